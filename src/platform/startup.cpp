@@ -1,0 +1,100 @@
+#include "platform/startup.h"
+
+#include "platform/log.h"
+#include "platform/zyr_exception.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <unistd.h>
+
+std::string scriptRoot;
+int programArgc = 0;
+char** programArgv = nullptr;
+bool gameQuitting = false;
+
+const char* const productName = "玉简绛霓录";
+const char* const versionText = "V3.30";
+
+namespace {
+
+constexpr const char* kPackList = "pak/pak.txt";
+
+// Local time noted at start-up, for the start line of the log.
+struct tm startTime;
+
+// The "Error" box of the entry's handler.
+void showErrorBox(const char* text)
+{
+    writeLog("Error: %s\n", text);
+}
+
+} // namespace
+
+void findDataFolder()
+{
+    if (access(kPackList, F_OK) == 0)
+        return;
+    if (access("../pak/pak.txt", F_OK) == 0) {
+        if (chdir("..") != 0)
+            writeLog("Cannot change to the folder ..\n");
+    } else if (access("../../pak/pak.txt", F_OK) == 0) {
+        if (chdir("../..") != 0)
+            writeLog("Cannot change to the folder ../..\n");
+    }
+}
+
+void initGame()
+{
+    // 1, 2: random seed and the start time of the log.
+    time_t now = time(nullptr);
+    srand(unsigned(now));
+    localtime_r(&now, &startTime);
+}
+
+void releaseConfigs()
+{
+}
+
+void shutdownGame(int status)
+{
+    gameQuitting = true;
+    releaseConfigs();
+    closeLogFile();
+    fflush(nullptr);
+    exit(status);
+}
+
+void throwGameQuit()
+{
+    throw ZYR_Exception(ERR_GAME_QUIT, "Game quit.");
+}
+
+int gameMain(int argc, char** argv)
+{
+    programArgc = argc;
+    programArgv = argv;
+    scriptRoot = "mirel/velt/";
+    findDataFolder();
+
+    int status = 0;
+    try {
+        initGame();
+        writeLog("game init complete\n");
+    } catch (ZYR_Exception& e) {
+        if (e.errorNumber() != ERR_GAME_QUIT) {
+            showErrorBox(e.fullMessage());
+            status = 1;
+        }
+    } catch (std::exception& e) {
+        ZYR_Exception wrapped(ERR_INTERNAL, "%s", e.what());
+        showErrorBox(wrapped.fullMessage());
+        status = 1;
+    } catch (...) {
+        ZYR_Exception wrapped(ERR_INTERNAL, "Unknown failure.");
+        showErrorBox(wrapped.fullMessage());
+        status = 1;
+    }
+    shutdownGame(status);
+}

@@ -1,0 +1,40 @@
+#include "platform/zyr_color.h"
+
+#include "world/game_palette.h"
+
+ZYR_COLOR::ZYR_COLOR(unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    set(r, g, b, a);
+}
+
+ZYR_COLOR::ZYR_COLOR(uint32_t value)
+    : red(uint8_t(value >> 16)), green(uint8_t(value >> 8)), blue(uint8_t(value)), alpha(uint8_t(value >> 24)),
+      packed(value)
+{
+}
+
+void ZYR_COLOR::set(unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    red = uint8_t(r);
+    green = uint8_t(g);
+    blue = uint8_t(b);
+    alpha = uint8_t(a);
+    repack();
+}
+
+void ZYR_COLOR::repack()
+{
+    packed = uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16 | uint32_t(alpha) << 24;
+}
+
+void ZYR_COLOR::setAlpha(unsigned a)
+{
+    alpha = uint8_t(a);
+    repack();
+}
+
+ZYR_COLOR paletteColor(int index, unsigned alpha)
+{
+    const uint8_t* entry = GamePalette[index & 0xFF];
+    return ZYR_COLOR(uint8_t(entry[0] * 4), uint8_t(entry[1] * 4), uint8_t(entry[2] * 4), alpha);
+}

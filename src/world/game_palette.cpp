@@ -1,0 +1,3 @@
+#include "world/game_palette.h"
+
+uint8_t GamePalette[256][3];

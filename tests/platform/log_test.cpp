@@ -1,0 +1,63 @@
+#include "platform/log.h"
+
+#include "support/temp_dir.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+TEST(Log, ConsoleModeWritesUtf8)
+{
+    logToFile = false;
+    testing::internal::CaptureStdout();
+    writeLog("Play music %s\n", "music/3.mp3");
+    writeLog("字符串%s解析为数字失败\n", "12x");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Play music music/3.mp3\n" + utf8(u8"字符串12x解析为数字失败\n"));
+}
+
+TEST(Log, ConsoleModeCutsLongTextAndPassesBadBytes)
+{
+    logToFile = false;
+    std::string longText(30000, 'x');
+    testing::internal::CaptureStdout();
+    writeLog("%s", longText.c_str());
+    writeLog("\xFF\xFF|\n"); // not GBK: shown as '?' and the rest goes on
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, std::string(20479, 'x') + "??|\n");
+}
+
+TEST(Log, FileModeStampsOnlyLineStartsAndKeepsGbk)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    logToFile = true;
+    openLogFile();
+    writeLog("a");
+    writeLog("b\n");
+    writeLog("c\n");
+    writeLog("中\n");
+    closeLogFile();
+    writeLog("after close\n"); // no file: nothing is written
+    logToFile = false;
+
+    std::string log = dir.read("output.log");
+    std::regex expected("\\d\\d:\\d\\d:\\d\\d ab\n\\d\\d:\\d\\d:\\d\\d c\n\\d\\d:\\d\\d:\\d\\d \xD6\xD0\n");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+}
+
+TEST(Log, FileModeAppendsToAnExistingLog)
+{
+    TempDir dir;
+    dir.write("output.log", "old line\n");
+    ScopedChdir inDir(dir.path());
+    logToFile = true;
+    openLogFile();
+    writeLog("new\n");
+    closeLogFile();
+    logToFile = false;
+    std::string log = dir.read("output.log");
+    EXPECT_EQ(log.rfind("old line\n", 0), 0u);
+    EXPECT_NE(log.find(" new\n"), std::string::npos);
+}

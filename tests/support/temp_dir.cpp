@@ -1,0 +1,131 @@
+#include "support/temp_dir.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "mirel-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void TempDir::write(const std::string& relative, const std::string& bytes) const
+{
+    fs::path target = fs::path(path_) / relative;
+    fs::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + target.string());
+}
+
+std::string TempDir::read(const std::string& relative) const
+{
+    return readFileBytes(file(relative));
+}
+
+bool TempDir::exists(const std::string& relative) const
+{
+    return fs::exists(fs::path(path_) / relative);
+}
+
+void TempDir::makeDir(const std::string& relative) const
+{
+    fs::create_directories(fs::path(path_) / relative);
+}
+
+ScopedChdir::ScopedChdir(const std::string& folder) : previous_(fs::current_path().string())
+{
+    fs::current_path(folder);
+}
+
+ScopedChdir::~ScopedChdir()
+{
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+}
+
+std::string readFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
+                         const std::vector<std::string>& extraEnv, int timeoutSeconds)
+{
+    ProgramResult result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return result;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return result;
+    }
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0)
+            dup2(devNull, STDIN_FILENO);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        for (const std::string& entry : extraEnv)
+            putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    int waited = 0;
+    char buffer[4096];
+    for (;;) {
+        pollfd fd = {pipeFds[0], POLLIN, 0};
+        int ready = poll(&fd, 1, 100);
+        if (ready > 0) {
+            ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            result.output.append(buffer, size_t(got));
+        } else if (ready == 0) {
+            waited += 100;
+            if (waited > timeoutSeconds * 1000) {
+                kill(pid, SIGKILL);
+                break;
+            }
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    return result;
+}

@@ -1,0 +1,52 @@
+// A temporary folder for one test: made fresh, optionally entered as the
+// working folder, and removed with everything in it when the test ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+
+    // Writes a file below the folder, making the folders on the way.
+    void write(const std::string& relative, const std::string& bytes) const;
+    std::string read(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+    void makeDir(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// Enters a folder as the working folder for a scope and returns to the old one.
+class ScopedChdir {
+public:
+    explicit ScopedChdir(const std::string& folder);
+    ~ScopedChdir();
+    ScopedChdir(const ScopedChdir&) = delete;
+    ScopedChdir& operator=(const ScopedChdir&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// Result of a child process run by runProgram.
+struct ProgramResult {
+    int exitStatus = -1; // -1 when the child did not exit normally
+    std::string output;  // standard output and standard error together
+};
+
+// Runs a program with an argument vector in a folder, with extra environment
+// entries ("NAME=value"), and collects its output.  Never through a shell.
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
+                         const std::vector<std::string>& extraEnv = {}, int timeoutSeconds = 60);
+
+// Bytes of a file, or "" when it cannot be read.
+std::string readFileBytes(const std::string& path);
