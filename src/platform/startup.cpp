@@ -51,6 +51,42 @@ void initGame()
     time_t now = time(nullptr);
     srand(unsigned(now));
     localtime_r(&now, &startTime);
+
+    // 3: the pack set listed in "pak/pak.txt".
+
+    // 4: settings stores, settings, installed patches, updater.
+
+    // 5: first-run notice.
+
+    // 6: log file.
+
+    // 7: anti-aliasing off.
+
+    // 8: platform.
+
+    // 9: key repeat.
+
+    // 10: start lines of the log.
+
+    // 11: the script archive.
+
+    // 12: object registry and draw layers.
+
+    // 13: resource files.
+
+    // 14: every draw layer shown.
+
+    // 15, 16: window size and the screen surface.
+
+    // 17: the screen root.
+
+    // 18: window caption.
+
+    // 19: the skip-dialogue button.
+
+    // 20: the frame timer.
+
+    // 21: the status message bar.
 }
 
 void releaseConfigs()
@@ -59,8 +95,23 @@ void releaseConfigs()
 
 void shutdownGame(int status)
 {
+    // 1: the event loop and the router stop on this.
     gameQuitting = true;
+
+    // 2: script parser cache.
+
+    // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
+
+    // 4: game data.
+
+    // 5: the pack set.
+
+    // 6, 7: the platform.
+
+    // 8: settings saved, stores deleted.
     releaseConfigs();
+
+    // 9, 10: the log, then the process ends.
     closeLogFile();
     fflush(nullptr);
     exit(status);
@@ -82,6 +133,11 @@ int gameMain(int argc, char** argv)
     try {
         initGame();
         writeLog("game init complete\n");
+        // New-game data (slot 0).
+        // Grammar check of every script.
+        // The script function run when the game has started.
+        // Title sequence.
+        // The outermost event loop.
     } catch (ZYR_Exception& e) {
         if (e.errorNumber() != ERR_GAME_QUIT) {
             showErrorBox(e.fullMessage());
