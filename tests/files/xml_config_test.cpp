@@ -1,13 +1,14 @@
 #include "files/xml_config.h"
 #include "platform/zyr_exception.h"
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <unistd.h>
+#include <filesystem>
 
 namespace {
 
@@ -212,21 +213,22 @@ TEST_F(XmlConfigTest, FailedSaveKeepsTheOldFileAndIsNeverReportedAsSaved)
     dir.write("config.xml", old);
     CXMLConfig* config = new CXMLConfig("config.xml", false);
     config->setInt("Audio", 0, "");
-    // Block the temporary file: a folder of that name cannot be opened for writing.
-    dir.makeDir("config.xml.tmp" + std::to_string(getpid()));
-
-    try {
-        config->save();
-        FAIL() << "save must fail";
-    } catch (ZYR_Exception& e) {
-        EXPECT_EQ(e.errorNumber(), ERR_CREATE);
-        EXPECT_STREQ(e.message(), "File config.xml create error!");
+    {
+        ScopedFileSizeLimit diskFull;
+        try {
+            config->save();
+            ADD_FAILURE() << "save must fail";
+        } catch (ZYR_Exception& e) {
+            EXPECT_EQ(e.errorNumber(), ERR_CREATE);
+            EXPECT_STREQ(e.message(), "File config.xml create error!");
+        }
+        EXPECT_TRUE(config->isModified());
+        EXPECT_FALSE(config->trySave());
+        EXPECT_NO_THROW(delete config); // the destructor logs instead of throwing
     }
-    EXPECT_TRUE(config->isModified());
-    EXPECT_FALSE(config->trySave());
     EXPECT_EQ(dir.read("config.xml"), old);
-    EXPECT_NO_THROW(delete config); // the destructor logs instead of throwing
-    EXPECT_EQ(dir.read("config.xml"), old);
+    auto entries = std::filesystem::directory_iterator(dir.path());
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "no temporary file is left";
 
     // A folder that does not exist fails the same way.
     CXMLConfig elsewhere("missing/config.xml", false);

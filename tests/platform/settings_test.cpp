@@ -4,6 +4,7 @@
 #include "patch/patch_config.h"
 #include "platform/startup.h"
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -351,13 +352,15 @@ TEST_F(SettingsTest, DamagedConfigIsKeptAsideAndDefaultsAreUsed)
 TEST_F(SettingsTest, UnwritableConfigIsLoggedAndTheGameGoesOn)
 {
     dir.write("config.xml", configFile(keyLine("WalkSpeed", "9")));
-    dir.makeDir("config.xml.tmp" + std::to_string(getpid()));
-    EXPECT_NO_THROW(loadSettings());
-    EXPECT_EQ(WalkSpeed, 8);
-    EXPECT_NO_THROW(setBattleSpeed(2));
-    EXPECT_EQ(BattleSpeed, 2);
-    EXPECT_EQ(dir.read("config.xml"), configFile(keyLine("WalkSpeed", "9")));
-    EXPECT_NO_THROW(releaseConfigs());
+    {
+        ScopedFileSizeLimit diskFull;
+        EXPECT_NO_THROW(loadSettings());
+        EXPECT_EQ(WalkSpeed, 8);
+        EXPECT_NO_THROW(setBattleSpeed(2));
+        EXPECT_EQ(BattleSpeed, 2);
+        EXPECT_EQ(dir.read("config.xml"), configFile(keyLine("WalkSpeed", "9")));
+        EXPECT_NO_THROW(releaseConfigs());
+    }
     EXPECT_EQ(dir.read("config.xml"), configFile(keyLine("WalkSpeed", "9")));
 }
 
