@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include "files/compressed_file.h"
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
 #include "platform/startup.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -378,4 +380,122 @@ TEST_F(SettingsTest, ReleaseSavesUserSettingsAndDeletesEveryStore)
     // The fetched description started from nothing and is not written.
     EXPECT_FALSE(dir.exists("updatepatch.zml"));
     EXPECT_NO_THROW(releaseConfigs()); // twice is harmless
+}
+
+namespace {
+
+// Writes a compressed, scrambled document as the game's data tools do.
+void writeDocument(const std::string& path, const std::string& text)
+{
+    ASSERT_GE(writeCompressedDocument(text.data(), int32_t(text.size()), path.c_str(), true, true), 0);
+}
+
+std::string readDocument(const std::string& path)
+{
+    char* buffer = nullptr;
+    int32_t size = readCompressedDocument(path.c_str(), buffer);
+    std::string text = size >= 0 ? std::string(buffer, size_t(size)) : "<unreadable>";
+    deleteBuffer(buffer);
+    return text;
+}
+
+} // namespace
+
+TEST_F(SettingsTest, GameConfigIsReadFromTheScrambledDocumentAndNeverWritten)
+{
+    writeDocument("gamec.zml", configFile(keyLine("RemindIncompatible", "0") + keyLine("RoleRound1", "1,2,-3")));
+    const std::string shipped = dir.read("gamec.zml");
+    loadSettings();
+    EXPECT_EQ(RemindIncompatible, 0);
+    EXPECT_EQ(GameConfig->getString("RoleRound1", "", ""), "1,2,-3");
+    EXPECT_EQ(GameConfig->getString("RoleRound2", "", ""), ""); // default in memory only
+    releaseConfigs();
+    EXPECT_EQ(dir.read("gamec.zml"), shipped);
+}
+
+TEST_F(SettingsTest, DamagedGameConfigGivesDefaultsAndStaysAsItIs)
+{
+    std::string container;
+    {
+        TempDir other;
+        ScopedChdir inOther(other.path());
+        writeDocument("gamec.zml", configFile(keyLine("RemindIncompatible", "0")));
+        container = other.read("gamec.zml");
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"truncated container", container.substr(0, container.size() - 5)},
+        {"header only", container.substr(0, 24)},
+        {"plain XML instead of a container", configFile(keyLine("RemindIncompatible", "0"))},
+        {"garbage", "\xFF\xFE garbage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("gamec.zml", c.bytes);
+        loadSettings();
+        EXPECT_EQ(RemindIncompatible, 1);
+        releaseConfigs();
+        resetSettingsGlobals();
+        EXPECT_EQ(dir.read("gamec.zml"), c.bytes);
+        EXPECT_FALSE(dir.exists("gamec.zml.bad"));
+    }
+}
+
+TEST_F(SettingsTest, InstalledPatchHistoryGivesTheCompatibleVersions)
+{
+    {
+        CPatchConfig history(kInstalledPatchFile, true, true);
+        PatchInfo current;
+        current.version = "V3.30";
+        current.saveCompatible = "兼容";
+        current.cycleCompatible = "V3.00";
+        PatchInfo older;
+        older.version = "V3.20";
+        history.addPatch(current);
+        history.addPatch(older);
+    }
+    loadSettings();
+    EXPECT_EQ(SaveCompatibleVersion, "V3.20");
+    EXPECT_EQ(CycleCompatibleVersion, "V3.00");
+    EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
+    ASSERT_NE(InstalledPatches, nullptr);
+    EXPECT_EQ(InstalledPatches->patchList().size(), 2u);
+}
+
+TEST_F(SettingsTest, MissingPatchHistoryIsWrittenAsAnEmptyDocumentAtShutdown)
+{
+    loadSettings();
+    releaseConfigs();
+    EXPECT_EQ(readDocument(kInstalledPatchFile), "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录补丁 />\n");
+}
+
+TEST_F(SettingsTest, DamagedFetchedDescriptionReadsAsEmptyAndIsKept)
+{
+    dir.write(kUpdatePatchFile, "\xFF\xFE not a container");
+    writeDocument("other.zml", "<?xml version=\"1.0\"?>\n<补丁>");
+    const std::string truncatedXml = dir.read("other.zml");
+    for (const std::string& bytes : {std::string("\xFF\xFE not a container"), truncatedXml}) {
+        dir.write(kUpdatePatchFile, bytes);
+        CPatchConfig* fetched = openUpdatePatches();
+        EXPECT_TRUE(fetched->firstPatch().isEmpty());
+        delete fetched;
+        EXPECT_EQ(dir.read(kUpdatePatchFile), bytes);
+    }
+}
+
+TEST_F(SettingsTest, GameStartUpLoadsAndShutdownSavesTheSettings)
+{
+    const char* fromEnvironment = getenv("MIREL_BINARY");
+    const std::string binary = fromEnvironment ? fromEnvironment : MIREL_BINARY_DIR "/src/mirel";
+    dir.write("pak/pak.txt", "");
+    dir.write("config.xml", configFile(keyLine("WalkSpeed", "9") + keyLine("OpenGL", "0") + keyLine("AutoUpdate", "0") +
+                                       keyLine("FirstTimeRun", "0")));
+    ProgramResult run = runProgram({binary}, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(fileValue("WalkSpeed"), "8");
+    EXPECT_EQ(fileValue("PNGPicCacheSize"), "100");
+    EXPECT_EQ(readDocument(kInstalledPatchFile), "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录补丁 />\n");
 }
