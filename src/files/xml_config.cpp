@@ -7,7 +7,6 @@
 #include "platform/zyr_exception.h"
 
 #include <cerrno>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +63,7 @@ CXMLConfig::CXMLConfig(const std::string& path, bool compressed, bool readOnly)
     bool read = loadBytes(bytes);
     if (!read || bytes.empty()) {
         // A container that exists but cannot be read is damaged, not missing.
-        if (compressed_ && fileOnDisk(path_))
+        if (!read && compressed_ && fileOnDisk(path_))
             setAside("unreadable container");
         startNewDocument();
     } else if (!parseBytes(document_, bytes)) {
