@@ -4,6 +4,7 @@
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
 #include "platform/startup.h"
+#include "platform/zyr_exception.h"
 
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -498,4 +499,34 @@ TEST_F(SettingsTest, GameStartUpLoadsAndShutdownSavesTheSettings)
     EXPECT_EQ(fileValue("WalkSpeed"), "8");
     EXPECT_EQ(fileValue("PNGPicCacheSize"), "100");
     EXPECT_EQ(readDocument(kInstalledPatchFile), "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录补丁 />\n");
+}
+
+TEST_F(SettingsTest, DamagedPatchHistoryStopsTheStartWithAnError)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not well-formed", "<绛霓录补丁><补丁>", "版本信息文件不正确"},
+        {"wrong root", "<其他/>", "XML文件操作异常。未找到根节点。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDocument(kInstalledPatchFile, c.text);
+        const std::string history = dir.read(kInstalledPatchFile);
+        try {
+            loadSettings();
+            ADD_FAILURE() << "the start must stop";
+        } catch (ZYR_Exception& e) {
+            EXPECT_EQ(e.errorNumber(), ERR_NOT_PAK);
+            EXPECT_STREQ(e.message(), c.message);
+        }
+        EXPECT_EQ(InstalledPatches, nullptr);
+        releaseConfigs(); // the shutdown that follows still saves the settings
+        EXPECT_TRUE(dir.exists("config.xml"));
+        EXPECT_EQ(dir.read(kInstalledPatchFile), history);
+        resetSettingsGlobals();
+    }
 }
