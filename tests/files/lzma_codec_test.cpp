@@ -69,20 +69,22 @@ TEST(Lzma, RefusesWhatItCannotDo)
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), 4, out.data(), out.size()), -1);
     EXPECT_EQ(lzmaUncompressBuffer(badProperties.data(), badProperties.size(), out.data(), out.size()), -1);
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size() / 2, out.data(), out.size()), -1);
-    int32_t fromNoise = lzmaUncompressBuffer(noise.data(), noise.size(), out.data(), out.size());
-    EXPECT_TRUE(fromNoise == -1 || fromNoise < int32_t(out.size()));
+    EXPECT_EQ(lzmaUncompressBuffer(noise.data(), noise.size(), out.data(), out.size()), -1);
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find(utf8(u8"数据压缩时出错。错误代码:")), std::string::npos) << log;
     EXPECT_NE(log.find(utf8(u8"数据解压时出错。\n")), std::string::npos) << log;
 }
 
-TEST(Lzma, DecodesOnlyTheLengthAskedFor)
+TEST(Lzma, TheStreamMustEndAtTheLengthAskedFor)
 {
     std::string data = sampleData(10000, 9);
     std::string block = compressed(data);
-    std::string out(100, '\0');
-    EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), out.size()), 100);
-    EXPECT_EQ(out, data.substr(0, 100));
+    std::string out(data.size() + 1, '\0');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), 100), -1);
+    EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), data.size() - 1), -1);
+    EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), data.size() + 1), -1);
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(Lzma, AnIndependentDecoderReadsOurBlocksAndWeReadItsBlocks)
