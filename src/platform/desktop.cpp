@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
@@ -95,8 +96,16 @@ void fromToolkitText(const std::string& utf8Text, char* result)
         memcpy(result, gbk, kInputBufferSize);
 }
 
+// The toolkit, set up again before every dialog.  Dialogs use the console when
+// no display can be opened, or when MIREL_CONSOLE_DIALOGS is set (programs run
+// by tests under a display).
 bool toolkitReady()
 {
+    const char* console = getenv("MIREL_CONSOLE_DIALOGS");
+    if (console && *console && strcmp(console, "0") != 0)
+        return false;
+    if (!programArgv)
+        return gtk_init_check(nullptr, nullptr);
     return gtk_init_check(&programArgc, &programArgv);
 }
 

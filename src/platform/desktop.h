@@ -39,7 +39,11 @@ const char* inputTextDialog(const char* prompt, const char* initial);
 
 // A modal information box with an OK button; the text (GBK) is shown exactly.
 // A null title shows the product name.  Without a display the text goes to
-// standard error.
+// standard error as "title: text".
+//
+// Both dialogs fall back to the console as without a display when the
+// environment variable MIREL_CONSOLE_DIALOGS is set to anything but "0"
+// (the game run by tests under a display).
 void showSystemMessage(const char* text, const char* title);
 
 // ---- Replaceable dialogs ------------------------------------------------------
