@@ -71,12 +71,11 @@ void initGame()
     // 5: first-run notice.
     if (FirstTimeRun && OpenGL) {
         showSystemMessage(kFirstRunNotice, "欢迎 welcome");
+        FirstTimeRun = 0;
         if (UserConfig) {
             UserConfig->setInt("FirstTimeRun", 0, "是否第一次运行本游戏");
-            FirstTimeRun = 0;
-            UserConfig->save();
+            UserConfig->trySave(); // a folder that cannot be written does not stop the game
         }
-        FirstTimeRun = 0;
     }
 
     // 6: log file.
