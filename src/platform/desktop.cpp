@@ -97,12 +97,16 @@ void fromToolkitText(const std::string& utf8Text, char* result)
 }
 
 // The toolkit, set up again before every dialog.  Dialogs use the console when
-// no display can be opened, or when MIREL_CONSOLE_DIALOGS is set (programs run
-// by tests under a display).
+// no display can be opened, in a headless run (SDL's dummy video driver: no
+// window anybody sees, so nobody could close a box), or when
+// MIREL_CONSOLE_DIALOGS is set to anything but "0".
 bool toolkitReady()
 {
     const char* console = getenv("MIREL_CONSOLE_DIALOGS");
     if (console && *console && strcmp(console, "0") != 0)
+        return false;
+    const char* video = getenv("SDL_VIDEODRIVER");
+    if (video && strcmp(video, "dummy") == 0)
         return false;
     if (!programArgv)
         return gtk_init_check(nullptr, nullptr);

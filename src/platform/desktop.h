@@ -41,9 +41,9 @@ const char* inputTextDialog(const char* prompt, const char* initial);
 // A null title shows the product name.  Without a display the text goes to
 // standard error as "title: text".
 //
-// Both dialogs fall back to the console as without a display when the
-// environment variable MIREL_CONSOLE_DIALOGS is set to anything but "0"
-// (the game run by tests under a display).
+// Both dialogs fall back to the console as without a display in a headless run
+// (SDL_VIDEODRIVER=dummy) and when the environment variable
+// MIREL_CONSOLE_DIALOGS is set to anything but "0".
 void showSystemMessage(const char* text, const char* title);
 
 // ---- Replaceable dialogs ------------------------------------------------------

@@ -33,14 +33,19 @@ namespace {
 // Sets an environment variable for a scope and puts the old value back.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    // Sets the variable, or removes it when `value` is null.
+    ScopedEnv(const char* name, const char* value) : name_(name)
     {
         const char* old = getenv(name);
         hadOld_ = old != nullptr;
         if (old)
             old_ = old;
-        setenv(name, value.c_str(), 1);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ~ScopedEnv()
     {
         if (hadOld_)
@@ -334,14 +339,21 @@ TEST(DialogFallback, WithoutADisplayMessagesGoToStandardError)
     EXPECT_EQ(err.rfind(utf8(u8"Error: 数据缺失\n"), 0), 0u) << err;
 }
 
-TEST(DialogFallback, ConsoleDialogsCanBeAskedFor)
+TEST(DialogFallback, ConsoleDialogsCanBeAskedForAndServeHeadlessRuns)
 {
-    ScopedEnv console("MIREL_CONSOLE_DIALOGS", "1");
-    testing::internal::CaptureStderr();
-    showSystemMessage("text", nullptr);
-    EXPECT_EQ(inputTextDialog("prompt", "x"), nullptr);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind(utf8(u8"玉简绛霓录: text\n"), 0), 0u) << err;
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {{"MIREL_CONSOLE_DIALOGS", "1"}, {"SDL_VIDEODRIVER", "dummy"}};
+    for (const Case& c : cases) {
+        ScopedEnv console(c.variable, c.value);
+        testing::internal::CaptureStderr();
+        showSystemMessage("text", nullptr);
+        EXPECT_EQ(inputTextDialog("prompt", "x"), nullptr);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(utf8(u8"玉简绛霓录: text\n"), 0), 0u) << c.variable << ": " << err;
+    }
 }
 
 // ---- The real dialogs, under the display of the test run ------------------
@@ -431,6 +443,9 @@ protected:
     {
         resetSettingsGlobals();
         const char* display = getenv("DISPLAY");
+        if (display && *display)
+            setenv("SDL_VIDEODRIVER", "x11", 1); // a run with a screen
+        unsetenv("MIREL_CONSOLE_DIALOGS");
         if (!display || !*display || !gtk_init_check(nullptr, nullptr))
             GTEST_SKIP() << "no display";
     }
