@@ -1,6 +1,9 @@
 #include "platform/startup.h"
 
+#include "files/xml_config.h"
+#include "patch/patch_config.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 #include "platform/zyr_exception.h"
 
 #include <cstdio>
@@ -55,6 +58,7 @@ void initGame()
     // 3: the pack set listed in "pak/pak.txt".
 
     // 4: settings stores, settings, installed patches, updater.
+    loadSettings();
 
     // 5: first-run notice.
 
@@ -91,6 +95,17 @@ void initGame()
 
 void releaseConfigs()
 {
+    // Saving never throws here: a failure is logged and the stores still go.
+    if (UserConfig)
+        UserConfig->trySave();
+    delete UserConfig;
+    UserConfig = nullptr;
+    delete GameConfig;
+    GameConfig = nullptr;
+    delete InstalledPatches;
+    InstalledPatches = nullptr;
+    delete UpdatePatches;
+    UpdatePatches = nullptr;
 }
 
 void shutdownGame(int status)
