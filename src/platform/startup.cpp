@@ -1,5 +1,6 @@
 #include "platform/startup.h"
 
+#include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
 #include "platform/log.h"
@@ -56,6 +57,11 @@ void initGame()
     localtime_r(&now, &startTime);
 
     // 3: the pack set listed in "pak/pak.txt".
+    // Made before it is opened, so that packs opened before a failing one
+    // stay with it until shutdown closes them.
+    delete PackSet;
+    PackSet = new CPakArchive();
+    PackSet->open(kPackList);
 
     // 4: settings stores, settings, installed patches, updater.
     loadSettings();
@@ -120,6 +126,11 @@ void shutdownGame(int status)
     // 4: game data.
 
     // 5: the pack set.
+    if (PackSet) {
+        PackSet->close();
+        delete PackSet;
+        PackSet = nullptr;
+    }
 
     // 6, 7: the platform.
 
