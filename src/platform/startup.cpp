@@ -2,9 +2,11 @@
 
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
 
 #include <cstdio>
@@ -87,10 +89,18 @@ void initGame()
     // 14: every draw layer shown.
 
     // 15, 16: window size and the screen surface.
+    if (!OpenGL) {
+        WindowWidth = 640;
+        WindowHeight = 480;
+    }
+    ScreenSurface = createScreenSurface(WindowWidth, WindowHeight, uint8_t(FullScreen));
 
     // 17: the screen root.
 
     // 18: window caption.
+    char windowCaption[100];
+    std::snprintf(windowCaption, sizeof windowCaption, "%s %s", productName, versionText);
+    ScreenSurface->setCaption(windowCaption);
 
     // 19: the skip-dialogue button.
 
@@ -122,6 +132,8 @@ void shutdownGame(int status)
     // 2: script parser cache.
 
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
+    delete ScreenSurface;
+    ScreenSurface = nullptr;
 
     // 4: game data.
 
