@@ -76,12 +76,14 @@ public:
 
 private:
     struct Pack {
+        ~Pack();
         std::string path;
         FILE* file = nullptr;
         std::vector<PakIndexEntry> entries;
         std::map<uint32_t, PakIndexEntry> index; // later entries of one hash win
     };
-    const PakIndexEntry* findEntry(uint32_t hash, const Pack** where) const;
+    // The entry of the last listed pack that holds the path, or null.
+    const PakIndexEntry* findEntry(const char* path, const Pack** where) const;
     void openPack(const std::string& packPath);
 
     std::vector<std::unique_ptr<Pack>> packs_;

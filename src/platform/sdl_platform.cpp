@@ -1,5 +1,13 @@
 #include "platform/sdl_platform.h"
 
+#include "platform/audio.h"
+#include "platform/settings.h"
+#include "platform/text_encoding.h"
+#include "platform/zyr_exception.h"
+
+#include <SDL/SDL_mixer.h>
+#include <SDL/SDL_ttf.h>
+
 namespace {
 
 // SDL's clock and input state, used when no replacement is installed.
@@ -34,6 +42,59 @@ PlatformClock* activeClock = &sdlClock;
 PlatformInput* activeInput = &sdlInput;
 
 } // namespace
+
+void initPlatform()
+{
+    Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO;
+    if (Audio)
+        subsystems |= SDL_INIT_AUDIO;
+    if (SDL_Init(subsystems) < 0)
+        throw ZYR_Exception(ERR_SDL, "Couldn't initialize SDL: %s\n", SDL_GetError());
+
+    // Before any video mode is made.
+    if (OpenGL) {
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, 32);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 8);
+    }
+
+    if (TTF_Init() < 0) {
+        ZYR_Exception failure(ERR_TTF, "Couldn't initialize TTF: %s\n", SDL_GetError());
+        SDL_Quit();
+        throw failure;
+    }
+
+    if (Audio && Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) < 0) {
+        ZYR_Exception failure(ERR_MIXER, "Couldn't initialize mixer: %s\n", SDL_GetError());
+        TTF_Quit();
+        SDL_Quit();
+        throw failure;
+    }
+
+    // The stored volumes, applied to the mixer (nothing is written back).
+    setMusicVolume(MusicVolume);
+    setSoundVolume(SoundVolume);
+
+    openChineseConverters();
+}
+
+void closePlatform()
+{
+    stopMusic();
+    if (Audio)
+        Mix_CloseAudio();
+    TTF_Quit();
+    SDL_Quit();
+    closeChineseConverters();
+}
 
 void setPlatformClock(PlatformClock* clock)
 {

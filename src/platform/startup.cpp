@@ -1,6 +1,12 @@
 #include "platform/startup.h"
 
+#include "files/pak_archive.h"
+#include "files/xml_config.h"
+#include "graphics/graph_interface.h"
+#include "patch/patch_config.h"
 #include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
 
 #include <cstdio>
@@ -53,8 +59,14 @@ void initGame()
     localtime_r(&now, &startTime);
 
     // 3: the pack set listed in "pak/pak.txt".
+    // Made before it is opened, so that packs opened before a failing one
+    // stay with it until shutdown closes them.
+    delete PackSet;
+    PackSet = new CPakArchive();
+    PackSet->open(kPackList);
 
     // 4: settings stores, settings, installed patches, updater.
+    loadSettings();
 
     // 5: first-run notice.
 
@@ -77,10 +89,18 @@ void initGame()
     // 14: every draw layer shown.
 
     // 15, 16: window size and the screen surface.
+    if (!OpenGL) {
+        WindowWidth = 640;
+        WindowHeight = 480;
+    }
+    ScreenSurface = createScreenSurface(WindowWidth, WindowHeight, uint8_t(FullScreen));
 
     // 17: the screen root.
 
     // 18: window caption.
+    char windowCaption[100];
+    std::snprintf(windowCaption, sizeof windowCaption, "%s %s", productName, versionText);
+    ScreenSurface->setCaption(windowCaption);
 
     // 19: the skip-dialogue button.
 
@@ -91,6 +111,17 @@ void initGame()
 
 void releaseConfigs()
 {
+    // Saving never throws here: a failure is logged and the stores still go.
+    if (UserConfig)
+        UserConfig->trySave();
+    delete UserConfig;
+    UserConfig = nullptr;
+    delete GameConfig;
+    GameConfig = nullptr;
+    delete InstalledPatches;
+    InstalledPatches = nullptr;
+    delete UpdatePatches;
+    UpdatePatches = nullptr;
 }
 
 void shutdownGame(int status)
@@ -101,10 +132,17 @@ void shutdownGame(int status)
     // 2: script parser cache.
 
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
+    delete ScreenSurface;
+    ScreenSurface = nullptr;
 
     // 4: game data.
 
     // 5: the pack set.
+    if (PackSet) {
+        PackSet->close();
+        delete PackSet;
+        PackSet = nullptr;
+    }
 
     // 6, 7: the platform.
 

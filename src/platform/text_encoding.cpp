@@ -1,6 +1,7 @@
 #include "platform/text_encoding.h"
 
 #include "platform/log.h"
+#include "platform/settings.h"
 
 #include <cstring>
 #include <iconv.h>
@@ -48,8 +49,6 @@ void convertChinese(const char* from, opencc_t converter, const char* to, const 
     if (converted)
         opencc_convert_utf8_free(converted);
 }
-
-bool traditionalText();
 
 } // namespace
 
@@ -151,7 +150,7 @@ void toUnicodeText(const char* source, uint16_t* destination, size_t capacityByt
             destination[0] = uint8_t(source[0]);
         return;
     }
-    if (traditionalText()) {
+    if (Language != 0) {
         // One character: a 4-byte scratch holds exactly one 3-byte UTF-8 character.
         char scratch[4];
         convertEncoding("gbk", "utf8", source, length, scratch, sizeof scratch);
@@ -166,12 +165,3 @@ void toUnicodeText(const char* source, uint16_t* destination, size_t capacityByt
     }
     convertEncoding("gbk", "unicode", source, length, bytes, capacityBytes - 1);
 }
-
-namespace {
-
-bool traditionalText()
-{
-    return false;
-}
-
-} // namespace

@@ -1,5 +1,7 @@
 #include "platform/text_encoding.h"
 
+#include "platform/settings.h"
+
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +174,17 @@ TEST(TextEncoding, UnicodeTextOfOneCharacter)
     uint16_t small[2] = {0xABAB, 0xABAB};
     toUnicodeText("\xD6\xD0", small, sizeof small);
     EXPECT_EQ(small[1], 0);
+}
+
+TEST_F(ChineseConversion, UnicodeTextFollowsTheLanguageSetting)
+{
+    uint16_t units[4];
+    Language = 1;
+    toUnicodeText("发", units, sizeof units); // simplified 发 becomes 發 U+767C
+    Language = 0;
+    EXPECT_EQ(units[0], 0xFEFF);
+    EXPECT_EQ(units[1], 0x767C);
+    EXPECT_EQ(units[2], 0);
+    toUnicodeText("发", units, sizeof units);
+    EXPECT_EQ(units[1], 0x53D1);
 }
