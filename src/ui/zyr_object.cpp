@@ -3,6 +3,7 @@
 #include "graphics/graph_interface.h"
 #include "platform/log.h"
 #include "platform/sdl_platform.h"
+#include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
 #include "ui/event_source.h"
 #include "ui/obj_timer.h"
@@ -271,6 +272,17 @@ void ZYR_Object::set_name(const char* text)
     }
 }
 
+
+void ZYR_Object::create_surface(uint32_t w, uint32_t h)
+{
+    if (kind_ != KIND_SCREEN_ROOT)
+        delete surface_;
+    surface_ = nullptr;
+    width_ = w;
+    height_ = h;
+    surface_ = createSurface(int(w), int(h), 0);
+    surface_->setDefaultFonts();
+}
 
 // ---------------------------------------------------------------------------
 // Children and drawing

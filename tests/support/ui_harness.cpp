@@ -32,6 +32,17 @@ SDLMod modifierBit(int key)
     }
 }
 
+// The modifier bits of the modifier keys held in `input`.
+SDLMod heldModifiers(const ManualInput& input)
+{
+    int mods = KMOD_NONE;
+    for (int key : {SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT, SDLK_RALT}) {
+        if (input.keys[key])
+            mods |= modifierBit(key);
+    }
+    return SDLMod(mods);
+}
+
 void flushSdlEvents()
 {
     SDL_Event event;
@@ -116,8 +127,11 @@ int32_t FakeObject::handle_message(int32_t type, int32_t code, void* data)
         }
         journal_->push_back(record);
     }
-    if (onMessage)
-        return onMessage(*this, type, code, data);
+    if (onMessage) {
+        // Held for the call: the handler's captures outlive a deletion of this object.
+        const std::shared_ptr<Handler> handler = onMessage.get();
+        return (*handler)(*this, type, code, data);
+    }
     return ZYR_Object::handle_message(type, code, data);
 }
 
@@ -187,7 +201,7 @@ void UiHarness::push(SDL_Event& event)
 void UiHarness::pressKey(int key, SDLMod mods)
 {
     input_.press(key);
-    input_.mods = SDLMod(mods | modifierBit(key));
+    input_.mods = SDLMod(heldModifiers(input_) | mods);
     SDL_Event event = {};
     event.type = SDL_KEYDOWN;
     event.key.type = SDL_KEYDOWN;
@@ -200,7 +214,7 @@ void UiHarness::pressKey(int key, SDLMod mods)
 void UiHarness::releaseKey(int key)
 {
     input_.release(key);
-    input_.mods = SDLMod(input_.mods & ~modifierBit(key));
+    input_.mods = heldModifiers(input_);
     SDL_Event event = {};
     event.type = SDL_KEYUP;
     event.key.type = SDL_KEYUP;

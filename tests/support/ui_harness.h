@@ -21,7 +21,9 @@
 #include "ui/ui_messages.h"
 #include "ui/zyr_object.h"
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,10 +69,31 @@ struct MessageRecord {
 
 // A test object: enabled and visible from construction, recording what its
 // handler receives into a shared journal, and answering through `onMessage`
-// (when unset: the base handler's answer).
+// (when unset: the base handler's answer).  `onMessage` may delete its own
+// object and still use its captures afterwards.
 class FakeObject : public ZYR_Object {
 public:
     using Handler = std::function<int32_t(FakeObject& self, int32_t type, int32_t code, void* data)>;
+
+    // Holds the handler so that a call in progress keeps it alive.
+    class HandlerSlot {
+    public:
+        HandlerSlot& operator=(Handler handler)
+        {
+            held_ = handler ? std::make_shared<Handler>(std::move(handler)) : nullptr;
+            return *this;
+        }
+        HandlerSlot& operator=(std::nullptr_t)
+        {
+            held_.reset();
+            return *this;
+        }
+        explicit operator bool() const { return held_ != nullptr; }
+        std::shared_ptr<Handler> get() const { return held_; }
+
+    private:
+        std::shared_ptr<Handler> held_;
+    };
 
     FakeObject(std::string label, uint32_t kind = KIND_HOLDER, ZYR_Object* parent = nullptr,
                std::vector<MessageRecord>* journal = nullptr);
@@ -90,7 +113,7 @@ public:
     }
 
     const std::string label;
-    Handler onMessage;
+    HandlerSlot onMessage;
     bool recordNotices = false;
 
 private:
@@ -116,7 +139,8 @@ public:
     FakeObject* makeScreenRoot(std::vector<MessageRecord>* journal = nullptr);
 
     // Input injection.  The key, modifier and mouse state are set at once, as
-    // if the queued input had already happened.
+    // if the queued input had already happened.  The modifier state is that of
+    // the modifier keys held, plus `mods` of the last key pressed.
     void pressKey(int key, SDLMod mods = KMOD_NONE);
     void releaseKey(int key);
     void tapKey(int key, SDLMod mods = KMOD_NONE);

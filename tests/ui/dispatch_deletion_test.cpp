@@ -49,9 +49,10 @@ TEST(DeletionDuringDispatch, HandlersDeletingObjectsOfTheRoute)
         focused->set_focus(true);
         (void)c2;
         const Victim victim = c.victim;
-        a->onMessage = [=](FakeObject& self, int32_t type, int32_t code, void*) -> int32_t {
-            if (!onPress(type, code) || type != MSG_MOUSE)
+        a->onMessage = [=, done = false](FakeObject& self, int32_t type, int32_t code, void*) mutable -> int32_t {
+            if (!onPress(type, code) || type != MSG_MOUSE || done)
                 return 0;
+            done = true;
             switch (victim) {
             case Self: delete &self; break;
             case Parent: delete panel; delete &self; break;

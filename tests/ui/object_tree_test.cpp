@@ -125,8 +125,9 @@ TEST(ObjectMessages, HookThatDeletesItsObjectEndsTheDelivery)
     std::vector<MessageRecord> journal;
     static ZYR_Object* victim;
     victim = new FakeObject("o", KIND_HOLDER, nullptr, &journal);
-    victim->set_message_hook([](int32_t, int32_t, void*) -> int32_t {
-        delete victim;
+    victim->set_message_hook([](int32_t type, int32_t, void*) -> int32_t {
+        if (type == MSG_GAME)
+            delete victim;
         return 0;
     });
     EXPECT_EQ(victim->send_message(MSG_GAME, GAME_LOSE, nullptr), 0);
