@@ -167,7 +167,10 @@ void CZYREvent::resetClickMemory()
 void CZYREvent::run()
 {
     bool stop = false;
-    stopFlag_ = &stop;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+    stopFlag_ = &stop; // forgotten on the way out (below) or set by the destructor
+#pragma GCC diagnostic pop
     // On the way out, unless the source was deleted (which set `stop`), forget
     // the flag, so that deleting the source later cannot write to this frame.
     struct Forget {
