@@ -281,3 +281,21 @@ TEST(LoopPacing, APassLastsEightMilliseconds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MouseRouting, PointerPositionsAreScaledFromTheWindowToTheLogicalScreen)
+{
+    UiHarness ui;
+    std::vector<MessageRecord> journal;
+    ui.makeScreenRoot(&journal);
+    ASSERT_NE(SDL_SetVideoMode(1280, 960, 32, SDL_SWSURFACE), nullptr) << SDL_GetError();
+    ui.moveMouse(640, 480);
+    ui.moveMouse(1279, 959);
+    ui.runUntilIdle();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO); // the window goes; the next harness starts video afresh
+    EXPECT_EQ(journalTexts(journal), (std::vector<std::string>{"root 14/1001 320,240", "root 14/1000 320,240",
+                                                               "root 14/1000 639,479"}));
+}
+
+} // namespace
