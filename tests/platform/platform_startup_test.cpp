@@ -1,6 +1,7 @@
 // The platform's steps of the program's start and end, seen from outside: the
 // game is run as a child process in a small data folder.
 #include "files/xml_config.h"
+#include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -22,12 +23,10 @@ void writeDataFolder(const TempDir& dir, int firstTimeRun, int openGl)
     config->save();
 }
 
-ProgramResult runGame(const TempDir& dir)
+// Runs the game until its start-up is complete, then closes it.
+GameRun runGame(const TempDir& dir)
 {
-    const char* binary = getenv("MIREL_BINARY");
-    std::string program = binary && *binary ? binary : MIREL_BINARY_DIR "/src/mirel";
-    return runProgram({program}, dir.path(),
-                      {"MIREL_CONSOLE_DIALOGS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    return runGameUntil(dir.path());
 }
 
 int savedSetting(const TempDir& dir, const char* key)
@@ -42,11 +41,11 @@ TEST(PlatformStartup, FirstRunNoticeShowsOnceWithOpenGl)
 {
     TempDir dir;
     writeDataFolder(dir, 1, 1);
-    ProgramResult first = runGame(dir);
+    GameRun first = runGame(dir);
     EXPECT_NE(first.output.find(utf8(u8"欢迎 welcome: 感谢您玩玉简绛霓录。")), std::string::npos) << first.output;
     EXPECT_EQ(savedSetting(dir, "FirstTimeRun"), 0);
 
-    ProgramResult second = runGame(dir);
+    GameRun second = runGame(dir);
     EXPECT_EQ(second.output.find(utf8(u8"欢迎 welcome")), std::string::npos) << second.output;
 }
 
@@ -54,7 +53,7 @@ TEST(PlatformStartup, NoFirstRunNoticeWithoutOpenGl)
 {
     TempDir dir;
     writeDataFolder(dir, 1, 0);
-    ProgramResult run = runGame(dir);
+    GameRun run = runGame(dir);
     EXPECT_EQ(run.output.find(utf8(u8"欢迎 welcome")), std::string::npos) << run.output;
     EXPECT_EQ(savedSetting(dir, "FirstTimeRun"), 1);
 }
@@ -63,7 +62,7 @@ TEST(PlatformStartup, PlatformStartsAndClosesInOrder)
 {
     TempDir dir;
     writeDataFolder(dir, 0, 0);
-    ProgramResult run = runGame(dir);
+    GameRun run = runGame(dir);
     size_t started = run.output.find("Game started at ");
     size_t ready = run.output.find("Platform init complete.\n");
     size_t released = run.output.find("All file resources released.\n");
@@ -79,6 +78,6 @@ TEST(PlatformStartup, AStartFailureIsShownInTheErrorBox)
 {
     TempDir dir;
     dir.write("pak/pak.txt", "pak/missing.pak\n");
-    ProgramResult run = runGame(dir);
+    GameRun run = runGame(dir);
     EXPECT_NE(run.output.find("Error: Exception caught.\nError number: 4."), std::string::npos) << run.output;
 }
