@@ -170,3 +170,30 @@ TEST(MouseScaling, MouseStateFollowsTheWindowSize)
     setPlatformInput(nullptr);
     SDL_Quit();
 }
+
+TEST_F(PlatformSetUp, OpenGlAttributesAreRequestedBeforeTheWindow)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    setenv("SDL_VIDEODRIVER", "x11", 1); // the dummy driver has no OpenGL
+    OpenGL = 1;
+    Audio = 0;
+    initPlatform();
+    SDL_Surface* window = SDL_SetVideoMode(64, 48, 0, SDL_OPENGL);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    struct Case {
+        SDL_GLattr attribute;
+        int least;
+    };
+    const Case cases[] = {
+        {SDL_GL_DOUBLEBUFFER, 1}, {SDL_GL_RED_SIZE, 8},   {SDL_GL_GREEN_SIZE, 8},
+        {SDL_GL_BLUE_SIZE, 8},    {SDL_GL_ALPHA_SIZE, 8}, {SDL_GL_DEPTH_SIZE, 16},
+    };
+    for (const Case& c : cases) {
+        int value = -1;
+        ASSERT_EQ(SDL_GL_GetAttribute(c.attribute, &value), 0);
+        EXPECT_GE(value, c.least) << "attribute " << c.attribute;
+    }
+}
