@@ -95,18 +95,29 @@ ZYR_Object::ZYR_Object(uint32_t kind, ZYR_Object* parent) : kind_(kind)
 {
     id_ = takeFreeId();
     ObjectRegistry[id_] = this;
-    set_parent(parent);
-    if (kind == KIND_SCREEN_ROOT) {
-        surface_ = ScreenSurface;
-        if (surface_) {
-            width_ = uint32_t(surface_->width);
-            height_ = uint32_t(surface_->height);
+    try {
+        set_parent(parent);
+        if (kind == KIND_SCREEN_ROOT) {
+            surface_ = ScreenSurface;
+            if (surface_) {
+                width_ = uint32_t(surface_->width);
+                height_ = uint32_t(surface_->height);
+            }
+            enabled_ = true;
+            visible_ = true;
+            set_focus(true);
         }
-        enabled_ = true;
-        visible_ = true;
-        set_focus(true);
+        send_message(MSG_NOTICE, NOTICE_CREATED, nullptr);
+    } catch (...) {
+        // No destructor runs for an object whose construction failed: leave no
+        // trace of it in the registry, the tree or the focus.
+        ObjectRegistry.erase(id_);
+        set_parent(nullptr);
+        leaveFocusChain();
+        if (currentFocusedObj == this)
+            currentFocusedObj = nullptr;
+        throw;
     }
-    send_message(MSG_NOTICE, NOTICE_CREATED, nullptr);
 }
 
 ZYR_Object::~ZYR_Object()
@@ -156,6 +167,10 @@ void ZYR_Object::destroyQuietly()
     delete[] name_;
     name_ = nullptr;
 
+    // Flags registered by the handlers of the notices above learn it too.
+    for (bool* flag : deletedFlags_)
+        *flag = true;
+    deletedFlags_.clear();
     ObjectRegistry.erase(id_);
     if (ScreenRoot == this)
         ScreenRoot = nullptr;

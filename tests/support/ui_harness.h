@@ -9,11 +9,15 @@
 // getTicks and delayMs throws WatchdogExpired, which leaves any loop.
 // Everything is put back when the harness goes out of scope.
 //
-// Typical use: queue the input first, then run a loop.
+// Typical use: declare the harness first (it must outlive the test's objects),
+// queue the input, then run a loop.
 //     UiHarness ui;
 //     FakeObject* root = ui.makeScreenRoot();
 //     ui.tapKey(SDLK_RETURN);
 //     ui.runUntilIdle();        // one outermost loop until the queue is empty
+// A modal widget is tested the same way: queue the keys that close it, then
+// call its run_modal_loop() (or whatever runs it) directly; if it never ends,
+// the watchdog throws out of it.
 #pragma once
 
 #include "platform/sdl_platform.h"

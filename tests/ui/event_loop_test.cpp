@@ -81,6 +81,17 @@ TEST(KeyRouting, AnUnfocusedTargetSwallowsTheKey)
     EXPECT_TRUE(journal.empty());
 }
 
+TEST(KeyRouting, PushKeyQueuesAPressAndARelease)
+{
+    UiHarness ui;
+    std::vector<MessageRecord> journal;
+    ui.makeScreenRoot(&journal);
+    CEventSDL source;
+    source.pushKey(SDLK_RETURN);
+    ui.runUntilIdle();
+    EXPECT_EQ(journalTexts(journal), (std::vector<std::string>{"root 11/2000 13,0", "root 11/2001 13,0"}));
+}
+
 // ---------------------------------------------------------------------------
 // Mouse
 

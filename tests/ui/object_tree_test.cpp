@@ -459,6 +459,40 @@ TEST(ObjectHideTimer, AHideTimerDeletedByOthersIsForgotten)
     EXPECT_TRUE(ObjectRegistry.empty());
 }
 
+TEST(ObjectDeletion, AFlagRegisteredWhileDyingIsSetToo)
+{
+    UiHarness ui;
+    static bool lateFlag;
+    static ZYR_Object* dying;
+    lateFlag = false;
+    dying = new FakeObject("o");
+    dying->set_message_hook([](int32_t type, int32_t code, void*) -> int32_t {
+        if (type == MSG_NOTICE && code == NOTICE_DESTROYING)
+            dying->add_deleted_flag(&lateFlag);
+        return 0;
+    });
+    delete dying;
+    EXPECT_TRUE(lateFlag);
+}
+
+TEST(ObjectConstruction, AFailedConstructionLeavesNoTrace)
+{
+    UiHarness ui;
+    FakeObject holder("holder");
+    FakeObject parent("parent");
+    holder.set_focus(false);
+    holder.onMessage = [](FakeObject&, int32_t type, int32_t code, void*) -> int32_t {
+        if (type == MSG_NOTICE && code == NOTICE_FOCUS_LOST)
+            throw ZYR_Exception(ERR_INTERNAL, "refuses loudly");
+        return 0;
+    };
+    const size_t before = ObjectRegistry.size();
+    EXPECT_EQ(errorOf([&] { ZYR_Object root(KIND_SCREEN_ROOT, &parent); }), ERR_INTERNAL);
+    EXPECT_EQ(ObjectRegistry.size(), before);
+    EXPECT_TRUE(parent.childIds().empty());
+    EXPECT_EQ(currentFocusedObj, &holder);
+}
+
 TEST(TileGeometry, CentreRoundTripAndDeltas)
 {
     EXPECT_EQ(tile_to_screen(50, 60, 50, 60).x, 320);
