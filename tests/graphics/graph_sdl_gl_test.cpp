@@ -35,7 +35,7 @@ TEST(OpenGLBackEnd, WindowTestsPassUnderTheXServer)
     EXPECT_NE(run.output.find("[  PASSED  ] 3 tests"), std::string::npos) << run.output;
 }
 
-class OpenGLSurfaceTest : public SurfaceTest {
+class OpenGLSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -43,26 +43,37 @@ protected:
             GTEST_SKIP() << "runs in the child of OpenGLBackEnd.WindowTestsPassUnderTheXServer";
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display";
-        SurfaceTest::SetUp();
+        resetSettingsGlobals();
         OpenGL = 1;
+        // A busy X server now and then refuses a connection: try again.
+        bool started = false;
+        for (int attempt = 0; attempt < 20 && !started; ++attempt) {
+            started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) == 0;
+            if (!started)
+                SDL_Quit();
+        }
+        ASSERT_TRUE(started) << SDL_GetError();
+        ASSERT_EQ(TTF_Init(), 0);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         here_ = std::make_unique<ScopedChdir>(dir_.path());
         UserConfig = new CXMLConfig("config.xml", false);
-        try {
-            ScreenSurface = createScreenSurface(640, 480, 0);
-        } catch (const ZYR_Exception& e) {
-            GTEST_SKIP() << "no OpenGL window: " << e.message();
-        }
+        ScreenSurface = createScreenSurface(640, 480, 0);
         gl_ = dynamic_cast<CGraphSDLGL*>(ScreenSurface);
         ASSERT_NE(gl_, nullptr);
     }
 
     void TearDown() override
     {
+        delete ScreenSurface;
+        ScreenSurface = nullptr;
         delete UserConfig;
         UserConfig = nullptr;
         here_.reset();
-        SurfaceTest::TearDown();
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            TTF_Quit();
+            SDL_Quit();
+        }
+        resetSettingsGlobals();
     }
 
     // The colour of the last presented frame at window pixel (x, y), counted
