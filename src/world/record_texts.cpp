@@ -15,16 +15,27 @@ size_t textLength(const char* field, int width)
     return end ? size_t(static_cast<const char*>(end) - field) : size_t(width);
 }
 
-// An art name ends in half a character when its last GBK character lacks its
-// second byte; that byte is cut off.
+// Length of the text without a last character that lacks its second byte
+// (such a half character cannot be converted and holds nothing).
+size_t wholeCharactersLength(const char* text, size_t length)
+{
+    size_t at = 0;
+    while (at < length) {
+        const size_t step = static_cast<unsigned char>(text[at]) >= 0x81 ? 2 : 1;
+        if (at + step > length)
+            break;
+        at += step;
+    }
+    return at;
+}
+
+// An art name that ends in half a character loses the half.
 void cutHalfCharacter(char* field, int width)
 {
     const size_t length = textLength(field, width);
-    size_t at = 0;
-    while (at < length)
-        at += static_cast<unsigned char>(field[at]) >= 0x81 ? 2 : 1;
-    if (at > length)
-        field[length - 1] = 0;
+    const size_t whole = wholeCharactersLength(field, length);
+    if (whole < length)
+        memset(field + whole, 0, length - whole);
 }
 
 template <class Record>
@@ -64,7 +75,7 @@ bool convertTextField(char* field, int width, TextDirection direction)
     // characters.
     char source[kLongestField + 1] = {};
     char converted[kLongestField + 1];
-    const size_t length = textLength(field, width);
+    const size_t length = wholeCharactersLength(field, textLength(field, width));
     memcpy(source, field, length);
     if (direction == TextDirection::Big5ToGbk)
         big5ToSimplifiedGbk(source, converted, size_t(width) + 1);

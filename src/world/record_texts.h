@@ -5,7 +5,8 @@
 // this order: every role's name and title, every scene's name, every item's
 // name and description, every art's name.  A field is read as text up to its
 // first NUL or its end, converted, and exactly the field's width is written
-// back (zero-padded).  A field that does not convert whole (a character with
+// back (zero-padded).  A last character that lacks its second byte is dropped
+// (it holds nothing and cannot convert).  A field that does not convert whole (a character with
 // no form in the other encoding, a damaged byte) keeps its bytes: an empty
 // field would be saved and the name lost.
 #pragma once
