@@ -113,7 +113,7 @@ DataFolderContent DataFolderContent::small()
     using namespace datafolder;
     DataFolderContent c;
     c.talkTexts = {"", "说话", "Hello, 江湖", "第三句"};
-    c.eventScripts = {int16Bytes({1, 2, -1}), int16Bytes({3, -1}), ""};
+    c.eventScripts = {int16Bytes({1, 2, -1}), int16Bytes({3, -1}), int16Bytes({4, 5, -1})};
     c.worldMapPictures = {"", makePicture(4, 2, 7), makePicture(2, 3, 9)};
     c.scenePictures = {"", makePicture(3, 3, 1), std::string(5, 'x')}; // the last too short
     c.battlePictures = {"", makePicture(1, 1, 2)};

@@ -75,7 +75,7 @@ TEST_F(ResourceLoading, FillsEveryTableFromACompleteFolder)
     ASSERT_EQ(data.EventScripts.count, 3);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.EventScripts.entry(0)), data.EventScripts.size(0)),
               int16Bytes({1, 2, -1}));
-    EXPECT_EQ(data.EventScripts.size(2), 0u);
+    EXPECT_EQ(data.EventScripts.size(2), 6u);
 
     EXPECT_EQ(data.WorldMapPictures.count, 3);
     EXPECT_EQ(data.BattlePictures.count, 2);
