@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/zyr_exception.h"
+#include "world/resource_loader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,8 @@ void initGame()
     // 12: object registry and draw layers.
 
     // 13: resource files.
+    loadResourceFiles();
+    writeLog("All resource files loaded\n");
 
     // 14: every draw layer shown.
 
@@ -124,6 +127,7 @@ void shutdownGame(int status)
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
 
     // 4: game data.
+    releaseGameData();
 
     // 5: the pack set.
     if (PackSet) {
