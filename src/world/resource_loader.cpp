@@ -2,14 +2,15 @@
 
 #include "files/compressed_file.h"
 #include "platform/audio.h"
+#include "platform/desktop.h"
 #include "platform/file_services.h"
-#include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "platform/zyr_exception.h"
 #include "world/game_data.h"
 #include "world/record_files.h"
 #include "world/record_texts.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,9 +27,11 @@ constexpr const char* kWorldLayerFiles[kWorldMapLayerCount] = {
     "resource/Buildx.002", "resource/Buildy.002",
 };
 
-void showMissingDataAndExit()
+// The one file whose absence ends the program here: nothing is shut down.
+[[noreturn]] void showMissingDataAndExit()
 {
-    writeLog("错误: 游戏关键数据缺失\n");
+    showSystemMessage("游戏关键数据缺失", "错误");
+    fflush(nullptr);
     exit(1);
 }
 

@@ -3,13 +3,12 @@
 #include "files/compressed_file.h"
 #include "platform/zyr_exception.h"
 #include "support/data_folder_builder.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -196,20 +195,15 @@ TEST(WholeBufferFiles, AFailedWriteIsErrorFiveAndKeepsTheOldFile)
     // A short write: the file-size limit stops the data after 4 bytes.  The
     // old file stays as it was.
     folder.write("limited", "old");
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 4;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
     bool thrown = false;
-    try {
-        writeFileFromBuffer(folder.file("limited").c_str(), "0123456789", 10);
-    } catch (ZYR_Exception& e) {
-        thrown = e.errorNumber() == ERR_CREATE;
+    {
+        ScopedFileSizeLimit full(4);
+        try {
+            writeFileFromBuffer(folder.file("limited").c_str(), "0123456789", 10);
+        } catch (ZYR_Exception& e) {
+            thrown = e.errorNumber() == ERR_CREATE;
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
     EXPECT_TRUE(thrown);
     EXPECT_EQ(folder.read("limited"), "old");
 

@@ -314,16 +314,16 @@ TEST_F(ResourceLoading, WithoutTheListArchiveTheProgramEnds)
     writeDataFolder(folder.path(), content);
     const ProgramResult result =
         runProgram({MIREL_BINARY_DIR "/tests/runners/load_resources/load_resources", folder.path()},
-                   folder.path());
+                   folder.path(), {"MIREL_CONSOLE_DIALOGS=1"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.output.find(utf8(u8"游戏关键数据缺失")), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(utf8(u8"错误: 游戏关键数据缺失")), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("talk texts"), std::string::npos) << result.output;
 
     content.withListsArchive = true;
     writeDataFolder(folder.path(), content);
     const ProgramResult loaded =
         runProgram({MIREL_BINARY_DIR "/tests/runners/load_resources/load_resources", folder.path()},
-                   folder.path());
+                   folder.path(), {"MIREL_CONSOLE_DIALOGS=1"});
     EXPECT_EQ(loaded.exitStatus, 0) << loaded.output;
     EXPECT_NE(loaded.output.find("talk texts 4, battles 2, items 4, suits 2, companions 3"), std::string::npos)
         << loaded.output;
