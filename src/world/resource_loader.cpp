@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,8 +57,7 @@ void loadTalkArchive(GameData& data)
     // missing entry.
     archive.loadArchive(kTalkArchive);
     readIdxGrpFromArchive("resource/talk.grp", "resource/talk.idx", data.TalkTexts, archive);
-    for (int32_t n = 0; n < data.TalkTexts.count; ++n)
-        decodeTalkText(data.TalkTexts.entries[n], data.TalkTexts.sizes[n]);
+    decodeTalkTexts(data.TalkTexts);
     readIdxGrpFromArchive("resource/Kdef.grp", "resource/Kdef.idx", data.EventScripts, archive);
 }
 
@@ -156,18 +158,97 @@ void rebuildCompanionCollection(GameData& data)
 
 } // namespace
 
-void decodeTalkText(uint8_t* entry, uint32_t size)
+namespace {
+
+void invertTalkText(uint8_t* entry, uint32_t size)
 {
-    if (!entry || size == 0)
-        return;
     for (uint32_t i = 0; i < size; ++i)
         entry[i] = uint8_t(~entry[i]);
     entry[size - 1] = 0;
+}
+
+// Converts the inverted-back Big5 text of an entry to GBK within the entry.
+void convertTalkText(uint8_t* entry, uint32_t size)
+{
     // The GBK text has as many bytes as the Big5 one; the capacity keeps it
     // inside the entry in any case.
     std::unique_ptr<char[]> converted(new char[size]);
     big5ToSimplifiedGbk(reinterpret_cast<const char*>(entry), converted.get(), size);
     memcpy(entry, converted.get(), size);
+}
+
+// Every conversion call opens its converters, which costs far more than a
+// short text's bytes; so the talk texts go through in batches joined by a
+// separator byte that none of them holds.  A batch that does not come back as
+// exactly its texts, each fitting its entry, is converted text by text.
+constexpr char kBatchSeparator = '\x1F';
+constexpr size_t kBatchBytes = 64 * 1024;
+
+void convertTalkBatch(IdxGrpPair& texts, const std::vector<int32_t>& members)
+{
+    std::string joined;
+    for (int32_t n : members) {
+        joined += reinterpret_cast<const char*>(texts.entries[n]);
+        joined += kBatchSeparator;
+    }
+    std::unique_ptr<char[]> converted(new char[2 * joined.size() + 1]);
+    big5ToSimplifiedGbk(joined.c_str(), converted.get(), 2 * joined.size() + 1);
+
+    std::vector<std::pair<const char*, size_t>> pieces;
+    const char* at = converted.get();
+    while (const char* end = strchr(at, kBatchSeparator)) {
+        pieces.emplace_back(at, size_t(end - at));
+        at = end + 1;
+    }
+    bool whole = pieces.size() == members.size() && *at == 0;
+    for (size_t i = 0; whole && i < members.size(); ++i)
+        whole = pieces[i].second < texts.sizes[members[i]];
+    if (!whole) {
+        for (int32_t n : members)
+            convertTalkText(texts.entries[n], texts.sizes[n]);
+        return;
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+        uint8_t* entry = texts.entries[members[i]];
+        memset(entry, 0, texts.sizes[members[i]]);
+        memcpy(entry, pieces[i].first, pieces[i].second);
+    }
+}
+
+} // namespace
+
+void decodeTalkText(uint8_t* entry, uint32_t size)
+{
+    if (!entry || size == 0)
+        return;
+    invertTalkText(entry, size);
+    convertTalkText(entry, size);
+}
+
+void decodeTalkTexts(IdxGrpPair& texts)
+{
+    std::vector<int32_t> batch;
+    size_t batchBytes = 0;
+    for (int32_t n = 0; n < texts.count; ++n) {
+        uint8_t* entry = texts.entries[n];
+        const uint32_t size = texts.sizes[n];
+        if (!entry || size == 0)
+            continue;
+        invertTalkText(entry, size);
+        if (memchr(entry, kBatchSeparator, size)) {
+            convertTalkText(entry, size);
+            continue;
+        }
+        batch.push_back(n);
+        batchBytes += size;
+        if (batchBytes >= kBatchBytes) {
+            convertTalkBatch(texts, batch);
+            batch.clear();
+            batchBytes = 0;
+        }
+    }
+    if (!batch.empty())
+        convertTalkBatch(texts, batch);
 }
 
 int32_t loadResourceFiles()

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+struct IdxGrpPair;
+
 // Bytes of a run-length picture's header; a shorter picture entry is absent.
 constexpr uint32_t kPictureHeaderSize = 8;
 
@@ -34,5 +36,9 @@ int32_t loadResourceFiles();
 void releaseGameData();
 
 // Inverts and decodes one talk-text entry in place: Big5 with every byte
-// inverted becomes NUL-terminated simplified GBK within the entry's size.
+// inverted becomes NUL-terminated simplified GBK within the entry's size (an
+// empty entry stays empty; what does not convert is cut off).
 void decodeTalkText(uint8_t* entry, uint32_t size);
+// Decodes every entry of the talk texts as decodeTalkText does, converting
+// many texts per call.
+void decodeTalkTexts(IdxGrpPair& texts);

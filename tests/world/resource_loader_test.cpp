@@ -328,3 +328,40 @@ TEST_F(ResourceLoading, WithoutTheListArchiveTheProgramEnds)
     EXPECT_NE(loaded.output.find("talk texts 4, battles 2, items 4, suits 2, companions 3"), std::string::npos)
         << loaded.output;
 }
+
+TEST_F(ResourceLoading, TalkTextsDecodeAlikeInBatchesAndOneByOne)
+{
+    using datafolder::encodeTalkText;
+    const std::string invalidBig5 = std::string("\xA4\x40\xFF\xFE", 4) + '\0';
+    std::string invertedInvalid = invalidBig5;
+    for (char& byte : invertedInvalid)
+        byte = char(~byte);
+    const std::vector<std::string> stored = {
+        "",
+        encodeTalkText("说话"),
+        encodeTalkText("带\x1F分隔"), // holds the batch separator
+        invertedInvalid,              // a text that stops converting after one character
+        encodeTalkText("最后一句"),
+        std::string(1, char(~0)),     // only the terminator
+    };
+    const datafolder::IdxGrpBytes pair = datafolder::makeIdxGrp(stored);
+    IdxGrpPair batched, single;
+    for (IdxGrpPair* texts : {&batched, &single})
+        splitIdxGrp(reinterpret_cast<const uint8_t*>(pair.index.data()), uint32_t(pair.index.size()),
+                    reinterpret_cast<const uint8_t*>(pair.data.data()), uint32_t(pair.data.size()), *texts,
+                    "talk.idx", "talk.grp");
+    decodeTalkTexts(batched);
+    for (int32_t n = 0; n < single.count; ++n)
+        decodeTalkText(single.entries[n], single.sizes[n]);
+    ASSERT_EQ(batched.count, int32_t(stored.size()));
+    for (int32_t n = 0; n < batched.count; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(batched.entries[n]), batched.sizes[n]),
+                  std::string(reinterpret_cast<const char*>(single.entries[n]), single.sizes[n]));
+    }
+    EXPECT_STREQ(reinterpret_cast<const char*>(batched.entries[1]), "说话");
+    EXPECT_STREQ(reinterpret_cast<const char*>(batched.entries[2]), "带\x1F分隔");
+    EXPECT_STREQ(reinterpret_cast<const char*>(batched.entries[4]), "最后一句");
+    freeIdxGrp(batched);
+    freeIdxGrp(single);
+}
