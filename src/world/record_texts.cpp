@@ -1,5 +1,6 @@
 #include "world/record_texts.h"
 
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "world/game_data.h"
 
@@ -48,7 +49,10 @@ void convertFields(Record* table, uint32_t count, const RecordLayout& layout, Te
                 continue;
             char* field = table[n].text(spec.first);
             const int width = 2 * spec.width;
-            convertTextField(field, width, direction);
+            if (!convertTextField(field, width, direction))
+                writeLog("%s %u: the text field %d keeps its bytes; they do not convert to %s.\n",
+                         layout.recordName, n, int(spec.first),
+                         direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
             if (isArtName)
                 cutHalfCharacter(field, width);
         }

@@ -4,6 +4,7 @@
 #include "platform/audio.h"
 #include "platform/desktop.h"
 #include "platform/file_services.h"
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "platform/zyr_exception.h"
 #include "world/game_data.h"
@@ -38,16 +39,25 @@ constexpr const char* kWorldLayerFiles[kWorldMapLayerCount] = {
     exit(1);
 }
 
-// A picture entry too short to hold its header cannot be drawn: it becomes absent.
-void dropShortPictures(IdxGrpPair& pictures)
+// A picture entry too short to hold its header cannot be drawn: it becomes
+// absent.  Empty entries are the usual way to leave a number unused; shorter
+// non-empty ones are damaged and logged once per file.
+void dropShortPictures(IdxGrpPair& pictures, const char* dataPath)
 {
+    int32_t damaged = 0;
+    int32_t first = -1;
     for (int32_t n = 0; n < pictures.count; ++n) {
         if (pictures.entries[n] && pictures.sizes[n] < kPictureHeaderSize) {
+            if (pictures.sizes[n] > 0 && damaged++ == 0)
+                first = n;
             delete[] pictures.entries[n];
             pictures.entries[n] = nullptr;
             pictures.sizes[n] = 0;
         }
     }
+    if (damaged)
+        writeLog("%s: %d picture(s) shorter than their header, the first number %d, are left out.\n", dataPath,
+                 damaged, first);
 }
 
 void loadTalkArchive(GameData& data)
@@ -68,9 +78,10 @@ void loadPictureSets(GameData& data)
     readIdxGrp("resource/wmp", "resource/wdx", data.BattlePictures);
     readIdxGrp("resource/Eft.grp", "resource/Eft.idx", data.EffectPictures);
     readIdxGrp("resource/warfld.grp", "resource/warfld.idx", data.BattleFieldMaps);
-    for (IdxGrpPair* pictures :
-         {&data.WorldMapPictures, &data.ScenePictures, &data.BattlePictures, &data.EffectPictures})
-        dropShortPictures(*pictures);
+    dropShortPictures(data.WorldMapPictures, "resource/mmap.grp");
+    dropShortPictures(data.ScenePictures, "resource/smp");
+    dropShortPictures(data.BattlePictures, "resource/wmp");
+    dropShortPictures(data.EffectPictures, "resource/Eft.grp");
 }
 
 void loadPalette(GameData& data)

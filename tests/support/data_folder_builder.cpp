@@ -115,7 +115,7 @@ DataFolderContent DataFolderContent::small()
     c.talkTexts = {"", "说话", "Hello, 江湖", "第三句"};
     c.eventScripts = {int16Bytes({1, 2, -1}), int16Bytes({3, -1}), int16Bytes({4, 5, -1})};
     c.worldMapPictures = {"", makePicture(4, 2, 7), makePicture(2, 3, 9)};
-    c.scenePictures = {"", makePicture(3, 3, 1), std::string(5, 'x')}; // the last too short
+    c.scenePictures = {"", makePicture(3, 3, 1), makePicture(5, 2, 6)};
     c.battlePictures = {"", makePicture(1, 1, 2)};
     c.effectPictures = {"", makePicture(2, 2, 3), makePicture(6, 1, 4), makePicture(1, 4, 5)};
     c.battleFieldMaps = {std::string(64 * 64 * 2 * 2, '\1'), std::string(64 * 64 * 2 * 2, '\2')};

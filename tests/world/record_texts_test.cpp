@@ -122,7 +122,10 @@ TEST_F(RecordTexts, AFieldThatDoesNotConvertKeepsItsBytes)
     char* other = gameData.RoleTable[1].text(RoleField::Name);
     put(other, 10, gbkOf(u8"李四"));
 
+    ::testing::internal::CaptureStdout();
     recordTextsToBig5();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "RoleRecord 0: the text field 4 keeps its bytes; they do not convert to Big5.\n");
     EXPECT_EQ(fieldBytes(name, 10), padded(gbk, 10));
     EXPECT_EQ(fieldBytes(other, 10), padded(big5Of(u8"李四"), 10));
 

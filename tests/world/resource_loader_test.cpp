@@ -60,8 +60,12 @@ protected:
 
 TEST_F(ResourceLoading, FillsEveryTableFromACompleteFolder)
 {
+    content.scenePictures.push_back(std::string(5, 'x')); // shorter than a picture header
     writeAndEnter();
+    ::testing::internal::CaptureStdout();
     ASSERT_EQ(loadResourceFiles(), 0);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "resource/smp: 1 picture(s) shorter than their header, the first number 3, are left out.\n");
     const GameData& data = gameData;
 
     // Talk texts: inverted traditional Big5 decoded to simplified GBK.
@@ -81,8 +85,11 @@ TEST_F(ResourceLoading, FillsEveryTableFromACompleteFolder)
     EXPECT_EQ(data.BattlePictures.count, 2);
     EXPECT_EQ(data.EffectPictures.count, 4);
     EXPECT_EQ(data.BattleFieldMaps.count, 2);
-    ASSERT_EQ(data.ScenePictures.count, 3);
+    ASSERT_EQ(data.ScenePictures.count, 4);
     EXPECT_NE(data.ScenePictures.entry(1), nullptr);
+    EXPECT_EQ(data.ScenePictures.entry(0), nullptr); // empty: absent
+    EXPECT_EQ(data.ScenePictures.entry(3), nullptr); // too short: absent
+    EXPECT_EQ(data.ScenePictures.size(3), 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.WorldMapPictures.entry(2)), data.WorldMapPictures.size(2)),
               content.worldMapPictures[2]);
 
