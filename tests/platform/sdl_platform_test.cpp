@@ -14,6 +14,7 @@ class PlatformSetUp : public testing::Test {
 protected:
     void SetUp() override
     {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         resetSettingsGlobals();
         OpenGL = 0;
     }
@@ -91,7 +92,9 @@ TEST(PlatformClock, ReplacementClockDrivesTicksAndDelays)
     clock.advance(92);
     EXPECT_EQ(getTicks(), 1100u);
     setPlatformClock(nullptr);
+    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER), 0);
     EXPECT_LT(getTicks(), 1000000u); // SDL's clock again
+    SDL_Quit();
 }
 
 TEST(PlatformInput, ReplacementInputGivesKeysModifiersAndButtons)
