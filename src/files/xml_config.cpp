@@ -1,5 +1,8 @@
 #include "files/xml_config.h"
 
+#include "files/atomic_file_writer.h"
+#include "files/compressed_file.h"
+#include "platform/file_services.h"
 #include "platform/log.h"
 #include "platform/zyr_exception.h"
 
@@ -9,9 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 const char* const CXMLConfig::kRootName = "绛霓录配置";
 
@@ -40,38 +41,6 @@ bool fileOnDisk(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Reads a plain file from disk.
-bool readPlainFile(const std::string& path, std::string& bytes)
-{
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, got);
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
-}
-
-// Writes everything or fails.
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
 } // namespace
 
 void xml_string_writer::write(const void* data, size_t size)
@@ -86,35 +55,6 @@ std::string serializeGbkDocument(const pugi::xml_document& document)
     unsigned flags = pugi::format_default | pugi::format_no_declaration;
     document.save(writer, "\t", flags, pugi::encoding_utf8);
     return writer.result;
-}
-
-bool writeFileAtomically(const std::string& path, const std::string& bytes)
-{
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        writeLog("Cannot create %s: %s\n", temporary.c_str(), strerror(errno));
-        return false;
-    }
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    int savedErrno = errno;
-    if (ok && fsync(fd) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        writeLog("Cannot write %s: %s\n", path.c_str(), strerror(savedErrno));
-        unlink(temporary.c_str());
-    }
-    return ok;
 }
 
 CXMLConfig::CXMLConfig(const std::string& path, bool compressed, bool readOnly)
@@ -148,9 +88,16 @@ CXMLConfig::~CXMLConfig()
 
 bool CXMLConfig::loadBytes(std::string& bytes) const
 {
+    char* buffer = nullptr;
+    int32_t length = 0;
     if (compressed_)
-        return false;
-    return readPlainFile(path_, bytes);
+        length = readCompressedDocument(path_.c_str(), buffer);
+    else if (readWholeFile(path_.c_str(), buffer, &length) != 0)
+        length = -1;
+    if (length > 0)
+        bytes.assign(buffer, size_t(length));
+    deleteBuffer(buffer);
+    return length >= 0;
 }
 
 void CXMLConfig::startNewDocument()
@@ -245,8 +192,11 @@ void CXMLConfig::save()
 {
     if (!modified_ || readOnly_)
         return;
-    if (!writeFileAtomically(path_, serializeGbkDocument(document_)))
+    std::string text = serializeGbkDocument(document_);
+    if (!writeFileAtomically(path_, text.data(), text.size())) {
+        writeLog("Cannot write %s: %s\n", path_.c_str(), strerror(errno));
         throw ZYR_Exception(ERR_CREATE, "File %s create error!", path_.c_str());
+    }
     modified_ = false;
 }
 

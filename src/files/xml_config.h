@@ -24,11 +24,6 @@ public:
 // the GBK encoding; the bytes pass through unchanged.
 std::string serializeGbkDocument(const pugi::xml_document& document);
 
-// Writes bytes to a file through a temporary file in the same folder, checked
-// and renamed into place, so that a failure leaves the old file.  Returns
-// false (after logging the reason) on failure.
-bool writeFileAtomically(const std::string& path, const std::string& bytes);
-
 class CXMLConfig {
 public:
     // Loads the file at `path` (as a compressed document when `compressed` is

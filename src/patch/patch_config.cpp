@@ -1,6 +1,9 @@
 #include "patch/patch_config.h"
 
+#include "files/atomic_file_writer.h"
+#include "files/compressed_file.h"
 #include "files/xml_config.h"
+#include "platform/file_services.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/zyr_exception.h"
@@ -55,23 +58,13 @@ const PatchAttribute kPatchAttributes[] = {
     {kExtraElement, "动作", &PatchInfo::action},
 };
 
-std::string trimPatchText(const std::string& text)
-{
-    const char* kTrimmed = " \t\n\r#";
-    size_t first = text.find_first_not_of(kTrimmed);
-    if (first == std::string::npos)
-        return std::string();
-    size_t last = text.find_last_not_of(kTrimmed);
-    return text.substr(first, last - first + 1);
-}
-
 PatchInfo parsePatch(const pugi::xml_node& element)
 {
     PatchInfo patch;
     for (const PatchAttribute& attribute : kPatchAttributes)
         patch.*attribute.field = element.child(attribute.element).attribute(attribute.name).value();
-    patch.description = trimPatchText(element.child(kDescriptionElement).child_value());
-    patch.notes = trimPatchText(element.child(kNotesElement).child_value());
+    patch.description = trimText(element.child(kDescriptionElement).child_value());
+    patch.notes = trimText(element.child(kNotesElement).child_value());
     return patch;
 }
 
@@ -88,25 +81,23 @@ bool parseGbk(pugi::xml_document& document, const char* data, size_t size)
 // Reads the file's bytes; false when it is missing, empty or unreadable.
 bool readDescription(const std::string& path, bool compressed, std::string& bytes)
 {
+    char* buffer = nullptr;
+    int32_t length = 0;
     if (compressed)
-        return false;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, got);
-    fclose(file);
-    return !bytes.empty();
+        length = readCompressedDocument(path.c_str(), buffer);
+    else if (readWholeFile(path.c_str(), buffer, &length) != 0)
+        length = -1;
+    if (length > 0)
+        bytes.assign(buffer, size_t(length));
+    deleteBuffer(buffer);
+    return length > 0;
 }
 
 bool writeDescription(const std::string& path, const std::string& text, bool compressed, bool scrambled)
 {
-    (void)scrambled;
     if (compressed)
-        return false;
-    return writeFileAtomically(path, text);
+        return writeCompressedDocument(text.data(), int32_t(text.size()), path.c_str(), true, scrambled) >= 0;
+    return writeFileAtomically(path, text.data(), text.size());
 }
 
 } // namespace
