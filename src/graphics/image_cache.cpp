@@ -17,22 +17,12 @@ CImageCache<std::string> pictureFileCache;
 
 namespace {
 
-constexpr uint64_t kMegabyte = 1048576;
-
-uint32_t megabytesToLimit(int megabytes)
-{
-    if (megabytes <= 0)
-        return 0;
-    const uint64_t bytes = uint64_t(megabytes) * kMegabyte;
-    return bytes > UINT32_MAX ? UINT32_MAX : uint32_t(bytes);
-}
-
 template <class Key>
-void applyLimit(CImageCache<Key>& cache, int megabytes)
+void applyLimit(CImageCache<Key>& cache, int64_t bytes)
 {
     if (cache.limit() != 0)
         return;
-    cache.setLimit(megabytesToLimit(megabytes));
+    cache.setLimit(bytes <= 0 ? 0 : bytes > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(bytes));
     cache.installFunctions(surfaceCacheBytes, freeCachedSurface);
 }
 
@@ -75,8 +65,8 @@ void freeCachedSurface(SDL_Surface* surface)
 
 void applyCacheLimits()
 {
-    applyLimit(pictureIdCache, PicCacheSize);
-    applyLimit(pictureFileCache, PNGPicCacheSize);
+    applyLimit(pictureIdCache, picCacheLimitBytes);
+    applyLimit(pictureFileCache, pngPicCacheLimitBytes);
 }
 
 void clearPictureCaches()
