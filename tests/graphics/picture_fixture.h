@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ inline void fillPictureTable(IdxGrpPair& table, const std::vector<std::string>& 
 // Writes a w x h PNG of one colour (made and saved by the engine's surfaces).
 inline void writeSolidPng(const std::string& path, int w, int h, uint8_t r, uint8_t g, uint8_t b)
 {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent);
     SurfacePtr s(createSurface(w, h, 0));
     s->fillRect(0, 0, w, h, r, g, b, 255);
     ASSERT_EQ(s->savePNG(path.c_str()), 0) << path;
