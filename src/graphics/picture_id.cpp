@@ -56,7 +56,7 @@ RLE8Pic findPicture(int32_t id)
         if (action >= kActionCount)
             return RLE8Pic{};
         if (!actionFramesLoaded(action)) {
-            writeLog("Warning: 索引为%d的出招动画不存在或未读入内存。", action);
+            writeLog("Warning: 索引为%d的出招动画不存在或未读入内存。\n", action);
             return RLE8Pic{};
         }
         const IdxGrpPair& frames = ActionFrames[action];
