@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "graphics/graph_sdl.h"
+#include "graphics/image_cache.h"
 #include "platform/settings.h"
-#include "platform/surface_factory.h"
 
 std::vector<RichTextLine> richTextLines;
 
@@ -116,30 +118,30 @@ void beginLine(const LayoutState& state, int32_t offset)
     richTextLines.push_back(line);
 }
 
-// Width and height of the inline picture at the path; false when it cannot be
-// loaded.
-bool pictureSize(const char* text, const RichToken& t, int* w, int* h)
+// The inline picture of a token, loaded through the picture-file cache; null
+// when it cannot be loaded.
+std::unique_ptr<CGraphSDL> loadInlinePicture(const char* text, const RichToken& t)
 {
     char path[kMaxPicturePath + 1];
     const int32_t length = std::min<int32_t>(t.pathLength, kMaxPicturePath);
     std::memcpy(path, text + t.value, size_t(length));
     path[length] = '\0';
-    CGraphInterface* picture = loadImageSurface(path);
+    auto picture = std::make_unique<CGraphSDL>();
+    loadPictureFile(picture.get(), path);
+    if (picture->sdlSurface == nullptr)
+        return nullptr;
+    return picture;
+}
+
+// Width and height of the inline picture; false when it cannot be loaded.
+bool pictureSize(const char* text, const RichToken& t, int* w, int* h)
+{
+    const std::unique_ptr<CGraphSDL> picture = loadInlinePicture(text, t);
     if (picture == nullptr)
         return false;
     *w = picture->width;
     *h = picture->height;
-    delete picture;
     return true;
-}
-
-CGraphInterface* loadInlinePicture(const char* text, const RichToken& t)
-{
-    char path[kMaxPicturePath + 1];
-    const int32_t length = std::min<int32_t>(t.pathLength, kMaxPicturePath);
-    std::memcpy(path, text + t.value, size_t(length));
-    path[length] = '\0';
-    return loadImageSurface(path);
 }
 
 } // namespace
@@ -422,16 +424,14 @@ struct Painter {
     // it cannot be loaded).
     int drawPicture(const char* text, const RichToken& t, int x, int bottom, int areaWidth)
     {
-        CGraphInterface* picture = loadInlinePicture(text, t);
+        const std::unique_ptr<CGraphSDL> picture = loadInlinePicture(text, t);
         if (picture == nullptr)
             return 0;
         if (picture->width > areaWidth && picture->width > 0)
             picture->zoomTo(areaWidth, int(int64_t(picture->height) * areaWidth / picture->width),
                             1);
-        const int w = picture->width;
         picture->blitTo(surface, x, bottom - picture->height);
-        delete picture;
-        return w;
+        return picture->width;
     }
 };
 

@@ -138,4 +138,12 @@ TEST_F(RichTextPictures, InlinePicturesTakeTheirWidthAndHeight)
     }
 }
 
+TEST_F(RichTextPictures, InlinePicturesAreReadThroughTheFileCache)
+{
+    writeSolidPng("p.png", 30, 50, 9, 9, 9);
+    EXPECT_EQ(layoutRichText("`p.png`", 20, 600), (ZYR_RECT{0, 0, 30, 52}));
+    std::remove("p.png");
+    EXPECT_EQ(layoutRichText("`p.png`", 20, 600), (ZYR_RECT{0, 0, 30, 52}));
+}
+
 } // namespace
