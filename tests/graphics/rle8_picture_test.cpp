@@ -137,6 +137,25 @@ TEST(RLE8Picture, DamagedOrAbsentEntriesAreRefused)
     EXPECT_TRUE(decodeExact(header21 + bytes({4, 0, 2, 1, 1}), out));
 }
 
+TEST(RLE8Picture, EveryTruncationAndByteFlipIsSafe)
+{
+    const std::string entry = encode(art({"ab.cd", ".....", "a.b.c", "abcde"}), 1, 2);
+    RLE8Pixels out;
+    for (size_t length = 0; length < entry.size(); ++length)
+        EXPECT_FALSE(decodeExact(entry.substr(0, length), out)) << length;
+    // Flipped bytes: refused or decoded, never read or written out of bounds.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::string damaged = entry;
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = kRLE8HeaderSize + (seed >> 8) % (entry.size() - kRLE8HeaderSize);
+        damaged[at] = char(seed >> 24);
+        if (decodeExact(damaged, out)) {
+            EXPECT_EQ(out.indices.size(), 20u);
+        }
+    }
+}
+
 TEST(RLE8Picture, EncoderRefusesWhatTheFormatCannotHold)
 {
     Art full;
