@@ -11,6 +11,7 @@
 std::unordered_map<std::string, std::string> scriptAliases;
 std::unordered_map<std::string, std::unique_ptr<CVELTParser>> parserCache;
 int32_t scriptRunDepth = 0;
+uint32_t scriptGeneration = 1;
 bool scriptCheckFailed = false;
 
 namespace {
@@ -60,6 +61,7 @@ void loadAliasFile()
 {
     scriptAliases.clear();
     resolvedNames.clear();
+    ++scriptGeneration;
     aliasFileRead = true;
     CVELTLexer lexer;
     if (lexer.loadFile((scriptRoot + "alias.velt").c_str()) != 0) {
@@ -165,16 +167,30 @@ CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTVarTab
             return CVELTVariable::makeNumber("结果", 0);
         throw ZYR_Exception(ERR_SCRIPT_MISSING, "错误：脚本 %s 不存在。", name.c_str());
     }
-    auto cached = parserCache.find(path);
-    if (cached == parserCache.end()) {
-        CVELTParser& parser = *parserCache.emplace(path, std::make_unique<CVELTParser>()).first->second;
-        // The path is already resolved: load it from the root, not again
-        // relative to the caller's folder.
-        return loadAndRunScript(parser, nullptr, path, parameters, checkOnly);
+    return runResolvedScript(caller, path, parameters, checkOnly);
+}
+
+CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTVarTable* parameters,
+                                bool checkOnly, CVELTParser* known, CVELTParser** used)
+{
+    CVELTParser* parser = known;
+    if (!parser) {
+        auto cached = parserCache.find(path);
+        if (cached == parserCache.end()) {
+            parser = parserCache.emplace(path, std::make_unique<CVELTParser>()).first->second.get();
+            if (used)
+                *used = parser;
+            // The path is already resolved: load it from the root, not again
+            // relative to the caller's folder.
+            return loadAndRunScript(*parser, nullptr, path, parameters, checkOnly);
+        }
+        parser = cached->second.get();
     }
-    if (cached->second->running)
+    if (used)
+        *used = parser;
+    if (parser->running)
         refuseRecursion(caller, path);
-    return runLoadedScript(*cached->second, parameters, checkOnly);
+    return runLoadedScript(*parser, parameters, checkOnly);
 }
 
 CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const std::string& name,
@@ -199,11 +215,7 @@ CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, boo
         refuseRecursion(nullptr, parser.scriptPath);
     parser.rewind();
     ++parser.runCount;
-    parser.runTable.clear();
-    if (parameters) {
-        parser.runTable = std::move(*parameters);
-        parameters->clear();
-    }
+    parser.startRunTable(parameters);
     bool errorMark = false;
     {
         RunGuard guard(parser);
@@ -233,7 +245,7 @@ CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, boo
         CVELTVariable* found = findVariable(parser, "结果");
         result = found ? *found : CVELTVariable::makeNumber("结果", 0);
     }
-    parser.runTable.clear();
+    parser.clearRunTable();
     if (errorMark)
         result.number = -1;
     return result;
@@ -275,6 +287,7 @@ int checkAllScriptSyntax()
 void clearParserCache()
 {
     parserCache.clear();
+    ++scriptGeneration;
 }
 
 bool clearParserCacheIfIdle()
@@ -290,8 +303,10 @@ void resetScriptState()
     parserCache.clear();
     scriptAliases.clear();
     resolvedNames.clear();
+    ++scriptGeneration;
     aliasFileRead = false;
     globalVariables.clear();
+    ++variableGeneration;
     scriptRunDepth = 0;
     scriptCheckFailed = false;
 }

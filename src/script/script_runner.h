@@ -13,6 +13,9 @@
 extern std::unordered_map<std::string, std::string> scriptAliases;
 // Resolved script path to the parser that owns its text, L variables and run count.
 extern std::unordered_map<std::string, std::unique_ptr<CVELTParser>> parserCache;
+// Counts changes of what names resolve to (aliases read, parsers cleared);
+// resolutions kept from older counts are not used.
+extern uint32_t scriptGeneration;
 // Number of script runs in progress.
 extern int32_t scriptRunDepth;
 // Set by the grammar check when a script's check did not end with 0.
@@ -29,6 +32,10 @@ bool callableExists(const std::string& name, const CVELTParser* caller);
 // The parameter tables passed in are handed to the run and left empty.
 CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTVarTable* parameters, bool checkOnly,
                         bool missingAllowed);
+// Runs a resolved script path: its cached parser (`known` when the caller
+// already has it) or a new one; `used` receives the parser.
+CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTVarTable* parameters,
+                                bool checkOnly, CVELTParser* known = nullptr, CVELTParser** used = nullptr);
 CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const std::string& name,
                                VELTVarTable* parameters, bool checkOnly);
 CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, bool checkOnly);

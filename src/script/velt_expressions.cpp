@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -14,11 +15,15 @@ constexpr double kTolerance = 0.0001;
 bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
 
 // "参数%d" with the argument's position.
-std::string parameterName(int index)
+const std::string& parameterName(int index)
 {
-    char name[32];
-    snprintf(name, sizeof name, "参数%d", index);
-    return name;
+    static std::vector<std::string> names;
+    while (names.size() <= size_t(index)) {
+        char name[32];
+        snprintf(name, sizeof name, "参数%d", int(names.size()));
+        names.emplace_back(name);
+    }
+    return names[size_t(index)];
 }
 
 } // namespace
@@ -112,7 +117,7 @@ double CVELTParser::parseProduct()
             double divisor = roundHalfAway(right);
             if (divisor == 0)
                 error(4128, "除数为0。");
-            value = std::fmod(roundHalfAway(value), divisor);
+            value = wholeRemainder(roundHalfAway(value), divisor);
             break;
         }
         }
@@ -214,14 +219,12 @@ double CVELTParser::parseVariableOperand()
     if (variable->type != VELT_COLLECTION)
         error(4110, "变量 %s 不是集合型，不能使用[]操作符。", variable->name.c_str());
     if (!variable->bound && !variable->accessor) {
-        auto found = variable->collection.find(key);
-        if (found != variable->collection.end())
-            return found->second;
+        if (const double* found = variable->collection.find(key))
+            return *found;
     } else {
         VELTCollection collection = getCollection(*variable);
-        auto found = collection.find(key);
-        if (found != collection.end())
-            return found->second;
+        if (const double* found = collection.find(key))
+            return *found;
     }
     error(4133, "集合 %s 不存在键值为 %g 的元素。", variable->name.c_str(), key);
 }
@@ -400,6 +403,7 @@ CVELTVariable CVELTParser::parseCall()
     // call := script-name "(" ( "#" identifier | argument-list ) ")"
     if (token_->kind != TOKEN_IDENTIFIER)
         error(4120, "操作符?之后需要函数名。");
+    const VELTToken& nameToken = *token_;
     std::string name = parseScriptName();
     expectWord(W_LPAREN, "(");
     if (isSymbol(W_HASH) && name == "大小")
@@ -407,14 +411,32 @@ CVELTVariable CVELTParser::parseCall()
     VELTVarTable parameters;
     parseArgumentList(parameters, 1);
     expectWord(W_RPAREN, ")");
-    if (!callableExists(name, this))
-        error(4101, "函数 %s 不存在。", name.c_str());
+    // What the name stands for is kept on its token until names may resolve anew.
+    VELTCallCache* target = nameToken.call.get();
+    if (!target || target->generation != scriptGeneration) {
+        if (!target)
+            nameToken.call = std::make_unique<VELTCallCache>();
+        target = nameToken.call.get();
+        target->system = systemFunctionMap.count(name) != 0;
+        target->path = target->system ? std::string() : resolveScriptPath(name, this);
+        target->parser = nullptr;
+        if (!target->system && target->path.empty()) {
+            target->generation = 0;
+            error(4101, "函数 %s 不存在。", name.c_str());
+        }
+        target->generation = scriptGeneration;
+    }
     lastCallName_ = name;
     if (checkOnly)
         return CVELTVariable::makeNumber("结果", 0);
-    if (systemFunctionMap.count(name))
+    if (target->system)
         return callSystemFunction(*this, name, parameters);
-    return runScript(this, name, &parameters, false, false);
+    CVELTParser* used = nullptr;
+    uint32_t generation = scriptGeneration;
+    CVELTVariable result = runResolvedScript(this, target->path, &parameters, false, target->parser, &used);
+    if (scriptGeneration == generation && nameToken.call.get() == target)
+        target->parser = used;
+    return result;
 }
 
 CVELTVariable CVELTParser::parseStructureSize()

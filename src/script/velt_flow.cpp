@@ -87,7 +87,7 @@ void CVELTParser::parseNumberAssignment()
             double divisor = std::trunc(value);
             if (divisor == 0)
                 error(4128, "除数为0。");
-            value = std::fmod(std::trunc(current), divisor);
+            value = wholeRemainder(std::trunc(current), divisor);
             break;
         }
         }

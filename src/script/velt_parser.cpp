@@ -171,7 +171,22 @@ void CVELTParser::reset()
     lexer_ = std::make_unique<CVELTLexer>();
     scanText();
     checkOnly = false;
+    clearRunTable();
+}
+
+void CVELTParser::clearRunTable()
+{
     runTable.clear();
+    ++runGeneration_;
+}
+
+void CVELTParser::startRunTable(VELTVarTable* parameters)
+{
+    clearRunTable();
+    if (parameters) {
+        runTable.swap(*parameters);
+        parameters->clear();
+    }
 }
 
 int CVELTParser::loadFile(const char* path)
@@ -217,7 +232,7 @@ void CVELTParser::scanText()
         VELTToken end;
         end.line = lexer_->line() + 1;
         end.column = lexer_->column() + 1;
-        tokens_.push_back(end);
+        tokens_.push_back(std::move(end));
     }
     rewind();
 }
@@ -247,14 +262,9 @@ bool tokenIs(int kind, const char* text, int expectedKind, const char* expectedT
     return kind == expectedKind;
 }
 
-int CVELTParser::nextToken()
+void CVELTParser::raiseLexerError()
 {
-    if (size_t(index_ + 1) < tokens_.size())
-        ++index_;
-    token_ = &tokens_[size_t(index_)];
-    if (token_->kind >= ERR_SCRIPT)
-        error(token_->kind);
-    return token_->kind;
+    error(token_->kind);
 }
 
 int CVELTParser::expect(int kind, const char* text)
@@ -279,7 +289,7 @@ void CVELTParser::skipLineEnds()
 
 VELTWord CVELTParser::readLogicalOperator()
 {
-    if (token_->kind != TOKEN_LOGICAL || token_->text == "!")
+    if (token_->kind != TOKEN_LOGICAL || token_->word == W_NOT)
         error(4096, "错误的逻辑运算符。");
     VELTWord word = VELTWord(token_->word);
     nextToken();
@@ -323,6 +333,8 @@ std::string CVELTParser::parseScriptName()
 
 // ---------------------------------------------------------------- variables
 
+uint32_t variableGeneration = 1;
+
 CVELTVariable* findVariable(CVELTParser& parser, const std::string& name, VELTVarTable* members)
 {
     VELTVarTable* table;
@@ -354,7 +366,17 @@ CVELTVariable* CVELTParser::parseVariableRef()
         error(4120, "需要变量名。");
     lastName_ = &token_->text;
     heldMembers_.reset();
-    CVELTVariable* variable = checkOnly ? nullptr : findVariable(*this, token_->text);
+    CVELTVariable* variable = nullptr;
+    if (!checkOnly) {
+        const VELTToken& name = *token_;
+        if (name.cachedVariable && name.cachedRun == runGeneration_ && name.cachedTables == variableGeneration) {
+            variable = name.cachedVariable;
+        } else if ((variable = findVariable(*this, name.text))) {
+            name.cachedVariable = variable;
+            name.cachedRun = runGeneration_;
+            name.cachedTables = variableGeneration;
+        }
+    }
     nextToken();
     if (isSymbol(W_DOT)) {
         if (!checkOnly && !variable)

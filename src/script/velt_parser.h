@@ -32,6 +32,16 @@ enum VELTWord : uint8_t {
     K_MEMBER_OF, K_SIZE,
 };
 
+class CVELTParser;
+
+// What a call's name was found to be, kept on the name's token.
+struct VELTCallCache {
+    uint32_t generation = 0; // scriptGeneration when found
+    bool system = false;     // a system function
+    std::string path;        // else the resolved script path
+    CVELTParser* parser = nullptr; // its cached parser once it has run
+};
+
 struct VELTToken {
     int32_t kind = TOKEN_END; // TokenKind, or a lexer error code
     uint8_t word = W_NONE;
@@ -39,7 +49,18 @@ struct VELTToken {
     int32_t column = 1;
     double number = 0;        // value of a number literal
     std::string text;
+    // The variable an identifier named when last looked up, valid while both
+    // generations below still match (see variableGeneration).
+    mutable CVELTVariable* cachedVariable = nullptr;
+    mutable uint32_t cachedRun = 0;
+    mutable uint32_t cachedTables = 0;
+    mutable std::unique_ptr<VELTCallCache> call;
 };
+
+// Counts changes that may remove entries from the program-wide variable
+// tables (emptying them); cached look-ups of older counts are not used.
+// Entries are replaced in place and never erased one by one.
+extern uint32_t variableGeneration;
 
 // A place in the script to come back to: the current token and the check-only flag.
 struct ParserPosition {
@@ -75,8 +96,20 @@ public:
     // Back to the first token of the text (none read yet).
     void rewind();
 
+    // Empties the run table, or makes it the given parameters (left empty).
+    void clearRunTable();
+    void startRunTable(VELTVarTable* parameters);
+
     // ---- tokens ----
-    int nextToken();
+    int nextToken()
+    {
+        if (size_t(index_ + 1) < tokens_.size())
+            ++index_;
+        token_ = &tokens_[size_t(index_)];
+        if (token_->kind >= 4096)
+            raiseLexerError();
+        return token_->kind;
+    }
     int expect(int kind, const char* text = nullptr);
     int expectText(const char* text) { return expect(-1, text); }
     void skipLineEnds();
@@ -151,6 +184,7 @@ private:
     bool isWord(VELTWord word) const { return token_->word == word; }
     void scanText();
     [[noreturn]] void raiseExpected(int code, const char* expected);
+    [[noreturn]] void raiseLexerError();
     void expectWord(VELTWord word, const char* text);
 
     void parseDisplayItem();
@@ -183,6 +217,7 @@ private:
     const std::string* lastName_ = nullptr;       // identifier of the latest variable reference
     std::shared_ptr<VELTVarTable> heldMembers_;   // member table the latest reference went through
     std::string lastCallName_;                    // name of the latest call
+    uint32_t runGeneration_ = 1;                  // counts emptyings of the run table
 };
 
 // Variables by scope: S system, G global, L the parser's local table, others

@@ -7,17 +7,73 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
-// Collection keys are reals compared as reals (+0 and -0 are one key).
-struct CollectionKeyHash {
-    size_t operator()(double key) const noexcept
-    {
-        if (key == 0.0)
-            key = 0.0;
-        return std::hash<double>()(key);
-    }
+// A collection: a map from real keys to real values.  Keys are compared as
+// reals (+0 and -0 are one key).  Entries are visited in the order they were
+// first inserted.  Open addressing over a dense entry list keeps look-ups
+// and inserts cheap for the loops of scripts.
+class VELTCollection {
+public:
+    using Entry = std::pair<double, double>;
+
+    class const_iterator {
+    public:
+        const_iterator(const VELTCollection* owner, size_t at) : owner_(owner), at_(at) { skipDead(); }
+        const Entry& operator*() const { return owner_->entries_[at_]; }
+        const Entry* operator->() const { return &owner_->entries_[at_]; }
+        const_iterator& operator++()
+        {
+            ++at_;
+            skipDead();
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+
+    private:
+        void skipDead()
+        {
+            while (at_ < owner_->entries_.size() && !owner_->isLive(at_))
+                ++at_;
+        }
+        const VELTCollection* owner_;
+        size_t at_;
+    };
+
+    VELTCollection() = default;
+    VELTCollection(std::initializer_list<Entry> entries);
+
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, entries_.size()); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear();
+
+    // The value under a key, or none.
+    const double* find(double key) const;
+    double* find(double key);
+    size_t count(double key) const { return find(key) ? 1 : 0; }
+    double& operator[](double key);
+    void emplace(double key, double value);
+    void erase(double key);
+    bool operator==(const VELTCollection& other) const;
+
+private:
+    static constexpr size_t kSmallSize = 8; // fewer entries are searched without an index
+    static uint64_t keyBits(double key);
+    size_t homeSlot(double key, uint64_t bits) const;
+    bool isLive(size_t entry) const;
+    int32_t entryOf(double key) const; // entry number of a live key, or -1
+    void rebuild();
+
+    std::vector<Entry> entries_;
+    std::vector<uint8_t> live_;  // per entry once one was removed; empty while all live
+    std::vector<int32_t> index_; // entry number per slot (-1 empty, -2 removed); none while small
+    size_t size_ = 0;
+    bool mixed_ = false; // whole keys are placed by a mixed hash too
 };
-using VELTCollection = std::unordered_map<double, double, CollectionKeyHash>;
 
 struct CVELTVariable;
 // A variable table: name (bytes) to variable.  References to entries stay
@@ -70,4 +126,23 @@ VELTCollection subtractCollections(const VELTCollection& a, const VELTCollection
 VELTCollection intersectCollections(const VELTCollection& a, const VELTCollection& b);
 
 // Rounds to the nearest integer, halves away from zero.
-inline double roundHalfAway(double value) { return __builtin_round(value); }
+inline double roundHalfAway(double value)
+{
+    if (!(value > -4.5e15 && value < 4.5e15))
+        return value; // integral already (or not a number)
+    double whole = double(int64_t(value));
+    double rest = value - whole;
+    if (rest >= 0.5)
+        return whole + 1;
+    if (rest <= -0.5)
+        return whole - 1;
+    return whole;
+}
+
+// Remainder of two whole numbers with the sign of the dividend (divisor not 0).
+inline double wholeRemainder(double dividend, double divisor)
+{
+    if (dividend > -4.5e15 && dividend < 4.5e15 && divisor > -4.5e15 && divisor < 4.5e15)
+        return double(int64_t(dividend) % int64_t(divisor));
+    return __builtin_fmod(dividend, divisor);
+}
