@@ -240,14 +240,12 @@ int CVELTLexer::nextToken(char* buffer)
             mapEnabled_ = true;
             if (c == kOverflow)
                 return LEX_TOO_LONG;
-            if (c != '"')
-                return LEX_OPEN_STRING;
             // Drop the quotes (and any stray bytes before the opening one).
             char* open = strchr(token_, '"');
-            size_t contentLength = size_t(tokenLength_) - size_t(open - token_) - 2;
+            size_t contentLength = size_t(tokenLength_) - size_t(open - token_) - (c == '"' ? 2 : 1);
             memmove(token_, open + 1, contentLength);
             token_[tokenLength_ = int(contentLength)] = '\0';
-            return TOKEN_STRING;
+            return c == '"' ? int(TOKEN_STRING) : int(LEX_OPEN_STRING);
         }
         case '\'':
             while ((c = readChar()) == ' ' || c == '\t') {}
