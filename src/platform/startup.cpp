@@ -1,6 +1,10 @@
 #include "platform/startup.h"
 
+#include "files/pak_archive.h"
+#include "files/xml_config.h"
+#include "patch/patch_config.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 #include "platform/zyr_exception.h"
 
 #include <cstdio>
@@ -53,8 +57,14 @@ void initGame()
     localtime_r(&now, &startTime);
 
     // 3: the pack set listed in "pak/pak.txt".
+    // Made before it is opened, so that packs opened before a failing one
+    // stay with it until shutdown closes them.
+    delete PackSet;
+    PackSet = new CPakArchive();
+    PackSet->open(kPackList);
 
     // 4: settings stores, settings, installed patches, updater.
+    loadSettings();
 
     // 5: first-run notice.
 
@@ -91,6 +101,17 @@ void initGame()
 
 void releaseConfigs()
 {
+    // Saving never throws here: a failure is logged and the stores still go.
+    if (UserConfig)
+        UserConfig->trySave();
+    delete UserConfig;
+    UserConfig = nullptr;
+    delete GameConfig;
+    GameConfig = nullptr;
+    delete InstalledPatches;
+    InstalledPatches = nullptr;
+    delete UpdatePatches;
+    UpdatePatches = nullptr;
 }
 
 void shutdownGame(int status)
@@ -105,6 +126,11 @@ void shutdownGame(int status)
     // 4: game data.
 
     // 5: the pack set.
+    if (PackSet) {
+        PackSet->close();
+        delete PackSet;
+        PackSet = nullptr;
+    }
 
     // 6, 7: the platform.
 

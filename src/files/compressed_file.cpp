@@ -1,0 +1,518 @@
+#include "files/compressed_file.h"
+
+#include "files/atomic_file_writer.h"
+#include "files/file_scrambler.h"
+#include "files/lzma_codec.h"
+#include "platform/file_services.h"
+#include "platform/log.h"
+
+#include <climits>
+#include <cstring>
+
+const char compressedFileMagic[18] = "Brevalund\xD1\xB9\xCB\xF5\xCE\xC4\xB5\xB5";
+
+namespace {
+
+void putLe32(std::vector<uint8_t>& out, uint32_t value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value >> 16));
+    out.push_back(uint8_t(value >> 24));
+}
+
+uint32_t readLe32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// Reads fields from a byte range and never past its end.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    size_t remaining() const { return size_ - position_; }
+    const uint8_t* here() const { return data_ + position_; }
+
+    bool u32(uint32_t& value)
+    {
+        if (remaining() < 4)
+            return false;
+        value = readLe32(here());
+        position_ += 4;
+        return true;
+    }
+    bool bytes(size_t count, const uint8_t*& start)
+    {
+        if (remaining() < count)
+            return false;
+        start = here();
+        position_ += count;
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t position_ = 0;
+};
+
+// Compression room for `size` input bytes: LZMA output never exceeds it.
+size_t compressionRoom(size_t size)
+{
+    return 2 * size + 16384;
+}
+
+// A damaged container: logs the file and the fault.
+void logDamaged(const char* path, const char* fault)
+{
+    writeLog("文件 %s 已损坏：%s。\n", path, fault);
+}
+
+} // namespace
+
+void deleteBuffer(char*& buffer)
+{
+    delete[] buffer;
+    buffer = nullptr;
+}
+
+// --- CompressedDocument ---------------------------------------------------------
+
+int32_t writeCompressedDocument(const void* data, int32_t size, const char* path, bool compress, bool scramble)
+{
+    if (size < 0 || uint32_t(size) > kCompressedDataLimit || (size > 0 && !data)) {
+        writeLog("文件 %s 创建出错。\n", path);
+        return -1;
+    }
+    std::vector<uint8_t> payload;
+    if (compress) {
+        payload.resize(compressionRoom(size_t(size)));
+        int32_t packed = lzmaCompressBuffer(data, size_t(size), payload.data(), payload.size());
+        if (packed < 0)
+            return -1;
+        payload.resize(size_t(packed));
+    } else {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        payload.assign(bytes, bytes + size);
+    }
+    if (scramble)
+        scrambleBuffer(payload.data(), payload.size());
+
+    std::vector<uint8_t> header(compressedFileMagic, compressedFileMagic + sizeof compressedFileMagic);
+    header.push_back(compress ? 1 : 0);
+    header.push_back(scramble ? 1 : 0);
+    putLe32(header, uint32_t(size));
+
+    AtomicFileWriter writer;
+    if (!writer.open(path) || !writer.write(header.data(), header.size()) ||
+        !writer.write(payload.data(), payload.size()) || !writer.commit()) {
+        writeLog("文件 %s 创建出错。\n", path);
+        return -1;
+    }
+    return int32_t(payload.size() + 6);
+}
+
+int32_t readCompressedDocument(const char* path, char*& buffer)
+{
+    buffer = nullptr;
+    char* file = nullptr;
+    int32_t fileLength = 0;
+    if (readWholeFile(path, file, &fileLength) != 0 || fileLength == 0) {
+        deleteBuffer(file);
+        writeLog("文件 %s 打开失败。\n", path);
+        return -1;
+    }
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(file);
+    size_t length = size_t(fileLength);
+
+    if (length < sizeof compressedFileMagic || memcmp(bytes, compressedFileMagic, sizeof compressedFileMagic) != 0 ||
+        length < kCompressedDocumentHeaderSize || bytes[18] > 1 || bytes[19] > 1) {
+        deleteBuffer(file);
+        writeLog("文件 %s 不是可识别的压缩文档。\n", path);
+        return -1;
+    }
+    bool compressed = bytes[18] == 1;
+    bool scrambled = bytes[19] == 1;
+    uint32_t size = readLe32(bytes + 20);
+    uint8_t* payload = bytes + kCompressedDocumentHeaderSize;
+    size_t payloadLength = length - kCompressedDocumentHeaderSize;
+    if (size > kCompressedDataLimit) {
+        deleteBuffer(file);
+        logDamaged(path, "声明的数据大小超出上限");
+        return -1;
+    }
+    if (!compressed && payloadLength < size) {
+        deleteBuffer(file);
+        logDamaged(path, "数据比声明的大小短");
+        return -1;
+    }
+    if (scrambled)
+        unscrambleBuffer(payload, payloadLength);
+
+    char* out = new char[size_t(size) + 1];
+    out[size] = 0;
+    if (compressed) {
+        int32_t decoded = lzmaUncompressBuffer(payload, payloadLength, out, size);
+        if (decoded != int32_t(size)) {
+            deleteBuffer(out);
+            deleteBuffer(file);
+            writeLog("错误：解压%s后的数据与预估的大小不一样。\n", path);
+            return -1;
+        }
+    } else if (size > 0) {
+        memcpy(out, payload, size);
+    }
+    deleteBuffer(file);
+    buffer = out;
+    return int32_t(size);
+}
+
+// --- CFileCompress ----------------------------------------------------------------
+
+CFileCompress::CFileCompress() = default;
+
+CFileCompress::~CFileCompress() = default;
+
+int32_t CFileCompress::count() const
+{
+    return int32_t(entryNames.size());
+}
+
+const std::string& CFileCompress::entryName(int32_t index) const
+{
+    static const std::string kNone;
+    return index >= 0 && index < count() ? entryNames[size_t(index)] : kNone;
+}
+
+uint32_t CFileCompress::entrySize(int32_t index) const
+{
+    return index >= 0 && index < count() ? entrySizes[size_t(index)] : 0;
+}
+
+const char* CFileCompress::entryData(int32_t index) const
+{
+    return index >= 0 && index < count() ? entryContents[size_t(index)].get() : nullptr;
+}
+
+bool CFileCompress::contains(const std::string& name) const
+{
+    for (const std::string& entry : entryNames)
+        if (entry == name)
+            return true;
+    return false;
+}
+
+int32_t CFileCompress::getEntry(int32_t index, std::string& name, const char*& data, uint32_t& size) const
+{
+    if (index < 0 || index >= count())
+        return 1;
+    name = entryNames[size_t(index)];
+    data = entryContents[size_t(index)].get();
+    size = entrySizes[size_t(index)];
+    return 0;
+}
+
+int32_t CFileCompress::findEntry(const std::string& name, const char*& data, uint32_t& size) const
+{
+    for (size_t i = 0; i < entryNames.size(); ++i) {
+        if (entryNames[i] == name) {
+            data = entryContents[i].get();
+            size = entrySizes[i];
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int32_t CFileCompress::addFile(const char* path)
+{
+    removeEntry(path);
+    char* bytes = nullptr;
+    int32_t length = 0;
+    if (readWholeFile(path, bytes, &length) != 0) {
+        writeLog("文件 %s 打开失败\n", path);
+        return -1;
+    }
+    // The whole-file buffer already ends in the 0 byte every entry carries.
+    entryNames.push_back(path);
+    entrySizes.push_back(uint32_t(length));
+    entryContents.emplace_back(bytes);
+    return length;
+}
+
+int32_t CFileCompress::addEntry(const std::string& name, const void* data, uint32_t size)
+{
+    // Copy first: the data may belong to the entry about to be removed.
+    std::unique_ptr<char[]> copy(new char[size_t(size) + 1]);
+    if (size > 0)
+        memcpy(copy.get(), data, size);
+    copy[size] = 0;
+    removeEntry(name);
+    entryNames.push_back(name);
+    entrySizes.push_back(size);
+    entryContents.push_back(std::move(copy));
+    return int32_t(size);
+}
+
+void CFileCompress::removeEntry(const std::string& name)
+{
+    for (size_t i = entryNames.size(); i-- > 0;) {
+        if (entryNames[i] == name) {
+            entryNames.erase(entryNames.begin() + ptrdiff_t(i));
+            entrySizes.erase(entrySizes.begin() + ptrdiff_t(i));
+            entryContents.erase(entryContents.begin() + ptrdiff_t(i));
+        }
+    }
+}
+
+void CFileCompress::clear()
+{
+    entryNames.clear();
+    entrySizes.clear();
+    entryContents.clear();
+}
+
+int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scramble) const
+{
+    // Header: flags, magic, names, sizes.  Data block: count, then each entry.
+    uint64_t headerLength = 2 + 4 + kCompressedFileMagicLength + 4 + 4 + 8 * uint64_t(entryNames.size());
+    uint64_t dataLength = 4;
+    for (size_t i = 0; i < entryNames.size(); ++i) {
+        if (entryNames[i].size() > kCompressedNameLimit) {
+            writeLog("压缩%s时出错：条目名 %.40s... 过长。\n", path, entryNames[i].c_str());
+            return -1;
+        }
+        headerLength += entryNames[i].size();
+        dataLength += 4 + uint64_t(entrySizes[i]);
+    }
+    if (dataLength > kCompressedDataLimit) {
+        writeLog("压缩%s时出错：数据大小超出上限。\n", path);
+        return -1;
+    }
+
+    std::vector<uint8_t> image;
+    image.reserve(size_t(headerLength + dataLength));
+    image.push_back(compress ? 1 : 0);
+    image.push_back(scramble ? 1 : 0);
+    putLe32(image, uint32_t(kCompressedFileMagicLength));
+    image.insert(image.end(), compressedFileMagic, compressedFileMagic + kCompressedFileMagicLength);
+    putLe32(image, uint32_t(entryNames.size()));
+    for (const std::string& name : entryNames) {
+        putLe32(image, uint32_t(name.size()));
+        image.insert(image.end(), name.begin(), name.end());
+    }
+    putLe32(image, uint32_t(entrySizes.size()));
+    for (uint32_t size : entrySizes)
+        putLe32(image, size);
+    if (image.size() != headerLength) {
+        writeLog("压缩%s时出错：数据大小与预估不同。\n", path);
+        return -1;
+    }
+
+    std::vector<uint8_t> block;
+    block.reserve(size_t(dataLength));
+    putLe32(block, uint32_t(entryNames.size()));
+    for (size_t i = 0; i < entryNames.size(); ++i) {
+        putLe32(block, entrySizes[i]);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(entryContents[i].get());
+        block.insert(block.end(), bytes, bytes + entrySizes[i]);
+    }
+    if (block.size() != dataLength) {
+        writeLog("压缩%s时出错：数据大小与预估不同。\n", path);
+        return -1;
+    }
+
+    if (compress) {
+        size_t start = image.size();
+        image.resize(start + compressionRoom(block.size()));
+        int32_t packed = lzmaCompressBuffer(block.data(), block.size(), image.data() + start, image.size() - start);
+        if (packed < 0)
+            return -1;
+        image.resize(start + size_t(packed));
+    } else {
+        image.insert(image.end(), block.begin(), block.end());
+    }
+    if (image.size() > size_t(INT32_MAX)) {
+        writeLog("压缩%s时出错：数据大小超出上限。\n", path);
+        return -1;
+    }
+    if (scramble)
+        scrambleBuffer(image.data() + 2, image.size() - 2);
+
+    if (!writeFileAtomically(path, image.data(), image.size())) {
+        writeLog("文件 %s: 不能创建存档文件，该文件可能被占用。\n", path);
+        return -1;
+    }
+    return int32_t(image.size());
+}
+
+int32_t CFileCompress::loadArchive(const char* path)
+{
+    char* file = nullptr;
+    int32_t fileLength = 0;
+    if (readWholeFile(path, file, &fileLength) != 0)
+        return -1;
+    std::unique_ptr<char[]> owner(file);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(file);
+    size_t length = size_t(fileLength);
+
+    if (length < 2 || bytes[0] > 1 || bytes[1] > 1) {
+        writeLog("%s 的格式未识别\n", path);
+        return -1;
+    }
+    bool compressed = bytes[0] == 1;
+    if (bytes[1] == 1)
+        unscrambleBuffer(bytes + 2, length - 2);
+
+    ByteReader reader(bytes + 2, length - 2);
+    uint32_t magicLength = 0;
+    const uint8_t* magic = nullptr;
+    if (!reader.u32(magicLength) || magicLength != kCompressedFileMagicLength || !reader.bytes(magicLength, magic) ||
+        memcmp(magic, compressedFileMagic, kCompressedFileMagicLength) != 0) {
+        writeLog("%s 的格式未识别\n", path);
+        return -1;
+    }
+
+    // From here on a damaged file leaves the archive empty.
+    clear();
+    auto refuse = [&](const char* fault) {
+        clear();
+        logDamaged(path, fault);
+        return -1;
+    };
+
+    uint32_t nameCount = 0;
+    if (!reader.u32(nameCount) || nameCount > reader.remaining() / 4)
+        return refuse("名称数超出文件");
+    std::vector<std::string> names;
+    names.reserve(nameCount);
+    for (uint32_t i = 0; i < nameCount; ++i) {
+        uint32_t nameLength = 0;
+        const uint8_t* name = nullptr;
+        if (!reader.u32(nameLength))
+            return refuse("名称表不完整");
+        if (nameLength > kCompressedNameLimit)
+            return refuse("名称长度超过10000");
+        if (!reader.bytes(nameLength, name))
+            return refuse("名称表不完整");
+        names.emplace_back(reinterpret_cast<const char*>(name), nameLength);
+    }
+    uint32_t sizeCount = 0;
+    if (!reader.u32(sizeCount) || sizeCount > reader.remaining() / 4)
+        return refuse("大小表不完整");
+    if (sizeCount != nameCount)
+        return refuse("名称数与大小数不一致");
+    std::vector<uint32_t> sizes(sizeCount);
+    uint64_t dataLength = 4;
+    for (uint32_t& size : sizes) {
+        reader.u32(size);
+        dataLength += 4 + uint64_t(size);
+    }
+    if (dataLength > kCompressedDataLimit)
+        return refuse("数据大小超出上限");
+
+    std::vector<uint8_t> decoded;
+    const uint8_t* block = nullptr;
+    if (compressed) {
+        decoded.resize(size_t(dataLength));
+        int32_t got = lzmaUncompressBuffer(reader.here(), reader.remaining(), decoded.data(), decoded.size());
+        if (got != int32_t(dataLength)) {
+            clear();
+            writeLog("解压%s时出错：解压后的大小与预估不同\n", path);
+            return -1;
+        }
+        block = decoded.data();
+    } else {
+        if (reader.remaining() < dataLength)
+            return refuse("数据块比各条目大小之和短");
+        block = reader.here();
+    }
+
+    ByteReader entries(block, size_t(dataLength));
+    uint32_t entryCount = 0;
+    entries.u32(entryCount);
+    if (entryCount != nameCount)
+        return refuse("条目数与名称数不一致");
+    std::vector<std::unique_ptr<char[]>> contents;
+    contents.reserve(entryCount);
+    int64_t total = 0;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        uint32_t entryLength = 0;
+        const uint8_t* entry = nullptr;
+        if (!entries.u32(entryLength) || entryLength != sizes[i] || !entries.bytes(entryLength, entry))
+            return refuse("条目长度与大小表不一致");
+        std::unique_ptr<char[]> copy(new char[size_t(entryLength) + 1]);
+        if (entryLength > 0)
+            memcpy(copy.get(), entry, entryLength);
+        copy[entryLength] = 0;
+        contents.push_back(std::move(copy));
+        total += entryLength;
+    }
+
+    entryNames = std::move(names);
+    entrySizes = std::move(sizes);
+    entryContents = std::move(contents);
+    return int32_t(total);
+}
+
+// --- Whole archives -----------------------------------------------------------------
+
+int32_t packFilesToArchive(const std::vector<std::string>& paths, const char* outputPath, bool compress)
+{
+    CFileCompress archive;
+    for (const std::string& path : paths)
+        if (archive.addFile(path.c_str()) < 0)
+            return -1;
+    return archive.saveArchive(outputPath, compress, true);
+}
+
+int32_t packFileToArchive(const char* path, const char* outputPath, bool compress)
+{
+    return packFilesToArchive({path}, outputPath, compress);
+}
+
+namespace {
+
+// An entry name may only name a file below the working folder.
+bool isSafeEntryName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t extractArchive(const char* path)
+{
+    CFileCompress archive;
+    if (archive.loadArchive(path) < 0)
+        return -1;
+    for (int32_t i = 0; i < archive.count(); ++i) {
+        if (!isSafeEntryName(archive.entryName(i))) {
+            writeLog("%s: the entry name %s leaves the folder; nothing extracted.\n", path,
+                     archive.entryName(i).c_str());
+            return -1;
+        }
+    }
+    int64_t total = 0;
+    for (int32_t i = 0; i < archive.count(); ++i) {
+        const std::string& name = archive.entryName(i);
+        if (!writeFileAtomically(name, archive.entryData(i), archive.entrySize(i))) {
+            writeLog("File %s create error!\n", name.c_str());
+            return -1;
+        }
+        total += archive.entrySize(i);
+    }
+    return total;
+}

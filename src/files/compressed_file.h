@@ -1,0 +1,114 @@
+// The game's own file forms, both optionally LZMA-compressed and optionally
+// scrambled with the word scrambler:
+//
+// CompressedDocument (one byte buffer; integers 32-bit little-endian):
+//   0   18  compressedFileMagic with its terminating 0
+//   18  1   compressed flag (payload is an LZMA block)
+//   19  1   scrambled flag (payload, as stored, is scrambled)
+//   20  4   uncompressed size S
+//   24  ..  payload
+//
+// CompressedArchive (named entries):
+//   0       1      compressed flag
+//   1       1      scrambled flag (every byte from position 2 on is scrambled)
+//   2       4      magic length L (17)
+//   6       L      compressedFileMagic, no 0 byte
+//   6 + L   4      name count N, then N x (4-byte length n, n name bytes)
+//   ..      4      size count M, then M x 4-byte entry size
+//   ..      ..     data block, stored or as an LZMA block: entry count K,
+//                  then per entry its 4-byte length and its bytes
+//
+// Readers refuse damaged files (a log line names the file and the fault) and
+// never read past the bytes they hold.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// "Brevalund压缩文档" in GBK: 17 bytes (9 letters, 4 GBK characters) and a 0.
+extern const char compressedFileMagic[18];
+inline constexpr size_t kCompressedFileMagicLength = 17;
+inline constexpr size_t kCompressedDocumentHeaderSize = 24;
+// Largest uncompressed document or archive data block a reader accepts.
+inline constexpr uint32_t kCompressedDataLimit = 256u << 20;
+// Longest stored magic or entry name a reader accepts.
+inline constexpr uint32_t kCompressedNameLimit = 10000;
+
+// Writes a CompressedDocument through a temporary file in the target folder.
+// Returns the payload length + 6, or -1 (logged) on failure, leaving any old
+// file untouched.
+int32_t writeCompressedDocument(const void* data, int32_t size, const char* path, bool compress, bool scramble);
+
+// Reads a CompressedDocument (disk first, then the pack set).  Returns S and a
+// new buffer of S + 1 bytes whose last byte is 0, owned by the caller (free it
+// with deleteBuffer); -1 and a null buffer (logged) on failure.
+int32_t readCompressedDocument(const char* path, char*& buffer);
+
+// Frees a buffer made by an array allocation (readWholeFile,
+// readCompressedDocument) and sets the pointer to null; null is fine.
+void deleteBuffer(char*& buffer);
+
+// The in-memory archive of named entries behind the CompressedArchive form.
+// Entry names are byte strings compared exactly.  The archive owns the entry
+// bytes; a pointer it returns stays valid until that entry is removed or
+// replaced, or the archive is cleared, reloaded or destroyed.
+class CFileCompress {
+public:
+    CFileCompress();
+    virtual ~CFileCompress();
+    CFileCompress(const CFileCompress&) = delete;
+    CFileCompress& operator=(const CFileCompress&) = delete;
+
+    int32_t count() const;
+    // The name, or "" when the index is out of range.
+    const std::string& entryName(int32_t index) const;
+    // The size, or 0 when the index is out of range.
+    uint32_t entrySize(int32_t index) const;
+    // The bytes (followed by a 0 byte not counted in the size), or null when
+    // the index is out of range.
+    const char* entryData(int32_t index) const;
+    bool contains(const std::string& name) const;
+    // 0 with the entry's name, bytes and size; 1 (outputs untouched) when the
+    // index is out of range.
+    int32_t getEntry(int32_t index, std::string& name, const char*& data, uint32_t& size) const;
+    // 0 with the first entry of that name; 1 when there is none.
+    int32_t findEntry(const std::string& name, const char*& data, uint32_t& size) const;
+
+    // Replaces the entries named `path` by the whole file (disk first, then the
+    // pack set), added last.  Returns its size, or -1 (logged) when the file
+    // cannot be read (the old entries of that name are gone then).
+    int32_t addFile(const char* path);
+    // Replaces the entries named `name` by a copy of the data, added last.
+    // Returns the size.
+    int32_t addEntry(const std::string& name, const void* data, uint32_t size);
+    // Removes every entry with that name, keeping the others' order.
+    void removeEntry(const std::string& name);
+    void clear();
+
+    // Writes the archive through a temporary file in the target folder.
+    // Returns the file length, or -1 (logged) leaving any old file untouched.
+    int32_t saveArchive(const char* path, bool compress, bool scramble) const;
+    // Replaces the content with the archive in the file.  Returns the sum of
+    // the entry sizes, or -1 (logged): the content is unchanged when the file
+    // cannot be read or its magic differs, and empty when it is damaged.
+    int32_t loadArchive(const char* path);
+
+private:
+    std::vector<std::string> entryNames;
+    std::vector<uint32_t> entrySizes;
+    std::vector<std::unique_ptr<char[]>> entryContents;
+};
+
+// Builds a scrambled CompressedArchive of the named files, each entry named by
+// its path.  Returns the file length, or -1 when a file cannot be read or the
+// archive cannot be written.
+int32_t packFilesToArchive(const std::vector<std::string>& paths, const char* outputPath, bool compress);
+int32_t packFileToArchive(const char* path, const char* outputPath, bool compress);
+
+// Writes every entry of an archive to a file named by the entry's name,
+// relative to the working folder (no folders are made).  Names that are
+// absolute or contain ".." are refused.  Returns the total bytes written, or -1.
+int64_t extractArchive(const char* path);

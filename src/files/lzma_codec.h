@@ -1,0 +1,21 @@
+// LZMA blocks: 5 property bytes followed by the raw LZMA stream, with no size
+// field and no end marker.  The encoder runs at level 3 with a 1 MiB
+// dictionary (properties 5D 00 00 10 00); the decoder is told the exact
+// decoded length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Compresses `sourceLength` bytes into `destination` (5 property bytes, then
+// the stream).  Returns 5 + stream length, or -1 (logged) when the block does
+// not fit the capacity, the input is 2 GiB or larger, or the encoder fails.
+// A capacity of 2 x input + 16384 bytes always suffices.
+int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destination, size_t destinationCapacity);
+
+// Decodes an LZMA block into exactly `decodedLength` bytes of `destination`;
+// the stream must end there (with or without an end marker).  Returns
+// decodedLength, or -1 (logged) for a source of 4 bytes or fewer, bad
+// properties, damaged data or a stream that ends earlier or later.  Never
+// writes past decodedLength and never reads past sourceLength.
+int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* destination, size_t decodedLength);

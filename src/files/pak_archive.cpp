@@ -1,0 +1,365 @@
+#include "files/pak_archive.h"
+
+#include "files/atomic_file_writer.h"
+#include "platform/file_services.h"
+#include "platform/folder_walk.h"
+#include "platform/log.h"
+#include "platform/zyr_exception.h"
+
+#include <cctype>
+#include <cstring>
+#include <sys/stat.h>
+
+CPakArchive* PackSet = nullptr;
+
+namespace {
+
+uint32_t readLe32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+void putLe32(uint8_t* bytes, uint32_t value)
+{
+    bytes[0] = uint8_t(value);
+    bytes[1] = uint8_t(value >> 8);
+    bytes[2] = uint8_t(value >> 16);
+    bytes[3] = uint8_t(value >> 24);
+}
+
+std::string slashesForward(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+bool isListSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The white-space-separated tokens of the list file.
+std::vector<std::string> listTokens(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isListSpace(text[i]))
+            ++i;
+        size_t start = i;
+        while (i < text.size() && !isListSpace(text[i]))
+            ++i;
+        if (i > start)
+            tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
+}
+
+struct PakListEntry {
+    std::string path;
+    int64_t size;
+};
+
+void addPakListEntry(std::vector<PakListEntry>& files, const std::string& path)
+{
+    files.push_back({path, getFileSize(path.c_str())});
+}
+
+} // namespace
+
+CPakArchive::CPakArchive(const char* listPath)
+{
+    if (listPath)
+        open(listPath);
+}
+
+CPakArchive::~CPakArchive()
+{
+    close();
+}
+
+uint32_t CPakArchive::pakNameHash(const char* name)
+{
+    if (!name)
+        return 0;
+    uint32_t words[66] = {};
+    for (size_t i = 0; i < 256 && name[i]; ++i)
+        words[i / 4] |= uint32_t(uint8_t(name[i])) << (8 * (i % 4));
+    size_t n = 0;
+    while (n < 64 && words[n] != 0)
+        ++n;
+    words[n] = 0x9BE74448;
+    words[n + 1] = 0x66F42C48;
+
+    uint32_t a = 0x7758B42B, b = 0x37A8470E, r = 0xF4FA8928;
+    for (size_t i = 0; i < n + 2; ++i) {
+        uint32_t w = words[i];
+        r = (r << 1) | (r >> 31);
+        uint32_t x = r ^ 0x267B0B11;
+        a ^= w;
+        b ^= w;
+
+        uint32_t m1 = ((a + x) & 0xBDEB77DE) | 0x02040801;
+        uint64_t p1 = uint64_t(m1) * b;
+        uint32_t l1 = uint32_t(p1), h1 = uint32_t(p1 >> 32);
+        uint64_t t1 = uint64_t(l1) + h1 + (h1 != 0 ? 1 : 0);
+        uint32_t nextB = uint32_t(t1) + uint32_t(t1 >> 32);
+
+        uint32_t m2 = ((b + x) & 0x7D7EBBDE) | 0x00804021;
+        uint64_t p2 = uint64_t(a) * m2;
+        uint32_t l2 = uint32_t(p2), h2 = uint32_t(p2 >> 32);
+        uint64_t t2 = uint64_t(l2) + 2 * uint64_t(h2) + (h2 >> 31);
+        uint32_t nextA = uint32_t(t2) + (uint32_t(t2 >> 32) != 0 ? 2 : 0);
+
+        a = nextA;
+        b = nextB;
+    }
+    return a ^ b;
+}
+
+std::string CPakArchive::normalizePakName(const char* path)
+{
+    std::string out;
+    if (!path)
+        return out;
+    for (size_t i = 0; path[i]; ++i) {
+        uint8_t c = uint8_t(path[i]);
+        if (c >= 0x80) {
+            out += char(c);
+            // The second byte of a GBK character is copied as it is; a lead
+            // byte at the very end has none.
+            if (path[i + 1])
+                out += path[++i];
+        } else if (c >= 'A' && c <= 'Z') {
+            out += char(c - 'A' + 'a');
+        } else if (c == '/') {
+            out += '\\';
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+void CPakArchive::open(const char* listPath)
+{
+    std::string list = slashesForward(listPath ? listPath : "");
+    if (list.size() > kPakNameMax)
+        throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.substr(0, kPakNameMax).c_str());
+    FILE* listFile = fopen(list.c_str(), "r");
+    if (!listFile)
+        throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.c_str());
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, listFile)) > 0)
+        text.append(chunk, got);
+    bool readFailed = ferror(listFile) != 0;
+    fclose(listFile);
+    if (readFailed)
+        throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.c_str());
+
+    for (const std::string& token : listTokens(text)) {
+        if (token.size() > kPakNameMax) {
+            writeLog("%s: a pack path is longer than %d bytes\n", list.c_str(), int(kPakNameMax));
+            throw ZYR_Exception(ERR_OPEN, "Open %s error!", token.substr(0, kPakNameMax).c_str());
+        }
+        openPack(slashesForward(token));
+    }
+}
+
+void CPakArchive::openPack(const std::string& packPath)
+{
+    auto pack = std::make_unique<Pack>();
+    pack->path = packPath;
+    pack->file = fopen(packPath.c_str(), "rb");
+    if (!pack->file)
+        throw ZYR_Exception(ERR_OPEN, "Open %s error!", packPath.c_str());
+
+    // On every way out below the pack is closed by its own destructor.
+    struct stat info;
+    uint8_t header[kPakHeaderSize];
+    if (fstat(fileno(pack->file), &info) != 0 || !S_ISREG(info.st_mode) ||
+        fread(header, 1, kPakHeaderSize - 4, pack->file) != kPakHeaderSize - 4 ||
+        memcmp(header, kPakSignature, sizeof kPakSignature) != 0)
+        throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
+    if (readLe32(header + kPakSignatureFieldSize) != kPakVersion)
+        throw ZYR_Exception(ERR_NOT_PAK, "Version of %s is not supported!", packPath.c_str());
+    if (fread(header + 36, 1, 4, pack->file) != 4) {
+        writeLog("Pack %s ends inside its header.\n", packPath.c_str());
+        throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
+    }
+    uint64_t fileSize = uint64_t(info.st_size);
+    uint64_t count = readLe32(header + 36);
+    if (kPakHeaderSize + count * kPakIndexEntrySize > fileSize) {
+        writeLog("Pack %s: its index of %llu entries runs past the end of the file.\n", packPath.c_str(),
+                 (unsigned long long)count);
+        throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
+    }
+    std::vector<uint8_t> raw(size_t(count) * kPakIndexEntrySize);
+    if (!raw.empty() && fread(raw.data(), 1, raw.size(), pack->file) != raw.size()) {
+        writeLog("Pack %s: its index cannot be read.\n", packPath.c_str());
+        throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
+    }
+    pack->entries.resize(size_t(count));
+    pack->index.reserve(size_t(count));
+    for (size_t i = 0; i < count; ++i) {
+        PakIndexEntry& entry = pack->entries[i];
+        const uint8_t* at = raw.data() + i * kPakIndexEntrySize;
+        entry = {readLe32(at), readLe32(at + 4), readLe32(at + 8)};
+        if (uint64_t(entry.offset) + entry.size > fileSize) {
+            writeLog("Pack %s: entry %u runs past the end of the file.\n", packPath.c_str(), unsigned(i));
+            throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
+        }
+        pack->index[entry.nameHash] = entry;
+    }
+    packs_.push_back(std::move(pack));
+}
+
+CPakArchive::Pack::~Pack()
+{
+    if (file)
+        fclose(file);
+}
+
+const PakIndexEntry* CPakArchive::findEntry(const char* path, const Pack** where) const
+{
+    if (!path || strlen(path) > kPakNameMax)
+        return nullptr;
+    uint32_t hash = pakNameHash(normalizePakName(path).c_str());
+    // The pack listed last wins.
+    for (auto pack = packs_.rbegin(); pack != packs_.rend(); ++pack) {
+        auto found = (*pack)->index.find(hash);
+        if (found != (*pack)->index.end()) {
+            if (where)
+                *where = pack->get();
+            return &found->second;
+        }
+    }
+    return nullptr;
+}
+
+bool CPakArchive::contains(const char* path) const
+{
+    return findEntry(path, nullptr) != nullptr;
+}
+
+int32_t CPakArchive::readFile(const char* path, const char*& data, uint32_t& size)
+{
+    freeLastRead();
+    data = nullptr;
+    size = 0;
+    const Pack* pack = nullptr;
+    const PakIndexEntry* entry = findEntry(path, &pack);
+    if (!entry) {
+        writeLog("Error: Cannot find %s in PAK file.\n", path ? path : "(null)");
+        return 1;
+    }
+    std::unique_ptr<char[]> bytes(new char[size_t(entry->size) + 1]);
+    if (fseeko(pack->file, off_t(entry->offset), SEEK_SET) != 0 ||
+        fread(bytes.get(), 1, entry->size, pack->file) != entry->size) {
+        writeLog("Error: Cannot read %s from the pack %s.\n", path, pack->path.c_str());
+        return 1;
+    }
+    lastRead_ = std::move(bytes);
+    data = lastRead_.get();
+    size = entry->size;
+    return 0;
+}
+
+void CPakArchive::freeLastRead()
+{
+    lastRead_.reset();
+}
+
+void CPakArchive::close()
+{
+    freeLastRead();
+    packs_.clear();
+}
+
+bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
+{
+    char* listText = nullptr;
+    int32_t listLength = 0;
+    if (readWholeFile(listPath, listText, &listLength) != 0) {
+        writeLog("Open %s error.\n", listPath);
+        return false;
+    }
+    std::string text(listText, size_t(listLength));
+    delete[] listText;
+
+    std::vector<PakListEntry> files;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line[0] == ';')
+            continue;
+        struct stat info;
+        if (stat(line.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            walkDirectory(line, [&files](const std::string& path) { addPakListEntry(files, path); }, true);
+        else if (fileExists(line.c_str()))
+            addPakListEntry(files, line);
+    }
+
+    // The index: offsets follow the header and the index, in list order, and
+    // must stay within 32 bits.
+    uint64_t offset = kPakHeaderSize + uint64_t(files.size()) * kPakIndexEntrySize;
+    std::vector<uint8_t> head(size_t(offset), 0);
+    memcpy(head.data(), kPakSignature, sizeof kPakSignature);
+    putLe32(head.data() + kPakSignatureFieldSize, kPakVersion);
+    putLe32(head.data() + 36, uint32_t(files.size()));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const PakListEntry& file = files[i];
+        if (file.size < 0) {
+            writeLog("Cannot open %s. Pak quit.\n", file.path.c_str());
+            return false;
+        }
+        if (offset + uint64_t(file.size) > UINT32_MAX) {
+            writeLog("Pack %s would pass 4 GiB at %s. Pak quit.\n", pakPath, file.path.c_str());
+            return false;
+        }
+        uint8_t* at = head.data() + kPakHeaderSize + i * kPakIndexEntrySize;
+        putLe32(at, pakNameHash(normalizePakName(file.path.c_str()).c_str()));
+        putLe32(at + 4, uint32_t(file.size));
+        putLe32(at + 8, uint32_t(offset));
+        offset += uint64_t(file.size);
+    }
+
+    AtomicFileWriter writer;
+    if (!writer.open(pakPath)) {
+        writeLog("Cannot create %s\n", pakPath);
+        return false;
+    }
+    if (!writer.write(head.data(), head.size())) {
+        writeLog("Cannot write %s\n", pakPath);
+        return false;
+    }
+    for (const PakListEntry& file : files) {
+        char* bytes = nullptr;
+        int32_t length = 0;
+        if (readWholeFile(file.path.c_str(), bytes, &length) != 0 || int64_t(length) != file.size) {
+            delete[] bytes;
+            writeLog("Cannot open %s. Pak quit.\n", file.path.c_str());
+            return false;
+        }
+        bool written = writer.write(bytes, size_t(length));
+        delete[] bytes;
+        if (!written) {
+            writeLog("Cannot write %s\n", pakPath);
+            return false;
+        }
+    }
+    if (!writer.commit()) {
+        writeLog("Cannot write %s\n", pakPath);
+        return false;
+    }
+    writeLog("%s generated.\n", pakPath);
+    return true;
+}

@@ -1,0 +1,215 @@
+#include "files/xml_config.h"
+
+#include "files/atomic_file_writer.h"
+#include "files/compressed_file.h"
+#include "platform/file_services.h"
+#include "platform/log.h"
+#include "platform/zyr_exception.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+const char* const CXMLConfig::kRootName = "绛霓录配置";
+
+namespace {
+
+constexpr const char* kGbkDeclaration = "<?xml version=\"1.0\" encoding=\"gbk\"?>\n";
+
+// The text a new document starts from, with the root name in both places.
+std::string newDocumentText(const std::string& rootName)
+{
+    return std::string(kGbkDeclaration) + "<" + rootName + ">\n</" + rootName + ">\n";
+}
+
+// GBK passes through as an opaque byte stream: the library is told the text
+// is UTF-8 both ways, so it never converts anything.
+bool parseBytes(pugi::xml_document& document, const std::string& bytes)
+{
+    pugi::xml_parse_result result =
+        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    return bool(result);
+}
+
+bool fileOnDisk(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+void xml_string_writer::write(const void* data, size_t size)
+{
+    result.append(static_cast<const char*>(data), size);
+}
+
+std::string serializeGbkDocument(const pugi::xml_document& document)
+{
+    xml_string_writer writer;
+    writer.result = kGbkDeclaration;
+    unsigned flags = pugi::format_default | pugi::format_no_declaration;
+    document.save(writer, "\t", flags, pugi::encoding_utf8);
+    return writer.result;
+}
+
+CXMLConfig::CXMLConfig(const std::string& path, bool compressed, bool readOnly)
+    : readOnly_(readOnly), compressed_(compressed), path_(path), rootName_(kRootName)
+{
+    std::string bytes;
+    bool read = loadBytes(bytes);
+    if (!read || bytes.empty()) {
+        // A container that exists but cannot be read is damaged, not missing.
+        if (!read && compressed_ && fileOnDisk(path_))
+            setAside("unreadable container");
+        startNewDocument();
+    } else if (!parseBytes(document_, bytes)) {
+        setAside("not well-formed XML");
+        startNewDocument();
+    }
+
+    root_ = document_.child(rootName_.c_str());
+    if (!root_) {
+        writeLog("XML文件操作异常。未找到根节点。\n");
+        setAside("root element missing");
+        startNewDocument();
+        root_ = document_.child(rootName_.c_str());
+    }
+}
+
+CXMLConfig::~CXMLConfig()
+{
+    trySave();
+}
+
+bool CXMLConfig::loadBytes(std::string& bytes) const
+{
+    char* buffer = nullptr;
+    int32_t length = 0;
+    if (compressed_)
+        length = readCompressedDocument(path_.c_str(), buffer);
+    else if (readWholeFile(path_.c_str(), buffer, &length) != 0)
+        length = -1;
+    if (length > 0)
+        bytes.assign(buffer, size_t(length));
+    deleteBuffer(buffer);
+    return length >= 0;
+}
+
+void CXMLConfig::startNewDocument()
+{
+    document_.reset();
+    parseBytes(document_, newDocumentText(rootName_));
+    modified_ = true;
+}
+
+void CXMLConfig::setAside(const char* why)
+{
+    if (readOnly_) {
+        writeLog("Settings file %s is damaged (%s); its defaults are used.\n", path_.c_str(), why);
+        return;
+    }
+    if (!fileOnDisk(path_)) {
+        writeLog("Settings file %s is damaged (%s); defaults are used.\n", path_.c_str(), why);
+        return;
+    }
+    std::string aside = path_ + ".bad";
+    if (rename(path_.c_str(), aside.c_str()) == 0)
+        writeLog("Settings file %s is damaged (%s); kept as %s, defaults are used.\n", path_.c_str(), why,
+                 aside.c_str());
+    else
+        writeLog("Settings file %s is damaged (%s) and cannot be renamed to %s: %s\n", path_.c_str(), why,
+                 aside.c_str(), strerror(errno));
+}
+
+int CXMLConfig::getInt(const std::string& key, int defaultValue, const std::string& comment)
+{
+    pugi::xml_attribute value = root_.child(key.c_str()).attribute("value");
+    const char* text = value.value();
+    if (!value || text[0] == '\0') {
+        setInt(key, defaultValue, comment);
+        return defaultValue;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long long number = strtoll(text, &end, 10);
+    if (end == text) {
+        writeLog("%s: the value \"%s\" of %s is not a number; %d is used.\n", path_.c_str(), text, key.c_str(),
+                 defaultValue);
+        return defaultValue;
+    }
+    if (number > INT_MAX)
+        return INT_MAX;
+    if (number < INT_MIN)
+        return INT_MIN;
+    return int(number);
+}
+
+std::string CXMLConfig::getString(const std::string& key, const std::string& defaultValue,
+                                  const std::string& comment)
+{
+    pugi::xml_attribute value = root_.child(key.c_str()).attribute("value");
+    if (!value || value.value()[0] == '\0') {
+        setString(key, defaultValue, comment);
+        return defaultValue;
+    }
+    return value.value();
+}
+
+void CXMLConfig::setInt(const std::string& key, int value, const std::string& comment)
+{
+    setString(key, std::to_string(value), comment);
+}
+
+void CXMLConfig::setString(const std::string& key, const std::string& value, const std::string& comment)
+{
+    pugi::xml_node element = root_.child(key.c_str());
+    if (!element)
+        element = root_.append_child(key.c_str());
+    pugi::xml_attribute valueAttribute = element.attribute("value");
+    if (!valueAttribute)
+        valueAttribute = element.prepend_attribute("value");
+    valueAttribute.set_value(value.c_str());
+    if (!comment.empty()) {
+        pugi::xml_attribute commentAttribute = element.attribute("comment");
+        if (!commentAttribute)
+            commentAttribute = element.insert_attribute_after("comment", valueAttribute);
+        commentAttribute.set_value(comment.c_str());
+    }
+    modified_ = true;
+}
+
+bool CXMLConfig::hasKey(const std::string& key) const
+{
+    return bool(root_.child(key.c_str()));
+}
+
+void CXMLConfig::save()
+{
+    if (!modified_ || readOnly_)
+        return;
+    std::string text = serializeGbkDocument(document_);
+    if (!writeFileAtomically(path_, text.data(), text.size())) {
+        writeLog("Cannot write %s: %s\n", path_.c_str(), strerror(errno));
+        throw ZYR_Exception(ERR_CREATE, "File %s create error!", path_.c_str());
+    }
+    modified_ = false;
+}
+
+bool CXMLConfig::trySave() noexcept
+{
+    try {
+        save();
+        return true;
+    } catch (ZYR_Exception& e) {
+        writeLog("%s\n", e.message());
+    } catch (std::exception& e) {
+        writeLog("Saving %s failed: %s\n", path_.c_str(), e.what());
+    } catch (...) {
+        writeLog("Saving %s failed.\n", path_.c_str());
+    }
+    return false;
+}

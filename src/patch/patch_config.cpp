@@ -1,0 +1,284 @@
+#include "patch/patch_config.h"
+
+#include "files/atomic_file_writer.h"
+#include "files/compressed_file.h"
+#include "files/xml_config.h"
+#include "platform/file_services.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/zyr_exception.h"
+
+#include <algorithm>
+
+std::string SaveCompatibleVersion;
+std::string CycleCompatibleVersion;
+std::string ReplayCompatibleVersion;
+
+const char* const CPatchConfig::kRootName = "绛霓录补丁";
+
+namespace {
+
+constexpr const char* kPatchElement = "补丁";
+constexpr const char* kBasicElement = "基本信息";
+constexpr const char* kExtraElement = "扩展信息";
+constexpr const char* kDescriptionElement = "描述";
+constexpr const char* kNotesElement = "注意事项";
+constexpr const char* kVersionAttribute = "版本";
+constexpr const char* kCompatibleMark = "兼容";
+
+// The rules written at the head of every patch that addPatch writes.
+constexpr const char* kRulesComment =
+    "\n\t\t基本信息里，所有版本信息都是以大写Vx.xx的形式。"
+    "\n\t\t兼容版本是可兼容的最早的版本，或写兼容表示兼容上一版本。不兼容时留空或写无。"
+    "\n\t\t补丁类型为：主要版本、普通补丁、bug修复。"
+    "\n\t\t重要性取值为普通、重要、推荐。"
+    "\n\t\t动作的取值为自动下载、推荐下载、无。\n\t\t";
+
+// One attribute of a patch element: the child element it sits on, its name
+// and the record field; listed in the order they are written.
+struct PatchAttribute {
+    const char* element;
+    const char* name;
+    std::string PatchInfo::*field;
+};
+
+const PatchAttribute kPatchAttributes[] = {
+    {kBasicElement, kVersionAttribute, &PatchInfo::version},
+    {kBasicElement, "发布日期", &PatchInfo::releaseDate},
+    {kBasicElement, "依赖版本", &PatchInfo::requiredVersion},
+    {kBasicElement, "发布页面", &PatchInfo::releasePage},
+    {kBasicElement, "存档兼容", &PatchInfo::saveCompatible},
+    {kBasicElement, "周目兼容", &PatchInfo::cycleCompatible},
+    {kBasicElement, "录像兼容", &PatchInfo::replayCompatible},
+    {kExtraElement, "编译信息", &PatchInfo::buildInfo},
+    {kExtraElement, "补丁类型", &PatchInfo::patchType},
+    {kExtraElement, "重要性", &PatchInfo::importance},
+    {kExtraElement, "下载地址", &PatchInfo::downloadAddress},
+    {kExtraElement, "支持平台", &PatchInfo::platforms},
+    {kExtraElement, "动作", &PatchInfo::action},
+};
+
+PatchInfo parsePatch(const pugi::xml_node& element)
+{
+    PatchInfo patch;
+    for (const PatchAttribute& attribute : kPatchAttributes)
+        patch.*attribute.field = element.child(attribute.element).attribute(attribute.name).value();
+    patch.description = trimText(element.child(kDescriptionElement).child_value());
+    patch.notes = trimText(element.child(kNotesElement).child_value());
+    return patch;
+}
+
+std::string templateText(const std::string& rootName)
+{
+    return "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<" + rootName + ">\n</" + rootName + ">\n";
+}
+
+bool parseGbk(pugi::xml_document& document, const char* data, size_t size)
+{
+    return bool(document.load_buffer(data, size, pugi::parse_default, pugi::encoding_utf8));
+}
+
+// Reads the file's bytes; false when it is missing, empty or unreadable.
+bool readDescription(const std::string& path, bool compressed, std::string& bytes)
+{
+    char* buffer = nullptr;
+    int32_t length = 0;
+    if (compressed)
+        length = readCompressedDocument(path.c_str(), buffer);
+    else if (readWholeFile(path.c_str(), buffer, &length) != 0)
+        length = -1;
+    if (length > 0)
+        bytes.assign(buffer, size_t(length));
+    deleteBuffer(buffer);
+    return length > 0;
+}
+
+bool writeDescription(const std::string& path, const std::string& text, bool compressed, bool scrambled)
+{
+    if (compressed)
+        return writeCompressedDocument(text.data(), int32_t(text.size()), path.c_str(), true, scrambled) >= 0;
+    return writeFileAtomically(path, text.data(), text.size());
+}
+
+} // namespace
+
+bool PatchInfo::isEmpty() const
+{
+    return *this == PatchInfo();
+}
+
+bool isNewerPatch(const PatchInfo& first, const PatchInfo& second)
+{
+    // std::string compares bytes as unsigned, the shorter string first on a common prefix.
+    return first.version > second.version;
+}
+
+CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, bool scrambleFile, Source from)
+    : scrambled(scrambleFile), compressed(compressedFile), path(filePath), rootName(kRootName), source(from)
+{
+    std::string bytes;
+    bool parsed = false;
+    if (readDescription(path, compressed, bytes)) {
+        parsed = parseGbk(document, bytes.data(), bytes.size());
+        if (!parsed) {
+            if (source == Source::Installed)
+                throw ZYR_Exception(ERR_NOT_PAK, "版本信息文件不正确");
+            writeLog("Patch description %s is not well-formed XML; it is read as empty.\n", path.c_str());
+        }
+    }
+    if (parsed) {
+        root = document.child(rootName.c_str());
+        if (!root) {
+            writeLog("XML文件操作异常。未找到根节点。\n");
+            if (source == Source::Installed)
+                throw ZYR_Exception(ERR_NOT_PAK, "XML文件操作异常。未找到根节点。");
+            writeLog("Patch description %s has no root element; it is read as empty.\n", path.c_str());
+            parsed = false;
+        }
+    }
+    if (!parsed) {
+        document.reset();
+        std::string text = templateText(rootName);
+        parseGbk(document, text.data(), text.size());
+        root = document.child(rootName.c_str());
+        modified = true;
+    }
+
+    for (pugi::xml_node element = root.child(kPatchElement); element; element = element.next_sibling(kPatchElement))
+        patches.push_back(parsePatch(element));
+    sortPatches();
+}
+
+CPatchConfig::~CPatchConfig()
+{
+    save();
+}
+
+void CPatchConfig::sortPatches()
+{
+    std::stable_sort(patches.begin(), patches.end(), isNewerPatch);
+}
+
+PatchInfo CPatchConfig::firstPatch()
+{
+    cursor = 0;
+    return patches.empty() ? PatchInfo() : patches.front();
+}
+
+PatchInfo CPatchConfig::nextPatch()
+{
+    if (cursor < 0)
+        return firstPatch();
+    if (cursor < int32_t(patches.size()) - 1) {
+        ++cursor;
+        return patches[size_t(cursor)];
+    }
+    return PatchInfo();
+}
+
+PatchInfo CPatchConfig::findPatch(const std::string& version)
+{
+    for (size_t i = 0; i < patches.size(); ++i) {
+        if (patches[i].version == version) {
+            cursor = int32_t(i);
+            return patches[i];
+        }
+    }
+    return PatchInfo();
+}
+
+void CPatchConfig::computeCompatibleVersions(const std::string& version)
+{
+    static const struct {
+        std::string PatchInfo::*field;
+        std::string* global;
+    } kWalks[] = {
+        {&PatchInfo::saveCompatible, &SaveCompatibleVersion},
+        {&PatchInfo::cycleCompatible, &CycleCompatibleVersion},
+        {&PatchInfo::replayCompatible, &ReplayCompatibleVersion},
+    };
+    for (const auto& walk : kWalks) {
+        std::string earliest = version;
+        PatchInfo patch = findPatch(version);
+        while (patch.*walk.field == kCompatibleMark) {
+            patch = nextPatch();
+            if (!patch.version.empty())
+                earliest = patch.version;
+        }
+        const std::string& value = patch.*walk.field;
+        *walk.global = !value.empty() && value[0] == 'V' ? value : earliest;
+    }
+}
+
+void CPatchConfig::removePatch(const std::string& version)
+{
+    for (pugi::xml_node element = root.child(kPatchElement); element; element = element.next_sibling(kPatchElement)) {
+        if (version != element.child(kBasicElement).attribute(kVersionAttribute).value())
+            continue;
+        root.remove_child(element);
+        auto found = std::find_if(patches.begin(), patches.end(),
+                                  [&](const PatchInfo& patch) { return patch.version == version; });
+        if (found != patches.end())
+            patches.erase(found);
+        modified = true;
+        edited = true;
+        return;
+    }
+}
+
+void CPatchConfig::addPatch(const PatchInfo& patch)
+{
+    if (patch.version.empty())
+        return;
+    removePatch(patch.version);
+
+    pugi::xml_node element = root.append_child(kPatchElement);
+    element.append_child(pugi::node_comment).set_value(kRulesComment);
+    pugi::xml_node basic = element.append_child(kBasicElement);
+    pugi::xml_node extra = element.append_child(kExtraElement);
+    for (const PatchAttribute& attribute : kPatchAttributes) {
+        pugi::xml_node target = attribute.element == kBasicElement ? basic : extra;
+        target.append_attribute(attribute.name).set_value((patch.*attribute.field).c_str());
+    }
+    element.append_child(kDescriptionElement).append_child(pugi::node_pcdata).set_value(patch.description.c_str());
+    element.append_child(kNotesElement).append_child(pugi::node_pcdata).set_value(patch.notes.c_str());
+
+    patches.push_back(patch);
+    sortPatches();
+    modified = true;
+    edited = true;
+}
+
+void CPatchConfig::removePatchesUpTo(const std::string& version)
+{
+    std::vector<PatchInfo> copy = patches;
+    for (const PatchInfo& patch : copy)
+        if (!(patch.version > version))
+            removePatch(patch.version);
+}
+
+bool CPatchConfig::save() noexcept
+{
+    if (!modified)
+        return true;
+    if (source == Source::Fetched && !edited)
+        return true; // never written over what the updater may have fetched meanwhile
+    bool written = false;
+    try {
+        written = writeDescription(path, serializeGbkDocument(document), compressed, scrambled);
+    } catch (...) {
+        written = false;
+    }
+    if (!written) {
+        writeLog("Patch description %s was not saved.\n", path.c_str());
+        return false;
+    }
+    modified = false;
+    edited = false;
+    return true;
+}
+
+CPatchConfig* openUpdatePatches()
+{
+    return new CPatchConfig(kUpdatePatchFile, true, true, CPatchConfig::Source::Fetched);
+}

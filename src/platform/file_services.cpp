@@ -1,0 +1,183 @@
+#include "platform/file_services.h"
+
+#include "files/pak_archive.h"
+#include "platform/log.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<std::string, bool> fileExistsCache;
+
+bool hasPrefix(const char* path, const char* prefix)
+{
+    return strncmp(path, prefix, strlen(prefix)) == 0;
+}
+
+// Outcome of reading a loose file.
+enum class DiskRead { Done, Absent, Failed };
+
+// Reads a regular file from disk into a new buffer of size + 1 bytes.  A path
+// that does not open or is no regular file is absent; a file that opens but
+// cannot be read whole has failed.
+DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return DiskRead::Absent;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fclose(file);
+        return DiskRead::Absent;
+    }
+    if (info.st_size >= INT32_MAX) {
+        writeLog("File %s is too large to read.\n", path);
+        fclose(file);
+        return DiskRead::Failed;
+    }
+    size_t size = size_t(info.st_size);
+    char* data = new char[size + 1];
+    size_t got = fread(data, 1, size, file);
+    // The file must end where its size said: one more byte would mean it grew.
+    bool whole = got == size && fgetc(file) == EOF && !ferror(file);
+    fclose(file);
+    if (!whole) {
+        writeLog("File %s could not be read whole.\n", path);
+        delete[] data;
+        return DiskRead::Failed;
+    }
+    data[size] = 0;
+    buffer = data;
+    length = int32_t(size);
+    return DiskRead::Done;
+}
+
+} // namespace
+
+int32_t readWholeFile(const char* path, char*& buffer, int32_t* length)
+{
+    buffer = nullptr;
+    if (length)
+        *length = 0;
+    if (!path)
+        return 1;
+
+    int32_t size = 0;
+    switch (readDiskFile(path, buffer, size)) {
+    case DiskRead::Done:
+        if (length)
+            *length = size;
+        return 0;
+    case DiskRead::Failed:
+        return 1;
+    case DiskRead::Absent:
+        break;
+    }
+
+    if (!PackSet)
+        return 1;
+    const char* packed = nullptr;
+    uint32_t packedSize = 0;
+    if (PackSet->readFile(path, packed, packedSize) != 0)
+        return 1;
+    if (packedSize >= uint32_t(INT32_MAX)) {
+        writeLog("File %s is too large to read.\n", path);
+        PackSet->freeLastRead();
+        return 1;
+    }
+    buffer = new char[size_t(packedSize) + 1];
+    if (packedSize > 0)
+        memcpy(buffer, packed, packedSize);
+    buffer[packedSize] = 0;
+    // The pack set's copy is not needed any more.
+    PackSet->freeLastRead();
+    if (length)
+        *length = int32_t(packedSize);
+    return 0;
+}
+
+int32_t getFileSize(const char* path)
+{
+    if (!path)
+        return -1;
+    struct stat info;
+    if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_size > INT32_MAX ? -1 : int32_t(info.st_size);
+    if (!PackSet || !PackSet->contains(path))
+        return -1;
+    const char* packed = nullptr;
+    uint32_t packedSize = 0;
+    if (PackSet->readFile(path, packed, packedSize) != 0)
+        return -1;
+    PackSet->freeLastRead();
+    return packedSize > uint32_t(INT32_MAX) ? -1 : int32_t(packedSize);
+}
+
+bool fileExists(const char* path)
+{
+    if (!path)
+        return false;
+    auto cached = fileExistsCache.find(path);
+    if (cached != fileExistsCache.end())
+        return cached->second;
+
+    bool exists = false;
+    if (FILE* file = fopen(path, "rb")) {
+        fclose(file);
+        exists = true;
+    } else if (PackSet && PackSet->contains(path)) {
+        exists = true;
+    }
+    if (!hasPrefix(path, "save/") && !hasPrefix(path, "replay/"))
+        fileExistsCache[path] = exists;
+    return exists;
+}
+
+void clearFileExistsCache()
+{
+    fileExistsCache.clear();
+}
+
+std::string trimText(const std::string& text)
+{
+    static const char kTrimmed[] = " \t\n\r#";
+    size_t first = text.find_first_not_of(kTrimmed);
+    if (first == std::string::npos)
+        return std::string();
+    size_t last = text.find_last_not_of(kTrimmed);
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<int32_t> parseNumberList(const std::string& text)
+{
+    std::vector<int32_t> numbers;
+    int32_t sign = 1;
+    uint32_t value = 0; // unsigned: an over-long number wraps instead of overflowing
+    bool digitsSeen = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + uint32_t(c - '0');
+            digitsSeen = true;
+        } else if (c == '-') {
+            if (sign == -1) {
+                writeLog("字符串%s解析为数字失败\n", text.c_str());
+                value = 0;
+            } else {
+                sign = -1;
+            }
+        } else {
+            if (digitsSeen)
+                numbers.push_back(int32_t(uint32_t(sign) * value));
+            sign = 1;
+            digitsSeen = false;
+            value = 0;
+        }
+    }
+    if (digitsSeen)
+        numbers.push_back(int32_t(uint32_t(sign) * value));
+    return numbers;
+}

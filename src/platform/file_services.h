@@ -1,0 +1,36 @@
+// Whole-file reading and existence tests over the data folder and the pack set.
+//
+// Every data file may lie loose in the data folder or inside one of the packs
+// of `PackSet`; a loose file always wins.  Paths are GBK byte strings relative
+// to the working folder, passed to the file system as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a whole file: from disk first, then from the pack set.  On success
+// returns 0 and a new buffer of length + 1 bytes whose last byte is 0, owned by
+// the caller (free it with deleteBuffer); `length`, when given, receives the
+// length.  Returns 1 with a null buffer and length 0 when the file is in
+// neither place, is a folder, cannot be read whole or is 2 GiB or larger.
+int32_t readWholeFile(const char* path, char*& buffer, int32_t* length = nullptr);
+
+// Size in bytes of a file on disk or in the pack set, -1 when absent.
+int32_t getFileSize(const char* path);
+
+// True when the file opens on disk or the pack set holds it.  Results are
+// cached per path, except for paths under "save/" and "replay/", which change
+// while the game runs.
+bool fileExists(const char* path);
+
+// Forgets every cached result of fileExists.
+void clearFileExistsCache();
+
+// Removes leading and trailing bytes of the set " \t\n\r#".
+std::string trimText(const std::string& text);
+
+// Reads every number of a text such as "1,2,-3"; any byte other than a digit
+// or '-' ends a number.  A second '-' in one number logs a failure line and
+// resets the value.
+std::vector<int32_t> parseNumberList(const std::string& text);

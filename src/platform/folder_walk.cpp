@@ -1,0 +1,51 @@
+#include "platform/folder_walk.h"
+
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+void walkFolder(const std::string& folder, const std::function<void(const std::string&)>& visit, bool recursive,
+                std::set<FolderId>& visited)
+{
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    struct stat self;
+    if (fstat(dirfd(dir), &self) != 0 || !visited.insert({self.st_dev, self.st_ino}).second) {
+        closedir(dir);
+        return;
+    }
+    while (struct dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string path = prefix + entry->d_name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0)
+            continue; // a dangling link or an entry gone meanwhile
+        if (S_ISDIR(info.st_mode)) {
+            if (recursive)
+                walkFolder(path, visit, recursive, visited);
+        } else {
+            visit(path);
+        }
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
+                   bool recursive)
+{
+    std::set<FolderId> visited;
+    walkFolder(folder, visit, recursive, visited);
+}

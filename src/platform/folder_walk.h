@@ -1,0 +1,12 @@
+// Recursive walk over the files of a folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Calls `visit` once for every file in `folder` (and, when `recursive`, in every
+// folder below it), with the folder path, a '/' and the name.  Names beginning
+// with '.' are skipped; no order is promised.  A folder that cannot be opened
+// walks nothing; a folder reached twice through symbolic links is walked once.
+void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
+                   bool recursive);

@@ -1,0 +1,245 @@
+#include "files/xml_config.h"
+#include "platform/zyr_exception.h"
+
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+
+namespace {
+
+// A file as the store writes it: GBK declaration, root, one tab per key.
+std::string storeFile(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录配置>\n" + body + "</绛霓录配置>\n";
+}
+
+class XmlConfigTest : public testing::Test {
+protected:
+    TempDir dir;
+    ScopedChdir inDir{dir.path()};
+};
+
+} // namespace
+
+TEST_F(XmlConfigTest, NewStoreWritesKeysInFirstReadOrderWithValueBeforeComment)
+{
+    {
+        CXMLConfig config("config.xml", false);
+        EXPECT_TRUE(config.isModified());
+        EXPECT_EQ(config.getInt("Audio", 1, "是否打开声音"), 1);
+        EXPECT_EQ(config.getString("FontName", "MSYH.TTF", ""), "MSYH.TTF");
+        EXPECT_EQ(config.getInt("Color1", -16711936, ""), -16711936);
+        EXPECT_TRUE(config.hasKey("FontName"));
+        EXPECT_FALSE(config.hasKey("Missing"));
+        config.save();
+        EXPECT_FALSE(config.isModified());
+    }
+    EXPECT_EQ(dir.read("config.xml"), storeFile("\t<Audio value=\"1\" comment=\"是否打开声音\" />\n"
+                                                "\t<FontName value=\"MSYH.TTF\" />\n"
+                                                "\t<Color1 value=\"-16711936\" />\n"));
+    EXPECT_FALSE(dir.exists("config.xml.bad"));
+}
+
+TEST_F(XmlConfigTest, EmptyValueReadsAsMissingAndCommentsAreOnlyWrittenWhenGiven)
+{
+    dir.write("config.xml", storeFile("\t<A value=\"\" comment=\"旧\" />\n\t<B value=\"7\" comment=\"注释\" />\n"));
+    CXMLConfig config("config.xml", false);
+    EXPECT_FALSE(config.isModified());
+
+    EXPECT_EQ(config.getInt("A", 5, ""), 5); // empty: the default is written back
+    EXPECT_EQ(config.getInt("B", 0, "新"), 7);
+    config.setInt("B", 8, "");               // empty comment: the old one stays
+    config.setString("C", "x", "");          // a new key without comment
+    config.save();
+    EXPECT_EQ(dir.read("config.xml"), storeFile("\t<A value=\"5\" comment=\"旧\" />\n"
+                                                "\t<B value=\"8\" comment=\"注释\" />\n"
+                                                "\t<C value=\"x\" />\n"));
+
+    // Writing the value it already holds still marks the store for saving.
+    config.setInt("B", 8, "");
+    EXPECT_TRUE(config.isModified());
+}
+
+TEST_F(XmlConfigTest, IntegerValuesReadAsLeadingDecimalNumbers)
+{
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"12abc", 12}, {" -5", -5},         {"+7", 7},           {"0x10", 0},
+        {"abc", 99},   {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+    };
+    std::string body;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        body += "\t<K" + std::to_string(i) + " value=\"" + cases[i].text + "\" />\n";
+    dir.write("config.xml", storeFile(body));
+
+    CXMLConfig config("config.xml", false);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(config.getInt("K" + std::to_string(i), 99, ""), cases[i].expected);
+    }
+    // A value that is not a number is used as the default but not overwritten.
+    EXPECT_FALSE(config.isModified());
+}
+
+TEST_F(XmlConfigTest, GbkBytesPassThroughUnchanged)
+{
+    // Trail bytes 0x5C '\' and 0x7C '|', a character outside GB2312, and a
+    // byte sequence that is not UTF-8 at all.
+    const std::string value = "\x81\x5C\x81\x7C\x82\x40玉简绛霓录";
+    const std::string comment = "中文注释\x81\x7E";
+    {
+        CXMLConfig config("config.xml", false);
+        config.setString("Name", value, comment);
+        config.save();
+    }
+    std::string file = dir.read("config.xml");
+    EXPECT_NE(file.find("value=\"" + value + "\" comment=\"" + comment + "\""), std::string::npos);
+
+    CXMLConfig again("config.xml", false);
+    EXPECT_EQ(again.getString("Name", "", ""), value);
+    EXPECT_FALSE(again.isModified());
+}
+
+TEST_F(XmlConfigTest, ReadsAFileWrittenByAnotherTool)
+{
+    // Another tool's declaration, tabs and line breaks in odd places, a
+    // comment, attributes in another order, extra attributes and elements.
+    dir.write("config.xml", "<?xml version=\"1.0\"?>\r\n<!-- by hand -->\r\n<绛霓录配置>\r\n"
+                            "\t\t<WalkSpeed\tcomment=\"行走\"\n value='6' extra=\"1\"/>\r\n"
+                            "\t<Other><Nested/></Other>\n"
+                            "\t<FontName value=\"华文楷体.ttf\"></FontName>\n"
+                            "</绛霓录配置>");
+    CXMLConfig config("config.xml", false);
+    EXPECT_EQ(config.getInt("WalkSpeed", 4, "行走速度，取值0到8"), 6);
+    EXPECT_EQ(config.getString("FontName", "MSYH.TTF", ""), "华文楷体.ttf");
+    EXPECT_FALSE(config.isModified());
+    config.setInt("WalkSpeed", 7, "");
+    config.save();
+    // The rewritten file starts with the GBK declaration and keeps the keys.
+    CXMLConfig again("config.xml", false);
+    EXPECT_EQ(again.getInt("WalkSpeed", 4, ""), 7);
+    EXPECT_EQ(dir.read("config.xml").rfind("<?xml version=\"1.0\" encoding=\"gbk\"?>\n", 0), 0u);
+}
+
+TEST_F(XmlConfigTest, SavedFileDecodesAsGbkInAnIndependentReader)
+{
+    {
+        CXMLConfig config("config.xml", false);
+        config.getInt("Language", 0, "0是简体中文，1是繁体中文");
+        config.save();
+    }
+    // Decodes the file with the encoding its declaration names, then parses it.
+    ProgramResult python = runProgram(
+        {"python3", "-c",
+         "import re, xml.etree.ElementTree as E\n"
+         "b = open('config.xml', 'rb').read()\n"
+         "enc = re.match(rb'<\\?xml[^>]*encoding=\"([^\"]+)\"', b).group(1).decode()\n"
+         "r = E.fromstring(b.decode(enc).split('\\n', 1)[1])\n"
+         "e = r.find('Language')\n"
+         "print(enc, r.tag == '\\u7edb\\u9713\\u5f55\\u914d\\u7f6e', e.get('value'), e.get('comment') == "
+         "'0\\u662f\\u7b80\\u4f53\\u4e2d\\u6587\\uff0c1\\u662f\\u7e41\\u4f53\\u4e2d\\u6587')"},
+        dir.path());
+    EXPECT_EQ(python.exitStatus, 0) << python.output;
+    EXPECT_EQ(python.output, "gbk True 0 True\n");
+}
+
+TEST_F(XmlConfigTest, DamagedFilesAreKeptAsideAndDefaultsUsed)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"empty file", "", false},
+        {"garbage", "\x01\x02garbage\xFF\xFE", true},
+        {"truncated", storeFile("\t<Audio value=\"0\" />\n").substr(0, 60), true},
+        {"wrong root", "<?xml version=\"1.0\"?>\n<other>\n\t<Audio value=\"0\" />\n</other>\n", true},
+        {"only a declaration", "<?xml version=\"1.0\"?>\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        ScopedChdir inCase(caseDir.path());
+        caseDir.write("config.xml", c.bytes);
+        {
+            CXMLConfig config("config.xml", false);
+            EXPECT_TRUE(config.isModified());
+            EXPECT_EQ(config.getInt("Audio", 1, ""), 1);
+        }
+        EXPECT_EQ(caseDir.exists("config.xml.bad"), c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(caseDir.read("config.xml.bad"), c.bytes);
+        }
+        EXPECT_EQ(caseDir.read("config.xml"), storeFile("\t<Audio value=\"1\" />\n"));
+    }
+}
+
+TEST_F(XmlConfigTest, ReadOnlyStoreNeverTouchesItsFile)
+{
+    const std::string damaged = "<other/>";
+    const std::string good = storeFile("\t<A value=\"1\" />\n");
+    for (const std::string& bytes : {damaged, good}) {
+        dir.write("game.xml", bytes);
+        {
+            CXMLConfig config("game.xml", false, true);
+            EXPECT_EQ(config.getInt("Missing", 3, "说明"), 3);
+            config.setInt("A", 2, "");
+            config.save();
+        }
+        EXPECT_EQ(dir.read("game.xml"), bytes);
+        EXPECT_FALSE(dir.exists("game.xml.bad"));
+    }
+    // The flag set after construction works the same way.
+    {
+        CXMLConfig config("other.xml", false);
+        config.setReadOnly(true);
+        config.setInt("A", 1, "");
+    }
+    EXPECT_FALSE(dir.exists("other.xml"));
+}
+
+TEST_F(XmlConfigTest, FailedSaveKeepsTheOldFileAndIsNeverReportedAsSaved)
+{
+    const std::string old = storeFile("\t<Audio value=\"1\" />\n");
+    dir.write("config.xml", old);
+    CXMLConfig* config = new CXMLConfig("config.xml", false);
+    config->setInt("Audio", 0, "");
+    {
+        ScopedFileSizeLimit diskFull;
+        try {
+            config->save();
+            ADD_FAILURE() << "save must fail";
+        } catch (ZYR_Exception& e) {
+            EXPECT_EQ(e.errorNumber(), ERR_CREATE);
+            EXPECT_STREQ(e.message(), "File config.xml create error!");
+        }
+        EXPECT_TRUE(config->isModified());
+        EXPECT_FALSE(config->trySave());
+        EXPECT_NO_THROW(delete config); // the destructor logs instead of throwing
+    }
+    EXPECT_EQ(dir.read("config.xml"), old);
+    auto entries = std::filesystem::directory_iterator(dir.path());
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "no temporary file is left";
+
+    // A folder that does not exist fails the same way.
+    CXMLConfig elsewhere("missing/config.xml", false);
+    elsewhere.setInt("A", 1, "");
+    EXPECT_FALSE(elsewhere.trySave());
+}
+
+TEST(XmlStringWriter, AppendsEveryByteWritten)
+{
+    xml_string_writer writer;
+    writer.write("ab", 2);
+    writer.write("\0c", 2);
+    EXPECT_EQ(writer.result, std::string("ab\0c", 4));
+}
