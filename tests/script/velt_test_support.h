@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runners/velt_run/velt_run_core.h"
+#include "platform/file_services.h"
 #include "script/script_runner.h"
 #include "support/temp_dir.h"
 
@@ -46,12 +47,14 @@ protected:
         chdir_ = std::make_unique<ScopedChdir>(folder_.path());
         savedRoot_ = scriptRoot;
         scriptRoot = "velt/";
+        clearFileExistsCache();
         resetScriptState();
         folder_.write("velt/alias.velt", "");
     }
     void TearDown() override
     {
         resetScriptState();
+        clearFileExistsCache();
         scriptRoot = savedRoot_;
         chdir_.reset();
     }
