@@ -1,11 +1,16 @@
 #include "platform/startup.h"
 
+#include "files/compressed_file.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/file_services.h"
 #include "platform/zyr_exception.h"
+#include "script/script_bridge.h"
+#include "script/script_files.h"
+#include "script/script_runner.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +84,15 @@ void initGame()
     // 10: start lines of the log.
 
     // 11: the script archive.
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
+    if (fileExists("resource/velt.zts")) {
+        ScriptArchive = new CFileCompress();
+        if (ScriptArchive->loadArchive("resource/velt.zts") < 0) {
+            delete ScriptArchive;
+            ScriptArchive = nullptr;
+        }
+    }
 
     // 12: object registry and draw layers.
 
@@ -120,8 +134,11 @@ void shutdownGame(int status)
     gameQuitting = true;
 
     // 2: script parser cache.
+    clearParserCache();
 
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
 
     // 4: game data.
 
@@ -161,7 +178,9 @@ int gameMain(int argc, char** argv)
         writeLog("game init complete\n");
         // New-game data (slot 0).
         // Grammar check of every script.
+        checkAllScriptSyntax();
         // The script function run when the game has started.
+        callScriptInt("游戏开始后的处理", 0);
         // Title sequence.
         // The outermost event loop.
     } catch (ZYR_Exception& e) {
