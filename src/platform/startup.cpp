@@ -1,5 +1,6 @@
 #include "platform/startup.h"
 
+#include "files/compressed_file.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
@@ -13,6 +14,10 @@
 #include "ui/event_source.h"
 #include "ui/zyr_object.h"
 #include "world/resource_loader.h"
+#include "platform/file_services.h"
+#include "script/script_bridge.h"
+#include "script/script_files.h"
+#include "script/script_runner.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +105,15 @@ void initGame()
     writeLog("Platform init complete.\n");
 
     // 11: the script archive.
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
+    if (fileExists("resource/velt.zts")) {
+        ScriptArchive = new CFileCompress();
+        if (ScriptArchive->loadArchive("resource/velt.zts") < 0) {
+            delete ScriptArchive;
+            ScriptArchive = nullptr;
+        }
+    }
 
     // 12: object registry and draw layers.
     init_object_manager();
@@ -155,12 +169,15 @@ void shutdownGame(int status)
     gameQuitting = true;
 
     // 2: script parser cache.
+    clearParserCache();
 
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
     delete ScreenRoot; // clears ScreenRoot
     ScreenRoot = nullptr;
     delete ScreenSurface;
     ScreenSurface = nullptr;
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
 
     // 4: game data.
     releaseGameData();
@@ -204,7 +221,9 @@ int gameMain(int argc, char** argv)
         writeLog("game init complete\n");
         // New-game data (slot 0).
         // Grammar check of every script.
+        checkAllScriptSyntax();
         // The script function run when the game has started.
+        callScriptInt("游戏开始后的处理", 0);
         // Title sequence.
         // The outermost event loop.
         CEventSDL outermost;
