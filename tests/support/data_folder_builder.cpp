@@ -1,36 +1,10 @@
 #include "support/data_folder_builder.h"
 
-#include "files/compressed_file.h"
-#include "platform/text_encoding.h"
-#include "world/record_files.h"
 
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 namespace datafolder {
-
-std::string int16Bytes(const std::vector<int16_t>& values)
-{
-    return std::string(reinterpret_cast<const char*>(values.data()), values.size() * 2);
-}
-
-std::string int32Bytes(const std::vector<int32_t>& values)
-{
-    return std::string(reinterpret_cast<const char*>(values.data()), values.size() * 4);
-}
-
-IdxGrpBytes makeIdxGrp(const std::vector<std::string>& entries)
-{
-    IdxGrpBytes pair;
-    std::vector<int32_t> ends;
-    for (const std::string& entry : entries) {
-        pair.data += entry;
-        ends.push_back(int32_t(pair.data.size()));
-    }
-    pair.index = int32Bytes(ends);
-    return pair;
-}
 
 std::string makePicture(int16_t width, int16_t height, uint8_t colour)
 {
@@ -44,66 +18,6 @@ std::string makePicture(int16_t width, int16_t height, uint8_t colour)
         bytes.append(size_t(width), char(colour));
     }
     return bytes;
-}
-
-std::string toBig5(const std::string& gbk)
-{
-    std::vector<char> big5(gbk.size() * 2 + 1);
-    gbkToTraditionalBig5(gbk.c_str(), big5.data(), big5.size());
-    return big5.data();
-}
-
-std::string encodeTalkText(const std::string& gbk)
-{
-    std::string stored = toBig5(gbk);
-    stored += '\0';
-    for (char& byte : stored)
-        byte = char(~byte);
-    return stored;
-}
-
-void setText(char* field, int width, const std::string& text)
-{
-    memset(field, 0, size_t(width));
-    memcpy(field, text.data(), std::min(text.size(), size_t(width)));
-}
-
-std::string rangerIndex(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills, uint32_t shops)
-{
-    std::vector<int32_t> ends{3932};
-    for (uint32_t bytes : {roles * 322u, items * 190u, scenes * 52u, skills * 176u, shops * 30u})
-        ends.push_back(ends.back() + int32_t(bytes));
-    ends.push_back(ends.back() + 60);
-    return int32Bytes(ends);
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty())
-        std::filesystem::create_directories(folder);
-    writeFileFromBuffer(path.c_str(), bytes.data(), uint32_t(bytes.size()));
-}
-
-void writeIdxGrp(const std::string& dataPath, const std::string& indexPath,
-                 const std::vector<std::string>& entries)
-{
-    const IdxGrpBytes pair = makeIdxGrp(entries);
-    writeFile(indexPath, pair.index);
-    writeFile(dataPath, pair.data);
-}
-
-void writeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
-                  bool compress)
-{
-    CFileCompress archive;
-    for (const auto& [name, bytes] : entries)
-        archive.addEntry(name, bytes.data(), uint32_t(bytes.size()));
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty())
-        std::filesystem::create_directories(folder);
-    if (archive.saveArchive(path.c_str(), compress, true) < 0)
-        throw std::runtime_error("cannot write the archive " + path);
 }
 
 } // namespace datafolder

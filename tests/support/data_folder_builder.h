@@ -1,11 +1,11 @@
-// Writers of the game's start-up data files, built on the engine's own writers
-// (whole-file writes, compressed archives, text encodings).  Tests, benchmarks
-// and the demo-data builder describe a data folder in a DataFolderContent and
-// write it with writeDataFolder, or call the single-file writers.
+// A data folder for tests and benchmarks, written with the engine's own writers
+// (world/resource_writer.h): describe it in a DataFolderContent and write it
+// with writeDataFolder, or call the single-file writers.
 #pragma once
 
 #include "world/game_data.h"
 #include "world/record_layouts.h"
+#include "world/resource_writer.h"
 
 #include <cstdint>
 #include <string>
@@ -14,48 +14,12 @@
 
 namespace datafolder {
 
-// Little-endian bytes of int16 and int32 values.
-std::string int16Bytes(const std::vector<int16_t>& values);
-std::string int32Bytes(const std::vector<int32_t>& values);
-
-// The bytes of a run of records, as the game stores them.
-template <class Record>
-std::string recordBytes(const std::vector<Record>& records)
-{
-    return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
-}
-
-// An index/data pair for these entries: the index holds the end offset of
-// every entry (the last one equal to the data size), the data their bytes.
-struct IdxGrpBytes {
-    std::string index;
-    std::string data;
-};
-IdxGrpBytes makeIdxGrp(const std::vector<std::string>& entries);
+// The engine's writers (world/resource_writer.h) under the names the tests use.
+using namespace resourcewriter;
 
 // A run-length picture of w x h with one opaque run per row, palette index
 // `colour`; the bytes a picture entry holds.
 std::string makePicture(int16_t width, int16_t height, uint8_t colour);
-
-// A talk text as stored: the GBK text converted to traditional Big5 with a
-// terminating NUL, every byte inverted.
-std::string encodeTalkText(const std::string& gbk);
-// GBK (simplified) to Big5 (traditional) through the engine's conversion.
-std::string toBig5(const std::string& gbk);
-// Copies a text into a record's text field of `width` bytes (zero-padded, cut
-// at the width).
-void setText(char* field, int width, const std::string& text);
-
-// "resource/Ranger.idx" for a RecordSet with these record counts.
-std::string rangerIndex(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills, uint32_t shops);
-
-// Makes the folders on the way and writes the file with writeFileFromBuffer.
-void writeFile(const std::string& path, const std::string& bytes);
-void writeIdxGrp(const std::string& dataPath, const std::string& indexPath,
-                 const std::vector<std::string>& entries);
-// A compressed archive (scrambled, as every archive the game writes) of named entries.
-void writeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
-                  bool compress);
 
 } // namespace datafolder
 

@@ -1,0 +1,562 @@
+#include "demo_builder.h"
+
+#include "demo_pictures.h"
+#include "event_assembler.h"
+#include "map_layouts.h"
+#include "record_tables.h"
+#include "source_reader.h"
+
+#include "files/compressed_file.h"
+#include "files/file_scrambler.h"
+#include "files/pak_archive.h"
+#include "files/xml_config.h"
+#include "graphics/graph_sdl.h"
+#include "patch/patch_config.h"
+#include "platform/startup.h"
+#include "platform/text_encoding.h"
+#include "world/game_data.h"
+#include "world/record_layouts.h"
+#include "world/resource_writer.h"
+
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+using namespace resourcewriter;
+namespace fs = std::filesystem;
+
+const char* const kChineseFontSource = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+const char* const kMonospaceFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+namespace {
+
+// Marker and version of every RecordSet header.
+constexpr char kSaveMarker[] = "dnulaverb";
+
+// ---------------------------------------------------------------------------
+// The output folder.
+
+class Output {
+public:
+    explicit Output(std::string root) : root_(std::move(root)) {}
+
+    std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+    void file(const std::string& relative, const std::string& bytes)
+    {
+        writeFile(path(relative), bytes);
+        count(bytes.size());
+    }
+    void pair(const std::string& data, const std::string& index, const std::vector<std::string>& entries)
+    {
+        const IdxGrpBytes bytes = makeIdxGrp(entries);
+        file(index, bytes.index);
+        file(data, bytes.data);
+    }
+    void archive(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        writeArchive(path(relative), entries, true);
+        count(size_t(fs::file_size(path(relative))));
+    }
+    void count(size_t bytes)
+    {
+        ++summary.files;
+        summary.bytes += (long long)bytes;
+    }
+
+    DemoBuildSummary summary;
+
+private:
+    std::string root_;
+};
+
+// Runs in a folder and returns to the previous one, also on the way out of an exception.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder()
+    {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+// ---------------------------------------------------------------------------
+// Record tables.
+
+struct Tables {
+    RecordTable roles, items, arts, scenes, shops, battles;
+};
+
+Tables readTables(const std::string& dir)
+{
+    Tables t;
+    TableRules roles;
+    roles.layout = &roleLayout;
+    roles.fieldCount = RoleRecord::kFieldCount;
+    roles.aliases["技能经验"] = {ColumnTarget::List, RoleField::ArtExperienceFirst, kLearnedArtSlots};
+    roles.listedRecord = [](int16_t* r) {
+        r[RoleField::Weapon] = r[RoleField::Armour] = r[RoleField::Mount] = -1;
+    };
+    t.roles = readRecordTable(dir + "/roles.txt", roles);
+
+    TableRules items;
+    items.layout = &itemLayout;
+    items.fieldCount = ItemRecord::kFieldCount;
+    t.items = readRecordTable(dir + "/items.txt", items);
+
+    TableRules arts;
+    arts.layout = &skillLayout;
+    arts.fieldCount = SkillRecord::kFieldCount;
+    t.arts = readRecordTable(dir + "/arts.txt", arts);
+
+    TableRules scenes;
+    scenes.layout = &sceneLayout;
+    scenes.fieldCount = SceneRecord::kFieldCount;
+    t.scenes = readRecordTable(dir + "/scenes.txt", scenes);
+
+    TableRules shops;
+    shops.layout = &shopLayout;
+    shops.fieldCount = ShopRecord::kFieldCount;
+    shops.aliases["物品"] = {ColumnTarget::List, 0, 5};
+    t.shops = readRecordTable(dir + "/shops.txt", shops);
+
+    // Battles: the map, the music and three groups of roles with their cells.
+    TableRules battles;
+    battles.fieldCount = BattleRecord::kFieldCount;
+    battles.aliases = {
+        {"战场地图", {ColumnTarget::Number, 6, 1}}, {"音乐", {ColumnTarget::Number, 8, 1}},
+        {"友军", {ColumnTarget::List, 9, 12}},      {"友军x", {ColumnTarget::List, 21, 12}},
+        {"友军y", {ColumnTarget::List, 33, 12}},    {"我方", {ColumnTarget::List, 45, 30}},
+        {"我方x", {ColumnTarget::List, 75, 30}},    {"我方y", {ColumnTarget::List, 105, 30}},
+        {"敌人", {ColumnTarget::List, 135, 100}},   {"敌人x", {ColumnTarget::List, 235, 100}},
+        {"敌人y", {ColumnTarget::List, 335, 100}},
+    };
+    battles.everyRecord = [](int16_t* r) {
+        std::fill(r + 9, r + 21, int16_t(-1));
+        std::fill(r + 45, r + 75, int16_t(-1));
+        std::fill(r + 135, r + 235, int16_t(-1));
+    };
+    t.battles = readRecordTable(dir + "/battles.txt", battles);
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// The start of a new game.
+
+struct StartState {
+    int16_t words[kStateWords] = {};
+    std::vector<std::pair<int16_t, int16_t>> bag;
+    int32_t playthrough = 1, difficulty = 1, battleMode = 1;
+};
+
+StartState readStartState(const std::string& path, const Tables& tables)
+{
+    SourceFile file(path);
+    StartState start;
+    for (const SourceLine& line : file.lines()) {
+        const std::vector<std::string>& w = line.words;
+        auto value = [&](size_t i, long low, long high) {
+            if (w.size() <= i)
+                file.fail(line, "too few values");
+            return int16_t(file.number(line, w[i], low, high));
+        };
+        if (w[0] == "所在") {
+            start.words[1] = value(1, 0, 1);
+        } else if (w[0] == "场景") {
+            start.words[10] = value(1, 0, tables.scenes.count - 1);
+        } else if (w[0] == "场景坐标") {
+            start.words[4] = start.words[9] = value(1, 0, kSceneMapSize - 1);
+            start.words[5] = start.words[8] = value(2, 0, kSceneMapSize - 1);
+        } else if (w[0] == "场景面朝方向") {
+            start.words[7] = value(1, 0, 3);
+        } else if (w[0] == "大地图坐标") {
+            start.words[2] = value(1, 0, kWorldMapSize - 1);
+            start.words[3] = value(2, 0, kWorldMapSize - 1);
+        } else if (w[0] == "大地图面朝方向") {
+            start.words[6] = value(1, 0, 3);
+        } else if (w[0] == "姓的字数") {
+            start.words[13] = value(1, 1, 4);
+        } else if (w[0] == "周目") {
+            start.playthrough = value(1, 1, 10);
+        } else if (w[0] == "难度") {
+            start.difficulty = value(1, 0, 10);
+        } else if (w[0] == "战斗模式") {
+            start.battleMode = value(1, 1, 2);
+        } else if (w[0] == "背包") {
+            if (int(start.bag.size()) == kBagSlots)
+                file.fail(line, "the bag is full");
+            start.bag.emplace_back(value(1, 0, tables.items.count - 1), value(2, 1, 32767));
+        } else {
+            file.fail(line, "unknown line");
+        }
+    }
+    return start;
+}
+
+// The RecordSet of the new game (Big5 texts), scrambled.
+std::string newGameRecordSet(const StartState& start, Tables tables)
+{
+    recordTextsToBig5(tables.roles, roleLayout);
+    recordTextsToBig5(tables.items, itemLayout);
+    recordTextsToBig5(tables.scenes, sceneLayout);
+    recordTextsToBig5(tables.arts, skillLayout);
+
+    std::string header = int16Bytes(std::vector<int16_t>(start.words, start.words + kStateWords));
+    header.replace(0, 2, 2, '\0');
+    header.replace(34, 9, kSaveMarker, 9);
+    header.replace(46, 5, versionText, 5);
+    header[51] = '\0';
+
+    std::vector<int16_t> bag(size_t(2 * kBagSlots), 0);
+    for (int i = 0; i < kBagSlots; ++i)
+        bag[size_t(2 * i)] = -1;
+    for (size_t i = 0; i < start.bag.size(); ++i) {
+        bag[2 * i] = start.bag[i].first;
+        bag[2 * i + 1] = start.bag[i].second;
+    }
+    std::vector<int16_t> team(kTeamSlots, -1);
+    team[0] = 0;
+
+    std::string set = header + int16Bytes(bag) + tables.roles.bytes() + tables.items.bytes() +
+                      tables.scenes.bytes() + tables.arts.bytes() + tables.shops.bytes() + int16Bytes(team) +
+                      std::string(4 * kReservedWords, '\0') +
+                      int32Bytes({start.playthrough, start.difficulty, start.battleMode});
+    scrambleBuffer(set.data(), set.size());
+    return set;
+}
+
+// ---------------------------------------------------------------------------
+// Scenes.
+
+std::vector<SceneLayout> readScenes(const std::string& dir, const Tables& tables,
+                                    const std::vector<std::vector<int16_t>>& events)
+{
+    std::vector<SceneLayout> scenes;
+    for (int s = 0; s < kSceneCapacity; ++s)
+        scenes.push_back(emptySceneLayout(s));
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<bool> described(kSceneCapacity, false);
+    for (const fs::path& path : files) {
+        SceneLayout layout = readSceneLayout(path.string());
+        if (layout.scene >= tables.scenes.count)
+            throw BuildError(path.string() + ": scene " + std::to_string(layout.scene) +
+                             " has no record in scenes.txt");
+        if (described[size_t(layout.scene)])
+            throw BuildError(path.string() + ": scene " + std::to_string(layout.scene) + " is described twice");
+        described[size_t(layout.scene)] = true;
+        for (const SceneEvent& event : layout.events)
+            for (int field : {2, 3, 4})
+                if (event[field] > 0 && size_t(event[field]) >= events.size())
+                    throw BuildError(path.string() + ": event " + std::to_string(event[field]) +
+                                     " is not written in events.txt");
+        scenes[size_t(layout.scene)] = std::move(layout);
+    }
+    return scenes;
+}
+
+void checkEntrances(const WorldLayers& world, const Tables& tables)
+{
+    for (const auto& [scene, cell] : world.entrances) {
+        if (scene >= tables.scenes.count)
+            throw BuildError("world.txt: scene " + std::to_string(scene) + " has no record in scenes.txt");
+        const int16_t* record = tables.scenes.record(scene);
+        if (record[SceneField::Entrance1X] != cell.first || record[SceneField::Entrance1Y] != cell.second)
+            throw BuildError("world.txt: the entrance of scene " + std::to_string(scene) + " is drawn at " +
+                             std::to_string(cell.first) + ", " + std::to_string(cell.second) +
+                             " but scenes.txt gives its 入口1 elsewhere");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Talk texts: "N text" lines under "!条数 N".
+
+std::vector<std::string> readTalkTexts(const std::string& path)
+{
+    SourceFile file(path, true);
+    std::vector<std::string> texts;
+    for (const SourceLine& line : file.lines()) {
+        if (line.words[0] == "!条数") {
+            texts.assign(size_t(file.number(line, line.words.at(1), 1, 30000)), std::string());
+            continue;
+        }
+        if (texts.empty())
+            file.fail(line, "the texts need \"!条数 N\" first");
+        const int number = int(file.number(line, line.words[0], 0, long(texts.size()) - 1));
+        const size_t start = line.text.find_first_not_of(" \t", line.words[0].size());
+        if (start == std::string::npos)
+            file.fail(line, "talk text " + line.words[0] + " is empty");
+        if (!texts[size_t(number)].empty())
+            file.fail(line, "talk text " + line.words[0] + " is written twice");
+        texts[size_t(number)] = encodeTalkText(line.text.substr(start));
+        if (texts[size_t(number)].size() >= 4999)
+            file.fail(line, "the text is too long");
+    }
+    return texts;
+}
+
+// ---------------------------------------------------------------------------
+// List files: "[list/name.bin]" sections.
+
+std::vector<std::pair<std::string, std::string>> readLists(const std::string& path)
+{
+    SourceFile file(path);
+    std::map<std::string, std::vector<const SourceLine*>> sections;
+    std::vector<const SourceLine*>* current = nullptr;
+    for (const SourceLine& line : file.lines()) {
+        if (line.text.front() == '[' && line.text.back() == ']') {
+            current = &sections[line.text.substr(1, line.text.size() - 2)];
+            continue;
+        }
+        if (!current)
+            file.fail(line, "a row before the first [list/...] section");
+        current->push_back(&line);
+    }
+    auto rows = [&](const char* name) -> const std::vector<const SourceLine*>& {
+        static const std::vector<const SourceLine*> none;
+        auto found = sections.find(name);
+        return found == sections.end() ? none : found->second;
+    };
+    // Rows of whole numbers into records of `fields` int16, each value filling
+    // the next field (a comma list fills `listWidth` fields from there).
+    auto numbers = [&](const char* name, int fields, int listWidth, int16_t fill) {
+        std::vector<int16_t> out;
+        for (const SourceLine* line : rows(name)) {
+            std::vector<int16_t> record(size_t(fields), fill);
+            int at = 0;
+            for (const std::string& word : line->words) {
+                const std::vector<int16_t> values = file.numberList(*line, word);
+                const int width = values.size() > 1 || listWidth > 1 ? std::max(listWidth, 1) : 1;
+                if (at + int(values.size()) > fields || int(values.size()) > width)
+                    file.fail(*line, "too many values");
+                std::copy(values.begin(), values.end(), record.begin() + at);
+                at += word.find(',') != std::string::npos || (at == 0 && listWidth > 1) ? width : 1;
+            }
+            out.insert(out.end(), record.begin(), record.end());
+        }
+        return int16Bytes(out);
+    };
+    auto indexed = [&](const char* name, int entries, int base) {
+        std::vector<int16_t> out(size_t(entries), 0);
+        for (const SourceLine* line : rows(name)) {
+            if (line->words.size() != 2)
+                file.fail(*line, "expected two numbers");
+            const long at = file.number(*line, line->words[0], base, base + entries - 1) - base;
+            out[size_t(at)] = int16_t(file.number(*line, line->words[1]));
+        }
+        return int16Bytes(out);
+    };
+
+    std::vector<int16_t> companions;
+    for (const SourceLine* line : rows("list/leave.bin"))
+        companions.push_back(int16_t(file.number(*line, line->words[0], 1, 32767)));
+    if (companions.size() >= size_t(kCompanionSlots))
+        file.fail("more than 299 companions");
+    companions.push_back(0);
+
+    // Suits: the numbers of the fields in order, the last word the suit's name (Big5).
+    std::vector<int16_t> suits;
+    for (const SourceLine* line : rows("list/suit.bin")) {
+        SuitRecord suit{};
+        const size_t values = line->words.size() - 1;
+        if (line->words.size() < 2 || values > size_t(SuitField::Name))
+            file.fail(*line, "expected up to 14 numbers and a name");
+        for (size_t i = 0; i < values; ++i)
+            suit[int(i)] = int16_t(file.number(*line, line->words[i]));
+        const std::string name = toBig5(line->words.back());
+        if (name.size() > 20)
+            file.fail(*line, "the suit name is longer than 20 bytes");
+        setText(suit.text(SuitField::Name), 20, name);
+        suits.insert(suits.end(), suit.field, suit.field + SuitRecord::kFieldCount);
+    }
+
+    return {
+        {"list/leave.bin", int16Bytes(companions)},
+        {"list/effect.bin", indexed("list/effect.bin", kEffectListBytes / 2, 0)},
+        {"list/levelup.bin", indexed("list/levelup.bin", kLevelUpListBytes / 2, 1)},
+        {"list/match.bin", numbers("list/match.bin", 3, 1, 0)},
+        {"list/Match2.bin", numbers("list/Match2.bin", 3, 1, 0)},
+        {"list/suit.bin", int16Bytes(suits)},
+        {"list/Comprehend.bin", numbers("list/Comprehend.bin", 4, 1, 0)},
+        {"list/match3.bin", numbers("list/match3.bin", FormationRecord::kFieldCount, 7, -1)},
+    };
+}
+
+// ---------------------------------------------------------------------------
+// Scripts and the texts kept in the pack.
+
+struct TextFile {
+    std::string name; // GBK, relative to its folder
+    std::string bytes; // GBK
+};
+
+std::vector<TextFile> readTextFolder(const std::string& dir, const std::string& extension)
+{
+    std::vector<fs::path> paths;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().extension() == extension)
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<TextFile> files;
+    for (const fs::path& path : paths) {
+        const std::string text = readFileBytes(path.string());
+        std::string gbk;
+        try {
+            gbk = utf8ToGbkText(text);
+        } catch (const BuildError&) {
+            throw BuildError(path.string() + ": the text has characters without a GBK form");
+        }
+        files.push_back({utf8ToGbkText(path.filename().string()), gbk});
+    }
+    return files;
+}
+
+} // namespace
+
+DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& outputDir)
+{
+    if (!openChineseConverters())
+        throw BuildError("the simplified/traditional Chinese converters cannot be opened");
+
+    const Tables tables = readTables(sourceDir + "/tables");
+    const StartState start = readStartState(sourceDir + "/start.txt", tables);
+    const std::vector<std::vector<int16_t>> events = assembleEvents(sourceDir + "/events.txt", 692);
+    const std::vector<std::string> talk = readTalkTexts(sourceDir + "/talk.txt");
+    const WorldLayers world = readWorldMap(sourceDir + "/world.txt");
+    checkEntrances(world, tables);
+    const std::vector<SceneLayout> scenes = readScenes(sourceDir + "/scenes", tables, events);
+    if (scenes[size_t(start.words[10])].layer[0][0] == 0)
+        throw BuildError("start.txt: the starting scene has no layout in scenes/");
+    const auto lists = readLists(sourceDir + "/lists.txt");
+    const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");
+    const std::vector<TextFile> texts = readTextFolder(sourceDir + "/text", ".txt");
+
+    fs::create_directories(outputDir);
+    Output out(fs::absolute(outputDir).string());
+
+    // Talk texts and event lists.
+    std::vector<std::string> eventBytes;
+    for (const std::vector<int16_t>& list : events)
+        eventBytes.push_back(int16Bytes(list));
+    const IdxGrpBytes talkPair = makeIdxGrp(talk);
+    const IdxGrpBytes eventPair = makeIdxGrp(eventBytes);
+    out.archive("resource/td.zx", {{"resource/talk.grp", talkPair.data},
+                                   {"resource/talk.idx", talkPair.index},
+                                   {"resource/Kdef.grp", eventPair.data},
+                                   {"resource/Kdef.idx", eventPair.index}});
+
+    // Pictures and battle-field maps.
+    out.pair("resource/mmap.grp", "resource/mmap.idx", worldMapPictures());
+    out.pair("resource/smp", "resource/sdx", scenePictures());
+    out.pair("resource/wmp", "resource/wdx", battlePictures());
+    out.pair("resource/Eft.grp", "resource/Eft.idx", effectPictures());
+    std::vector<int16_t> field(size_t(2 * 64 * 64), 0);
+    std::fill(field.begin(), field.begin() + 64 * 64, int16_t(2)); // grass ground, no buildings
+    out.pair("resource/warfld.grp", "resource/warfld.idx", {int16Bytes(field)});
+
+    // Palette and world map.
+    out.file("resource/Mmap.col", demoPalette());
+    const char* const layerNames[kWorldMapLayerCount] = {"Earth.002", "Surface.002", "Building.002", "Buildx.002",
+                                                         "Buildy.002"};
+    for (int l = 0; l < kWorldMapLayerCount; ++l)
+        out.file(std::string("resource/") + layerNames[l], int16Bytes(world.layer[l]));
+
+    out.file("resource/War.sta", tables.battles.bytes());
+    out.archive("resource/lists.z", lists);
+    out.file("resource/neweft.idx", std::string(kNewEffectIndexBytes, '\0'));
+    out.file("resource/neweft.bin", std::string(kNewEffectDataBytes, '\0'));
+
+    // The new game.
+    out.file("resource/Ranger.idx", rangerIndex(uint32_t(tables.roles.count), uint32_t(tables.items.count),
+                                                uint32_t(tables.scenes.count), uint32_t(tables.arts.count),
+                                                uint32_t(tables.shops.count)));
+    std::string sceneEvents, sceneLayers;
+    for (const SceneLayout& scene : scenes) {
+        sceneEvents += recordBytes(scene.events);
+        for (int l = 0; l < kSceneLayerCount; ++l)
+            sceneLayers += int16Bytes(scene.layer[l]);
+    }
+    scrambleBuffer(sceneLayers.data(), sceneLayers.size());
+    out.archive("resource/mirel_save0.zx", {{"save/Ranger.grp", newGameRecordSet(start, tables)},
+                                            {"save/alldef.grp", sceneEvents},
+                                            {"save/allsin.grp", sceneLayers}});
+
+    // The window icon.
+    {
+        std::vector<uint8_t> icon = iconPixels();
+        SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(icon.data(), kIconSize, kIconSize, 32, 4 * kIconSize,
+                                                        0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+        const int written = surface ? writePNG(out.path("resource/icon.png").c_str(), surface) : -1;
+        if (surface)
+            SDL_FreeSurface(surface);
+        if (written != 0)
+            throw BuildError("resource/icon.png cannot be written");
+        out.count(size_t(fs::file_size(out.path("resource/icon.png"))));
+    }
+
+    // Fonts.
+    out.file("resource/MSYH.TTF", readFileBytes(kChineseFontSource));
+    out.file("resource/consola.ttf", readFileBytes(kMonospaceFontSource));
+
+    // Scripts: loose under the script root and packed in the script archive.
+    std::vector<std::pair<std::string, std::string>> scriptEntries;
+    for (const TextFile& script : scripts) {
+        const std::string path = "mirel/velt/" + script.name;
+        out.file(path, script.bytes);
+        scriptEntries.emplace_back(path, script.bytes);
+    }
+    out.archive("resource/velt.zts", scriptEntries);
+
+    // The game's read-only settings and its installed patch history (none yet).
+    {
+        // The settings store writes plain text; the game reads this file as a
+        // scrambled compressed document.
+        const std::string plain = out.path("gamec.xml.tmp");
+        {
+            CXMLConfig gameSettings(plain, false);
+            gameSettings.setInt("RemindIncompatible", 1, "");
+            gameSettings.save();
+        }
+        const std::string text = readFileBytes(plain);
+        fs::remove(plain);
+        if (writeCompressedDocument(text.data(), int32_t(text.size()), out.path("gamec.zml").c_str(), true, true) < 0)
+            throw BuildError("gamec.zml cannot be written");
+        out.count(size_t(fs::file_size(out.path("gamec.zml"))));
+        CPatchConfig patches(out.path("gamepatch.zml"), true, true);
+        if (!patches.save())
+            throw BuildError("gamepatch.zml cannot be written");
+        out.count(size_t(fs::file_size(out.path("gamepatch.zml"))));
+    }
+
+    // The pack: the help texts, kept only in the pack.
+    {
+        InFolder inOutput(outputDir);
+        std::string list;
+        for (const TextFile& text : texts) {
+            const std::string path = "mirel/text/" + text.name;
+            writeFile(path, text.bytes);
+            list += path + "\n";
+        }
+        writeFile("pak/demo.lst", list);
+        if (!CPakArchive::buildPakFile("pak/demo.lst", "pak/demo.pak"))
+            throw BuildError("the pack pak/demo.pak cannot be written");
+        for (const TextFile& text : texts)
+            fs::remove("mirel/text/" + text.name);
+        std::error_code ignored;
+        fs::remove("mirel/text", ignored); // only when empty
+        out.count(size_t(fs::file_size("pak/demo.pak")));
+        out.count(list.size());
+    }
+    out.file("pak/pak.txt", "pak/demo.pak\n");
+    return out.summary;
+}

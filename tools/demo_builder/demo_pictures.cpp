@@ -1,0 +1,694 @@
+#include "demo_pictures.h"
+
+#include "graphics/rle8_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Palette ramps: eight shades each, dark to light, starting at these indexes.
+enum Ramp : int {
+    kGrass = 8, kForest = 16, kSand = 24, kWater = 32, kStone = 40, kWood = 48, kRoof = 56, kSkin = 64,
+    kBlueCloth = 72, kRedCloth = 80, kHair = 88, kWhite = 96, kDirt = 104, kMountain = 112, kGold = 120,
+    kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152,
+};
+constexpr int kRampCount = 19;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Darkest and lightest colour (8-bit) of each ramp, in the order of Ramp.
+constexpr Rgb kRampEnds[kRampCount][2] = {
+    {{40, 84, 28}, {150, 200, 90}},    // grass
+    {{16, 52, 24}, {80, 150, 70}},     // forest
+    {{150, 120, 70}, {250, 230, 170}}, // sand
+    {{20, 50, 110}, {120, 190, 240}},  // water
+    {{60, 60, 66}, {200, 200, 205}},   // stone
+    {{70, 40, 20}, {190, 140, 80}},    // wood
+    {{90, 20, 20}, {230, 90, 70}},     // roof
+    {{150, 100, 70}, {250, 210, 170}}, // skin
+    {{20, 30, 90}, {110, 140, 230}},   // blue cloth
+    {{90, 10, 20}, {240, 80, 80}},     // red cloth
+    {{12, 10, 10}, {90, 70, 60}},      // hair
+    {{150, 150, 150}, {252, 252, 252}}, // white
+    {{90, 64, 36}, {200, 160, 110}},   // dirt
+    {{70, 60, 55}, {190, 175, 160}},   // mountain
+    {{140, 100, 10}, {255, 230, 90}},  // gold
+    {{60, 20, 80}, {200, 130, 230}},   // purple
+    {{60, 40, 25}, {170, 120, 80}},    // brown cloth
+    {{10, 70, 80}, {90, 210, 210}},    // cyan cloth
+    {{150, 20, 60}, {255, 120, 160}},  // flowers
+};
+
+constexpr int kOutline = 6;      // entrance outlines on the maps: bright yellow
+constexpr int kBackground = 240; // world-map background: the sea far out
+
+uint8_t shade(int ramp, int level) { return uint8_t(ramp + std::clamp(level, 0, 7)); }
+
+// A repeatable pseudo-random value 0..n-1 for a pixel.
+int noise(int x, int y, int seed, int n)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return int((h ^ (h >> 16)) % uint32_t(n));
+}
+
+// A picture being drawn: palette indexes and an opacity mask.
+struct Canvas {
+    int w, h;
+    std::vector<uint8_t> index, mask;
+
+    Canvas(int width, int height) : w(width), h(height), index(size_t(width * height)), mask(size_t(width * height)) {}
+
+    void set(int x, int y, uint8_t colour)
+    {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        index[size_t(y * w + x)] = colour;
+        mask[size_t(y * w + x)] = 1;
+    }
+    bool opaque(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && mask[size_t(y * w + x)]; }
+    void rect(int x0, int y0, int x1, int y1, uint8_t colour)
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                set(x, y, colour);
+    }
+    // Encoded with the reference point (the cell's centre) at (ox, oy).
+    std::string encode(int ox, int oy) const { return encodeRLE8Pic(w, h, ox, oy, index.data(), mask.data()); }
+};
+
+// True inside the diamond of half sizes hw, hh around (cx, cy).
+bool inDiamond(double x, double y, double cx, double cy, double hw, double hh)
+{
+    return std::abs(x - cx) / hw + std::abs(y - cy) / hh <= 1.0;
+}
+
+// ---------------------------------------------------------------------------
+// Ground tiles: 36 x 18 diamonds centred on the cell.
+
+enum class Ground { Grass, DarkGrass, Sand, Dirt, ShallowWater, DeepWater, Paving, Planks };
+
+std::string groundTile(Ground kind, int seed)
+{
+    Canvas c(36, 18);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 36; ++x) {
+            if (!inDiamond(x + 0.5, y + 0.5, 18, 9, 18, 9))
+                continue;
+            const int n = noise(x, y, seed, 8);
+            const int edge = (y > 9) ? -1 : 0; // the lower half a shade darker
+            int level = 4;
+            int ramp = kGrass;
+            switch (kind) {
+            case Ground::Grass:
+                level = 4 + edge + (n == 0) * 2 - (n == 1);
+                break;
+            case Ground::DarkGrass:
+                ramp = kGrass;
+                level = 2 + edge + (n == 0) * 2;
+                break;
+            case Ground::Sand:
+                ramp = kSand;
+                level = 5 + edge - (n == 0) * 2;
+                break;
+            case Ground::Dirt:
+                ramp = kDirt;
+                level = 4 + edge + (n == 0) - 2 * (n == 1 && (x + y) % 3 == 0);
+                break;
+            case Ground::ShallowWater:
+                ramp = kWater;
+                level = 5 + ((x + 2 * y + seed) % 12 == 0 ? 2 : 0) + edge;
+                break;
+            case Ground::DeepWater:
+                ramp = kWater;
+                level = 2 + ((x + 2 * y + seed) % 14 == 0 ? 1 : 0);
+                break;
+            case Ground::Paving:
+                ramp = kStone;
+                level = ((x / 2 + y) % 9 == 0 || (x / 2 - y + 36) % 9 == 0) ? 2 : 5 + edge - (n == 0);
+                break;
+            case Ground::Planks:
+                ramp = kWood;
+                level = ((x / 2 + y) % 4 == 0) ? 2 : 5 + edge - (n == 0);
+                break;
+            }
+            c.set(x, y, shade(ramp, level));
+        }
+    return c.encode(18, 9);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks, roofs and objects standing on a cell.  A canvas of w x h has the
+// cell's centre at (w / 2, h - 9).
+
+// A box on the footprint diamond of half sizes hw, hh around (ox, oy), of the
+// given height: light top, lit left face, dark right face.
+void box(Canvas& c, int ox, int oy, int hw, int hh, int height, int ramp, int seed, bool bricks)
+{
+    for (int x = ox - hw; x < ox + hw; ++x) {
+        const double t = double(x - (ox - hw)) / hw; // 0 .. 2 across
+        const double bottom = t <= 1 ? oy + hh * t : oy + hh * (2 - t);
+        const bool left = x < ox;
+        for (int y = int(bottom - height); y <= int(bottom); ++y) {
+            int level = left ? 5 : 3;
+            if (bricks && ((int(bottom) - y) % 6 == 0 || (x + ((int(bottom) - y) / 6) * 4) % 8 == 0))
+                level -= 2;
+            level -= noise(x, y, seed, 6) == 0;
+            c.set(x, y, shade(ramp, level));
+        }
+    }
+    for (int y = oy - height - hh; y <= oy - height + hh; ++y)
+        for (int x = ox - hw; x < ox + hw; ++x)
+            if (inDiamond(x + 0.5, y + 0.5, ox, oy - height, hw, hh))
+                c.set(x, y, shade(ramp, 6 - (noise(x, y, seed + 1, 7) == 0)));
+}
+
+// A hipped roof over the footprint, its eaves at height `base` above (ox, oy).
+void roof(Canvas& c, int ox, int oy, int hw, int hh, int base, int rise, int ramp)
+{
+    for (int y = oy - base - rise - hh; y <= oy - base + hh + 2; ++y)
+        for (int x = ox - hw - 2; x < ox + hw + 2; ++x) {
+            // Distance from the ridge line decides the height of the roof there.
+            const double dx = std::abs(x + 0.5 - ox) / (hw + 2);
+            const double top = oy - base - rise * (1 - dx);
+            const double bottom = oy - base + (hh + 2) * (1 - dx);
+            if (y < top - hh * (1 - dx) * 0.6 || y > bottom)
+                continue;
+            const bool leftSide = x < ox;
+            const int tile = ((y + (x / 3)) % 4 == 0) ? -1 : 0;
+            c.set(x, y, shade(ramp, (leftSide ? 5 : 3) + tile));
+        }
+}
+
+std::string wallBlock()
+{
+    Canvas c(36, 18 + 28);
+    box(c, 18, c.h - 9, 18, 9, 28, kStone, 3, true);
+    return c.encode(18, c.h - 9);
+}
+
+std::string house(int hw, int wallHeight, int roofRamp)
+{
+    const int h = 2 * hw / 2 + wallHeight + 30;
+    Canvas c(2 * hw + 4, h);
+    const int ox = c.w / 2, oy = h - 9;
+    box(c, ox, oy, hw, hw / 2, wallHeight, kWhite, 5, false);
+    // A door on the right face and a window on the left.
+    for (int y = oy - 2; y > oy - 2 - wallHeight * 2 / 3; --y)
+        for (int x = ox + hw / 3; x < ox + hw / 3 + 5; ++x)
+            c.set(x, y + (x - ox) / 2 - hw / 6, shade(kWood, 1));
+    for (int y = oy - wallHeight + 5; y < oy - wallHeight + 10; ++y)
+        for (int x = ox - hw * 2 / 3; x < ox - hw * 2 / 3 + 5; ++x)
+            c.set(x, y + (x - (ox - hw)) / 2, shade(kWood, 2));
+    roof(c, ox, oy, hw, hw / 2, wallHeight, 14, roofRamp);
+    return c.encode(ox, oy);
+}
+
+void treeAt(Canvas& c, int x, int feet, int size, int seed)
+{
+    c.rect(x - 1, feet - size, x + 1, feet, shade(kWood, 2));
+    const int cy = feet - size - size / 2;
+    for (int y = cy - size; y <= cy + size; ++y)
+        for (int dx = -size; dx <= size; ++dx) {
+            const int dy = y - cy;
+            if (dx * dx + dy * dy > size * size)
+                continue;
+            int level = 4 - (dx + dy > size / 2) - (dx + dy > size) + (dx + dy < -size / 2) * 2;
+            level -= noise(x + dx, y, seed, 5) == 0;
+            c.set(x + dx, y, shade(kForest, level));
+        }
+}
+
+std::string tree()
+{
+    Canvas c(36, 56);
+    treeAt(c, 18, c.h - 9, 11, 7);
+    return c.encode(18, c.h - 9);
+}
+
+std::string forestPatch()
+{
+    Canvas c(36, 36);
+    treeAt(c, 10, c.h - 11, 6, 1);
+    treeAt(c, 25, c.h - 9, 7, 2);
+    treeAt(c, 17, c.h - 5, 6, 3);
+    return c.encode(18, c.h - 9);
+}
+
+std::string fence()
+{
+    Canvas c(36, 18 + 16);
+    const int oy = c.h - 9;
+    for (int x = 0; x < 36; ++x) {
+        const double t = x / 18.0;
+        const int bottom = int(t <= 1 ? oy - 9 + 9 * t : oy - 9 + 9 * (2 - t)) + 9;
+        const bool post = x % 9 == 0;
+        if (post)
+            for (int y = bottom - 14; y <= bottom; ++y)
+                c.set(x, y, shade(kWood, 5));
+        c.set(x, bottom - 11, shade(kWood, 3));
+        c.set(x, bottom - 5, shade(kWood, 3));
+    }
+    return c.encode(18, oy);
+}
+
+std::string rock()
+{
+    Canvas c(36, 40);
+    const int ox = 18, oy = c.h - 9;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const double dx = (x - ox) / 16.0, dy = (y - (oy - 10)) / 17.0;
+            if (dx * dx + dy * dy > 1 || y > oy + 6)
+                continue;
+            int level = 4 - int(2 * (dx + dy)) - (noise(x, y, 11, 6) == 0);
+            c.set(x, y, shade(kMountain, level));
+        }
+    return c.encode(ox, oy);
+}
+
+std::string mountain()
+{
+    Canvas c(52, 54);
+    const int ox = 26, oy = c.h - 9;
+    const int peak = 4;
+    for (int y = peak; y <= oy + 6; ++y) {
+        const double t = double(y - peak) / (oy + 6 - peak);
+        const int half = int(24 * t) + 1;
+        for (int x = ox - half; x <= ox + half; ++x) {
+            int level = x < ox ? 5 : 3;
+            level -= noise(x, y, 17, 5) == 0;
+            if (y < peak + 12 && noise(x, y, 19, 3) != 0)
+                c.set(x, y, shade(kWhite, x < ox ? 7 : 5)); // snow
+            else
+                c.set(x, y, shade(kMountain, level));
+        }
+    }
+    return c.encode(ox, oy);
+}
+
+std::string city()
+{
+    Canvas c(60, 58);
+    const int ox = 30, oy = c.h - 9;
+    box(c, ox, oy, 26, 13, 12, kStone, 9, true);
+    // Battlements along the front edges, a gate, two halls and a flag.
+    for (int x = ox - 26; x < ox + 26; x += 4) {
+        const double t = double(x - (ox - 26)) / 26;
+        const int bottom = int(t <= 1 ? oy + 13 * t : oy + 13 * (2 - t));
+        c.rect(x, bottom - 15, x + 1, bottom - 12, shade(kStone, 6));
+    }
+    c.rect(ox + 8, oy + 2, ox + 12, oy + 6, shade(kWood, 0));
+    roof(c, ox - 8, oy - 8, 10, 5, 14, 9, kRoof);
+    roof(c, ox + 8, oy - 6, 10, 5, 12, 9, kRoof);
+    c.rect(ox, oy - 44, ox, oy - 30, shade(kWood, 2));
+    c.rect(ox + 1, oy - 44, ox + 6, oy - 40, shade(kRedCloth, 6));
+    return c.encode(ox, oy);
+}
+
+std::string village()
+{
+    Canvas c(50, 44);
+    const int oy = c.h - 9;
+    box(c, 16, oy - 3, 10, 5, 9, kWhite, 13, false);
+    roof(c, 16, oy - 3, 10, 5, 9, 8, kWood);
+    box(c, 33, oy + 3, 10, 5, 9, kWhite, 14, false);
+    roof(c, 33, oy + 3, 10, 5, 9, 8, kWood);
+    return c.encode(25, oy);
+}
+
+std::string shrine()
+{
+    Canvas c(44, 62);
+    const int ox = 22, oy = c.h - 9;
+    box(c, ox, oy, 12, 6, 12, kRedCloth, 21, false);
+    roof(c, ox, oy, 16, 8, 12, 7, kStone);
+    box(c, ox, oy - 18, 9, 4, 9, kRedCloth, 22, false);
+    roof(c, ox, oy - 18, 12, 6, 9, 6, kStone);
+    roof(c, ox, oy - 32, 8, 4, 4, 8, kStone);
+    c.rect(ox, oy - 52, ox, oy - 44, shade(kGold, 6));
+    return c.encode(ox, oy);
+}
+
+std::string flowers()
+{
+    Canvas c(36, 18);
+    const int ramps[3] = {kFlowerRed, kGold, kWhite};
+    for (int i = 0; i < 9; ++i) {
+        const int x = 6 + noise(i, 1, 31, 24), y = 4 + noise(i, 2, 31, 10);
+        const uint8_t colour = shade(ramps[i % 3], 6);
+        c.set(x, y, colour);
+        c.set(x + 1, y, colour);
+        c.set(x, y + 1, shade(kForest, 3));
+    }
+    return c.encode(18, 9);
+}
+
+std::string chest(bool open)
+{
+    Canvas c(30, 30);
+    const int ox = 15, oy = c.h - 9;
+    box(c, ox, oy, 10, 5, 9, kWood, 23, false);
+    c.rect(ox - 10, oy - 6, ox + 9, oy - 5, shade(kGold, 5));
+    if (open) {
+        for (int y = oy - 13; y <= oy - 9; ++y)
+            for (int x = ox - 8; x < ox + 8; ++x)
+                if (inDiamond(x + 0.5, y + 0.5, ox, oy - 9, 8, 4))
+                    c.set(x, y, shade(kWood, 0));
+        c.rect(ox - 10, oy - 20, ox + 9, oy - 17, shade(kWood, 5)); // the lid standing up
+    } else {
+        c.set(ox, oy - 3, shade(kGold, 7));
+    }
+    return c.encode(ox, oy);
+}
+
+std::string well()
+{
+    Canvas c(36, 46);
+    const int ox = 18, oy = c.h - 9;
+    box(c, ox, oy, 12, 6, 8, kStone, 25, true);
+    for (int y = oy - 12; y <= oy - 4; ++y)
+        for (int x = ox - 9; x < ox + 9; ++x)
+            if (inDiamond(x + 0.5, y + 0.5, ox, oy - 8, 9, 4))
+                c.set(x, y, shade(kWater, 1));
+    c.rect(ox - 11, oy - 30, ox - 10, oy - 6, shade(kWood, 3));
+    c.rect(ox + 9, oy - 30, ox + 10, oy - 6, shade(kWood, 3));
+    roof(c, ox, oy - 22, 14, 7, 8, 6, kWood);
+    return c.encode(ox, oy);
+}
+
+std::string tablet()
+{
+    Canvas c(24, 44);
+    const int ox = 12, oy = c.h - 9;
+    c.rect(ox - 6, oy - 32, ox + 5, oy, shade(kStone, 4));
+    c.rect(ox - 6, oy - 32, ox - 5, oy, shade(kStone, 6));
+    for (int line = 0; line < 5; ++line)
+        c.rect(ox - 3 + (line % 2), oy - 28 + 5 * line, ox + 2, oy - 27 + 5 * line, shade(kStone, 1));
+    c.rect(ox - 9, oy - 2, ox + 8, oy + 2, shade(kStone, 2));
+    return c.encode(ox, oy);
+}
+
+std::string gate()
+{
+    Canvas c(48, 60);
+    const int ox = 24, oy = c.h - 9;
+    c.rect(ox - 16, oy - 38, ox - 13, oy + 2, shade(kRedCloth, 4));
+    c.rect(ox + 13, oy - 38, ox + 16, oy + 2, shade(kRedCloth, 3));
+    c.rect(ox - 20, oy - 44, ox + 20, oy - 40, shade(kHair, 2));
+    c.rect(ox - 16, oy - 34, ox + 16, oy - 32, shade(kRedCloth, 5));
+    c.rect(ox - 5, oy - 39, ox + 4, oy - 35, shade(kGold, 6));
+    for (int y = oy - 30; y <= oy + 2; ++y)
+        for (int x = ox - 12; x <= ox + 12; ++x)
+            c.set(x, y, shade(kWood, (x / 3) % 2 ? 3 : 4));
+    return c.encode(ox, oy);
+}
+
+// ---------------------------------------------------------------------------
+// People.  A figure stands with its feet 2 pixels below the cell's centre.
+
+struct Look {
+    int robe;
+    int hair;
+    bool longHair;
+    bool whiteHair;
+    int extra; // 0 none, 1 sword on the back, 2 headband, 3 gold belt
+};
+
+// facing: 0 away from the viewer, 1 right, 2 left, 3 towards the viewer;
+// frame: 0 standing, 1..6 walking.
+std::string person(const Look& look, int facing, int frame, bool seated = false)
+{
+    Canvas c(28, 52);
+    const int ox = 14, feet = c.h - 7;
+    static const int swingOf[7] = {0, 2, 3, 2, -2, -3, -2};
+    const int swing = swingOf[std::clamp(frame, 0, 6)];
+    const bool side = facing == 1 || facing == 2;
+    const int dir = facing == 2 ? -1 : 1;
+    const int hairRamp = look.whiteHair ? kWhite : look.hair;
+
+    if (!seated) {
+        // Legs.
+        for (int leg = 0; leg < 2; ++leg) {
+            int x = ox - 3 + leg * 4;
+            int lift = 0;
+            if (side)
+                x = ox - 1 + (leg == 0 ? swing : -swing) * dir;
+            else
+                lift = std::max(0, leg == 0 ? swing : -swing);
+            c.rect(x, feet - 12, x + 1, feet - lift, shade(kBrownCloth, 1 + leg));
+            const int toe = side ? x + dir : x;
+            c.rect(std::min(x, toe), feet - lift - 1, std::max(x + 1, toe + 1), feet - lift, shade(kHair, 1));
+        }
+    }
+    // Robe: a trapezoid, lit on its left.
+    const int top = feet - 32, bottom = seated ? feet - 10 : feet - 9;
+    for (int y = top; y <= bottom; ++y) {
+        const int half = 4 + (y - top) / 5;
+        for (int x = ox - half; x <= ox + half; ++x)
+            c.set(x, y, shade(look.robe, x < ox - 1 ? 5 : x > ox + 2 ? 3 : 4));
+    }
+    c.rect(ox - 5, feet - 20, ox + 5, feet - 19, shade(look.extra == 3 ? kGold : look.robe, look.extra == 3 ? 6 : 1));
+    // Arms swing against the legs.
+    if (side) {
+        c.rect(ox - 1 - swing * dir, top + 3, ox + 1 - swing * dir, top + 15, shade(look.robe, 2));
+        c.rect(ox - 1 - swing * dir, top + 15, ox + 1 - swing * dir, top + 17, shade(kSkin, 5));
+    } else {
+        for (int arm = -1; arm <= 1; arm += 2) {
+            const int x = ox + arm * 7;
+            const int end = top + 14 + (arm < 0 ? swing : -swing) / 2;
+            c.rect(x - 1, top + 2, x + 1, end, shade(look.robe, arm < 0 ? 4 : 2));
+            c.rect(x - 1, end, x + 1, end + 2, shade(kSkin, 5));
+        }
+    }
+    if (look.extra == 1) // a sword across the back
+        for (int i = 0; i < 18; ++i)
+            c.set(ox - 7 + i * 14 / 18 * (facing == 2 ? -1 : 1) + (facing == 2 ? 14 : 0), top - 3 + i,
+                  facing == 3 ? shade(kStone, 6) : shade(kStone, 7));
+    // Head.
+    const int hx = ox + (side ? dir : 0), hy = top - 6;
+    for (int y = hy - 6; y <= hy + 6; ++y)
+        for (int x = hx - 6; x <= hx + 6; ++x) {
+            const int dx = x - hx, dy = y - hy;
+            if (dx * dx + dy * dy > 30)
+                continue;
+            bool hair = dy < -2;
+            if (facing == 0)
+                hair = true;
+            if (side)
+                hair = hair || dx * dir < -1;
+            c.set(x, y, hair ? shade(hairRamp, 3 + (dx < 0)) : shade(kSkin, 5 - (dx > 2)));
+        }
+    if (facing == 3) {
+        c.set(hx - 2, hy, shade(kHair, 0));
+        c.set(hx + 2, hy, shade(kHair, 0));
+        c.set(hx, hy + 3, shade(kRedCloth, 4));
+    } else if (side) {
+        c.set(hx + 3 * dir, hy, shade(kHair, 0));
+    }
+    if (look.longHair && facing != 3)
+        c.rect(hx - 4 + (side ? -2 * dir : 0), hy, hx + 4 + (side ? -2 * dir : 0), hy + 12, shade(hairRamp, 3));
+    if (look.extra == 2)
+        c.rect(hx - 6, hy - 3, hx + 6, hy - 2, shade(kRedCloth, 5));
+    return c.encode(ox, feet - 2);
+}
+
+std::string boat(const Look& look, int facing, int frame)
+{
+    Canvas c(52, 52);
+    const int ox = 26, oy = c.h - 12;
+    // The rider first, seated, then the hull in front of the legs.
+    {
+        const std::string bytes = person(look, facing, 0, true);
+        RLE8Pixels pixels;
+        decodeRLE8Pic(readRLE8Pic(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())), pixels);
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                if (pixels.mask[size_t(y * pixels.width + x)])
+                    c.set(x + ox - 14, y + oy - 50 + 6, pixels.indices[size_t(y * pixels.width + x)]);
+    }
+    const bool across = facing == 1 || facing == 2;
+    const int half = across ? 22 : 12;
+    for (int y = oy - 6; y <= oy + 2; ++y)
+        for (int x = ox - half; x <= ox + half; ++x) {
+            const double t = std::abs(x - ox) / double(half);
+            if (y - (oy - 6) < int(6 * t * t))
+                continue;
+            c.set(x, y, shade(kWood, y == oy - 6 + int(6 * t * t) ? 6 : 3 + (x < ox)));
+        }
+    // Ripples move with the frame.
+    for (int i = 0; i < 4; ++i) {
+        const int x = ox - half - 4 + ((i * 13 + frame * 3) % (2 * half + 8));
+        c.rect(x, oy + 4 + (i % 2), x + 3, oy + 4 + (i % 2), shade(kWater, 7));
+    }
+    return c.encode(ox, oy);
+}
+
+std::string effectFrame(int effect, int frame)
+{
+    static const int ramps[4] = {kGold, kCyanCloth, kWhite, kFlowerRed};
+    const int r = 6 + 7 * frame;
+    Canvas c(2 * r + 5, 2 * r + 5);
+    const int cx = c.w / 2, cy = c.h / 2;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const double d = std::hypot(x - cx, y - cy);
+            if (std::abs(d - r) < 2.2 || (frame == 0 && d < 4))
+                c.set(x, y, shade(ramps[(effect - 1) % 4], 7 - int(std::abs(d - r) * 2)));
+        }
+    return c.encode(cx, cy);
+}
+
+const Look kLeadMan{kBlueCloth, kHair, false, false, 0};
+const Look kLeadWoman{kPurple, kHair, true, false, 0};
+
+void put(std::vector<std::string>& pictures, size_t number, std::string bytes)
+{
+    if (pictures.size() <= number)
+        pictures.resize(number + 1);
+    pictures[number] = std::move(bytes);
+}
+
+} // namespace
+
+std::string demoPalette()
+{
+    std::string palette(768, '\0');
+    auto setColour = [&](int i, int r, int g, int b) {
+        palette[size_t(3 * i)] = char(std::clamp(r, 0, 255) / 4);
+        palette[size_t(3 * i + 1)] = char(std::clamp(g, 0, 255) / 4);
+        palette[size_t(3 * i + 2)] = char(std::clamp(b, 0, 255) / 4);
+    };
+    // Indexes without a ramp: a grey scale, so that nothing is drawn black by mistake.
+    for (int i = 0; i < 256; ++i)
+        setColour(i, 40 + i * 3 / 4, 40 + i * 3 / 4, 40 + i * 3 / 4);
+    setColour(0, 0, 0, 0);
+    setColour(1, 8, 8, 8);
+    setColour(2, 252, 252, 252);
+    setColour(3, 220, 40, 40);
+    setColour(4, 40, 200, 60);
+    setColour(5, 50, 80, 220);
+    setColour(kOutline, 255, 230, 40);
+    setColour(7, 128, 128, 128);
+    for (int r = 0; r < kRampCount; ++r)
+        for (int s = 0; s < 8; ++s) {
+            const Rgb& dark = kRampEnds[r][0];
+            const Rgb& light = kRampEnds[r][1];
+            setColour(8 + 8 * r + s, dark.r + (light.r - dark.r) * s / 7, dark.g + (light.g - dark.g) * s / 7,
+                      dark.b + (light.b - dark.b) * s / 7);
+        }
+    setColour(kBackground, 16, 36, 80);
+    return palette;
+}
+
+std::vector<std::string> worldMapPictures()
+{
+    std::vector<std::string> p(1);
+    put(p, 1, groundTile(Ground::Grass, 1));
+    put(p, 2, groundTile(Ground::DarkGrass, 2));
+    put(p, 3, groundTile(Ground::Sand, 3));
+    put(p, 4, groundTile(Ground::Dirt, 4));
+    put(p, 10, forestPatch());
+    put(p, 20, mountain());
+    put(p, 30, city());
+    put(p, 31, village());
+    put(p, 32, shrine());
+    put(p, 260, groundTile(Ground::ShallowWater, 5));
+    put(p, 310, groundTile(Ground::DeepWater, 6));
+    for (int facing = 0; facing < 4; ++facing) {
+        for (int frame = 0; frame < 7; ++frame) {
+            put(p, size_t(2501 + 7 * facing + frame), person(kLeadMan, facing, frame));
+            put(p, size_t(2561 + 7 * facing + frame), person(kLeadWoman, facing, frame));
+        }
+        for (int frame = 0; frame < 4; ++frame)
+            put(p, size_t(3715 + 4 * facing + frame), boat(kLeadMan, facing, frame));
+    }
+    return p;
+}
+
+std::vector<std::string> scenePictures()
+{
+    std::vector<std::string> p(1);
+    put(p, 1, groundTile(Ground::Grass, 11));
+    put(p, 2, groundTile(Ground::Paving, 12));
+    put(p, 3, groundTile(Ground::Planks, 13));
+    put(p, 4, groundTile(Ground::Dirt, 14));
+    put(p, 260, groundTile(Ground::ShallowWater, 15));
+    put(p, 10, wallBlock());
+    put(p, 11, house(18, 20, kRoof));
+    put(p, 12, tree());
+    put(p, 13, fence());
+    put(p, 14, rock());
+    put(p, 20, flowers());
+    put(p, 30, person({kBrownCloth, kHair, false, false, 0}, 3, 0));
+    put(p, 31, person({kStone, kHair, false, true, 0}, 3, 0));
+    put(p, 32, chest(false));
+    put(p, 33, chest(true));
+    put(p, 34, well());
+    put(p, 35, person({kPurple, kHair, true, false, 0}, 3, 0));
+    put(p, 36, tablet());
+    put(p, 37, person({kRedCloth, kHair, false, false, 3}, 3, 0));
+    put(p, 38, person({kCyanCloth, kHair, false, false, 1}, 3, 0));
+    put(p, 39, gate());
+    put(p, 40, person({kHair, kHair, false, false, 2}, 3, 0));
+    // The lead: facing 0 at base + frame, facing f at base + 1 + 7f + frame.
+    for (int facing = 0; facing < 4; ++facing)
+        for (int frame = 0; frame < 7; ++frame) {
+            const size_t offset = size_t(facing == 0 ? frame : 1 + 7 * facing + frame);
+            put(p, 2500 + offset, person(kLeadMan, facing, frame));
+            put(p, 5696 + offset, person(kLeadWoman, facing, frame));
+        }
+    return p;
+}
+
+std::vector<std::string> battlePictures()
+{
+    std::vector<std::string> p(1);
+    put(p, 1, groundTile(Ground::Grass, 21));
+    put(p, 2, groundTile(Ground::Dirt, 22));
+    put(p, 3, groundTile(Ground::Paving, 23));
+    return p;
+}
+
+std::vector<std::string> effectPictures()
+{
+    std::vector<std::string> p(1);
+    for (int effect = 1; effect <= 4; ++effect)
+        for (int frame = 0; frame < 3; ++frame)
+            p.push_back(effectFrame(effect, frame));
+    return p;
+}
+
+std::vector<uint8_t> iconPixels()
+{
+    const std::string palette = demoPalette();
+    std::vector<uint8_t> rgba(size_t(4 * kIconSize * kIconSize), 0);
+    auto put = [&](int x, int y, int index) {
+        uint8_t* p = &rgba[size_t(4 * (y * kIconSize + x))];
+        for (int k = 0; k < 3; ++k)
+            p[k] = uint8_t(std::min(int(uint8_t(palette[size_t(3 * index + k)])) * 4, 255));
+        p[3] = 255;
+    };
+    const double c = (kIconSize - 1) / 2.0;
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x) {
+            const double d = std::hypot(x - c, y - c);
+            if (d <= 15.5)
+                put(x, y, d > 13.5 ? shade(kGold, 6) : shade(kWater, 2 + (y > 20) * 2));
+        }
+    const std::string figure = person(kLeadMan, 3, 0);
+    RLE8Pixels pixels;
+    decodeRLE8Pic(readRLE8Pic(reinterpret_cast<const uint8_t*>(figure.data()), uint32_t(figure.size())), pixels);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const int ix = x + (kIconSize - pixels.width) / 2, iy = y + 3;
+            if (iy < kIconSize && pixels.mask[size_t(y * pixels.width + x)] && std::hypot(ix - c, iy - c) <= 13.5)
+                put(ix, iy, pixels.indices[size_t(y * pixels.width + x)]);
+        }
+    return rgba;
+}

@@ -1,0 +1,40 @@
+// The world map and the scene maps, drawn as text.
+//
+// World map ("world.txt"): "位置 x y" places the first character of the map;
+// "图例 c ground [surface] [building] [scene]" gives a character's world-map
+// pictures ("-" for none) and the scene whose entrance the cell is; the lines
+// after "地图" are the rows; "填充 c" is the character of every cell outside
+// the drawing.
+//
+// Scene ("scenes/NNN.txt"): "场景 N"; "填充 c" the character of every cell
+// outside the drawing; "图例 c 键=图号 ..." with the keys 地面, 建筑, 装饰
+// (scene pictures) and 建筑高, 装饰高 (pixels); the rows after "地图"; then
+// "事件" and a table of the scene's events (序号 x y 阻挡 动作事件 物品事件
+// 到达事件 图片 首图 末图 动画 说明; pictures by number).
+#pragma once
+
+#include "world/game_data.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct WorldLayers {
+    // ground, surface, building, building anchor x, building anchor y
+    std::vector<int16_t> layer[kWorldMapLayerCount];
+    std::map<int, std::pair<int, int>> entrances; // scene -> cell drawn as its entrance
+};
+
+WorldLayers readWorldMap(const std::string& path);
+
+struct SceneLayout {
+    int scene = -1;
+    // ground, building, decoration, event, building height, decoration height; [y][x]
+    std::vector<int16_t> layer[kSceneLayerCount];
+    std::vector<SceneEvent> events; // kSceneEventSlots entries
+};
+
+SceneLayout readSceneLayout(const std::string& path);
+// A scene that no file describes: no pictures, no events.
+SceneLayout emptySceneLayout(int scene);
