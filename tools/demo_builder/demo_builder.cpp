@@ -409,7 +409,7 @@ std::vector<TextFile> readTextFolder(const std::string& dir, const std::string& 
     std::sort(paths.begin(), paths.end());
     std::vector<TextFile> files;
     for (const fs::path& path : paths) {
-        const std::string text = readFileBytes(path.string());
+        const std::string text = readSourceBytes(path.string());
         std::string gbk;
         try {
             gbk = utf8ToGbkText(text);
@@ -505,8 +505,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     }
 
     // Fonts.
-    out.file("resource/MSYH.TTF", readFileBytes(kChineseFontSource));
-    out.file("resource/consola.ttf", readFileBytes(kMonospaceFontSource));
+    out.file("resource/MSYH.TTF", readSourceBytes(kChineseFontSource));
+    out.file("resource/consola.ttf", readSourceBytes(kMonospaceFontSource));
 
     // Scripts: loose under the script root and packed in the script archive.
     std::vector<std::pair<std::string, std::string>> scriptEntries;
@@ -527,7 +527,7 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
             gameSettings.setInt("RemindIncompatible", 1, "");
             gameSettings.save();
         }
-        const std::string text = readFileBytes(plain);
+        const std::string text = readSourceBytes(plain);
         fs::remove(plain);
         if (writeCompressedDocument(text.data(), int32_t(text.size()), out.path("gamec.zml").c_str(), true, true) < 0)
             throw BuildError("gamec.zml cannot be written");

@@ -226,9 +226,9 @@ void treeAt(Canvas& c, int x, int feet, int size, int seed)
 
 std::string tree()
 {
-    Canvas c(36, 56);
-    treeAt(c, 18, c.h - 9, 11, 7);
-    return c.encode(18, c.h - 9);
+    Canvas c(40, 66);
+    treeAt(c, 20, c.h - 9, 14, 7);
+    return c.encode(20, c.h - 9);
 }
 
 std::string forestPatch()
@@ -500,7 +500,7 @@ std::string person(const Look& look, int facing, int frame, bool seated = false)
 
 std::string boat(const Look& look, int facing, int frame)
 {
-    Canvas c(52, 52);
+    Canvas c(52, 62);
     const int ox = 26, oy = c.h - 12;
     // The rider first, seated, then the hull in front of the legs.
     {
@@ -510,16 +510,17 @@ std::string boat(const Look& look, int facing, int frame)
         for (int y = 0; y < pixels.height; ++y)
             for (int x = 0; x < pixels.width; ++x)
                 if (pixels.mask[size_t(y * pixels.width + x)])
-                    c.set(x + ox - 14, y + oy - 50 + 6, pixels.indices[size_t(y * pixels.width + x)]);
+                    c.set(x + ox - 14, y + oy - 50 + 2, pixels.indices[size_t(y * pixels.width + x)]);
     }
     const bool across = facing == 1 || facing == 2;
     const int half = across ? 22 : 12;
-    for (int y = oy - 6; y <= oy + 2; ++y)
+    // The hull: a flat deck, the keel rising towards bow and stern.
+    for (int y = oy - 9; y <= oy + 2; ++y)
         for (int x = ox - half; x <= ox + half; ++x) {
             const double t = std::abs(x - ox) / double(half);
-            if (y - (oy - 6) < int(6 * t * t))
+            if (y > oy + 2 - int(9 * t * t))
                 continue;
-            c.set(x, y, shade(kWood, y == oy - 6 + int(6 * t * t) ? 6 : 3 + (x < ox)));
+            c.set(x, y, shade(kWood, y == oy - 9 ? 6 : 3 + (x < ox) - (y > oy - 2)));
         }
     // Ripples move with the frame.
     for (int i = 0; i < 4; ++i) {

@@ -23,7 +23,7 @@ std::string gbkToUtf8Text(const std::string& gbk)
     return utf8.data();
 }
 
-std::string readFileBytes(const std::string& path)
+std::string readSourceBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -66,7 +66,7 @@ std::string trim(const std::string& text)
 
 SourceFile::SourceFile(const std::string& path, bool keepComments) : path_(path)
 {
-    std::istringstream in(readFileBytes(path));
+    std::istringstream in(readSourceBytes(path));
     std::string raw;
     int number = 0;
     while (std::getline(in, raw)) {

@@ -18,7 +18,7 @@ std::string utf8ToGbkText(const std::string& utf8);
 std::string gbkToUtf8Text(const std::string& gbk);
 
 // The raw bytes of a file; BuildError when it cannot be read.
-std::string readFileBytes(const std::string& path);
+std::string readSourceBytes(const std::string& path);
 
 struct SourceLine {
     int number = 0;                  // 1-based line number in the file
