@@ -1,11 +1,12 @@
 #include "platform/log.h"
 
+#include "platform/text_encoding.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iconv.h>
 #include <string>
 
 bool logToFile = false;
@@ -17,29 +18,24 @@ constexpr size_t kFormatBufferSize = 20480;
 FILE* logFile = nullptr;
 bool atLineStart = true;
 
-// GBK to UTF-8 for the console; a byte that does not convert is passed through as '?'.
+// GBK to UTF-8 for the console; a byte that does not convert is shown as '?'
+// and the text after it goes on.
 std::string consoleText(const char* gbk)
 {
-    size_t inLeft = strlen(gbk);
-    std::string out(inLeft * 4 + 1, '\0');
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == (iconv_t)-1)
-        return gbk;
-    char* in = const_cast<char*>(gbk);
-    char* dst = out.data();
-    size_t outLeft = out.size() - 1;
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != (size_t)-1)
+    std::string out;
+    size_t left = strlen(gbk);
+    std::string buffer(4 * left + 1, '\0');
+    while (left > 0) {
+        size_t used = gbkToUtf8(gbk, buffer.data(), buffer.size());
+        out += buffer.c_str();
+        if (used >= left) // everything converted
             break;
-        if (outLeft == 0)
-            break;
-        *dst++ = '?';
-        --outLeft;
-        ++in;
-        --inLeft;
+        gbk += used;
+        left -= used;
+        out += '?';
+        ++gbk;
+        --left;
     }
-    iconv_close(cd);
-    out.resize(size_t(dst - out.data()));
     return out;
 }
 

@@ -2,10 +2,14 @@
 
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
+#include "ui/event_source.h"
+#include "ui/zyr_object.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,16 +85,28 @@ void initGame()
     // 11: the script archive.
 
     // 12: object registry and draw layers.
+    init_object_manager();
 
     // 13: resource files.
 
     // 14: every draw layer shown.
+    for (uint8_t& shown : layerShown)
+        shown = 1;
 
     // 15, 16: window size and the screen surface.
+    if (!OpenGL) {
+        WindowWidth = 640;
+        WindowHeight = 480;
+    }
+    ScreenSurface = createScreenSurface(WindowWidth, WindowHeight, uint8_t(FullScreen));
 
     // 17: the screen root.
+    ScreenRoot = new ZYR_Object(KIND_SCREEN_ROOT, nullptr);
 
     // 18: window caption.
+    char windowCaption[100];
+    std::snprintf(windowCaption, sizeof windowCaption, "%s %s", productName, versionText);
+    ScreenSurface->setCaption(windowCaption);
 
     // 19: the skip-dialogue button.
 
@@ -122,6 +138,10 @@ void shutdownGame(int status)
     // 2: script parser cache.
 
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
+    delete ScreenRoot; // clears ScreenRoot
+    ScreenRoot = nullptr;
+    delete ScreenSurface;
+    ScreenSurface = nullptr;
 
     // 4: game data.
 
@@ -164,6 +184,8 @@ int gameMain(int argc, char** argv)
         // The script function run when the game has started.
         // Title sequence.
         // The outermost event loop.
+        CEventSDL outermost;
+        outermost.run();
     } catch (ZYR_Exception& e) {
         if (e.errorNumber() != ERR_GAME_QUIT) {
             showErrorBox(e.fullMessage());

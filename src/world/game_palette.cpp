@@ -1,3 +1,5 @@
 #include "world/game_palette.h"
 
-uint8_t GamePalette[256][3];
+#include "world/game_data.h"
+
+uint8_t (&GamePalette)[256][3] = gameData.GamePalette;

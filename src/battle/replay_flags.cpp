@@ -1,0 +1,4 @@
+#include "battle/replay_flags.h"
+
+bool replaySeeking = false;
+bool replayPaused = false;

@@ -1,0 +1,9 @@
+// Program-wide flags of battle replay playback that other subsystems consult.
+#pragma once
+
+// True while a battle replay jumps to another action: sounds stay silent and
+// the message services show nothing.
+extern bool replaySeeking;
+// True while the player has paused a replay playback: frame animations do not
+// advance and the time-out of waiting for a key does not fire.
+extern bool replayPaused;

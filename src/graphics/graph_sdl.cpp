@@ -1,0 +1,476 @@
+// The software drawing surface: construction, the window, presentation,
+// captions, copies, glyphs, fonts and PNG output.  The pixel operations,
+// blending and transforms are in pixel_ops.cpp.
+#include "graphics/graph_sdl.h"
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_image.h>
+#include <SDL/SDL_ttf.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/compressed_file.h"
+#include "graphics/pixel_ops.h"
+#include "platform/file_services.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/surface_factory.h"
+#include "platform/text_encoding.h"
+#include "platform/zyr_exception.h"
+
+namespace {
+
+const char kFallbackChineseFont[] = "resource/MSYH.TTF";
+const char kDefaultEnglishFont[] = "resource/consola.ttf";
+constexpr int kDefaultChineseSize = 20;
+constexpr int kDefaultEnglishSize = 22;
+
+// Copies a path into a 100-byte font-path field (cut, never overrun).
+void storeFontPath(char (&field)[100], const char* path)
+{
+    std::snprintf(field, sizeof field, "%s", path);
+}
+
+TTF_Font* openFont(const char* gbkPath, int size)
+{
+    const size_t length = std::strlen(gbkPath);
+    char* utf8Path = static_cast<char*>(std::calloc(3 * length + 1, 1));
+    if (utf8Path == nullptr)
+        return nullptr;
+    gbkToUtf8(gbkPath, utf8Path, 3 * length + 1);
+    TTF_Font* font = TTF_OpenFont(utf8Path, size);
+    std::free(utf8Path);
+    return font;
+}
+
+} // namespace
+
+CGraphSDL::CGraphSDL() = default;
+
+CGraphSDL::CGraphSDL(int w, int h)
+{
+    createOffscreen(w, h, 0);
+}
+
+CGraphSDL::~CGraphSDL()
+{
+    if (sdlSurface != nullptr)
+        releaseSurface();
+    closeChineseFont();
+    closeEnglishFont();
+}
+
+void CGraphSDL::releaseSurface()
+{
+    if (isScreen) {
+        closeChineseFont();
+        closeEnglishFont();
+    } else if (sdlSurface != nullptr) {
+        SDL_FreeSurface(sdlSurface);
+    }
+    sdlSurface = nullptr;
+}
+
+void CGraphSDL::present()
+{
+    if (updatesSuspended || OpenGL || sdlSurface == nullptr)
+        return;
+    SDL_Flip(sdlSurface);
+}
+
+void CGraphSDL::updateRect(int x, int y, int w, int h)
+{
+    if (updatesSuspended || sdlSurface == nullptr)
+        return;
+    if (x == 0 && y == 0 && w == width && h == height) {
+        present();
+        return;
+    }
+    if (OpenGL || !isScreen)
+        return;
+    // SDL refuses areas that leave the screen; clip first.
+    const ZYR_RECT area{x, y, w, h};
+    const ZYR_RECT visible = intersectRect(&area, &bounds);
+    if (visible.w < 1 || visible.h < 1)
+        return;
+    SDL_UpdateRect(sdlSurface, visible.x, visible.y, Uint32(visible.w), Uint32(visible.h));
+}
+
+void CGraphSDL::updateRect(const ZYR_RECT* rect)
+{
+    updateRect(rect->x, rect->y, rect->w, rect->h);
+}
+
+CGraphInterface* CGraphSDL::clone()
+{
+    if (sdlSurface == nullptr)
+        return nullptr;
+    SDL_Surface* pixels = SDL_ConvertSurface(sdlSurface, sdlSurface->format, sdlSurface->flags);
+    if (pixels == nullptr) {
+        writeLog("Cannot copy a surface of %d x %d: %s\n", width, height, SDL_GetError());
+        return nullptr;
+    }
+    CGraphSDL* copy = new CGraphSDL();
+    copy->sdlSurface = pixels;
+    copy->setSize(width, height, 0);
+    storeFontPath(copy->chineseFontPath, chineseFontPath);
+    storeFontPath(copy->englishFontPath, englishFontPath);
+    copy->chineseFontSize = chineseFontSize;
+    copy->englishFontSize = englishFontSize;
+    copy->updatesSuspended = updatesSuspended;
+    copy->alphaFlag = alphaFlag;
+    copy->setCaption(caption);
+    return copy;
+}
+
+int CGraphSDL::savePNG(const char* path)
+{
+    if (sdlSurface == nullptr || path == nullptr) {
+        writeLog("save surface to %s error\n", path != nullptr ? path : "");
+        return -1;
+    }
+    SDL_Surface* flat = SDL_CreateRGBSurface(sdlSurface->flags & SDL_HWSURFACE, sdlSurface->w,
+                                             sdlSurface->h, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+    int result = -1;
+    if (flat != nullptr) {
+        SDL_BlitSurface(sdlSurface, nullptr, flat, nullptr);
+        result = writePNG(path, flat);
+        SDL_FreeSurface(flat);
+    }
+    if (result < 0)
+        writeLog("save surface to %s error\n", path);
+    return result;
+}
+
+ZYR_COLOR CGraphSDL::getColorKey()
+{
+    const uint32_t key = sdlSurface != nullptr ? sdlSurface->format->colorkey : 0;
+    return ZYR_COLOR(key | 0xFF000000u);
+}
+
+void CGraphSDL::drawPic(int, int, int32_t, const ZYR_RECT*, uint8_t, uint8_t)
+{
+    // Pictures by id come with the picture tables and caches.
+}
+
+void CGraphSDL::drawGlyphCN(int x, int y, const char* text, const ZYR_RECT* clip,
+                            const ZYR_COLOR* colour)
+{
+    if (chineseFont == nullptr)
+        setDefaultFonts();
+    renderText(x, y - glyphOffset, text, clip, colour, chineseFont);
+}
+
+void CGraphSDL::drawGlyphEN(int x, int y, const char* text, const ZYR_RECT* clip,
+                            const ZYR_COLOR* colour)
+{
+    if (englishFont == nullptr)
+        setDefaultFonts();
+    renderText(x, y, text, clip, colour, englishFont);
+}
+
+void CGraphSDL::renderText(int x, int y, const char* text, const ZYR_RECT* clip,
+                           const ZYR_COLOR* colour, TTF_Font* font)
+{
+    if (text == nullptr || text[0] == '\0' || font == nullptr || sdlSurface == nullptr)
+        return;
+    uint16_t units[2000] = {};
+    toUnicodeText(text, units, sizeof units);
+    SDL_Color fore{colour->red, colour->green, colour->blue, 0};
+    SDL_Surface* glyph = TTF_RenderUNICODE_Blended(font, units, fore);
+    if (glyph == nullptr)
+        throw ZYR_Exception(ERR_TEXT, "Cannot draw text %s: %s", text, SDL_GetError());
+
+    if (colour->alpha != 255 && glyph->format->BytesPerPixel == 4 && glyph->format->Amask != 0 &&
+        SDL_LockSurface(glyph) == 0) {
+        const int offset = glyph->format->Ashift / 8;
+        for (int j = 0; j < glyph->h; ++j) {
+            uint8_t* p = static_cast<uint8_t*>(glyph->pixels) + j * glyph->pitch + offset;
+            for (int i = 0; i < glyph->w; ++i, p += 4)
+                *p = uint8_t(*p * colour->alpha / 255);
+        }
+        SDL_UnlockSurface(glyph);
+    }
+
+    SDL_Rect from{0, 0, Uint16(glyph->w), Uint16(glyph->h)};
+    SDL_Rect to{Sint16(x), Sint16(y), 0, 0};
+    bool draw = true;
+    if (clip != nullptr) {
+        const ZYR_RECT rendered{x, y, glyph->w, glyph->h};
+        const ZYR_RECT inside = intersectRect(&bounds, &rendered);
+        const ZYR_RECT v = intersectRect(clip, &inside);
+        draw = v.w > 0 && v.h > 0;
+        from = SDL_Rect{Sint16(v.x - x), Sint16(v.y - y), Uint16(v.w), Uint16(v.h)};
+        to = SDL_Rect{Sint16(v.x), Sint16(v.y), 0, 0};
+    }
+    if (draw) {
+        if (hasAlpha())
+            SDLBlitWithAlphaMode(glyph, &from, sdlSurface, &to, 255, 0);
+        else
+            SDL_BlitSurface(glyph, &from, sdlSurface, &to);
+    }
+    SDL_FreeSurface(glyph);
+}
+
+uint32_t CGraphSDL::videoModeFlags(bool fullScreenWanted)
+{
+    uint32_t flags = SDL_HWSURFACE | SDL_DOUBLEBUF;
+    if (fullScreenWanted)
+        flags |= SDL_FULLSCREEN;
+    if (OpenGL)
+        flags |= SDL_OPENGL | SDL_RESIZABLE;
+    return flags;
+}
+
+void CGraphSDL::setWindowSize(int w, int h, int8_t fullScreenWanted)
+{
+    if (w < 1 || h < 1)
+        return;
+    const uint8_t mode = fullScreenWanted < 0 ? fullScreen : uint8_t(fullScreenWanted);
+    if (isScreen) {
+        SDL_Surface* video = SDL_SetVideoMode(w, h, 24, videoModeFlags(mode != 0));
+        if (video == nullptr)
+            throw ZYR_Exception(ERR_VIDEO_MODE, "Couldn't set the video mode: %s\n",
+                                SDL_GetError());
+        sdlSurface = video;
+    }
+    setSize(w, h, mode);
+}
+
+void CGraphSDL::setFullScreenFlag(uint8_t flag)
+{
+    FullScreen = flag;
+}
+
+void CGraphSDL::setCaption(const char* text)
+{
+    char* copy = text != nullptr ? strdup(text) : nullptr;
+    std::free(caption);
+    caption = copy;
+    if (!isScreen || caption == nullptr)
+        return;
+    char title[200];
+    gbkToUtf8(caption, title, sizeof title);
+    SDL_WM_SetCaption(title, nullptr);
+}
+
+void CGraphSDL::setChineseFont(const char* path, int size)
+{
+    closeChineseFont();
+    if (size == 0)
+        size = chineseFontSize;
+    const char* tried = path != nullptr ? path : fontPath;
+    const int openSize = size != 0 ? size : kDefaultChineseSize;
+    TTF_Font* font = openFont(tried, openSize);
+    if (font == nullptr) {
+        if (std::strcmp(tried, kFallbackChineseFont) == 0)
+            throw ZYR_Exception(ERR_FONT, "Cannot set Chinese font: %s", SDL_GetError());
+        tried = kFallbackChineseFont;
+        font = openFont(tried, openSize);
+        if (font == nullptr)
+            throw ZYR_Exception(ERR_FONT, "Cannot set Chinese font: %s", SDL_GetError());
+    }
+    chineseFont = font;
+    storeFontPath(chineseFontPath, tried);
+    chineseFontSize = openSize;
+}
+
+void CGraphSDL::closeChineseFont()
+{
+    if (chineseFont != nullptr && TTF_WasInit())
+        TTF_CloseFont(chineseFont);
+    chineseFont = nullptr;
+    chineseFontPath[0] = '\0';
+}
+
+void CGraphSDL::setEnglishFont(const char* path, int size)
+{
+    closeEnglishFont();
+    if (size == 0)
+        size = englishFontSize != 0 ? englishFontSize : kDefaultEnglishSize;
+    const char* tried = path != nullptr ? path : kDefaultEnglishFont;
+    TTF_Font* font = openFont(tried, size);
+    if (font == nullptr)
+        throw ZYR_Exception(ERR_FONT, "Cannot set English font: %s", SDL_GetError());
+    englishFont = font;
+    storeFontPath(englishFontPath, tried);
+    englishFontSize = size;
+}
+
+void CGraphSDL::closeEnglishFont()
+{
+    if (englishFont != nullptr && TTF_WasInit())
+        TTF_CloseFont(englishFont);
+    englishFont = nullptr;
+    englishFontPath[0] = '\0';
+}
+
+SDL_Surface* CGraphSDL::getSDLSurface()
+{
+    return sdlSurface;
+}
+
+bool CGraphSDL::hasAlpha()
+{
+    return sdlSurface != nullptr && (sdlSurface->flags & SDL_SRCALPHA) != 0;
+}
+
+void CGraphSDL::createScreen(int w, int h, uint8_t fullScreenWanted)
+{
+    setSize(w, h, fullScreenWanted);
+    alphaFlag = 0;
+    SDL_Surface* video = SDL_SetVideoMode(w, h, 32, videoModeFlags(fullScreenWanted != 0));
+    if (video == nullptr)
+        throw ZYR_Exception(ERR_VIDEO_MODE, "Couldn't set the video mode: %s\n", SDL_GetError());
+    sdlSurface = video;
+    isScreen = 1;
+    CGraphInterface* icon = loadImageSurface("resource/icon.png");
+    if (icon != nullptr) {
+        SDL_WM_SetIcon(icon->getSDLSurface(), nullptr);
+        delete icon;
+    }
+}
+
+void CGraphSDL::createOffscreen(int w, int h, uint8_t alpha)
+{
+    if (sdlSurface != nullptr)
+        releaseSurface();
+    CGraphInterface::createOffscreen(w, h, alpha);
+    isScreen = 0;
+    sdlSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, w, h, alpha ? 32 : 24, 0xFF, 0xFF00,
+                                      0xFF0000, alpha ? 0xFF000000 : 0);
+    if (sdlSurface == nullptr)
+        throw ZYR_Exception(ERR_SURFACE, "Couldn't create surface: %s\n", SDL_GetError());
+    SDL_SetColorKey(sdlSurface, SDL_SRCCOLORKEY, 0);
+}
+
+int CGraphSDL::loadFile(const char* path)
+{
+    // Read from disk or the pack set and decoded from memory; the file cache
+    // comes with the picture caches.
+    if (sdlSurface != nullptr)
+        releaseSurface();
+    fullScreen = 0;
+    isScreen = 0;
+    if (path == nullptr || path[0] == '\0')
+        return 0;
+    char* bytes = nullptr;
+    int32_t length = 0;
+    if (readWholeFile(path, bytes, &length) != 0 || bytes == nullptr)
+        return 0;
+    SDL_RWops* stream = SDL_RWFromMem(bytes, length);
+    sdlSurface = stream != nullptr ? IMG_Load_RW(stream, 1) : nullptr;
+    deleteBuffer(bytes);
+    if (sdlSurface == nullptr)
+        return 0;
+    setSize(sdlSurface->w, sdlSurface->h, 0x80);
+    alphaFlag = (sdlSurface->flags & SDL_SRCALPHA) != 0 ? 1 : 0;
+    return alphaFlag;
+}
+
+// --- PNG output ----------------------------------------------------------------
+
+namespace {
+
+void pngError(png_structp, png_const_charp message)
+{
+    std::fprintf(stderr, "libpng: error: %s\n", message);
+}
+
+void pngWarning(png_structp, png_const_charp message)
+{
+    std::fprintf(stderr, "libpng: warning: %s\n", message);
+}
+
+// The libpng calls, kept free of C++ objects because a libpng error leaves
+// through longjmp.  Returns 0, or -1 after an error.
+int writePNGStream(FILE* file, SDL_Surface* surface, png_bytep* rows)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError,
+                                              pngWarning);
+    if (png == nullptr) {
+        std::puts("png_create_write_struct error!");
+        return -1;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::puts("png_create_info_struct error!");
+        return -1;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return -1;
+    }
+    const SDL_PixelFormat* format = surface->format;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    if (format->palette != nullptr)
+        colourType = PNG_COLOR_TYPE_PALETTE;
+    else if (format->Amask != 0)
+        colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(surface->w), png_uint_32(surface->h), 8, colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_color entries[256];
+        const int count = format->palette->ncolors < 256 ? format->palette->ncolors : 256;
+        for (int i = 0; i < count; ++i) {
+            entries[i].red = format->palette->colors[i].r;
+            entries[i].green = format->palette->colors[i].g;
+            entries[i].blue = format->palette->colors[i].b;
+        }
+        png_set_PLTE(png, info, entries, count);
+    }
+    png_write_info(png, info);
+    png_set_packing(png);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return 0;
+}
+
+} // namespace
+
+int writePNG(const char* path, SDL_Surface* surface)
+{
+    if (path == nullptr || surface == nullptr)
+        return -1;
+    // Written beside the target and renamed into place, so a failure keeps
+    // the old file.
+    const size_t length = std::strlen(path);
+    char* temporary = static_cast<char*>(std::malloc(length + 5));
+    if (temporary == nullptr)
+        return -1;
+    std::snprintf(temporary, length + 5, "%s.tmp", path);
+    FILE* file = std::fopen(temporary, "wb");
+    if (file == nullptr) {
+        std::perror("fopen error");
+        std::free(temporary);
+        return -1;
+    }
+    int result = -1;
+    png_bytep* rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(surface->h ? surface->h : 1)));
+    if (rows != nullptr && SDL_LockSurface(surface) == 0) {
+        for (int row = 0; row < surface->h; ++row)
+            rows[row] = static_cast<png_bytep>(surface->pixels) + row * surface->pitch;
+        result = writePNGStream(file, surface, rows);
+        SDL_UnlockSurface(surface);
+    }
+    std::free(rows);
+    if (std::fflush(file) != 0)
+        result = -1;
+    if (std::fclose(file) != 0)
+        result = -1;
+    if (result == 0 && std::rename(temporary, path) != 0) {
+        std::perror("rename error");
+        result = -1;
+    }
+    if (result != 0)
+        std::remove(temporary);
+    std::free(temporary);
+    return result;
+}

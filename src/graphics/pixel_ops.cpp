@@ -1,0 +1,655 @@
+// Pixels, blending and transforms of the software surfaces.
+#include "graphics/pixel_ops.h"
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_gfxPrimitives.h>
+#include <SDL/SDL_rotozoom.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/graph_sdl.h"
+#include "platform/log.h"
+#include "platform/surface_factory.h"
+
+namespace {
+
+// x / 255 for 0 <= x <= 255 * 255, without a division.
+constexpr uint32_t div255(uint32_t x)
+{
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+constexpr bool div255IsExact()
+{
+    for (uint32_t x = 0; x <= 255u * 255u; ++x)
+        if (div255(x) != x / 255)
+            return false;
+    return true;
+}
+static_assert(div255IsExact());
+
+// ceil(2^32 / d) for d = 1 .. 510: n / d == (n * table[d]) >> 32 for every
+// n <= 255 * d (the error n / 2^32 stays below 1 / d).
+struct ReciprocalTable {
+    uint64_t value[511] = {};
+    constexpr ReciprocalTable()
+    {
+        for (uint64_t d = 1; d < 511; ++d)
+            value[d] = ((uint64_t(1) << 32) + d - 1) / d;
+    }
+};
+constexpr ReciprocalTable kReciprocal;
+
+inline uint32_t divideSmall(uint32_t n, uint32_t d)
+{
+    return uint32_t((n * kReciprocal.value[d]) >> 32);
+}
+
+// How pixels are written into one target surface; worked out once per blit.
+struct PixelTarget {
+    enum Kind { WINDOW, BYTES3, BYTES4, MAPPED1, MAPPED2, UNKNOWN };
+    Kind kind = UNKNOWN;
+    SDL_Surface* surface = nullptr;
+    int bytesPerPixel = 0;
+    int red = 0, green = 1, blue = 2; // byte offsets of the colours
+    int alpha = -1;                   // byte offset of alpha, -1 when none
+};
+
+int byteOffset(uint32_t mask, uint8_t shift)
+{
+    (void)mask;
+    return shift / 8;
+}
+
+PixelTarget describeTarget(SDL_Surface* surface)
+{
+    PixelTarget t;
+    t.surface = surface;
+    const SDL_PixelFormat* f = surface->format;
+    t.bytesPerPixel = f->BytesPerPixel;
+    if (t.bytesPerPixel >= 3) {
+        t.red = byteOffset(f->Rmask, f->Rshift);
+        t.green = byteOffset(f->Gmask, f->Gshift);
+        t.blue = byteOffset(f->Bmask, f->Bshift);
+        t.alpha = f->Amask != 0 ? byteOffset(f->Amask, f->Ashift) : -1;
+    }
+    if (isWindowSDLSurface(surface) && t.bytesPerPixel >= 3)
+        t.kind = PixelTarget::WINDOW;
+    else if (t.bytesPerPixel == 3)
+        t.kind = PixelTarget::BYTES3;
+    else if (t.bytesPerPixel == 4)
+        t.kind = PixelTarget::BYTES4;
+    else if (t.bytesPerPixel == 1)
+        t.kind = PixelTarget::MAPPED1;
+    else if (t.bytesPerPixel == 2)
+        t.kind = PixelTarget::MAPPED2;
+    return t;
+}
+
+inline uint8_t mixByte(uint8_t old, uint8_t now, uint32_t a)
+{
+    return uint8_t(div255(old * (255 - a)) + div255(now * a));
+}
+
+inline void blendPixel(const PixelTarget& t, uint8_t* p, uint8_t r, uint8_t g, uint8_t b,
+                       uint8_t a)
+{
+    switch (t.kind) {
+    case PixelTarget::WINDOW:
+        if (a == 255) {
+            p[t.red] = r;
+            p[t.green] = g;
+            p[t.blue] = b;
+        } else {
+            p[t.red] = mixByte(p[t.red], r, a);
+            p[t.green] = mixByte(p[t.green], g, a);
+            p[t.blue] = mixByte(p[t.blue], b, a);
+        }
+        return;
+    case PixelTarget::BYTES3:
+        if (a == 255 || (p[0] == 0 && p[1] == 0 && p[2] == 0)) {
+            p[t.red] = r;
+            p[t.green] = g;
+            p[t.blue] = b;
+        } else {
+            p[t.red] = mixByte(p[t.red], r, a);
+            p[t.green] = mixByte(p[t.green], g, a);
+            p[t.blue] = mixByte(p[t.blue], b, a);
+        }
+        return;
+    case PixelTarget::BYTES4: {
+        if (a == 0)
+            return;
+        const uint32_t da = t.alpha >= 0 ? p[t.alpha] : 255;
+        if (da == 0 || a == 255) {
+            p[t.red] = r;
+            p[t.green] = g;
+            p[t.blue] = b;
+            if (t.alpha >= 0)
+                p[t.alpha] = a;
+            else
+                p[6 - t.red - t.green - t.blue] = 0;
+            return;
+        }
+        const uint32_t w = div255(da * (255 - a));
+        const uint32_t sum = a + w;
+        auto compose = [&](uint8_t now, uint8_t old) {
+            const uint32_t v = divideSmall(now * uint32_t(a) + w * old, sum);
+            return uint8_t(v > 255 ? 255 : v);
+        };
+        p[t.red] = compose(r, p[t.red]);
+        p[t.green] = compose(g, p[t.green]);
+        p[t.blue] = compose(b, p[t.blue]);
+        if (t.alpha >= 0)
+            p[t.alpha] = uint8_t(255 - div255((255 - da) * (255 - a)));
+        return;
+    }
+    case PixelTarget::MAPPED1:
+        *p = uint8_t(SDL_MapRGBA(t.surface->format, r, g, b, a));
+        return;
+    case PixelTarget::MAPPED2:
+        *reinterpret_cast<uint16_t*>(p) = uint16_t(SDL_MapRGBA(t.surface->format, r, g, b, a));
+        return;
+    case PixelTarget::UNKNOWN:
+        writeLog("Error: Unknown video mode in drawPixelWithoutLock. BPP = %d. \n",
+                 t.bytesPerPixel);
+        return;
+    }
+}
+
+inline uint8_t* pixelAddress(SDL_Surface* s, int x, int y)
+{
+    return static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+}
+
+// Reads one pixel's red, green, blue and alpha through the surface's format.
+struct PixelSource {
+    SDL_Surface* surface = nullptr;
+    int bytesPerPixel = 0;
+    int red = 0, green = 1, blue = 2, alpha = -1;
+    bool direct = false; // 3 or 4 bytes: read the bytes at the offsets
+
+    explicit PixelSource(SDL_Surface* s) : surface(s)
+    {
+        const SDL_PixelFormat* f = s->format;
+        bytesPerPixel = f->BytesPerPixel;
+        direct = bytesPerPixel >= 3;
+        if (direct) {
+            red = f->Rshift / 8;
+            green = f->Gshift / 8;
+            blue = f->Bshift / 8;
+            alpha = bytesPerPixel == 4 && f->Amask != 0 ? f->Ashift / 8 : -1;
+        }
+    }
+
+    void read(const uint8_t* p, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const
+    {
+        if (direct) {
+            r = p[red];
+            g = p[green];
+            b = p[blue];
+            a = alpha >= 0 ? p[alpha] : 255;
+            return;
+        }
+        const uint32_t value = bytesPerPixel == 1 ? *p : *reinterpret_cast<const uint16_t*>(p);
+        SDL_GetRGB(value, surface->format, &r, &g, &b);
+        a = 255;
+    }
+};
+
+class SurfaceLock {
+public:
+    explicit SurfaceLock(SDL_Surface* s) : surface_(s), locked_(SDL_LockSurface(s) == 0) {}
+    ~SurfaceLock()
+    {
+        if (locked_)
+            SDL_UnlockSurface(surface_);
+    }
+    SurfaceLock(const SurfaceLock&) = delete;
+    SurfaceLock& operator=(const SurfaceLock&) = delete;
+    bool ok() const { return locked_; }
+
+private:
+    SDL_Surface* surface_;
+    bool locked_;
+};
+
+SDL_PixelFormat rgbaFormat()
+{
+    SDL_PixelFormat f;
+    std::memset(&f, 0, sizeof f);
+    f.BitsPerPixel = 32;
+    f.BytesPerPixel = 4;
+    f.Rmask = 0xFF;
+    f.Gmask = 0xFF00;
+    f.Bmask = 0xFF0000;
+    f.Amask = 0xFF000000;
+    f.Rshift = 0;
+    f.Gshift = 8;
+    f.Bshift = 16;
+    f.Ashift = 24;
+    f.alpha = 255;
+    return f;
+}
+
+// Whole-surface rectangle clipped by an optional rectangle.
+SDL_Rect clipToSurface(const SDL_Rect* rect, const SDL_Surface* s)
+{
+    int x = 0, y = 0, w = s->w, h = s->h;
+    if (rect != nullptr) {
+        x = rect->x;
+        y = rect->y;
+        w = rect->w;
+        h = rect->h;
+    }
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, s->w), y1 = std::min(y + h, s->h);
+    SDL_Rect r;
+    r.x = Sint16(x0);
+    r.y = Sint16(y0);
+    r.w = Uint16(std::max(x1 - x0, 0));
+    r.h = Uint16(std::max(y1 - y0, 0));
+    return r;
+}
+
+// The pixel changes of the alpha and mode copy, over the part that is drawn.
+void prepareCopy(SDL_Surface* copy, const SDL_Rect& part, uint8_t alpha, uint8_t mode)
+{
+    const bool keyed = (copy->flags & SDL_SRCCOLORKEY) != 0;
+    const uint32_t key = copy->format->colorkey | 0xFF000000u;
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(copy->pixels) +
+                                                    y * copy->pitch);
+        for (int x = part.x; x < part.x + part.w; ++x) {
+            uint32_t v = row[x];
+            if (keyed && v == key) {
+                row[x] = 0;
+                continue;
+            }
+            uint32_t a = v >> 24;
+            if (a == 0)
+                continue;
+            uint32_t c0 = v & 0xFF, c1 = (v >> 8) & 0xFF, c2 = (v >> 16) & 0xFF;
+            if (mode == 1) {
+                c0 = c0 / 4 + c0 / 2;
+                c1 = c1 / 4 + c1 / 2;
+                c2 = c2 / 4 + c2 / 2;
+            } else if (mode == 2) {
+                c0 = std::min<uint32_t>(c0 + c0 / 2, 255);
+                c1 = std::min<uint32_t>(c1 + c1 / 2, 255);
+                c2 = std::min<uint32_t>(c2 + c2 / 2, 255);
+            }
+            if (alpha != 255)
+                a = div255(a * alpha);
+            row[x] = c0 | c1 << 8 | c2 << 16 | a << 24;
+        }
+    }
+}
+
+// Composes source pixels onto a target with surface alpha, one by one.
+void composeOnto(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* target,
+                 const SDL_Rect* targetRect)
+{
+    SDL_Rect from = clipToSurface(sourceRect, source);
+    int tx = targetRect != nullptr ? targetRect->x : 0;
+    int ty = targetRect != nullptr ? targetRect->y : 0;
+    // A source rectangle that started outside the source moves the target too.
+    if (sourceRect != nullptr) {
+        tx += from.x - sourceRect->x;
+        ty += from.y - sourceRect->y;
+    }
+    int sx = from.x, sy = from.y, w = from.w, h = from.h;
+    if (tx < 0) {
+        sx -= tx;
+        w += tx;
+        tx = 0;
+    }
+    if (ty < 0) {
+        sy -= ty;
+        h += ty;
+        ty = 0;
+    }
+    w = std::min(w, target->w - tx);
+    h = std::min(h, target->h - ty);
+    if (w <= 0 || h <= 0)
+        return;
+
+    SurfaceLock sourceLock(source);
+    SurfaceLock targetLock(target);
+    if (!sourceLock.ok() || !targetLock.ok())
+        return;
+    const PixelSource in(source);
+    const PixelTarget out = describeTarget(target);
+    const int inStep = in.bytesPerPixel, outStep = out.bytesPerPixel;
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* s = pixelAddress(source, sx, sy + j);
+        uint8_t* d = pixelAddress(target, tx, ty + j);
+        for (int i = 0; i < w; ++i, s += inStep, d += outStep) {
+            uint8_t r, g, b, a;
+            in.read(s, r, g, b, a);
+            blendPixel(out, d, r, g, b, a);
+        }
+    }
+}
+
+} // namespace
+
+bool isWindowSDLSurface(const SDL_Surface* surface)
+{
+    return ScreenSurface != nullptr && surface != nullptr &&
+           ScreenSurface->getSDLSurface() == surface;
+}
+
+void drawPixelWithoutLock(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                          SDL_Surface* target)
+{
+    const PixelTarget t = describeTarget(target);
+    blendPixel(t, pixelAddress(target, x, y), r, g, b, a);
+}
+
+void SDLBlitWithAlphaMode(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* target,
+                          const SDL_Rect* targetRect, uint8_t alpha, uint8_t mode)
+{
+    if (source == nullptr || target == nullptr)
+        return;
+    SDL_Surface* drawn = source;
+    SDL_Surface* copy = nullptr;
+    if (mode != 0 || alpha != 255) {
+        SDL_PixelFormat format = rgbaFormat();
+        copy = SDL_ConvertSurface(source, &format, source->flags);
+        if (copy == nullptr) {
+            writeLog("Error: cannot copy pic in SDLBlitWithAlphaMode.\n");
+            return;
+        }
+        // The copy carries its transparency in its alpha bytes, so SDL's own
+        // blit must blend them even where the source had only a colour key.
+        SDL_SetAlpha(copy, SDL_SRCALPHA, 255);
+        const SDL_Rect part = clipToSurface(sourceRect, copy);
+        if (SDL_LockSurface(copy) == 0) {
+            prepareCopy(copy, part, alpha, mode);
+            SDL_UnlockSurface(copy);
+        }
+        drawn = copy;
+    }
+    if ((target->flags & SDL_SRCALPHA) != 0) {
+        composeOnto(drawn, sourceRect, target, targetRect);
+    } else {
+        SDL_Rect from, to{};
+        if (sourceRect != nullptr)
+            from = *sourceRect;
+        if (targetRect != nullptr)
+            to = *targetRect;
+        SDL_BlitSurface(drawn, sourceRect != nullptr ? &from : nullptr, target,
+                        targetRect != nullptr ? &to : nullptr);
+    }
+    if (copy != nullptr)
+        SDL_FreeSurface(copy);
+}
+
+// --- The pixel operations of CGraphSDL ---------------------------------------
+
+void CGraphSDL::setPixel(int x, int y, const ZYR_COLOR* colour)
+{
+    if (sdlSurface == nullptr || x < 0 || y < 0 || x >= sdlSurface->w || y >= sdlSurface->h)
+        return;
+    SurfaceLock lock(sdlSurface);
+    if (!lock.ok())
+        return;
+    drawPixelWithoutLock(x, y, colour->red, colour->green, colour->blue, colour->alpha,
+                         sdlSurface);
+}
+
+ZYR_COLOR CGraphSDL::getPixel(int x, int y)
+{
+    if (sdlSurface == nullptr || x < 0 || y < 0 || x >= sdlSurface->w || y >= sdlSurface->h)
+        return ZYR_COLOR();
+    SurfaceLock lock(sdlSurface);
+    if (!lock.ok())
+        return ZYR_COLOR();
+    const uint8_t* p = pixelAddress(sdlSurface, x, y);
+    uint32_t value = 0;
+    switch (sdlSurface->format->BytesPerPixel) {
+    case 1: value = *p; break;
+    case 2: value = *reinterpret_cast<const uint16_t*>(p); break;
+    case 3: value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; break;
+    default: value = *reinterpret_cast<const uint32_t*>(p); break;
+    }
+    uint8_t r, g, b, a;
+    SDL_GetRGBA(value, sdlSurface->format, &r, &g, &b, &a);
+    if (sdlSurface->format->BytesPerPixel == 3 || this == ScreenSurface)
+        a = 255;
+    return ZYR_COLOR(r, g, b, a);
+}
+
+void CGraphSDL::clearRect(const ZYR_RECT* rect)
+{
+    if (sdlSurface == nullptr || rect == nullptr)
+        return;
+    ZYR_RECT area = intersectRect(rect, &bounds);
+    area.w = std::min(area.w, sdlSurface->w - area.x);
+    area.h = std::min(area.h, sdlSurface->h - area.y);
+    if (area.w < 1 || area.h < 1)
+        return;
+    SurfaceLock lock(sdlSurface);
+    if (!lock.ok())
+        return;
+    const int bpp = sdlSurface->format->BytesPerPixel;
+    const uint32_t key = sdlSurface->format->colorkey;
+    for (int j = area.y; j < area.y + area.h; ++j) {
+        uint8_t* p = pixelAddress(sdlSurface, area.x, j);
+        if (bpp != 3) {
+            std::memset(p, 0, size_t(area.w) * bpp);
+            continue;
+        }
+        for (int i = 0; i < area.w; ++i, p += 3) {
+            p[0] = uint8_t(key);
+            p[1] = uint8_t(key >> 8);
+            p[2] = uint8_t(key >> 16);
+        }
+    }
+}
+
+void CGraphSDL::fillRect(int x, int y, int w, int h, const ZYR_COLOR* colour)
+{
+    if (sdlSurface == nullptr || w <= 0 || h <= 0)
+        return;
+    if (colour->alpha == 255) {
+        SDL_Rect area{Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
+        SDL_FillRect(sdlSurface, &area,
+                     SDL_MapRGB(sdlSurface->format, colour->red, colour->green, colour->blue));
+        return;
+    }
+    SDL_Surface* layer = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF, 0xFF00, 0xFF0000,
+                                              0xFF000000);
+    if (layer == nullptr)
+        return;
+    SDL_SetAlpha(layer, SDL_SRCALPHA, 255);
+    SDL_FillRect(layer, nullptr,
+                 SDL_MapRGBA(layer->format, colour->red, colour->green, colour->blue,
+                             colour->alpha));
+    SDL_Rect to{Sint16(x), Sint16(y), 0, 0};
+    SDL_BlitSurface(layer, nullptr, sdlSurface, &to);
+    SDL_FreeSurface(layer);
+}
+
+void CGraphSDL::drawRect(int x, int y, int w, int h, const ZYR_COLOR* colour)
+{
+    if (sdlSurface == nullptr)
+        return;
+    rectangleRGBA(sdlSurface, Sint16(x), Sint16(y), Sint16(x + w - 1), Sint16(y + h - 1),
+                  colour->red, colour->green, colour->blue, colour->alpha);
+}
+
+void CGraphSDL::drawLine(int x1, int y1, int x2, int y2, const ZYR_COLOR* colour)
+{
+    if (sdlSurface == nullptr)
+        return;
+    lineRGBA(sdlSurface, Sint16(x1), Sint16(y1), Sint16(x2), Sint16(y2), colour->red,
+             colour->green, colour->blue, colour->alpha);
+}
+
+void CGraphSDL::drawRoundBox(int x, int y, int w, int h, const ZYR_COLOR* border,
+                             const ZYR_COLOR* fill)
+{
+    if (sdlSurface == nullptr || w == 0)
+        return;
+    const Sint16 vx[8] = {Sint16(x + 4),     Sint16(x + w - 5), Sint16(x + w - 1),
+                          Sint16(x + w - 1), Sint16(x + w - 5), Sint16(x + 4),
+                          Sint16(x),         Sint16(x)};
+    const Sint16 vy[8] = {Sint16(y),         Sint16(y),         Sint16(y + 4),
+                          Sint16(y + h - 5), Sint16(y + h - 1), Sint16(y + h - 1),
+                          Sint16(y + h - 5), Sint16(y + 4)};
+    if (fill->alpha != 0)
+        filledPolygonRGBA(sdlSurface, vx, vy, 8, fill->red, fill->green, fill->blue, fill->alpha);
+    polygonRGBA(sdlSurface, vx, vy, 8, border->red, border->green, border->blue, border->alpha);
+}
+
+uint32_t CGraphSDL::mapRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    if (sdlSurface == nullptr)
+        return CGraphInterface::mapRGBA(r, g, b, a);
+    return SDL_MapRGBA(sdlSurface->format, r, g, b, a);
+}
+
+void CGraphSDL::setSurfaceAlpha(uint8_t alpha)
+{
+    if (sdlSurface == nullptr)
+        return;
+    if (alpha == 255)
+        SDL_SetAlpha(sdlSurface, 0, 255);
+    else
+        SDL_SetAlpha(sdlSurface, SDL_SRCALPHA, alpha);
+}
+
+void CGraphSDL::applyAlpha(uint8_t alpha)
+{
+    if (sdlSurface == nullptr || alpha == 255)
+        return;
+    const SDL_PixelFormat* f = sdlSurface->format;
+    if (f->BytesPerPixel == 4 && f->Amask != 0) {
+        SurfaceLock lock(sdlSurface);
+        if (!lock.ok())
+            return;
+        const int offset = f->Ashift / 8;
+        for (int j = 0; j < sdlSurface->h; ++j) {
+            uint8_t* p = pixelAddress(sdlSurface, 0, j) + offset;
+            for (int i = 0; i < sdlSurface->w; ++i, p += 4)
+                *p = uint8_t(div255(uint32_t(*p) * alpha));
+        }
+        return;
+    }
+    SDL_SetAlpha(sdlSurface, SDL_SRCALPHA, alpha);
+    alphaFlag = (sdlSurface->flags & SDL_SRCALPHA) != 0 ? 1 : 0;
+}
+
+void CGraphSDL::scaleBrightness(double factor)
+{
+    if (sdlSurface == nullptr)
+        return;
+    const ZYR_COLOR key = getColorKey();
+    SurfaceLock lock(sdlSurface);
+    if (!lock.ok())
+        return;
+    const SDL_PixelFormat* f = sdlSurface->format;
+    const int bpp = f->BytesPerPixel;
+    if (bpp < 3)
+        return;
+    const bool window = this == ScreenSurface;
+    const int alphaOffset = bpp == 4 && f->Amask != 0 ? f->Ashift / 8 : -1;
+    const int colour[3] = {f->Rshift / 8, f->Gshift / 8, f->Bshift / 8};
+    uint8_t scaled[256];
+    for (int v = 0; v < 256; ++v) {
+        const double product = v * factor;
+        scaled[v] = product >= 255 ? 255 : product <= 0 ? 0 : uint8_t(product);
+    }
+    const uint32_t keyColour = key.packed & 0xFFFFFF;
+    for (int j = 0; j < sdlSurface->h; ++j) {
+        uint8_t* p = pixelAddress(sdlSurface, 0, j);
+        for (int i = 0; i < sdlSurface->w; ++i, p += bpp) {
+            if (!window) {
+                if (bpp == 3) {
+                    const uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                    if (c == keyColour)
+                        continue;
+                } else if (alphaOffset >= 0 && p[alphaOffset] == 0) {
+                    continue;
+                }
+            }
+            for (int k : colour)
+                p[k] = scaled[p[k]];
+        }
+    }
+}
+
+void CGraphSDL::zoomTo(int w, int h, uint8_t smooth)
+{
+    if (sdlSurface == nullptr || (w == width && h == height) || width <= 0 || height <= 0)
+        return;
+    SDL_Surface* zoomed =
+        zoomSurface(sdlSurface, double(w) / width, double(h) / height, smooth ? 1 : 0);
+    if (zoomed == nullptr) {
+        writeLog("Cannot zoom a surface of %d x %d to %d x %d.\n", width, height, w, h);
+        return;
+    }
+    adoptTransformed(zoomed);
+}
+
+void CGraphSDL::rotate(int degrees)
+{
+    if (sdlSurface == nullptr)
+        return;
+    SDL_Surface* turned = rotozoomSurface(sdlSurface, double(degrees % 360), 1.0, SMOOTHING_OFF);
+    if (turned == nullptr) {
+        writeLog("Cannot rotate a surface by %d degrees.\n", degrees);
+        return;
+    }
+    adoptTransformed(turned);
+}
+
+void CGraphSDL::adoptTransformed(SDL_Surface* transformed)
+{
+    if (!isScreen)
+        SDL_FreeSurface(sdlSurface);
+    sdlSurface = transformed;
+    isScreen = 0;
+    setSize(transformed->w, transformed->h, fullScreen);
+    SDL_SetColorKey(sdlSurface, SDL_SRCCOLORKEY, 0);
+}
+
+void CGraphSDL::blitTo(CGraphInterface* target, const ZYR_RECT* source, const ZYR_RECT* targetRect)
+{
+    if (sdlSurface == nullptr || target == nullptr)
+        return;
+    SDL_Surface* to = target->getSDLSurface();
+    if (to == nullptr)
+        return;
+    SDL_Rect from{0, 0, Uint16(width), Uint16(height)};
+    if (source != nullptr) {
+        from.x = Sint16(source->x);
+        from.y = Sint16(source->y);
+        from.w = Uint16(source->w < 1 ? width : source->w);
+        from.h = Uint16(source->h < 1 ? height : source->h);
+    }
+    SDL_Rect place{0, 0, 0, 0};
+    if (targetRect != nullptr) {
+        place.x = Sint16(targetRect->x);
+        place.y = Sint16(targetRect->y);
+    }
+    if ((to->flags & SDL_SRCALPHA) != 0)
+        SDLBlitWithAlphaMode(sdlSurface, &from, to, &place, 255, 0);
+    else
+        SDL_BlitSurface(sdlSurface, &from, to, &place);
+}
+
+int CGraphSDL::drawPicFile(const char* path, const ZYR_RECT* source, const ZYR_RECT* target,
+                           uint8_t alpha)
+{
+    CGraphInterface* picture = loadImageSurface(path);
+    if (picture == nullptr)
+        return 1;
+    picture->applyAlpha(alpha);
+    picture->blitTo(this, source, target);
+    delete picture;
+    return 0;
+}

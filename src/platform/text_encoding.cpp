@@ -1,0 +1,167 @@
+#include "platform/text_encoding.h"
+
+#include "platform/log.h"
+#include "platform/settings.h"
+
+#include <cstring>
+#include <iconv.h>
+#include <opencc/opencc.h>
+#include <vector>
+
+namespace {
+
+const opencc_t kNoConverter = reinterpret_cast<opencc_t>(-1);
+
+// "zht2zhs.ini": traditional to simplified; "zhs2zht.ini": simplified to traditional.
+opencc_t toSimplified = kNoConverter;
+opencc_t toTraditional = kNoConverter;
+
+opencc_t openConverter(const char* name)
+{
+    opencc_t converter = opencc_open(chineseConverterConfig(name));
+    if (converter == kNoConverter)
+        writeLog("Warning: cannot open the Chinese converter %s (%s); texts keep their characters.\n",
+                 name, opencc_error());
+    return converter;
+}
+
+// Source encoding -> UTF-8 -> characters converted -> target encoding.  When
+// the character conversion is unavailable or fails, the UTF-8 text goes on
+// unchanged, so the result keeps the source's characters instead of being empty.
+void convertChinese(const char* from, opencc_t converter, const char* to, const char* source,
+                    char* destination, size_t capacity)
+{
+    if (!destination || capacity == 0)
+        return;
+    memset(destination, 0, capacity);
+    if (!source)
+        return;
+    size_t length = strlen(source);
+    std::vector<char> scratch(4 * length + 1);
+    convertEncoding(from, "utf8", source, length, scratch.data(), scratch.size());
+    const char* text = scratch.data();
+    char* converted = nullptr;
+    if (converter != kNoConverter)
+        converted = opencc_convert_utf8(converter, text, strlen(text));
+    if (converted)
+        text = converted;
+    convertEncoding("utf8", to, text, strlen(text), destination, capacity);
+    if (converted)
+        opencc_convert_utf8_free(converted);
+}
+
+} // namespace
+
+const char* chineseConverterConfig(const char* name)
+{
+    if (name && strcmp(name, "zht2zhs.ini") == 0)
+        return OPENCC_DEFAULT_CONFIG_TRAD_TO_SIMP;
+    if (name && strcmp(name, "zhs2zht.ini") == 0)
+        return OPENCC_DEFAULT_CONFIG_SIMP_TO_TRAD;
+    return name;
+}
+
+bool openChineseConverters()
+{
+    if (toSimplified == kNoConverter)
+        toSimplified = openConverter("zht2zhs.ini");
+    if (toTraditional == kNoConverter)
+        toTraditional = openConverter("zhs2zht.ini");
+    return toSimplified != kNoConverter && toTraditional != kNoConverter;
+}
+
+void closeChineseConverters()
+{
+    if (toSimplified != kNoConverter)
+        opencc_close(toSimplified);
+    if (toTraditional != kNoConverter)
+        opencc_close(toTraditional);
+    toSimplified = kNoConverter;
+    toTraditional = kNoConverter;
+}
+
+size_t convertEncoding(const char* from, const char* to, const char* source, size_t length,
+                       char* destination, size_t capacity)
+{
+    if (!destination || capacity == 0)
+        return 0;
+    memset(destination, 0, capacity);
+    if (!source)
+        return 0;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return 0;
+    char* in = const_cast<char*>(source);
+    size_t inLeft = length;
+    char* out = destination;
+    size_t outLeft = capacity - 1;
+    // Stops at an unconvertible sequence or a full destination; iconv writes
+    // whole characters only.
+    iconv(cd, &in, &inLeft, &out, &outLeft);
+    iconv_close(cd);
+    return length - inLeft;
+}
+
+size_t gbkToUtf8(const char* source, char* destination, size_t capacity)
+{
+    return convertEncoding("gbk", "utf8", source, source ? strlen(source) + 1 : 0, destination,
+                           capacity);
+}
+
+size_t utf8ToGbk(const char* source, char* destination, size_t capacity)
+{
+    return convertEncoding("utf8", "gbk", source, source ? strlen(source) + 1 : 0, destination,
+                           capacity);
+}
+
+void toSimplifiedGbk(const char* source, char* destination, size_t capacity)
+{
+    convertChinese("gbk", toSimplified, "gbk", source, destination, capacity);
+}
+
+void toTraditionalGbk(const char* source, char* destination, size_t capacity)
+{
+    convertChinese("gbk", toTraditional, "gbk", source, destination, capacity);
+}
+
+void gbkToTraditionalBig5(const char* source, char* destination, size_t capacity)
+{
+    convertChinese("gbk", toTraditional, "big5", source, destination, capacity);
+}
+
+void big5ToSimplifiedGbk(const char* source, char* destination, size_t capacity)
+{
+    convertChinese("big5", toSimplified, "gbk", source, destination, capacity);
+}
+
+void toUnicodeText(const char* source, uint16_t* destination, size_t capacityBytes)
+{
+    // Whole units only, so that a zero unit always ends the result.
+    capacityBytes &= ~size_t(1);
+    if (!destination || capacityBytes < 2)
+        return;
+    memset(destination, 0, capacityBytes);
+    if (!source)
+        return;
+    char* bytes = reinterpret_cast<char*>(destination);
+    size_t length = strlen(source);
+    if (length == 1) {
+        if (capacityBytes >= 4)
+            destination[0] = uint8_t(source[0]);
+        return;
+    }
+    if (Language != 0) {
+        // One character: a 4-byte scratch holds exactly one 3-byte UTF-8 character.
+        char scratch[4];
+        convertEncoding("gbk", "utf8", source, length, scratch, sizeof scratch);
+        char* converted = nullptr;
+        if (toTraditional != kNoConverter)
+            converted = opencc_convert_utf8(toTraditional, scratch, strlen(scratch));
+        const char* text = converted ? converted : scratch;
+        convertEncoding("utf8", "unicode", text, strlen(text), bytes, capacityBytes - 1);
+        if (converted)
+            opencc_convert_utf8_free(converted);
+        return;
+    }
+    convertEncoding("gbk", "unicode", source, length, bytes, capacityBytes - 1);
+}

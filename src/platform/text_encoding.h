@@ -1,0 +1,53 @@
+// Text conversions between the game's GBK and the encodings at its edges:
+// UTF-8 (GTK, window caption, font paths, console), Big5 (text fields of save
+// games, talk texts) and 16-bit units (TrueType glyphs), plus simplified and
+// traditional characters.
+//
+// Every conversion takes a NUL-terminated source and a destination with its
+// capacity in bytes.  The destination is zero-filled over its whole capacity
+// and receives at most capacity - 1 bytes, so the result is always terminated
+// and never cut inside a character.  Conversion stops at the first byte
+// sequence that cannot be converted; what came before it stays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One iconv pass of `length` source bytes from one encoding to another ("gbk",
+// "utf8", "big5", "unicode").  Returns the number of source bytes converted;
+// when the converter cannot be opened the destination stays empty and 0 is
+// returned.
+size_t convertEncoding(const char* from, const char* to, const char* source, size_t length,
+                       char* destination, size_t capacity);
+
+// GBK to UTF-8; 3 * source length + 1 always suffices.  Returns the number of
+// source bytes converted, the terminating NUL included when everything fit.
+size_t gbkToUtf8(const char* source, char* destination, size_t capacity);
+// UTF-8 to GBK; source length + 1 always suffices.  Returns as gbkToUtf8.
+size_t utf8ToGbk(const char* source, char* destination, size_t capacity);
+
+// Simplified and traditional characters; 2 * source length + 1 always
+// suffices.  When the character conversion is unavailable or fails, the text
+// keeps its characters (only the encoding changes), never an empty result.
+void toSimplifiedGbk(const char* source, char* destination, size_t capacity);
+void toTraditionalGbk(const char* source, char* destination, size_t capacity);
+// Simplified GBK to traditional Big5 (text fields written into saves).
+void gbkToTraditionalBig5(const char* source, char* destination, size_t capacity);
+// Traditional Big5 to simplified GBK (text fields read from saves, talk texts).
+void big5ToSimplifiedGbk(const char* source, char* destination, size_t capacity);
+
+// A GBK character as 16-bit units for glyph rendering.  A one-byte source gives
+// that byte as one unit; otherwise the units are the byte-order mark U+FEFF and
+// the character, in traditional form when `Language` is not 0.  A zero unit
+// always follows.  8 bytes suffice for one character.
+void toUnicodeText(const char* source, uint16_t* destination, size_t capacityBytes);
+
+// Opens the traditional-to-simplified and simplified-to-traditional converters
+// (start-up does this through initPlatform); logs one warning when they cannot
+// be opened.  Returns whether both are open.
+bool openChineseConverters();
+// Closes whichever converter is open.
+void closeChineseConverters();
+// Maps an older converter name ("zht2zhs.ini", "zhs2zht.ini") to the
+// configuration the installed library uses; other names pass unchanged.
+const char* chineseConverterConfig(const char* name);

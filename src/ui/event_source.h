@@ -1,0 +1,88 @@
+// The event source and event loop: reads input events, turns them into
+// messages of the object tree and routes them; once per pass it ticks the
+// timers of draw layer 1; it paces the passes to 8 ms.
+//
+// One event source exists per running loop: the program runs the outermost
+// one and every modal loop of an object runs a fresh one.  Deleting an event
+// source sets the stop flag of the loop running on it; that loop dispatches
+// nothing more and returns at its next check, never touching the deleted
+// source again.  Drawing is not done here: the frame timer draws, ticked like
+// any other timer.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+class ZYR_Object;
+
+// The current event of an event source.
+struct GameEvent {
+    int32_t type = 0;      // MessageType
+    int32_t code = 0;      // message code
+    int32_t x = 0;         // pointer position in logical coordinates
+    int32_t y = 0;
+    int32_t key = 0;       // SDL 1.2 key symbol
+    int32_t modifiers = 0; // SDL 1.2 modifier state at the time of the event
+    int32_t width = 0;     // new window size of a resize
+    int32_t height = 0;
+};
+
+class CZYREvent {
+public:
+    CZYREvent();
+    // Stops the loop running on this source, if any.
+    virtual ~CZYREvent();
+    CZYREvent(const CZYREvent&) = delete;
+    CZYREvent& operator=(const CZYREvent&) = delete;
+
+    // Reads and translates the next event; 0 when none is pending.
+    virtual int32_t pollEvent() = 0;
+    // Waits for the next event and translates it.
+    virtual int32_t waitEvent() = 0;
+    // Queues a press and a release of `key`.
+    virtual void pushKey(int32_t key) = 0;
+
+    // The event loop: returns when this source is deleted or the game quits.
+    void run();
+    // Offers the current event to `target` and its subtree; non-zero = consumed.
+    // `stop` is the flag of the running loop (null: none).
+    int32_t dispatch(ZYR_Object* target, bool* stop);
+    // Ticks every timer of draw layer 1.
+    static void tickTimers(uint32_t now);
+
+    GameEvent& event() { return event_; }
+    const GameEvent& event() const { return event_; }
+    bool isRunning() const { return stopFlag_ != nullptr; }
+
+    // Milliseconds to sleep after a pass that took `elapsed` ms.
+    static uint32_t pacingDelay(uint32_t elapsed);
+    // Forgets the last button press (tests start from a clean state).
+    static void resetClickMemory();
+
+protected:
+    GameEvent event_;
+
+private:
+    void drainOne(uint32_t now, bool* stop);
+    void offerToRootThenFocus(bool* stop);
+
+    bool* stopFlag_ = nullptr;
+};
+
+class CEventSDL : public CZYREvent {
+public:
+    int32_t pollEvent() override;
+    int32_t waitEvent() override;
+    void pushKey(int32_t key) override;
+
+private:
+    // Fills the current event; false for events that make no message.
+    bool translate();
+
+    SDL_Event sdlEvent_ = {};
+};
+
+// Asked at once when the window is closed (during the translation).  The
+// game's quit question goes here; until it is installed the game ends at once.
+extern void (*quitRequestHandler)();

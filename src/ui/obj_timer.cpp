@@ -1,0 +1,50 @@
+#include "ui/obj_timer.h"
+
+#include "platform/sdl_platform.h"
+
+CObjTimer::CObjTimer() : ZYR_Object(KIND_TIMER, nullptr)
+{
+    put_obj_to_layer(LAYER_TIMERS);
+}
+
+CObjTimer::CObjTimer(uint32_t interval, TimerCallback callback)
+    : ZYR_Object(KIND_TIMER, nullptr), callback_(callback), interval_(interval)
+{
+    put_obj_to_layer(LAYER_TIMERS);
+    set_enabled(true);
+    start_ = getTicks();
+}
+
+CObjTimer::CObjTimer(uint32_t interval, ZYR_Object* target)
+    : ZYR_Object(KIND_TIMER, nullptr), target_(target), interval_(interval)
+{
+    put_obj_to_layer(LAYER_TIMERS);
+    if (target)
+        targetId_ = target->getId();
+    set_enabled(true);
+    start_ = getTicks();
+}
+
+CObjTimer::~CObjTimer() = default;
+
+void CObjTimer::tick(uint32_t now)
+{
+    if (!isEnabled() || interval_ == 0)
+        return;
+    const uint32_t t = now != 0 ? now : getTicks();
+    const uint32_t elapsed = t - start_;
+    if (elapsed < interval_)
+        return;
+    start_ += interval_ * (elapsed / interval_);
+
+    if (callback_) {
+        callback_(this, now);
+        return;
+    }
+    if (!target_)
+        return;
+    if (get_object_by_id(targetId_) == target_)
+        target_->send_message(MSG_TIMER, TIMER_TICK, this);
+    else
+        set_enabled(false);
+}

@@ -1,0 +1,172 @@
+#include "world/game_data.h"
+
+#include <algorithm>
+#include <cstring>
+
+GameData gameData;
+
+const ZYR_COLOR colorShade(1, 1, 1, 95);
+const ZYR_COLOR colorPaleGold(207, 207, 175, 255);
+const ZYR_COLOR colorWhite(255, 255, 255, 255);
+const ZYR_COLOR colorRed(255, 0, 0, 255);
+const ZYR_COLOR colorGreen(0, 255, 0, 255);
+const ZYR_COLOR colorBlue(0, 0, 255, 255);
+const ZYR_COLOR colorBlack(1, 0, 0, 255);
+const ZYR_COLOR colorYellow(255, 255, 0, 255);
+const ZYR_COLOR colorMagenta(255, 0, 255, 255);
+const ZYR_COLOR colorGrey(95, 95, 95, 255);
+const ZYR_COLOR defaultBracketColors[4] = {
+    ZYR_COLOR(uint32_t(0xFF00FFFFu)),
+    ZYR_COLOR(uint32_t(0xFF00FF00u)),
+    ZYR_COLOR(uint32_t(0xFFFFFF00u)),
+    ZYR_COLOR(uint32_t(0xFFFF0000u)),
+};
+
+const StoryCollections::Binding StoryCollections::kBindings[6] = {
+    {"S所有轻功", &StoryCollections::lightSkillSet},
+    {"S所有内功", &StoryCollections::internalSkillSet},
+    {"S所有可收队友", &StoryCollections::companionRoleSet},
+    {"S所有状态技能", &StoryCollections::statusSkillSet},
+    {"S团体状态技与天赋", &StoryCollections::teamStatusSkillSet},
+    {"S通用防功", &StoryCollections::commonDefenceSkillSet},
+};
+
+ScriptCollection* StoryCollections::find(const char* scriptName)
+{
+    for (const Binding& binding : kBindings)
+        if (strcmp(binding.scriptName, scriptName) == 0)
+            return &(this->*binding.member);
+    return nullptr;
+}
+
+GameData::GameData()
+{
+    forumAddress = "https://mirel.example/forum/";
+    reset();
+}
+
+void GameData::reset()
+{
+    freeRecordTables();
+    for (IdxGrpPair* pair : {&TalkTexts, &EventScripts, &WorldMapPictures, &ScenePictures,
+                             &BattlePictures, &EffectPictures, &BattleFieldMaps})
+        freeIdxGrp(*pair);
+    delete[] reinterpret_cast<uint8_t*>(BattleTable);
+    BattleTable = nullptr;
+    battleCount = 0;
+
+    for (BagSlot& slot : Bag)
+        slot = {-1, 0};
+    memset(GameStateWords, 0, sizeof GameStateWords);
+    std::fill(std::begin(TeamList), std::end(TeamList), int16_t(-1));
+    teamCapacity = teamMemberCount = 0;
+
+    playthrough = 0;
+    difficulty = battleMode = 0;
+    memset(reservedWords, 0, sizeof reservedWords);
+    noviceItemCount = maxArtsPerRole = knowledgeCap = playthroughBonus = 0;
+    attributeCap = 0;
+
+    RelationTable.clear();
+    ItemsObtained = {};
+    CompanionsMet = {};
+    TaskList.clear();
+    CarriedLevels.clear();
+
+    memset(SuitTable, 0, sizeof SuitTable);
+    suitCount = 0;
+    memset(WeaponMatchTable, 0, sizeof WeaponMatchTable);
+    memset(ArtMatchTable, 0, sizeof ArtMatchTable);
+    memset(FormationTable, 0xFF, sizeof FormationTable);
+    memset(ComprehendTable, 0, sizeof ComprehendTable);
+    memset(CompanionList, 0, sizeof CompanionList);
+    companionCount = 0;
+    memset(HomeCompanionList, 0, sizeof HomeCompanionList);
+    homeCompanionCount = 0;
+    memset(LevelUpList, 0, sizeof LevelUpList);
+    memset(EffectList, 0, sizeof EffectList);
+    memset(NewEffectIndex, 0, sizeof NewEffectIndex);
+    memset(NewEffectData, 0, sizeof NewEffectData);
+
+    memset(GamePalette, 0, sizeof GamePalette);
+    memset(WorldMapLayers, 0, sizeof WorldMapLayers);
+    std::fill(&EntranceLayer[0][0], &EntranceLayer[0][0] + kWorldMapSize * kWorldMapSize, int16_t(-1));
+    memset(SceneEventTable, 0, sizeof SceneEventTable);
+    memset(SceneLayerTable, 0, sizeof SceneLayerTable);
+
+    storyCollections = {};
+    ArtManualMap.clear();
+    stateSkills.clear();
+    minSaveVersion.clear();
+    minReplayVersion.clear();
+    minProfileVersion.clear();
+}
+
+void GameData::allocateRecordTables(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills,
+                                    uint32_t shops)
+{
+    const size_t roleBytes = size_t(roles) * sizeof(RoleRecord);
+    const size_t itemBytes = size_t(items) * sizeof(ItemRecord);
+    const size_t sceneBytes = size_t(scenes) * sizeof(SceneRecord);
+    const size_t skillBytes = size_t(skills) * sizeof(SkillRecord);
+    const size_t shopBytes = size_t(shops) * sizeof(ShopRecord);
+    const size_t total = roleBytes + itemBytes + sceneBytes + skillBytes + shopBytes;
+
+    const bool sameCounts = recordBlock && roles == roleCount && items == itemCount &&
+                            scenes == sceneCount && skills == skillCount && shops == shopCount;
+    if (!sameCounts) {
+        freeRecordTables();
+        // Every record is a whole number of int16 fields, so each table stays aligned.
+        recordBlock = new uint8_t[total ? total : 1];
+        recordBlockSize = total;
+    }
+    memset(recordBlock, 0, total);
+
+    uint8_t* next = recordBlock;
+    RoleTable = reinterpret_cast<RoleRecord*>(next);
+    next += roleBytes;
+    ItemTable = reinterpret_cast<ItemRecord*>(next);
+    next += itemBytes;
+    SceneTable = reinterpret_cast<SceneRecord*>(next);
+    next += sceneBytes;
+    SkillTable = reinterpret_cast<SkillRecord*>(next);
+    next += skillBytes;
+    ShopTable = reinterpret_cast<ShopRecord*>(next);
+
+    roleCount = roles;
+    itemCount = items;
+    sceneCount = scenes;
+    skillCount = skills;
+    shopCount = shops;
+}
+
+void GameData::freeRecordTables()
+{
+    delete[] recordBlock;
+    recordBlock = nullptr;
+    recordBlockSize = 0;
+    RoleTable = nullptr;
+    ItemTable = nullptr;
+    SceneTable = nullptr;
+    SkillTable = nullptr;
+    ShopTable = nullptr;
+    roleCount = itemCount = sceneCount = skillCount = shopCount = 0;
+}
+
+void GameData::recomputeDerivedValues()
+{
+    const int64_t p = playthrough;
+    maxArtsPerRole = int32_t(std::min<int64_t>(2 * p + 18, kLearnedArtSlots));
+    teamCapacity = int32_t(std::min<int64_t>(2 * p + 10, kTeamSlots));
+    attributeCap = int16_t(40 * p + 959);
+    knowledgeCap = int32_t(30 * p + 170);
+    playthroughBonus = int32_t(30 * p - 30);
+
+    teamMemberCount = teamCapacity;
+    for (int slot = 0; slot < teamCapacity; ++slot) {
+        if (TeamList[slot] == -1) {
+            teamMemberCount = slot;
+            break;
+        }
+    }
+}

@@ -1,0 +1,169 @@
+#include "platform/sdl_platform.h"
+
+#include "platform/settings.h"
+#include "platform/zyr_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL/SDL_mixer.h>
+#include <SDL/SDL_ttf.h>
+
+namespace {
+
+class PlatformSetUp : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSettingsGlobals();
+        OpenGL = 0;
+    }
+    void TearDown() override
+    {
+        closePlatform();
+        resetSettingsGlobals();
+        setPlatformInput(nullptr);
+        setPlatformClock(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(PlatformSetUp, AudioOnOpensTheMixerWithTheGameFormat)
+{
+    Audio = 1;
+    initPlatform();
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_TIMER) && SDL_WasInit(SDL_INIT_VIDEO) && SDL_WasInit(SDL_INIT_AUDIO));
+    EXPECT_TRUE(TTF_WasInit());
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+    EXPECT_EQ(frequency, 22050);
+    EXPECT_EQ(format, AUDIO_S16LSB);
+    EXPECT_EQ(channels, 2);
+
+    closePlatform();
+    EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(TTF_WasInit());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+TEST_F(PlatformSetUp, AudioOffLeavesAudioAndMixerClosed)
+{
+    Audio = 0;
+    initPlatform();
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
+    EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+    closePlatform();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+TEST_F(PlatformSetUp, AnUnusableAudioDeviceIsAMixerError)
+{
+    const char* old = getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Audio = 1;
+    try {
+        initPlatform();
+        ADD_FAILURE() << "no exception";
+    } catch (ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), ERR_MIXER);
+        EXPECT_EQ(std::string(e.message()).rfind("Couldn't initialize mixer: ", 0), 0u) << e.message();
+    }
+    if (old)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    // Nothing stays set up half-way.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    EXPECT_FALSE(TTF_WasInit());
+}
+
+TEST(PlatformClock, ReplacementClockDrivesTicksAndDelays)
+{
+    ManualClock clock(1000);
+    setPlatformClock(&clock);
+    EXPECT_EQ(getTicks(), 1000u);
+    delayMs(8);
+    EXPECT_EQ(getTicks(), 1008u);
+    clock.advance(92);
+    EXPECT_EQ(getTicks(), 1100u);
+    setPlatformClock(nullptr);
+    EXPECT_LT(getTicks(), 1000000u); // SDL's clock again
+}
+
+TEST(PlatformInput, ReplacementInputGivesKeysModifiersAndButtons)
+{
+    ManualInput input;
+    input.press(SDLK_LEFT);
+    input.mods = KMOD_LALT;
+    input.mouseX = 100;
+    input.mouseY = 200;
+    input.buttons = SDL_BUTTON(SDL_BUTTON_LEFT);
+    setPlatformInput(&input);
+
+    EXPECT_EQ(isKeyDown(SDLK_LEFT), 1);
+    EXPECT_EQ(isKeyDown(SDLK_RIGHT), 0);
+    EXPECT_EQ(isKeyDown(-1), 0);
+    EXPECT_EQ(isKeyDown(SDLK_LAST), 0);
+    EXPECT_EQ(getModState(), KMOD_LALT);
+    int x = -1;
+    int y = -1;
+    EXPECT_EQ(getMouseState(&x, &y), SDL_BUTTON(SDL_BUTTON_LEFT));
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 200);
+    // Both outputs null: the mask still comes back.
+    EXPECT_EQ(getMouseState(nullptr, nullptr), SDL_BUTTON(SDL_BUTTON_LEFT));
+    input.release(SDLK_LEFT);
+    EXPECT_EQ(isKeyDown(SDLK_LEFT), 0);
+    setPlatformInput(nullptr);
+}
+
+TEST(PlatformInput, SdlKeyStateWithoutKeysHeld)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    EXPECT_EQ(isKeyDown(SDLK_a), 0);
+    EXPECT_EQ(isKeyDown(100000), 0);
+    SDL_Quit();
+}
+
+TEST(MouseScaling, CoordinatesScaleDownToTheLogicalScreen)
+{
+    struct Case {
+        int value, logical, window, expected;
+    };
+    const Case cases[] = {
+        {1279, 640, 1280, 639}, {959, 480, 960, 479}, {0, 640, 1280, 0},
+        {639, 640, 640, 639},   {333, 640, 1000, 213}, // rounded down
+        {300, 640, 0, 300},     {300, 640, -5, 300},   // no window size: unchanged
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scaleCoordinate(c.value, c.logical, c.window), c.expected)
+            << c.value << " " << c.logical << "/" << c.window;
+}
+
+TEST(MouseScaling, MouseStateFollowsTheWindowSize)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    ManualInput input;
+    setPlatformInput(&input);
+    input.mouseX = 1279;
+    input.mouseY = 959;
+    ASSERT_NE(SDL_SetVideoMode(1280, 960, 32, SDL_SWSURFACE), nullptr);
+    int x = 0;
+    int y = 0;
+    getMouseState(&x, &y);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 479);
+
+    ASSERT_NE(SDL_SetVideoMode(640, 480, 32, SDL_SWSURFACE), nullptr);
+    input.mouseX = 17;
+    input.mouseY = 23;
+    getMouseState(&x, &y);
+    EXPECT_EQ(x, 17);
+    EXPECT_EQ(y, 23);
+    setPlatformInput(nullptr);
+    SDL_Quit();
+}

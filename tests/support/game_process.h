@@ -1,0 +1,21 @@
+// Runs the game program as a child process up to a point and then closes its
+// window: the program waits in its outermost event loop until the window is
+// closed, and SDL turns SIGTERM into the same quit event.
+#pragma once
+
+#include "support/temp_dir.h"
+
+#include <string>
+
+struct GameRun {
+    int exitStatus = -1;       // -1 when the child did not exit normally
+    std::string output;        // standard output and standard error together
+    bool reachedMarker = false;
+    bool stillRunning = false; // the program was still running when asked to quit
+};
+
+// Starts MIREL_BINARY in `folder` (headless SDL drivers), waits until its output
+// holds `marker` (or the program ends, or `timeoutSeconds` pass), waits
+// `settleMs` more, then asks it to quit and collects the rest of its output.
+GameRun runGameUntil(const std::string& folder, const std::string& marker = "game init complete",
+                     int timeoutSeconds = 60, int settleMs = 300);
