@@ -2,6 +2,8 @@
 
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
+#include "platform/audio.h"
+#include "platform/desktop.h"
 #include "platform/startup.h"
 
 #include <cstdio>
@@ -262,6 +264,9 @@ void loadSettings()
     InstalledPatches = nullptr;
     InstalledPatches = new CPatchConfig(kInstalledPatchFile, true, true);
     InstalledPatches->computeCompatibleVersions(versionText);
+
+    // 11: the background updater, when AutoUpdate is on.
+    startUpdater();
 }
 
 void setWalkSpeed(int speed)
@@ -339,7 +344,7 @@ void setMusicVolume(int volume)
     if (!Audio)
         return;
     volume = clampSpeed(volume);
-    // The mixer's music volume (16 x volume) is set here.
+    applyMusicVolume(volume);
     if (volume == MusicVolume)
         return;
     MusicVolume = volume;
@@ -351,7 +356,7 @@ void setSoundVolume(int volume)
     if (!Audio)
         return;
     volume = clampSpeed(volume);
-    // The volume of the sound-effect channel (16 x volume) is set here.
+    applySoundVolume(volume);
     if (volume == SoundVolume)
         return;
     SoundVolume = volume;

@@ -4,7 +4,9 @@
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
+#include "platform/desktop.h"
 #include "platform/log.h"
+#include "platform/sdl_platform.h"
 #include "platform/settings.h"
 #include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
@@ -29,14 +31,14 @@ namespace {
 
 constexpr const char* kPackList = "pak/pak.txt";
 
+constexpr const char* kFirstRunNotice =
+    "感谢您玩玉简绛霓录。\n检测到您第一次在本机玩，如果在您关闭本消息之后显示一个白色窗口而不能进入游戏，请按下alt-D然后重启游戏即可。\n"
+    "Welcome to MIREL.\nWe detect that it is the first time you play MIREL on this device. If it shows a white "
+    "window instead of starting the game after you click OK, pressing alt-D and restarting the game can solve this "
+    "issue.";
+
 // Local time noted at start-up, for the start line of the log.
 struct tm startTime;
-
-// The "Error" box of the entry's handler.
-void showErrorBox(const char* text)
-{
-    writeLog("Error: %s\n", text);
-}
 
 } // namespace
 
@@ -71,16 +73,30 @@ void initGame()
     loadSettings();
 
     // 5: first-run notice.
+    if (FirstTimeRun && OpenGL) {
+        showSystemMessage(kFirstRunNotice, "欢迎 welcome");
+        FirstTimeRun = 0;
+        if (UserConfig) {
+            UserConfig->setInt("FirstTimeRun", 0, "是否第一次运行本游戏");
+            UserConfig->trySave(); // a folder that cannot be written does not stop the game
+        }
+    }
 
     // 6: log file.
+    openLogFile();
 
     // 7: anti-aliasing off.
+    AntiAlias = 0;
 
     // 8: platform.
+    initPlatform();
 
     // 9: key repeat.
+    enableKeyRepeat(200, 50);
 
     // 10: start lines of the log.
+    writeLog("Game started at %s\n", asctime(&startTime));
+    writeLog("Platform init complete.\n");
 
     // 11: the script archive.
 
@@ -153,6 +169,9 @@ void shutdownGame(int status)
     }
 
     // 6, 7: the platform.
+    writeLog("All file resources released.\n");
+    closePlatform();
+    writeLog("Platform closed.\n");
 
     // 8: settings saved, stores deleted.
     releaseConfigs();
@@ -188,16 +207,16 @@ int gameMain(int argc, char** argv)
         outermost.run();
     } catch (ZYR_Exception& e) {
         if (e.errorNumber() != ERR_GAME_QUIT) {
-            showErrorBox(e.fullMessage());
+            showSystemMessage(e.fullMessage(), "Error");
             status = 1;
         }
     } catch (std::exception& e) {
         ZYR_Exception wrapped(ERR_INTERNAL, "%s", e.what());
-        showErrorBox(wrapped.fullMessage());
+        showSystemMessage(wrapped.fullMessage(), "Error");
         status = 1;
     } catch (...) {
         ZYR_Exception wrapped(ERR_INTERNAL, "Unknown failure.");
-        showErrorBox(wrapped.fullMessage());
+        showSystemMessage(wrapped.fullMessage(), "Error");
         status = 1;
     }
     shutdownGame(status);

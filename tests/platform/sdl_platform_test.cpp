@@ -1,6 +1,8 @@
 #include "platform/sdl_platform.h"
 
+#include "graphics/graph_interface.h"
 #include "platform/settings.h"
+#include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@ class PlatformSetUp : public testing::Test {
 protected:
     void SetUp() override
     {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         resetSettingsGlobals();
         OpenGL = 0;
     }
@@ -91,7 +94,9 @@ TEST(PlatformClock, ReplacementClockDrivesTicksAndDelays)
     clock.advance(92);
     EXPECT_EQ(getTicks(), 1100u);
     setPlatformClock(nullptr);
+    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER), 0);
     EXPECT_LT(getTicks(), 1000000u); // SDL's clock again
+    SDL_Quit();
 }
 
 TEST(PlatformInput, ReplacementInputGivesKeysModifiersAndButtons)
@@ -166,4 +171,62 @@ TEST(MouseScaling, MouseStateFollowsTheWindowSize)
     EXPECT_EQ(y, 23);
     setPlatformInput(nullptr);
     SDL_Quit();
+}
+
+TEST_F(PlatformSetUp, OpenGlAttributesAreRequestedBeforeTheWindow)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    setenv("SDL_VIDEODRIVER", "x11", 1); // the dummy driver has no OpenGL
+    OpenGL = 1;
+    Audio = 0;
+    initPlatform();
+    SDL_Surface* window = SDL_SetVideoMode(64, 48, 0, SDL_OPENGL);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    struct Case {
+        SDL_GLattr attribute;
+        int least;
+    };
+    const Case cases[] = {
+        {SDL_GL_DOUBLEBUFFER, 1}, {SDL_GL_RED_SIZE, 8},   {SDL_GL_GREEN_SIZE, 8},
+        {SDL_GL_BLUE_SIZE, 8},    {SDL_GL_ALPHA_SIZE, 8}, {SDL_GL_DEPTH_SIZE, 16},
+    };
+    for (const Case& c : cases) {
+        int value = -1;
+        ASSERT_EQ(SDL_GL_GetAttribute(c.attribute, &value), 0);
+        EXPECT_GE(value, c.least) << "attribute " << c.attribute;
+    }
+}
+
+TEST_F(PlatformSetUp, MouseFollowsAResizedOpenGlWindow)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    setenv("SDL_VIDEODRIVER", "x11", 1); // the dummy driver has no OpenGL
+    OpenGL = 1;
+    Audio = 0;
+    initPlatform();
+    ManualInput input;
+    setPlatformInput(&input);
+    ScreenSurface = createScreenSurface(1280, 960, 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    int x = 0;
+    int y = 0;
+    input.mouseX = 1279;
+    input.mouseY = 959;
+    getMouseState(&x, &y);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 479);
+    // Resized by the player: SDL's own window record keeps the old size.
+    ScreenSurface->setWindowSize(1920, 1440, 0);
+    input.mouseX = 1919;
+    input.mouseY = 1439;
+    getMouseState(&x, &y);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 479);
+    delete ScreenSurface;
+    ScreenSurface = nullptr;
 }

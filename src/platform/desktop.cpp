@@ -1,0 +1,334 @@
+#include "platform/desktop.h"
+
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/startup.h"
+#include "platform/text_encoding.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+const char* const kPatchDescriptionAddress = "http://update.mirel-game.example/mirel/gamepatch.zml";
+
+namespace {
+
+constexpr const char* kOpener = "xdg-open";
+constexpr const char* kUpdater = "./mirel_updater";
+// The input dialog's result: at most 999 bytes of text and a terminating 0.
+constexpr size_t kInputBufferSize = 1000;
+
+SystemMessageHook messageHook;
+InputTextHook inputHook;
+
+std::vector<char*> argumentVector(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+int waitForChild(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+bool startsWithNoCase(const char* text, const char* prefix)
+{
+    return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// Only what the caller means to open reaches the opener: a web address, or a
+// folder that exists.  Nothing that the opener could read as an option.
+bool mayOpen(const char* target)
+{
+    if (!target || !*target || target[0] == '-')
+        return false;
+    if (startsWithNoCase(target, "http://") || startsWithNoCase(target, "https://"))
+        return true;
+    struct stat info;
+    return stat(target, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A GBK text for the toolkit: traditional characters when Language is 1, then UTF-8.
+std::string toolkitText(const char* gbk)
+{
+    std::string source = gbk;
+    if (Language == 1) {
+        std::vector<char> traditional(2 * source.size() + 1);
+        toTraditionalGbk(source.c_str(), traditional.data(), traditional.size());
+        source = traditional.data();
+    }
+    std::vector<char> utf8(3 * source.size() + 1);
+    gbkToUtf8(source.c_str(), utf8.data(), utf8.size());
+    return utf8.data();
+}
+
+// Text the toolkit gave back, to GBK (simplified characters when Language is 1).
+// The UTF-8 text is first cut to at most 999 bytes at a character boundary.
+void fromToolkitText(const std::string& utf8Text, char* result)
+{
+    size_t length = std::min(utf8Text.size(), kInputBufferSize - 1);
+    while (length > 0 && length < utf8Text.size() && (uint8_t(utf8Text[length]) & 0xC0) == 0x80)
+        --length;
+    std::string cut = utf8Text.substr(0, length);
+    char gbk[kInputBufferSize];
+    utf8ToGbk(cut.c_str(), gbk, sizeof gbk);
+    if (Language == 1)
+        toSimplifiedGbk(gbk, result, kInputBufferSize);
+    else
+        memcpy(result, gbk, kInputBufferSize);
+}
+
+// The toolkit, set up again before every dialog.  Dialogs use the console when
+// no display can be opened, in a headless run (SDL's dummy video driver: no
+// window anybody sees, so nobody could close a box), or when
+// MIREL_CONSOLE_DIALOGS is set to anything but "0".
+bool toolkitReady()
+{
+    const char* console = getenv("MIREL_CONSOLE_DIALOGS");
+    if (console && *console && strcmp(console, "0") != 0)
+        return false;
+    const char* video = getenv("SDL_VIDEODRIVER");
+    if (video && strcmp(video, "dummy") == 0)
+        return false;
+    if (!programArgv)
+        return gtk_init_check(nullptr, nullptr);
+    return gtk_init_check(&programArgc, &programArgv);
+}
+
+// Lets the toolkit remove closed windows from the screen.
+void drainToolkitEvents()
+{
+    while (gtk_events_pending())
+        gtk_main_iteration();
+}
+
+// ---- The input window -----------------------------------------------------
+
+struct InputDialogState {
+    GtkWidget* window = nullptr;
+    GtkWidget* entry = nullptr;
+    GtkWidget* label = nullptr;
+    GtkWidget* okButton = nullptr;
+    GtkWidget* cancelButton = nullptr;
+    bool confirmed = false;
+    std::string entered; // UTF-8, as the entry held it
+};
+
+InputDialogState inputState;
+
+void endInputDialog()
+{
+    if (inputState.window) {
+        gtk_widget_destroy(inputState.window);
+        inputState.window = nullptr;
+    }
+    gtk_main_quit();
+}
+
+void inputTextDialogOk(GtkWidget*, gpointer)
+{
+    inputState.entered = gtk_entry_get_text(GTK_ENTRY(inputState.entry));
+    inputState.confirmed = true;
+    endInputDialog();
+}
+
+void inputTextDialogCancel(GtkWidget*, gpointer)
+{
+    endInputDialog();
+}
+
+gboolean inputTextDialogDelete(GtkWidget*, GdkEvent*, gpointer)
+{
+    endInputDialog();
+    return TRUE; // already destroyed
+}
+
+std::optional<std::string> runInputWindow(const std::string& prompt, const std::string& initial)
+{
+    inputState = InputDialogState();
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    inputState.window = window;
+    gtk_window_set_title(GTK_WINDOW(window), "Input");
+    GtkWidget* rows = gtk_vbox_new(TRUE, 1);
+    GtkWidget* textRow = gtk_hbox_new(FALSE, 1);
+    GtkWidget* buttonRow = gtk_hbox_new(FALSE, 1);
+    inputState.label = gtk_label_new(prompt.c_str());
+    inputState.entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(inputState.entry), initial.c_str());
+    inputState.okButton = gtk_button_new_with_label("OK");
+    inputState.cancelButton = gtk_button_new_with_label("Cancel");
+
+    gtk_container_add(GTK_CONTAINER(window), rows);
+    gtk_box_pack_start(GTK_BOX(rows), textRow, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(rows), buttonRow, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(textRow), inputState.label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(textRow), inputState.entry, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(buttonRow), inputState.okButton, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(buttonRow), inputState.cancelButton, TRUE, TRUE, 0);
+
+    g_signal_connect(inputState.okButton, "clicked", G_CALLBACK(inputTextDialogOk), nullptr);
+    g_signal_connect(inputState.cancelButton, "clicked", G_CALLBACK(inputTextDialogCancel), nullptr);
+    g_signal_connect(window, "delete-event", G_CALLBACK(inputTextDialogDelete), nullptr);
+    gtk_widget_show_all(window);
+    gtk_main();
+    drainToolkitEvents();
+    if (!inputState.confirmed)
+        return std::nullopt;
+    return inputState.entered;
+}
+
+} // namespace
+
+void setSystemMessageHook(SystemMessageHook hook)
+{
+    messageHook = std::move(hook);
+}
+
+void setInputTextHook(InputTextHook hook)
+{
+    inputHook = std::move(hook);
+}
+
+bool openExternal(const char* target)
+{
+    if (!mayOpen(target)) {
+        writeLog("Refused to open \"%s\": only existing folders and http(s) addresses are opened.\n",
+                 target ? target : "");
+        return false;
+    }
+    std::vector<std::string> argv = {kOpener, target};
+    std::vector<char*> args = argumentVector(argv);
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) {
+        writeLog("Cannot start %s: %s\n", kOpener, strerror(errno));
+        return false;
+    }
+    if (child == 0) {
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = waitForChild(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        writeLog("Cannot start %s.\n", kOpener);
+        return false;
+    }
+    return true;
+}
+
+bool runInBackground(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        return false;
+    std::vector<char*> args = argumentVector(argv);
+    int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // The grandchild reports a failed exec through this pipe; a successful
+    // exec closes it.
+    int execFailure[2];
+    if (devNull < 0 || pipe2(execFailure, O_CLOEXEC) != 0) {
+        if (devNull >= 0)
+            close(devNull);
+        return false;
+    }
+    fflush(nullptr);
+    // Fork twice: the middle process ends at once and is reaped here, so the
+    // program is adopted by the system and never waited for.
+    pid_t child = fork();
+    if (child == 0) {
+        pid_t program = fork();
+        if (program == 0) {
+            dup2(devNull, STDOUT_FILENO);
+            execvp(args[0], args.data());
+            int error = errno;
+            ssize_t ignored = write(execFailure[1], &error, sizeof error);
+            (void)ignored;
+            _exit(127);
+        }
+        _exit(program < 0 ? 1 : 0);
+    }
+    close(devNull);
+    close(execFailure[1]);
+    bool started = false;
+    if (child > 0) {
+        int status = waitForChild(child);
+        int error = 0;
+        ssize_t got;
+        do
+            got = read(execFailure[0], &error, sizeof error);
+        while (got < 0 && errno == EINTR);
+        started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    }
+    close(execFailure[0]);
+    if (!started)
+        writeLog("Cannot start %s in the background.\n", argv[0].c_str());
+    return started;
+}
+
+void startUpdater()
+{
+    if (!AutoUpdate)
+        return;
+    runInBackground({kUpdater, "-q", kPatchDescriptionAddress, "-O", "updatepatch.zml", "--timeout=30"});
+}
+
+const char* inputTextDialog(const char* prompt, const char* initial)
+{
+    static char result[kInputBufferSize];
+    memset(result, 0, sizeof result);
+    if (FullScreen)
+        setFullScreen(-1); // leave full screen; not restored afterwards
+    std::string promptText = toolkitText(prompt ? prompt : " ");
+    std::string initialText = toolkitText(initial ? initial : "");
+
+    std::optional<std::string> entered;
+    if (inputHook) {
+        entered = inputHook(promptText, initialText);
+    } else if (toolkitReady()) {
+        entered = runInputWindow(promptText, initialText);
+    } else {
+        fprintf(stderr, "%s (no display for text input)\n", promptText.c_str());
+        return nullptr;
+    }
+    if (!entered)
+        return nullptr;
+    fromToolkitText(*entered, result);
+    return result;
+}
+
+void showSystemMessage(const char* text, const char* title)
+{
+    std::string messageText = toolkitText(text ? text : "");
+    std::string titleText = toolkitText(title ? title : productName);
+    if (messageHook) {
+        messageHook(messageText, titleText);
+        return;
+    }
+    if (!toolkitReady()) {
+        fprintf(stderr, "%s: %s\n", titleText.c_str(), messageText.c_str());
+        return;
+    }
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                               GTK_BUTTONS_OK, "%s", messageText.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), titleText.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    drainToolkitEvents();
+}

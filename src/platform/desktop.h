@@ -1,0 +1,63 @@
+// Services that reach outside SDL: the desktop's opener for web pages and
+// folders, the external updater started in the background, and two modal
+// system dialogs (a text input window and an information box).  The opener and
+// the dialogs block the game thread while they run; the updater is a separate
+// process that shares only the file "updatepatch.zml" with the game.
+//
+// External programs start with an argument vector, never through a shell.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Address of the published patch description the updater fetches.
+extern const char* const kPatchDescriptionAddress;
+
+// Opens an existing folder or an "http://" / "https://" address with the
+// desktop's opener ("xdg-open", looked up on PATH) and waits for it.  Anything
+// else (a file, another scheme, an argument starting with '-') is refused and
+// logged.  Returns whether the opener was run.
+bool openExternal(const char* pathOrAddress);
+
+// Starts a program (argv[0] is its path) as a separate process with its
+// standard output discarded and returns at once; nothing is waited for and
+// no zombie is left.  Returns whether the process could be started.
+bool runInBackground(const std::vector<std::string>& argv);
+
+// When `AutoUpdate` is on, starts "./mirel_updater" in the working folder with
+// "-q", the patch-description address, "-O", "updatepatch.zml" and
+// "--timeout=30".
+void startUpdater();
+
+// A modal text input window: the prompt (GBK, may be null) and an editable
+// initial text (GBK, may be null).  Returns the entered text in GBK (at most
+// 999 bytes) in a buffer valid until the next call, or null when the dialog
+// was cancelled or closed, or when no display is available.
+const char* inputTextDialog(const char* prompt, const char* initial);
+
+// A modal information box with an OK button; the text (GBK) is shown exactly.
+// A null title shows the product name.  Without a display the text goes to
+// standard error as "title: text".
+//
+// Both dialogs fall back to the console as without a display in a headless run
+// (SDL_VIDEODRIVER=dummy) and when the environment variable
+// MIREL_CONSOLE_DIALOGS is set to anything but "0".
+void showSystemMessage(const char* text, const char* title);
+
+// ---- Replaceable dialogs ------------------------------------------------------
+// With a hook installed, the dialogs call it instead of the toolkit, with the
+// texts as the toolkit would receive them (UTF-8, already converted to
+// traditional characters when `Language` is 1).  An empty hook restores the
+// real dialog.
+
+// Receives the message text and the title.
+using SystemMessageHook = std::function<void(const std::string& text, const std::string& title)>;
+// Receives the prompt and the initial text; returns the entered text (UTF-8),
+// or nothing for a cancelled dialog.
+using InputTextHook =
+    std::function<std::optional<std::string>(const std::string& prompt, const std::string& initial)>;
+
+void setSystemMessageHook(SystemMessageHook hook);
+void setInputTextHook(InputTextHook hook);

@@ -1,0 +1,83 @@
+// The platform's steps of the program's start and end, seen from outside: the
+// game is run as a child process in a small data folder.
+#include "files/xml_config.h"
+#include "support/game_process.h"
+#include "support/temp_dir.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A data folder with an empty pack list and a settings file.
+void writeDataFolder(const TempDir& dir, int firstTimeRun, int openGl)
+{
+    dir.write("pak/pak.txt", "");
+    auto config = std::make_unique<CXMLConfig>(dir.file("config.xml"), false);
+    config->setInt("FirstTimeRun", firstTimeRun, "");
+    config->setInt("OpenGL", openGl, "");
+    config->setInt("AutoUpdate", 0, "");
+    config->save();
+}
+
+// Runs the game until its start-up is complete, then closes it.
+GameRun runGame(const TempDir& dir)
+{
+    return runGameUntil(dir.path());
+}
+
+int savedSetting(const TempDir& dir, const char* key)
+{
+    CXMLConfig config(dir.file("config.xml"), false, true);
+    return config.getInt(key, -1, "");
+}
+
+} // namespace
+
+TEST(PlatformStartup, FirstRunNoticeShowsOnceWithOpenGl)
+{
+    TempDir dir;
+    writeDataFolder(dir, 1, 1);
+    GameRun first = runGame(dir);
+    EXPECT_NE(first.output.find(utf8(u8"欢迎 welcome: 感谢您玩玉简绛霓录。")), std::string::npos) << first.output;
+    EXPECT_EQ(savedSetting(dir, "FirstTimeRun"), 0);
+
+    GameRun second = runGame(dir);
+    EXPECT_EQ(second.output.find(utf8(u8"欢迎 welcome")), std::string::npos) << second.output;
+}
+
+TEST(PlatformStartup, NoFirstRunNoticeWithoutOpenGl)
+{
+    TempDir dir;
+    writeDataFolder(dir, 1, 0);
+    GameRun run = runGame(dir);
+    EXPECT_EQ(run.output.find(utf8(u8"欢迎 welcome")), std::string::npos) << run.output;
+    EXPECT_EQ(savedSetting(dir, "FirstTimeRun"), 1);
+}
+
+TEST(PlatformStartup, PlatformStartsAndClosesInOrder)
+{
+    TempDir dir;
+    writeDataFolder(dir, 0, 0);
+    GameRun run = runGame(dir);
+    size_t started = run.output.find("Game started at ");
+    size_t ready = run.output.find("Platform init complete.\n");
+    size_t released = run.output.find("All file resources released.\n");
+    size_t closed = run.output.find("Platform closed.\n");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(started, std::string::npos) << run.output;
+    EXPECT_LT(started, ready);
+    EXPECT_LT(ready, released);
+    EXPECT_LT(released, closed);
+}
+
+TEST(PlatformStartup, AStartFailureIsShownInTheErrorBox)
+{
+    TempDir dir;
+    dir.write("pak/pak.txt", "pak/missing.pak\n");
+    GameRun run = runGame(dir);
+    EXPECT_NE(run.output.find("Error: Exception caught.\nError number: 4."), std::string::npos) << run.output;
+}
