@@ -12,6 +12,7 @@
 #include "platform/zyr_exception.h"
 #include "ui/event_source.h"
 #include "ui/zyr_object.h"
+#include "world/resource_loader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,8 @@ void initGame()
     init_object_manager();
 
     // 13: resource files.
+    loadResourceFiles();
+    writeLog("All resource files loaded\n");
 
     // 14: every draw layer shown.
     for (uint8_t& shown : layerShown)
@@ -160,6 +163,7 @@ void shutdownGame(int status)
     ScreenSurface = nullptr;
 
     // 4: game data.
+    releaseGameData();
 
     // 5: the pack set.
     if (PackSet) {

@@ -1,17 +1,15 @@
 #include "world/record_files.h"
 
+#include "files/atomic_file_writer.h"
+#include "files/compressed_file.h"
 #include "platform/zyr_exception.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -131,6 +129,25 @@ int32_t readIdxGrp(const char* dataPath, const char* indexPath, IdxGrpPair& pair
     return 0;
 }
 
+int32_t readIdxGrpFromArchive(const char* dataName, const char* indexName, IdxGrpPair& pair,
+                              CFileCompress& archive)
+{
+    freeIdxGrp(pair);
+    const char* data = nullptr;
+    uint32_t dataSize = 0;
+    if (archive.findEntry(dataName, data, dataSize) != 0)
+        throw ZYR_Exception(ERR_OPEN, "File %s is not found in compressed save file!", dataName);
+
+    const char* index = nullptr;
+    uint32_t indexSize = 0;
+    if (archive.findEntry(indexName, index, indexSize) == 0)
+        return splitIdxGrp(reinterpret_cast<const uint8_t*>(index), indexSize,
+                           reinterpret_cast<const uint8_t*>(data), dataSize, pair, indexName, dataName);
+    const std::vector<uint8_t> diskIndex = readAll(indexName);
+    return splitIdxGrp(diskIndex.data(), uint32_t(diskIndex.size()), reinterpret_cast<const uint8_t*>(data),
+                       dataSize, pair, indexName, dataName);
+}
+
 void freeIdxGrp(IdxGrpPair& pair)
 {
     if (pair.entries)
@@ -152,34 +169,23 @@ uint32_t readFileToBuffer(const char* path, void* buffer, uint32_t limit)
     return uint32_t(fread(buffer, 1, size, file.get()));
 }
 
+uint32_t readArchiveEntryToBuffer(const char* entryName, void* buffer, uint32_t limit,
+                                  CFileCompress& archive)
+{
+    const char* data = nullptr;
+    uint32_t size = 0;
+    if (archive.findEntry(entryName, data, size) != 0)
+        throw ZYR_Exception(ERR_OPEN, "File %s is not found in compressed save file!", entryName);
+    if (limit != 0 && size > limit)
+        size = limit;
+    if (size)
+        memcpy(buffer, data, size);
+    return size;
+}
+
 int32_t writeFileFromBuffer(const char* path, const void* data, uint32_t length)
 {
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
+    if (!writeFileAtomically(path, data, length))
         throw ZYR_Exception(ERR_CREATE, "File %s create error!", path);
-
-    // The new file gets the permissions a plain creation would give it.
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool written = fchmod(fd, 0666 & ~mask) == 0;
-
-    const char* bytes = static_cast<const char*>(data);
-    uint32_t done = 0;
-    while (written && done < length) {
-        const ssize_t n = write(fd, bytes + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            written = false;
-        else
-            done += uint32_t(n);
-    }
-    written = written && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path) != 0) {
-        unlink(temporary.c_str());
-        throw ZYR_Exception(ERR_CREATE, "File %s create error!", path);
-    }
     return int32_t(length);
 }

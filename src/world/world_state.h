@@ -1,7 +1,8 @@
 // Program-wide state of the world subsystem that the other subsystems read or
-// write as plain globals: walking speed, save compression, the lead figure's
-// picture bases, the shown maps, the running scene event, the item used on an
-// event and the result of the last battle.
+// write as plain globals: the lead figure's picture bases, the shown maps, the
+// running scene event, the item used on an event and the result of the last
+// battle.  The walk step interval and the save compression flag live with the
+// settings that set them (platform/settings.h).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,6 @@
 class CObjBigMap;
 class CObjSceneMap;
 
-// Milliseconds between two steps of a walking figure; 40 until the settings set it.
-extern int32_t walkStepInterval;
-// Save games and profiles are written compressed while set (the settings set it).
-extern bool compressSaves;
 // Picture-number bases of the lead's figure in scenes and on the world map.
 extern int32_t leadSceneFigureBase;
 extern int32_t leadWorldFigureBase;

@@ -1,0 +1,27 @@
+// The text fields of the record tables between the GBK (simplified) of memory
+// and the Big5 (traditional) of save games and the new-game data.
+//
+// The fields converted are those whose layout marks them as save texts, in
+// this order: every role's name and title, every scene's name, every item's
+// name and description, every art's name.  A field is read as text up to its
+// first NUL or its end, converted, and exactly the field's width is written
+// back (zero-padded).  A last character that lacks its second byte is dropped
+// (it holds nothing and cannot convert).  A field that does not convert whole (a character with
+// no form in the other encoding, a damaged byte) keeps its bytes: an empty
+// field would be saved and the name lost.
+#pragma once
+
+enum class TextDirection {
+    Big5ToGbk,  // traditional Big5 to simplified GBK
+    GbkToBig5,  // simplified GBK to traditional Big5
+};
+
+// Converts one text field of `width` bytes in place.  True when converted;
+// false when the field kept its bytes.
+bool convertTextField(char* field, int width, TextDirection direction);
+
+// Converts the record tables' text fields from Big5 to GBK (after every load
+// and every save).
+void recordTextsToGbk();
+// Converts them from GBK to Big5 (before every save).
+void recordTextsToBig5();

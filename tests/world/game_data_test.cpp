@@ -1,0 +1,216 @@
+#include "world/game_data.h"
+#include "world/game_palette.h"
+#include "world/record_layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class GameDataTest : public ::testing::Test {
+protected:
+    void TearDown() override { gameData.reset(); }
+};
+
+} // namespace
+
+TEST_F(GameDataTest, DerivedValuesFollowThePlaythroughWithinTheSlotsThatExist)
+{
+    struct Case {
+        uint32_t playthrough;
+        int32_t teamCapacity, maxArts, knowledgeCap, bonus;
+        int16_t attributeCap;
+    };
+    const Case cases[] = {
+        {1, 12, 20, 200, 0, 999},
+        {10, 30, 38, 470, 270, 1359},
+        {11, 30, 40, 500, 300, 1399}, // 2P + 10 = 32 team slots would pass the 30 that exist
+        {12, 30, 40, 530, 330, 1439}, // 2P + 18 = 42 art slots would pass the 40 of a role
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.playthrough);
+        gameData.playthrough = c.playthrough;
+        gameData.recomputeDerivedValues();
+        EXPECT_EQ(gameData.teamCapacity, c.teamCapacity);
+        EXPECT_EQ(gameData.maxArtsPerRole, c.maxArts);
+        EXPECT_EQ(gameData.artSlotCount, c.maxArts);
+        EXPECT_EQ(gameData.knowledgeCap, c.knowledgeCap);
+        EXPECT_EQ(gameData.playthroughBonus, c.bonus);
+        EXPECT_EQ(gameData.attributeCap, c.attributeCap);
+    }
+}
+
+TEST_F(GameDataTest, TeamMemberCountIsTheFirstEmptyUsableSlot)
+{
+    struct Case {
+        const char* name;
+        std::vector<int16_t> members; // the rest of the 30 slots stays -1
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"only the lead", {0}, 1},
+        {"first slot empty", {-1, 3, 4}, 0},
+        {"a gap ends the count", {0, 5, -1, 7}, 2},
+        {"all usable slots filled", std::vector<int16_t>(12, 2), 12},
+        {"members past the usable slots do not count", std::vector<int16_t>(20, 2), 12},
+    };
+    gameData.playthrough = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(std::begin(gameData.TeamList), std::end(gameData.TeamList), int16_t(-1));
+        std::copy(c.members.begin(), c.members.end(), gameData.TeamList);
+        gameData.recomputeDerivedValues();
+        EXPECT_EQ(gameData.teamMemberCount, c.expected);
+    }
+}
+
+TEST_F(GameDataTest, RecordTablesShareOneBlockInSaveOrder)
+{
+    gameData.allocateRecordTables(3, 4, 2, 5, 1);
+    const uint8_t* block = gameData.recordBlock;
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(gameData.RoleTable), block);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(gameData.ItemTable), block + 3 * 322);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(gameData.SceneTable), block + 3 * 322 + 4 * 190);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(gameData.SkillTable), block + 3 * 322 + 4 * 190 + 2 * 52);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(gameData.ShopTable), block + 3 * 322 + 4 * 190 + 2 * 52 + 5 * 176);
+    EXPECT_EQ(gameData.recordBlockSize, size_t(3 * 322 + 4 * 190 + 2 * 52 + 5 * 176 + 30));
+
+    gameData.RoleTable[2][RoleField::Level] = 7;
+    EXPECT_EQ(gameData.role(2)->field[15], 7);
+    EXPECT_EQ(gameData.role(3), nullptr);
+    EXPECT_EQ(gameData.item(-1), nullptr);
+    EXPECT_NE(gameData.skill(4), nullptr);
+
+    // Loading a game with the same counts keeps the addresses the script
+    // bindings hold, with fresh contents.
+    gameData.allocateRecordTables(3, 4, 2, 5, 1);
+    EXPECT_EQ(gameData.recordBlock, block);
+    EXPECT_EQ(gameData.RoleTable[2][RoleField::Level], 0);
+
+    gameData.freeRecordTables();
+    EXPECT_EQ(gameData.roleCount + gameData.itemCount + gameData.sceneCount + gameData.skillCount +
+                  gameData.shopCount,
+              0u);
+    EXPECT_EQ(gameData.role(0), nullptr);
+}
+
+TEST_F(GameDataTest, ResetGivesTheProgramStartState)
+{
+    gameData.Bag[5] = {12, 3};
+    gameData.TeamList[0] = 0;
+    gameData.FormationTable[2][0] = 4;
+    gameData.GamePalette[9][1] = 30;
+    gameData.storyCollections.companionRoleSet[4] = 0;
+    gameData.minSaveVersion = "V3.00";
+    gameData.EntranceLayer[1][2] = 5;
+    gameData.reset();
+
+    EXPECT_EQ(gameData.Bag[5].item, -1);
+    EXPECT_EQ(gameData.Bag[5].count, 0);
+    EXPECT_EQ(gameData.TeamList[0], -1);
+    EXPECT_EQ(gameData.FormationTable[2][0], -1);
+    EXPECT_EQ(GamePalette[9][1], 0);
+    EXPECT_TRUE(gameData.companionRoleSet.empty());
+    EXPECT_TRUE(gameData.minSaveVersion.empty());
+    EXPECT_EQ(gameData.EntranceLayer[1][2], -1);
+    EXPECT_FALSE(gameData.forumAddress.empty());
+}
+
+TEST(StoryCollections, AreFoundByTheirScriptNames)
+{
+    StoryCollections& collections = gameData.storyCollections;
+    EXPECT_EQ(collections.find("S所有轻功"), &gameData.lightSkillSet);
+    EXPECT_EQ(collections.find("S所有内功"), &gameData.internalSkillSet);
+    EXPECT_EQ(collections.find("S所有可收队友"), &gameData.companionRoleSet);
+    EXPECT_EQ(collections.find("S所有状态技能"), &gameData.statusSkillSet);
+    EXPECT_EQ(collections.find("S团体状态技与天赋"), &gameData.teamStatusSkillSet);
+    EXPECT_EQ(collections.find("S通用防功"), &gameData.commonDefenceSkillSet);
+    EXPECT_EQ(collections.find("S别的"), nullptr);
+}
+
+TEST(SharedColours, HoldTheirComponentsAndPackedValues)
+{
+    EXPECT_EQ(colorShade.alpha, 95);
+    EXPECT_EQ(colorBlack.red, 1);
+    EXPECT_EQ(colorBlack.green + colorBlack.blue, 0);
+    EXPECT_EQ(colorPaleGold.blue, 175);
+    // Bracket colours are made from one value read as alpha, red, green, blue.
+    EXPECT_EQ(defaultBracketColors[0].packed, 0xFF00FFFFu);
+    EXPECT_EQ(defaultBracketColors[0].red, 0);
+    EXPECT_EQ(defaultBracketColors[0].green, 255);
+    EXPECT_EQ(defaultBracketColors[3].red, 255);
+    EXPECT_EQ(defaultBracketColors[3].green, 0);
+}
+
+TEST(RecordLayouts, NameTheMembersScriptsSee)
+{
+    struct Case {
+        const RecordLayout* layout;
+        int namedFields; // the members of the record's script structure
+    };
+    // Roles: 59 numbers, name, title and the learned arts; items: name,
+    // description and fields 25-91; arts: name, fields 5-20 and ten single
+    // fields; scenes: name and fields 6-25.
+    const Case cases[] = {
+        {&roleLayout, 62}, {&itemLayout, 69}, {&skillLayout, 27}, {&sceneLayout, 21},
+        {&formationLayout, 17}, {&suitLayout, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout->recordName);
+        int named = 0;
+        for (const FieldSpec& spec : c.layout->fields)
+            named += spec.name[0] != 0;
+        EXPECT_EQ(named, c.namedFields);
+    }
+}
+
+TEST(RecordLayouts, FindFieldsByNameAndIndex)
+{
+    struct Case {
+        const RecordLayout* layout;
+        const char* name;
+        int first, width;
+        FieldKind kind;
+        FieldText text;
+    };
+    const Case cases[] = {
+        {&roleLayout, "名字", RoleField::Name, 5, FieldKind::Text, FieldText::SaveBig5},
+        {&roleLayout, "称号", RoleField::Title, 5, FieldKind::Text, FieldText::SaveBig5},
+        {&roleLayout, "等级", RoleField::Level, 1, FieldKind::Number, FieldText::None},
+        {&roleLayout, "所学技能", RoleField::ArtFirst, 40, FieldKind::NumberRun, FieldText::None},
+        {&roleLayout, "快捷键3", 153, 1, FieldKind::Number, FieldText::None},
+        {&itemLayout, "物品简介", ItemField::Description, 15, FieldKind::Text, FieldText::SaveBig5},
+        {&itemLayout, "需用毒", 63, 1, FieldKind::Number, FieldText::None},
+        {&itemLayout, "仅限人物2", 91, 1, FieldKind::Number, FieldText::None},
+        {&skillLayout, "技能名", 0, 5, FieldKind::Text, FieldText::SaveBig5},
+        {&skillLayout, "减内力", 87, 1, FieldKind::Number, FieldText::None},
+        {&sceneLayout, "场景名", 1, 5, FieldKind::Text, FieldText::SaveBig5},
+        {&sceneLayout, "跳转处2y", 25, 1, FieldKind::Number, FieldText::None},
+        {&suitLayout, "附加天赋", 13, 1, FieldKind::Number, FieldText::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout->recordName) + " field " + std::to_string(c.first));
+        const FieldSpec* spec = c.layout->find(c.name);
+        ASSERT_NE(spec, nullptr);
+        EXPECT_EQ(spec->first, c.first);
+        EXPECT_EQ(spec->width, c.width);
+        EXPECT_EQ(spec->kind, c.kind);
+        EXPECT_EQ(spec->text, c.text);
+        EXPECT_EQ(c.layout->specOf(c.first + c.width - 1), spec);
+    }
+    // The learned-art experience belongs to the slot 40 fields on.
+    EXPECT_EQ(roleLayout.specOf(RoleField::ArtExperienceFirst + 39)->first, RoleField::ArtExperienceFirst);
+    EXPECT_EQ(roleLayout.specOf(161), nullptr);
+    // The suit name is converted from its list file, not from saves.
+    EXPECT_EQ(suitLayout.specOf(SuitField::Name)->text, FieldText::FileBig5);
+}
+
+TEST(RecordLayouts, ArtLevelsTopOutAtTen)
+{
+    const std::pair<int, int> cases[] = {{0, 1}, {99, 1}, {100, 2}, {850, 9}, {899, 9}, {900, 10}, {5000, 10}};
+    for (const auto& [experience, level] : cases)
+        EXPECT_EQ(artLevel(experience), level) << experience;
+}
