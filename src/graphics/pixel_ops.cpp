@@ -362,9 +362,12 @@ void SDLBlitWithAlphaMode(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_S
             writeLog("Error: cannot copy pic in SDLBlitWithAlphaMode.\n");
             return;
         }
-        // The copy carries its transparency in its alpha bytes, so SDL's own
-        // blit must blend them even where the source had only a colour key.
-        SDL_SetAlpha(copy, SDL_SRCALPHA, 255);
+        // SDL's blit blends the copy's alpha bytes where the source has alpha
+        // or an alpha factor applies (also where the source had only a colour
+        // key); otherwise the copy is drawn like its source, through its key,
+        // which keeps opaque pixels exact.
+        const bool blend = alpha != 255 || (source->flags & SDL_SRCALPHA) != 0;
+        SDL_SetAlpha(copy, blend ? SDL_SRCALPHA : 0, 255);
         const SDL_Rect part = clipToSurface(sourceRect, copy);
         if (SDL_LockSurface(copy) == 0) {
             prepareCopy(copy, part, alpha, mode);

@@ -1,0 +1,478 @@
+// Rich text: the code scanner shared by layout and drawing, the layout pass
+// and the drawing pass.
+#include "graphics/rich_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "graphics/graph_sdl.h"
+#include "graphics/image_cache.h"
+#include "platform/settings.h"
+
+std::vector<RichTextLine> richTextLines;
+
+namespace {
+
+constexpr int kDefaultSize = 20;
+constexpr int kMaxPicturePath = 499;
+
+// Palette entries of the '|' colour letters.
+int letterPaletteEntry(char letter)
+{
+    switch (letter) {
+    case 'b': return 70;
+    case 'e': return 105;
+    case 'g': return 48;
+    case 'i': return 207;
+    case 'k': return 254;
+    case 'o': return 33;
+    case 'p': return 80;
+    case 'r': return 20;
+    case 'w': return 240;
+    case 'y': return 6;
+    default: return -1;
+    }
+}
+
+// Bracket number 0 .. 3 of the second byte after 0xA1, or -1.
+int openBracket(uint8_t second)
+{
+    switch (second) {
+    case 0xB4: return 0; // 〈
+    case 0xB8: return 1; // 「
+    case 0xBA: return 2; // 『
+    case 0xBE: return 3; // 【
+    default: return -1;
+    }
+}
+
+int closeBracket(uint8_t second)
+{
+    switch (second) {
+    case 0xB5: return 0; // 〉
+    case 0xB9: return 1; // 」
+    case 0xBB: return 2; // 』
+    case 0xBF: return 3; // 】
+    default: return -1;
+    }
+}
+
+RichToken token(RichCode code, int32_t length, int32_t value = 0)
+{
+    RichToken t;
+    t.code = code;
+    t.length = length;
+    t.value = value;
+    return t;
+}
+
+RichToken barToken(const char* text, int32_t pos, int32_t end)
+{
+    if (pos + 1 >= end)
+        return token(RichCode::Narrow, 1, pos);
+    const char c = text[pos + 1];
+    if (c >= '1' && c <= '9')
+        return token(RichCode::Size, 2, 4 * (c - '0'));
+    switch (c) {
+    case '#':
+    case '|': return token(RichCode::Narrow, 2, pos + 1);
+    case 'A': return token(RichCode::Alpha, 2, 255);
+    case 'a': return token(RichCode::Alpha, 2, 95);
+    case 'B': return token(RichCode::Style, 2, 1);
+    case 'N': return token(RichCode::Style, 2, 0);
+    case 'S': return token(RichCode::Style, 2, 2);
+    case 'n': return token(RichCode::BaseColour, 2);
+    default: break;
+    }
+    const int entry = letterPaletteEntry(c);
+    if (entry >= 0)
+        return token(RichCode::PaletteLetter, 2, entry);
+    return token(RichCode::Narrow, 1, pos);
+}
+
+// The colour's red, green and blue with another alpha.
+ZYR_COLOR withAlpha(const ZYR_COLOR& colour, unsigned alpha)
+{
+    return ZYR_COLOR(colour.red, colour.green, colour.blue, alpha);
+}
+
+// The text state that the codes change during layout.
+struct LayoutState {
+    int32_t size = kDefaultSize;
+    ZYR_COLOR colour; // unset: the base colour
+    uint8_t alpha = 255;
+    uint8_t style = 0;
+    int depth = 0;
+    ZYR_COLOR savedColour;
+};
+
+void beginLine(const LayoutState& state, int32_t offset)
+{
+    RichTextLine line;
+    line.startSize = state.size;
+    line.startOffset = offset;
+    line.startColour = state.colour;
+    line.startStyle = state.style;
+    line.startAlpha = state.alpha;
+    richTextLines.push_back(line);
+}
+
+// The inline picture of a token, loaded through the picture-file cache; null
+// when it cannot be loaded.
+std::unique_ptr<CGraphSDL> loadInlinePicture(const char* text, const RichToken& t)
+{
+    char path[kMaxPicturePath + 1];
+    const int32_t length = std::min<int32_t>(t.pathLength, kMaxPicturePath);
+    std::memcpy(path, text + t.value, size_t(length));
+    path[length] = '\0';
+    auto picture = std::make_unique<CGraphSDL>();
+    loadPictureFile(picture.get(), path);
+    if (picture->sdlSurface == nullptr)
+        return nullptr;
+    return picture;
+}
+
+// Width and height of the inline picture; false when it cannot be loaded.
+bool pictureSize(const char* text, const RichToken& t, int* w, int* h)
+{
+    const std::unique_ptr<CGraphSDL> picture = loadInlinePicture(text, t);
+    if (picture == nullptr)
+        return false;
+    *w = picture->width;
+    *h = picture->height;
+    return true;
+}
+
+} // namespace
+
+RichToken nextRichToken(const char* text, int32_t pos, int32_t end)
+{
+    const uint8_t byte = uint8_t(text[pos]);
+    const bool more = pos + 1 < end;
+    const uint8_t next = more ? uint8_t(text[pos + 1]) : 0;
+    switch (byte) {
+    case 10:
+    case 13:
+        return token(RichCode::LineBreak, more && next == (byte == 10 ? 13 : 10) ? 2 : 1);
+    case '#':
+        return token(RichCode::LineBreak, 1);
+    case 26:
+    case 27:
+    case 28:
+        if (!more) // a code without its argument at the very end does nothing
+            return token(RichCode::Nothing, 1);
+        return token(byte == 26 ? RichCode::Alpha : byte == 27 ? RichCode::Palette : RichCode::Size,
+                     2, next);
+    case 29:
+    case 30:
+    case 31:
+        return token(RichCode::Style, 1, byte - 29);
+    case '`': {
+        const char* start = text + pos + 1;
+        const char* close = static_cast<const char*>(std::memchr(start, '`', size_t(end - pos - 1)));
+        RichToken t = token(RichCode::Picture, 0, pos + 1);
+        t.pathLength = close != nullptr ? int32_t(close - start) : end - pos - 1;
+        t.length = t.pathLength + (close != nullptr ? 2 : 1);
+        return t;
+    }
+    case '|':
+        return barToken(text, pos, end);
+    default:
+        break;
+    }
+    if (byte & 0x80) {
+        if (!more)
+            return token(RichCode::End, 1);
+        if (byte == 0xA1) {
+            const int open = openBracket(next);
+            if (open >= 0)
+                return token(RichCode::OpenBracket, 2, open);
+            const int close = closeBracket(next);
+            if (close >= 0)
+                return token(RichCode::CloseBracket, 2, close);
+        }
+        return token(RichCode::Wide, 2);
+    }
+    return token(RichCode::Narrow, 1, pos);
+}
+
+ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
+{
+    if (text == nullptr)
+        return ZYR_RECT{};
+    if (size < 0)
+        size = kDefaultSize;
+    const int32_t length = int32_t(std::strlen(text));
+    if (length == 0 || wrap < size / 2)
+        return ZYR_RECT{};
+
+    richTextLines.clear();
+    LayoutState state;
+    state.size = size;
+    int32_t lineWidth = 0;
+    int32_t lineHeight = size;
+    int32_t widest = 0;
+    beginLine(state, 0);
+
+    auto closeLine = [&](int32_t nextOffset) {
+        richTextLines.back().height = lineHeight;
+        beginLine(state, nextOffset);
+        lineHeight = state.size;
+        lineWidth = 0;
+    };
+    // Places an item of the advance on the line, moving it to a new line when
+    // it passes the wrap width (unless the line is empty).
+    auto place = [&](int32_t advance, int32_t at) {
+        if (lineWidth + advance > wrap && lineWidth != 0)
+            closeLine(at);
+        lineWidth += advance;
+        widest = std::max(widest, lineWidth);
+    };
+
+    int32_t pos = 0;
+    while (pos < length) {
+        const RichToken t = nextRichToken(text, pos, length);
+        if (t.code == RichCode::End)
+            break;
+        switch (t.code) {
+        case RichCode::LineBreak:
+            closeLine(pos + t.length);
+            break;
+        case RichCode::Size:
+            state.size = t.value == 1 ? size : t.value;
+            lineHeight = std::max(lineHeight, state.size);
+            break;
+        case RichCode::Alpha:
+            state.alpha = uint8_t(t.value);
+            break;
+        case RichCode::Style:
+            state.style = uint8_t(t.value);
+            break;
+        case RichCode::Palette:
+            state.colour = t.value == 1 ? ZYR_COLOR() : paletteColor(t.value, state.colour.alpha);
+            break;
+        case RichCode::PaletteLetter:
+            state.colour = paletteColor(t.value, state.colour.alpha);
+            break;
+        case RichCode::BaseColour:
+            state.colour = ZYR_COLOR();
+            break;
+        case RichCode::OpenBracket: {
+            const ZYR_COLOR before = state.colour;
+            state.colour = bracketColors[t.value];
+            if (++state.depth == 2)
+                state.savedColour = before;
+            place(state.size, pos);
+            break;
+        }
+        case RichCode::CloseBracket:
+            place(state.size, pos);
+            if (state.depth > 0)
+                --state.depth;
+            state.colour = state.depth == 1 ? state.savedColour : ZYR_COLOR();
+            break;
+        case RichCode::Wide:
+            place(state.size, pos);
+            break;
+        case RichCode::Narrow:
+            place(state.size / 2, pos);
+            break;
+        case RichCode::Picture: {
+            int w = 0, h = 0;
+            if (pictureSize(text, t, &w, &h)) {
+                place(std::min(w, wrap), pos);
+                lineHeight = std::max(lineHeight, h);
+            }
+            break;
+        }
+        case RichCode::End:
+        case RichCode::Nothing:
+            break;
+        }
+        pos += t.length;
+    }
+
+    richTextLines.back().height = lineHeight;
+    if (richTextLines.size() > 1 && richTextLines.back().startOffset >= length)
+        richTextLines.pop_back();
+    int32_t total = 0;
+    for (const RichTextLine& line : richTextLines)
+        total += line.height + 2;
+    return ZYR_RECT{0, 0, widest, total};
+}
+
+namespace {
+
+// The drawing state of one rich text on one surface.
+struct Painter {
+    CGraphInterface* surface;
+    const ZYR_RECT* clip;
+    ZYR_COLOR base;
+    bool colourCodes;
+    int32_t baseSize;
+    int depth = 0;
+    ZYR_COLOR savedColour;
+
+    // Brings the surface's fonts to the size.
+    void useSize(int32_t size)
+    {
+        if (size != surface->chineseFontSize) {
+            surface->setChineseFont(nullptr, size);
+            surface->setEnglishFont(nullptr, size + 2);
+        }
+    }
+
+    void glyph(bool wide, int x, int y, const char* bytes, uint8_t style, const ZYR_COLOR& colour)
+    {
+        char one[3] = {bytes[0], wide ? bytes[1] : '\0', '\0'};
+        if (wide) {
+            if (style == 1)
+                surface->drawBoldGlyphCN(x, y, one, clip, &colour);
+            else if (style == 2)
+                surface->drawShadowGlyphCN(x, y, one, clip, &colour);
+            else
+                surface->drawGlyphCN(x, y, one, clip, &colour);
+        } else {
+            if (style == 1)
+                surface->drawBoldGlyphEN(x, y, one, clip, &colour);
+            else if (style == 2)
+                surface->drawShadowGlyphEN(x, y, one, clip, &colour);
+            else
+                surface->drawGlyphEN(x, y, one, clip, &colour);
+        }
+    }
+
+    // Draws one line's bytes [from, to) with its top-left at (x, y).
+    void drawLine(const char* text, const RichTextLine& line, int32_t to, int x, int y,
+                  int areaWidth)
+    {
+        int32_t size = line.startSize;
+        uint8_t style = line.startStyle;
+        ZYR_COLOR colour = base;
+        if (!line.startColour.isUnset() && colourCodes)
+            colour = withAlpha(line.startColour, line.startAlpha);
+        int advance = 0;
+
+        for (int32_t pos = line.startOffset; pos < to;) {
+            const RichToken t = nextRichToken(text, pos, to);
+            if (t.code == RichCode::End)
+                break;
+            switch (t.code) {
+            case RichCode::Alpha:
+                colour = withAlpha(colour, uint8_t(t.value));
+                break;
+            case RichCode::Palette:
+                colour = t.value != 1 && colourCodes ? paletteColor(t.value, colour.alpha)
+                                                     : withAlpha(base, colour.alpha);
+                break;
+            case RichCode::PaletteLetter:
+                colour = paletteColor(t.value, colour.alpha);
+                break;
+            case RichCode::BaseColour:
+                colour = withAlpha(base, colour.alpha);
+                break;
+            case RichCode::Size:
+                size = t.value == 1 ? baseSize : t.value;
+                break;
+            case RichCode::Style:
+                style = uint8_t(t.value);
+                break;
+            case RichCode::OpenBracket: {
+                const ZYR_COLOR before = colour;
+                colour = colourCodes ? withAlpha(bracketColors[t.value], colour.alpha) : base;
+                if (++depth == 2)
+                    savedColour = before;
+                useSize(size);
+                glyph(true, x + advance, y + line.height - size, text + pos, style, colour);
+                advance += size;
+                break;
+            }
+            case RichCode::CloseBracket:
+                useSize(size);
+                glyph(true, x + advance, y + line.height - size, text + pos, style, colour);
+                advance += size;
+                if (depth > 0)
+                    --depth;
+                if (!colourCodes)
+                    colour = base;
+                else
+                    colour = withAlpha(depth == 1 ? savedColour : base, colour.alpha);
+                break;
+            case RichCode::Wide:
+            case RichCode::Narrow: {
+                const bool wide = t.code == RichCode::Wide;
+                useSize(size);
+                glyph(wide, x + advance, y + line.height - size, wide ? text + pos : text + t.value,
+                      style, colour);
+                advance += wide ? size : size / 2;
+                break;
+            }
+            case RichCode::Picture:
+                advance += drawPicture(text, t, x + advance, y + line.height, areaWidth);
+                break;
+            case RichCode::LineBreak:
+            case RichCode::End:
+            case RichCode::Nothing:
+                break;
+            }
+            pos += t.length;
+        }
+    }
+
+    // Draws an inline picture standing on `bottom`; returns its width (0 when
+    // it cannot be loaded).
+    int drawPicture(const char* text, const RichToken& t, int x, int bottom, int areaWidth)
+    {
+        const std::unique_ptr<CGraphSDL> picture = loadInlinePicture(text, t);
+        if (picture == nullptr)
+            return 0;
+        if (picture->width > areaWidth && picture->width > 0)
+            picture->zoomTo(areaWidth, int(int64_t(picture->height) * areaWidth / picture->width),
+                            1);
+        picture->blitTo(surface, x, bottom - picture->height);
+        return picture->width;
+    }
+};
+
+} // namespace
+
+int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text,
+                 const ZYR_RECT* clip, const ZYR_COLOR* baseColour, bool colourCodes)
+{
+    if (text == nullptr)
+        return 0;
+    // The fonts of a surface open when it first draws text.
+    if (surface->chineseFontSize == 0)
+        surface->setDefaultFonts();
+    const int32_t s0 = surface->chineseFontSize;
+    const ZYR_RECT laid = layoutRichText(text, s0, box->w);
+    if (laid.w == 0 || laid.h == 0)
+        return 0;
+    const ZYR_RECT measured{box->x, box->y, laid.w, laid.h};
+    const ZYR_RECT area = intersectRect(box, &measured);
+    const int32_t length = int32_t(std::strlen(text));
+
+    Painter painter{surface, clip, *baseColour, colourCodes, s0};
+    int32_t result = length;
+    int yOffset = 0;
+    const size_t lineCount = richTextLines.size();
+    for (size_t i = 0; i < lineCount; ++i) {
+        const RichTextLine& line = richTextLines[i];
+        if (area.h < line.height + yOffset) {
+            result = line.startOffset;
+            break;
+        }
+        const int32_t to = i + 1 < lineCount ? richTextLines[i + 1].startOffset : length;
+        painter.drawLine(text, line, to, area.x, area.y + yOffset, area.w);
+        yOffset += line.height + 2;
+    }
+    painter.useSize(s0);
+    return result;
+}
+
+int drawTextAt(CGraphInterface* surface, int x, int y, const char* text, const ZYR_COLOR* colour)
+{
+    const ZYR_RECT box{x, y, 640, 480};
+    return drawRichText(surface, &box, text, nullptr, colour, true);
+}

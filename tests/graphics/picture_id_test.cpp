@@ -1,0 +1,198 @@
+// Pictures by id: the ranges of the tables, the override files, drawing through
+// the picture-id cache, and the action frame table.
+#include "picture_fixture.h"
+
+#include <SDL/SDL.h>
+
+#include "graphics/graph_sdl.h"
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
+#include "platform/log.h"
+
+namespace {
+
+// A w x h picture of one palette index with the given offsets.
+std::string solidPicture(int w, int h, uint8_t index, int xOffset, int yOffset)
+{
+    std::vector<uint8_t> indices(size_t(w) * h, index), mask(size_t(w) * h, 1);
+    return encodeRLE8Pic(w, h, xOffset, yOffset, indices.data(), mask.data());
+}
+
+// The software surface's drawing by id.
+void drawById(CGraphSDL& target, int x, int y, int32_t id, uint8_t mode,
+              const ZYR_RECT* clip = nullptr)
+{
+    drawPictureById(&target, x, y, id, clip != nullptr ? clip : &target.bounds, 255, mode);
+}
+
+class PictureIds : public PictureTest {
+protected:
+    // Runs `body` with the log file open in the data folder and returns the log.
+    template <class Body>
+    std::string logged(Body body)
+    {
+        logToFile = true;
+        openLogFile();
+        body();
+        closeLogFile();
+        logToFile = false;
+        return dir_.read("output.log");
+    }
+};
+
+TEST_F(PictureIds, RangesSelectTheTables)
+{
+    fillPictureTable(gameData.WorldMapPictures, {"", solidPicture(1, 1, 1, 0, 0), solidPicture(1, 1, 2, 0, 0)});
+    fillPictureTable(gameData.ScenePictures, {"", solidPicture(1, 1, 3, 0, 0)});
+    fillPictureTable(gameData.BattlePictures, {"", solidPicture(1, 1, 4, 0, 0), "short"});
+    fillPictureTable(gameData.EffectPictures, {"", solidPicture(1, 1, 5, 0, 0)});
+    fillPictureTable(ActionFrames[0], {solidPicture(1, 1, 6, 0, 0), solidPicture(1, 1, 7, 0, 0)});
+    fillPictureTable(ActionFrames[12], {"", "", "", solidPicture(1, 1, 8, 0, 0)});
+
+    const struct {
+        int32_t id;
+        const IdxGrpPair* table; // null: no picture
+        int number;
+    } cases[] = {
+        {1, &gameData.WorldMapPictures, 1},
+        {2, &gameData.WorldMapPictures, 2},
+        {3, nullptr, 0}, // equals the table's count
+        {0, nullptr, 0},
+        {-5, nullptr, 0},
+        {INT32_MIN, nullptr, 0},
+        {100000000, nullptr, 0},
+        {100000001, &gameData.ScenePictures, 1},
+        {200000000, nullptr, 0},
+        {200000001, &gameData.BattlePictures, 1},
+        {200000002, nullptr, 0}, // shorter than a header
+        {300000000, &ActionFrames[0], 0},
+        {300000001, &ActionFrames[0], 1},
+        {300000002, nullptr, 0},
+        {300000000 + 12 * 10000 + 3, &ActionFrames[12], 3},
+        {300000000 + 12 * 10000 + 1, nullptr, 0},
+        {400000000, nullptr, 0},
+        {400000001, &gameData.EffectPictures, 1},
+        {INT32_MAX, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const RLE8Pic pic = findPicture(c.id);
+        if (c.table == nullptr) {
+            EXPECT_FALSE(pic);
+            continue;
+        }
+        ASSERT_TRUE(pic);
+        EXPECT_EQ(pic.bytes, c.table->entry(c.number));
+        EXPECT_EQ(pic.size, c.table->size(c.number));
+    }
+}
+
+TEST_F(PictureIds, AnActionWhoseFramesAreNotLoadedIsWarnedAbout)
+{
+    const std::string log = logged([] {
+        EXPECT_FALSE(findPicture(300000000 + 7 * 10000 + 2));
+        EXPECT_FALSE(findPicture(300000000 + 999 * 10000)); // the last action
+    });
+    EXPECT_NE(log.find("Warning: 索引为7的出招动画不存在或未读入内存。\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("索引为999的出招动画"), std::string::npos) << log;
+}
+
+TEST_F(PictureIds, OverrideFileNames)
+{
+    const struct {
+        int32_t id;
+        const char* path;
+    } cases[] = {
+        {7, "mirel/bigmap_pic/00007.png"},
+        {100000005, "mirel/scene_pic/00005.png"},
+        {200123456, "mirel/battle_pic/123456.png"},
+        {300000000 + 12 * 10000 + 3, "mirel/action_pic/00012_00003.png"},
+        {400000042, "mirel/skill_pic/00042.png"},
+    };
+    for (const auto& c : cases) {
+        char path[200];
+        pictureOverridePath(c.id, path, sizeof path);
+        EXPECT_STREQ(path, c.path);
+    }
+}
+
+TEST_F(PictureIds, SecondDrawUsesTheCachedNormalCopyInTheNewMode)
+{
+    fillPictureTable(gameData.ScenePictures, {"", solidPicture(2, 2, 40, 1, 1)});
+    CGraphSDL first(6, 6);
+    drawById(first, 3, 3, 100000001, DRAW_NORMAL);
+    ASSERT_TRUE(pictureIdCache.holds(100000001));
+    EXPECT_EQ(rgbAt(&first, 2, 2), paletteRGB(40, 4));
+
+    // The palette changes: a fresh decode would differ, the cache does not.
+    const auto normal = paletteRGB(40, 4);
+    GamePalette[40][0] = GamePalette[40][1] = GamePalette[40][2] = 1;
+    CGraphSDL second(6, 6);
+    drawById(second, 3, 3, 100000001, DRAW_DARK);
+    const std::array<int, 3> dark{normal[0] / 4 + normal[0] / 2, normal[1] / 4 + normal[1] / 2,
+                                  normal[2] / 4 + normal[2] / 2};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = x >= 2 && x < 4 && y >= 2 && y < 4;
+            const std::array<int, 3> want = inside ? dark : std::array<int, 3>{};
+            EXPECT_EQ(rgbAt(&second, x, y), want) << x << "," << y;
+        }
+
+    // The cached copy is clipped like the decoded picture.
+    CGraphSDL clipped(6, 6);
+    const ZYR_RECT clip{3, 0, 3, 6};
+    drawById(clipped, 3, 3, 100000001, DRAW_NORMAL, &clip);
+    EXPECT_EQ(rgbAt(&clipped, 2, 2), (std::array<int, 3>{}));
+    EXPECT_EQ(rgbAt(&clipped, 3, 2), normal);
+}
+
+TEST_F(PictureIds, OverrideFileIsDrawnAtThePicturesOffsets)
+{
+    fillPictureTable(gameData.ScenePictures,
+                     {"", "", "", "", "", solidPicture(2, 2, 40, 3, 2)});
+    writeSolidPng("mirel/scene_pic/00005.png", 3, 2, 200, 100, 50);
+    writeSolidPng("mirel/scene_pic/00006.png", 3, 2, 200, 100, 50); // no run-length picture
+    CGraphSDL target(10, 10);
+    drawById(target, 5, 5, 100000005, DRAW_NORMAL);
+    drawById(target, 5, 5, 100000006, DRAW_NORMAL);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 3 && y < 5; // the file's 3 x 2
+            const std::array<int, 3> want = inside ? std::array<int, 3>{200, 100, 50}
+                                                   : std::array<int, 3>{};
+            EXPECT_EQ(rgbAt(&target, x, y), want) << x << "," << y;
+        }
+    EXPECT_TRUE(pictureIdCache.holds(100000005));
+    EXPECT_FALSE(pictureIdCache.holds(100000006));
+}
+
+TEST_F(PictureIds, UndecodableOverrideFileDrawsNothingAndIsLogged)
+{
+    fillPictureTable(gameData.BattlePictures, {"", solidPicture(2, 2, 40, 0, 0)});
+    dir_.write("mirel/battle_pic/00001.png", "broken");
+    CGraphSDL target(4, 4);
+    const std::string log = logged([&] { drawById(target, 0, 0, 200000001, DRAW_NORMAL); });
+    EXPECT_EQ(rgbAt(&target, 0, 0), (std::array<int, 3>{}));
+    EXPECT_FALSE(pictureIdCache.holds(200000001));
+    EXPECT_NE(log.find("Read image mirel/battle_pic/00001.png error!"),
+              std::string::npos);
+}
+
+TEST_F(PictureIds, ActionFramesDrawByActionAndFrame)
+{
+    fillPictureTable(ActionFrames[12], {solidPicture(2, 2, 9, 0, 0), solidPicture(2, 2, 10, 1, 0)});
+    EXPECT_TRUE(actionFramesLoaded(12));
+    EXPECT_FALSE(actionFramesLoaded(13));
+    EXPECT_FALSE(actionFramesLoaded(1000));
+    CGraphSDL target(6, 6);
+    drawById(target, 3, 2, actionFrameId(12, 1), DRAW_NORMAL); // lands at (2, 2)
+    drawById(target, 0, 0, actionFrameId(12, 5), DRAW_NORMAL); // no frame 5
+    EXPECT_EQ(rgbAt(&target, 2, 2), paletteRGB(10, 4));
+    EXPECT_EQ(rgbAt(&target, 3, 3), paletteRGB(10, 4));
+    EXPECT_EQ(rgbAt(&target, 4, 2), (std::array<int, 3>{}));
+    EXPECT_EQ(rgbAt(&target, 0, 0), (std::array<int, 3>{}));
+    freeActionFrames(12);
+    EXPECT_FALSE(actionFramesLoaded(12));
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// Rich-text layout: measures by fixed advances (no font needed), every control
+// code, line breaks and wrapping, the line table's start states, inline
+// pictures.
+#include "picture_fixture.h"
+
+#include "graphics/rich_text.h"
+
+namespace {
+
+std::vector<int32_t> lineOffsets()
+{
+    std::vector<int32_t> offsets;
+    for (const RichTextLine& line : richTextLines)
+        offsets.push_back(line.startOffset);
+    return offsets;
+}
+
+TEST(RichTextLayout, MeasuresEveryCodeAndBreak)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        int size, wrap;
+        ZYR_RECT rect;
+        std::vector<int32_t> lines;
+    } cases[] = {
+        {"two narrow", "ab", 20, 600, {0, 0, 20, 22}, {0}},
+        {"two wide", "中文", 20, 600, {0, 0, 40, 22}, {0}},
+        {"'#' breaks", "a#b", 20, 600, {0, 0, 10, 44}, {0, 2}},
+        {"empty last line removed", "a#", 20, 600, {0, 0, 10, 22}, {0}},
+        {"13 10 is one break", "a\r\nb", 20, 600, {0, 0, 10, 44}, {0, 3}},
+        {"10 13 is one break", "a\n\rb", 20, 600, {0, 0, 10, 44}, {0, 3}},
+        {"10 10 is two", "a\n\nb", 20, 600, {0, 0, 10, 66}, {0, 2, 3}},
+        {"wrap below half the size", "ab", 20, 9, {0, 0, 0, 0}, {}},
+        {"empty text", "", 20, 600, {0, 0, 0, 0}, {}},
+        {"wraps before the second", "中中", 20, 30, {0, 0, 20, 44}, {0, 2}},
+        {"one wide wider than wrap", "中", 20, 15, {0, 0, 20, 22}, {0}},
+        {"negative size means 20", "中", -1, 600, {0, 0, 20, 22}, {0}},
+        {"|9 raises size and height", "a|9b", 20, 600, {0, 0, 28, 38}, {0}},
+        {"|5 is 20", "|5a", 12, 600, {0, 0, 10, 22}, {0}},
+        {"28 n sets size", "\x1c\x1e" "a", 20, 600, {0, 0, 15, 32}, {0}},
+        {"28 1 back to the base", "\x1c\x1e" "a\x1c\x01" "b", 20, 600, {0, 0, 25, 32}, {0}},
+        {"codes take no room", "\x1a\x40\x1b\x05\x1d\x1e\x1f|A|a|B|N|S|n|r|y" "a", 20, 600,
+         {0, 0, 10, 22}, {0}},
+        {"|# and || are characters", "a|#b||", 20, 600, {0, 0, 40, 22}, {0}},
+        {"| with a letter without meaning", "|z", 20, 600, {0, 0, 20, 22}, {0}},
+        {"| at the end", "a|", 20, 600, {0, 0, 20, 22}, {0}},
+        {"second byte '#' is no break", "\x81#", 20, 600, {0, 0, 20, 22}, {0}},
+        {"second byte '|' is no code", "\x81|5", 20, 600, {0, 0, 30, 22}, {0}},
+        {"lead byte at the very end", "ab\x81", 20, 600, {0, 0, 20, 22}, {0}},
+        {"code without its argument", "a\x1b", 20, 600, {0, 0, 10, 22}, {0}},
+        {"brackets are wide characters", "〈甲〉", 20, 600, {0, 0, 60, 22}, {0}},
+        {"an escaped literal moves from its '|'", "中|#", 20, 25, {0, 0, 20, 44}, {0, 2}},
+        {"a bracket moves whole", "中〈", 20, 30, {0, 0, 20, 44}, {0, 2}},
+        {"size code on a later line", "a#|9b", 20, 600, {0, 0, 18, 60}, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        richTextLines.clear();
+        EXPECT_EQ(layoutRichText(c.text, c.size, c.wrap), c.rect);
+        EXPECT_EQ(lineOffsets(), c.lines);
+    }
+    EXPECT_EQ(layoutRichText(nullptr, 20, 600), (ZYR_RECT{}));
+}
+
+TEST(RichTextLayout, LinesRecordTheStateWhereTheyBegin)
+{
+    setTestPalette();
+    // Colour 27 5, alpha |a, bold |B and size |6 carried to the second line.
+    layoutRichText("\x1b\x05" "a|a|B|6b#c|n|N|Ad", 20, 600);
+    ASSERT_EQ(richTextLines.size(), 2u);
+    const RichTextLine& first = richTextLines[0];
+    EXPECT_EQ(first.startSize, 20);
+    EXPECT_TRUE(first.startColour.isUnset());
+    EXPECT_EQ(first.startStyle, 0);
+    EXPECT_EQ(first.startAlpha, 255);
+    EXPECT_EQ(first.height, 24);
+    const RichTextLine& second = richTextLines[1];
+    EXPECT_EQ(second.startOffset, 11);
+    EXPECT_EQ(second.startSize, 24);
+    EXPECT_EQ(rgba(second.startColour)[0], GamePalette[5][0] * 4);
+    EXPECT_EQ(rgba(second.startColour)[2], GamePalette[5][2] * 4);
+    EXPECT_EQ(second.startStyle, 1);
+    EXPECT_EQ(second.startAlpha, 95);
+
+    // Brackets: the colour inside, restored after a nested pair, unset after the last.
+    const struct {
+        const char* text;
+        ZYR_COLOR secondLine;
+    } brackets[] = {
+        {"〈甲#乙〉", bracketColors[0]},
+        {"〈甲「乙#」丙〉", bracketColors[1]},
+        {"〈甲「乙」#丙〉", bracketColors[0]},
+        {"【甲】#乙", ZYR_COLOR()},
+        {"『甲』#乙", ZYR_COLOR()},
+    };
+    for (const auto& b : brackets) {
+        SCOPED_TRACE(b.text);
+        layoutRichText(b.text, 20, 600);
+        ASSERT_EQ(richTextLines.size(), 2u);
+        EXPECT_EQ(richTextLines[1].startColour.packed, b.secondLine.packed);
+    }
+    std::memset(GamePalette, 0, sizeof GamePalette);
+}
+
+TEST(RichTextLayout, NothingToLayOutKeepsThePreviousTable)
+{
+    layoutRichText("a#b#c", 20, 600);
+    ASSERT_EQ(richTextLines.size(), 3u);
+    layoutRichText("", 20, 600);
+    layoutRichText("abc", 20, 5);
+    EXPECT_EQ(richTextLines.size(), 3u);
+}
+
+using RichTextPictures = PictureTest;
+
+TEST_F(RichTextPictures, InlinePicturesTakeTheirWidthAndHeight)
+{
+    writeSolidPng("p30x50.png", 30, 50, 9, 9, 9);
+    writeSolidPng("wide.png", 700, 10, 9, 9, 9);
+    const struct {
+        const char* what;
+        const char* text;
+        int wrap;
+        ZYR_RECT rect;
+        std::vector<int32_t> lines;
+    } cases[] = {
+        {"between characters", "a`p30x50.png`b", 600, {0, 0, 50, 52}, {0}},
+        {"wider than the wrap", "`wide.png`", 600, {0, 0, 600, 22}, {0}},
+        {"moves to the next line", "中`p30x50.png`", 40, {0, 0, 30, 74}, {0, 2}},
+        {"missing file takes no room", "a`none.png`b", 600, {0, 0, 20, 22}, {0}},
+        {"no closing backtick", "a`p30x50.png", 600, {0, 0, 40, 52}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(layoutRichText(c.text, 20, c.wrap), c.rect);
+        EXPECT_EQ(lineOffsets(), c.lines);
+    }
+}
+
+TEST_F(RichTextPictures, InlinePicturesAreReadThroughTheFileCache)
+{
+    writeSolidPng("p.png", 30, 50, 9, 9, 9);
+    EXPECT_EQ(layoutRichText("`p.png`", 20, 600), (ZYR_RECT{0, 0, 30, 52}));
+    std::remove("p.png");
+    EXPECT_EQ(layoutRichText("`p.png`", 20, 600), (ZYR_RECT{0, 0, 30, 52}));
+}
+
+} // namespace
