@@ -276,7 +276,7 @@ void CFileCompress::clear()
 int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scramble) const
 {
     // Header: flags, magic, names, sizes.  Data block: count, then each entry.
-    uint64_t headerLength = 2 + 4 + kCompressedFileMagicLength + 4 + 4 + 4 * uint64_t(entryNames.size());
+    uint64_t headerLength = 2 + 4 + kCompressedFileMagicLength + 4 + 4 + 8 * uint64_t(entryNames.size());
     uint64_t dataLength = 4;
     for (size_t i = 0; i < entryNames.size(); ++i) {
         if (entryNames[i].size() > kCompressedNameLimit) {

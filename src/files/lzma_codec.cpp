@@ -83,9 +83,11 @@ int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* dest
     SizeT outLength = decodedLength;
     SizeT inLength = sourceLength - kPropsSize;
     ELzmaStatus status;
+    // The stream must end exactly there: either the range coder is finished
+    // or an end marker follows.  A block that holds more is refused.
     SRes result = LzmaDecode(static_cast<Byte*>(destination), &outLength, in + kPropsSize, &inLength, in,
-                             kPropsSize, LZMA_FINISH_ANY, &status, &lzmaAllocator);
-    if (result != SZ_OK) {
+                             kPropsSize, LZMA_FINISH_END, &status, &lzmaAllocator);
+    if (result != SZ_OK || outLength != decodedLength) {
         writeLog("数据解压时出错。\n");
         return -1;
     }

@@ -13,9 +13,9 @@
 // A capacity of 2 x input + 16384 bytes always suffices.
 int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destination, size_t destinationCapacity);
 
-// Decodes an LZMA block into exactly `decodedLength` bytes of `destination`.
-// Returns the number of bytes decoded, or -1 (logged) for a source of 4 bytes
-// or fewer, bad properties or damaged data.  Never writes past decodedLength
-// and never reads past sourceLength.  A result below decodedLength means the
-// stream ended early.
+// Decodes an LZMA block into exactly `decodedLength` bytes of `destination`;
+// the stream must end there (with or without an end marker).  Returns
+// decodedLength, or -1 (logged) for a source of 4 bytes or fewer, bad
+// properties, damaged data or a stream that ends earlier or later.  Never
+// writes past decodedLength and never reads past sourceLength.
 int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* destination, size_t decodedLength);

@@ -204,6 +204,7 @@ void CPakArchive::openPack(const std::string& packPath)
         throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
     }
     pack->entries.resize(size_t(count));
+    pack->index.reserve(size_t(count));
     for (size_t i = 0; i < count; ++i) {
         PakIndexEntry& entry = pack->entries[i];
         const uint8_t* at = raw.data() + i * kPakIndexEntrySize;

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,7 +80,7 @@ private:
         std::string path;
         FILE* file = nullptr;
         std::vector<PakIndexEntry> entries;
-        std::map<uint32_t, PakIndexEntry> index; // later entries of one hash win
+        std::unordered_map<uint32_t, PakIndexEntry> index; // later entries of one hash win
     };
     // The entry of the last listed pack that holds the path, or null.
     const PakIndexEntry* findEntry(const char* path, const Pack** where) const;

@@ -1,0 +1,502 @@
+#include "files/compressed_file.h"
+#include "files/file_scrambler.h"
+#include "platform/file_services.h"
+
+#include "support/temp_dir.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+std::string le32(uint32_t value)
+{
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[size_t(i)] = char(value >> (8 * i));
+    return out;
+}
+
+const std::string kMagic = "Brevalund\xD1\xB9\xCB\xF5\xCE\xC4\xB5\xB5";
+
+struct Flags {
+    bool compress;
+    bool scramble;
+};
+const Flags kAllFlags[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+
+std::string flagName(const Flags& flags)
+{
+    return std::string(flags.compress ? "compressed" : "stored") + (flags.scramble ? ", scrambled" : ", plain");
+}
+
+// A test runs in its own folder; log lines are captured per call.
+class CompressedFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        inDir.emplace(dir.path());
+        clearFileExistsCache();
+    }
+    void TearDown() override { clearFileExistsCache(); }
+
+    // readCompressedDocument as a string, or nothing; `log` receives the log.
+    std::optional<std::string> readDocument(const char* path, std::string* log = nullptr)
+    {
+        char* buffer = reinterpret_cast<char*>(1);
+        testing::internal::CaptureStdout();
+        int32_t size = readCompressedDocument(path, buffer);
+        std::string captured = testing::internal::GetCapturedStdout();
+        if (log)
+            *log = captured;
+        if (size < 0) {
+            EXPECT_EQ(size, -1);
+            EXPECT_EQ(buffer, nullptr);
+            return std::nullopt;
+        }
+        EXPECT_EQ(buffer[size], '\0');
+        std::string data(buffer, size_t(size));
+        deleteBuffer(buffer);
+        return data;
+    }
+
+    // loadArchive with the log captured.
+    int32_t load(CFileCompress& archive, const char* path, std::string* log = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        int32_t result = archive.loadArchive(path);
+        std::string captured = testing::internal::GetCapturedStdout();
+        if (log)
+            *log = captured;
+        return result;
+    }
+
+    // The entries of an archive as (name, bytes) pairs.
+    static std::vector<std::pair<std::string, std::string>> entries(const CFileCompress& archive)
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (int32_t i = 0; i < archive.count(); ++i)
+            out.emplace_back(archive.entryName(i), std::string(archive.entryData(i), archive.entrySize(i)));
+        return out;
+    }
+
+    TempDir dir;
+    std::optional<ScopedChdir> inDir;
+};
+
+} // namespace
+
+TEST(CompressedFileMagic, IsTheGbkText)
+{
+    EXPECT_EQ(std::string(compressedFileMagic), "Brevalund压缩文档");
+    EXPECT_EQ(std::string(compressedFileMagic), kMagic);
+    EXPECT_EQ(sizeof compressedFileMagic, 18u);
+}
+
+// --- Documents ---------------------------------------------------------------
+
+TEST_F(CompressedFileTest, DocumentsRoundTripInEveryForm)
+{
+    const std::string text = "<config>\n  <Music>1</Music>\n</config>\n" + std::string(500, 'x') + "\xD6\xD0";
+    for (const Flags& flags : kAllFlags) {
+        SCOPED_TRACE(flagName(flags));
+        for (const std::string& data : {text, std::string(), std::string("a\0b", 3)}) {
+            int32_t result = writeCompressedDocument(data.data(), int32_t(data.size()), "doc.zml", flags.compress,
+                                                     flags.scramble);
+            std::string file = dir.read("doc.zml");
+            ASSERT_GT(result, 0);
+            EXPECT_EQ(size_t(result), file.size() - 18); // payload + 6
+            EXPECT_EQ(readDocument("doc.zml"), data);
+        }
+    }
+}
+
+TEST_F(CompressedFileTest, DocumentLayoutFieldByField)
+{
+    const std::string data = "hello, document";
+    ASSERT_EQ(writeCompressedDocument(data.data(), int32_t(data.size()), "stored.zml", false, true), 21);
+    std::string file = dir.read("stored.zml");
+    ASSERT_EQ(file.size(), 24 + data.size());
+    EXPECT_EQ(file.substr(0, 18), kMagic + std::string(1, '\0'));
+    EXPECT_EQ(file[18], 0); // stored
+    EXPECT_EQ(file[19], 1); // scrambled
+    EXPECT_EQ(file.substr(20, 4), le32(uint32_t(data.size())));
+    std::string payload = data;
+    scrambleBuffer(payload.data(), payload.size());
+    EXPECT_EQ(file.substr(24), payload); // only the payload is scrambled
+
+    ASSERT_GT(writeCompressedDocument(data.data(), int32_t(data.size()), "packed.zml", true, false), 0);
+    file = dir.read("packed.zml");
+    EXPECT_EQ(file[18], 1);
+    EXPECT_EQ(file[19], 0);
+    EXPECT_EQ(file.substr(20, 4), le32(uint32_t(data.size())));
+    EXPECT_EQ(file.substr(24, 5), std::string("\x5D\x00\x00\x10\x00", 5)); // the LZMA properties
+}
+
+TEST_F(CompressedFileTest, DamagedDocumentsAreRefused)
+{
+    const std::string data = "some settings text that is long enough to compress somewhat, settings text";
+    ASSERT_GT(writeCompressedDocument(data.data(), int32_t(data.size()), "stored.zml", false, false), 0);
+    ASSERT_GT(writeCompressedDocument(data.data(), int32_t(data.size()), "packed.zml", true, true), 0);
+    const std::string stored = dir.read("stored.zml");
+    const std::string packed = dir.read("packed.zml");
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        const char8_t* log;
+    };
+    std::vector<Case> cases = {
+        {"empty file", "", u8"打开失败"},
+        {"bad magic", "X" + stored.substr(1), u8"不是可识别的压缩文档"},
+        {"flag not 0 or 1", stored.substr(0, 18) + "\x02" + stored.substr(19), u8"不是可识别的压缩文档"},
+        {"size above the limit", stored.substr(0, 20) + le32(kCompressedDataLimit + 1) + stored.substr(24),
+         u8"已损坏"},
+        {"stored payload shorter than its size", stored.substr(0, stored.size() - 1), u8"已损坏"},
+        {"compressed size larger than the block", packed.substr(0, 20) + le32(uint32_t(data.size() + 1)) +
+                                                      packed.substr(24),
+         u8"错误：解压"},
+        {"compressed size smaller than the block", packed.substr(0, 20) + le32(uint32_t(data.size() - 1)) +
+                                                       packed.substr(24),
+         u8"错误：解压"},
+        {"scramble flag cleared on a scrambled block", packed.substr(0, 19) + '\0' + packed.substr(20),
+         u8"错误：解压"},
+    };
+    // Cut at every header field and inside the payload.
+    for (size_t cut : {size_t(1), size_t(17), size_t(18), size_t(19), size_t(20), size_t(23)})
+        cases.push_back({"stored cut at " + std::to_string(cut), stored.substr(0, cut), u8"不是可识别的压缩文档"});
+    for (size_t cut = 24; cut + 2 < packed.size(); cut += 3)
+        cases.push_back({"compressed cut at " + std::to_string(cut), packed.substr(0, cut), u8"错误：解压"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("bad.zml", c.bytes);
+        std::string log;
+        EXPECT_EQ(readDocument("bad.zml", &log), std::nullopt);
+        EXPECT_NE(log.find(utf8(c.log)), std::string::npos) << log;
+        EXPECT_NE(log.find("bad.zml"), std::string::npos) << log;
+    }
+}
+
+TEST_F(CompressedFileTest, AFailedDocumentWriteKeepsTheOldFile)
+{
+    dir.write("doc.zml", "old");
+    dir.makeDir("folder.zml");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(writeCompressedDocument("new", 3, "missing/doc.zml", true, true), -1);
+    EXPECT_EQ(writeCompressedDocument("new", 3, "folder.zml", false, false), -1); // cannot replace a folder
+    EXPECT_EQ(writeCompressedDocument("new", -1, "doc.zml", false, false), -1);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(utf8(u8"文件 missing/doc.zml 创建出错。\n")), std::string::npos) << log;
+    EXPECT_EQ(dir.read("doc.zml"), "old");
+    // Nothing is left behind in the folder.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+}
+
+// --- Archives ----------------------------------------------------------------
+
+TEST_F(CompressedFileTest, ArchivesRoundTripInEveryForm)
+{
+    CFileCompress archive;
+    archive.addEntry("save/Ranger.grp", "ranger data", 11);
+    archive.addEntry("list/leave.bin", "", 0);
+    archive.addEntry("\xC8\xCB\xCE\xEF.txt", "\x00\x01\x02", 3);
+    for (const Flags& flags : kAllFlags) {
+        SCOPED_TRACE(flagName(flags));
+        int32_t length = archive.saveArchive("a.zx", flags.compress, flags.scramble);
+        EXPECT_EQ(size_t(length), dir.read("a.zx").size());
+        CFileCompress back;
+        back.addEntry("stale", "x", 1);
+        EXPECT_EQ(load(back, "a.zx"), 14);
+        EXPECT_EQ(entries(back), entries(archive));
+    }
+}
+
+TEST_F(CompressedFileTest, ArchiveLayoutFieldByField)
+{
+    CFileCompress archive;
+    archive.addEntry("ab", "xyz", 3);
+    archive.addEntry("c", "", 0);
+    ASSERT_EQ(archive.saveArchive("plain.zx", false, false), 65);
+    std::string expected = std::string("\0\0", 2) + le32(17) + kMagic + le32(2) + le32(2) + "ab" + le32(1) + "c" +
+                           le32(2) + le32(3) + le32(0) + le32(2) + le32(3) + "xyz" + le32(0);
+    EXPECT_EQ(dir.read("plain.zx"), expected);
+
+    // Scrambled: the flags stay plain, everything from position 2 on is scrambled.
+    ASSERT_EQ(archive.saveArchive("scrambled.zx", false, true), 65);
+    std::string scrambled = expected;
+    scrambled[1] = 1;
+    scrambleBuffer(scrambled.data() + 2, scrambled.size() - 2);
+    EXPECT_EQ(dir.read("scrambled.zx"), scrambled);
+    EXPECT_EQ(scrambled.back(), expected.back()); // 63 scrambled bytes: the odd last one stays plain
+
+    // Compressed: same header, then an LZMA block of the data block.
+    ASSERT_GT(archive.saveArchive("packed.zx", true, false), 0);
+    std::string packed = dir.read("packed.zx");
+    EXPECT_EQ(packed[0], 1);
+    EXPECT_EQ(packed.substr(1, 49), expected.substr(1, 49));
+    EXPECT_EQ(packed.substr(50, 5), std::string("\x5D\x00\x00\x10\x00", 5));
+}
+
+TEST_F(CompressedFileTest, EmptyAndLargeArchivesLoadBack)
+{
+    CFileCompress empty;
+    EXPECT_EQ(empty.saveArchive("empty.zx", false, true), 35);
+    EXPECT_GT(empty.saveArchive("empty-packed.zx", true, true), 31);
+    CFileCompress back;
+    EXPECT_EQ(load(back, "empty.zx"), 0);
+    EXPECT_EQ(back.count(), 0);
+    EXPECT_EQ(load(back, "empty-packed.zx"), 0);
+
+    CFileCompress large;
+    int32_t total = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string data(size_t(i * 7), char('a' + i % 26));
+        large.addEntry("entry/" + std::to_string(i), data.data(), uint32_t(data.size()));
+        total += int32_t(data.size());
+    }
+    ASSERT_GT(large.saveArchive("large.zx", true, true), 0);
+    EXPECT_EQ(load(back, "large.zx"), total);
+    EXPECT_EQ(entries(back), entries(large));
+}
+
+TEST_F(CompressedFileTest, EntriesAreReplacedFoundAndRemovedByExactName)
+{
+    CFileCompress archive;
+    archive.addEntry("a", "1", 1);
+    archive.addEntry("b", "2", 1);
+    archive.addEntry("a", "33", 2);
+    EXPECT_EQ(entries(archive), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
+    EXPECT_TRUE(archive.contains("a"));
+    EXPECT_FALSE(archive.contains("A"));
+    // Replacing an entry by its own bytes works: they are copied first.
+    archive.addEntry("a", archive.entryData(1), archive.entrySize(1));
+    EXPECT_EQ(std::string(archive.entryData(1)), "33");
+
+    EXPECT_EQ(archive.entryName(-1), "");
+    EXPECT_EQ(archive.entryName(archive.count()), "");
+    EXPECT_EQ(archive.entrySize(archive.count()), 0u);
+    EXPECT_EQ(archive.entryData(-1), nullptr);
+    std::string name = "untouched";
+    const char* data = nullptr;
+    uint32_t size = 99;
+    EXPECT_EQ(archive.getEntry(-1, name, data, size), 1);
+    EXPECT_EQ(archive.getEntry(2, name, data, size), 1);
+    EXPECT_EQ(name, "untouched");
+    EXPECT_EQ(size, 99u);
+    EXPECT_EQ(archive.getEntry(0, name, data, size), 0);
+    EXPECT_EQ(name, "b");
+    EXPECT_EQ(archive.findEntry("missing", data, size), 1);
+
+    // A file may hold one name twice: the first is found, both are removed.
+    archive.addEntry("x", "first", 5);
+    archive.addEntry("y", "second", 6);
+    ASSERT_GT(archive.saveArchive("dup.zx", false, false), 0);
+    std::string file = dir.read("dup.zx");
+    size_t at = file.find(le32(1) + "y");
+    ASSERT_NE(at, std::string::npos);
+    file[at + 4] = 'x';
+    dir.write("dup.zx", file);
+    CFileCompress loaded;
+    ASSERT_GT(load(loaded, "dup.zx"), 0);
+    ASSERT_EQ(loaded.findEntry("x", data, size), 0);
+    EXPECT_EQ(std::string(data, size), "first");
+    loaded.removeEntry("x");
+    EXPECT_EQ(entries(loaded), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
+    loaded.clear();
+    EXPECT_EQ(loaded.count(), 0);
+}
+
+TEST_F(CompressedFileTest, AddFileReadsDiskFilesUnderTheirPath)
+{
+    dir.write("data/one.txt", "one");
+    CFileCompress archive;
+    archive.addEntry("data/one.txt", "old", 3);
+    EXPECT_EQ(archive.addFile("data/one.txt"), 3);
+    EXPECT_EQ(archive.count(), 1);
+    EXPECT_EQ(std::string(archive.entryData(0)), "one");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(archive.addFile("data/missing.txt"), -1);
+    archive.addEntry("gone", "g", 1);
+    EXPECT_EQ(archive.addFile("gone"), -1); // the old entry of that name is gone as well
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(utf8(u8"文件 data/missing.txt 打开失败\n")), std::string::npos) << log;
+    EXPECT_EQ(archive.count(), 1);
+}
+
+TEST_F(CompressedFileTest, DamagedArchivesAreRefused)
+{
+    CFileCompress archive;
+    archive.addEntry("ab", "xyz", 3);
+    archive.addEntry("c", "", 0);
+    ASSERT_GT(archive.saveArchive("plain.zx", false, false), 0);
+    const std::string plain = dir.read("plain.zx");
+    // Offsets in the plain file: 2 magic length, 6 magic, 23 name count, 27 first name length,
+    // 31 "ab", 33 second name length, 37 "c", 38 size count, 42 sizes, 50 data block.
+    auto patched = [&plain](size_t at, const std::string& bytes) {
+        std::string out = plain;
+        out.replace(at, bytes.size(), bytes);
+        return out;
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+        const char8_t* log;
+        bool keepsContent; // the magic did not match: the archive is unchanged
+    };
+    std::vector<Case> cases = {
+        {"empty file", "", u8"的格式未识别", true},
+        {"flag not 0 or 1", patched(0, "\x02"), u8"的格式未识别", true},
+        {"scramble flag set on a plain file", patched(1, "\x01"), u8"的格式未识别", true},
+        {"magic length 10001", patched(2, le32(10001)), u8"的格式未识别", true},
+        {"other magic", patched(6, "X"), u8"的格式未识别", true},
+        {"name count beyond the file", patched(23, le32(0x40000000)), u8"已损坏", false},
+        {"name length above 10000", patched(27, le32(10001)), u8"已损坏", false},
+        {"name length beyond the file", patched(27, le32(5000)), u8"已损坏", false},
+        {"size count differs from name count", patched(38, le32(1)), u8"已损坏", false},
+        {"entry size larger than the block", patched(42, le32(4)), u8"已损坏", false},
+        {"entry sizes above the limit", patched(42, le32(0xFFFFFFF0)), u8"已损坏", false},
+        {"entry count differs", patched(50, le32(1)), u8"已损坏", false},
+        {"entry length differs from its size", patched(54, le32(2)), u8"已损坏", false},
+    };
+    for (size_t cut = 1; cut < plain.size(); ++cut)
+        cases.push_back({"cut at " + std::to_string(cut), plain.substr(0, cut), nullptr, cut < 23});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("bad.zx", c.bytes);
+        CFileCompress target;
+        target.addEntry("kept", "k", 1);
+        std::string log;
+        EXPECT_EQ(load(target, "bad.zx", &log), -1);
+        if (c.log) {
+            EXPECT_NE(log.find(utf8(c.log)), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("bad.zx"), std::string::npos) << log;
+        EXPECT_EQ(target.count(), c.keepsContent ? 1 : 0);
+    }
+}
+
+TEST_F(CompressedFileTest, TruncatedOrFlippedCompressedArchivesNeverLoadWrongData)
+{
+    CFileCompress archive;
+    for (int i = 0; i < 5; ++i) {
+        std::string data(100, char('0' + i));
+        archive.addEntry("e" + std::to_string(i), data.data(), uint32_t(data.size()));
+    }
+    for (const Flags& flags : kAllFlags) {
+        SCOPED_TRACE(flagName(flags));
+        ASSERT_GT(archive.saveArchive("good.zx", flags.compress, flags.scramble), 0);
+        const std::string good = dir.read("good.zx");
+        // The range coder's last bytes may not be needed: a cut there may still
+        // give the right entries, but never wrong ones.
+        for (size_t cut = 0; cut < good.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            dir.write("cut.zx", good.substr(0, cut));
+            CFileCompress back;
+            int32_t result = load(back, "cut.zx");
+            if (result >= 0) {
+                EXPECT_TRUE(flags.compress && cut + 8 > good.size());
+                EXPECT_EQ(entries(back), entries(archive));
+            }
+        }
+        std::string flipped = good;
+        flipped[1] ^= 1;
+        dir.write("flipped.zx", flipped);
+        CFileCompress back;
+        std::string log;
+        EXPECT_EQ(load(back, "flipped.zx", &log), -1);
+        EXPECT_NE(log.find(utf8(u8"flipped.zx 的格式未识别\n")), std::string::npos) << log;
+    }
+    // A damaged LZMA block: the archive ends up empty.
+    ASSERT_GT(archive.saveArchive("packed.zx", true, false), 0);
+    std::string packed = dir.read("packed.zx");
+    for (size_t i = 90; i < packed.size(); ++i) // the header ends at 81, the properties at 86
+        packed[i] = char(packed[i] ^ 0x55);
+    dir.write("packed.zx", packed);
+    CFileCompress back;
+    back.addEntry("kept", "k", 1);
+    std::string log;
+    EXPECT_EQ(load(back, "packed.zx", &log), -1);
+    EXPECT_EQ(back.count(), 0);
+    EXPECT_NE(log.find(utf8(u8"解压packed.zx时出错：解压后的大小与预估不同\n")), std::string::npos) << log;
+}
+
+TEST_F(CompressedFileTest, AFailedArchiveWriteKeepsTheOldFile)
+{
+    dir.write("save.zx", "old save");
+    CFileCompress archive;
+    archive.addEntry("big", std::string(1000, 'b').data(), 1000);
+    std::string longName(10001, 'n');
+    CFileCompress unwritable;
+    unwritable.addEntry(longName, "x", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(archive.saveArchive("missing/save.zx", true, true), -1);
+    EXPECT_EQ(unwritable.saveArchive("save.zx", true, true), -1); // a reader would refuse the name
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dir.read("save.zx"), "old save");
+}
+
+// --- Whole archives -----------------------------------------------------------
+
+TEST_F(CompressedFileTest, PackAndExtractFiles)
+{
+    dir.write("list/a.bin", "AAA");
+    dir.write("b.txt", "BB");
+    int32_t length = packFilesToArchive({"list/a.bin", "b.txt"}, "out.z", true);
+    ASSERT_GT(length, 0);
+    std::string file = dir.read("out.z");
+    EXPECT_EQ(file[0], 1);
+    EXPECT_EQ(file[1], 1); // always scrambled
+    EXPECT_GT(packFileToArchive("b.txt", "one.z", false), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(packFilesToArchive({"b.txt", "missing"}, "bad.z", false), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(dir.exists("bad.z"));
+
+    std::remove("list/a.bin");
+    std::remove("b.txt");
+    EXPECT_EQ(extractArchive("out.z"), 5);
+    EXPECT_EQ(dir.read("list/a.bin"), "AAA");
+    EXPECT_EQ(dir.read("b.txt"), "BB");
+
+    // No folders are made.
+    std::filesystem::remove_all(dir.file("list"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(extractArchive("out.z"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File list/a.bin create error!\n");
+}
+
+TEST_F(CompressedFileTest, ExtractingRefusesNamesOutsideTheFolder)
+{
+    dir.makeDir("inner");
+    for (const char* name : {"../escape.txt", "/tmp/mirel-absolute.txt", "a/../../escape.txt", "..", ""}) {
+        SCOPED_TRACE(name);
+        CFileCompress archive;
+        archive.addEntry("first.txt", "1", 1);
+        archive.addEntry(name, "evil", 4);
+        ASSERT_GT(archive.saveArchive("inner/evil.z", false, true), 0);
+        ScopedChdir inInner(dir.file("inner"));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(extractArchive("evil.z"), -1);
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("leaves the folder"), std::string::npos) << log;
+        EXPECT_FALSE(dir.exists("inner/first.txt")); // nothing at all is written
+        EXPECT_FALSE(dir.exists("escape.txt"));
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/mirel-absolute.txt"));
+    // Names that only look similar are fine.
+    CFileCompress archive;
+    archive.addEntry("a..b.txt", "ok", 2);
+    ASSERT_GT(archive.saveArchive("ok.z", false, true), 0);
+    EXPECT_EQ(extractArchive("ok.z"), 2);
+    EXPECT_EQ(dir.read("a..b.txt"), "ok");
+}

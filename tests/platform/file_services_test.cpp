@@ -1,0 +1,185 @@
+#include "platform/file_services.h"
+
+#include "files/compressed_file.h"
+#include "files/pak_archive.h"
+
+#include "support/pak_builder.h"
+#include "support/temp_dir.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// A data folder entered as the working folder, with a pack set holding
+// "both.txt", "packed.txt" and "packed/empty.bin".
+class FileServicesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(buildTestPak(dir.file("stage"), dir.file("pak/data.pak"),
+                                 {{"both.txt", "packed copy"}, {"packed.txt", "only packed"}, {"packed/empty.bin", ""}}));
+        dir.write("pak/pak.txt", "pak/data.pak\n");
+        dir.write("both.txt", "loose copy");
+        inDir.emplace(dir.path());
+        PackSet = new CPakArchive("pak/pak.txt");
+        clearFileExistsCache();
+    }
+    void TearDown() override
+    {
+        delete PackSet;
+        PackSet = nullptr;
+        clearFileExistsCache();
+    }
+
+    // readWholeFile as a string; nothing when it fails.
+    std::optional<std::string> whole(const char* path)
+    {
+        char* buffer = reinterpret_cast<char*>(1);
+        int32_t length = -5;
+        int32_t result = readWholeFile(path, buffer, &length);
+        if (result != 0) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(buffer, nullptr);
+            EXPECT_EQ(length, 0);
+            return std::nullopt;
+        }
+        EXPECT_EQ(buffer[length], '\0');
+        std::string bytes(buffer, size_t(length));
+        deleteBuffer(buffer);
+        EXPECT_EQ(buffer, nullptr);
+        return bytes;
+    }
+
+    TempDir dir;
+    std::optional<ScopedChdir> inDir;
+};
+
+} // namespace
+
+TEST_F(FileServicesTest, ReadsTheLooseFileFirstThenThePacks)
+{
+    dir.write("zero.txt", "");
+    dir.makeDir("folder");
+    EXPECT_EQ(whole("both.txt"), "loose copy");
+    EXPECT_EQ(whole("packed.txt"), "only packed");
+    EXPECT_EQ(whole("Packed/Empty.bin"), "");
+    EXPECT_EQ(whole("zero.txt"), "");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(whole("absent.txt"), std::nullopt);
+    EXPECT_EQ(whole("folder"), std::nullopt); // a folder is no file
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Error: Cannot find absent.txt in PAK file.\n"), std::string::npos);
+
+    // Without the length argument.
+    char* buffer = nullptr;
+    EXPECT_EQ(readWholeFile("packed.txt", buffer), 0);
+    EXPECT_STREQ(buffer, "only packed");
+    deleteBuffer(buffer);
+    deleteBuffer(buffer); // null: nothing happens
+}
+
+TEST_F(FileServicesTest, AWholeFileBufferOutlivesLaterPackReads)
+{
+    char* first = nullptr;
+    ASSERT_EQ(readWholeFile("packed.txt", first), 0);
+    const char* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(PackSet->readFile("both.txt", data, size), 0);
+    EXPECT_STREQ(first, "only packed");
+    deleteBuffer(first);
+}
+
+TEST_F(FileServicesTest, FileSizeFromDiskOrPack)
+{
+    dir.makeDir("folder");
+    EXPECT_EQ(getFileSize("both.txt"), 10);
+    EXPECT_EQ(getFileSize("packed.txt"), 11);
+    EXPECT_EQ(getFileSize("packed/empty.bin"), 0);
+    EXPECT_EQ(getFileSize("absent.txt"), -1);
+    EXPECT_EQ(getFileSize("folder"), -1);
+}
+
+TEST_F(FileServicesTest, ExistenceIsCachedExceptForSavesAndReplays)
+{
+    EXPECT_TRUE(fileExists("both.txt"));
+    EXPECT_TRUE(fileExists("PACKED.TXT"));
+    EXPECT_FALSE(fileExists("later.txt"));
+    EXPECT_FALSE(fileExists("save/slot1.zx"));
+    EXPECT_FALSE(fileExists("replay/r1"));
+
+    dir.write("later.txt", "x");
+    dir.write("save/slot1.zx", "x");
+    dir.write("replay/r1", "x");
+    EXPECT_FALSE(fileExists("later.txt")); // cached until cleared
+    EXPECT_TRUE(fileExists("save/slot1.zx"));
+    EXPECT_TRUE(fileExists("replay/r1"));
+
+    clearFileExistsCache();
+    EXPECT_TRUE(fileExists("later.txt"));
+    std::remove("later.txt");
+    EXPECT_TRUE(fileExists("later.txt")); // a true result is cached as well
+}
+
+TEST(FileServicesWithoutPacks, ReadTheDiskOnly)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    clearFileExistsCache();
+    ASSERT_EQ(PackSet, nullptr);
+    dir.write("a.txt", "abc");
+    char* buffer = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(readWholeFile("a.txt", buffer, &length), 0);
+    EXPECT_EQ(length, 3);
+    deleteBuffer(buffer);
+    EXPECT_EQ(readWholeFile("b.txt", buffer, &length), 1);
+    EXPECT_EQ(getFileSize("b.txt"), -1);
+    EXPECT_FALSE(fileExists("b.txt"));
+    clearFileExistsCache();
+}
+
+TEST(TrimText, RemovesTheSetAtBothEndsOnly)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"  #abc#\r\n", "abc"}, {"# \t", ""}, {"", ""}, {"a b\tc", "a b\tc"}, {"\n#x # y#\n", "x # y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(trimText(c.in), c.out);
+    }
+}
+
+TEST(ParseNumberList, ReadsSignedNumbersSeparatedByAnything)
+{
+    struct Case {
+        const char* in;
+        std::vector<int32_t> out;
+        bool logs;
+    };
+    const Case cases[] = {
+        {"1,2,-3", {1, 2, -3}, false},
+        {" 12 x 7", {12, 7}, false},
+        {"12-3", {-123}, false},
+        {"--5", {-5}, true},
+        {"abc", {}, false},
+        {"-", {}, false},
+        {"-7,", {-7}, false},
+        {"", {}, false},
+        {"2147483647,-2147483648", {2147483647, INT32_MIN}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(parseNumberList(c.in), c.out);
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, c.logs ? utf8(u8"字符串") + c.in + utf8(u8"解析为数字失败\n") : "");
+    }
+}

@@ -1,0 +1,53 @@
+#include "platform/folder_walk.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> walked(const std::string& folder, bool recursive)
+{
+    std::vector<std::string> paths;
+    walkDirectory(folder, [&paths](const std::string& path) { paths.push_back(path); }, recursive);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+} // namespace
+
+TEST(WalkDirectory, ReportsFilesWithTheFolderPrefixAndSkipsHiddenNames)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    dir.write("save/a.zx", "");
+    dir.write("save/.hidden", "");
+    dir.write("save/.dir/x", "");
+    dir.write("save/sub/b.zx", "");
+    dir.write("save/sub/deeper/c.zx", "");
+
+    const std::vector<std::string> flat = {"save/a.zx"};
+    const std::vector<std::string> deep = {"save/a.zx", "save/sub/b.zx", "save/sub/deeper/c.zx"};
+    EXPECT_EQ(walked("save", false), flat);
+    EXPECT_EQ(walked("save/", false), flat);
+    EXPECT_EQ(walked("save", true), deep);
+    EXPECT_EQ(walked("save/", true), deep);
+    EXPECT_TRUE(walked("missing", true).empty());
+    EXPECT_TRUE(walked("save/a.zx", true).empty()); // a file is no folder
+}
+
+TEST(WalkDirectory, SymbolicLinkLoopsAreWalkedOnce)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    dir.write("top/a.txt", "");
+    dir.write("top/sub/b.txt", "");
+    ASSERT_EQ(symlink("..", "top/sub/up"), 0);         // back to top: a loop
+    ASSERT_EQ(symlink("nowhere", "top/dangling"), 0); // no kind: skipped
+    ASSERT_EQ(symlink("sub/b.txt", "top/link.txt"), 0);
+
+    EXPECT_EQ(walked("top", true), (std::vector<std::string>{"top/a.txt", "top/link.txt", "top/sub/b.txt"}));
+}
