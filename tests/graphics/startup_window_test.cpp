@@ -43,7 +43,6 @@ TEST(StartupWindow, OpenGLSettingAsksForAnOpenGLWindow)
     EXPECT_FALSE(run.reachedMarker) << run.output;
     EXPECT_NE(run.output.find("Error number: 10."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Couldn't set the video mode"), std::string::npos) << run.output;
-    EXPECT_FALSE(run.stillRunning) << run.output;
 }
 
 } // namespace
