@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "graphics/graph_sdl.h"
 #include "platform/log.h"
@@ -333,6 +334,531 @@ void composeOnto(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* t
     }
 }
 
+
+// --- Direct blits between byte-addressed formats -----------------------------
+//
+// The common blits (the game's own 24- and 32-bit formats and the window's
+// 32-bit format) run in loops over locked memory instead of going through a
+// copy of the source or SDL's generic converters.  They give SDL's results for
+// keyed and opaque copies, blend per-pixel alpha exactly (x / 255 rounding
+// down) and follow drawPixelWithoutLock onto surfaces with alpha.
+
+// A format whose colours (and alpha) are whole bytes.
+struct ByteLayout {
+    int bytes = 0;
+    int red = 0, green = 0, blue = 0, alpha = -1;
+    uint32_t colourMask = 0; // bits compared for the colour key
+};
+
+bool byteLayout(const SDL_Surface* s, ByteLayout& out)
+{
+    const SDL_PixelFormat* f = s->format;
+    if ((f->BytesPerPixel != 3 && f->BytesPerPixel != 4) || f->palette != nullptr)
+        return false;
+    auto whole = [](uint32_t mask, uint8_t shift) {
+        return shift % 8 == 0 && mask == (0xFFu << shift);
+    };
+    if (!whole(f->Rmask, f->Rshift) || !whole(f->Gmask, f->Gshift) || !whole(f->Bmask, f->Bshift))
+        return false;
+    if (f->Amask != 0 && !whole(f->Amask, f->Ashift))
+        return false;
+    out.bytes = f->BytesPerPixel;
+    out.red = f->Rshift / 8;
+    out.green = f->Gshift / 8;
+    out.blue = f->Bshift / 8;
+    out.alpha = f->Amask != 0 ? f->Ashift / 8 : -1;
+    out.colourMask = (f->BytesPerPixel == 3 ? 0xFFFFFFu : 0xFFFFFFFFu) & ~f->Amask;
+    return true;
+}
+
+// Source and target areas of one blit, already clipped.
+struct BlitArea {
+    int sx = 0, sy = 0, tx = 0, ty = 0, w = 0, h = 0;
+};
+
+// Clips as SDL_BlitSurface does: the source rectangle to the source (moving
+// the target by what was cut on the left and top), then the target to limit.
+BlitArea clipBlit(const SDL_Surface* source, const SDL_Rect* sourceRect, const SDL_Rect* targetRect,
+                  const SDL_Rect& limit)
+{
+    BlitArea a;
+    a.tx = targetRect != nullptr ? targetRect->x : 0;
+    a.ty = targetRect != nullptr ? targetRect->y : 0;
+    if (sourceRect != nullptr) {
+        a.sx = sourceRect->x;
+        a.sy = sourceRect->y;
+        a.w = sourceRect->w;
+        a.h = sourceRect->h;
+        if (a.sx < 0) {
+            a.w += a.sx;
+            a.tx -= a.sx;
+            a.sx = 0;
+        }
+        if (a.sy < 0) {
+            a.h += a.sy;
+            a.ty -= a.sy;
+            a.sy = 0;
+        }
+        a.w = std::min(a.w, source->w - a.sx);
+        a.h = std::min(a.h, source->h - a.sy);
+    } else {
+        a.w = source->w;
+        a.h = source->h;
+    }
+    int cut = limit.x - a.tx;
+    if (cut > 0) {
+        a.w -= cut;
+        a.tx += cut;
+        a.sx += cut;
+    }
+    cut = a.tx + a.w - (limit.x + limit.w);
+    if (cut > 0)
+        a.w -= cut;
+    cut = limit.y - a.ty;
+    if (cut > 0) {
+        a.h -= cut;
+        a.ty += cut;
+        a.sy += cut;
+    }
+    cut = a.ty + a.h - (limit.y + limit.h);
+    if (cut > 0)
+        a.h -= cut;
+    return a;
+}
+
+template <int N>
+using Stride = std::integral_constant<int, N>;
+
+// Calls pixel(source address, target address) over the area, with the pixel
+// sizes known to the compiler.
+template <typename Pixel>
+void forEachPixel(SDL_Surface* source, SDL_Surface* target, const BlitArea& a, Pixel pixel)
+{
+    auto run = [&](auto sourceStride, auto targetStride) {
+        constexpr int SB = decltype(sourceStride)::value;
+        constexpr int TB = decltype(targetStride)::value;
+        for (int j = 0; j < a.h; ++j) {
+            const uint8_t* s = pixelAddress(source, a.sx, a.sy + j);
+            uint8_t* t = pixelAddress(target, a.tx, a.ty + j);
+            for (int i = 0; i < a.w; ++i, s += SB, t += TB)
+                pixel(s, t);
+        }
+    };
+    const int sb = source->format->BytesPerPixel, tb = target->format->BytesPerPixel;
+    if (sb == 3 && tb == 3)
+        run(Stride<3>{}, Stride<3>{});
+    else if (sb == 3)
+        run(Stride<3>{}, Stride<4>{});
+    else if (tb == 3)
+        run(Stride<4>{}, Stride<3>{});
+    else
+        run(Stride<4>{}, Stride<4>{});
+}
+
+inline uint32_t rawValue(const uint8_t* p, int bytes)
+{
+    if (bytes == 3)
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// How the source's pixels are taken: the colour key, the mode, the alpha
+// factor and whether the pixel's own alpha counts.
+struct SourceRule {
+    bool keyed = false;        // pixels of the key colour are transparent
+    uint32_t key = 0;          // key, masked to the colour bits
+    bool ownAlpha = false;     // read the alpha byte (else 255)
+    uint8_t mode = 0;
+    uint8_t factor = 255;
+};
+
+// One source pixel as red, green, blue, alpha; false when it is a key pixel.
+inline bool takePixel(const uint8_t* s, const ByteLayout& in, const SourceRule& rule, uint32_t& r,
+                      uint32_t& g, uint32_t& b, uint32_t& a)
+{
+    if (rule.keyed && (rawValue(s, in.bytes) & in.colourMask) == rule.key)
+        return false;
+    r = s[in.red];
+    g = s[in.green];
+    b = s[in.blue];
+    a = rule.ownAlpha && in.alpha >= 0 ? s[in.alpha] : 255;
+    if (a != 0 && rule.mode == 1) {
+        r = r / 4 + r / 2;
+        g = g / 4 + g / 2;
+        b = b / 4 + b / 2;
+    } else if (a != 0 && rule.mode == 2) {
+        r = std::min<uint32_t>(r + r / 2, 255);
+        g = std::min<uint32_t>(g + g / 2, 255);
+        b = std::min<uint32_t>(b + b / 2, 255);
+    }
+    if (rule.factor != 255)
+        a = div255(a * rule.factor);
+    return true;
+}
+
+// --- Row kernels of the hot blits (plain loops the compiler vectorises) ----
+
+#define MIREL_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+
+// 3-byte pixels (colours at 0, 1, 2) to 4-byte pixels: each colour shifted to
+// its place, `fill` or'ed in; key pixels (when keyed) are left alone.
+MIREL_ROW_KERNEL
+void copyRow3To4(const uint8_t* __restrict s, uint32_t* __restrict t, int n, bool keyed,
+                 uint32_t key, int shift0, int shift1, int shift2, uint32_t fill)
+{
+    if (!keyed) {
+        for (int i = 0; i < n; ++i)
+            t[i] = uint32_t(s[3 * i]) << shift0 | uint32_t(s[3 * i + 1]) << shift1 |
+                   uint32_t(s[3 * i + 2]) << shift2 | fill;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint32_t c0 = s[3 * i], c1 = s[3 * i + 1], c2 = s[3 * i + 2];
+        const uint32_t raw = c0 | c1 << 8 | c2 << 16;
+        const uint32_t value = c0 << shift0 | c1 << shift1 | c2 << shift2 | fill;
+        t[i] = raw == key ? t[i] : value;
+    }
+}
+
+// 4-byte pixels of one layout to another (byte shuffle), key pixels left.
+MIREL_ROW_KERNEL
+void copyRow4To4(const uint32_t* __restrict s, uint32_t* __restrict t, int n, bool keyed,
+                 uint32_t key, uint32_t keyMask, int from0, int from1, int from2, int from3,
+                 int to0, int to1, int to2, int to3, uint32_t fill)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint32_t v = s[i];
+        const uint32_t value = ((v >> from0) & 0xFF) << to0 | ((v >> from1) & 0xFF) << to1 |
+                               ((v >> from2) & 0xFF) << to2 | ((v >> from3) & 0xFF) << to3 | fill;
+        t[i] = keyed && (v & keyMask) == key ? t[i] : value;
+    }
+}
+
+// Source pixels with their own alpha (colours at 0, 1, 2, alpha at 3) blended
+// over 4-byte target pixels (colours at the shifts; the fourth byte kept):
+// c = (s x a + d x (255 - a)) / 255, exact; alpha scaled by factor / 255.
+MIREL_ROW_KERNEL
+void blendRow4To4(const uint32_t* __restrict s, uint32_t* __restrict t, int n, int shift0,
+                  int shift1, int shift2, uint32_t factor)
+{
+    const uint32_t keep = ~(0xFFu << shift0 | 0xFFu << shift1 | 0xFFu << shift2);
+    for (int i = 0; i < n; ++i) {
+        const uint32_t v = s[i], d = t[i];
+        uint32_t a = v >> 24;
+        a = (a * factor + 1 + ((a * factor) >> 8)) >> 8;
+        const uint32_t rest = 255 - a;
+        auto mixChannel = [&](uint32_t sc, uint32_t dc) {
+            const uint32_t x = sc * a + dc * rest;
+            return (x + 1 + (x >> 8)) >> 8;
+        };
+        const uint32_t c0 = mixChannel(v & 0xFF, (d >> shift0) & 0xFF);
+        const uint32_t c1 = mixChannel((v >> 8) & 0xFF, (d >> shift1) & 0xFF);
+        const uint32_t c2 = mixChannel((v >> 16) & 0xFF, (d >> shift2) & 0xFF);
+        t[i] = (d & keep) | c0 << shift0 | c1 << shift1 | c2 << shift2;
+    }
+}
+
+template <int Mode>
+[[gnu::always_inline]] inline uint32_t applyMode(uint32_t c)
+{
+    if constexpr (Mode == 1)
+        return (c >> 2) + (c >> 1);
+    else if constexpr (Mode == 2)
+        return std::min<uint32_t>(c + (c >> 1), 255);
+    else
+        return c;
+}
+
+template <int Mode>
+[[gnu::always_inline]] inline void blendLoop3To4(const uint8_t* __restrict s, uint32_t* __restrict t,
+                                                 int n, bool keyed, uint32_t key, uint32_t a,
+                                                 int shift0, int shift1, int shift2)
+{
+    const uint32_t keep = ~(0xFFu << shift0 | 0xFFu << shift1 | 0xFFu << shift2);
+    const uint32_t rest = 255 - a;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t r0 = s[3 * i], r1 = s[3 * i + 1], r2 = s[3 * i + 2];
+        const uint32_t d = t[i];
+        auto mixChannel = [&](uint32_t sc, uint32_t dc) {
+            const uint32_t x = sc * a + dc * rest;
+            return (x + 1 + (x >> 8)) >> 8;
+        };
+        const uint32_t c0 = mixChannel(applyMode<Mode>(r0), (d >> shift0) & 0xFF);
+        const uint32_t c1 = mixChannel(applyMode<Mode>(r1), (d >> shift1) & 0xFF);
+        const uint32_t c2 = mixChannel(applyMode<Mode>(r2), (d >> shift2) & 0xFF);
+        const uint32_t value = (d & keep) | c0 << shift0 | c1 << shift1 | c2 << shift2;
+        t[i] = keyed && (r0 | r1 << 8 | r2 << 16) == key ? d : value;
+    }
+}
+
+// 3-byte source pixels (key pixels skipped) in the mode's colours, blended
+// with one alpha over 4-byte target pixels.
+MIREL_ROW_KERNEL
+void blendRow3To4(const uint8_t* __restrict s, uint32_t* __restrict t, int n, bool keyed,
+                  uint32_t key, int mode, uint32_t a, int shift0, int shift1, int shift2)
+{
+    if (mode == 1)
+        blendLoop3To4<1>(s, t, n, keyed, key, a, shift0, shift1, shift2);
+    else if (mode == 2)
+        blendLoop3To4<2>(s, t, n, keyed, key, a, shift0, shift1, shift2);
+    else
+        blendLoop3To4<0>(s, t, n, keyed, key, a, shift0, shift1, shift2);
+}
+
+template <int Mode>
+[[gnu::always_inline]] inline void modeLoop3To4(const uint8_t* __restrict s, uint32_t* __restrict t,
+                                                int n, bool keyed, uint32_t key, int shift0,
+                                                int shift1, int shift2, uint32_t fill)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint32_t r0 = s[3 * i], r1 = s[3 * i + 1], r2 = s[3 * i + 2];
+        const uint32_t value = applyMode<Mode>(r0) << shift0 | applyMode<Mode>(r1) << shift1 |
+                               applyMode<Mode>(r2) << shift2 | fill;
+        t[i] = keyed && (r0 | r1 << 8 | r2 << 16) == key ? t[i] : value;
+    }
+}
+
+// 3-byte source pixels in the mode's colours onto 4-byte pixels, opaque.
+MIREL_ROW_KERNEL
+void modeRow3To4(const uint8_t* __restrict s, uint32_t* __restrict t, int n, bool keyed,
+                 uint32_t key, int mode, int shift0, int shift1, int shift2, uint32_t fill)
+{
+    if (mode == 1)
+        modeLoop3To4<1>(s, t, n, keyed, key, shift0, shift1, shift2, fill);
+    else
+        modeLoop3To4<2>(s, t, n, keyed, key, shift0, shift1, shift2, fill);
+}
+
+// Pixels with alpha composed over the game's 32-bit pixels with alpha
+// (colours at 0, 1, 2, alpha at 3 on both sides), as drawPixelWithoutLock.
+void composeRowRGBA(const uint32_t* __restrict s, uint32_t* __restrict t, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint32_t v = s[i];
+        const uint32_t a = v >> 24;
+        if (a == 0)
+            continue;
+        const uint32_t d = t[i];
+        const uint32_t da = d >> 24;
+        if (da == 0 || a == 255) {
+            t[i] = v;
+            continue;
+        }
+        const uint32_t w = div255(da * (255 - a));
+        const uint32_t sum = a + w;
+        auto compose = [&](int shift) {
+            const uint32_t c = divideSmall(((v >> shift) & 0xFF) * a + w * ((d >> shift) & 0xFF), sum);
+            return (c > 255 ? 255 : c) << shift;
+        };
+        t[i] = compose(0) | compose(8) | compose(16) | (255 - div255((255 - da) * (255 - a))) << 24;
+    }
+}
+
+// Whether every pixel of a row of the game's 32-bit format is opaque.
+MIREL_ROW_KERNEL
+bool allOpaque(const uint32_t* __restrict t, int n)
+{
+    uint32_t all = 0xFF000000u;
+    for (int i = 0; i < n; ++i)
+        all &= t[i];
+    return all == 0xFF000000u;
+}
+
+// Runs a hot kernel when the blit is one of the common kinds; false otherwise.
+bool fastRows(SDL_Surface* source, SDL_Surface* target, const BlitArea& area, const ByteLayout& in,
+              const ByteLayout& out, const SourceRule& rule, bool blend, bool compose)
+{
+    const bool plainColours = rule.mode == 0 && rule.factor == 255;
+    // The same layout without key, blending or composing: row copies.
+    if (!blend && !compose && !rule.keyed && plainColours && in.bytes == out.bytes &&
+        in.red == out.red && in.green == out.green && in.blue == out.blue &&
+        in.alpha == out.alpha) {
+        for (int j = 0; j < area.h; ++j)
+            std::memcpy(pixelAddress(target, area.tx, area.ty + j),
+                        pixelAddress(source, area.sx, area.sy + j), size_t(area.w) * in.bytes);
+        return true;
+    }
+    const bool rgbIn = in.red == 0 && in.green == 1 && in.blue == 2;
+    const bool rgbaIn = rgbIn && in.bytes == 4 && in.alpha == 3;
+    if (out.bytes != 4 || !rgbIn)
+        return false;
+    const int sh0 = out.red * 8, sh1 = out.green * 8, sh2 = out.blue * 8;
+    const uint32_t fill = out.alpha >= 0 ? 0xFFu << (out.alpha * 8) : 0;
+    auto rows = [&](auto kernel) {
+        for (int j = 0; j < area.h; ++j)
+            kernel(pixelAddress(source, area.sx, area.sy + j),
+                   reinterpret_cast<uint32_t*>(pixelAddress(target, area.tx, area.ty + j)));
+    };
+
+    if (compose) {
+        const bool rgbaOut = out.red == 0 && out.green == 1 && out.blue == 2 && out.alpha == 3;
+        if (!rgbaIn || !rgbaOut || !plainColours || rule.keyed || isWindowSDLSurface(target))
+            return false;
+        rows([&](const uint8_t* s, uint32_t* t) {
+            // Over opaque pixels the composition is the plain blend.
+            if (allOpaque(t, area.w))
+                blendRow4To4(reinterpret_cast<const uint32_t*>(s), t, area.w, 0, 8, 16, 255);
+            else
+                composeRowRGBA(reinterpret_cast<const uint32_t*>(s), t, area.w);
+        });
+        return true;
+    }
+    if (!blend) {
+        if (in.bytes == 3 && plainColours) {
+            rows([&](const uint8_t* s, uint32_t* t) {
+                copyRow3To4(s, t, area.w, rule.keyed, rule.key, sh0, sh1, sh2, fill);
+            });
+            return true;
+        }
+        if (in.bytes == 3 && rule.factor == 255) {
+            rows([&](const uint8_t* s, uint32_t* t) {
+                modeRow3To4(s, t, area.w, rule.keyed, rule.key, rule.mode, sh0, sh1, sh2, fill);
+            });
+            return true;
+        }
+        if (in.bytes == 4 && plainColours) {
+            const int from3 = in.alpha >= 0 ? in.alpha * 8 : 24;
+            const int to3 = out.alpha >= 0 ? out.alpha * 8 : 6 * 8 - sh0 - sh1 - sh2;
+            const uint32_t alphaFill = in.alpha >= 0 || out.alpha < 0 ? 0 : fill;
+            const bool sameLayout = !rule.keyed && in.alpha >= 0 && out.alpha == 3 && sh0 == 0 &&
+                                    sh1 == 8 && sh2 == 16;
+            rows([&](const uint8_t* s, uint32_t* t) {
+                if (sameLayout)
+                    std::memcpy(t, s, size_t(area.w) * 4);
+                else
+                    copyRow4To4(reinterpret_cast<const uint32_t*>(s), t, area.w, rule.keyed,
+                                rule.key, in.colourMask, 0, 8, 16, from3, sh0, sh1, sh2, to3,
+                                alphaFill);
+            });
+            return true;
+        }
+        return false;
+    }
+    if (rgbaIn && rule.mode == 0 && !rule.keyed) {
+        rows([&](const uint8_t* s, uint32_t* t) {
+            blendRow4To4(reinterpret_cast<const uint32_t*>(s), t, area.w, sh0, sh1, sh2, rule.factor);
+        });
+        return true;
+    }
+    if (in.bytes == 3) {
+        rows([&](const uint8_t* s, uint32_t* t) {
+            blendRow3To4(s, t, area.w, rule.keyed, rule.key, rule.mode, rule.factor, sh0, sh1, sh2);
+        });
+        return true;
+    }
+    return false;
+}
+
+// Blits within the byte formats; false when the formats need SDL.
+//  copySemantics: the alpha factor or a mode applies (key pixels become
+//  transparent, colours and alpha change first).
+bool directBlit(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* target,
+                const SDL_Rect* targetRect, uint8_t alpha, uint8_t mode)
+{
+    ByteLayout in, out;
+    // A surface drawn onto itself may overlap: SDL's own blit handles that.
+    if (source == target || (source->flags & SDL_RLEACCEL) != 0 || !byteLayout(source, in) ||
+        !byteLayout(target, out))
+        return false;
+    const bool copySemantics = mode != 0 || alpha != 255;
+    const bool sourceAlpha = (source->flags & SDL_SRCALPHA) != 0;
+    const bool compose = (target->flags & SDL_SRCALPHA) != 0;
+    // Surface alpha on a source without an alpha byte is SDL's to blend.
+    if (sourceAlpha && in.alpha < 0 && !copySemantics && !compose)
+        return false;
+
+    SourceRule rule;
+    rule.mode = mode;
+    rule.factor = alpha;
+    rule.ownAlpha = in.alpha >= 0;
+    const bool sourceKeyed = (source->flags & SDL_SRCCOLORKEY) != 0;
+    // Without a copy the key counts only for SDL's opaque blits.
+    rule.keyed = sourceKeyed && (copySemantics || (!compose && !sourceAlpha));
+    rule.key = source->format->colorkey & in.colourMask;
+
+    SDL_Rect limit = target->clip_rect;
+    if (compose)
+        limit = SDL_Rect{0, 0, Uint16(target->w), Uint16(target->h)};
+    const BlitArea area = clipBlit(source, sourceRect, targetRect, limit);
+    if (area.w <= 0 || area.h <= 0)
+        return true;
+
+    SurfaceLock sourceLock(source);
+    SurfaceLock targetLock(target);
+    if (!sourceLock.ok() || !targetLock.ok())
+        return true;
+
+    const bool blend = !compose && (sourceAlpha || (copySemantics && alpha != 255));
+    if (fastRows(source, target, area, in, out, rule, blend, compose))
+        return true;
+
+    const int tr = out.red, tg = out.green, tb = out.blue, ta = out.alpha;
+    const int spare = out.bytes == 4 && ta < 0 ? 6 - tr - tg - tb : -1;
+
+    if (compose) {
+        const PixelTarget kind = describeTarget(target);
+        if (kind.kind == PixelTarget::WINDOW) {
+            forEachPixel(source, target, area, [=](const uint8_t* s, uint8_t* t) {
+                uint32_t r, g, b, a;
+                if (!takePixel(s, in, rule, r, g, b, a))
+                    return;
+                if (a == 255) {
+                    t[tr] = uint8_t(r);
+                    t[tg] = uint8_t(g);
+                    t[tb] = uint8_t(b);
+                } else {
+                    t[tr] = mixByte(t[tr], uint8_t(r), a);
+                    t[tg] = mixByte(t[tg], uint8_t(g), a);
+                    t[tb] = mixByte(t[tb], uint8_t(b), a);
+                }
+            });
+        } else {
+            forEachPixel(source, target, area, [=](const uint8_t* s, uint8_t* t) {
+                uint32_t r, g, b, a;
+                if (!takePixel(s, in, rule, r, g, b, a))
+                    return;
+                blendPixel(kind, t, uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
+            });
+        }
+        return true;
+    }
+
+    if (blend) {
+        forEachPixel(source, target, area, [=](const uint8_t* s, uint8_t* t) {
+            uint32_t r, g, b, a;
+            if (!takePixel(s, in, rule, r, g, b, a) || a == 0)
+                return;
+            if (a == 255) {
+                t[tr] = uint8_t(r);
+                t[tg] = uint8_t(g);
+                t[tb] = uint8_t(b);
+                return;
+            }
+            const uint32_t rest = 255 - a;
+            t[tr] = uint8_t(div255(r * a + t[tr] * rest));
+            t[tg] = uint8_t(div255(g * a + t[tg] * rest));
+            t[tb] = uint8_t(div255(b * a + t[tb] * rest));
+        });
+        return true;
+    }
+
+    forEachPixel(source, target, area, [=](const uint8_t* s, uint8_t* t) {
+        uint32_t r, g, b, a;
+        if (!takePixel(s, in, rule, r, g, b, a))
+            return;
+        t[tr] = uint8_t(r);
+        t[tg] = uint8_t(g);
+        t[tb] = uint8_t(b);
+        if (ta >= 0)
+            t[ta] = uint8_t(a);
+        else if (spare >= 0)
+            t[spare] = 0;
+    });
+    return true;
+}
+
 } // namespace
 
 bool isWindowSDLSurface(const SDL_Surface* surface)
@@ -352,6 +878,8 @@ void SDLBlitWithAlphaMode(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_S
                           const SDL_Rect* targetRect, uint8_t alpha, uint8_t mode)
 {
     if (source == nullptr || target == nullptr)
+        return;
+    if (directBlit(source, sourceRect, target, targetRect, alpha, mode))
         return;
     SDL_Surface* drawn = source;
     SDL_Surface* copy = nullptr;
@@ -641,7 +1169,7 @@ void CGraphSDL::blitTo(CGraphInterface* target, const ZYR_RECT* source, const ZY
     }
     if ((to->flags & SDL_SRCALPHA) != 0)
         SDLBlitWithAlphaMode(sdlSurface, &from, to, &place, 255, 0);
-    else
+    else if (!directBlit(sdlSurface, &from, to, &place, 255, 0))
         SDL_BlitSurface(sdlSurface, &from, to, &place);
 }
 

@@ -1,0 +1,176 @@
+// Full-screen (640 x 480) blits against a memcpy of the window's bytes.
+//
+// Every blit benchmark reports "x_memcpy": its time per frame divided by the
+// time of one memcpy of the window's 640 x 480 x 4 bytes, measured in the same
+// run.  Runs headless on SDL's dummy video driver.
+#include <SDL/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <time.h>
+
+#include "graphics/graph_sdl.h"
+#include "graphics/pixel_ops.h"
+#include "platform/settings.h"
+#include "platform/surface_factory.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// Monotonic time in nanoseconds.
+double nowNanoseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// The window surface and the video set-up, made once for the whole run.
+CGraphInterface* window()
+{
+    static CGraphInterface* screen = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        OpenGL = 0;
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
+        ScreenSurface = createScreenSurface(kWidth, kHeight, 0);
+        return ScreenSurface;
+    }();
+    return screen;
+}
+
+// Nanoseconds of one memcpy of the window's bytes (best of many).
+double memcpyNanoseconds()
+{
+    static double best = [] {
+        const size_t bytes = size_t(window()->getSDLSurface()->pitch) * kHeight;
+        std::vector<uint8_t> from(bytes, 7), to(bytes);
+        double fastest = 1e18;
+        for (int i = 0; i < 300; ++i) {
+            const double start = nowNanoseconds();
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+            fastest = std::min(fastest, nowNanoseconds() - start);
+        }
+        return fastest;
+    }();
+    return best;
+}
+
+// Runs `frame` per iteration and reports its time as a multiple of memcpy.
+template <typename Frame>
+void measure(benchmark::State& state, Frame frame)
+{
+    const double baseline = memcpyNanoseconds();
+    double total = 0;
+    for (auto _ : state) {
+        const double start = nowNanoseconds();
+        frame();
+        benchmark::ClobberMemory();
+        total += nowNanoseconds() - start;
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / baseline;
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+
+// A picture with some variety in every channel (no black, so no key pixels).
+void paint(CGraphInterface* s, bool translucent)
+{
+    SDL_Surface* sdl = s->getSDLSurface();
+    SDL_LockSurface(sdl);
+    const int bpp = sdl->format->BytesPerPixel;
+    for (int y = 0; y < sdl->h; ++y) {
+        uint8_t* p = static_cast<uint8_t*>(sdl->pixels) + y * sdl->pitch;
+        for (int x = 0; x < sdl->w; ++x, p += bpp) {
+            p[0] = uint8_t(1 + x);
+            p[1] = uint8_t(1 + y);
+            p[2] = uint8_t(1 + x + y);
+            if (bpp == 4)
+                p[3] = translucent ? uint8_t(x * 255 / kWidth) : 255;
+        }
+    }
+    SDL_UnlockSurface(sdl);
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const size_t bytes = size_t(window()->getSDLSurface()->pitch) * kHeight;
+    std::vector<uint8_t> from(bytes, 7), to(bytes);
+    measure(state, [&] { std::memcpy(to.data(), from.data(), bytes); });
+}
+BENCHMARK(BM_Memcpy);
+
+// The game's off-screen format (24 bits, colour key 0) onto the window.
+void BM_OpaqueBlit24KeyedToWindow(benchmark::State& state)
+{
+    std::unique_ptr<CGraphInterface> picture(createSurface(kWidth, kHeight, 0));
+    paint(picture.get(), false);
+    measure(state, [&] { picture->blitTo(window(), 0, 0); });
+}
+BENCHMARK(BM_OpaqueBlit24KeyedToWindow);
+
+// A frame in the window's own format, without key or alpha.
+void BM_OpaqueBlitSameFormatToWindow(benchmark::State& state)
+{
+    SDL_Surface* screen = window()->getSDLSurface();
+    CGraphSDL frame;
+    frame.sdlSurface = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
+    frame.setSize(kWidth, kHeight, 0);
+    paint(&frame, false);
+    measure(state, [&] { frame.blitTo(window(), 0, 0); });
+}
+BENCHMARK(BM_OpaqueBlitSameFormatToWindow);
+
+// A 32-bit picture with per-pixel alpha onto the window (SDL blends).
+void BM_AlphaBlendToWindow(benchmark::State& state)
+{
+    std::unique_ptr<CGraphInterface> picture(createSurface(kWidth, kHeight, 1));
+    paint(picture.get(), true);
+    measure(state, [&] { picture->blitTo(window(), 0, 0); });
+}
+BENCHMARK(BM_AlphaBlendToWindow);
+
+// The same picture composed pixel by pixel onto a surface with alpha.
+void BM_AlphaComposeToAlphaSurface(benchmark::State& state)
+{
+    std::unique_ptr<CGraphInterface> picture(createSurface(kWidth, kHeight, 1));
+    std::unique_ptr<CGraphInterface> target(createSurface(kWidth, kHeight, 1));
+    paint(picture.get(), true);
+    paint(target.get(), false);
+    measure(state, [&] { picture->blitTo(target.get(), 0, 0); });
+}
+BENCHMARK(BM_AlphaComposeToAlphaSurface);
+
+// Dark and bright mode blits of a 24-bit picture onto the window.
+void BM_ModeBlitToWindow(benchmark::State& state)
+{
+    std::unique_ptr<CGraphInterface> picture(createSurface(kWidth, kHeight, 0));
+    paint(picture.get(), false);
+    const uint8_t mode = uint8_t(state.range(0));
+    const uint8_t alpha = uint8_t(state.range(1));
+    SDL_Rect to{0, 0, 0, 0};
+    measure(state, [&] {
+        SDLBlitWithAlphaMode(picture->getSDLSurface(), nullptr, window()->getSDLSurface(), &to,
+                             alpha, mode);
+    });
+}
+BENCHMARK(BM_ModeBlitToWindow)
+    ->ArgNames({"mode", "alpha"})
+    ->Args({1, 255})
+    ->Args({2, 255})
+    ->Args({0, 128});
+
+void BM_PresentSoftwareWindow(benchmark::State& state)
+{
+    CGraphInterface* screen = window();
+    measure(state, [&] { screen->present(); });
+}
+BENCHMARK(BM_PresentSoftwareWindow);
+
+} // namespace
