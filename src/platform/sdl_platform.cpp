@@ -1,5 +1,7 @@
 #include "platform/sdl_platform.h"
 
+#include "graphics/image_cache.h"
+
 #include "graphics/graph_interface.h"
 #include "platform/audio.h"
 #include "platform/settings.h"
@@ -92,6 +94,8 @@ void closePlatform()
     stopMusic();
     if (Audio)
         Mix_CloseAudio();
+    // The cached surfaces go before SDL does (the file cache with them).
+    clearPictureCaches();
     TTF_Quit();
     SDL_Quit();
     closeChineseConverters();

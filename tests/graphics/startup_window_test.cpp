@@ -11,15 +11,7 @@ namespace {
 
 void writeSettings(const TempDir& data, int openGL)
 {
-    data.write("pak/pak.txt", "");
-    CXMLConfig settings(data.file("config.xml"), false);
-    settings.setInt("OpenGL", openGL, "");
-    settings.setInt("FirstTimeRun", 0, "");
-    settings.setInt("AutoUpdate", 0, "");
-    settings.setInt("Audio", 0, "");
-    settings.setInt("WindowWidth", 1024, "");
-    settings.setInt("WindowHeight", 768, "");
-    settings.save();
+    writeStartableDataFolder(data.path(), {{"OpenGL", openGL}, {"WindowWidth", 1024}, {"WindowHeight", 768}});
 }
 
 TEST(StartupWindow, SoftwareWindowOpensAndKeepsTheSavedOpenGLSize)
