@@ -274,13 +274,6 @@ int CVELTParser::expect(int kind, const char* text)
     return nextToken();
 }
 
-void CVELTParser::expectWord(VELTWord word, const char* text)
-{
-    if (token_->word != word)
-        raiseExpected(4112, text);
-    nextToken();
-}
-
 void CVELTParser::skipLineEnds()
 {
     while (token_->kind == TOKEN_LINE_END)
@@ -408,7 +401,7 @@ CVELTVariable* CVELTParser::parseMemberAccess(CVELTVariable* variable)
     return checkOnly ? nullptr : variable;
 }
 
-double CVELTParser::getNumber(CVELTVariable& variable)
+double CVELTParser::getNumberSlow(CVELTVariable& variable)
 {
     if (checkOnly)
         return 0;
@@ -429,7 +422,7 @@ double CVELTParser::getNumber(CVELTVariable& variable)
     }
 }
 
-void CVELTParser::setNumber(CVELTVariable& variable, double value)
+void CVELTParser::setNumberSlow(CVELTVariable& variable, double value)
 {
     if (variable.type != VELT_NUMBER)
         error(4110, "变量 %s 不是数值型变量。", variable.name.c_str());
