@@ -204,12 +204,14 @@ double& VELTCollection::operator[](double key)
         live_.push_back(1);
     ++size_;
     // Every entry, live or removed, holds a slot; the table stays at most half full.
-    if (index_.empty() ? entries_.size() >= kSmallSize : entries_.size() * 2 > index_.size())
+    if (index_.empty() ? entries_.size() >= kSmallSize : entries_.size() * 2 > index_.size()) {
         rebuild();
-    else if (crowded)
-        mixed_ = true, rebuild();
-    else if (!index_.empty())
+    } else if (crowded) {
+        mixed_ = true;
+        rebuild();
+    } else if (!index_.empty()) {
         index_[freeSlot] = int32_t(entries_.size() - 1);
+    }
     return entries_.back().second;
 }
 
