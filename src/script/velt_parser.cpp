@@ -347,9 +347,15 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
     if (scope == 'S')
         parser.error(4135, "用户自定义变量不能以大写S开头。");
     VELTVarTable& table = scope == 'G' ? globalVariables : scope == 'L' ? parser.localTable : parser.runTable;
-    if (table.count(name))
+    auto [entry, inserted] = table.try_emplace(name);
+    if (!inserted)
         parser.error(4096, "变量 %s 已经存在。", name.c_str());
-    return createVariable(name, type, table);
+    CVELTVariable& variable = entry->second;
+    variable.name = name;
+    variable.type = int8_t(type);
+    if (type == VELT_STRUCT)
+        variable.members = std::make_shared<VELTVarTable>();
+    return variable;
 }
 
 CVELTVariable* CVELTParser::parseVariableRef()
