@@ -1,5 +1,6 @@
 #include "platform/startup.h"
 
+#include "files/compressed_file.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
@@ -8,8 +9,12 @@
 #include "platform/log.h"
 #include "platform/sdl_platform.h"
 #include "platform/settings.h"
+#include "platform/file_services.h"
 #include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
+#include "script/script_bridge.h"
+#include "script/script_files.h"
+#include "script/script_runner.h"
 #include "ui/event_source.h"
 #include "ui/zyr_object.h"
 #include "world/resource_loader.h"
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <unistd.h>
 
 std::string scriptRoot;
@@ -100,6 +106,15 @@ void initGame()
     writeLog("Platform init complete.\n");
 
     // 11: the script archive.
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
+    if (fileExists("resource/velt.zts")) {
+        ScriptArchive = new CFileCompress();
+        if (ScriptArchive->loadArchive("resource/velt.zts") < 0) {
+            delete ScriptArchive;
+            ScriptArchive = nullptr;
+        }
+    }
 
     // 12: object registry and draw layers.
     init_object_manager();
@@ -155,8 +170,11 @@ void shutdownGame(int status)
     gameQuitting = true;
 
     // 2: script parser cache.
+    clearParserCache();
 
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
     delete ScreenRoot; // clears ScreenRoot
     ScreenRoot = nullptr;
     delete ScreenSurface;
@@ -204,11 +222,13 @@ int gameMain(int argc, char** argv)
         writeLog("game init complete\n");
         // New-game data (slot 0).
         // Grammar check of every script.
+        checkAllScriptSyntax();
         // The script function run when the game has started.
+        callScriptInt("游戏开始后的处理", 0);
         // Title sequence.
         // The outermost event loop.
-        CEventSDL outermost;
-        outermost.run();
+        std::unique_ptr<CZYREvent> outermost(createEventSource());
+        outermost->run();
     } catch (ZYR_Exception& e) {
         if (e.errorNumber() != ERR_GAME_QUIT) {
             showSystemMessage(e.fullMessage(), "Error");

@@ -100,6 +100,8 @@ void writeStartableDataFolder(const std::string& root, const std::vector<std::pa
 {
     writeDataFolder(root, DataFolderContent::small());
     datafolder::writeFile(root + "/pak/pak.txt", "");
+    // The script the game runs once it has started (its name is GBK on disk).
+    datafolder::writeFile(root + "/mirel/velt/游戏开始后的处理.velt", "$结果 <-- 0\n");
     CXMLConfig config(root + "/config.xml", false);
     for (const char* key : {"OpenGL", "FirstTimeRun", "AutoUpdate", "Audio"})
         config.setInt(key, 0, "");

@@ -1,0 +1,150 @@
+// The VELT interpreter on small programs, each next to the same program in
+// Lua run by Debian's lua5.4 in the same run.  The counter "x_lua" is the
+// fastest VELT run divided by the fastest of five Lua runs (timed by os.clock
+// inside lua5.4, so process start-up is not counted); the fastest runs are
+// compared because the machine may be busy.  0 when lua5.4 is not installed.
+#include "platform/startup.h"
+#include "script/script_runner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* velt;   // the main script "bench"
+    const char* lua;
+};
+
+// Scripts of the call chain, called by the main script.
+const char* const kChainScripts[][2] = {
+    {"链1", "$结果 <-- ?链2($参数1 + 1)\n"},
+    {"链2", "$结果 <-- ?链3($参数1 * 2)\n"},
+    {"链3", "$结果 <-- ?链4($参数1 - 3)\n"},
+    {"链4", "$结果 <-- $参数1 % 1000\n"},
+};
+
+const Program kPrograms[] = {
+    {"counting",
+     "$i <-- 0\n$s <-- 0\n每当 $i < 1000000 的时候 {\n  $i + <-- 1\n  $s <-- $s + $i * 2 % 7\n}\n$结果 <-- $s\n",
+     "local i, s = 0, 0\nwhile i < 1000000 do\n  i = i + 1\n  s = s + i * 2 % 7\nend\nreturn s\n"},
+    {"nested_loops",
+     "$s <-- 0\n对每一个 从 1 到 500 之中的 $i {\n  对每一个 从 1 到 500 之中的 $j {\n    $s + <-- $i * $j\n  }\n}\n"
+     "$结果 <-- $s\n",
+     "local s = 0\nfor i = 1, 500 do\n  for j = 1, 500 do\n    s = s + i * j\n  end\nend\nreturn s\n"},
+    {"string_building",
+     "~s <-- \"\"\n对每一个 从 1 到 100000 之中的 $i {\n  ~s + <-- \"ab\"\n}\n~结果 <-- ~s\n",
+     "local t = {}\nfor i = 1, 100000 do\n  t[#t + 1] = 'ab'\nend\nreturn table.concat(t)\n"},
+    {"collection",
+     "&c <-- {}\n对每一个 从 1 到 100000 之中的 $i {\n  &c + <-- {$i : $i * 2}\n}\n$s <-- 0\n"
+     "对每一个 从 1 到 100000 之中的 $i {\n  $s + <-- $c[$i]\n}\n$结果 <-- $s\n",
+     "local c = {}\nfor i = 1, 100000 do\n  c[i] = i * 2\nend\nlocal s = 0\nfor i = 1, 100000 do\n"
+     "  s = s + c[i]\nend\nreturn s\n"},
+    {"call_chain",
+     "$s <-- 0\n对每一个 从 1 到 20000 之中的 $i {\n  $s + <-- ?链1($i)\n}\n$结果 <-- $s\n",
+     "local function chain4(n) return n % 1000 end\nlocal function chain3(n) return chain4(n - 3) end\n"
+     "local function chain2(n) return chain3(n * 2) end\nlocal function chain1(n) return chain2(n + 1) end\n"
+     "local s = 0\nfor i = 1, 20000 do\n  s = s + chain1(i)\nend\nreturn s\n"},
+};
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+// A folder with the programs as scripts, made once per run.
+const std::string& scriptFolder()
+{
+    static std::string folder = [] {
+        char pattern[] = "/tmp/bench_velt_XXXXXX";
+        std::string root = std::string(mkdtemp(pattern)) + "/velt/";
+        mkdir(root.c_str(), 0755);
+        writeFile(root + "alias.velt", "");
+        for (const auto& script : kChainScripts)
+            writeFile(root + script[0] + ".velt", script[1]);
+        return root;
+    }();
+    return folder;
+}
+
+// Seconds that lua5.4 needs for one run of a program (the best of five),
+// or 0 when lua5.4 cannot be run.
+double luaSeconds(const Program& program)
+{
+    std::string code = std::string("local function run()\n") + program.lua +
+                       "end\nlocal best = 1e9\nfor k = 1, 5 do\n  local t = os.clock()\n  run()\n"
+                       "  best = math.min(best, os.clock() - t)\nend\nio.write(string.format('%.9f', best))\n";
+    int pipeEnds[2];
+    double seconds = 0;
+    if (pipe(pipeEnds) == 0) {
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(pipeEnds[1], 1);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            execlp("lua5.4", "lua5.4", "-e", code.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        std::string output;
+        char chunk[256];
+        ssize_t got;
+        while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+            output.append(chunk, size_t(got));
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            seconds = atof(output.c_str());
+    }
+    return seconds;
+}
+
+void runProgram(benchmark::State& state, const Program& program)
+{
+    scriptRoot = scriptFolder();
+    writeFile(scriptRoot + "bench.velt", program.velt);
+    resetScriptState();
+    double lua = luaSeconds(program);
+    double fastest = 1e9;
+    for (auto _ : state) {
+        timespec start, end;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        CVELTVariable result = runScript(nullptr, "bench", nullptr, false, false);
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        fastest = seconds < fastest ? seconds : fastest;
+        benchmark::DoNotOptimize(result.number);
+    }
+    clearParserCache();
+    state.counters["velt_best_ms"] = fastest * 1000;
+    state.counters["lua_best_ms"] = lua * 1000;
+    state.counters["x_lua"] = lua > 0 ? fastest / lua : 0;
+}
+
+} // namespace
+
+static void BM_VeltCounting(benchmark::State& state) { runProgram(state, kPrograms[0]); }
+static void BM_VeltNestedLoops(benchmark::State& state) { runProgram(state, kPrograms[1]); }
+static void BM_VeltStringBuilding(benchmark::State& state) { runProgram(state, kPrograms[2]); }
+static void BM_VeltCollection(benchmark::State& state) { runProgram(state, kPrograms[3]); }
+static void BM_VeltCallChain(benchmark::State& state) { runProgram(state, kPrograms[4]); }
+BENCHMARK(BM_VeltCounting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltNestedLoops)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltStringBuilding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltCollection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltCallChain)->Unit(benchmark::kMillisecond);

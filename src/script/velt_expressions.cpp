@@ -1,0 +1,537 @@
+// Expressions of the four value kinds, calls and argument lists.
+#include "platform/log.h"
+#include "script/script_runner.h"
+#include "script/velt_builtins.h"
+#include "script/velt_parser.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double kTolerance = 0.0001;
+
+bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
+
+// "参数%d" with the argument's position.
+const std::string& parameterName(int index)
+{
+    static std::vector<std::string> names;
+    while (names.size() <= size_t(index)) {
+        char name[32];
+        snprintf(name, sizeof name, "参数%d", int(names.size()));
+        names.emplace_back(name);
+    }
+    return names[size_t(index)];
+}
+
+} // namespace
+
+double CVELTParser::parseNumericExpr()
+{
+    // numeric-expr := comparison { ( 且 | 或 ) comparison }
+    double value = parseComparison();
+    for (;;) {
+        bool isAnd = isWord(K_AND);
+        if (!isAnd && !isWord(K_OR))
+            return checkOnly ? 0 : value;
+        nextToken();
+        if (isAnd != isTrue(value)) {
+            // 且 after a false value, 或 after a true one: the right side is only read.
+            bool saved = checkOnly;
+            checkOnly = true;
+            parseComparison();
+            checkOnly = saved;
+            value = isAnd ? 0 : 1;
+        } else {
+            value = isTrue(parseComparison()) ? 1 : 0;
+        }
+    }
+}
+
+double CVELTParser::parseComparison()
+{
+    // comparison := sum { comparison-operator sum | 属于 collection-expr }
+    double value = parseSum();
+    for (;;) {
+        if (token_->kind == TOKEN_LOGICAL && token_->word != W_NOT) {
+            VELTWord op = readLogicalOperator();
+            double right = parseSum();
+            switch (op) {
+            case W_EQUAL: value = std::fabs(value - right) < kTolerance; break;
+            case W_NOT_EQUAL: value = !(std::fabs(value - right) < kTolerance); break;
+            case W_GREATER: value = value > right; break;
+            case W_GREATER_EQUAL: value = value >= right; break;
+            case W_LESS: value = value < right; break;
+            case W_LESS_EQUAL: value = value <= right; break;
+            default: error(4096, "内部错误：未识别的逻辑运算符");
+            }
+        } else if (isWord(K_MEMBER_OF)) {
+            nextToken();
+            VELTCollection collection = parseCollectionExpr();
+            value = collection.count(value) ? 1 : 0;
+        } else {
+            return checkOnly ? 0 : value;
+        }
+    }
+}
+
+double CVELTParser::parseSum()
+{
+    // sum := product { ( "+" | "-" ) product }
+    double value = parseProduct();
+    while (token_->kind == TOKEN_ARITHMETIC && (isWord(W_PLUS) || isWord(W_MINUS))) {
+        bool add = isWord(W_PLUS);
+        nextToken();
+        double right = parseProduct();
+        value = add ? value + right : value - right;
+    }
+    return value;
+}
+
+double CVELTParser::parseProduct()
+{
+    // product := unary { ( "*" | "**" | "/" | "%" ) unary }
+    double value = parseUnary();
+    while (token_->kind == TOKEN_ARITHMETIC &&
+           (isWord(W_STAR) || isWord(W_POWER) || isWord(W_SLASH) || isWord(W_PERCENT))) {
+        VELTWord op = VELTWord(token_->word);
+        nextToken();
+        double right = parseUnary();
+        if (checkOnly)
+            continue;
+        switch (op) {
+        case W_STAR: value *= right; break;
+        case W_POWER:
+            if (value <= 0)
+                error(4136, "次方运算的底数必须大于0。");
+            value = std::pow(value, right);
+            break;
+        case W_SLASH:
+            if (std::fabs(right) < kTolerance)
+                error(4128, "除数为0。");
+            value /= right;
+            break;
+        default: {
+            double divisor = roundHalfAway(right);
+            if (divisor == 0)
+                error(4128, "除数为0。");
+            value = wholeRemainder(roundHalfAway(value), divisor);
+            break;
+        }
+        }
+    }
+    return checkOnly ? 0 : value;
+}
+
+double CVELTParser::parseUnary()
+{
+    // unary := "(" numeric-expr ")" | "!" unary | ( "+" | "-" ) unary | number
+    //        | "@" identifier | "$" variable-ref [ "[" numeric-expr "]" ] | "?" call
+    switch (token_->kind) {
+    case TOKEN_NUMBER: {
+        double value = token_->number;
+        nextToken();
+        return checkOnly ? 0 : value;
+    }
+    case TOKEN_LOGICAL:
+        if (isWord(W_NOT)) {
+            nextToken();
+            double operand = parseUnary();
+            return checkOnly ? 0 : operand == 0 ? 1 : 0;
+        }
+        break;
+    case TOKEN_ARITHMETIC:
+        if (isWord(W_PLUS) || isWord(W_MINUS)) {
+            double sign = isWord(W_MINUS) ? -1 : 1;
+            nextToken();
+            return sign * parseUnary();
+        }
+        break;
+    case TOKEN_SYMBOL:
+        switch (token_->word) {
+        case W_LPAREN: {
+            nextToken();
+            double value = parseNumericExpr();
+            expectWord(W_RPAREN, ")");
+            return value;
+        }
+        case W_AT: return parseConstant();
+        case W_DOLLAR: return parseVariableOperand();
+        case W_QUESTION: {
+            nextToken();
+            CVELTVariable result = parseCall();
+            if (checkOnly)
+                return 0;
+            if (result.type != VELT_NUMBER)
+                error(4110, "函数 %s 的返回值不是数值类型。", lastCallName_.c_str());
+            return getNumber(result);
+        }
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    error(4115, "需要数学表达式。");
+}
+
+double CVELTParser::parseConstant()
+{
+    // constant := "@" identifier
+    nextToken();
+    if (token_->kind != TOKEN_IDENTIFIER)
+        error(4120, "@后需要常量名。");
+    auto found = constantValues.find(token_->text);
+    if (found == constantValues.end())
+        error(4126, "常量 @%s 不存在。\n", token_->text.c_str());
+    int32_t& count = constantCounts[token_->text];
+    if (count > 1) {
+        writeLog("警告：%s 脚本中常量 @%s 在游戏中有%d种定义，为避免歧义不推荐使用。当前脚本中值为 %g，请自行检查是否正确。\n",
+                 scriptPath.c_str(), token_->text.c_str(), count, found->second);
+        count = -count;
+    }
+    nextToken();
+    return checkOnly ? 0 : found->second;
+}
+
+double CVELTParser::parseVariableOperand()
+{
+    // variable-operand := "$" variable-ref [ "[" numeric-expr "]" ]
+    nextToken();
+    CVELTVariable* variable = parseVariableRef();
+    const std::string* name = lastName_;
+    std::shared_ptr<VELTVarTable> keepMembers = std::move(heldMembers_);
+    bool indexed = false;
+    double key = 0;
+    if (isSymbol(W_LBRACKET)) {
+        nextToken();
+        key = parseNumericExpr();
+        expectWord(W_RBRACKET, "]");
+        indexed = true;
+    }
+    if (checkOnly)
+        return 0;
+    if (!variable)
+        error(4127, "变量$%s在使用前未被定义。", name->c_str());
+    if (!indexed)
+        return getNumber(*variable);
+    if (variable->type != VELT_COLLECTION)
+        error(4110, "变量 %s 不是集合型，不能使用[]操作符。", variable->name.c_str());
+    if (!variable->bound && !variable->accessor) {
+        if (const double* found = variable->collection.find(key))
+            return *found;
+    } else {
+        VELTCollection collection = getCollection(*variable);
+        if (const double* found = collection.find(key))
+            return *found;
+    }
+    error(4133, "集合 %s 不存在键值为 %g 的元素。", variable->name.c_str(), key);
+}
+
+std::string CVELTParser::parseStringExpr()
+{
+    // string-expr := string-term { "+" string-term }
+    std::string value = parseStringTerm();
+    while (token_->kind == TOKEN_ARITHMETIC && isWord(W_PLUS)) {
+        nextToken();
+        std::string right = parseStringTerm();
+        if (!checkOnly)
+            value += right;
+    }
+    return value;
+}
+
+std::string CVELTParser::parseStringTerm()
+{
+    // string-term := "(" string-expr ")" | "~" variable-ref | string | "?" call
+    if (token_->kind == TOKEN_STRING) {
+        std::string value = checkOnly ? std::string() : token_->text;
+        nextToken();
+        return value;
+    }
+    if (token_->kind == TOKEN_SYMBOL) {
+        switch (token_->word) {
+        case W_LPAREN: {
+            nextToken();
+            std::string value = parseStringExpr();
+            expectWord(W_RPAREN, ")");
+            return value;
+        }
+        case W_TILDE: {
+            nextToken();
+            CVELTVariable* variable = parseVariableRef();
+            if (checkOnly)
+                return std::string();
+            if (!variable)
+                error(4127, "变量 ~%s 在使用前未被初始化。", lastName_->c_str());
+            std::shared_ptr<VELTVarTable> keepMembers = std::move(heldMembers_);
+            return getString(*variable);
+        }
+        case W_QUESTION: {
+            nextToken();
+            CVELTVariable result = parseCall();
+            if (checkOnly)
+                return std::string();
+            if (result.type != VELT_STRING)
+                error(4110, "函数 %s 的返回值不是字符串。", lastCallName_.c_str());
+            return getString(result);
+        }
+        default: break;
+        }
+    }
+    error(4116, "需要字符串表达式。");
+}
+
+VELTCollection CVELTParser::parseCollectionExpr()
+{
+    // collection-expr := collection-term { ( "+." | "-." | "*." ) collection-term }
+    VELTCollection value = parseCollectionTerm();
+    while (token_->kind == TOKEN_ARITHMETIC &&
+           (isWord(W_UNION) || isWord(W_DIFFERENCE) || isWord(W_INTERSECTION))) {
+        VELTWord op = VELTWord(token_->word);
+        nextToken();
+        VELTCollection right = parseCollectionTerm();
+        if (checkOnly)
+            continue;
+        if (op == W_UNION)
+            value = unionCollections(value, right);
+        else if (op == W_DIFFERENCE)
+            value = subtractCollections(value, right);
+        else
+            value = intersectCollections(value, right);
+    }
+    return value;
+}
+
+VELTCollection CVELTParser::parseCollectionTerm()
+{
+    // collection-term := "(" collection-expr ")" | "&" variable-ref | collection-literal | "?" call
+    if (token_->kind == TOKEN_SYMBOL) {
+        switch (token_->word) {
+        case W_LPAREN: {
+            nextToken();
+            VELTCollection value = parseCollectionExpr();
+            expectWord(W_RPAREN, ")");
+            return value;
+        }
+        case W_AMP: {
+            nextToken();
+            CVELTVariable* variable = parseVariableRef();
+            if (checkOnly)
+                return VELTCollection();
+            if (!variable)
+                error(4127, "变量 &%s 在使用前未被初始化。", lastName_->c_str());
+            std::shared_ptr<VELTVarTable> keepMembers = std::move(heldMembers_);
+            return getCollection(*variable);
+        }
+        case W_LBRACE: return parseCollectionLiteral();
+        case W_QUESTION: {
+            nextToken();
+            CVELTVariable result = parseCall();
+            if (checkOnly)
+                return VELTCollection();
+            if (result.type != VELT_COLLECTION)
+                error(4110, "函数 %s 的返回值不是集合类型。", lastCallName_.c_str());
+            return getCollection(result);
+        }
+        default: break;
+        }
+    }
+    error(4117, "需要集合表达式。");
+}
+
+VELTCollection CVELTParser::parseCollectionLiteral()
+{
+    // collection-literal := "{" [ entry { "," entry } ] "}"
+    // entry := numeric-expr [ ":" numeric-expr ]
+    if (!isSymbol(W_LBRACE))
+        error(4117, "需要集合定义式。");
+    nextToken();
+    VELTCollection value;
+    bool entryStart = token_->kind == TOKEN_NUMBER ||
+                      (token_->kind == TOKEN_SYMBOL && (isWord(W_DOLLAR) || isWord(W_LPAREN) ||
+                                                        isWord(W_QUESTION) || isWord(W_AT))) ||
+                      (token_->kind == TOKEN_ARITHMETIC && (isWord(W_PLUS) || isWord(W_MINUS)));
+    while (entryStart) {
+        double key = parseNumericExpr();
+        double entry = 0;
+        if (isSymbol(W_COLON)) {
+            nextToken();
+            entry = parseNumericExpr();
+        }
+        if (!checkOnly)
+            value[key] = entry;
+        if (!isSymbol(W_COMMA))
+            break;
+        nextToken();
+    }
+    expectWord(W_RBRACE, "}");
+    return value;
+}
+
+VELTVarTable CVELTParser::parseStructExpr()
+{
+    // structure-expr := "?" script-name "(" argument-list ")" | "(" structure-expr ")"
+    if (isSymbol(W_QUESTION)) {
+        nextToken();
+        if (token_->kind != TOKEN_IDENTIFIER)
+            error(4120, "?后需要函数名。");
+        std::string name = parseScriptName();
+        auto function = structFunctionMap.find(name);
+        if (function == structFunctionMap.end())
+            error(4123, "函数 %s 返回值类型不是结构体。只有部分系统函数能返回结构体。", name.c_str());
+        expectWord(W_LPAREN, "(");
+        VELTVarTable parameters;
+        parseArgumentList(parameters, 1);
+        expectWord(W_RPAREN, ")");
+        if (checkOnly)
+            return VELTVarTable();
+        return function->second(*this, parameters);
+    }
+    if (isSymbol(W_LPAREN)) {
+        nextToken();
+        VELTVarTable value = parseStructExpr();
+        expectWord(W_RPAREN, ")");
+        return value;
+    }
+    error(4124, "需要调用函数。");
+}
+
+CVELTVariable CVELTParser::parseCall()
+{
+    // call := script-name "(" ( "#" identifier | argument-list ) ")"
+    if (token_->kind != TOKEN_IDENTIFIER)
+        error(4120, "操作符?之后需要函数名。");
+    const VELTToken& nameToken = *token_;
+    std::string name = parseScriptName();
+    expectWord(W_LPAREN, "(");
+    if (isSymbol(W_HASH) && name == "大小")
+        return parseStructureSize();
+    VELTVarTable parameters;
+    parseArgumentList(parameters, 1);
+    expectWord(W_RPAREN, ")");
+    // What the name stands for is kept on its token until names may resolve anew.
+    VELTCallCache* target = nameToken.call.get();
+    if (!target || target->generation != scriptGeneration) {
+        if (!target)
+            nameToken.call = std::make_unique<VELTCallCache>();
+        target = nameToken.call.get();
+        target->system = systemFunctionMap.count(name) != 0;
+        target->path = target->system ? std::string() : resolveScriptPath(name, this);
+        target->parser = nullptr;
+        if (!target->system && target->path.empty()) {
+            target->generation = 0;
+            error(4101, "函数 %s 不存在。", name.c_str());
+        }
+        target->generation = scriptGeneration;
+    }
+    if (checkOnly) {
+        lastCallName_ = std::move(name);
+        return CVELTVariable::makeNumber("结果", 0);
+    }
+    if (target->system) {
+        CVELTVariable result = callSystemFunction(*this, name, parameters);
+        lastCallName_ = std::move(name);
+        return result;
+    }
+    CVELTParser* used = nullptr;
+    uint32_t generation = scriptGeneration;
+    CVELTVariable result = runResolvedScript(this, target->path, &parameters, false, target->parser, &used);
+    if (scriptGeneration == generation && nameToken.call.get() == target)
+        target->parser = used;
+    lastCallName_ = std::move(name);
+    return result;
+}
+
+CVELTVariable CVELTParser::parseStructureSize()
+{
+    // structure-size := "#" identifier ")"   (after "?大小(")
+    nextToken();
+    std::string name = token_->text;
+    expect(TOKEN_IDENTIFIER);
+    expectWord(W_RPAREN, ")");
+    lastCallName_ = "大小";
+    if (checkOnly)
+        return CVELTVariable::makeNumber("结果", 0);
+    CVELTVariable* variable = findVariable(*this, name);
+    if (!variable)
+        error(4127, "变量 #%s 不存在。", name.c_str());
+    if (variable->type != VELT_STRUCT)
+        error(4110, "变量 %s 不是结构型变量。", variable->name.c_str());
+    return CVELTVariable::makeNumber("结果", variable->members ? double(variable->members->size()) : 0);
+}
+
+bool CVELTParser::canBeginArgument() const
+{
+    switch (token_->kind) {
+    case TOKEN_NUMBER:
+    case TOKEN_STRING: return true;
+    case TOKEN_SYMBOL:
+        switch (token_->word) {
+        case W_DOLLAR: case W_AMP: case W_LPAREN: case W_QUESTION: case W_AT: case W_LBRACE: case W_TILDE:
+            return true;
+        default: return false;
+        }
+    case TOKEN_ARITHMETIC: return isWord(W_PLUS) || isWord(W_MINUS);
+    case TOKEN_LOGICAL: return isWord(W_NOT);
+    default: return false;
+    }
+}
+
+void CVELTParser::parseArgumentList(VELTVarTable& parameters, int firstIndex)
+{
+    // argument-list := [ argument { "," argument } ]
+    if (!canBeginArgument())
+        return;
+    int index = firstIndex;
+    parseArgument(parameters, index);
+    while (isSymbol(W_COMMA)) {
+        nextToken();
+        parseArgument(parameters, ++index);
+    }
+}
+
+void CVELTParser::parseArgument(VELTVarTable& parameters, int index)
+{
+    // argument := "(" argument ")" | "?" call | numeric-expr | collection-expr | string-expr
+    int kind = token_->kind;
+    VELTWord word = kind == TOKEN_STRING ? W_NONE : VELTWord(token_->word);
+    if (word == W_LPAREN) {
+        nextToken();
+        if (!canBeginArgument())
+            error(4104, "需要参数。");
+        parseArgument(parameters, index);
+        expectWord(W_RPAREN, ")");
+    } else if (word == W_QUESTION) {
+        nextToken();
+        if (token_->kind != TOKEN_IDENTIFIER)
+            error(4120, "操作符?之后需要函数名。");
+        if (structFunctionMap.count(token_->text))
+            error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", token_->text.c_str());
+        CVELTVariable result = parseCall();
+        if (result.type == VELT_STRUCT)
+            error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", lastCallName_.c_str());
+        if (!checkOnly) {
+            std::string name = parameterName(index);
+            CVELTVariable& parameter = createVariable(name, result.type, parameters);
+            parameter = std::move(result);
+            parameter.name = std::move(name);
+        }
+    } else if (kind == TOKEN_NUMBER || word == W_AT || word == W_DOLLAR || word == W_PLUS || word == W_MINUS ||
+               word == W_NOT) {
+        double value = parseNumericExpr();
+        if (!checkOnly)
+            setNumber(createVariable(parameterName(index), VELT_NUMBER, parameters), value);
+    } else if (word == W_LBRACE || word == W_AMP) {
+        VELTCollection value = parseCollectionExpr();
+        if (!checkOnly)
+            createVariable(parameterName(index), VELT_COLLECTION, parameters).collection = std::move(value);
+    } else if (word == W_TILDE || kind == TOKEN_STRING) {
+        std::string value = parseStringExpr();
+        if (!checkOnly)
+            createVariable(parameterName(index), VELT_STRING, parameters).string = std::move(value);
+    } else {
+        error(4104, "函数参数错误");
+    }
+}

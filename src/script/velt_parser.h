@@ -1,0 +1,250 @@
+// CVELTParser: the VELT interpreter for one script file.
+//
+// The parser carries statements out while it reads them; there is no syntax
+// tree.  What the lexer delivers is scanned once per loaded text into a token
+// list (kind, text, position, the value of a number literal and the keyword
+// or symbol the text spells), so a loop pass or a repeated run reads tokens
+// from memory instead of scanning characters again.  In check-only mode every
+// routine reads the same tokens and raises the same grammar errors but
+// changes and computes nothing.
+#pragma once
+
+#include "script/velt_lexer.h"
+#include "script/velt_variable.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Keywords and symbols, recognised once when a text is scanned.
+enum VELTWord : uint8_t {
+    W_NONE,
+    // symbols
+    W_HASH, W_DOLLAR, W_AMP, W_LPAREN, W_RPAREN, W_COMMA, W_DOT, W_COLON, W_QUESTION,
+    W_AT, W_LBRACKET, W_RBRACKET, W_LBRACE, W_RBRACE, W_TILDE,
+    // arithmetic, logical and assignment operators
+    W_PLUS, W_MINUS, W_STAR, W_SLASH, W_PERCENT, W_POWER, W_UNION, W_DIFFERENCE, W_INTERSECTION,
+    W_EQUAL, W_NOT, W_NOT_EQUAL, W_GREATER, W_GREATER_EQUAL, W_LESS, W_LESS_EQUAL, W_ASSIGN,
+    // keywords
+    K_IF, K_THEN, K_ELSE, K_WHILE, K_WHEN, K_FOR_EACH, K_IN, K_FROM, K_TO, K_STEP,
+    K_DISPLAY, K_DISPLAY_LINE, K_END, K_NEXT_PASS, K_LEAVE_LOOP, K_ALSO, K_AND, K_OR,
+    K_MEMBER_OF, K_SIZE,
+};
+
+class CVELTParser;
+
+// What a call's name was found to be, kept on the name's token.
+struct VELTCallCache {
+    uint32_t generation = 0; // scriptGeneration when found
+    bool system = false;     // a system function
+    std::string path;        // else the resolved script path
+    CVELTParser* parser = nullptr; // its cached parser once it has run
+};
+
+struct VELTToken {
+    int32_t kind = TOKEN_END; // TokenKind, or a lexer error code
+    uint8_t word = W_NONE;
+    int32_t line = 1;         // position just behind the previous token, from 1
+    int32_t column = 1;
+    double number = 0;        // value of a number literal
+    std::string text;
+    // The variable an identifier named when last looked up, valid while both
+    // generations below still match (see variableGeneration).
+    mutable CVELTVariable* cachedVariable = nullptr;
+    mutable uint32_t cachedRun = 0;
+    mutable uint32_t cachedTables = 0;
+    mutable std::unique_ptr<VELTCallCache> call;
+};
+
+// Counts changes that may remove entries from the program-wide variable
+// tables (emptying them); cached look-ups of older counts are not used.
+// Entries are replaced in place and never erased one by one.
+extern uint32_t variableGeneration;
+
+// A place in the script to come back to: the current token and the check-only flag.
+struct ParserPosition {
+    int32_t index = -1;
+    bool checkOnly = false;
+};
+
+// Does a token match (kind or -1, text or none)?
+bool tokenIs(int kind, const char* text, int expectedKind, const char* expectedText);
+
+// Text of a script error code when raised without a text of its own.
+const char* scriptErrorText(int code);
+// Raises a script error from outside a parser: number `code`, message
+// "错误(#%d)：%s\n"; without a format, number 4096 and the code's text.
+[[noreturn]] void throwScriptError(int code);
+[[noreturn]] void throwScriptError(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Throws the end-of-script signal 4097.
+[[noreturn]] void throwScriptEnd();
+
+class CVELTParser {
+public:
+    static constexpr int kTokenBufferSize = 4096;
+
+    CVELTParser();
+    virtual ~CVELTParser();
+    CVELTParser(const CVELTParser&) = delete;
+    CVELTParser& operator=(const CVELTParser&) = delete;
+
+    void reset();
+    // Loads the script text and scans it into the token list.
+    int loadFile(const char* path);
+    void loadString(const char* text);
+    // Back to the first token of the text (none read yet).
+    void rewind();
+
+    // Empties the run table, or makes it the given parameters (left empty).
+    void clearRunTable();
+    void startRunTable(VELTVarTable* parameters);
+
+    // ---- tokens ----
+    int nextToken()
+    {
+        if (size_t(index_ + 1) < tokens_.size())
+            ++index_;
+        token_ = &tokens_[size_t(index_)];
+        if (token_->kind >= 4096)
+            raiseLexerError();
+        return token_->kind;
+    }
+    int expect(int kind, const char* text = nullptr);
+    int expectText(const char* text) { return expect(-1, text); }
+    void skipLineEnds();
+    VELTWord readLogicalOperator();
+    std::string parseLoopVariableName();
+
+    int tokenKind() const { return token_->kind; }
+    const std::string& tokenText() const { return token_->text; }
+    int line() const { return token_->line; }
+    int column() const { return token_->column; }
+    ParserPosition savePosition() const { return {index_, checkOnly}; }
+    void restorePosition(const ParserPosition& position);
+
+    // ---- errors ----
+    [[noreturn]] void error(int code);
+    [[noreturn]] void error(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    [[noreturn]] void reportExpected(int code, int expectedKind, const char* expectedText);
+    // Writes the detailed log line of a script error (no exception).
+    void logError(int code, const char* text) const;
+
+    // ---- variables ----
+    double getNumber(CVELTVariable& variable)
+    {
+        if (!checkOnly && variable.type == VELT_NUMBER && !variable.accessor && !variable.bound)
+            return variable.number;
+        return getNumberSlow(variable);
+    }
+    std::string getString(CVELTVariable& variable);
+    VELTCollection getCollection(CVELTVariable& variable);
+    void setNumber(CVELTVariable& variable, double value)
+    {
+        if (!checkOnly && variable.type == VELT_NUMBER && !variable.readOnly && !variable.accessor && !variable.bound)
+            variable.number = value;
+        else
+            setNumberSlow(variable, value);
+    }
+    void setString(CVELTVariable& variable, const std::string& value);
+    void setCollection(CVELTVariable& variable, const VELTCollection& value);
+    CVELTVariable* parseVariableRef();
+    CVELTVariable* parseMemberAccess(CVELTVariable* variable);
+    std::string parseScriptName();
+
+    // ---- statements ----
+    void parseStatement();
+    void parseMoreStatements();
+    void parseStatementList();
+    void parseBlockOrStatement();
+    void parseElse();
+    bool parseScriptBody();
+    void parseScriptTail();
+    void parseScript();
+    void parseDisplay();
+    void parseDisplayLine();
+    void parseDisplayList();
+    void printValue(CVELTVariable& variable);
+    void printStruct(VELTVarTable& members);
+    void printCollection(const VELTCollection& collection);
+
+    // ---- assignment, conditional and loops ----
+    void parseAssignmentStatement();
+    void parseIf();
+    void parseWhile();
+    void parseForEach();
+
+    // ---- expressions and calls ----
+    double parseNumericExpr();
+    std::string parseStringExpr();
+    VELTCollection parseCollectionExpr();
+    VELTVarTable parseStructExpr();
+    CVELTVariable parseCall();
+    void parseArgumentList(VELTVarTable& parameters, int firstIndex);
+
+    // ---- state ----
+    VELTVarTable runTable;
+    VELTVarTable localTable;
+    std::string scriptPath;
+    bool checkOnly = false;
+    int32_t runCount = 0;
+    bool running = false; // a run of this parser is in progress
+
+private:
+    bool isSymbol(VELTWord word) const { return token_->word == word && token_->kind != TOKEN_STRING; }
+    bool isWord(VELTWord word) const { return token_->word == word; }
+    void scanText();
+    [[noreturn]] void raiseExpected(int code, const char* expected);
+    [[noreturn]] void raiseLexerError();
+    void expectWord(VELTWord word, const char* text)
+    {
+        if (token_->word != word)
+            raiseExpected(4112, text);
+        nextToken();
+    }
+    double getNumberSlow(CVELTVariable& variable);
+    void setNumberSlow(CVELTVariable& variable, double value);
+
+    void parseDisplayItem();
+    void parseDisplayCall();
+    void parseAssignment();
+    void parseNumberAssignment();
+    void parseStringAssignment();
+    void parseCollectionAssignment();
+    void parseStructAssignment();
+    void runSkipped(void (CVELTParser::*part)());
+    CVELTVariable* loopVariable(const std::string& name);
+
+    double parseComparison();
+    double parseSum();
+    double parseProduct();
+    double parseUnary();
+    double parseVariableOperand();
+    double parseConstant();
+    std::string parseStringTerm();
+    VELTCollection parseCollectionTerm();
+    VELTCollection parseCollectionLiteral();
+    CVELTVariable parseStructureSize();
+    void parseArgument(VELTVarTable& parameters, int index);
+    bool canBeginArgument() const;
+
+    std::unique_ptr<CVELTLexer> lexer_;
+    std::vector<VELTToken> tokens_;
+    int32_t index_ = -1;
+    const VELTToken* token_ = nullptr;
+    const std::string* lastName_ = nullptr;       // identifier of the latest variable reference
+    std::shared_ptr<VELTVarTable> heldMembers_;   // member table the latest reference went through
+    std::string lastCallName_;                    // name of the latest call
+    uint32_t runGeneration_ = 1;                  // counts emptyings of the run table
+};
+
+// Variables by scope: S system, G global, L the parser's local table, others
+// the given member table or the run table.
+CVELTVariable* findVariable(CVELTParser& parser, const std::string& name, VELTVarTable* members = nullptr);
+// Creates a variable in the scope its name selects (4135 for S, 4096 when it exists).
+CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int type);
+// Members of a structure variable (a copy) and their replacement.
+VELTVarTable getStructMembers(CVELTParser& parser, CVELTVariable& variable);
+void setStructMembers(CVELTParser& parser, CVELTVariable& variable, const VELTVarTable& members);
+// The single integer argument 参数1 of a built-in (4121 / 4122 / 4110).
+int32_t singleIntParameter(CVELTParser& parser, VELTVarTable& parameters);

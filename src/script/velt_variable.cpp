@@ -1,0 +1,307 @@
+#include "script/velt_variable.h"
+
+#include "platform/log.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr int32_t kEmptySlot = -1;
+constexpr int32_t kRemovedSlot = -2;
+
+// Spreads every bit of a key over the low bits that pick the slot.
+size_t mixBits(uint64_t bits)
+{
+    bits ^= bits >> 33;
+    bits *= 0xFF51AFD7ED558CCDULL;
+    bits ^= bits >> 33;
+    bits *= 0xC4CEB9FE1A85EC53ULL;
+    bits ^= bits >> 33;
+    return size_t(bits);
+}
+} // namespace
+
+VELTCollection::EntryBuffer::EntryBuffer(const EntryBuffer& other)
+    : data_(other.size_ ? static_cast<Entry*>(malloc(other.size_ * sizeof(Entry))) : nullptr),
+      size_(other.size_), capacity_(other.size_)
+{
+    if (size_ && !data_)
+        throw std::bad_alloc();
+    if (size_)
+        memcpy(data_, other.data_, size_ * sizeof(Entry));
+}
+
+VELTCollection::EntryBuffer::EntryBuffer(EntryBuffer&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_)
+{
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+}
+
+VELTCollection::EntryBuffer& VELTCollection::EntryBuffer::operator=(EntryBuffer other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+}
+
+VELTCollection::EntryBuffer::~EntryBuffer()
+{
+    free(data_);
+}
+
+void VELTCollection::EntryBuffer::push(double key, double value)
+{
+    if (size_ == capacity_) {
+        size_t capacity = capacity_ ? capacity_ * 2 : 4;
+        Entry* grown = static_cast<Entry*>(realloc(data_, capacity * sizeof(Entry)));
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = grown;
+        capacity_ = capacity;
+    }
+    data_[size_++] = {key, value};
+}
+
+VELTCollection::VELTCollection(std::initializer_list<Entry> entries)
+{
+    for (const Entry& entry : entries)
+        (*this)[entry.first] = entry.second;
+}
+
+// Whole keys are placed by their value, so that runs of consecutive keys sit
+// in consecutive slots; a table whose keys crowd together that way switches
+// to mixed placement for good.
+size_t VELTCollection::homeSlot(double key, uint64_t bits) const
+{
+    if (!mixed_ && key > -2147483648.0 && key < 2147483648.0) {
+        int64_t whole = int64_t(key);
+        if (double(whole) == key)
+            return size_t(uint64_t(whole));
+    }
+    return mixBits(bits);
+}
+
+uint64_t VELTCollection::keyBits(double key)
+{
+    if (key == 0.0)
+        key = 0.0;
+    uint64_t bits;
+    memcpy(&bits, &key, sizeof bits);
+    return bits;
+}
+
+void VELTCollection::clear()
+{
+    mixed_ = false;
+    entries_.clear();
+    live_.clear();
+    index_.clear();
+    size_ = 0;
+}
+
+bool VELTCollection::isLive(size_t entry) const
+{
+    return live_.empty() || live_[entry];
+}
+
+int32_t VELTCollection::entryOf(double key) const
+{
+    uint64_t bits = keyBits(key);
+    if (index_.empty()) {
+        // Small collections are searched without an index.
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (keyBits(entries_[i].first) == bits && isLive(i))
+                return int32_t(i);
+        return -1;
+    }
+    size_t mask = index_.size() - 1;
+    for (size_t slot = homeSlot(key, bits) & mask;; slot = (slot + 1) & mask) {
+        int32_t entry = index_[slot];
+        if (entry == kEmptySlot)
+            return -1;
+        if (entry >= 0 && keyBits(entries_[size_t(entry)].first) == bits)
+            return entry;
+    }
+}
+
+const double* VELTCollection::find(double key) const
+{
+    int32_t entry = entryOf(key);
+    return entry < 0 ? nullptr : &entries_[size_t(entry)].second;
+}
+
+double* VELTCollection::find(double key)
+{
+    int32_t entry = entryOf(key);
+    return entry < 0 ? nullptr : &entries_[size_t(entry)].second;
+}
+
+void VELTCollection::rebuild()
+{
+    if (size_ != entries_.size()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (live_[i])
+                entries_[kept++] = entries_[i];
+        entries_.shrink(kept);
+        live_.clear();
+    }
+    if (entries_.size() < kSmallSize) {
+        index_.clear();
+        return;
+    }
+    size_t capacity = 16;
+    while ((entries_.size() + 1) * 2 > capacity)
+        capacity *= 2;
+    index_.assign(capacity, kEmptySlot);
+    size_t mask = capacity - 1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        double key = entries_[i].first;
+        size_t slot = homeSlot(key, keyBits(key)) & mask;
+        while (index_[slot] != kEmptySlot)
+            slot = (slot + 1) & mask;
+        index_[slot] = int32_t(i);
+    }
+}
+
+double& VELTCollection::operator[](double key)
+{
+    if (key == 0.0)
+        key = 0.0;
+    uint64_t bits = keyBits(key);
+    size_t freeSlot = 0;
+    bool crowded = false;
+    if (index_.empty()) {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (keyBits(entries_[i].first) == bits && isLive(i))
+                return entries_[i].second;
+    } else {
+        size_t mask = index_.size() - 1;
+        bool haveFree = false;
+        size_t probes = 0;
+        for (size_t slot = homeSlot(key, bits) & mask;; slot = (slot + 1) & mask, ++probes) {
+            int32_t entry = index_[slot];
+            if (entry == kEmptySlot) {
+                if (!haveFree)
+                    freeSlot = slot;
+                break;
+            }
+            if (entry == kRemovedSlot) {
+                if (!haveFree)
+                    freeSlot = slot;
+                haveFree = true;
+            } else if (keyBits(entries_[size_t(entry)].first) == bits) {
+                return entries_[size_t(entry)].second;
+            }
+        }
+        crowded = probes > 32 && !mixed_;
+    }
+    entries_.push(key, 0.0);
+    if (!live_.empty())
+        live_.push_back(1);
+    ++size_;
+    // Every entry, live or removed, holds a slot; the table stays at most half full.
+    if (index_.empty() ? entries_.size() >= kSmallSize : entries_.size() * 2 > index_.size()) {
+        rebuild();
+    } else if (crowded) {
+        mixed_ = true;
+        rebuild();
+    } else if (!index_.empty()) {
+        index_[freeSlot] = int32_t(entries_.size() - 1);
+    }
+    return entries_.back().second;
+}
+
+void VELTCollection::emplace(double key, double value)
+{
+    if (!find(key))
+        (*this)[key] = value;
+}
+
+void VELTCollection::erase(double key)
+{
+    int32_t entry = entryOf(key);
+    if (entry < 0)
+        return;
+    if (live_.empty())
+        live_.assign(entries_.size(), 1);
+    live_[size_t(entry)] = 0;
+    --size_;
+    if (!index_.empty()) {
+        size_t mask = index_.size() - 1;
+        size_t slot = homeSlot(key, keyBits(key)) & mask;
+        while (index_[slot] != entry)
+            slot = (slot + 1) & mask;
+        index_[slot] = kRemovedSlot;
+    }
+    if (size_ * 2 < entries_.size())
+        rebuild();
+}
+
+bool VELTCollection::operator==(const VELTCollection& other) const
+{
+    if (size_ != other.size_)
+        return false;
+    for (const Entry& entry : *this) {
+        const double* value = other.find(entry.first);
+        if (!value || *value != entry.second)
+            return false;
+    }
+    return true;
+}
+
+VELTVarTable systemVariables;
+VELTVarTable globalVariables;
+
+CVELTVariable CVELTVariable::makeNumber(const std::string& name, double value)
+{
+    CVELTVariable variable;
+    variable.name = name;
+    variable.type = VELT_NUMBER;
+    variable.number = value;
+    return variable;
+}
+
+CVELTVariable& createVariable(const std::string& name, int type, VELTVarTable& table)
+{
+    auto [entry, inserted] = table.try_emplace(name);
+    if (!inserted) {
+        writeLog("错误：变量 %s 已经存在。", name.c_str());
+        entry->second = CVELTVariable();
+    }
+    CVELTVariable& variable = entry->second;
+    variable.name = name;
+    variable.type = int8_t(type);
+    if (type == VELT_STRUCT)
+        variable.members = std::make_shared<VELTVarTable>();
+    return variable;
+}
+
+VELTCollection unionCollections(const VELTCollection& a, const VELTCollection& b)
+{
+    VELTCollection result = a;
+    for (const auto& [key, value] : b)
+        result[key] = value;
+    return result;
+}
+
+VELTCollection subtractCollections(const VELTCollection& a, const VELTCollection& b)
+{
+    VELTCollection result;
+    for (const auto& [key, value] : a)
+        if (!b.count(key))
+            result.emplace(key, value);
+    return result;
+}
+
+VELTCollection intersectCollections(const VELTCollection& a, const VELTCollection& b)
+{
+    VELTCollection result;
+    for (const auto& [key, value] : b)
+        if (a.count(key))
+            result.emplace(key, value);
+    return result;
+}
