@@ -1,7 +1,8 @@
 // The VELT interpreter on small programs, each next to the same program in
 // Lua run by Debian's lua5.4 in the same run.  The counter "x_lua" is the
-// VELT time per run divided by the Lua time (measured by os.clock inside lua5.4,
-// so process start-up is not counted); 0 when lua5.4 is not installed.
+// fastest VELT run divided by the fastest of five Lua runs (timed by os.clock
+// inside lua5.4, so process start-up is not counted); the fastest runs are
+// compared because the machine may be busy.  0 when lua5.4 is not installed.
 #include "platform/startup.h"
 #include "script/script_runner.h"
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <map>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
@@ -81,16 +81,12 @@ const std::string& scriptFolder()
     return folder;
 }
 
-// Seconds that lua5.4 needs for one run of a program (the best of three),
+// Seconds that lua5.4 needs for one run of a program (the best of five),
 // or 0 when lua5.4 cannot be run.
 double luaSeconds(const Program& program)
 {
-    static std::map<std::string, double> measured;
-    auto known = measured.find(program.name);
-    if (known != measured.end())
-        return known->second;
     std::string code = std::string("local function run()\n") + program.lua +
-                       "end\nlocal best = 1e9\nfor k = 1, 3 do\n  local t = os.clock()\n  run()\n"
+                       "end\nlocal best = 1e9\nfor k = 1, 5 do\n  local t = os.clock()\n  run()\n"
                        "  best = math.min(best, os.clock() - t)\nend\nio.write(string.format('%.9f', best))\n";
     int pipeEnds[2];
     double seconds = 0;
@@ -115,7 +111,6 @@ double luaSeconds(const Program& program)
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
             seconds = atof(output.c_str());
     }
-    measured[program.name] = seconds;
     return seconds;
 }
 
@@ -125,19 +120,20 @@ void runProgram(benchmark::State& state, const Program& program)
     writeFile(scriptRoot + "bench.velt", program.velt);
     resetScriptState();
     double lua = luaSeconds(program);
-    double total = 0;
+    double fastest = 1e9;
     for (auto _ : state) {
         timespec start, end;
         clock_gettime(CLOCK_MONOTONIC, &start);
         CVELTVariable result = runScript(nullptr, "bench", nullptr, false, false);
         clock_gettime(CLOCK_MONOTONIC, &end);
-        total += double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        fastest = seconds < fastest ? seconds : fastest;
         benchmark::DoNotOptimize(result.number);
     }
     clearParserCache();
-    double perRun = total / double(state.iterations());
-    state.counters["lua_ms"] = lua * 1000;
-    state.counters["x_lua"] = lua > 0 ? perRun / lua : 0;
+    state.counters["velt_best_ms"] = fastest * 1000;
+    state.counters["lua_best_ms"] = lua * 1000;
+    state.counters["x_lua"] = lua > 0 ? fastest / lua : 0;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // functions.
 #include "graphics/graph_interface.h"
 
+#include "graphics/rich_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -167,10 +169,9 @@ int CGraphInterface::drawText(int x, int y, const char* text, uint8_t r, uint8_t
     return drawText(x, y, text, &colour);
 }
 
-int CGraphInterface::drawText(int, int, const char*, const ZYR_COLOR*)
+int CGraphInterface::drawText(int x, int y, const char* text, const ZYR_COLOR* colour)
 {
-    // Rich text comes with the fonts and rich-text services.
-    return 0;
+    return drawTextAt(this, x, y, text, colour);
 }
 
 void CGraphInterface::drawBoldText(int x, int y, const char* text, uint8_t r, uint8_t g,

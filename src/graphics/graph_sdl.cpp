@@ -3,6 +3,9 @@
 // blending and transforms are in pixel_ops.cpp.
 #include "graphics/graph_sdl.h"
 
+#include "graphics/image_cache.h"
+#include "graphics/picture_id.h"
+
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
 #include <SDL/SDL_ttf.h>
@@ -152,9 +155,9 @@ ZYR_COLOR CGraphSDL::getColorKey()
     return ZYR_COLOR(key | 0xFF000000u);
 }
 
-void CGraphSDL::drawPic(int, int, int32_t, const ZYR_RECT*, uint8_t, uint8_t)
+void CGraphSDL::drawPic(int x, int y, int32_t pictureId, const ZYR_RECT* clip, uint8_t alpha, uint8_t mode)
 {
-    // Pictures by id come with the picture tables and caches.
+    drawPictureById(this, x, y, pictureId, clip, alpha, mode);
 }
 
 void CGraphSDL::drawGlyphCN(int x, int y, const char* text, const ZYR_RECT* clip,
@@ -350,26 +353,8 @@ void CGraphSDL::createOffscreen(int w, int h, uint8_t alpha)
 
 int CGraphSDL::loadFile(const char* path)
 {
-    // Read from disk or the pack set and decoded from memory; the file cache
-    // comes with the picture caches.
-    if (sdlSurface != nullptr)
-        releaseSurface();
-    fullScreen = 0;
-    isScreen = 0;
-    if (path == nullptr || path[0] == '\0')
-        return 0;
-    char* bytes = nullptr;
-    int32_t length = 0;
-    if (readWholeFile(path, bytes, &length) != 0 || bytes == nullptr)
-        return 0;
-    SDL_RWops* stream = SDL_RWFromMem(bytes, length);
-    sdlSurface = stream != nullptr ? IMG_Load_RW(stream, 1) : nullptr;
-    deleteBuffer(bytes);
-    if (sdlSurface == nullptr)
-        return 0;
-    setSize(sdlSurface->w, sdlSurface->h, 0x80);
-    alphaFlag = (sdlSurface->flags & SDL_SRCALPHA) != 0 ? 1 : 0;
-    return alphaFlag;
+    // Disk first, then the pack set, through the picture-file cache.
+    return loadPictureFile(this, path);
 }
 
 // --- PNG output ----------------------------------------------------------------

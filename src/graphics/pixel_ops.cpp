@@ -758,7 +758,9 @@ bool directBlit(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* ta
                 const SDL_Rect* targetRect, uint8_t alpha, uint8_t mode)
 {
     ByteLayout in, out;
-    if ((source->flags & SDL_RLEACCEL) != 0 || !byteLayout(source, in) || !byteLayout(target, out))
+    // A surface drawn onto itself may overlap: SDL's own blit handles that.
+    if (source == target || (source->flags & SDL_RLEACCEL) != 0 || !byteLayout(source, in) ||
+        !byteLayout(target, out))
         return false;
     const bool copySemantics = mode != 0 || alpha != 255;
     const bool sourceAlpha = (source->flags & SDL_SRCALPHA) != 0;

@@ -1,5 +1,8 @@
 #include "platform/sdl_platform.h"
 
+#include "graphics/image_cache.h"
+
+#include "graphics/graph_interface.h"
 #include "platform/audio.h"
 #include "platform/settings.h"
 #include "platform/text_encoding.h"
@@ -91,6 +94,8 @@ void closePlatform()
     stopMusic();
     if (Audio)
         Mix_CloseAudio();
+    // The cached surfaces go before SDL does (the file cache with them).
+    clearPictureCaches();
     TTF_Quit();
     SDL_Quit();
     closeChineseConverters();
@@ -141,15 +146,26 @@ int scaleCoordinate(int value, int logicalSize, int windowSize)
 
 void scaleToScreen(int* x, int* y)
 {
-    // The window is SDL's video surface; the game always draws a 640 x 480
-    // logical screen, which the OpenGL back end stretches over the window.
-    SDL_Surface* window = SDL_GetVideoSurface();
-    if (!window)
-        return;
+    int logicalWidth = kLogicalScreenWidth;
+    int logicalHeight = kLogicalScreenHeight;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    if (ScreenSurface) {
+        // The OpenGL back end stretches its logical screen over a window of
+        // any size; the software back end's window is the surface itself.
+        logicalWidth = ScreenSurface->width;
+        logicalHeight = ScreenSurface->height;
+        windowWidth = ScreenSurface->getWindowWidth();
+        windowHeight = ScreenSurface->getWindowHeight();
+    } else if (SDL_Surface* window = SDL_GetVideoSurface()) {
+        // A window made before the screen surface exists.
+        windowWidth = window->w;
+        windowHeight = window->h;
+    }
     if (x)
-        *x = scaleCoordinate(*x, kLogicalScreenWidth, window->w);
+        *x = scaleCoordinate(*x, logicalWidth, windowWidth);
     if (y)
-        *y = scaleCoordinate(*y, kLogicalScreenHeight, window->h);
+        *y = scaleCoordinate(*y, logicalHeight, windowHeight);
 }
 
 uint8_t getMouseState(int* x, int* y)

@@ -39,10 +39,11 @@ int isKeyDown(int key);
 // goes to x and y (either may be null).
 uint8_t getMouseState(int* x, int* y);
 
-// Scales a position in window pixels to the logical screen: x * 640 / window
-// width, y * 480 / window height, unsigned and rounded down.  The factor is 1
-// when the window is the logical screen or no window exists yet.  The event
-// loop uses it for pointer events.
+// Scales a position in window pixels to the logical screen: x * surface width
+// / window width of the ScreenSurface, likewise for y, unsigned and rounded
+// down.  Before the ScreenSurface exists, SDL's window is scaled to 640 x 480.
+// The factor is 1 when the window is the logical screen or no window exists.
+// The event loop uses it for pointer events.
 void scaleToScreen(int* x, int* y);
 // The same for one coordinate with explicit sizes; a window size of 0 or less
 // leaves the value unchanged.

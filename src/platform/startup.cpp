@@ -9,20 +9,21 @@
 #include "platform/log.h"
 #include "platform/sdl_platform.h"
 #include "platform/settings.h"
+#include "platform/file_services.h"
 #include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
-#include "ui/event_source.h"
-#include "ui/zyr_object.h"
-#include "world/resource_loader.h"
-#include "platform/file_services.h"
 #include "script/script_bridge.h"
 #include "script/script_files.h"
 #include "script/script_runner.h"
+#include "ui/event_source.h"
+#include "ui/zyr_object.h"
+#include "world/resource_loader.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <unistd.h>
 
 std::string scriptRoot;
@@ -172,12 +173,12 @@ void shutdownGame(int status)
     clearParserCache();
 
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
     delete ScreenRoot; // clears ScreenRoot
     ScreenRoot = nullptr;
     delete ScreenSurface;
     ScreenSurface = nullptr;
-    delete ScriptArchive;
-    ScriptArchive = nullptr;
 
     // 4: game data.
     releaseGameData();
@@ -226,8 +227,8 @@ int gameMain(int argc, char** argv)
         callScriptInt("游戏开始后的处理", 0);
         // Title sequence.
         // The outermost event loop.
-        CEventSDL outermost;
-        outermost.run();
+        std::unique_ptr<CZYREvent> outermost(createEventSource());
+        outermost->run();
     } catch (ZYR_Exception& e) {
         if (e.errorNumber() != ERR_GAME_QUIT) {
             showSystemMessage(e.fullMessage(), "Error");

@@ -7,6 +7,7 @@
 #include "graphics/graph_sdl.h"
 #include "graphics/graph_sdl_gl.h"
 #include "platform/settings.h"
+#include "ui/event_source.h"
 #include "world/game_data.h"
 
 namespace {
@@ -80,4 +81,9 @@ CGraphInterface* loadRolePortraitCorner(int role)
     portrait->blitTo(corner, &part, &place);
     delete portrait;
     return corner;
+}
+
+CZYREvent* createEventSource()
+{
+    return new CEventSDL();
 }

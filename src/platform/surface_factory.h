@@ -1,4 +1,4 @@
-// The factories of the drawing surfaces.  Screens, widgets and game code make
+// The factories of the drawing surfaces and of the event source.  Screens, widgets and game code make
 // their surfaces here, so the choice between the software and the OpenGL back
 // end lives in one place.  Every surface returned belongs to the caller.
 #pragma once
@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CGraphInterface;
+class CZYREvent;
 
 // The window surface: OpenGL back end when the OpenGL setting is on, else the
 // software one.  Throws ZYR_Exception 10 (video mode) or 11 (surface).
@@ -21,3 +22,5 @@ CGraphInterface* loadImageSurface(const char* path);
 CGraphInterface* loadRolePortrait(int role);
 // A 100 x 100 surface holding the top-left corner of the role's portrait.
 CGraphInterface* loadRolePortraitCorner(int role);
+// A new SDL event source (its loop runs until it is deleted or stopped).
+CZYREvent* createEventSource();

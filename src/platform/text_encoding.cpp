@@ -16,12 +16,17 @@ const opencc_t kNoConverter = reinterpret_cast<opencc_t>(-1);
 opencc_t toSimplified = kNoConverter;
 opencc_t toTraditional = kNoConverter;
 
+// Warned about converters that cannot be opened (once per run).
+bool warnedMissingConverter = false;
+
 opencc_t openConverter(const char* name)
 {
     opencc_t converter = opencc_open(chineseConverterConfig(name));
-    if (converter == kNoConverter)
+    if (converter == kNoConverter && !warnedMissingConverter) {
+        warnedMissingConverter = true;
         writeLog("Warning: cannot open the Chinese converter %s (%s); texts keep their characters.\n",
-                 name, opencc_error());
+                 chineseConverterConfig(name), opencc_error());
+    }
     return converter;
 }
 

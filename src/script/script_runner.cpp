@@ -238,13 +238,13 @@ CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, boo
             }
         }
     }
+    static const std::string resultName = "结果";
     CVELTVariable result;
-    if (checkOnly) {
-        result = CVELTVariable::makeNumber("结果", 0);
-    } else {
-        CVELTVariable* found = findVariable(parser, "结果");
-        result = found ? *found : CVELTVariable::makeNumber("结果", 0);
-    }
+    CVELTVariable* found = checkOnly ? nullptr : findVariable(parser, resultName);
+    if (found)
+        result = std::move(*found); // the run table is emptied next
+    else
+        result = CVELTVariable::makeNumber(resultName, 0);
     parser.clearRunTable();
     if (errorMark)
         result.number = -1;

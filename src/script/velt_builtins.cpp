@@ -33,5 +33,3 @@ void initScriptBindings()
     bindingsDone = true;
     loadAliasFileOnce();
 }
-
-void resetScriptBindingsForTest() { bindingsDone = false; }

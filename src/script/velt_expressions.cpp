@@ -426,16 +426,21 @@ CVELTVariable CVELTParser::parseCall()
         }
         target->generation = scriptGeneration;
     }
-    lastCallName_ = name;
-    if (checkOnly)
+    if (checkOnly) {
+        lastCallName_ = std::move(name);
         return CVELTVariable::makeNumber("结果", 0);
-    if (target->system)
-        return callSystemFunction(*this, name, parameters);
+    }
+    if (target->system) {
+        CVELTVariable result = callSystemFunction(*this, name, parameters);
+        lastCallName_ = std::move(name);
+        return result;
+    }
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;
     CVELTVariable result = runResolvedScript(this, target->path, &parameters, false, target->parser, &used);
     if (scriptGeneration == generation && nameToken.call.get() == target)
         target->parser = used;
+    lastCallName_ = std::move(name);
     return result;
 }
 

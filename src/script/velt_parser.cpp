@@ -274,13 +274,6 @@ int CVELTParser::expect(int kind, const char* text)
     return nextToken();
 }
 
-void CVELTParser::expectWord(VELTWord word, const char* text)
-{
-    if (token_->word != word)
-        raiseExpected(4112, text);
-    nextToken();
-}
-
 void CVELTParser::skipLineEnds()
 {
     while (token_->kind == TOKEN_LINE_END)
@@ -354,9 +347,15 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
     if (scope == 'S')
         parser.error(4135, "用户自定义变量不能以大写S开头。");
     VELTVarTable& table = scope == 'G' ? globalVariables : scope == 'L' ? parser.localTable : parser.runTable;
-    if (table.count(name))
+    auto [entry, inserted] = table.try_emplace(name);
+    if (!inserted)
         parser.error(4096, "变量 %s 已经存在。", name.c_str());
-    return createVariable(name, type, table);
+    CVELTVariable& variable = entry->second;
+    variable.name = name;
+    variable.type = int8_t(type);
+    if (type == VELT_STRUCT)
+        variable.members = std::make_shared<VELTVarTable>();
+    return variable;
 }
 
 CVELTVariable* CVELTParser::parseVariableRef()
@@ -408,7 +407,7 @@ CVELTVariable* CVELTParser::parseMemberAccess(CVELTVariable* variable)
     return checkOnly ? nullptr : variable;
 }
 
-double CVELTParser::getNumber(CVELTVariable& variable)
+double CVELTParser::getNumberSlow(CVELTVariable& variable)
 {
     if (checkOnly)
         return 0;
@@ -429,7 +428,7 @@ double CVELTParser::getNumber(CVELTVariable& variable)
     }
 }
 
-void CVELTParser::setNumber(CVELTVariable& variable, double value)
+void CVELTParser::setNumberSlow(CVELTVariable& variable, double value)
 {
     if (variable.type != VELT_NUMBER)
         error(4110, "变量 %s 不是数值型变量。", variable.name.c_str());

@@ -131,10 +131,21 @@ public:
     void logError(int code, const char* text) const;
 
     // ---- variables ----
-    double getNumber(CVELTVariable& variable);
+    double getNumber(CVELTVariable& variable)
+    {
+        if (!checkOnly && variable.type == VELT_NUMBER && !variable.accessor && !variable.bound)
+            return variable.number;
+        return getNumberSlow(variable);
+    }
     std::string getString(CVELTVariable& variable);
     VELTCollection getCollection(CVELTVariable& variable);
-    void setNumber(CVELTVariable& variable, double value);
+    void setNumber(CVELTVariable& variable, double value)
+    {
+        if (!checkOnly && variable.type == VELT_NUMBER && !variable.readOnly && !variable.accessor && !variable.bound)
+            variable.number = value;
+        else
+            setNumberSlow(variable, value);
+    }
     void setString(CVELTVariable& variable, const std::string& value);
     void setCollection(CVELTVariable& variable, const VELTCollection& value);
     CVELTVariable* parseVariableRef();
@@ -185,7 +196,14 @@ private:
     void scanText();
     [[noreturn]] void raiseExpected(int code, const char* expected);
     [[noreturn]] void raiseLexerError();
-    void expectWord(VELTWord word, const char* text);
+    void expectWord(VELTWord word, const char* text)
+    {
+        if (token_->word != word)
+            raiseExpected(4112, text);
+        nextToken();
+    }
+    double getNumberSlow(CVELTVariable& variable);
+    void setNumberSlow(CVELTVariable& variable, double value);
 
     void parseDisplayItem();
     void parseDisplayCall();

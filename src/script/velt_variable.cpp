@@ -2,7 +2,9 @@
 
 #include "platform/log.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 constexpr int32_t kEmptySlot = -1;
@@ -19,6 +21,49 @@ size_t mixBits(uint64_t bits)
     return size_t(bits);
 }
 } // namespace
+
+VELTCollection::EntryBuffer::EntryBuffer(const EntryBuffer& other)
+    : data_(other.size_ ? static_cast<Entry*>(malloc(other.size_ * sizeof(Entry))) : nullptr),
+      size_(other.size_), capacity_(other.size_)
+{
+    if (size_ && !data_)
+        throw std::bad_alloc();
+    if (size_)
+        memcpy(data_, other.data_, size_ * sizeof(Entry));
+}
+
+VELTCollection::EntryBuffer::EntryBuffer(EntryBuffer&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_)
+{
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+}
+
+VELTCollection::EntryBuffer& VELTCollection::EntryBuffer::operator=(EntryBuffer other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+}
+
+VELTCollection::EntryBuffer::~EntryBuffer()
+{
+    free(data_);
+}
+
+void VELTCollection::EntryBuffer::push(double key, double value)
+{
+    if (size_ == capacity_) {
+        size_t capacity = capacity_ ? capacity_ * 2 : 4;
+        Entry* grown = static_cast<Entry*>(realloc(data_, capacity * sizeof(Entry)));
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = grown;
+        capacity_ = capacity;
+    }
+    data_[size_++] = {key, value};
+}
 
 VELTCollection::VELTCollection(std::initializer_list<Entry> entries)
 {
@@ -101,7 +146,7 @@ void VELTCollection::rebuild()
         for (size_t i = 0; i < entries_.size(); ++i)
             if (live_[i])
                 entries_[kept++] = entries_[i];
-        entries_.resize(kept);
+        entries_.shrink(kept);
         live_.clear();
     }
     if (entries_.size() < kSmallSize) {
@@ -109,7 +154,7 @@ void VELTCollection::rebuild()
         return;
     }
     size_t capacity = 16;
-    while ((entries_.size() + 1) * 4 > capacity)
+    while ((entries_.size() + 1) * 2 > capacity)
         capacity *= 2;
     index_.assign(capacity, kEmptySlot);
     size_t mask = capacity - 1;
@@ -154,17 +199,19 @@ double& VELTCollection::operator[](double key)
         }
         crowded = probes > 32 && !mixed_;
     }
-    entries_.emplace_back(key, 0.0);
+    entries_.push(key, 0.0);
     if (!live_.empty())
         live_.push_back(1);
     ++size_;
     // Every entry, live or removed, holds a slot; the table stays at most half full.
-    if (index_.empty() ? entries_.size() >= kSmallSize : entries_.size() * 2 > index_.size())
+    if (index_.empty() ? entries_.size() >= kSmallSize : entries_.size() * 2 > index_.size()) {
         rebuild();
-    else if (crowded)
-        mixed_ = true, rebuild();
-    else if (!index_.empty())
+    } else if (crowded) {
+        mixed_ = true;
+        rebuild();
+    } else if (!index_.empty()) {
         index_[freeSlot] = int32_t(entries_.size() - 1);
+    }
     return entries_.back().second;
 }
 

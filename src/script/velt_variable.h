@@ -16,7 +16,33 @@
 // and inserts cheap for the loops of scripts.
 class VELTCollection {
 public:
-    using Entry = std::pair<double, double>;
+    struct Entry {
+        double first;  // key
+        double second; // value
+    };
+
+    // Entries in insertion order; grown with realloc, which large tables
+    // extend in place instead of copying.
+    class EntryBuffer {
+    public:
+        EntryBuffer() = default;
+        EntryBuffer(const EntryBuffer& other);
+        EntryBuffer(EntryBuffer&& other) noexcept;
+        EntryBuffer& operator=(EntryBuffer other) noexcept;
+        ~EntryBuffer();
+        size_t size() const { return size_; }
+        Entry& operator[](size_t i) { return data_[i]; }
+        const Entry& operator[](size_t i) const { return data_[i]; }
+        Entry& back() { return data_[size_ - 1]; }
+        void push(double key, double value);
+        void shrink(size_t size) { size_ = size; }
+        void clear() { size_ = 0; }
+
+    private:
+        Entry* data_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
 
     class const_iterator {
     public:
@@ -68,7 +94,7 @@ private:
     int32_t entryOf(double key) const; // entry number of a live key, or -1
     void rebuild();
 
-    std::vector<Entry> entries_;
+    EntryBuffer entries_;
     std::vector<uint8_t> live_;  // per entry once one was removed; empty while all live
     std::vector<int32_t> index_; // entry number per slot (-1 empty, -2 removed); none while small
     size_t size_ = 0;

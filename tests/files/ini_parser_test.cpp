@@ -110,6 +110,20 @@ TEST_F(IniParser, SyntaxErrorsAreLoggedWithTheirPosition)
     EXPECT_EQ(missing.load("none.ini"), 1);
 }
 
+TEST_F(IniParser, TruncatedFilesLoadOrFailCleanly)
+{
+    const std::string text = "Path = resource / font.ttf ;font\n; alone\nName=\"x\nSize=12 '\nMore=1\n";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        folder_.write("cut.ini", text.substr(0, cut));
+        CINIParser ini;
+        int result = -1;
+        logOf([&] { result = ini.load("cut.ini"); });
+        EXPECT_TRUE(result == 0 || result == 1) << cut;
+        EXPECT_EQ(ini.keys.size(), ini.values.size());
+        EXPECT_FALSE(ini.modified);
+    }
+}
+
 TEST_F(IniParser, SaveFailureThrowsAndLeavesNoTemporaryFile)
 {
     CINIParser ini;

@@ -10,6 +10,7 @@
 #include "platform/file_services.h"
 #include "platform/surface_factory.h"
 #include "support/temp_dir.h"
+#include "ui/event_source.h"
 #include "world/game_data.h"
 
 namespace {
@@ -26,6 +27,12 @@ TEST_F(SurfaceTest, ScreenSurfaceIsSoftwareWithoutOpenGL)
     EXPECT_EQ(static_cast<CGraphSDL*>(ScreenSurface)->isScreen, 1);
     EXPECT_EQ(ScreenSurface->getSDLSurface(), SDL_GetVideoSurface());
     EXPECT_EQ(ScreenSurface->width, 640);
+}
+
+TEST_F(SurfaceTest, EventSourceIsAnSDLEventSource)
+{
+    std::unique_ptr<CZYREvent> source(createEventSource());
+    EXPECT_NE(dynamic_cast<CEventSDL*>(source.get()), nullptr);
 }
 
 TEST_F(SurfaceTest, ImageSurfaceIsNullForWhatCannotBeLoaded)

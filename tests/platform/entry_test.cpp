@@ -1,4 +1,5 @@
 // The built program, run as a child process in a temporary folder.
+#include "support/game_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,10 @@ TEST(ProgramEntry, EndsWithAnErrorNamingThePackListWhenItIsMissing)
 TEST(ProgramEntry, OpensAnEmptyPackSetFromTheDataFolderAbove)
 {
     TempDir dir;
-    dir.write("data/pak/pak.txt", "");
+    writeStartableDataFolder(dir.file("data"));
     dir.makeDir("data/sub");
-    ProgramResult result = runProgram({mirelBinary()}, dir.file("data/sub"));
-    // The steps after the pack set decide the exit status; the pack step is passed.
+    GameRun result = runGameUntil(dir.file("data/sub"));
     EXPECT_EQ(result.output.find("pak/pak.txt"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("game init complete"), std::string::npos) << result.output;
+    EXPECT_TRUE(result.reachedMarker) << result.output;
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
 }

@@ -15,12 +15,7 @@ namespace {
 // A data folder with an empty pack list and a settings file.
 void writeDataFolder(const TempDir& dir, int firstTimeRun, int openGl)
 {
-    dir.write("pak/pak.txt", "");
-    auto config = std::make_unique<CXMLConfig>(dir.file("config.xml"), false);
-    config->setInt("FirstTimeRun", firstTimeRun, "");
-    config->setInt("OpenGL", openGl, "");
-    config->setInt("AutoUpdate", 0, "");
-    config->save();
+    writeStartableDataFolder(dir.path(), {{"FirstTimeRun", firstTimeRun}, {"OpenGL", openGl}});
 }
 
 // Runs the game until its start-up is complete, then closes it.

@@ -1,6 +1,8 @@
 #include "platform/sdl_platform.h"
 
+#include "graphics/graph_interface.h"
 #include "platform/settings.h"
+#include "platform/surface_factory.h"
 #include "platform/zyr_exception.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +198,35 @@ TEST_F(PlatformSetUp, OpenGlAttributesAreRequestedBeforeTheWindow)
         ASSERT_EQ(SDL_GL_GetAttribute(c.attribute, &value), 0);
         EXPECT_GE(value, c.least) << "attribute " << c.attribute;
     }
+}
+
+TEST_F(PlatformSetUp, MouseFollowsAResizedOpenGlWindow)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    setenv("SDL_VIDEODRIVER", "x11", 1); // the dummy driver has no OpenGL
+    OpenGL = 1;
+    Audio = 0;
+    initPlatform();
+    ManualInput input;
+    setPlatformInput(&input);
+    ScreenSurface = createScreenSurface(1280, 960, 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    int x = 0;
+    int y = 0;
+    input.mouseX = 1279;
+    input.mouseY = 959;
+    getMouseState(&x, &y);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 479);
+    // Resized by the player: SDL's own window record keeps the old size.
+    ScreenSurface->setWindowSize(1920, 1440, 0);
+    input.mouseX = 1919;
+    input.mouseY = 1439;
+    getMouseState(&x, &y);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 479);
+    delete ScreenSurface;
+    ScreenSurface = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "platform/zyr_exception.h"
 
 #include "support/file_size_limit.h"
+#include "support/game_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -489,12 +490,11 @@ TEST_F(SettingsTest, DamagedFetchedDescriptionReadsAsEmptyAndIsKept)
 
 TEST_F(SettingsTest, GameStartUpLoadsAndShutdownSavesTheSettings)
 {
-    const char* fromEnvironment = getenv("MIREL_BINARY");
-    const std::string binary = fromEnvironment ? fromEnvironment : MIREL_BINARY_DIR "/src/mirel";
-    dir.write("pak/pak.txt", "");
+    writeStartableDataFolder(dir.path());
     dir.write("config.xml", configFile(keyLine("WalkSpeed", "9") + keyLine("OpenGL", "0") + keyLine("AutoUpdate", "0") +
-                                       keyLine("FirstTimeRun", "0")));
-    ProgramResult run = runProgram({binary}, dir.path());
+                                       keyLine("FirstTimeRun", "0") + keyLine("Audio", "0")));
+    GameRun run = runGameUntil(dir.path());
+    EXPECT_TRUE(run.reachedMarker) << run.output;
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(fileValue("WalkSpeed"), "8");
     EXPECT_EQ(fileValue("PNGPicCacheSize"), "100");

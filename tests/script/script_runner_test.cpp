@@ -10,7 +10,6 @@
 #include "script/script_bridge.h"
 #include "script/script_files.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -169,8 +168,6 @@ TEST_F(ScriptLookup, BridgeConvertsArgumentsAndResults)
 TEST_F(ScriptLookup, RunnerProgramPrintsOutputAndResult)
 {
     writeScript("加", u8"显示并换行 \"和\", $参数1 + $参数2\n$结果 <-- $参数1 + $参数2\n");
-    const char* binary = getenv("MIREL_BINARY");
-    ASSERT_NE(binary, nullptr);
     std::string runner = std::string(MIREL_BINARY_DIR) + "/tests/runners/velt_run/velt_run";
     ProgramResult result = runProgram({runner, "velt", utf8(u8"加"), "2", "3"}, folder_.path());
     EXPECT_EQ(result.exitStatus, 0);

@@ -283,9 +283,29 @@ TEST_F(VeltCalls, StructuresFromStructFunctions)
          u8"exception: 4096 语法错误(#4110)：脚本 case.velt 行2 列21。\n"},
         {u8"#x <-- ?S测试资料()\n", u8"语法错误(#4121)：脚本 case.velt 行1 列20：需要一个参数。\n"
                                      u8"exception: 4096 语法错误(#4121)：脚本 case.velt 行1 列20。\n"},
+        {u8"显示 ?大小(#)\n", u8"语法错误(#4112)：脚本 case.velt 行1 列13：需要 标识符 ，但找到了 )。\n"
+                              u8"exception: 4096 语法错误(#4112)：脚本 case.velt 行1 列13。\n"},
+        {u8"$x <-- 1\n显示 ?大小(#x)\n", u8"语法错误(#4110)：脚本 case.velt 行2 列15：变量 x 不是结构型变量。\n"
+                                      u8"exception: 4096 语法错误(#4110)：脚本 case.velt 行2 列15。\n"},
         {u8"显示 ?S加倍(#x)\n", u8"语法错误(#4112)：脚本 case.velt 行1 列13：需要 ) ，但找到了 #。\n"
                                 u8"exception: 4096 语法错误(#4112)：脚本 case.velt 行1 列13。\n"},
     });
+}
+
+TEST_F(VeltLanguage, ConstantsWarnOnceWhenDefinedMoreThanOnce)
+{
+    constantValues["甲"] = 7;
+    constantCounts["甲"] = 3;
+    constantValues["乙"] = 1;
+    constantCounts["乙"] = 1;
+    EXPECT_EQ(runText(u8"显示 @甲 + @乙, @甲\n"),
+              utf8(u8"警告：case 脚本中常量 @甲 在游戏中有3种定义，为避免歧义不推荐使用。当前脚本中值为 7，请自行检查是否正确。\n"
+                   u8"8 7 结果: 数值 0\n"));
+    EXPECT_EQ(constantCounts["甲"], -3);
+    constantValues.erase("甲");
+    constantValues.erase("乙");
+    constantCounts.erase("甲");
+    constantCounts.erase("乙");
 }
 
 } // namespace

@@ -235,3 +235,36 @@ TEST(VeltCollections, SetOperationsAndKeys)
 }
 
 } // namespace
+
+namespace {
+
+// Every prefix of a script and copies with damaged bytes either run or end
+// with a script error; none may crash or leave a run counted.
+TEST_F(ScriptWorld, TruncatedAndDamagedScriptsEndWithAClearError)
+{
+    const std::string script = velt_run::toGbk(utf8(
+        u8"&c <-- {1:2, 3}\n对每一个 &c 之中的 $k:$v {\n  如果 $k > 1 那么 显示 \"大\", $v 否则 {\n    显示 ~s\n  }\n}\n"
+        u8"$i <-- 0\n每当 $i < 2 的时候 $i + <-- 1\n~s <-- \"x\" + \"y\"\n#t <-- ?S无(1)\n显示 ?大小(#t), @常量\n"));
+    unsigned seed = 12345;
+    for (size_t cut = 0; cut <= script.size(); ++cut) {
+        std::string text = script.substr(0, cut);
+        if (cut % 3 == 0 && !text.empty()) {
+            seed = seed * 1103515245 + 12345;
+            text[seed % text.size()] = char(seed >> 16);
+        }
+        for (bool checkOnly : {true, false}) {
+            CVELTParser parser;
+            parser.scriptPath = "damaged";
+            captureOutput([&] {
+                try {
+                    runScriptText(parser, text.c_str(), nullptr, checkOnly);
+                } catch (ZYR_Exception& error) {
+                    EXPECT_GE(error.errorNumber(), 4096) << cut;
+                }
+            });
+            EXPECT_EQ(scriptRunDepth, 0);
+        }
+    }
+}
+
+} // namespace

@@ -1,5 +1,8 @@
 #include "support/game_process.h"
 
+#include "files/xml_config.h"
+#include "support/data_folder_builder.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -91,4 +94,18 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker, int t
     if (WIFEXITED(status))
         run.exitStatus = WEXITSTATUS(status);
     return run;
+}
+
+void writeStartableDataFolder(const std::string& root, const std::vector<std::pair<std::string, int>>& settings)
+{
+    writeDataFolder(root, DataFolderContent::small());
+    datafolder::writeFile(root + "/pak/pak.txt", "");
+    // The script the game runs once it has started (its name is GBK on disk).
+    datafolder::writeFile(root + "/mirel/velt/游戏开始后的处理.velt", "$结果 <-- 0\n");
+    CXMLConfig config(root + "/config.xml", false);
+    for (const char* key : {"OpenGL", "FirstTimeRun", "AutoUpdate", "Audio"})
+        config.setInt(key, 0, "");
+    for (const auto& [key, value] : settings)
+        config.setInt(key.c_str(), value, "");
+    config.save();
 }

@@ -6,6 +6,8 @@
 #include "support/temp_dir.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct GameRun {
     int exitStatus = -1;       // -1 when the child did not exit normally
@@ -19,3 +21,9 @@ struct GameRun {
 // `settleMs` more, then asks it to quit and collects the rest of its output.
 GameRun runGameUntil(const std::string& folder, const std::string& marker = "game init complete",
                      int timeoutSeconds = 60, int settleMs = 300);
+
+// Writes a data folder the game starts on: a small complete set of start-up
+// files, an empty pack list, and settings for a headless run (software surface,
+// no first-run notice, no updater, no sound), then the given settings on top.
+void writeStartableDataFolder(const std::string& root,
+                              const std::vector<std::pair<std::string, int>>& settings = {});

@@ -11,15 +11,7 @@ namespace {
 TEST(OuterLoop, TheProgramWaitsForInputAndQuitsCleanlyWhenTheWindowCloses)
 {
     TempDir data;
-    data.write("pak/pak.txt", "");
-    {
-        CXMLConfig settings(data.file("config.xml"), false);
-        settings.setInt("OpenGL", 0, "");
-        settings.setInt("FirstTimeRun", 0, "");
-        settings.setInt("AutoUpdate", 0, "");
-        settings.setInt("Audio", 0, "");
-        settings.save();
-    }
+    writeStartableDataFolder(data.path());
     const GameRun run = runGameUntil(data.path());
     EXPECT_TRUE(run.reachedMarker) << run.output;
     EXPECT_TRUE(run.stillRunning) << run.output; // waiting in its loop, not ended by itself
