@@ -327,20 +327,27 @@ std::vector<std::pair<std::string, std::string>> readLists(const std::string& pa
         auto found = sections.find(name);
         return found == sections.end() ? none : found->second;
     };
-    // Rows of whole numbers into records of `fields` int16, each value filling
-    // the next field (a comma list fills `listWidth` fields from there).
-    auto numbers = [&](const char* name, int fields, int listWidth, int16_t fill) {
+    // Rows of whole numbers, one per field in order, into records of `fields`
+    // int16 (0 when not given).  With `listWidth` above 1 the first value is a
+    // comma list for the first `listWidth` fields, the rest of them -1.
+    auto numbers = [&](const char* name, int fields, int listWidth) {
         std::vector<int16_t> out;
         for (const SourceLine* line : rows(name)) {
-            std::vector<int16_t> record(size_t(fields), fill);
+            std::vector<int16_t> record(size_t(fields), 0);
             int at = 0;
-            for (const std::string& word : line->words) {
-                const std::vector<int16_t> values = file.numberList(*line, word);
-                const int width = values.size() > 1 || listWidth > 1 ? std::max(listWidth, 1) : 1;
-                if (at + int(values.size()) > fields || int(values.size()) > width)
-                    file.fail(*line, "too many values");
-                std::copy(values.begin(), values.end(), record.begin() + at);
-                at += word.find(',') != std::string::npos || (at == 0 && listWidth > 1) ? width : 1;
+            for (size_t w = 0; w < line->words.size(); ++w) {
+                if (w == 0 && listWidth > 1) {
+                    const std::vector<int16_t> members = file.numberList(*line, line->words[0]);
+                    if (int(members.size()) > listWidth)
+                        file.fail(*line, "more than " + std::to_string(listWidth) + " members");
+                    std::fill(record.begin(), record.begin() + listWidth, int16_t(-1));
+                    std::copy(members.begin(), members.end(), record.begin());
+                    at = listWidth;
+                    continue;
+                }
+                if (at >= fields)
+                    file.fail(*line, "more than " + std::to_string(fields) + " values");
+                record[size_t(at++)] = int16_t(file.number(*line, line->words[w]));
             }
             out.insert(out.end(), record.begin(), record.end());
         }
@@ -384,11 +391,11 @@ std::vector<std::pair<std::string, std::string>> readLists(const std::string& pa
         {"list/leave.bin", int16Bytes(companions)},
         {"list/effect.bin", indexed("list/effect.bin", kEffectListBytes / 2, 0)},
         {"list/levelup.bin", indexed("list/levelup.bin", kLevelUpListBytes / 2, 1)},
-        {"list/match.bin", numbers("list/match.bin", 3, 1, 0)},
-        {"list/Match2.bin", numbers("list/Match2.bin", 3, 1, 0)},
+        {"list/match.bin", numbers("list/match.bin", 3, 1)},
+        {"list/Match2.bin", numbers("list/Match2.bin", 3, 1)},
         {"list/suit.bin", int16Bytes(suits)},
-        {"list/Comprehend.bin", numbers("list/Comprehend.bin", 4, 1, 0)},
-        {"list/match3.bin", numbers("list/match3.bin", FormationRecord::kFieldCount, 7, -1)},
+        {"list/Comprehend.bin", numbers("list/Comprehend.bin", 4, 1)},
+        {"list/match3.bin", numbers("list/match3.bin", FormationRecord::kFieldCount, 7)},
     };
 }
 
@@ -435,7 +442,7 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     const WorldLayers world = readWorldMap(sourceDir + "/world.txt");
     checkEntrances(world, tables);
     const std::vector<SceneLayout> scenes = readScenes(sourceDir + "/scenes", tables, events);
-    if (scenes[size_t(start.words[10])].layer[0][0] == 0)
+    if (!scenes[size_t(start.words[10])].described)
         throw BuildError("start.txt: the starting scene has no layout in scenes/");
     const auto lists = readLists(sourceDir + "/lists.txt");
     const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");

@@ -203,6 +203,7 @@ SceneLayout readSceneLayout(const std::string& path)
         file.fail("no \"场景 N\"");
 
     SceneLayout layout = emptySceneLayout(scene);
+    layout.described = true;
     paint(file, drawing, kSceneMapSize, 0, 0, layout.layer, kSceneLayerCount, nullptr);
 
     // The events: "事件", a header, then rows.

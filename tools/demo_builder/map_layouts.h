@@ -30,6 +30,7 @@ WorldLayers readWorldMap(const std::string& path);
 
 struct SceneLayout {
     int scene = -1;
+    bool described = false; // read from a file
     // ground, building, decoration, event, building height, decoration height; [y][x]
     std::vector<int16_t> layer[kSceneLayerCount];
     std::vector<SceneEvent> events; // kSceneEventSlots entries
