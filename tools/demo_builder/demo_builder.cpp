@@ -298,7 +298,11 @@ std::vector<std::string> readTalkTexts(const std::string& path)
             file.fail(line, "talk text " + line.words[0] + " is empty");
         if (!texts[size_t(number)].empty())
             file.fail(line, "talk text " + line.words[0] + " is written twice");
-        texts[size_t(number)] = encodeTalkText(line.text.substr(start));
+        const std::string text = line.text.substr(start);
+        // Every character keeps its width in Big5; a shorter result lost the rest.
+        if (toBig5(text).size() != text.size())
+            file.fail(line, "the text has a character without a traditional Big5 form");
+        texts[size_t(number)] = encodeTalkText(text);
         if (texts[size_t(number)].size() >= 4999)
             file.fail(line, "the text is too long");
     }
@@ -381,6 +385,8 @@ std::vector<std::pair<std::string, std::string>> readLists(const std::string& pa
         for (size_t i = 0; i < values; ++i)
             suit[int(i)] = int16_t(file.number(*line, line->words[i]));
         const std::string name = toBig5(line->words.back());
+        if (name.size() != line->words.back().size())
+            file.fail(*line, "the suit name has a character without a traditional Big5 form");
         if (name.size() > 20)
             file.fail(*line, "the suit name is longer than 20 bytes");
         setText(suit.text(SuitField::Name), 20, name);

@@ -131,7 +131,7 @@ void recordTextsToBig5(RecordTable& table, const RecordLayout& layout)
             char* field = reinterpret_cast<char*>(table.record(n) + spec.first);
             const std::string gbk(field, strnlen(field, width));
             const std::string big5 = resourcewriter::toBig5(gbk);
-            if (!gbk.empty() && big5.empty())
+            if (big5.size() != gbk.size())
                 throw BuildError(std::string(layout.recordName) + " " + std::to_string(n) +
                                  ": a text without a Big5 form: " + gbkToUtf8Text(gbk));
             resourcewriter::setText(field, int(width), big5);
