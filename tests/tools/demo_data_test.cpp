@@ -6,6 +6,7 @@
 
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
+#include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "graphics/rle8_picture.h"
 #include "platform/text_encoding.h"
@@ -107,6 +108,17 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
     CFileCompress scripts;
     ASSERT_GE(scripts.loadArchive(folder->file("resource/velt.zts").c_str()), 0);
     EXPECT_TRUE(scripts.contains(startScript));
+    // The help texts are only in the pack that the pack list names.
+    EXPECT_EQ(folder->read("pak/pak.txt"), "pak/demo.pak\n");
+    EXPECT_FALSE(folder->exists("mirel/text/battle_help.txt"));
+    {
+        ScopedChdir inFolder(folder->path());
+        CPakArchive packs("pak/pak.txt");
+        const char* data = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(packs.readFile("mirel/text/battle_help.txt", data, size), 0);
+        EXPECT_NE(std::string(data, size).find("战斗说明"), std::string::npos);
+    }
     // The fonts are Debian's, byte for byte.
     EXPECT_TRUE(folder->read("resource/MSYH.TTF") == readFileBytes(kChineseFontSource));
     EXPECT_TRUE(folder->read("resource/consola.ttf") == readFileBytes(kMonospaceFontSource));

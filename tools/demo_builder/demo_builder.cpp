@@ -87,6 +87,14 @@ private:
     fs::path previous_;
 };
 
+// A scrambled, compressed document.
+void writeDocument(Output& out, const std::string& relative, const std::string& text)
+{
+    if (writeCompressedDocument(text.data(), int32_t(text.size()), out.path(relative).c_str(), true, true) < 0)
+        throw BuildError(relative + " cannot be written");
+    out.count(size_t(fs::file_size(out.path(relative))));
+}
+
 // ---------------------------------------------------------------------------
 // Record tables.
 
@@ -530,25 +538,26 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     }
     out.archive("resource/velt.zts", scriptEntries);
 
-    // The game's read-only settings and its installed patch history (none yet).
+    // The game's read-only settings and its installed patch history (none
+    // yet).  The stores are written as plain text by the engine's own XML
+    // writers and wrapped here as the scrambled compressed documents the
+    // game reads.
     {
-        // The settings store writes plain text; the game reads this file as a
-        // scrambled compressed document.
-        const std::string plain = out.path("gamec.xml.tmp");
+        const std::string plain = out.path("settings.xml.tmp");
         {
             CXMLConfig gameSettings(plain, false);
             gameSettings.setInt("RemindIncompatible", 1, "");
             gameSettings.save();
         }
-        const std::string text = readSourceBytes(plain);
+        writeDocument(out, "gamec.zml", readSourceBytes(plain));
         fs::remove(plain);
-        if (writeCompressedDocument(text.data(), int32_t(text.size()), out.path("gamec.zml").c_str(), true, true) < 0)
-            throw BuildError("gamec.zml cannot be written");
-        out.count(size_t(fs::file_size(out.path("gamec.zml"))));
-        CPatchConfig patches(out.path("gamepatch.zml"), true, true);
-        if (!patches.save())
-            throw BuildError("gamepatch.zml cannot be written");
-        out.count(size_t(fs::file_size(out.path("gamepatch.zml"))));
+        {
+            CPatchConfig patches(plain, false, false);
+            if (!patches.save())
+                throw BuildError("the patch history cannot be written");
+        }
+        writeDocument(out, "gamepatch.zml", readSourceBytes(plain));
+        fs::remove(plain);
     }
 
     // The pack: the help texts, kept only in the pack.
