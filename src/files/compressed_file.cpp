@@ -3,6 +3,7 @@
 #include "files/atomic_file_writer.h"
 #include "files/file_scrambler.h"
 #include "files/lzma_codec.h"
+#include "platform/desktop.h"
 #include "platform/file_services.h"
 #include "platform/log.h"
 
@@ -342,6 +343,7 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
 
     if (!writeFileAtomically(path, image.data(), image.size())) {
         writeLog("文件 %s: 不能创建存档文件，该文件可能被占用。\n", path);
+        showSystemMessage("不能创建存档文件，该文件可能被占用。", "Error");
         return -1;
     }
     return int32_t(image.size());

@@ -1,8 +1,10 @@
 #include "files/lzma_codec.h"
 
+#include "platform/desktop.h"
 #include "platform/log.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" {
@@ -43,12 +45,21 @@ CLzmaEncProps encoderProps()
     return props;
 }
 
+// A compression failure is shown to the player (a save that did not happen) and logged.
+void reportCompressionFailure(int result, int propsSize)
+{
+    char text[128];
+    snprintf(text, sizeof text, "数据压缩时出错。错误代码:%d, 属性大小%d", result, propsSize);
+    writeLog("%s\n", text);
+    showSystemMessage(text, "Error");
+}
+
 } // namespace
 
 int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destination, size_t destinationCapacity)
 {
     if (sourceLength > size_t(INT32_MAX) / 2 || destinationCapacity <= kPropsSize) {
-        writeLog("数据压缩时出错。错误代码:%d, 属性大小%d\n", SZ_ERROR_PARAM, 0);
+        reportCompressionFailure(SZ_ERROR_PARAM, 0);
         return -1;
     }
     Byte* out = static_cast<Byte*>(destination);
@@ -60,7 +71,7 @@ int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destin
     SRes result = LzmaEncode(out + kPropsSize, &streamLength, static_cast<const Byte*>(source), sourceLength, &props,
                              out, &propsSize, 0, nullptr, &lzmaAllocator, &lzmaAllocator);
     if (result != SZ_OK || propsSize != kPropsSize) {
-        writeLog("数据压缩时出错。错误代码:%d, 属性大小%d\n", int(result), int(propsSize));
+        reportCompressionFailure(int(result), int(propsSize));
         return -1;
     }
     return int32_t(kPropsSize + streamLength);

@@ -27,6 +27,22 @@ protected:
         setPlatformInput(nullptr);
         setPlatformClock(nullptr);
     }
+
+    // Starts the platform on the X server.  A loaded X server now and then
+    // refuses a connection; that alone is tried again, anything else fails
+    // the test with its message.
+    void startPlatformOnX()
+    {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                initPlatform();
+                return;
+            } catch (ZYR_Exception& e) {
+                if (e.errorNumber() != ERR_SDL || attempt == 3)
+                    FAIL() << e.errorNumber() << ": " << e.message();
+            }
+        }
+    }
 };
 
 } // namespace
@@ -181,7 +197,7 @@ TEST_F(PlatformSetUp, OpenGlAttributesAreRequestedBeforeTheWindow)
     setenv("SDL_VIDEODRIVER", "x11", 1); // the dummy driver has no OpenGL
     OpenGL = 1;
     Audio = 0;
-    initPlatform();
+    ASSERT_NO_FATAL_FAILURE(startPlatformOnX());
     SDL_Surface* window = SDL_SetVideoMode(64, 48, 0, SDL_OPENGL);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -208,7 +224,7 @@ TEST_F(PlatformSetUp, MouseFollowsAResizedOpenGlWindow)
     setenv("SDL_VIDEODRIVER", "x11", 1); // the dummy driver has no OpenGL
     OpenGL = 1;
     Audio = 0;
-    initPlatform();
+    ASSERT_NO_FATAL_FAILURE(startPlatformOnX());
     ManualInput input;
     setPlatformInput(&input);
     ScreenSurface = createScreenSurface(1280, 960, 0);
