@@ -15,6 +15,14 @@ const opencc_t kNoConverter = reinterpret_cast<opencc_t>(-1);
 // "zht2zhs.ini": traditional to simplified; "zhs2zht.ini": simplified to traditional.
 opencc_t toSimplified = kNoConverter;
 opencc_t toTraditional = kNoConverter;
+// The Big5 pair (save-game text fields, talk texts) converts with the Taiwan
+// standard forms, the ones Big5 holds: the general traditional forms include
+// characters Big5 lacks (为 would become 爲), and a field converted to Big5
+// would be cut at the first of them.
+opencc_t big5ToSimplified = kNoConverter;
+opencc_t simplifiedToBig5 = kNoConverter;
+constexpr const char* kBig5ToSimplifiedConfig = "tw2s.json";
+constexpr const char* kSimplifiedToBig5Config = "s2tw.json";
 
 // Warned about converters that cannot be opened (once per run).
 bool warnedMissingConverter = false;
@@ -72,7 +80,12 @@ bool openChineseConverters()
         toSimplified = openConverter("zht2zhs.ini");
     if (toTraditional == kNoConverter)
         toTraditional = openConverter("zhs2zht.ini");
-    return toSimplified != kNoConverter && toTraditional != kNoConverter;
+    if (big5ToSimplified == kNoConverter)
+        big5ToSimplified = openConverter(kBig5ToSimplifiedConfig);
+    if (simplifiedToBig5 == kNoConverter)
+        simplifiedToBig5 = openConverter(kSimplifiedToBig5Config);
+    return toSimplified != kNoConverter && toTraditional != kNoConverter && big5ToSimplified != kNoConverter &&
+           simplifiedToBig5 != kNoConverter;
 }
 
 void closeChineseConverters()
@@ -81,8 +94,14 @@ void closeChineseConverters()
         opencc_close(toSimplified);
     if (toTraditional != kNoConverter)
         opencc_close(toTraditional);
+    if (big5ToSimplified != kNoConverter)
+        opencc_close(big5ToSimplified);
+    if (simplifiedToBig5 != kNoConverter)
+        opencc_close(simplifiedToBig5);
     toSimplified = kNoConverter;
     toTraditional = kNoConverter;
+    big5ToSimplified = kNoConverter;
+    simplifiedToBig5 = kNoConverter;
 }
 
 size_t convertEncoding(const char* from, const char* to, const char* source, size_t length,
@@ -131,12 +150,12 @@ void toTraditionalGbk(const char* source, char* destination, size_t capacity)
 
 void gbkToTraditionalBig5(const char* source, char* destination, size_t capacity)
 {
-    convertChinese("gbk", toTraditional, "big5", source, destination, capacity);
+    convertChinese("gbk", simplifiedToBig5, "big5", source, destination, capacity);
 }
 
 void big5ToSimplifiedGbk(const char* source, char* destination, size_t capacity)
 {
-    convertChinese("big5", toSimplified, "gbk", source, destination, capacity);
+    convertChinese("big5", big5ToSimplified, "gbk", source, destination, capacity);
 }
 
 void toUnicodeText(const char* source, uint16_t* destination, size_t capacityBytes)

@@ -140,6 +140,18 @@ TEST_F(ChineseConversion, SimplifiedAndTraditionalBothWays)
     EXPECT_EQ(convertInto(toTraditionalGbk, "Hero 1", 16), "Hero 1");
 }
 
+TEST_F(ChineseConversion, Big5TakesTheFormsBig5Holds)
+{
+    // 为着 becomes 為著 in Big5, not a form Big5 lacks that would cut the text.
+    const std::string gbk = "为着名字";
+    const std::string big5 = convertInto(gbkToTraditionalBig5, gbk, 2 * gbk.size() + 1);
+    EXPECT_EQ(big5.size(), gbk.size());
+    EXPECT_EQ(big5.substr(0, 4), bytes({0xAC, 0xB0, 0xB5, 0xDB})); // 為著
+    const std::string name = "为名字";
+    const std::string nameBig5 = convertInto(gbkToTraditionalBig5, name, 2 * name.size() + 1);
+    EXPECT_EQ(convertInto(big5ToSimplifiedGbk, nameBig5, 2 * nameBig5.size() + 1), name);
+}
+
 TEST_F(ChineseConversion, SmallDestinationKeepsWholeCharacters)
 {
     EXPECT_EQ(convertInto(toTraditionalGbk, kSimplifiedGbk, 5), kTraditionalGbk.substr(0, 4));
