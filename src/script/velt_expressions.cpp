@@ -408,7 +408,19 @@ CVELTVariable CVELTParser::parseCall()
     expectWord(W_LPAREN, "(");
     if (isSymbol(W_HASH) && name == "大小")
         return parseStructureSize();
-    VELTVarTable parameters;
+    if (callDepth_ == argumentTables_.size())
+        argumentTables_.push_back(std::make_unique<VELTVarTable>());
+    VELTVarTable& parameters = *argumentTables_[callDepth_++];
+    // Empties this depth's table when the call ends, also by an exception.
+    struct DepthGuard {
+        CVELTParser& parser;
+        VELTVarTable& table;
+        ~DepthGuard()
+        {
+            table.clear();
+            --parser.callDepth_;
+        }
+    } depthGuard{*this, parameters};
     parseArgumentList(parameters, 1);
     expectWord(W_RPAREN, ")");
     // What the name stands for is kept on its token until names may resolve anew.

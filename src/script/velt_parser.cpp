@@ -184,7 +184,8 @@ void CVELTParser::startRunTable(VELTVarTable* parameters)
 {
     clearRunTable();
     if (parameters) {
-        runTable.swap(*parameters);
+        // Moves the entries over; the run table keeps its own buckets.
+        runTable.merge(*parameters);
         parameters->clear();
     }
 }
@@ -234,6 +235,7 @@ void CVELTParser::scanText()
         end.column = lexer_->column() + 1;
         tokens_.push_back(std::move(end));
     }
+    lastIndex_ = int32_t(tokens_.size()) - 1;
     rewind();
 }
 

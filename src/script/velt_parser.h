@@ -103,7 +103,7 @@ public:
     // ---- tokens ----
     int nextToken()
     {
-        if (size_t(index_ + 1) < tokens_.size())
+        if (index_ < lastIndex_)
             ++index_;
         token_ = &tokens_[size_t(index_)];
         if (token_->kind >= 4096)
@@ -231,11 +231,16 @@ private:
     std::unique_ptr<CVELTLexer> lexer_;
     std::vector<VELTToken> tokens_;
     int32_t index_ = -1;
+    int32_t lastIndex_ = -1; // of the final end token
     const VELTToken* token_ = nullptr;
     const std::string* lastName_ = nullptr;       // identifier of the latest variable reference
     std::shared_ptr<VELTVarTable> heldMembers_;   // member table the latest reference went through
     std::string lastCallName_;                    // name of the latest call
     uint32_t runGeneration_ = 1;                  // counts emptyings of the run table
+    // Argument tables of the calls in progress, one per nesting depth; an
+    // emptied table keeps its buckets for the next call at that depth.
+    std::vector<std::unique_ptr<VELTVarTable>> argumentTables_;
+    size_t callDepth_ = 0;
 };
 
 // Variables by scope: S system, G global, L the parser's local table, others
