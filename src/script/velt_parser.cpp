@@ -184,8 +184,7 @@ void CVELTParser::startRunTable(VELTVarTable* parameters)
 {
     clearRunTable();
     if (parameters) {
-        // Moves the entries over; the run table keeps its own buckets.
-        runTable.merge(*parameters);
+        runTable.swap(*parameters);
         parameters->clear();
     }
 }

@@ -24,14 +24,15 @@ void CVELTParser::parseStatement()
 {
     // statement := assignment | "?" call | if | for-each | while | display
     //            | display-line | 结束 | 重新循环 | 结束循环 | (nothing)
-    if (token_->kind == TOKEN_SYMBOL && isSigil(token_->text[0], "$~&#")) {
-        parseAssignmentStatement();
-        return;
-    }
-    if (isSymbol(W_QUESTION)) {
-        nextToken();
-        parseCall();
-        return;
+    if (token_->kind == TOKEN_SYMBOL) {
+        switch (token_->word) {
+        case W_DOLLAR: case W_TILDE: case W_AMP: case W_HASH: parseAssignmentStatement(); return;
+        case W_QUESTION:
+            nextToken();
+            parseCall();
+            return;
+        default: break;
+        }
     }
     switch (token_->word) {
     case K_IF: parseIf(); break;

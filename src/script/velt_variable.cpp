@@ -125,7 +125,8 @@ VELTCollection::EntryBuffer& VELTCollection::EntryBuffer::operator=(EntryBuffer 
 
 VELTCollection::EntryBuffer::~EntryBuffer()
 {
-    releaseCollectionStorage(data_, capacity_ * sizeof(Entry));
+    if (data_)
+        releaseCollectionStorage(data_, capacity_ * sizeof(Entry));
 }
 
 void VELTCollection::EntryBuffer::push(double key, double value)
