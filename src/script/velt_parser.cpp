@@ -359,9 +359,8 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
     return variable;
 }
 
-CVELTVariable* CVELTParser::parseVariableRef()
+CVELTVariable* CVELTParser::lookUpVariableRef()
 {
-    // variable-ref := identifier { "." identifier }
     if (token_->kind != TOKEN_IDENTIFIER)
         error(4120, "需要变量名。");
     lastName_ = &token_->text;

@@ -148,7 +148,22 @@ public:
     }
     void setString(CVELTVariable& variable, const std::string& value);
     void setCollection(CVELTVariable& variable, const VELTCollection& value);
-    CVELTVariable* parseVariableRef();
+    // variable-ref := identifier { "." identifier }; none in check-only mode
+    // or when no variable has the name.
+    CVELTVariable* parseVariableRef()
+    {
+        const VELTToken& name = *token_;
+        if (name.kind != TOKEN_IDENTIFIER || checkOnly || !name.cachedVariable || name.cachedRun != runGeneration_ ||
+            name.cachedTables != variableGeneration)
+            return lookUpVariableRef();
+        // The name was found before and the tables still hold it.
+        lastName_ = &name.text;
+        heldMembers_.reset();
+        nextToken();
+        if (isSymbol(W_DOT))
+            return parseMemberAccess(name.cachedVariable);
+        return name.cachedVariable;
+    }
     CVELTVariable* parseMemberAccess(CVELTVariable* variable);
     std::string parseScriptName();
 
@@ -202,6 +217,7 @@ private:
             raiseExpected(4112, text);
         nextToken();
     }
+    CVELTVariable* lookUpVariableRef();
     double getNumberSlow(CVELTVariable& variable);
     void setNumberSlow(CVELTVariable& variable, double value);
 
