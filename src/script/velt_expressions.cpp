@@ -421,7 +421,8 @@ CVELTVariable CVELTParser::parseCall()
         VELTVarTable& table;
         ~DepthGuard()
         {
-            table.clear();
+            if (!table.empty())
+                table.clear();
             --parser.callDepth_;
         }
     } depthGuard{*this, parameters};

@@ -176,7 +176,8 @@ void CVELTParser::reset()
 
 void CVELTParser::clearRunTable()
 {
-    runTable.clear();
+    if (!runTable.empty())
+        runTable.clear();
     ++runGeneration_;
 }
 
@@ -185,7 +186,8 @@ void CVELTParser::startRunTable(VELTVarTable* parameters)
     clearRunTable();
     if (parameters) {
         runTable.swap(*parameters);
-        parameters->clear();
+        if (!parameters->empty())
+            parameters->clear();
     }
 }
 
