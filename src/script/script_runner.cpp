@@ -239,12 +239,9 @@ CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, boo
         }
     }
     static const std::string resultName = "结果";
-    CVELTVariable result;
     CVELTVariable* found = checkOnly ? nullptr : findVariable(parser, resultName);
-    if (found)
-        result = std::move(*found); // the run table is emptied next
-    else
-        result = CVELTVariable::makeNumber(resultName, 0);
+    // The run table is emptied next: its 结果 is moved out.
+    CVELTVariable result = found ? std::move(*found) : CVELTVariable::makeNumber(resultName, 0);
     parser.clearRunTable();
     if (errorMark)
         result.number = -1;

@@ -50,7 +50,11 @@ double CVELTParser::parseNumericExpr()
     }
 }
 
-double CVELTParser::parseComparison()
+// The operator levels below are built into parseNumericExpr, so that a plain
+// operand reaches parseUnary through one call instead of four.
+#define VELT_OPERATOR_LEVEL __attribute__((always_inline)) inline
+
+VELT_OPERATOR_LEVEL double CVELTParser::parseComparison()
 {
     // comparison := sum { comparison-operator sum | 属于 collection-expr }
     double value = parseSum();
@@ -77,7 +81,7 @@ double CVELTParser::parseComparison()
     }
 }
 
-double CVELTParser::parseSum()
+VELT_OPERATOR_LEVEL double CVELTParser::parseSum()
 {
     // sum := product { ( "+" | "-" ) product }
     double value = parseProduct();
@@ -90,7 +94,7 @@ double CVELTParser::parseSum()
     return value;
 }
 
-double CVELTParser::parseProduct()
+VELT_OPERATOR_LEVEL double CVELTParser::parseProduct()
 {
     // product := unary { ( "*" | "**" | "/" | "%" ) unary }
     double value = parseUnary();
@@ -408,7 +412,20 @@ CVELTVariable CVELTParser::parseCall()
     expectWord(W_LPAREN, "(");
     if (isSymbol(W_HASH) && name == "大小")
         return parseStructureSize();
-    VELTVarTable parameters;
+    if (callDepth_ == argumentTables_.size())
+        argumentTables_.push_back(std::make_unique<VELTVarTable>());
+    VELTVarTable& parameters = *argumentTables_[callDepth_++];
+    // Empties this depth's table when the call ends, also by an exception.
+    struct DepthGuard {
+        CVELTParser& parser;
+        VELTVarTable& table;
+        ~DepthGuard()
+        {
+            if (!table.empty())
+                table.clear();
+            --parser.callDepth_;
+        }
+    } depthGuard{*this, parameters};
     parseArgumentList(parameters, 1);
     expectWord(W_RPAREN, ")");
     // What the name stands for is kept on its token until names may resolve anew.

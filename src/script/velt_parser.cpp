@@ -176,7 +176,8 @@ void CVELTParser::reset()
 
 void CVELTParser::clearRunTable()
 {
-    runTable.clear();
+    if (!runTable.empty())
+        runTable.clear();
     ++runGeneration_;
 }
 
@@ -185,7 +186,8 @@ void CVELTParser::startRunTable(VELTVarTable* parameters)
     clearRunTable();
     if (parameters) {
         runTable.swap(*parameters);
-        parameters->clear();
+        if (!parameters->empty())
+            parameters->clear();
     }
 }
 
@@ -234,6 +236,7 @@ void CVELTParser::scanText()
         end.column = lexer_->column() + 1;
         tokens_.push_back(std::move(end));
     }
+    lastIndex_ = int32_t(tokens_.size()) - 1;
     rewind();
 }
 
@@ -358,9 +361,8 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
     return variable;
 }
 
-CVELTVariable* CVELTParser::parseVariableRef()
+CVELTVariable* CVELTParser::lookUpVariableRef()
 {
-    // variable-ref := identifier { "." identifier }
     if (token_->kind != TOKEN_IDENTIFIER)
         error(4120, "需要变量名。");
     lastName_ = &token_->text;

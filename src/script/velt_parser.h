@@ -103,7 +103,7 @@ public:
     // ---- tokens ----
     int nextToken()
     {
-        if (size_t(index_ + 1) < tokens_.size())
+        if (index_ < lastIndex_)
             ++index_;
         token_ = &tokens_[size_t(index_)];
         if (token_->kind >= 4096)
@@ -148,7 +148,22 @@ public:
     }
     void setString(CVELTVariable& variable, const std::string& value);
     void setCollection(CVELTVariable& variable, const VELTCollection& value);
-    CVELTVariable* parseVariableRef();
+    // variable-ref := identifier { "." identifier }; none in check-only mode
+    // or when no variable has the name.
+    CVELTVariable* parseVariableRef()
+    {
+        const VELTToken& name = *token_;
+        if (name.kind != TOKEN_IDENTIFIER || checkOnly || !name.cachedVariable || name.cachedRun != runGeneration_ ||
+            name.cachedTables != variableGeneration)
+            return lookUpVariableRef();
+        // The name was found before and the tables still hold it.
+        lastName_ = &name.text;
+        heldMembers_.reset();
+        nextToken();
+        if (isSymbol(W_DOT))
+            return parseMemberAccess(name.cachedVariable);
+        return name.cachedVariable;
+    }
     CVELTVariable* parseMemberAccess(CVELTVariable* variable);
     std::string parseScriptName();
 
@@ -202,6 +217,7 @@ private:
             raiseExpected(4112, text);
         nextToken();
     }
+    CVELTVariable* lookUpVariableRef();
     double getNumberSlow(CVELTVariable& variable);
     void setNumberSlow(CVELTVariable& variable, double value);
 
@@ -231,11 +247,16 @@ private:
     std::unique_ptr<CVELTLexer> lexer_;
     std::vector<VELTToken> tokens_;
     int32_t index_ = -1;
+    int32_t lastIndex_ = -1; // of the final end token
     const VELTToken* token_ = nullptr;
     const std::string* lastName_ = nullptr;       // identifier of the latest variable reference
     std::shared_ptr<VELTVarTable> heldMembers_;   // member table the latest reference went through
     std::string lastCallName_;                    // name of the latest call
     uint32_t runGeneration_ = 1;                  // counts emptyings of the run table
+    // Argument tables of the calls in progress, one per nesting depth; an
+    // emptied table keeps its buckets for the next call at that depth.
+    std::vector<std::unique_ptr<VELTVarTable>> argumentTables_;
+    size_t callDepth_ = 0;
 };
 
 // Variables by scope: S system, G global, L the parser's local table, others

@@ -8,30 +8,19 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-bool isSigil(char c, const char* sigils)
-{
-    for (; *sigils; ++sigils)
-        if (c == *sigils)
-            return true;
-    return false;
-}
-
-} // namespace
-
 void CVELTParser::parseStatement()
 {
     // statement := assignment | "?" call | if | for-each | while | display
     //            | display-line | 结束 | 重新循环 | 结束循环 | (nothing)
-    if (token_->kind == TOKEN_SYMBOL && isSigil(token_->text[0], "$~&#")) {
-        parseAssignmentStatement();
-        return;
-    }
-    if (isSymbol(W_QUESTION)) {
-        nextToken();
-        parseCall();
-        return;
+    if (token_->kind == TOKEN_SYMBOL) {
+        switch (token_->word) {
+        case W_DOLLAR: case W_TILDE: case W_AMP: case W_HASH: parseAssignmentStatement(); return;
+        case W_QUESTION:
+            nextToken();
+            parseCall();
+            return;
+        default: break;
+        }
     }
     switch (token_->word) {
     case K_IF: parseIf(); break;
@@ -96,10 +85,14 @@ void CVELTParser::parseElse()
 }
 
 // Does the current token begin a statement at the top level of a script?
-static bool beginsTopStatement(int kind, const std::string& text, uint8_t word)
+static bool beginsTopStatement(int kind, uint8_t word)
 {
-    if (kind == TOKEN_SYMBOL && isSigil(text[0], "&${#?~"))
-        return true;
+    if (kind == TOKEN_SYMBOL) {
+        switch (word) {
+        case W_AMP: case W_DOLLAR: case W_LBRACE: case W_HASH: case W_QUESTION: case W_TILDE: return true;
+        default: break;
+        }
+    }
     switch (word) {
     case K_IF: case K_FOR_EACH: case K_DISPLAY: case K_DISPLAY_LINE:
     case K_NEXT_PASS: case K_LEAVE_LOOP: case K_WHILE: case K_END:
@@ -117,7 +110,7 @@ bool CVELTParser::parseScriptBody()
     // script-body := { block-or-statement | line-end } end-of-text
     bool lineEndRead = false;
     for (;;) {
-        if (beginsTopStatement(token_->kind, token_->text, token_->word)) {
+        if (beginsTopStatement(token_->kind, token_->word)) {
             parseBlockOrStatement();
             if (token_->kind == TOKEN_LINE_END) {
                 nextToken();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -20,14 +21,89 @@ size_t mixBits(uint64_t bits)
     bits ^= bits >> 33;
     return size_t(bits);
 }
+
+// Released blocks of 64 KB to 64 MB by size, two of each size at most and
+// 32 MB in all; smaller and other sizes go straight back to malloc.
+class BlockStore {
+public:
+    void* take(size_t bytes)
+    {
+        int sizeClass = classOf(bytes);
+        if (sizeClass >= 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Shelf& shelf = shelves_[sizeClass];
+            if (shelf.count > 0) {
+                kept_ -= bytes;
+                return shelf.blocks[--shelf.count];
+            }
+        }
+        void* block = malloc(bytes ? bytes : 1);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+
+    void give(void* block, size_t bytes)
+    {
+        int sizeClass = classOf(bytes);
+        if (block && sizeClass >= 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Shelf& shelf = shelves_[sizeClass];
+            if (shelf.count < kPerSize && kept_ + bytes <= kMaxKept) {
+                shelf.blocks[shelf.count++] = block;
+                kept_ += bytes;
+                return;
+            }
+        }
+        free(block);
+    }
+
+private:
+    static constexpr int kSmallestShift = 16;
+    static constexpr int kLargestShift = 26;
+    static constexpr int kPerSize = 2;
+    static constexpr size_t kMaxKept = size_t(32) << 20;
+
+    struct Shelf {
+        void* blocks[kPerSize] = {};
+        int count = 0;
+    };
+
+    static int classOf(size_t bytes)
+    {
+        if (bytes < (size_t(1) << kSmallestShift) || bytes > (size_t(1) << kLargestShift) || (bytes & (bytes - 1)))
+            return -1;
+        return __builtin_ctzll(bytes) - kSmallestShift;
+    }
+
+    std::mutex mutex_;
+    Shelf shelves_[kLargestShift - kSmallestShift + 1];
+    size_t kept_ = 0;
+};
+
+// Never destroyed: collections of static tables may release storage while
+// the program ends.
+BlockStore& blockStore()
+{
+    static BlockStore* store = new BlockStore;
+    return *store;
+}
 } // namespace
 
+void* allocateCollectionStorage(size_t bytes)
+{
+    return blockStore().take(bytes);
+}
+
+void releaseCollectionStorage(void* block, size_t bytes) noexcept
+{
+    blockStore().give(block, bytes);
+}
+
 VELTCollection::EntryBuffer::EntryBuffer(const EntryBuffer& other)
-    : data_(other.size_ ? static_cast<Entry*>(malloc(other.size_ * sizeof(Entry))) : nullptr),
+    : data_(other.size_ ? static_cast<Entry*>(allocateCollectionStorage(other.size_ * sizeof(Entry))) : nullptr),
       size_(other.size_), capacity_(other.size_)
 {
-    if (size_ && !data_)
-        throw std::bad_alloc();
     if (size_)
         memcpy(data_, other.data_, size_ * sizeof(Entry));
 }
@@ -49,16 +125,18 @@ VELTCollection::EntryBuffer& VELTCollection::EntryBuffer::operator=(EntryBuffer 
 
 VELTCollection::EntryBuffer::~EntryBuffer()
 {
-    free(data_);
+    if (data_)
+        releaseCollectionStorage(data_, capacity_ * sizeof(Entry));
 }
 
 void VELTCollection::EntryBuffer::push(double key, double value)
 {
     if (size_ == capacity_) {
         size_t capacity = capacity_ ? capacity_ * 2 : 4;
-        Entry* grown = static_cast<Entry*>(realloc(data_, capacity * sizeof(Entry)));
-        if (!grown)
-            throw std::bad_alloc();
+        Entry* grown = static_cast<Entry*>(allocateCollectionStorage(capacity * sizeof(Entry)));
+        if (size_)
+            memcpy(grown, data_, size_ * sizeof(Entry));
+        releaseCollectionStorage(data_, capacity_ * sizeof(Entry));
         data_ = grown;
         capacity_ = capacity;
     }

@@ -10,6 +10,25 @@
 #include <utility>
 #include <vector>
 
+// Memory of the large arrays of collections.  Blocks of a power-of-two size
+// are kept for reuse when released instead of going back to the system, so
+// that a script building a big collection on every run does not fault its
+// memory in anew each time; other sizes come from malloc.
+void* allocateCollectionStorage(size_t bytes);
+void releaseCollectionStorage(void* block, size_t bytes) noexcept;
+
+template <class T>
+struct CollectionStorageAllocator {
+    using value_type = T;
+    CollectionStorageAllocator() = default;
+    template <class U>
+    CollectionStorageAllocator(const CollectionStorageAllocator<U>&) noexcept {}
+    T* allocate(size_t count) { return static_cast<T*>(allocateCollectionStorage(count * sizeof(T))); }
+    void deallocate(T* block, size_t count) noexcept { releaseCollectionStorage(block, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const CollectionStorageAllocator<U>&) const noexcept { return true; }
+};
+
 // A collection: a map from real keys to real values.  Keys are compared as
 // reals (+0 and -0 are one key).  Entries are visited in the order they were
 // first inserted.  Open addressing over a dense entry list keeps look-ups
@@ -21,8 +40,7 @@ public:
         double second; // value
     };
 
-    // Entries in insertion order; grown with realloc, which large tables
-    // extend in place instead of copying.
+    // Entries in insertion order, doubling their room as they grow.
     class EntryBuffer {
     public:
         EntryBuffer() = default;
@@ -96,7 +114,7 @@ private:
 
     EntryBuffer entries_;
     std::vector<uint8_t> live_;  // per entry once one was removed; empty while all live
-    std::vector<int32_t> index_; // entry number per slot (-1 empty, -2 removed); none while small
+    std::vector<int32_t, CollectionStorageAllocator<int32_t>> index_; // entry number per slot (-1 empty, -2 removed); none while small
     size_t size_ = 0;
     bool mixed_ = false; // whole keys are placed by a mixed hash too
 };
