@@ -239,7 +239,7 @@ CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, boo
         }
     }
     static const std::string resultName = "结果";
-    CVELTVariable* found = checkOnly ? nullptr : findVariable(parser, resultName);
+    CVELTVariable* found = checkOnly ? nullptr : parser.findResult();
     // The run table is emptied next: its 结果 is moved out.
     CVELTVariable result = found ? std::move(*found) : CVELTVariable::makeNumber(resultName, 0);
     parser.clearRunTable();

@@ -531,7 +531,7 @@ void CVELTParser::parseArgument(VELTVarTable& parameters, int index)
             error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", lastCallName_.c_str());
         if (!checkOnly) {
             std::string name = parameterName(index);
-            CVELTVariable& parameter = createVariable(name, result.type, parameters);
+            CVELTVariable& parameter = createArgument(name, result.type, parameters);
             parameter = std::move(result);
             parameter.name = std::move(name);
         }
@@ -539,15 +539,15 @@ void CVELTParser::parseArgument(VELTVarTable& parameters, int index)
                word == W_NOT) {
         double value = parseNumericExpr();
         if (!checkOnly)
-            setNumber(createVariable(parameterName(index), VELT_NUMBER, parameters), value);
+            setNumber(createArgument(parameterName(index), VELT_NUMBER, parameters), value);
     } else if (word == W_LBRACE || word == W_AMP) {
         VELTCollection value = parseCollectionExpr();
         if (!checkOnly)
-            createVariable(parameterName(index), VELT_COLLECTION, parameters).collection = std::move(value);
+            createArgument(parameterName(index), VELT_COLLECTION, parameters).collection = std::move(value);
     } else if (word == W_TILDE || kind == TOKEN_STRING) {
         std::string value = parseStringExpr();
         if (!checkOnly)
-            createVariable(parameterName(index), VELT_STRING, parameters).string = std::move(value);
+            createArgument(parameterName(index), VELT_STRING, parameters).string = std::move(value);
     } else {
         error(4104, "函数参数错误");
     }

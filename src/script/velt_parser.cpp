@@ -171,24 +171,126 @@ void CVELTParser::reset()
     lexer_ = std::make_unique<CVELTLexer>();
     scanText();
     checkOnly = false;
-    clearRunTable();
+    // A new text: the records of the old one go, and with them every place
+    // found for a name.
+    runTable.clear();
+    ++runGeneration_;
+    vacantRecord = nullptr;
+    vacantName = nullptr;
+    resultRecord_ = nullptr;
+}
+
+CVELTVariable* CVELTParser::findResult()
+{
+    static const std::string resultName = "结果";
+    if (!resultRecord_)
+        resultRecord_ = findRecord(resultName);
+    return resultRecord_ && !resultRecord_->unused ? resultRecord_ : nullptr;
+}
+
+namespace {
+
+// Entries of argument tables whose values went to a called script, kept for
+// the arguments of later calls.
+std::vector<VELTVarTable::node_type> spareArguments;
+constexpr size_t kSpareArguments = 64;
+
+// Gives back what a variable holds; its name stays.
+void releaseValue(CVELTVariable& variable)
+{
+    variable.bound = false;
+    variable.type = VELT_NONE;
+    variable.readOnly = false;
+    variable.width = 0;
+    variable.number = 0;
+    if (!variable.collection.empty())
+        variable.collection = VELTCollection();
+    else
+        variable.collection.clear();
+    if (!variable.string.empty())
+        std::string().swap(variable.string);
+    variable.address = nullptr;
+    variable.members.reset();
+    variable.accessor = nullptr;
+    variable.accessorArgument = 0;
+}
+
+// Gives `from`'s value to the unused record `to` (left released by
+// releaseValue), moving only the parts that hold something.
+void takeValue(CVELTVariable& to, CVELTVariable& from)
+{
+    to.unused = false;
+    to.name = from.name;
+    to.bound = from.bound;
+    to.type = from.type;
+    to.readOnly = from.readOnly;
+    to.width = from.width;
+    to.number = from.number;
+    if (!from.collection.empty())
+        to.collection = std::move(from.collection);
+    if (!from.string.empty())
+        to.string.swap(from.string);
+    to.address = from.address;
+    if (from.members)
+        to.members = std::move(from.members);
+    to.accessor = from.accessor;
+    to.accessorArgument = from.accessorArgument;
+}
+
+} // namespace
+
+CVELTVariable& createArgument(const std::string& name, int type, VELTVarTable& arguments)
+{
+    if (spareArguments.empty())
+        return createVariable(name, type, arguments);
+    VELTVarTable::node_type entry = std::move(spareArguments.back());
+    spareArguments.pop_back();
+    entry.key() = name;
+    CVELTVariable& variable = entry.mapped();
+    releaseValue(variable);
+    variable.unused = false;
+    variable.name = name;
+    variable.type = int8_t(type);
+    if (type == VELT_STRUCT)
+        variable.members = std::make_shared<VELTVarTable>();
+    auto placed = arguments.insert(std::move(entry));
+    if (!placed.inserted) {
+        spareArguments.push_back(std::move(placed.node));
+        return createVariable(name, type, arguments);
+    }
+    return placed.position->second;
 }
 
 void CVELTParser::clearRunTable()
 {
-    if (!runTable.empty())
-        runTable.clear();
-    ++runGeneration_;
+    // Only what a value holds is given back; the record keeps its name.
+    for (auto& [name, variable] : runTable) {
+        if (!variable.unused) {
+            variable.unused = true;
+            releaseValue(variable);
+        }
+    }
 }
 
 void CVELTParser::startRunTable(VELTVarTable* parameters)
 {
     clearRunTable();
-    if (parameters) {
-        runTable.swap(*parameters);
-        if (!parameters->empty())
-            parameters->clear();
+    if (!parameters || parameters->empty())
+        return;
+    // Each parameter takes the record of its name, or brings its own entry.
+    for (auto entry = parameters->begin(); entry != parameters->end();) {
+        auto next = std::next(entry);
+        auto record = runTable.find(entry->first);
+        if (record == runTable.end())
+            runTable.insert(parameters->extract(entry));
+        else {
+            takeValue(record->second, entry->second);
+            if (spareArguments.size() < kSpareArguments)
+                spareArguments.push_back(parameters->extract(entry));
+        }
+        entry = next;
     }
+    parameters->clear();
 }
 
 int CVELTParser::loadFile(const char* path)
@@ -341,6 +443,19 @@ CVELTVariable* findVariable(CVELTParser& parser, const std::string& name, VELTVa
     default: table = members ? members : &parser.runTable; break;
     }
     auto found = table->find(name);
+    return found == table->end() || found->second.unused ? nullptr : &found->second;
+}
+
+CVELTVariable* CVELTParser::findRecord(const std::string& name)
+{
+    VELTVarTable* table;
+    switch (name.empty() ? '\0' : name[0]) {
+    case 'S': table = &systemVariables; break;
+    case 'G': table = &globalVariables; break;
+    case 'L': table = &localTable; break;
+    default: table = &runTable; break;
+    }
+    auto found = table->find(name);
     return found == table->end() ? nullptr : &found->second;
 }
 
@@ -349,11 +464,21 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
     char scope = name.empty() ? '\0' : name[0];
     if (scope == 'S')
         parser.error(4135, "用户自定义变量不能以大写S开头。");
+    if (&name == parser.vacantName && parser.vacantRecord->unused) {
+        CVELTVariable& variable = *parser.vacantRecord;
+        variable.unused = false;
+        variable.name = name;
+        variable.type = int8_t(type);
+        if (type == VELT_STRUCT)
+            variable.members = std::make_shared<VELTVarTable>();
+        return variable;
+    }
     VELTVarTable& table = scope == 'G' ? globalVariables : scope == 'L' ? parser.localTable : parser.runTable;
     auto [entry, inserted] = table.try_emplace(name);
-    if (!inserted)
+    if (!inserted && !entry->second.unused)
         parser.error(4096, "变量 %s 已经存在。", name.c_str());
     CVELTVariable& variable = entry->second;
+    variable.unused = false;
     variable.name = name;
     variable.type = int8_t(type);
     if (type == VELT_STRUCT)
@@ -372,10 +497,17 @@ CVELTVariable* CVELTParser::lookUpVariableRef()
         const VELTToken& name = *token_;
         if (name.cachedVariable && name.cachedRun == runGeneration_ && name.cachedTables == variableGeneration) {
             variable = name.cachedVariable;
-        } else if ((variable = findVariable(*this, name.text))) {
+        } else if ((variable = findRecord(name.text))) {
             name.cachedVariable = variable;
             name.cachedRun = runGeneration_;
             name.cachedTables = variableGeneration;
+        }
+        // A record left from an earlier run is no variable (yet); a
+        // declaration of the name takes it.
+        if (variable && variable->unused) {
+            vacantRecord = variable;
+            vacantName = &name.text;
+            variable = nullptr;
         }
     }
     nextToken();

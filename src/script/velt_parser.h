@@ -49,8 +49,9 @@ struct VELTToken {
     int32_t column = 1;
     double number = 0;        // value of a number literal
     std::string text;
-    // The variable an identifier named when last looked up, valid while both
-    // generations below still match (see variableGeneration).
+    // The entry an identifier named when last looked up, valid while both
+    // generations below still match (see variableGeneration); it may be an
+    // unused record of the run table, which stands for no variable.
     mutable CVELTVariable* cachedVariable = nullptr;
     mutable uint32_t cachedRun = 0;
     mutable uint32_t cachedTables = 0;
@@ -97,6 +98,8 @@ public:
     void rewind();
 
     // Empties the run table, or makes it the given parameters (left empty).
+    // Its entries stay as unused records (see CVELTVariable::unused), so a
+    // name found in an earlier run is found at the same place again.
     void clearRunTable();
     void startRunTable(VELTVarTable* parameters);
 
@@ -154,7 +157,7 @@ public:
     {
         const VELTToken& name = *token_;
         if (name.kind != TOKEN_IDENTIFIER || checkOnly || !name.cachedVariable || name.cachedRun != runGeneration_ ||
-            name.cachedTables != variableGeneration)
+            name.cachedTables != variableGeneration || name.cachedVariable->unused)
             return lookUpVariableRef();
         // The name was found before and the tables still hold it.
         lastName_ = &name.text;
@@ -204,6 +207,13 @@ public:
     bool checkOnly = false;
     int32_t runCount = 0;
     bool running = false; // a run of this parser is in progress
+    // The unused run-table record that the latest look-up of a name (the
+    // token text vacantName) found; its declaration takes the record.
+    CVELTVariable* vacantRecord = nullptr;
+    const std::string* vacantName = nullptr;
+
+    // The variable 结果 of the run, or none.
+    CVELTVariable* findResult();
 
 private:
     bool isSymbol(VELTWord word) const { return token_->word == word && token_->kind != TOKEN_STRING; }
@@ -218,6 +228,8 @@ private:
         nextToken();
     }
     CVELTVariable* lookUpVariableRef();
+    // The entry under a name in the table of its scope, unused records included.
+    CVELTVariable* findRecord(const std::string& name);
     double getNumberSlow(CVELTVariable& variable);
     void setNumberSlow(CVELTVariable& variable, double value);
 
@@ -252,13 +264,17 @@ private:
     const std::string* lastName_ = nullptr;       // identifier of the latest variable reference
     std::shared_ptr<VELTVarTable> heldMembers_;   // member table the latest reference went through
     std::string lastCallName_;                    // name of the latest call
-    uint32_t runGeneration_ = 1;                  // counts emptyings of the run table
+    uint32_t runGeneration_ = 1;                  // counts removals of the run table's entries
     // Argument tables of the calls in progress, one per nesting depth; an
     // emptied table keeps its buckets for the next call at that depth.
     std::vector<std::unique_ptr<VELTVarTable>> argumentTables_;
     size_t callDepth_ = 0;
+    CVELTVariable* resultRecord_ = nullptr; // the run-table entry of 结果 once there is one
 };
 
+// createVariable for an argument table, reusing the entry of an argument
+// that an earlier call handed on.
+CVELTVariable& createArgument(const std::string& name, int type, VELTVarTable& arguments);
 // Variables by scope: S system, G global, L the parser's local table, others
 // the given member table or the run table.
 CVELTVariable* findVariable(CVELTParser& parser, const std::string& name, VELTVarTable* members = nullptr);

@@ -108,27 +108,6 @@ VELTCollection::EntryBuffer::EntryBuffer(const EntryBuffer& other)
         memcpy(data_, other.data_, size_ * sizeof(Entry));
 }
 
-VELTCollection::EntryBuffer::EntryBuffer(EntryBuffer&& other) noexcept
-    : data_(other.data_), size_(other.size_), capacity_(other.capacity_)
-{
-    other.data_ = nullptr;
-    other.size_ = other.capacity_ = 0;
-}
-
-VELTCollection::EntryBuffer& VELTCollection::EntryBuffer::operator=(EntryBuffer other) noexcept
-{
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-    return *this;
-}
-
-VELTCollection::EntryBuffer::~EntryBuffer()
-{
-    if (data_)
-        releaseCollectionStorage(data_, capacity_ * sizeof(Entry));
-}
-
 void VELTCollection::EntryBuffer::push(double key, double value)
 {
     if (size_ == capacity_) {
@@ -347,7 +326,8 @@ CVELTVariable& createVariable(const std::string& name, int type, VELTVarTable& t
 {
     auto [entry, inserted] = table.try_emplace(name);
     if (!inserted) {
-        writeLog("错误：变量 %s 已经存在。", name.c_str());
+        if (!entry->second.unused)
+            writeLog("错误：变量 %s 已经存在。", name.c_str());
         entry->second = CVELTVariable();
     }
     CVELTVariable& variable = entry->second;

@@ -45,9 +45,24 @@ public:
     public:
         EntryBuffer() = default;
         EntryBuffer(const EntryBuffer& other);
-        EntryBuffer(EntryBuffer&& other) noexcept;
-        EntryBuffer& operator=(EntryBuffer other) noexcept;
-        ~EntryBuffer();
+        EntryBuffer(EntryBuffer&& other) noexcept
+            : data_(other.data_), size_(other.size_), capacity_(other.capacity_)
+        {
+            other.data_ = nullptr;
+            other.size_ = other.capacity_ = 0;
+        }
+        EntryBuffer& operator=(EntryBuffer other) noexcept
+        {
+            std::swap(data_, other.data_);
+            std::swap(size_, other.size_);
+            std::swap(capacity_, other.capacity_);
+            return *this;
+        }
+        ~EntryBuffer()
+        {
+            if (data_)
+                releaseCollectionStorage(data_, capacity_ * sizeof(Entry));
+        }
         size_t size() const { return size_; }
         Entry& operator[](size_t i) { return data_[i]; }
         const Entry& operator[](size_t i) const { return data_[i]; }
@@ -139,6 +154,9 @@ using VELTAccessor = void (*)(CVELTVariable& variable, const CVELTVariable* valu
 
 struct CVELTVariable {
     std::string name;
+    // A record the run table keeps from an earlier run of its script: no
+    // variable, but its storage waits there for the name's next declaration.
+    bool unused = false;
     bool bound = false;
     int8_t type = VELT_NONE;
     bool readOnly = false;
@@ -161,7 +179,7 @@ extern VELTVarTable systemVariables;
 extern VELTVarTable globalVariables;
 
 // Makes a fresh variable of `type` in `table`; an existing entry is replaced
-// (with the log line "错误：变量 %s 已经存在。").  A structure gets a new empty member table.
+// (with the log line "错误：变量 %s 已经存在。" unless it was an unused record).  A structure gets a new empty member table.
 CVELTVariable& createVariable(const std::string& name, int type, VELTVarTable& table);
 
 // Set operations; every result is a new collection.
