@@ -408,7 +408,8 @@ CVELTVariable CVELTParser::parseCall()
     if (token_->kind != TOKEN_IDENTIFIER)
         error(4120, "操作符?之后需要函数名。");
     const VELTToken& nameToken = *token_;
-    std::string name = parseScriptName();
+    std::string joined;
+    const std::string& name = readScriptName(joined);
     expectWord(W_LPAREN, "(");
     if (isSymbol(W_HASH) && name == "大小")
         return parseStructureSize();
@@ -444,12 +445,12 @@ CVELTVariable CVELTParser::parseCall()
         target->generation = scriptGeneration;
     }
     if (checkOnly) {
-        lastCallName_ = std::move(name);
+        lastCallName_ = name;
         return CVELTVariable::makeNumber("结果", 0);
     }
     if (target->system) {
         CVELTVariable result = callSystemFunction(*this, name, parameters);
-        lastCallName_ = std::move(name);
+        lastCallName_ = name;
         return result;
     }
     CVELTParser* used = nullptr;
@@ -457,7 +458,7 @@ CVELTVariable CVELTParser::parseCall()
     CVELTVariable result = runResolvedScript(this, target->path, &parameters, false, target->parser, &used);
     if (scriptGeneration == generation && nameToken.call.get() == target)
         target->parser = used;
-    lastCallName_ = std::move(name);
+    lastCallName_ = name;
     return result;
 }
 

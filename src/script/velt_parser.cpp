@@ -205,8 +205,8 @@ void releaseValue(CVELTVariable& variable)
     variable.number = 0;
     if (!variable.collection.empty())
         variable.collection = VELTCollection();
-    else
-        variable.collection.clear();
+    else if (variable.type == VELT_COLLECTION)
+        variable.collection.clear(); // may still hold removed entries
     if (!variable.string.empty())
         std::string().swap(variable.string);
     variable.address = nullptr;
@@ -413,20 +413,29 @@ std::string CVELTParser::parseLoopVariableName()
 
 std::string CVELTParser::parseScriptName()
 {
+    std::string joined;
+    return readScriptName(joined);
+}
+
+const std::string& CVELTParser::readScriptName(std::string& joined)
+{
     // script-name := identifier { "/" identifier }
     if (token_->kind != TOKEN_IDENTIFIER)
         error(4124, "需要函数名");
-    std::string name = token_->text;
+    const std::string& first = token_->text;
     nextToken();
+    if (!isSymbol(W_SLASH))
+        return first;
+    joined = first;
     while (isSymbol(W_SLASH)) {
         nextToken();
         if (token_->kind != TOKEN_IDENTIFIER)
             error(4124, "/ 之后需要脚本名");
-        name += '/';
-        name += token_->text;
+        joined += '/';
+        joined += token_->text;
         nextToken();
     }
-    return name;
+    return joined;
 }
 
 // ---------------------------------------------------------------- variables

@@ -169,6 +169,9 @@ public:
     }
     CVELTVariable* parseMemberAccess(CVELTVariable* variable);
     std::string parseScriptName();
+    // The same, without a copy when the name is one identifier: the token's
+    // text, or else `joined` filled with the name.
+    const std::string& readScriptName(std::string& joined);
 
     // ---- statements ----
     void parseStatement();
