@@ -198,15 +198,15 @@ constexpr size_t kSpareArguments = 64;
 // Gives back what a variable holds; its name stays.
 void releaseValue(CVELTVariable& variable)
 {
+    if (!variable.collection.empty())
+        variable.collection = VELTCollection();
+    else if (variable.type == VELT_COLLECTION)
+        variable.collection.clear(); // may still hold removed entries
     variable.bound = false;
     variable.type = VELT_NONE;
     variable.readOnly = false;
     variable.width = 0;
     variable.number = 0;
-    if (!variable.collection.empty())
-        variable.collection = VELTCollection();
-    else if (variable.type == VELT_COLLECTION)
-        variable.collection.clear(); // may still hold removed entries
     if (!variable.string.empty())
         std::string().swap(variable.string);
     variable.address = nullptr;
