@@ -571,17 +571,28 @@ double CVELTParser::getNumberSlow(CVELTVariable& variable)
     }
 }
 
-void CVELTParser::setNumberSlow(CVELTVariable& variable, double value)
+bool CVELTParser::mayStore(const CVELTVariable& variable, int type, const char* typeText)
 {
-    if (variable.type != VELT_NUMBER)
-        error(4110, "变量 %s 不是数值型变量。", variable.name.c_str());
+    if (variable.type != type)
+        error(4110, "变量 %s 不是%s。", variable.name.c_str(), typeText);
     if (variable.readOnly)
         error(4111, "变量 %s 只读，不可修改。", variable.name.c_str());
-    if (checkOnly)
+    return !checkOnly;
+}
+
+void CVELTParser::storeThroughAccessor(CVELTVariable& variable, CVELTVariable&& value)
+{
+    value.name = variable.name;
+    value.type = variable.type;
+    variable.accessor(variable, &value, nullptr);
+}
+
+void CVELTParser::setNumberSlow(CVELTVariable& variable, double value)
+{
+    if (!mayStore(variable, VELT_NUMBER, "数值型变量"))
         return;
     if (variable.accessor) {
-        CVELTVariable in = CVELTVariable::makeNumber(variable.name, value);
-        variable.accessor(variable, &in, nullptr);
+        storeThroughAccessor(variable, CVELTVariable::makeNumber(variable.name, value));
         return;
     }
     if (!variable.bound) {
@@ -637,18 +648,12 @@ std::string CVELTParser::getString(CVELTVariable& variable)
 
 void CVELTParser::setString(CVELTVariable& variable, const std::string& value)
 {
-    if (variable.type != VELT_STRING)
-        error(4110, "变量 %s 不是字符串变量。", variable.name.c_str());
-    if (variable.readOnly)
-        error(4111, "变量 %s 只读，不可修改。", variable.name.c_str());
-    if (checkOnly)
+    if (!mayStore(variable, VELT_STRING, "字符串变量"))
         return;
     if (variable.accessor) {
         CVELTVariable in;
-        in.name = variable.name;
-        in.type = VELT_STRING;
         in.string = value;
-        variable.accessor(variable, &in, nullptr);
+        storeThroughAccessor(variable, std::move(in));
         return;
     }
     if (!variable.bound) {
@@ -684,18 +689,12 @@ VELTCollection CVELTParser::getCollection(CVELTVariable& variable)
 
 void CVELTParser::setCollection(CVELTVariable& variable, const VELTCollection& value)
 {
-    if (variable.type != VELT_COLLECTION)
-        error(4110, "变量 %s 不是集合型变量。", variable.name.c_str());
-    if (variable.readOnly)
-        error(4111, "变量 %s 只读，不可修改。", variable.name.c_str());
-    if (checkOnly)
+    if (!mayStore(variable, VELT_COLLECTION, "集合型变量"))
         return;
     if (variable.accessor) {
         CVELTVariable in;
-        in.name = variable.name;
-        in.type = VELT_COLLECTION;
         in.collection = value;
-        variable.accessor(variable, &in, nullptr);
+        storeThroughAccessor(variable, std::move(in));
         return;
     }
     if (variable.bound)

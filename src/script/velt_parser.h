@@ -235,6 +235,12 @@ private:
     CVELTVariable* findRecord(const std::string& name);
     double getNumberSlow(CVELTVariable& variable);
     void setNumberSlow(CVELTVariable& variable, double value);
+    // The checks of every store: the variable's type (4110, `typeText` names
+    // it) and its read-only flag (4111).  False when nothing is stored: the
+    // grammar check stores nothing.
+    bool mayStore(const CVELTVariable& variable, int type, const char* typeText);
+    // Hands a new value to the accessor of a variable that has one.
+    static void storeThroughAccessor(CVELTVariable& variable, CVELTVariable&& value);
 
     void parseDisplayItem();
     void parseDisplayCall();
