@@ -158,7 +158,7 @@ bool callableExists(const std::string& name, const CVELTParser* caller)
     return systemFunctionMap.count(name) || !resolveScriptPath(name, caller).empty();
 }
 
-CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTVarTable* parameters, bool checkOnly,
+CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTParameters parameters, bool checkOnly,
                         bool missingAllowed)
 {
     std::string path = resolveScriptPath(name, caller);
@@ -170,7 +170,7 @@ CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTVarTab
     return runResolvedScript(caller, path, parameters, checkOnly);
 }
 
-CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTVarTable* parameters,
+CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTParameters parameters,
                                 bool checkOnly, CVELTParser* known, CVELTParser** used)
 {
     CVELTParser* parser = known;
@@ -194,7 +194,7 @@ CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VE
 }
 
 CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const std::string& name,
-                               VELTVarTable* parameters, bool checkOnly)
+                               VELTParameters parameters, bool checkOnly)
 {
     parser.reset();
     parser.scriptPath = resolveScriptPath(name, caller);
@@ -209,7 +209,7 @@ CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const s
     return runLoadedScript(parser, parameters, checkOnly);
 }
 
-CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, bool checkOnly)
+CVELTVariable runLoadedScript(CVELTParser& parser, VELTParameters parameters, bool checkOnly)
 {
     if (parser.running)
         refuseRecursion(nullptr, parser.scriptPath);
@@ -248,7 +248,7 @@ CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, boo
     return result;
 }
 
-CVELTVariable runScriptText(CVELTParser& parser, const char* text, VELTVarTable* parameters, bool checkOnly)
+CVELTVariable runScriptText(CVELTParser& parser, const char* text, VELTParameters parameters, bool checkOnly)
 {
     parser.reset();
     parser.loadString(text);

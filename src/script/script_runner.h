@@ -30,16 +30,16 @@ std::string resolveScriptPath(const std::string& name, const CVELTParser* caller
 bool callableExists(const std::string& name, const CVELTParser* caller);
 
 // The parameter tables passed in are handed to the run and left empty.
-CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTVarTable* parameters, bool checkOnly,
+CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTParameters parameters, bool checkOnly,
                         bool missingAllowed);
 // Runs a resolved script path: its cached parser (`known` when the caller
 // already has it) or a new one; `used` receives the parser.
-CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTVarTable* parameters,
+CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTParameters parameters,
                                 bool checkOnly, CVELTParser* known = nullptr, CVELTParser** used = nullptr);
 CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const std::string& name,
-                               VELTVarTable* parameters, bool checkOnly);
-CVELTVariable runLoadedScript(CVELTParser& parser, VELTVarTable* parameters, bool checkOnly);
-CVELTVariable runScriptText(CVELTParser& parser, const char* text, VELTVarTable* parameters, bool checkOnly);
+                               VELTParameters parameters, bool checkOnly);
+CVELTVariable runLoadedScript(CVELTParser& parser, VELTParameters parameters, bool checkOnly);
+CVELTVariable runScriptText(CVELTParser& parser, const char* text, VELTParameters parameters, bool checkOnly);
 
 // Checks the grammar of every script below the root and in the archive; the
 // first error leaves as its ZYR_Exception.  1 when a check failed otherwise.

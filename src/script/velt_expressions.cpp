@@ -386,11 +386,12 @@ VELTVarTable CVELTParser::parseStructExpr()
         if (function == structFunctionMap.end())
             error(4123, "函数 %s 返回值类型不是结构体。只有部分系统函数能返回结构体。", name.c_str());
         expectWord(W_LPAREN, "(");
-        VELTVarTable parameters;
-        parseArgumentList(parameters, 1);
+        VELTArgumentList arguments;
+        parseArgumentList(arguments);
         expectWord(W_RPAREN, ")");
         if (checkOnly)
             return VELTVarTable();
+        VELTVarTable parameters = arguments.toTable();
         return function->second(*this, parameters);
     }
     if (isSymbol(W_LPAREN)) {
@@ -413,21 +414,21 @@ CVELTVariable CVELTParser::parseCall()
     expectWord(W_LPAREN, "(");
     if (isSymbol(W_HASH) && name == "大小")
         return parseStructureSize();
-    if (callDepth_ == argumentTables_.size())
-        argumentTables_.push_back(std::make_unique<VELTVarTable>());
-    VELTVarTable& parameters = *argumentTables_[callDepth_++];
-    // Empties this depth's table when the call ends, also by an exception.
+    if (callDepth_ == argumentLists_.size())
+        argumentLists_.push_back(std::make_unique<VELTArgumentList>());
+    VELTArgumentList& arguments = *argumentLists_[callDepth_++];
+    // Empties this depth's list when the call ends, also by an exception.
     struct DepthGuard {
         CVELTParser& parser;
-        VELTVarTable& table;
+        VELTArgumentList& list;
         ~DepthGuard()
         {
-            if (!table.empty())
-                table.clear();
+            if (list.count != 0)
+                list.clear();
             --parser.callDepth_;
         }
-    } depthGuard{*this, parameters};
-    parseArgumentList(parameters, 1);
+    } depthGuard{*this, arguments};
+    parseArgumentList(arguments);
     expectWord(W_RPAREN, ")");
     // What the name stands for is kept on its token until names may resolve anew.
     VELTCallCache* target = nameToken.call.get();
@@ -449,13 +450,15 @@ CVELTVariable CVELTParser::parseCall()
         return CVELTVariable::makeNumber("结果", 0);
     }
     if (target->system) {
+        // System functions receive their arguments as a table.
+        VELTVarTable parameters = arguments.toTable();
         CVELTVariable result = callSystemFunction(*this, name, parameters);
         lastCallName_ = name;
         return result;
     }
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;
-    CVELTVariable result = runResolvedScript(this, target->path, &parameters, false, target->parser, &used);
+    CVELTVariable result = runResolvedScript(this, target->path, &arguments, false, target->parser, &used);
     if (scriptGeneration == generation && nameToken.call.get() == target)
         target->parser = used;
     lastCallName_ = name;
@@ -497,20 +500,20 @@ bool CVELTParser::canBeginArgument() const
     }
 }
 
-void CVELTParser::parseArgumentList(VELTVarTable& parameters, int firstIndex)
+void CVELTParser::parseArgumentList(VELTArgumentList& arguments)
 {
     // argument-list := [ argument { "," argument } ]
     if (!canBeginArgument())
         return;
-    int index = firstIndex;
-    parseArgument(parameters, index);
+    int index = 1;
+    parseArgument(arguments, index);
     while (isSymbol(W_COMMA)) {
         nextToken();
-        parseArgument(parameters, ++index);
+        parseArgument(arguments, ++index);
     }
 }
 
-void CVELTParser::parseArgument(VELTVarTable& parameters, int index)
+void CVELTParser::parseArgument(VELTArgumentList& arguments, int index)
 {
     // argument := "(" argument ")" | "?" call | numeric-expr | collection-expr | string-expr
     int kind = token_->kind;
@@ -519,7 +522,7 @@ void CVELTParser::parseArgument(VELTVarTable& parameters, int index)
         nextToken();
         if (!canBeginArgument())
             error(4104, "需要参数。");
-        parseArgument(parameters, index);
+        parseArgument(arguments, index);
         expectWord(W_RPAREN, ")");
     } else if (word == W_QUESTION) {
         nextToken();
@@ -531,24 +534,23 @@ void CVELTParser::parseArgument(VELTVarTable& parameters, int index)
         if (result.type == VELT_STRUCT)
             error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", lastCallName_.c_str());
         if (!checkOnly) {
-            std::string name = parameterName(index);
-            CVELTVariable& parameter = createArgument(name, result.type, parameters);
-            parameter = std::move(result);
-            parameter.name = std::move(name);
+            CVELTVariable& argument = arguments.add(parameterName(index), result.type);
+            argument = std::move(result);
+            argument.name = parameterName(index);
         }
     } else if (kind == TOKEN_NUMBER || word == W_AT || word == W_DOLLAR || word == W_PLUS || word == W_MINUS ||
                word == W_NOT) {
         double value = parseNumericExpr();
         if (!checkOnly)
-            setNumber(createArgument(parameterName(index), VELT_NUMBER, parameters), value);
+            setNumber(arguments.add(parameterName(index), VELT_NUMBER), value);
     } else if (word == W_LBRACE || word == W_AMP) {
         VELTCollection value = parseCollectionExpr();
         if (!checkOnly)
-            createArgument(parameterName(index), VELT_COLLECTION, parameters).collection = std::move(value);
+            arguments.add(parameterName(index), VELT_COLLECTION).collection = std::move(value);
     } else if (word == W_TILDE || kind == TOKEN_STRING) {
         std::string value = parseStringExpr();
         if (!checkOnly)
-            createArgument(parameterName(index), VELT_STRING, parameters).string = std::move(value);
+            arguments.add(parameterName(index), VELT_STRING).string = std::move(value);
     } else {
         error(4104, "函数参数错误");
     }

@@ -174,6 +174,7 @@ void CVELTParser::reset()
     // A new text: the records of the old one go, and with them every place
     // found for a name.
     runTable.clear();
+    parameterRecords_.clear();
     ++runGeneration_;
     vacantRecord = nullptr;
     vacantName = nullptr;
@@ -189,11 +190,6 @@ CVELTVariable* CVELTParser::findResult()
 }
 
 namespace {
-
-// Entries of argument tables whose values went to a called script, kept for
-// the arguments of later calls.
-std::vector<VELTVarTable::node_type> spareArguments;
-constexpr size_t kSpareArguments = 64;
 
 // Gives back what a variable holds; its name stays.
 void releaseValue(CVELTVariable& variable)
@@ -239,26 +235,36 @@ void takeValue(CVELTVariable& to, CVELTVariable& from)
 
 } // namespace
 
-CVELTVariable& createArgument(const std::string& name, int type, VELTVarTable& arguments)
+CVELTVariable& VELTArgumentList::add(const std::string& name, int type)
 {
-    if (spareArguments.empty())
-        return createVariable(name, type, arguments);
-    VELTVarTable::node_type entry = std::move(spareArguments.back());
-    spareArguments.pop_back();
-    entry.key() = name;
-    CVELTVariable& variable = entry.mapped();
-    releaseValue(variable);
-    variable.unused = false;
-    variable.name = name;
-    variable.type = int8_t(type);
+    if (count == slots.size())
+        slots.emplace_back();
+    CVELTVariable& slot = slots[count++];
+    releaseValue(slot);
+    slot.unused = false;
+    slot.name = name;
+    slot.type = int8_t(type);
     if (type == VELT_STRUCT)
-        variable.members = std::make_shared<VELTVarTable>();
-    auto placed = arguments.insert(std::move(entry));
-    if (!placed.inserted) {
-        spareArguments.push_back(std::move(placed.node));
-        return createVariable(name, type, arguments);
+        slot.members = std::make_shared<VELTVarTable>();
+    return slot;
+}
+
+VELTVarTable VELTArgumentList::toTable()
+{
+    VELTVarTable table;
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = slots[i].name;
+        table.emplace(std::move(name), std::move(slots[i]));
     }
-    return placed.position->second;
+    count = 0;
+    return table;
+}
+
+void VELTArgumentList::clear()
+{
+    for (size_t i = 0; i < count; ++i)
+        releaseValue(slots[i]);
+    count = 0;
 }
 
 void CVELTParser::clearRunTable()
@@ -272,25 +278,34 @@ void CVELTParser::clearRunTable()
     }
 }
 
-void CVELTParser::startRunTable(VELTVarTable* parameters)
+void CVELTParser::startRunTable(VELTParameters parameters)
 {
     clearRunTable();
-    if (!parameters || parameters->empty())
+    if (VELTArgumentList* arguments = parameters.list) {
+        // Argument i goes into the record of its name, found once per text.
+        for (size_t i = 0; i < arguments->count; ++i) {
+            CVELTVariable& argument = arguments->slots[i];
+            if (i == parameterRecords_.size())
+                parameterRecords_.push_back(&runTable.try_emplace(argument.name).first->second);
+            takeValue(*parameterRecords_[i], argument);
+        }
+        arguments->count = 0;
+        return;
+    }
+    VELTVarTable* table = parameters.table;
+    if (!table || table->empty())
         return;
     // Each parameter takes the record of its name, or brings its own entry.
-    for (auto entry = parameters->begin(); entry != parameters->end();) {
+    for (auto entry = table->begin(); entry != table->end();) {
         auto next = std::next(entry);
         auto record = runTable.find(entry->first);
         if (record == runTable.end())
-            runTable.insert(parameters->extract(entry));
-        else {
+            runTable.insert(table->extract(entry));
+        else
             takeValue(record->second, entry->second);
-            if (spareArguments.size() < kSpareArguments)
-                spareArguments.push_back(parameters->extract(entry));
-        }
         entry = next;
     }
-    parameters->clear();
+    table->clear();
 }
 
 int CVELTParser::loadFile(const char* path)

@@ -12,6 +12,7 @@
 #include "script/velt_lexer.h"
 #include "script/velt_variable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,31 @@ struct ParserPosition {
     bool checkOnly = false;
 };
 
+// The arguments of a script call by position: slot i holds 参数(i+1).  The
+// slots keep their storage for the next call at the same depth; a called
+// script takes their values straight into its records of those names.
+struct VELTArgumentList {
+    std::vector<CVELTVariable> slots;
+    size_t count = 0; // slots in use
+
+    // The next argument, a fresh variable of `type` named `name`.
+    CVELTVariable& add(const std::string& name, int type);
+    // The arguments as a table (for system functions); the list is left empty.
+    VELTVarTable toTable();
+    // Gives back what the arguments in use hold; the list is left empty.
+    void clear();
+};
+
+// What a run starts with: a table of named parameters or the argument list of
+// a script call; either is handed to the run and left empty.
+struct VELTParameters {
+    VELTParameters(std::nullptr_t = nullptr) {}
+    VELTParameters(VELTVarTable* parameters) : table(parameters) {}
+    VELTParameters(VELTArgumentList* arguments) : list(arguments) {}
+    VELTVarTable* table = nullptr;
+    VELTArgumentList* list = nullptr;
+};
+
 // Does a token match (kind or -1, text or none)?
 bool tokenIs(int kind, const char* text, int expectedKind, const char* expectedText);
 
@@ -101,7 +127,7 @@ public:
     // Its entries stay as unused records (see CVELTVariable::unused), so a
     // name found in an earlier run is found at the same place again.
     void clearRunTable();
-    void startRunTable(VELTVarTable* parameters);
+    void startRunTable(VELTParameters parameters);
 
     // ---- tokens ----
     int nextToken()
@@ -201,7 +227,7 @@ public:
     VELTCollection parseCollectionExpr();
     VELTVarTable parseStructExpr();
     CVELTVariable parseCall();
-    void parseArgumentList(VELTVarTable& parameters, int firstIndex);
+    void parseArgumentList(VELTArgumentList& arguments);
 
     // ---- state ----
     VELTVarTable runTable;
@@ -262,7 +288,7 @@ private:
     VELTCollection parseCollectionTerm();
     VELTCollection parseCollectionLiteral();
     CVELTVariable parseStructureSize();
-    void parseArgument(VELTVarTable& parameters, int index);
+    void parseArgument(VELTArgumentList& arguments, int index);
     bool canBeginArgument() const;
 
     std::unique_ptr<CVELTLexer> lexer_;
@@ -274,16 +300,15 @@ private:
     std::shared_ptr<VELTVarTable> heldMembers_;   // member table the latest reference went through
     std::string lastCallName_;                    // name of the latest call
     uint32_t runGeneration_ = 1;                  // counts removals of the run table's entries
-    // Argument tables of the calls in progress, one per nesting depth; an
-    // emptied table keeps its buckets for the next call at that depth.
-    std::vector<std::unique_ptr<VELTVarTable>> argumentTables_;
+    // Argument lists of the calls in progress, one per nesting depth; an
+    // emptied list keeps its slots for the next call at that depth.
+    std::vector<std::unique_ptr<VELTArgumentList>> argumentLists_;
+    // The run-table records of 参数1, 参数2, ... once arguments were passed.
+    std::vector<CVELTVariable*> parameterRecords_;
     size_t callDepth_ = 0;
     CVELTVariable* resultRecord_ = nullptr; // the run-table entry of 结果 once there is one
 };
 
-// createVariable for an argument table, reusing the entry of an argument
-// that an earlier call handed on.
-CVELTVariable& createArgument(const std::string& name, int type, VELTVarTable& arguments);
 // Variables by scope: S system, G global, L the parser's local table, others
 // the given member table or the run table.
 CVELTVariable* findVariable(CVELTParser& parser, const std::string& name, VELTVarTable* members = nullptr);

@@ -224,10 +224,11 @@ void CVELTParser::parseDisplayCall()
     }
     nextToken();
     expectWord(W_LPAREN, "(");
-    VELTVarTable parameters;
-    parseArgumentList(parameters, 1);
+    VELTArgumentList arguments;
+    parseArgumentList(arguments);
     expectWord(W_RPAREN, ")");
     if (!checkOnly) {
+        VELTVarTable parameters = arguments.toTable();
         VELTVarTable members = structFunction->second(*this, parameters);
         printStruct(members);
     }
