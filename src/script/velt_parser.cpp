@@ -212,11 +212,11 @@ void releaseValue(CVELTVariable& variable)
 }
 
 // Gives `from`'s value to the unused record `to` (left released by
-// releaseValue), moving only the parts that hold something.
+// releaseValue), moving only the parts that hold something; the record
+// keeps its name.
 void takeValue(CVELTVariable& to, CVELTVariable& from)
 {
     to.unused = false;
-    to.name = from.name;
     to.bound = from.bound;
     to.type = from.type;
     to.readOnly = from.readOnly;
@@ -238,11 +238,10 @@ void takeValue(CVELTVariable& to, CVELTVariable& from)
 CVELTVariable& VELTArgumentList::add(const std::string& name, int type)
 {
     if (count == slots.size())
-        slots.emplace_back();
+        slots.emplace_back().name = name; // a slot keeps the name of its position
     CVELTVariable& slot = slots[count++];
     releaseValue(slot);
     slot.unused = false;
-    slot.name = name;
     slot.type = int8_t(type);
     if (type == VELT_STRUCT)
         slot.members = std::make_shared<VELTVarTable>();
@@ -253,8 +252,10 @@ VELTVarTable VELTArgumentList::toTable()
 {
     VELTVarTable table;
     for (size_t i = 0; i < count; ++i) {
-        std::string name = slots[i].name;
-        table.emplace(std::move(name), std::move(slots[i]));
+        CVELTVariable& slot = slots[i];
+        CVELTVariable& entry = table[slot.name];
+        entry = std::move(slot);
+        slot.name = entry.name;
     }
     count = 0;
     return table;
@@ -285,8 +286,11 @@ void CVELTParser::startRunTable(VELTParameters parameters)
         // Argument i goes into the record of its name, found once per text.
         for (size_t i = 0; i < arguments->count; ++i) {
             CVELTVariable& argument = arguments->slots[i];
-            if (i == parameterRecords_.size())
-                parameterRecords_.push_back(&runTable.try_emplace(argument.name).first->second);
+            if (i == parameterRecords_.size()) {
+                CVELTVariable& record = runTable.try_emplace(argument.name).first->second;
+                record.name = argument.name;
+                parameterRecords_.push_back(&record);
+            }
             takeValue(*parameterRecords_[i], argument);
         }
         arguments->count = 0;
@@ -301,8 +305,10 @@ void CVELTParser::startRunTable(VELTParameters parameters)
         auto record = runTable.find(entry->first);
         if (record == runTable.end())
             runTable.insert(table->extract(entry));
-        else
+        else {
             takeValue(record->second, entry->second);
+            record->second.name = entry->second.name;
+        }
         entry = next;
     }
     table->clear();
