@@ -14,18 +14,6 @@ constexpr double kTolerance = 0.0001;
 
 bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
 
-// "参数%d" with the argument's position.
-const std::string& parameterName(int index)
-{
-    static std::vector<std::string> names;
-    while (names.size() <= size_t(index)) {
-        char name[32];
-        snprintf(name, sizeof name, "参数%d", int(names.size()));
-        names.emplace_back(name);
-    }
-    return names[size_t(index)];
-}
-
 } // namespace
 
 double CVELTParser::parseNumericExpr()
@@ -169,7 +157,7 @@ double CVELTParser::parseUnary()
             if (checkOnly)
                 return 0;
             if (result.type != VELT_NUMBER)
-                error(4110, "函数 %s 的返回值不是数值类型。", lastCallName_.c_str());
+                error(4110, "函数 %s 的返回值不是数值类型。", lastCallName_->c_str());
             return getNumber(result);
         }
         default: break;
@@ -278,7 +266,7 @@ std::string CVELTParser::parseStringTerm()
             if (checkOnly)
                 return std::string();
             if (result.type != VELT_STRING)
-                error(4110, "函数 %s 的返回值不是字符串。", lastCallName_.c_str());
+                error(4110, "函数 %s 的返回值不是字符串。", lastCallName_->c_str());
             return getString(result);
         }
         default: break;
@@ -336,7 +324,7 @@ VELTCollection CVELTParser::parseCollectionTerm()
             if (checkOnly)
                 return VELTCollection();
             if (result.type != VELT_COLLECTION)
-                error(4110, "函数 %s 的返回值不是集合类型。", lastCallName_.c_str());
+                error(4110, "函数 %s 的返回值不是集合类型。", lastCallName_->c_str());
             return getCollection(result);
         }
         default: break;
@@ -446,14 +434,14 @@ CVELTVariable CVELTParser::parseCall()
         target->generation = scriptGeneration;
     }
     if (checkOnly) {
-        lastCallName_ = name;
+        noteCallName(name, joined);
         return CVELTVariable::makeNumber("结果", 0);
     }
     if (target->system) {
         // System functions receive their arguments as a table.
         VELTVarTable parameters = arguments.toTable();
         CVELTVariable result = callSystemFunction(*this, name, parameters);
-        lastCallName_ = name;
+        noteCallName(name, joined);
         return result;
     }
     CVELTParser* used = nullptr;
@@ -461,7 +449,7 @@ CVELTVariable CVELTParser::parseCall()
     CVELTVariable result = runResolvedScript(this, target->path, &arguments, false, target->parser, &used);
     if (scriptGeneration == generation && nameToken.call.get() == target)
         target->parser = used;
-    lastCallName_ = name;
+    noteCallName(name, joined);
     return result;
 }
 
@@ -472,7 +460,8 @@ CVELTVariable CVELTParser::parseStructureSize()
     std::string name = token_->text;
     expect(TOKEN_IDENTIFIER);
     expectWord(W_RPAREN, ")");
-    lastCallName_ = "大小";
+    static const std::string sizeName = "大小";
+    lastCallName_ = &sizeName;
     if (checkOnly)
         return CVELTVariable::makeNumber("结果", 0);
     CVELTVariable* variable = findVariable(*this, name);
@@ -505,15 +494,14 @@ void CVELTParser::parseArgumentList(VELTArgumentList& arguments)
     // argument-list := [ argument { "," argument } ]
     if (!canBeginArgument())
         return;
-    int index = 1;
-    parseArgument(arguments, index);
+    parseArgument(arguments);
     while (isSymbol(W_COMMA)) {
         nextToken();
-        parseArgument(arguments, ++index);
+        parseArgument(arguments);
     }
 }
 
-void CVELTParser::parseArgument(VELTArgumentList& arguments, int index)
+void CVELTParser::parseArgument(VELTArgumentList& arguments)
 {
     // argument := "(" argument ")" | "?" call | numeric-expr | collection-expr | string-expr
     int kind = token_->kind;
@@ -522,7 +510,7 @@ void CVELTParser::parseArgument(VELTArgumentList& arguments, int index)
         nextToken();
         if (!canBeginArgument())
             error(4104, "需要参数。");
-        parseArgument(arguments, index);
+        parseArgument(arguments);
         expectWord(W_RPAREN, ")");
     } else if (word == W_QUESTION) {
         nextToken();
@@ -532,25 +520,25 @@ void CVELTParser::parseArgument(VELTArgumentList& arguments, int index)
             error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", token_->text.c_str());
         CVELTVariable result = parseCall();
         if (result.type == VELT_STRUCT)
-            error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", lastCallName_.c_str());
+            error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", lastCallName_->c_str());
         if (!checkOnly) {
-            CVELTVariable& argument = arguments.add(parameterName(index), result.type);
+            CVELTVariable& argument = arguments.add(result.type);
+            result.name.swap(argument.name); // the argument keeps its name
             argument = std::move(result);
-            argument.name = parameterName(index);
         }
     } else if (kind == TOKEN_NUMBER || word == W_AT || word == W_DOLLAR || word == W_PLUS || word == W_MINUS ||
                word == W_NOT) {
         double value = parseNumericExpr();
         if (!checkOnly)
-            setNumber(arguments.add(parameterName(index), VELT_NUMBER), value);
+            setNumber(arguments.add(VELT_NUMBER), value);
     } else if (word == W_LBRACE || word == W_AMP) {
         VELTCollection value = parseCollectionExpr();
         if (!checkOnly)
-            arguments.add(parameterName(index), VELT_COLLECTION).collection = std::move(value);
+            arguments.add(VELT_COLLECTION).collection = std::move(value);
     } else if (word == W_TILDE || kind == TOKEN_STRING) {
         std::string value = parseStringExpr();
         if (!checkOnly)
-            arguments.add(parameterName(index), VELT_STRING).string = std::move(value);
+            arguments.add(VELT_STRING).string = std::move(value);
     } else {
         error(4104, "函数参数错误");
     }

@@ -235,10 +235,14 @@ void takeValue(CVELTVariable& to, CVELTVariable& from)
 
 } // namespace
 
-CVELTVariable& VELTArgumentList::add(const std::string& name, int type)
+CVELTVariable& VELTArgumentList::add(int type)
 {
-    if (count == slots.size())
-        slots.emplace_back().name = name; // a slot keeps the name of its position
+    if (count == slots.size()) {
+        // A slot keeps the name of its position.
+        char name[32];
+        snprintf(name, sizeof name, "参数%d", int(count + 1));
+        slots.emplace_back().name = name;
+    }
     CVELTVariable& slot = slots[count++];
     releaseValue(slot);
     slot.unused = false;

@@ -77,8 +77,8 @@ struct VELTArgumentList {
     std::vector<CVELTVariable> slots;
     size_t count = 0; // slots in use
 
-    // The next argument, a fresh variable of `type` named `name`.
-    CVELTVariable& add(const std::string& name, int type);
+    // The next argument, a fresh variable of `type` named after its position.
+    CVELTVariable& add(int type);
     // The arguments as a table (for system functions); the list is left empty.
     VELTVarTable toTable();
     // Gives back what the arguments in use hold; the list is left empty.
@@ -288,7 +288,17 @@ private:
     VELTCollection parseCollectionTerm();
     VELTCollection parseCollectionLiteral();
     CVELTVariable parseStructureSize();
-    void parseArgument(VELTArgumentList& arguments, int index);
+    void parseArgument(VELTArgumentList& arguments);
+    // Keeps the name of a call that ended (`joined` as filled by readScriptName).
+    void noteCallName(const std::string& name, const std::string& joined)
+    {
+        if (&name == &joined) {
+            lastJoinedName_ = joined;
+            lastCallName_ = &lastJoinedName_;
+        } else {
+            lastCallName_ = &name;
+        }
+    }
     bool canBeginArgument() const;
 
     std::unique_ptr<CVELTLexer> lexer_;
@@ -298,7 +308,9 @@ private:
     const VELTToken* token_ = nullptr;
     const std::string* lastName_ = nullptr;       // identifier of the latest variable reference
     std::shared_ptr<VELTVarTable> heldMembers_;   // member table the latest reference went through
-    std::string lastCallName_;                    // name of the latest call
+    // Name of the latest call: its token's text, or lastJoinedName_ for a name of several parts.
+    const std::string* lastCallName_ = &lastJoinedName_;
+    std::string lastJoinedName_;
     uint32_t runGeneration_ = 1;                  // counts removals of the run table's entries
     // Argument lists of the calls in progress, one per nesting depth; an
     // emptied list keeps its slots for the next call at that depth.
