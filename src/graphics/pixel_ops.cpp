@@ -93,31 +93,32 @@ inline uint8_t mixByte(uint8_t old, uint8_t now, uint32_t a)
     return uint8_t(div255(old * (255 - a)) + div255(now * a));
 }
 
+// The colour channels of a pixel without alpha: stored as they are, or mixed
+// with the old pixel by `a`.
+inline void storeOrMixRGB(const PixelTarget& t, uint8_t* p, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                          bool store)
+{
+    if (store) {
+        p[t.red] = r;
+        p[t.green] = g;
+        p[t.blue] = b;
+    } else {
+        p[t.red] = mixByte(p[t.red], r, a);
+        p[t.green] = mixByte(p[t.green], g, a);
+        p[t.blue] = mixByte(p[t.blue], b, a);
+    }
+}
+
 inline void blendPixel(const PixelTarget& t, uint8_t* p, uint8_t r, uint8_t g, uint8_t b,
                        uint8_t a)
 {
     switch (t.kind) {
     case PixelTarget::WINDOW:
-        if (a == 255) {
-            p[t.red] = r;
-            p[t.green] = g;
-            p[t.blue] = b;
-        } else {
-            p[t.red] = mixByte(p[t.red], r, a);
-            p[t.green] = mixByte(p[t.green], g, a);
-            p[t.blue] = mixByte(p[t.blue], b, a);
-        }
+        storeOrMixRGB(t, p, r, g, b, a, a == 255);
         return;
     case PixelTarget::BYTES3:
-        if (a == 255 || (p[0] == 0 && p[1] == 0 && p[2] == 0)) {
-            p[t.red] = r;
-            p[t.green] = g;
-            p[t.blue] = b;
-        } else {
-            p[t.red] = mixByte(p[t.red], r, a);
-            p[t.green] = mixByte(p[t.green], g, a);
-            p[t.blue] = mixByte(p[t.blue], b, a);
-        }
+        // A black destination takes the colour as it is.
+        storeOrMixRGB(t, p, r, g, b, a, a == 255 || (p[0] == 0 && p[1] == 0 && p[2] == 0));
         return;
     case PixelTarget::BYTES4: {
         if (a == 0)

@@ -28,6 +28,19 @@ protected:
         setPlatformClock(nullptr);
     }
 
+    // Starts the platform for an OpenGL window on the X server (SDL's x11
+    // driver: the dummy driver has no OpenGL); skipped without a display.
+    void startOpenGlPlatformOnX()
+    {
+        const char* display = getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no display";
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        OpenGL = 1;
+        Audio = 0;
+        startPlatformOnX();
+    }
+
     // Starts the platform on the X server.  A loaded X server now and then
     // refuses a connection; that alone is tried again, anything else fails
     // the test with its message.
@@ -191,13 +204,9 @@ TEST(MouseScaling, MouseStateFollowsTheWindowSize)
 
 TEST_F(PlatformSetUp, OpenGlAttributesAreRequestedBeforeTheWindow)
 {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no display";
-    setenv("SDL_VIDEODRIVER", "x11", 1); // the dummy driver has no OpenGL
-    OpenGL = 1;
-    Audio = 0;
-    ASSERT_NO_FATAL_FAILURE(startPlatformOnX());
+    ASSERT_NO_FATAL_FAILURE(startOpenGlPlatformOnX());
+    if (IsSkipped())
+        return;
     SDL_Surface* window = SDL_SetVideoMode(64, 48, 0, SDL_OPENGL);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -218,13 +227,9 @@ TEST_F(PlatformSetUp, OpenGlAttributesAreRequestedBeforeTheWindow)
 
 TEST_F(PlatformSetUp, MouseFollowsAResizedOpenGlWindow)
 {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no display";
-    setenv("SDL_VIDEODRIVER", "x11", 1); // the dummy driver has no OpenGL
-    OpenGL = 1;
-    Audio = 0;
-    ASSERT_NO_FATAL_FAILURE(startPlatformOnX());
+    ASSERT_NO_FATAL_FAILURE(startOpenGlPlatformOnX());
+    if (IsSkipped())
+        return;
     ManualInput input;
     setPlatformInput(&input);
     ScreenSurface = createScreenSurface(1280, 960, 0);
