@@ -16,8 +16,8 @@
 
 #include "graphics/graph_sdl.h"
 #include "graphics/pixel_ops.h"
-#include "platform/settings.h"
-#include "platform/surface_factory.h"
+#include "files/settings.h"
+#include "graphics/surface_factory.h"
 
 namespace {
 

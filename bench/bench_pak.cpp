@@ -1,7 +1,7 @@
 // Pack look-up and reading: a look-up hashes the name and searches one map per
 // pack, so its time must not grow with the number of entries.
 #include "files/pak_archive.h"
-#include "platform/file_services.h"
+#include "files/file_services.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 // 100 battle-field maps.  The folder is written once with the engine's own
 // writers into a temporary folder.
 #include "files/compressed_file.h"
-#include "platform/file_services.h"
-#include "platform/text_encoding.h"
+#include "files/file_services.h"
+#include "base/text_encoding.h"
 #include "world/game_data.h"
-#include "world/record_files.h"
+#include "files/record_files.h"
 #include "world/resource_loader.h"
 
 #include <benchmark/benchmark.h>

@@ -18,10 +18,10 @@
 #include "graphics/pixel_ops.h"
 #include "graphics/rich_text.h"
 #include "graphics/rle8_picture.h"
-#include "platform/settings.h"
+#include "files/settings.h"
 #include "world/game_data.h"
-#include "world/game_palette.h"
-#include "world/record_files.h"
+#include "base/game_palette.h"
+#include "files/record_files.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "graphics/graph_interface.h"
-#include "world/record_files.h"
+#include "files/record_files.h"
 
 constexpr int kActionCount = 1000;
 constexpr int32_t kActionFrameBase = 300000000;

@@ -4,8 +4,8 @@
 #include "files/file_scrambler.h"
 #include "files/lzma_codec.h"
 #include "platform/desktop.h"
-#include "platform/file_services.h"
-#include "platform/log.h"
+#include "files/file_services.h"
+#include "base/log.h"
 
 #include <climits>
 #include <cstring>

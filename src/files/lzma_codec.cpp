@@ -1,7 +1,7 @@
 #include "files/lzma_codec.h"
 
 #include "platform/desktop.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 #include <climits>
 #include <cstdio>

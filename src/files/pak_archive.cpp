@@ -1,10 +1,10 @@
 #include "files/pak_archive.h"
 
 #include "files/atomic_file_writer.h"
-#include "platform/file_services.h"
-#include "platform/folder_walk.h"
-#include "platform/log.h"
-#include "platform/zyr_exception.h"
+#include "files/file_services.h"
+#include "files/folder_walk.h"
+#include "base/log.h"
+#include "base/zyr_exception.h"
 
 #include <cctype>
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
-#include "platform/file_services.h"
-#include "platform/log.h"
-#include "platform/zyr_exception.h"
+#include "files/file_services.h"
+#include "base/log.h"
+#include "base/zyr_exception.h"
 
 #include <cerrno>
 #include <climits>

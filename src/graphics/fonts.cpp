@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/surface_factory.h"
+#include "graphics/surface_factory.h"
 
 const char* const kFontProbeSample = "国大查囧清哈上";
 

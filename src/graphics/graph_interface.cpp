@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/settings.h"
-#include "platform/surface_factory.h"
-#include "platform/zyr_exception.h"
+#include "files/settings.h"
+#include "graphics/surface_factory.h"
+#include "base/zyr_exception.h"
 
 CGraphInterface* ScreenSurface = nullptr;
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/zyr_color.h"
+#include "base/zyr_color.h"
 
 struct SDL_Surface;
 

@@ -18,12 +18,12 @@
 
 #include "files/compressed_file.h"
 #include "graphics/pixel_ops.h"
-#include "platform/file_services.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/surface_factory.h"
-#include "platform/text_encoding.h"
-#include "platform/zyr_exception.h"
+#include "files/file_services.h"
+#include "base/log.h"
+#include "files/settings.h"
+#include "graphics/surface_factory.h"
+#include "base/text_encoding.h"
+#include "base/zyr_exception.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <GL/gl.h>
 
 #include "files/xml_config.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/zyr_exception.h"
+#include "base/log.h"
+#include "files/settings.h"
+#include "base/zyr_exception.h"
 
 CGraphSDLGL::CGraphSDLGL() = default;
 

@@ -9,8 +9,8 @@
 
 #include "files/compressed_file.h"
 #include "graphics/graph_sdl.h"
-#include "platform/file_services.h"
-#include "platform/settings.h"
+#include "files/file_services.h"
+#include "files/settings.h"
 
 CImageCache<int32_t> pictureIdCache;
 CImageCache<std::string> pictureFileCache;

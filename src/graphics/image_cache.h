@@ -13,7 +13,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/list_node.h"
+#include "base/list_node.h"
 
 struct SDL_Surface;
 class CGraphSDL;

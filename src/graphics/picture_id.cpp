@@ -10,8 +10,8 @@
 #include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
 #include "graphics/pixel_ops.h"
-#include "platform/file_services.h"
-#include "platform/log.h"
+#include "files/file_services.h"
+#include "base/log.h"
 #include "world/game_data.h"
 
 namespace {

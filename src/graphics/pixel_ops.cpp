@@ -10,8 +10,8 @@
 #include <type_traits>
 
 #include "graphics/graph_sdl.h"
-#include "platform/log.h"
-#include "platform/surface_factory.h"
+#include "base/log.h"
+#include "graphics/surface_factory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
-#include "platform/settings.h"
+#include "files/settings.h"
 
 std::vector<RichTextLine> richTextLines;
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "graphics/graph_interface.h"
-#include "platform/zyr_color.h"
+#include "base/zyr_color.h"
 
 // One laid-out line and the text state where it begins.
 struct RichTextLine {

@@ -8,9 +8,9 @@
 #include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
 #include "graphics/pixel_ops.h"
-#include "platform/log.h"
-#include "platform/zyr_exception.h"
-#include "world/game_palette.h"
+#include "base/log.h"
+#include "base/zyr_exception.h"
+#include "base/game_palette.h"
 
 namespace {
 

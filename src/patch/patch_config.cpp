@@ -3,10 +3,10 @@
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "files/xml_config.h"
-#include "platform/file_services.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/zyr_exception.h"
+#include "files/file_services.h"
+#include "base/log.h"
+#include "files/settings.h"
+#include "base/zyr_exception.h"
 
 #include <algorithm>
 

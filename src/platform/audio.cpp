@@ -1,9 +1,9 @@
 #include "platform/audio.h"
 
-#include "battle/replay_flags.h"
+#include "base/replay_flags.h"
 #include "files/pak_archive.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "base/log.h"
+#include "files/settings.h"
 
 #include <SDL/SDL_mixer.h>
 

@@ -1,9 +1,9 @@
 #include "platform/desktop.h"
 
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/startup.h"
-#include "platform/text_encoding.h"
+#include "base/log.h"
+#include "files/settings.h"
+#include "game/startup.h"
+#include "base/text_encoding.h"
 
 #include <gtk/gtk.h>
 

@@ -4,9 +4,9 @@
 
 #include "graphics/graph_interface.h"
 #include "platform/audio.h"
-#include "platform/settings.h"
-#include "platform/text_encoding.h"
-#include "platform/zyr_exception.h"
+#include "files/settings.h"
+#include "base/text_encoding.h"
+#include "base/zyr_exception.h"
 
 #include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>

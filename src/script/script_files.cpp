@@ -2,8 +2,8 @@
 
 #include "files/compressed_file.h"
 #include "files/pak_archive.h"
-#include "platform/file_services.h"
-#include "platform/folder_walk.h"
+#include "files/file_services.h"
+#include "files/folder_walk.h"
 
 #include <cstdio>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 #include "script/script_runner.h"
 
-#include "platform/log.h"
-#include "platform/startup.h"
-#include "platform/zyr_exception.h"
+#include "base/log.h"
+#include "game/startup.h"
+#include "base/zyr_exception.h"
 #include "script/script_files.h"
 #include "script/velt_builtins.h"
 

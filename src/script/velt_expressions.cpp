@@ -1,5 +1,5 @@
 // Expressions of the four value kinds, calls and argument lists.
-#include "platform/log.h"
+#include "base/log.h"
 #include "script/script_runner.h"
 #include "script/velt_builtins.h"
 #include "script/velt_parser.h"

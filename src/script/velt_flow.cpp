@@ -1,6 +1,6 @@
 // Assignment, conditional and loop statements.
-#include "platform/log.h"
-#include "platform/zyr_exception.h"
+#include "base/log.h"
+#include "base/zyr_exception.h"
 #include "script/velt_parser.h"
 
 #include <cmath>

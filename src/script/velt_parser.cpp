@@ -2,8 +2,8 @@
 // variable look-up by scope and the typed getters and setters.
 #include "script/velt_parser.h"
 
-#include "platform/log.h"
-#include "platform/zyr_exception.h"
+#include "base/log.h"
+#include "base/zyr_exception.h"
 #include "script/velt_builtins.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Statements: dispatch, blocks, the top level of a script, the display
 // statements and the control statements that throw signals.
-#include "platform/log.h"
-#include "platform/zyr_exception.h"
+#include "base/log.h"
+#include "base/zyr_exception.h"
 #include "script/velt_builtins.h"
 #include "script/velt_parser.h"
 

@@ -1,6 +1,6 @@
 #include "script/velt_variable.h"
 
-#include "platform/log.h"
+#include "base/log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "graphics/graph_interface.h"
 #include "platform/sdl_platform.h"
-#include "platform/startup.h"
+#include "game/startup.h"
 #include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
 

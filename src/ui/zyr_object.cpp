@@ -1,10 +1,10 @@
 #include "ui/zyr_object.h"
 
 #include "graphics/graph_interface.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "platform/sdl_platform.h"
-#include "platform/surface_factory.h"
-#include "platform/zyr_exception.h"
+#include "graphics/surface_factory.h"
+#include "base/zyr_exception.h"
 #include "ui/event_source.h"
 #include "ui/obj_timer.h"
 

@@ -16,7 +16,7 @@
 // throws: failures of handlers it calls are logged.
 #pragma once
 
-#include "platform/list_node.h"
+#include "base/list_node.h"
 #include "ui/ui_messages.h"
 
 #include <cstdint>

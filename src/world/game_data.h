@@ -14,8 +14,8 @@
 // `recomputeDerivedValues`; `releaseGameData` frees what was loaded.
 #pragma once
 
-#include "platform/zyr_color.h"
-#include "world/record_files.h"
+#include "base/zyr_color.h"
+#include "files/record_files.h"
 #include "world/record_layouts.h"
 
 #include <cstdint>

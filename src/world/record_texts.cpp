@@ -1,7 +1,7 @@
 #include "world/record_texts.h"
 
-#include "platform/log.h"
-#include "platform/text_encoding.h"
+#include "base/log.h"
+#include "base/text_encoding.h"
 #include "world/game_data.h"
 
 #include <cstring>

@@ -3,12 +3,12 @@
 #include "files/compressed_file.h"
 #include "platform/audio.h"
 #include "platform/desktop.h"
-#include "platform/file_services.h"
-#include "platform/log.h"
-#include "platform/text_encoding.h"
-#include "platform/zyr_exception.h"
+#include "files/file_services.h"
+#include "base/log.h"
+#include "base/text_encoding.h"
+#include "base/zyr_exception.h"
 #include "world/game_data.h"
-#include "world/record_files.h"
+#include "files/record_files.h"
 #include "world/record_texts.h"
 
 #include <cstdio>

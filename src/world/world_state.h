@@ -2,7 +2,7 @@
 // write as plain globals: the lead figure's picture bases, the shown maps, the
 // running scene event, the item used on an event and the result of the last
 // battle.  The walk step interval and the save compression flag live with the
-// settings that set them (platform/settings.h).
+// settings that set them (files/settings.h).
 #pragma once
 
 #include <cstdint>

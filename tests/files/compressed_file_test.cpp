@@ -1,6 +1,6 @@
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
-#include "platform/file_services.h"
+#include "files/file_services.h"
 
 #include "support/temp_dir.h"
 #include "support/text.h"

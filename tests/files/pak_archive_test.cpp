@@ -1,6 +1,6 @@
 #include "files/pak_archive.h"
-#include "platform/file_services.h"
-#include "platform/zyr_exception.h"
+#include "files/file_services.h"
+#include "base/zyr_exception.h"
 
 #include "support/pak_builder.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,5 @@
 #include "files/xml_config.h"
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"

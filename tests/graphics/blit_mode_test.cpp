@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "graphics/pixel_ops.h"
-#include "platform/surface_factory.h"
+#include "graphics/surface_factory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "graphics/pixel_ops.h"
-#include "platform/surface_factory.h"
+#include "graphics/surface_factory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/surface_factory.h"
+#include "graphics/surface_factory.h"
 
 namespace {
 

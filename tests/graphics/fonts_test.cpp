@@ -6,7 +6,7 @@
 #include "graphics/fonts.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/rich_text.h"
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 
 namespace {
 

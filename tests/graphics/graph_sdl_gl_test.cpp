@@ -14,8 +14,8 @@
 #include "files/xml_config.h"
 #include "graphics/graph_sdl_gl.h"
 #include "platform/sdl_platform.h"
-#include "platform/surface_factory.h"
-#include "platform/zyr_exception.h"
+#include "graphics/surface_factory.h"
+#include "base/zyr_exception.h"
 #include "support/temp_dir.h"
 
 namespace {

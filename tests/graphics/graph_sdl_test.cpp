@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/surface_factory.h"
-#include "platform/zyr_exception.h"
+#include "graphics/surface_factory.h"
+#include "base/zyr_exception.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 

@@ -15,12 +15,12 @@
 
 #include "battle/action_frames.h"
 #include "graphics/image_cache.h"
-#include "platform/file_services.h"
-#include "platform/surface_factory.h"
+#include "files/file_services.h"
+#include "graphics/surface_factory.h"
 #include "support/temp_dir.h"
 #include "world/game_data.h"
-#include "world/game_palette.h"
-#include "world/record_files.h"
+#include "base/game_palette.h"
+#include "files/record_files.h"
 
 using SurfacePtr = std::unique_ptr<CGraphInterface>;
 

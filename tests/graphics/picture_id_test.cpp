@@ -7,7 +7,7 @@
 #include "graphics/graph_sdl.h"
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 namespace {
 

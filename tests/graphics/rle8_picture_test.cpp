@@ -7,7 +7,7 @@
 
 #include "graphics/graph_sdl.h"
 #include "graphics/rle8_picture.h"
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 #include "support/data_folder_builder.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "files/pak_archive.h"
 #include "graphics/graph_sdl_gl.h"
-#include "platform/file_services.h"
-#include "platform/surface_factory.h"
+#include "files/file_services.h"
+#include "graphics/surface_factory.h"
 #include "support/temp_dir.h"
 #include "ui/event_source.h"
 #include "world/game_data.h"

@@ -12,7 +12,7 @@
 
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
-#include "platform/settings.h"
+#include "files/settings.h"
 
 class SurfaceTest : public ::testing::Test {
 protected:

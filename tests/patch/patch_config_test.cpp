@@ -1,5 +1,5 @@
 #include "patch/patch_config.h"
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 
 #include "support/temp_dir.h"
 

@@ -1,9 +1,9 @@
 #include "platform/audio.h"
 
-#include "battle/replay_flags.h"
+#include "base/replay_flags.h"
 #include "files/pak_archive.h"
 #include "platform/sdl_platform.h"
-#include "platform/settings.h"
+#include "files/settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

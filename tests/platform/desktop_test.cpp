@@ -1,8 +1,8 @@
 #include "platform/desktop.h"
 
-#include "platform/settings.h"
-#include "platform/startup.h"
-#include "platform/text_encoding.h"
+#include "files/settings.h"
+#include "game/startup.h"
+#include "base/text_encoding.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 

@@ -1,9 +1,9 @@
 #include "platform/sdl_platform.h"
 
 #include "graphics/graph_interface.h"
-#include "platform/settings.h"
-#include "platform/surface_factory.h"
-#include "platform/zyr_exception.h"
+#include "files/settings.h"
+#include "graphics/surface_factory.h"
+#include "base/zyr_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "files/compressed_file.h"
 #include "files/pak_archive.h"
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 #include "script/script_bridge.h"
 #include "script/script_files.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runners/velt_run/velt_run_core.h"
-#include "platform/file_services.h"
+#include "files/file_services.h"
 #include "script/script_runner.h"
 #include "support/temp_dir.h"
 

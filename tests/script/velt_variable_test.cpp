@@ -2,7 +2,7 @@
 #include "velt_test_support.h"
 #include "support/text.h"
 
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 
 #include <cstring>
 

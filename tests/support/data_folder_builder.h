@@ -1,11 +1,11 @@
 // A data folder for tests and benchmarks, written with the engine's own writers
-// (world/resource_writer.h): describe it in a DataFolderContent and write it
+// (files/resource_writer.h): describe it in a DataFolderContent and write it
 // with writeDataFolder, or call the single-file writers.
 #pragma once
 
 #include "world/game_data.h"
 #include "world/record_layouts.h"
-#include "world/resource_writer.h"
+#include "files/resource_writer.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@
 
 namespace datafolder {
 
-// The engine's writers (world/resource_writer.h) under the names the tests use.
+// The engine's writers (files/resource_writer.h) under the names the tests use.
 using namespace resourcewriter;
 
 // A run-length picture of w x h with one opaque run per row, palette index

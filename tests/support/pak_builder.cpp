@@ -1,7 +1,7 @@
 #include "support/pak_builder.h"
 
 #include "files/pak_archive.h"
-#include "platform/file_services.h"
+#include "files/file_services.h"
 
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 // build every case here must be clean.
 #include "support/ui_harness.h"
 
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 
 #include <gtest/gtest.h>
 

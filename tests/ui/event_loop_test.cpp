@@ -3,8 +3,8 @@
 #include "support/ui_harness.h"
 
 #include "graphics/graph_interface.h"
-#include "platform/startup.h"
-#include "platform/zyr_exception.h"
+#include "game/startup.h"
+#include "base/zyr_exception.h"
 #include "ui/obj_timer.h"
 
 #include <gtest/gtest.h>

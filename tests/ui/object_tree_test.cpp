@@ -3,7 +3,7 @@
 #include "support/ui_harness.h"
 
 #include "graphics/graph_interface.h"
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 #include "ui/obj_timer.h"
 #include "ui/tile_geometry.h"
 

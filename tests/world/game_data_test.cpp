@@ -1,5 +1,5 @@
 #include "world/game_data.h"
-#include "world/game_palette.h"
+#include "base/game_palette.h"
 #include "world/record_layouts.h"
 
 #include <gtest/gtest.h>

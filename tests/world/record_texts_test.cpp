@@ -1,6 +1,6 @@
 #include "world/record_texts.h"
 
-#include "platform/text_encoding.h"
+#include "base/text_encoding.h"
 #include "support/text.h"
 #include "world/game_data.h"
 

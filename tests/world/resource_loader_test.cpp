@@ -1,15 +1,15 @@
 #include "world/resource_loader.h"
 
 #include "files/pak_archive.h"
-#include "platform/file_services.h"
-#include "platform/text_encoding.h"
-#include "platform/zyr_color.h"
-#include "platform/zyr_exception.h"
+#include "files/file_services.h"
+#include "base/text_encoding.h"
+#include "base/zyr_color.h"
+#include "base/zyr_exception.h"
 #include "support/data_folder_builder.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "world/game_data.h"
-#include "world/game_palette.h"
+#include "base/game_palette.h"
 
 #include <gtest/gtest.h>
 

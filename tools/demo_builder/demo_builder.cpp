@@ -12,11 +12,11 @@
 #include "files/xml_config.h"
 #include "graphics/graph_sdl.h"
 #include "patch/patch_config.h"
-#include "platform/startup.h"
-#include "platform/text_encoding.h"
+#include "game/startup.h"
+#include "base/text_encoding.h"
 #include "world/game_data.h"
 #include "world/record_layouts.h"
-#include "world/resource_writer.h"
+#include "files/resource_writer.h"
 
 #include <SDL/SDL.h>
 

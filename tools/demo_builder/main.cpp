@@ -2,7 +2,7 @@
 #include "demo_builder.h"
 #include "source_reader.h"
 
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "record_tables.h"
 
 #include "world/record_layouts.h"
-#include "world/resource_writer.h"
+#include "files/resource_writer.h"
 
 #include <cstring>
 

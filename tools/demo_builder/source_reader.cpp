@@ -1,6 +1,6 @@
 #include "source_reader.h"
 
-#include "platform/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // load_resources <data folder>: loads the start-up resource files there and
 // prints the record counts; exits 0 after a load, 1 after an error.
-#include "platform/log.h"
-#include "platform/text_encoding.h"
-#include "platform/zyr_exception.h"
+#include "base/log.h"
+#include "base/text_encoding.h"
+#include "base/zyr_exception.h"
 #include "world/game_data.h"
 #include "world/resource_loader.h"
 

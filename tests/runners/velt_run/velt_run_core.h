@@ -4,9 +4,9 @@
 // "exception: " with the number and message of the exception that left it.
 #pragma once
 
-#include "platform/log.h"
-#include "platform/startup.h"
-#include "platform/zyr_exception.h"
+#include "base/log.h"
+#include "game/startup.h"
+#include "base/zyr_exception.h"
 #include "script/script_runner.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "platform/list_node.h"
-#include "platform/zyr_color.h"
-#include "world/game_palette.h"
+#include "base/list_node.h"
+#include "base/zyr_color.h"
+#include "base/game_palette.h"
 
 #include <gtest/gtest.h>
 

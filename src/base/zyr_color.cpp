@@ -1,6 +1,6 @@
-#include "platform/zyr_color.h"
+#include "base/zyr_color.h"
 
-#include "world/game_palette.h"
+#include "base/game_palette.h"
 
 ZYR_COLOR::ZYR_COLOR(unsigned r, unsigned g, unsigned b, unsigned a)
 {

@@ -1,6 +1,6 @@
-#include "platform/list_node.h"
+#include "base/list_node.h"
 
-#include "platform/log.h"
+#include "base/log.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // The surface factories.
-#include "platform/surface_factory.h"
+#include "graphics/surface_factory.h"
 
 #include <cstdio>
 
 #include "files/pak_archive.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/graph_sdl_gl.h"
-#include "platform/settings.h"
+#include "files/settings.h"
 #include "ui/event_source.h"
 #include "world/game_data.h"
 

@@ -1,9 +1,9 @@
-#include "world/resource_writer.h"
+#include "files/resource_writer.h"
 
 #include "files/compressed_file.h"
-#include "platform/text_encoding.h"
-#include "platform/zyr_exception.h"
-#include "world/record_files.h"
+#include "base/text_encoding.h"
+#include "base/zyr_exception.h"
+#include "files/record_files.h"
 
 #include <algorithm>
 #include <cstring>

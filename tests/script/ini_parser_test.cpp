@@ -1,6 +1,6 @@
-#include "files/ini_parser.h"
-#include "platform/file_services.h"
-#include "platform/zyr_exception.h"
+#include "script/ini_parser.h"
+#include "files/file_services.h"
+#include "base/zyr_exception.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 

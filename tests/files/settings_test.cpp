@@ -1,10 +1,10 @@
-#include "platform/settings.h"
+#include "files/settings.h"
 
 #include "files/compressed_file.h"
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
-#include "platform/startup.h"
-#include "platform/zyr_exception.h"
+#include "game/startup.h"
+#include "base/zyr_exception.h"
 
 #include "support/file_size_limit.h"
 #include "support/game_process.h"

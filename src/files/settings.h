@@ -6,7 +6,7 @@
 // the setters change one setting, store it and save "config.xml" at once.
 #pragma once
 
-#include "platform/zyr_color.h"
+#include "base/zyr_color.h"
 
 #include <cstdint>
 #include <string>

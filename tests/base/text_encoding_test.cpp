@@ -1,6 +1,6 @@
-#include "platform/text_encoding.h"
+#include "base/text_encoding.h"
 
-#include "platform/settings.h"
+#include "files/settings.h"
 
 #include "support/text.h"
 

@@ -1,7 +1,7 @@
-#include "platform/file_services.h"
+#include "files/file_services.h"
 
 #include "files/pak_archive.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/startup.h"
+#include "game/startup.h"
 
 int main(int argc, char** argv)
 {

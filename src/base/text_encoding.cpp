@@ -1,7 +1,7 @@
-#include "platform/text_encoding.h"
+#include "base/text_encoding.h"
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "base/log.h"
+#include "files/settings.h"
 
 #include <cstring>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "platform/folder_walk.h"
+#include "files/folder_walk.h"
 
 #include <dirent.h>
 #include <set>

@@ -1,4 +1,4 @@
-#include "platform/file_services.h"
+#include "files/file_services.h"
 
 #include "files/compressed_file.h"
 #include "files/pak_archive.h"

@@ -1,4 +1,4 @@
-#include "battle/replay_flags.h"
+#include "base/replay_flags.h"
 
 bool replaySeeking = false;
 bool replayPaused = false;

@@ -1,4 +1,4 @@
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 
 #include <cstdarg>
 #include <cstdio>

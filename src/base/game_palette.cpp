@@ -1,4 +1,4 @@
-#include "world/game_palette.h"
+#include "base/game_palette.h"
 
 #include "world/game_data.h"
 

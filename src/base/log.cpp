@@ -1,6 +1,6 @@
-#include "platform/log.h"
+#include "base/log.h"
 
-#include "platform/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "platform/settings.h"
+#include "files/settings.h"
 
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
 #include "platform/audio.h"
 #include "platform/desktop.h"
-#include "platform/startup.h"
+#include "game/startup.h"
 
 #include <cstdio>
 #include <cstring>

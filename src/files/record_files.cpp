@@ -1,8 +1,8 @@
-#include "world/record_files.h"
+#include "files/record_files.h"
 
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 
 #include <cstdio>
 #include <cstring>

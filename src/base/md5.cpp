@@ -1,4 +1,4 @@
-#include "files/md5.h"
+#include "base/md5.h"
 
 #include <cstdio>
 #include <cstring>

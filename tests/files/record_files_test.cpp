@@ -1,7 +1,7 @@
-#include "world/record_files.h"
+#include "files/record_files.h"
 
 #include "files/compressed_file.h"
-#include "platform/zyr_exception.h"
+#include "base/zyr_exception.h"
 #include "support/data_folder_builder.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"

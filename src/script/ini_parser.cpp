@@ -1,7 +1,7 @@
-#include "files/ini_parser.h"
+#include "script/ini_parser.h"
 
-#include "platform/log.h"
-#include "platform/zyr_exception.h"
+#include "base/log.h"
+#include "base/zyr_exception.h"
 #include "script/velt_lexer.h"
 #include "script/velt_parser.h"
 

@@ -1,5 +1,5 @@
-#include "platform/startup.h"
-#include "platform/zyr_exception.h"
+#include "game/startup.h"
+#include "base/zyr_exception.h"
 
 #include "support/temp_dir.h"
 
