@@ -1,6 +1,5 @@
 // Text conversions as the game uses them: one glyph's units per drawn
 // character, one log line to UTF-8, one record field to traditional Big5.
-#include "files/settings.h"
 #include "base/text_encoding.h"
 
 #include <benchmark/benchmark.h>

@@ -19,7 +19,6 @@
 #include "graphics/rich_text.h"
 #include "graphics/rle8_picture.h"
 #include "files/settings.h"
-#include "world/game_data.h"
 #include "base/game_palette.h"
 #include "files/record_files.h"
 
@@ -119,6 +118,9 @@ BENCHMARK(BM_DrawFullScreenRLE8);
 // A 200 x 200 sprite in the scene table, drawn once so that it is cached.
 constexpr int kSprite = 200;
 
+// The scene picture set of the benchmark, handed to the picture look-up.
+IdxGrpPair scenePictures;
+
 void BM_CachedPictureById(benchmark::State& state)
 {
     World::get();
@@ -129,13 +131,15 @@ void BM_CachedPictureById(benchmark::State& state)
     const int32_t ends[2] = {0, int32_t(entry.size())};
     splitIdxGrp(reinterpret_cast<const uint8_t*>(ends), 8,
                 reinterpret_cast<const uint8_t*>(entry.data()), uint32_t(entry.size()),
-                gameData.ScenePictures, "bench.idx", "bench.grp");
+                scenePictures, "bench.idx", "bench.grp");
+    pictureTables.scene = &scenePictures;
     CGraphSDL target(640, 480);
     drawPictureById(&target, 100, 100, kScenePictureBase + 1, &target.bounds, 255, DRAW_NORMAL);
     for (auto _ : state)
         drawPictureById(&target, 100, 100, kScenePictureBase + 1, &target.bounds,
                         uint8_t(state.range(0)), DRAW_NORMAL);
-    freeIdxGrp(gameData.ScenePictures);
+    pictureTables.scene = nullptr;
+    freeIdxGrp(scenePictures);
 }
 BENCHMARK(BM_CachedPictureById)->Arg(255)->Arg(128);
 

@@ -3,7 +3,6 @@
 // fastest VELT run divided by the fastest of five Lua runs (timed by os.clock
 // inside lua5.4, so process start-up is not counted); the fastest runs are
 // compared because the machine may be busy.  0 when lua5.4 is not installed.
-#include "game/startup.h"
 #include "script/script_runner.h"
 
 #include <benchmark/benchmark.h>

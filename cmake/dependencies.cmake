@@ -1,5 +1,5 @@
 # External libraries of the engine, all from the distribution's packages (see scripts/setup).
-# Each becomes an imported target; the engine links what it uses.
+# Each becomes an imported target; each layer of src/ links what it uses.
 
 pkg_check_modules(DEP_SDL REQUIRED IMPORTED_TARGET GLOBAL sdl)
 pkg_check_modules(DEP_SDL_TTF REQUIRED IMPORTED_TARGET GLOBAL SDL_ttf)
@@ -23,8 +23,3 @@ add_library(lzma_sdk STATIC ${LZMA_SDK_DIR}/LzFind.c ${LZMA_SDK_DIR}/LzmaDec.c $
 target_include_directories(lzma_sdk SYSTEM PUBLIC ${LZMA_SDK_DIR})
 target_compile_definitions(lzma_sdk PUBLIC _7ZIP_ST)
 set_target_properties(lzma_sdk PROPERTIES POSITION_INDEPENDENT_CODE ON)
-
-set(MIREL_ENGINE_DEPENDENCIES
-  PkgConfig::DEP_SDL PkgConfig::DEP_SDL_TTF PkgConfig::DEP_SDL_IMAGE PkgConfig::DEP_SDL_GFX
-  PkgConfig::DEP_SDL_MIXER PkgConfig::DEP_GL PkgConfig::DEP_GTK PkgConfig::DEP_FFMPEG
-  PkgConfig::DEP_PNG PkgConfig::DEP_OPENCC PkgConfig::DEP_PUGIXML lzma_sdk)

@@ -1,12 +1,13 @@
 #include "base/text_encoding.h"
 
 #include "base/log.h"
-#include "files/settings.h"
 
 #include <cstring>
 #include <iconv.h>
 #include <opencc/opencc.h>
 #include <vector>
+
+int Language;
 
 namespace {
 

@@ -13,6 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The `Language` setting (0 simplified, 1 traditional characters): read and
+// stored with the other settings (files/settings.h), kept here because the
+// conversions below read it.
+extern int Language;
+
 // One iconv pass of `length` source bytes from one encoding to another ("gbk",
 // "utf8", "big5", "unicode").  Returns the number of source bytes converted;
 // when the converter cannot be opened the destination stays empty and 0 is

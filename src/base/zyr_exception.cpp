@@ -36,3 +36,8 @@ char* ZYR_Exception::fullMessage()
     message_[length] = '\0';
     return message_;
 }
+
+void throwGameQuit()
+{
+    throw ZYR_Exception(ERR_GAME_QUIT, "Game quit.");
+}

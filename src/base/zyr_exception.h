@@ -56,3 +56,6 @@ private:
     char message_[kMessageSize];
     int32_t number_;
 };
+
+// Throws the game-quit exception (number 2, "Game quit.").
+[[noreturn]] void throwGameQuit();

@@ -3,17 +3,15 @@
 // its count is the number of frames, its entries the frames' run-length
 // pictures; a list without entries is not loaded.  The battle loads a list
 // when an action animation first needs it and frees them all when the battle
-// field goes; the pictures are drawn by PictureId like every other.
+// field goes; the pictures are drawn by PictureId like every other (the game
+// hands this table to the picture look-up, `pictureTables`).
 #pragma once
 
 #include <cstdint>
 
-#include "graphics/graph_interface.h"
 #include "files/record_files.h"
-
-constexpr int kActionCount = 1000;
-constexpr int32_t kActionFrameBase = 300000000;
-constexpr int32_t kFramesPerAction = 10000;
+#include "graphics/graph_interface.h"
+#include "graphics/picture_id.h" // kActionCount, kActionFrameBase, kFramesPerAction
 
 extern IdxGrpPair ActionFrames[kActionCount];
 

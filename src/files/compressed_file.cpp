@@ -3,9 +3,9 @@
 #include "files/atomic_file_writer.h"
 #include "files/file_scrambler.h"
 #include "files/lzma_codec.h"
-#include "platform/desktop.h"
 #include "files/file_services.h"
 #include "base/log.h"
+#include "base/message_box.h"
 
 #include <climits>
 #include <cstring>
@@ -343,7 +343,7 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
 
     if (!writeFileAtomically(path, image.data(), image.size())) {
         writeLog("文件 %s: 不能创建存档文件，该文件可能被占用。\n", path);
-        showSystemMessage("不能创建存档文件，该文件可能被占用。", "Error");
+        showMessageBox("不能创建存档文件，该文件可能被占用。", "Error");
         return -1;
     }
     return int32_t(image.size());

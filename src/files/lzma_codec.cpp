@@ -1,7 +1,7 @@
 #include "files/lzma_codec.h"
 
-#include "platform/desktop.h"
 #include "base/log.h"
+#include "base/message_box.h"
 
 #include <climits>
 #include <cstdio>
@@ -51,7 +51,7 @@ void reportCompressionFailure(int result, int propsSize)
     char text[128];
     snprintf(text, sizeof text, "数据压缩时出错。错误代码:%d, 属性大小%d", result, propsSize);
     writeLog("%s\n", text);
-    showSystemMessage(text, "Error");
+    showMessageBox(text, "Error");
 }
 
 } // namespace

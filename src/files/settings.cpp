@@ -1,10 +1,6 @@
 #include "files/settings.h"
 
 #include "files/xml_config.h"
-#include "patch/patch_config.h"
-#include "platform/audio.h"
-#include "platform/desktop.h"
-#include "game/startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +18,6 @@ const char* const kUpdatePatchFile = "updatepatch.zml";
 int OpenGL;
 int AntiAlias;
 int Audio;
-int Language;
 int ShowLifeBar;
 int FullScreen;
 int RefreshRate;
@@ -132,12 +127,16 @@ void readKeys(const IntKey (&keys)[N])
         *key.global = UserConfig->getInt(key.name, key.defaultValue, key.comment);
 }
 
-// Window size remembered when full screen is entered, restored when it is left.
+int clampSpeed(int value)
+{
+    return value < 0 ? 0 : value > 8 ? 8 : value;
+}
+
+} // namespace
+
 int rememberedWindowWidth = 640;
 int rememberedWindowHeight = 480;
 
-// Writes one setting of "config.xml" (its comment untouched) and saves; a
-// save that fails is logged, and the value stays in force in memory.
 void storeSetting(const char* key, int value)
 {
     if (!UserConfig)
@@ -145,13 +144,6 @@ void storeSetting(const char* key, int value)
     UserConfig->setInt(key, value, "");
     UserConfig->trySave();
 }
-
-int clampSpeed(int value)
-{
-    return value < 0 ? 0 : value > 8 ? 8 : value;
-}
-
-} // namespace
 
 int64_t cacheLimitFromMiB(int mib)
 {
@@ -259,14 +251,7 @@ void loadSettings()
     else if (RefreshRate < 10)
         RefreshRate = 10;
 
-    // 10: the installed patch history and the versions it stays compatible with.
-    delete InstalledPatches;
-    InstalledPatches = nullptr;
-    InstalledPatches = new CPatchConfig(kInstalledPatchFile, true, true);
-    InstalledPatches->computeCompatibleVersions(versionText);
-
-    // 11: the background updater, when AutoUpdate is on.
-    startUpdater();
+    // 10, 11 (the installed patch history and the updater) follow in initGame.
 }
 
 void setWalkSpeed(int speed)
@@ -294,39 +279,6 @@ void setBattleSpeed(int speed)
     storeSetting("BattleSpeed", BattleSpeed);
 }
 
-void setFullScreen(int mode)
-{
-    if (mode == -1)
-        mode = FullScreen ? 0 : 1;
-    if (mode == FullScreen)
-        return;
-    int width, height;
-    if (mode) {
-        // The window's current size comes from the screen surface once it exists.
-        rememberedWindowWidth = WindowWidth;
-        rememberedWindowHeight = WindowHeight;
-        width = 640;
-        height = 480;
-        OpenGL = 0;
-    } else {
-        width = rememberedWindowWidth;
-        height = rememberedWindowHeight;
-        OpenGL = UserConfig ? UserConfig->getInt("OpenGL", 1, "") : 1;
-    }
-    FullScreen = mode;
-    // The screen surface is remade here (width x height, FullScreen) and handed to the screen root.
-    (void)width;
-    (void)height;
-    storeSetting("FullScreen", FullScreen);
-}
-
-void setShowLifeBar(int mode)
-{
-    ShowLifeBar = mode == -1 ? !ShowLifeBar : mode;
-    storeSetting("ShowLifeBar", ShowLifeBar);
-    // The status message "战斗时显示人物血条：%s" (开启/关闭, 2000 ms) and the battle redraw go here.
-}
-
 void setMenuStyle(int style)
 {
     MenuStyle = style;
@@ -337,28 +289,4 @@ void setButtonSound(int on)
 {
     EnableButtonSound = on ? 1 : 0;
     storeSetting("EnableButtonSound", EnableButtonSound);
-}
-
-void setMusicVolume(int volume)
-{
-    if (!Audio)
-        return;
-    volume = clampSpeed(volume);
-    applyMusicVolume(volume);
-    if (volume == MusicVolume)
-        return;
-    MusicVolume = volume;
-    storeSetting("MusicVolume", MusicVolume);
-}
-
-void setSoundVolume(int volume)
-{
-    if (!Audio)
-        return;
-    volume = clampSpeed(volume);
-    applySoundVolume(volume);
-    if (volume == SoundVolume)
-        return;
-    SoundVolume = volume;
-    storeSetting("SoundVolume", SoundVolume);
 }

@@ -37,7 +37,7 @@ extern const char* const kUpdatePatchFile;    // "updatepatch.zml"
 extern int OpenGL;              // 1 OpenGL surface, 0 software surface (full screen forces 0)
 extern int AntiAlias;           // smoothing of a scaled OpenGL picture (cleared by initGame)
 extern int Audio;               // 0 silences all music and sound
-extern int Language;            // 0 simplified, 1 traditional characters
+extern int Language;            // 0 simplified, 1 traditional characters (kept in base/text_encoding.cpp)
 extern int ShowLifeBar;         // life bars in battle
 extern int FullScreen;          // full-screen window
 extern int RefreshRate;         // frames per second, 10..60
@@ -90,21 +90,27 @@ extern int64_t pngPicCacheLimitBytes;
 
 // ---- Operations --------------------------------------------------------------
 
-// Reads every setting (called once by initGame).
+// Reads every setting (called once by initGame, which then loads the installed
+// patch history and starts the updater).
 void loadSettings();
 
 // 0..8; each stores the value, writes its key and saves "config.xml" when it
 // differs from the current one.
 void setWalkSpeed(int speed);
 void setBattleSpeed(int speed);
-// 1 on, 0 off, -1 toggle.
-void setFullScreen(int mode);
-void setShowLifeBar(int mode);
 void setMenuStyle(int style);
 void setButtonSound(int on);
-// 0..8; nothing at all while Audio is off.
-void setMusicVolume(int volume);
-void setSoundVolume(int volume);
+// The setters that act on the running game (full screen, life bars) are in
+// game/game_settings.h, the volumes in platform/audio.h.
+
+// Writes one setting of "config.xml" (its comment untouched) and saves; a
+// save that fails is logged, and the value stays in force in memory.
+void storeSetting(const char* key, int value);
+
+// Window size remembered when full screen is entered, restored when it is
+// left (640 x 480 before that).
+extern int rememberedWindowWidth;
+extern int rememberedWindowHeight;
 
 // The built-in vertical offset of one of the known font files (name without
 // folder, compared exactly), or -1.

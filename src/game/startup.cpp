@@ -1,17 +1,19 @@
 #include "game/startup.h"
 
+#include "base/log.h"
+#include "base/product.h"
+#include "base/zyr_exception.h"
 #include "files/compressed_file.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "game/engine_hooks.h"
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
 #include "platform/desktop.h"
-#include "base/log.h"
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
-#include "base/zyr_exception.h"
 #include "script/script_bridge.h"
 #include "script/script_files.h"
 #include "script/script_runner.h"
@@ -25,14 +27,6 @@
 #include <exception>
 #include <memory>
 #include <unistd.h>
-
-std::string scriptRoot;
-int programArgc = 0;
-char** programArgv = nullptr;
-bool gameQuitting = false;
-
-const char* const productName = "玉简绛霓录";
-const char* const versionText = "V3.30";
 
 namespace {
 
@@ -78,6 +72,8 @@ void initGame()
 
     // 4: settings stores, settings, installed patches, updater.
     loadSettings();
+    loadInstalledPatches();
+    startUpdater();
 
     // 5: first-run notice.
     if (FirstTimeRun && OpenGL) {
@@ -204,16 +200,12 @@ void shutdownGame(int status)
     exit(status);
 }
 
-void throwGameQuit()
-{
-    throw ZYR_Exception(ERR_GAME_QUIT, "Game quit.");
-}
-
 int gameMain(int argc, char** argv)
 {
     programArgc = argc;
     programArgv = argv;
     scriptRoot = "mirel/velt/";
+    installEngineHooks();
     findDataFolder();
 
     int status = 0;

@@ -3,20 +3,6 @@
 // them down and ends the process.
 #pragma once
 
-#include <string>
-
-// Folder of the script files, "mirel/velt/".
-extern std::string scriptRoot;
-// Program arguments, kept for the GTK initialisation of the dialogs.
-extern int programArgc;
-extern char** programArgv;
-// Set first thing at shutdown; the event loop and the router stop on it.
-extern bool gameQuitting;
-
-// Product name, version text and the window caption made from them.
-extern const char* const productName;
-extern const char* const versionText;
-
 // The program entry (the process's main calls it).  Never returns.
 [[noreturn]] int gameMain(int argc, char** argv);
 
@@ -30,5 +16,3 @@ void initGame();
 [[noreturn]] void shutdownGame(int status = 0);
 // Saves the user settings and deletes the settings and patch stores.
 void releaseConfigs();
-// Throws the game-quit exception (number 2, "Game quit.").
-[[noreturn]] void throwGameQuit();

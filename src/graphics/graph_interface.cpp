@@ -325,14 +325,3 @@ void blitClipped(CGraphInterface* source, CGraphInterface* target, int x, int y,
     const ZYR_RECT part{v.x - x, v.y - y, v.w, v.h};
     source->blitTo(target, &part, &v);
 }
-
-void drawRoleHead(CGraphInterface* target, int role, int x, int y)
-{
-    CGraphInterface* portrait = loadRolePortrait(role);
-    if (portrait == nullptr)
-        return;
-    const ZYR_RECT part{0, 0, 100, 100};
-    const ZYR_RECT place{x, y, 100, 100};
-    portrait->blitTo(target, &part, &place);
-    delete portrait;
-}

@@ -217,5 +217,4 @@ ZYR_RECT unionRect(const ZYR_RECT* a, const ZYR_RECT* b);
 // target's area.
 void blitClipped(CGraphInterface* source, CGraphInterface* target, int x, int y,
                  const ZYR_RECT* clip);
-// The top-left 100 x 100 pixels of the role's portrait at (x, y) of the target.
-void drawRoleHead(CGraphInterface* target, int role, int x, int y);
+// drawRoleHead, which reads the role records, is in world/role_portraits.h.

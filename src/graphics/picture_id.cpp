@@ -6,21 +6,21 @@
 
 #include <cstdio>
 
-#include "battle/action_frames.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
 #include "graphics/pixel_ops.h"
 #include "files/file_services.h"
 #include "base/log.h"
-#include "world/game_data.h"
+
+PictureTables pictureTables;
 
 namespace {
 
-RLE8Pic tableEntry(const IdxGrpPair& table, int32_t number)
+RLE8Pic tableEntry(const IdxGrpPair* table, int32_t number)
 {
-    if (number <= 0)
+    if (number <= 0 || table == nullptr)
         return RLE8Pic{};
-    return readRLE8Pic(table.entry(number), table.size(number));
+    return readRLE8Pic(table->entry(number), table->size(number));
 }
 
 // Blits the stored surface with the picture's offsets, limited to clip and the
@@ -49,24 +49,24 @@ RLE8Pic findPicture(int32_t id)
     if (id <= 0)
         return RLE8Pic{};
     if (id >= kEffectPictureBase)
-        return tableEntry(gameData.EffectPictures, id - kEffectPictureBase);
+        return tableEntry(pictureTables.effects, id - kEffectPictureBase);
     if (id >= kActionFrameBase) {
         const int action = (id - kActionFrameBase) / kFramesPerAction;
         const int frame = id % kFramesPerAction;
         if (action >= kActionCount)
             return RLE8Pic{};
-        if (!actionFramesLoaded(action)) {
+        const IdxGrpPair* frames = pictureTables.actionFrames ? &pictureTables.actionFrames[action] : nullptr;
+        if (frames == nullptr || frames->entries == nullptr) {
             writeLog("Warning: 索引为%d的出招动画不存在或未读入内存。\n", action);
             return RLE8Pic{};
         }
-        const IdxGrpPair& frames = ActionFrames[action];
-        return readRLE8Pic(frames.entry(frame), frames.size(frame));
+        return readRLE8Pic(frames->entry(frame), frames->size(frame));
     }
     if (id >= kBattlePictureBase)
-        return tableEntry(gameData.BattlePictures, id - kBattlePictureBase);
+        return tableEntry(pictureTables.battle, id - kBattlePictureBase);
     if (id >= kScenePictureBase)
-        return tableEntry(gameData.ScenePictures, id - kScenePictureBase);
-    return tableEntry(gameData.WorldMapPictures, id);
+        return tableEntry(pictureTables.scene, id - kScenePictureBase);
+    return tableEntry(pictureTables.worldMap, id);
 }
 
 void pictureOverridePath(int32_t id, char* buffer, size_t capacity)

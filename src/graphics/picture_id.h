@@ -16,12 +16,30 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/record_files.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rle8_picture.h"
 
 class CGraphSDL;
 
 constexpr int32_t kEffectPictureBase = 400000000;
+// The action frames: kActionCount actions of up to kFramesPerAction frames.
+constexpr int kActionCount = 1000;
+constexpr int32_t kActionFrameBase = 300000000;
+constexpr int32_t kFramesPerAction = 10000;
+
+// The tables the ids are looked up in.  The game hands them in at start-up:
+// the picture sets of the game data and the battle's action frame lists
+// (kActionCount of them, a list without entries being not loaded).  A table
+// left null holds no pictures.
+struct PictureTables {
+    const IdxGrpPair* worldMap = nullptr;
+    const IdxGrpPair* scene = nullptr;
+    const IdxGrpPair* battle = nullptr;
+    const IdxGrpPair* effects = nullptr;
+    const IdxGrpPair* actionFrames = nullptr;
+};
+extern PictureTables pictureTables;
 
 // The picture of an id, or an absent one.  An action whose frames are not
 // loaded logs a warning naming the action.

@@ -5,6 +5,7 @@
 #include "files/xml_config.h"
 #include "files/file_services.h"
 #include "base/log.h"
+#include "base/product.h"
 #include "files/settings.h"
 #include "base/zyr_exception.h"
 
@@ -281,4 +282,12 @@ bool CPatchConfig::save() noexcept
 CPatchConfig* openUpdatePatches()
 {
     return new CPatchConfig(kUpdatePatchFile, true, true, CPatchConfig::Source::Fetched);
+}
+
+void loadInstalledPatches()
+{
+    delete InstalledPatches;
+    InstalledPatches = nullptr;
+    InstalledPatches = new CPatchConfig(kInstalledPatchFile, true, true);
+    InstalledPatches->computeCompatibleVersions(versionText);
 }

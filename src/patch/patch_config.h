@@ -119,3 +119,9 @@ private:
 
 // The store of "updatepatch.zml", the description the updater fetches.
 CPatchConfig* openUpdatePatches();
+
+// The start-up step after the settings: deletes any previous
+// `InstalledPatches`, makes the store of "gamepatch.zml" (compressed,
+// scrambled) and computes the versions that the running version stays
+// compatible with.  A damaged history throws and leaves `InstalledPatches` null.
+void loadInstalledPatches();

@@ -158,3 +158,27 @@ void applySoundVolume(int step)
         return;
     Mix_Volume(kSoundChannel, clampVolumeStep(step) * 16);
 }
+
+void setMusicVolume(int volume)
+{
+    if (!Audio)
+        return;
+    volume = clampVolumeStep(volume);
+    applyMusicVolume(volume);
+    if (volume == MusicVolume)
+        return;
+    MusicVolume = volume;
+    storeSetting("MusicVolume", MusicVolume);
+}
+
+void setSoundVolume(int volume)
+{
+    if (!Audio)
+        return;
+    volume = clampVolumeStep(volume);
+    applySoundVolume(volume);
+    if (volume == SoundVolume)
+        return;
+    SoundVolume = volume;
+    storeSetting("SoundVolume", SoundVolume);
+}

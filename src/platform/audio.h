@@ -37,8 +37,14 @@ void playSoundFile(const char* path);
 
 // The mixer side of the volume settings: step 0..8 (clamped) applied as 16 x
 // step to the music stream or to the sound channel.  Nothing while Audio is
-// off.  The settings' setters call these and store the step.
+// off.  The setters below call these and store the step.
 void applyMusicVolume(int step);
 void applySoundVolume(int step);
 // Clamps a volume step to 0..8.
 int clampVolumeStep(int step);
+
+// The volume settings: 0..8 (clamped), applied to the mixer, then stored
+// (key written, "config.xml" saved) when it differs from the current one;
+// nothing at all while Audio is off.
+void setMusicVolume(int volume);
+void setSoundVolume(int volume);

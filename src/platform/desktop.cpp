@@ -1,8 +1,8 @@
 #include "platform/desktop.h"
 
+#include "base/product.h"
 #include "base/log.h"
 #include "files/settings.h"
-#include "game/startup.h"
 #include "base/text_encoding.h"
 
 #include <gtk/gtk.h>
@@ -17,6 +17,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+int programArgc = 0;
+char** programArgv = nullptr;
+void (*leaveFullScreenHook)() = nullptr;
 
 const char* const kPatchDescriptionAddress = "http://update.mirel-game.example/mirel/gamepatch.zml";
 
@@ -293,8 +297,8 @@ const char* inputTextDialog(const char* prompt, const char* initial)
 {
     static char result[kInputBufferSize];
     memset(result, 0, sizeof result);
-    if (FullScreen)
-        setFullScreen(-1); // leave full screen; not restored afterwards
+    if (FullScreen && leaveFullScreenHook)
+        leaveFullScreenHook(); // not restored afterwards
     std::string promptText = toolkitText(prompt ? prompt : " ");
     std::string initialText = toolkitText(initial ? initial : "");
 

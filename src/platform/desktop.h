@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// Program arguments, kept for the GTK initialisation of the dialogs (set by
+// the program's entry).
+extern int programArgc;
+extern char** programArgv;
+
 // Address of the published patch description the updater fetches.
 extern const char* const kPatchDescriptionAddress;
 
@@ -32,7 +37,8 @@ bool runInBackground(const std::vector<std::string>& argv);
 void startUpdater();
 
 // A modal text input window: the prompt (GBK, may be null) and an editable
-// initial text (GBK, may be null).  Returns the entered text in GBK (at most
+// initial text (GBK, may be null).  In full screen it first leaves full screen
+// through `leaveFullScreenHook` (not restored afterwards).  Returns the entered text in GBK (at most
 // 999 bytes) in a buffer valid until the next call, or null when the dialog
 // was cancelled or closed, or when no display is available.
 const char* inputTextDialog(const char* prompt, const char* initial);
@@ -61,3 +67,8 @@ using InputTextHook =
 
 void setSystemMessageHook(SystemMessageHook hook);
 void setInputTextHook(InputTextHook hook);
+
+// Leaves full screen before the input window opens (the window could not be
+// seen over a full-screen game).  The game hands in its full-screen setter at
+// start-up; without it the dialog opens as things are.
+extern void (*leaveFullScreenHook)();

@@ -1,8 +1,5 @@
 #include "platform/sdl_platform.h"
 
-#include "graphics/image_cache.h"
-
-#include "graphics/graph_interface.h"
 #include "platform/audio.h"
 #include "files/settings.h"
 #include "base/text_encoding.h"
@@ -45,6 +42,9 @@ PlatformClock* activeClock = &sdlClock;
 PlatformInput* activeInput = &sdlInput;
 
 } // namespace
+
+void (*platformClosingHook)() = nullptr;
+ScreenSizeHook screenSizeHook = nullptr;
 
 void initPlatform()
 {
@@ -94,8 +94,9 @@ void closePlatform()
     stopMusic();
     if (Audio)
         Mix_CloseAudio();
-    // The cached surfaces go before SDL does (the file cache with them).
-    clearPictureCaches();
+    // The cached surfaces go before SDL does.
+    if (platformClosingHook)
+        platformClosingHook();
     TTF_Quit();
     SDL_Quit();
     closeChineseConverters();
@@ -150,17 +151,21 @@ void scaleToScreen(int* x, int* y)
     int logicalHeight = kLogicalScreenHeight;
     int windowWidth = 0;
     int windowHeight = 0;
-    if (ScreenSurface) {
-        // The OpenGL back end stretches its logical screen over a window of
-        // any size; the software back end's window is the surface itself.
-        logicalWidth = ScreenSurface->width;
-        logicalHeight = ScreenSurface->height;
-        windowWidth = ScreenSurface->getWindowWidth();
-        windowHeight = ScreenSurface->getWindowHeight();
-    } else if (SDL_Surface* window = SDL_GetVideoSurface()) {
+    // The screen surface's sizes when it exists: the OpenGL back end
+    // stretches its logical screen over a window of any size; the software
+    // back end's window is the surface itself.
+    const bool screenKnown =
+        screenSizeHook && screenSizeHook(&logicalWidth, &logicalHeight, &windowWidth, &windowHeight);
+    if (!screenKnown) {
+        logicalWidth = kLogicalScreenWidth;
+        logicalHeight = kLogicalScreenHeight;
+        windowWidth = 0;
+        windowHeight = 0;
         // A window made before the screen surface exists.
-        windowWidth = window->w;
-        windowHeight = window->h;
+        if (SDL_Surface* window = SDL_GetVideoSurface()) {
+            windowWidth = window->w;
+            windowHeight = window->h;
+        }
     }
     if (x)
         *x = scaleCoordinate(*x, logicalWidth, windowWidth);

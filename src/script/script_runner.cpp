@@ -1,13 +1,13 @@
 #include "script/script_runner.h"
 
 #include "base/log.h"
-#include "game/startup.h"
 #include "base/zyr_exception.h"
 #include "script/script_files.h"
 #include "script/velt_builtins.h"
 
 #include <vector>
 
+std::string scriptRoot;
 std::unordered_map<std::string, std::string> scriptAliases;
 std::unordered_map<std::string, std::unique_ptr<CVELTParser>> parserCache;
 int32_t scriptRunDepth = 0;

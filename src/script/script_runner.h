@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+// Folder of the script files, "mirel/velt/" in the game (set by its entry).
+extern std::string scriptRoot;
 // Alias to script path, read from scriptRoot + "alias.velt".
 extern std::unordered_map<std::string, std::string> scriptAliases;
 // Resolved script path to the parser that owns its text, L variables and run count.

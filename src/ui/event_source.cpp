@@ -2,14 +2,20 @@
 
 #include "graphics/graph_interface.h"
 #include "platform/sdl_platform.h"
-#include "game/startup.h"
+#include "base/zyr_exception.h"
 #include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
 
 #include <cstdlib>
 #include <vector>
 
+bool gameQuitting = false;
 void (*quitRequestHandler)() = throwGameQuit;
+
+CZYREvent* createEventSource()
+{
+    return new CEventSDL();
+}
 
 namespace {
 

@@ -83,6 +83,12 @@ private:
     SDL_Event sdlEvent_ = {};
 };
 
+// A new SDL event source (its loop runs until it is deleted or stopped).
+CZYREvent* createEventSource();
+
+// Set first thing at shutdown; the event loop and the router stop on it.
+extern bool gameQuitting;
+
 // Asked at once when the window is closed (during the translation).  The
 // game's quit question goes here; until it is installed the game ends at once.
 extern void (*quitRequestHandler)();

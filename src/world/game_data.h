@@ -14,6 +14,7 @@
 // `recomputeDerivedValues`; `releaseGameData` frees what was loaded.
 #pragma once
 
+#include "base/game_palette.h"
 #include "base/zyr_color.h"
 #include "files/record_files.h"
 #include "world/record_layouts.h"
@@ -197,7 +198,9 @@ struct GameData {
     uint8_t NewEffectData[kNewEffectDataBytes];
 
     // 10. Maps.
-    uint8_t GamePalette[256][3];              // 6-bit components; never all 0 once loaded
+    // 6-bit components; never all 0 once loaded.  The table itself is the
+    // one of base/game_palette.h, which the drawing code reads.
+    uint8_t (&GamePalette)[256][3] = ::GamePalette;
     int16_t WorldMapLayers[kWorldMapLayerCount][kWorldMapSize][kWorldMapSize];
     int16_t EntranceLayer[kWorldMapSize][kWorldMapSize]; // scene number, -1 elsewhere
     SceneEvent SceneEventTable[kSceneCapacity][kSceneEventSlots];

@@ -52,3 +52,14 @@ TEST(ZyrException, OutsideTextIsNeverReadAsFormat)
     ZYR_Exception e(ERR_OPEN, "Open %s error!", "%s%n%x.txt");
     EXPECT_STREQ(e.message(), "Open %s%n%x.txt error!");
 }
+
+TEST(GameQuit, ThrowsNumberTwo)
+{
+    try {
+        throwGameQuit();
+        FAIL();
+    } catch (ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
+        EXPECT_STREQ(e.message(), "Game quit.");
+    }
+}

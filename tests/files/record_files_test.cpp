@@ -2,7 +2,7 @@
 
 #include "files/compressed_file.h"
 #include "base/zyr_exception.h"
-#include "support/data_folder_builder.h"
+#include "files/resource_writer.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-using datafolder::int32Bytes;
+using resourcewriter::int32Bytes;
 
 namespace {
 

@@ -1,13 +1,11 @@
 #include "files/settings.h"
 
+#include "base/zyr_exception.h"
 #include "files/compressed_file.h"
 #include "files/xml_config.h"
-#include "patch/patch_config.h"
-#include "game/startup.h"
-#include "base/zyr_exception.h"
 
 #include "support/file_size_limit.h"
-#include "support/game_process.h"
+#include "support/settings_documents.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +36,16 @@ std::vector<KeyLine> keysOf(const std::string& bytes)
     return keys;
 }
 
-std::string configFile(const std::string& body)
+// What the shutdown does with the two settings stores: "config.xml" is saved
+// (a failure is logged), then both go.
+void releaseSettingStores()
 {
-    return "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录配置>\n" + body + "</绛霓录配置>\n";
-}
-
-std::string keyLine(const std::string& key, const std::string& value)
-{
-    return "\t<" + key + " value=\"" + value + "\" />\n";
+    if (UserConfig)
+        UserConfig->trySave();
+    delete UserConfig;
+    UserConfig = nullptr;
+    delete GameConfig;
+    GameConfig = nullptr;
 }
 
 // Each test runs in a fresh folder with the globals at their start values,
@@ -55,7 +55,7 @@ protected:
     SettingsTest() { resetSettingsGlobals(); }
     ~SettingsTest() override
     {
-        releaseConfigs();
+        releaseSettingStores();
         resetSettingsGlobals();
     }
 
@@ -144,9 +144,6 @@ TEST_F(SettingsTest, FirstRunWritesEveryKeyInOrderWithDefaultAndComment)
     EXPECT_EQ(RemindIncompatible, 1);
     // The read-only game settings are never written.
     EXPECT_FALSE(dir.exists("gamec.zml"));
-    // With no patch history the running version is compatible only with itself.
-    EXPECT_EQ(SaveCompatibleVersion, "V3.30");
-    EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
 }
 
 TEST_F(SettingsTest, MissingKeysAreAddedAfterThePlayersOwn)
@@ -182,7 +179,7 @@ TEST_F(SettingsTest, RefreshRateAndCacheSizesAreClamped)
         EXPECT_EQ(picCacheLimitBytes, c.cacheBytes);
         EXPECT_EQ(pngPicCacheLimitBytes, c.cacheBytes);
         EXPECT_EQ(fileValue("RefreshRate"), value); // clamped in memory only
-        releaseConfigs();
+        releaseSettingStores();
         resetSettingsGlobals();
     }
 }
@@ -207,7 +204,7 @@ TEST_F(SettingsTest, SpeedsReadAtStartUpAreClampedAndWrittenBack)
         EXPECT_EQ(BattleSpeed, c.battleAfter);
         EXPECT_EQ(fileValue("WalkSpeed"), std::to_string(c.walkAfter));
         EXPECT_EQ(fileValue("BattleSpeed"), std::to_string(c.battleAfter));
-        releaseConfigs();
+        releaseSettingStores();
         resetSettingsGlobals();
     }
 }
@@ -245,62 +242,28 @@ TEST_F(SettingsTest, SettersStoreAndSaveAtOnce)
     loadSettings();
     setBattleSpeed(20);
     EXPECT_EQ(BattleSpeed, 8);
-    setShowLifeBar(-1);
-    EXPECT_EQ(ShowLifeBar, 0);
-    EXPECT_EQ(fileValue("ShowLifeBar"), "0");
-    setShowLifeBar(-1);
-    EXPECT_EQ(ShowLifeBar, 1);
     setMenuStyle(0);
     setButtonSound(5);
     EXPECT_EQ(EnableButtonSound, 1);
-    setMusicVolume(12);
-    setSoundVolume(-4);
-    EXPECT_EQ(MusicVolume, 8);
-    EXPECT_EQ(SoundVolume, 0);
 
     struct Expect {
         const char* key;
         const char* value;
     };
-    for (const Expect& e : {Expect{"BattleSpeed", "8"}, Expect{"ShowLifeBar", "1"}, Expect{"MenuStyle", "0"},
-                            Expect{"EnableButtonSound", "1"}, Expect{"MusicVolume", "8"},
-                            Expect{"SoundVolume", "0"}}) {
+    for (const Expect& e :
+         {Expect{"BattleSpeed", "8"}, Expect{"MenuStyle", "0"}, Expect{"EnableButtonSound", "1"}}) {
         SCOPED_TRACE(e.key);
         EXPECT_EQ(fileValue(e.key), e.value);
     }
     EXPECT_FALSE(UserConfig->isModified());
 }
 
-TEST_F(SettingsTest, VolumesDoNothingWhileAudioIsOff)
-{
-    loadWith(keyLine("Audio", "0") + keyLine("MusicVolume", "3") + keyLine("SoundVolume", "3"));
-    setMusicVolume(7);
-    setSoundVolume(7);
-    EXPECT_EQ(MusicVolume, 3);
-    EXPECT_EQ(SoundVolume, 3);
-    EXPECT_EQ(fileValue("MusicVolume"), "3");
-}
-
-TEST_F(SettingsTest, FullScreenUsesTheSoftwareSurfaceAndTogglesBack)
+TEST_F(SettingsTest, FullScreenUsesTheSoftwareSurface)
 {
     loadWith(keyLine("OpenGL", "1") + keyLine("FullScreen", "1") + keyLine("WindowWidth", "1024") +
              keyLine("WindowHeight", "768"));
     EXPECT_EQ(OpenGL, 0); // full screen forces the software surface in memory
     EXPECT_EQ(fileValue("OpenGL"), "1");
-
-    setFullScreen(-1);
-    EXPECT_EQ(FullScreen, 0);
-    EXPECT_EQ(OpenGL, 1); // taken again from the file
-    EXPECT_EQ(fileValue("FullScreen"), "0");
-    setFullScreen(-1);
-    EXPECT_EQ(FullScreen, 1);
-    EXPECT_EQ(OpenGL, 0);
-    EXPECT_EQ(fileValue("FullScreen"), "1");
-    setFullScreen(1); // no change
-    EXPECT_EQ(FullScreen, 1);
-    setFullScreen(0);
-    EXPECT_EQ(FullScreen, 0);
-    EXPECT_EQ(OpenGL, 1);
     EXPECT_EQ(WindowWidth, 1024);
     EXPECT_EQ(WindowHeight, 768);
 }
@@ -324,7 +287,7 @@ TEST_F(SettingsTest, FontFileDecidesTheGlyphOffset)
         EXPECT_STREQ(fontPath, c.path);
         EXPECT_EQ(glyphOffset, c.offset);
         EXPECT_EQ(FontOffset, 9);
-        releaseConfigs();
+        releaseSettingStores();
         resetSettingsGlobals();
     }
     // A long name is cut to fit the 100-byte path.
@@ -363,45 +326,10 @@ TEST_F(SettingsTest, UnwritableConfigIsLoggedAndTheGameGoesOn)
         EXPECT_NO_THROW(setBattleSpeed(2));
         EXPECT_EQ(BattleSpeed, 2);
         EXPECT_EQ(dir.read("config.xml"), configFile(keyLine("WalkSpeed", "9")));
-        EXPECT_NO_THROW(releaseConfigs());
+        EXPECT_NO_THROW(releaseSettingStores());
     }
     EXPECT_EQ(dir.read("config.xml"), configFile(keyLine("WalkSpeed", "9")));
 }
-
-TEST_F(SettingsTest, ReleaseSavesUserSettingsAndDeletesEveryStore)
-{
-    loadSettings();
-    UserConfig->setInt("NotRemindVersion", 1, ""); // a direct write, not saved yet
-    UpdatePatches = openUpdatePatches();
-    releaseConfigs();
-    EXPECT_EQ(UserConfig, nullptr);
-    EXPECT_EQ(GameConfig, nullptr);
-    EXPECT_EQ(InstalledPatches, nullptr);
-    EXPECT_EQ(UpdatePatches, nullptr);
-    EXPECT_EQ(fileValue("NotRemindVersion"), "1");
-    // The fetched description started from nothing and is not written.
-    EXPECT_FALSE(dir.exists("updatepatch.zml"));
-    EXPECT_NO_THROW(releaseConfigs()); // twice is harmless
-}
-
-namespace {
-
-// Writes a compressed, scrambled document as the game's data tools do.
-void writeDocument(const std::string& path, const std::string& text)
-{
-    ASSERT_GE(writeCompressedDocument(text.data(), int32_t(text.size()), path.c_str(), true, true), 0);
-}
-
-std::string readDocument(const std::string& path)
-{
-    char* buffer = nullptr;
-    int32_t size = readCompressedDocument(path.c_str(), buffer);
-    std::string text = size >= 0 ? std::string(buffer, size_t(size)) : "<unreadable>";
-    deleteBuffer(buffer);
-    return text;
-}
-
-} // namespace
 
 TEST_F(SettingsTest, GameConfigIsReadFromTheScrambledDocumentAndNeverWritten)
 {
@@ -411,7 +339,7 @@ TEST_F(SettingsTest, GameConfigIsReadFromTheScrambledDocumentAndNeverWritten)
     EXPECT_EQ(RemindIncompatible, 0);
     EXPECT_EQ(GameConfig->getString("RoleRound1", "", ""), "1,2,-3");
     EXPECT_EQ(GameConfig->getString("RoleRound2", "", ""), ""); // default in memory only
-    releaseConfigs();
+    releaseSettingStores();
     EXPECT_EQ(dir.read("gamec.zml"), shipped);
 }
 
@@ -439,94 +367,9 @@ TEST_F(SettingsTest, DamagedGameConfigGivesDefaultsAndStaysAsItIs)
         dir.write("gamec.zml", c.bytes);
         loadSettings();
         EXPECT_EQ(RemindIncompatible, 1);
-        releaseConfigs();
+        releaseSettingStores();
         resetSettingsGlobals();
         EXPECT_EQ(dir.read("gamec.zml"), c.bytes);
         EXPECT_FALSE(dir.exists("gamec.zml.bad"));
-    }
-}
-
-TEST_F(SettingsTest, InstalledPatchHistoryGivesTheCompatibleVersions)
-{
-    {
-        CPatchConfig history(kInstalledPatchFile, true, true);
-        PatchInfo current;
-        current.version = "V3.30";
-        current.saveCompatible = "兼容";
-        current.cycleCompatible = "V3.00";
-        PatchInfo older;
-        older.version = "V3.20";
-        history.addPatch(current);
-        history.addPatch(older);
-    }
-    loadSettings();
-    EXPECT_EQ(SaveCompatibleVersion, "V3.20");
-    EXPECT_EQ(CycleCompatibleVersion, "V3.00");
-    EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
-    ASSERT_NE(InstalledPatches, nullptr);
-    EXPECT_EQ(InstalledPatches->patchList().size(), 2u);
-}
-
-TEST_F(SettingsTest, MissingPatchHistoryIsWrittenAsAnEmptyDocumentAtShutdown)
-{
-    loadSettings();
-    releaseConfigs();
-    EXPECT_EQ(readDocument(kInstalledPatchFile), "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录补丁 />\n");
-}
-
-TEST_F(SettingsTest, DamagedFetchedDescriptionReadsAsEmptyAndIsKept)
-{
-    dir.write(kUpdatePatchFile, "\xFF\xFE not a container");
-    writeDocument("other.zml", "<?xml version=\"1.0\"?>\n<补丁>");
-    const std::string truncatedXml = dir.read("other.zml");
-    for (const std::string& bytes : {std::string("\xFF\xFE not a container"), truncatedXml}) {
-        dir.write(kUpdatePatchFile, bytes);
-        CPatchConfig* fetched = openUpdatePatches();
-        EXPECT_TRUE(fetched->firstPatch().isEmpty());
-        delete fetched;
-        EXPECT_EQ(dir.read(kUpdatePatchFile), bytes);
-    }
-}
-
-TEST_F(SettingsTest, GameStartUpLoadsAndShutdownSavesTheSettings)
-{
-    writeStartableDataFolder(dir.path());
-    dir.write("config.xml", configFile(keyLine("WalkSpeed", "9") + keyLine("OpenGL", "0") + keyLine("AutoUpdate", "0") +
-                                       keyLine("FirstTimeRun", "0") + keyLine("Audio", "0")));
-    GameRun run = runGameUntil(dir.path());
-    EXPECT_TRUE(run.reachedMarker) << run.output;
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_EQ(fileValue("WalkSpeed"), "8");
-    EXPECT_EQ(fileValue("PNGPicCacheSize"), "100");
-    EXPECT_EQ(readDocument(kInstalledPatchFile), "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录补丁 />\n");
-}
-
-TEST_F(SettingsTest, DamagedPatchHistoryStopsTheStartWithAnError)
-{
-    struct Case {
-        const char* name;
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"not well-formed", "<绛霓录补丁><补丁>", "版本信息文件不正确"},
-        {"wrong root", "<其他/>", "XML文件操作异常。未找到根节点。"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeDocument(kInstalledPatchFile, c.text);
-        const std::string history = dir.read(kInstalledPatchFile);
-        try {
-            loadSettings();
-            ADD_FAILURE() << "the start must stop";
-        } catch (ZYR_Exception& e) {
-            EXPECT_EQ(e.errorNumber(), ERR_NOT_PAK);
-            EXPECT_STREQ(e.message(), c.message);
-        }
-        EXPECT_EQ(InstalledPatches, nullptr);
-        releaseConfigs(); // the shutdown that follows still saves the settings
-        EXPECT_TRUE(dir.exists("config.xml"));
-        EXPECT_EQ(dir.read(kInstalledPatchFile), history);
-        resetSettingsGlobals();
     }
 }

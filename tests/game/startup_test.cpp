@@ -1,5 +1,4 @@
 #include "game/startup.h"
-#include "base/zyr_exception.h"
 
 #include "support/temp_dir.h"
 
@@ -35,21 +34,4 @@ TEST(DataFolderSearch, FindsThePackListAtOrAboveTheStartFolder)
         findDataFolder();
         EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(tree.file(c.expected)));
     }
-}
-
-TEST(GameQuit, ThrowsNumberTwo)
-{
-    try {
-        throwGameQuit();
-        FAIL();
-    } catch (ZYR_Exception& e) {
-        EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
-        EXPECT_STREQ(e.message(), "Game quit.");
-    }
-}
-
-TEST(ProductCaption, NameAndVersion)
-{
-    EXPECT_STREQ(versionText, "V3.30");
-    EXPECT_STREQ(productName, "玉简绛霓录");
 }

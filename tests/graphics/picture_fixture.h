@@ -1,7 +1,8 @@
 // Shared set-up of the picture and text tests: a temporary data folder entered
 // as the working folder (with the two fonts copied in for the drawing tests),
-// a known game palette, empty picture caches and picture tables, and helpers
-// that write picture files and read back drawn pixels.
+// a known game palette, empty picture caches and picture tables (the tests'
+// own, handed to the picture look-up as the game hands it the game data's),
+// and helpers that write picture files and read back drawn pixels.
 #pragma once
 
 #include "surface_fixture.h"
@@ -13,16 +14,42 @@
 #include <string>
 #include <vector>
 
-#include "battle/action_frames.h"
-#include "graphics/image_cache.h"
+#include "base/game_palette.h"
 #include "files/file_services.h"
+#include "files/record_files.h"
+#include "graphics/image_cache.h"
+#include "graphics/picture_id.h"
 #include "graphics/surface_factory.h"
 #include "support/temp_dir.h"
-#include "world/game_data.h"
-#include "base/game_palette.h"
-#include "files/record_files.h"
 
 using SurfacePtr = std::unique_ptr<CGraphInterface>;
+
+// The picture tables of the tests, under the names the game gives its own.
+struct TestPictureTables {
+    IdxGrpPair WorldMapPictures;
+    IdxGrpPair ScenePictures;
+    IdxGrpPair BattlePictures;
+    IdxGrpPair EffectPictures;
+    IdxGrpPair ActionFrames[kActionCount];
+};
+inline TestPictureTables testTables;
+
+inline void installTestPictureTables()
+{
+    pictureTables = PictureTables{&testTables.WorldMapPictures, &testTables.ScenePictures,
+                                  &testTables.BattlePictures, &testTables.EffectPictures, testTables.ActionFrames};
+}
+
+inline void freeTestPictureTables()
+{
+    freeIdxGrp(testTables.WorldMapPictures);
+    freeIdxGrp(testTables.ScenePictures);
+    freeIdxGrp(testTables.BattlePictures);
+    freeIdxGrp(testTables.EffectPictures);
+    for (IdxGrpPair& frames : testTables.ActionFrames)
+        freeIdxGrp(frames);
+    pictureTables = PictureTables{};
+}
 
 // Empties both caches and puts their limits back to "not set yet".
 inline void resetPictureCaches()
@@ -90,16 +117,13 @@ protected:
         clearFileExistsCache();
         resetPictureCaches();
         setTestPalette();
+        installTestPictureTables();
     }
 
     void TearDown() override
     {
         resetPictureCaches();
-        freeIdxGrp(gameData.WorldMapPictures);
-        freeIdxGrp(gameData.ScenePictures);
-        freeIdxGrp(gameData.BattlePictures);
-        freeIdxGrp(gameData.EffectPictures);
-        freeAllActionFrames();
+        freeTestPictureTables();
         std::memset(GamePalette, 0, sizeof GamePalette);
         enter_.reset();
         clearFileExistsCache();

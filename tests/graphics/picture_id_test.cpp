@@ -1,5 +1,5 @@
-// Pictures by id: the ranges of the tables, the override files, drawing through
-// the picture-id cache, and the action frame table.
+// Pictures by id: the ranges of the tables, the override files and drawing
+// through the picture-id cache.
 #include "picture_fixture.h"
 
 #include <SDL/SDL.h>
@@ -42,36 +42,36 @@ protected:
 
 TEST_F(PictureIds, RangesSelectTheTables)
 {
-    fillPictureTable(gameData.WorldMapPictures, {"", solidPicture(1, 1, 1, 0, 0), solidPicture(1, 1, 2, 0, 0)});
-    fillPictureTable(gameData.ScenePictures, {"", solidPicture(1, 1, 3, 0, 0)});
-    fillPictureTable(gameData.BattlePictures, {"", solidPicture(1, 1, 4, 0, 0), "short"});
-    fillPictureTable(gameData.EffectPictures, {"", solidPicture(1, 1, 5, 0, 0)});
-    fillPictureTable(ActionFrames[0], {solidPicture(1, 1, 6, 0, 0), solidPicture(1, 1, 7, 0, 0)});
-    fillPictureTable(ActionFrames[12], {"", "", "", solidPicture(1, 1, 8, 0, 0)});
+    fillPictureTable(testTables.WorldMapPictures, {"", solidPicture(1, 1, 1, 0, 0), solidPicture(1, 1, 2, 0, 0)});
+    fillPictureTable(testTables.ScenePictures, {"", solidPicture(1, 1, 3, 0, 0)});
+    fillPictureTable(testTables.BattlePictures, {"", solidPicture(1, 1, 4, 0, 0), "short"});
+    fillPictureTable(testTables.EffectPictures, {"", solidPicture(1, 1, 5, 0, 0)});
+    fillPictureTable(testTables.ActionFrames[0], {solidPicture(1, 1, 6, 0, 0), solidPicture(1, 1, 7, 0, 0)});
+    fillPictureTable(testTables.ActionFrames[12], {"", "", "", solidPicture(1, 1, 8, 0, 0)});
 
     const struct {
         int32_t id;
         const IdxGrpPair* table; // null: no picture
         int number;
     } cases[] = {
-        {1, &gameData.WorldMapPictures, 1},
-        {2, &gameData.WorldMapPictures, 2},
+        {1, &testTables.WorldMapPictures, 1},
+        {2, &testTables.WorldMapPictures, 2},
         {3, nullptr, 0}, // equals the table's count
         {0, nullptr, 0},
         {-5, nullptr, 0},
         {INT32_MIN, nullptr, 0},
         {100000000, nullptr, 0},
-        {100000001, &gameData.ScenePictures, 1},
+        {100000001, &testTables.ScenePictures, 1},
         {200000000, nullptr, 0},
-        {200000001, &gameData.BattlePictures, 1},
+        {200000001, &testTables.BattlePictures, 1},
         {200000002, nullptr, 0}, // shorter than a header
-        {300000000, &ActionFrames[0], 0},
-        {300000001, &ActionFrames[0], 1},
+        {300000000, &testTables.ActionFrames[0], 0},
+        {300000001, &testTables.ActionFrames[0], 1},
         {300000002, nullptr, 0},
-        {300000000 + 12 * 10000 + 3, &ActionFrames[12], 3},
+        {300000000 + 12 * 10000 + 3, &testTables.ActionFrames[12], 3},
         {300000000 + 12 * 10000 + 1, nullptr, 0},
         {400000000, nullptr, 0},
-        {400000001, &gameData.EffectPictures, 1},
+        {400000001, &testTables.EffectPictures, 1},
         {INT32_MAX, nullptr, 0},
     };
     for (const auto& c : cases) {
@@ -118,7 +118,7 @@ TEST_F(PictureIds, OverrideFileNames)
 
 TEST_F(PictureIds, SecondDrawUsesTheCachedNormalCopyInTheNewMode)
 {
-    fillPictureTable(gameData.ScenePictures, {"", solidPicture(2, 2, 40, 1, 1)});
+    fillPictureTable(testTables.ScenePictures, {"", solidPicture(2, 2, 40, 1, 1)});
     CGraphSDL first(6, 6);
     drawById(first, 3, 3, 100000001, DRAW_NORMAL);
     ASSERT_TRUE(pictureIdCache.holds(100000001));
@@ -148,7 +148,7 @@ TEST_F(PictureIds, SecondDrawUsesTheCachedNormalCopyInTheNewMode)
 
 TEST_F(PictureIds, OverrideFileIsDrawnAtThePicturesOffsets)
 {
-    fillPictureTable(gameData.ScenePictures,
+    fillPictureTable(testTables.ScenePictures,
                      {"", "", "", "", "", solidPicture(2, 2, 40, 3, 2)});
     writeSolidPng("mirel/scene_pic/00005.png", 3, 2, 200, 100, 50);
     writeSolidPng("mirel/scene_pic/00006.png", 3, 2, 200, 100, 50); // no run-length picture
@@ -168,7 +168,7 @@ TEST_F(PictureIds, OverrideFileIsDrawnAtThePicturesOffsets)
 
 TEST_F(PictureIds, UndecodableOverrideFileDrawsNothingAndIsLogged)
 {
-    fillPictureTable(gameData.BattlePictures, {"", solidPicture(2, 2, 40, 0, 0)});
+    fillPictureTable(testTables.BattlePictures, {"", solidPicture(2, 2, 40, 0, 0)});
     dir_.write("mirel/battle_pic/00001.png", "broken");
     CGraphSDL target(4, 4);
     const std::string log = logged([&] { drawById(target, 0, 0, 200000001, DRAW_NORMAL); });
@@ -176,23 +176,6 @@ TEST_F(PictureIds, UndecodableOverrideFileDrawsNothingAndIsLogged)
     EXPECT_FALSE(pictureIdCache.holds(200000001));
     EXPECT_NE(log.find("Read image mirel/battle_pic/00001.png error!"),
               std::string::npos);
-}
-
-TEST_F(PictureIds, ActionFramesDrawByActionAndFrame)
-{
-    fillPictureTable(ActionFrames[12], {solidPicture(2, 2, 9, 0, 0), solidPicture(2, 2, 10, 1, 0)});
-    EXPECT_TRUE(actionFramesLoaded(12));
-    EXPECT_FALSE(actionFramesLoaded(13));
-    EXPECT_FALSE(actionFramesLoaded(1000));
-    CGraphSDL target(6, 6);
-    drawById(target, 3, 2, actionFrameId(12, 1), DRAW_NORMAL); // lands at (2, 2)
-    drawById(target, 0, 0, actionFrameId(12, 5), DRAW_NORMAL); // no frame 5
-    EXPECT_EQ(rgbAt(&target, 2, 2), paletteRGB(10, 4));
-    EXPECT_EQ(rgbAt(&target, 3, 3), paletteRGB(10, 4));
-    EXPECT_EQ(rgbAt(&target, 4, 2), (std::array<int, 3>{}));
-    EXPECT_EQ(rgbAt(&target, 0, 0), (std::array<int, 3>{}));
-    freeActionFrames(12);
-    EXPECT_FALSE(actionFramesLoaded(12));
 }
 
 } // namespace

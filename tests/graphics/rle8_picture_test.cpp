@@ -8,7 +8,7 @@
 #include "graphics/graph_sdl.h"
 #include "graphics/rle8_picture.h"
 #include "base/zyr_exception.h"
-#include "support/data_folder_builder.h"
+#include "support/picture_bytes.h"
 
 namespace {
 

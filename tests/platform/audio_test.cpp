@@ -4,6 +4,8 @@
 #include "files/pak_archive.h"
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
+#include "files/xml_config.h"
+#include "support/settings_documents.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -253,4 +255,43 @@ TEST_F(AudioTest, WithAudioOffNothingPlaysAndNothingIsStored)
     currentMusicNumber = 9;
     stopMusic();
     EXPECT_EQ(currentMusicNumber, -1);
+}
+
+namespace {
+
+void releaseSettingStores()
+{
+    delete UserConfig;
+    UserConfig = nullptr;
+    delete GameConfig;
+    GameConfig = nullptr;
+}
+
+} // namespace
+
+TEST_F(AudioTest, VolumeSettersStoreAndSaveAtOnce)
+{
+    loadSettings();
+    start();
+    setMusicVolume(12);
+    setSoundVolume(-4);
+    EXPECT_EQ(MusicVolume, 8);
+    EXPECT_EQ(SoundVolume, 0);
+    EXPECT_EQ(configValue(dir.read("config.xml"), "MusicVolume"), "8");
+    EXPECT_EQ(configValue(dir.read("config.xml"), "SoundVolume"), "0");
+    EXPECT_FALSE(UserConfig->isModified());
+    releaseSettingStores();
+}
+
+TEST_F(AudioTest, VolumesDoNothingWhileAudioIsOff)
+{
+    dir.write("config.xml",
+              configFile(keyLine("Audio", "0") + keyLine("MusicVolume", "3") + keyLine("SoundVolume", "3")));
+    loadSettings();
+    setMusicVolume(7);
+    setSoundVolume(7);
+    EXPECT_EQ(MusicVolume, 3);
+    EXPECT_EQ(SoundVolume, 3);
+    EXPECT_EQ(configValue(dir.read("config.xml"), "MusicVolume"), "3");
+    releaseSettingStores();
 }

@@ -1,7 +1,6 @@
 #include "platform/desktop.h"
 
 #include "files/settings.h"
-#include "game/startup.h"
 #include "base/text_encoding.h"
 #include "support/temp_dir.h"
 #include "support/text.h"

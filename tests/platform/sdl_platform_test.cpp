@@ -1,9 +1,8 @@
 #include "platform/sdl_platform.h"
 
-#include "graphics/graph_interface.h"
-#include "files/settings.h"
-#include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
+#include "files/settings.h"
+#include "support/x_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -26,35 +25,6 @@ protected:
         resetSettingsGlobals();
         setPlatformInput(nullptr);
         setPlatformClock(nullptr);
-    }
-
-    // Starts the platform for an OpenGL window on the X server (SDL's x11
-    // driver: the dummy driver has no OpenGL); skipped without a display.
-    void startOpenGlPlatformOnX()
-    {
-        const char* display = getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no display";
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        OpenGL = 1;
-        Audio = 0;
-        startPlatformOnX();
-    }
-
-    // Starts the platform on the X server.  A loaded X server now and then
-    // refuses a connection; that alone is tried again, anything else fails
-    // the test with its message.
-    void startPlatformOnX()
-    {
-        for (int attempt = 1;; ++attempt) {
-            try {
-                initPlatform();
-                return;
-            } catch (ZYR_Exception& e) {
-                if (e.errorNumber() != ERR_SDL || attempt == 3)
-                    FAIL() << e.errorNumber() << ": " << e.message();
-            }
-        }
     }
 };
 
@@ -223,31 +193,4 @@ TEST_F(PlatformSetUp, OpenGlAttributesAreRequestedBeforeTheWindow)
         ASSERT_EQ(SDL_GL_GetAttribute(c.attribute, &value), 0);
         EXPECT_GE(value, c.least) << "attribute " << c.attribute;
     }
-}
-
-TEST_F(PlatformSetUp, MouseFollowsAResizedOpenGlWindow)
-{
-    ASSERT_NO_FATAL_FAILURE(startOpenGlPlatformOnX());
-    if (IsSkipped())
-        return;
-    ManualInput input;
-    setPlatformInput(&input);
-    ScreenSurface = createScreenSurface(1280, 960, 0);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    int x = 0;
-    int y = 0;
-    input.mouseX = 1279;
-    input.mouseY = 959;
-    getMouseState(&x, &y);
-    EXPECT_EQ(x, 639);
-    EXPECT_EQ(y, 479);
-    // Resized by the player: SDL's own window record keeps the old size.
-    ScreenSurface->setWindowSize(1920, 1440, 0);
-    input.mouseX = 1919;
-    input.mouseY = 1439;
-    getMouseState(&x, &y);
-    EXPECT_EQ(x, 639);
-    EXPECT_EQ(y, 479);
-    delete ScreenSurface;
-    ScreenSurface = nullptr;
 }

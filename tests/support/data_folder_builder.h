@@ -6,6 +6,7 @@
 #include "world/game_data.h"
 #include "world/record_layouts.h"
 #include "files/resource_writer.h"
+#include "support/picture_bytes.h"
 
 #include <cstdint>
 #include <string>
@@ -16,10 +17,6 @@ namespace datafolder {
 
 // The engine's writers (files/resource_writer.h) under the names the tests use.
 using namespace resourcewriter;
-
-// A run-length picture of w x h with one opaque run per row, palette index
-// `colour`; the bytes a picture entry holds.
-std::string makePicture(int16_t width, int16_t height, uint8_t colour);
 
 } // namespace datafolder
 

@@ -1,6 +1,6 @@
 #include "support/ui_harness.h"
 
-#include "game/startup.h"
+#include "ui/event_source.h"
 #include "ui/obj_timer.h"
 
 #include <cstdio>

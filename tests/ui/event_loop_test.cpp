@@ -3,7 +3,6 @@
 #include "support/ui_harness.h"
 
 #include "graphics/graph_interface.h"
-#include "game/startup.h"
 #include "base/zyr_exception.h"
 #include "ui/obj_timer.h"
 

@@ -12,7 +12,7 @@
 #include "files/xml_config.h"
 #include "graphics/graph_sdl.h"
 #include "patch/patch_config.h"
-#include "game/startup.h"
+#include "base/product.h"
 #include "base/text_encoding.h"
 #include "world/game_data.h"
 #include "world/record_layouts.h"

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "base/log.h"
-#include "game/startup.h"
 #include "base/zyr_exception.h"
 #include "script/script_runner.h"
 

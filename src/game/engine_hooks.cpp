@@ -1,0 +1,67 @@
+// Every hook that a lower layer declares is filled here, and nowhere else.
+//
+// The layers of src/ link only the layers below them.  Where a low layer must
+// reach something above it (a message box, the game data, the screen surface),
+// it declares a small hook in its own header and works without it (or with a
+// plain default) until the program hands it the real thing at start-up.
+#include "game/engine_hooks.h"
+
+#include "base/message_box.h"
+#include "base/zyr_exception.h"
+#include "battle/action_frames.h"
+#include "game/game_settings.h"
+#include "graphics/graph_interface.h"
+#include "graphics/image_cache.h"
+#include "graphics/picture_id.h"
+#include "platform/desktop.h"
+#include "platform/sdl_platform.h"
+#include "ui/event_source.h"
+#include "world/game_data.h"
+
+namespace {
+
+// platform/sdl_platform.h: the mouse is scaled with the screen surface's
+// logical size and the size of the window it is shown in.
+bool screenSurfaceSizes(int* logicalWidth, int* logicalHeight, int* windowWidth, int* windowHeight)
+{
+    if (ScreenSurface == nullptr)
+        return false;
+    *logicalWidth = ScreenSurface->width;
+    *logicalHeight = ScreenSurface->height;
+    *windowWidth = ScreenSurface->getWindowWidth();
+    *windowHeight = ScreenSurface->getWindowHeight();
+    return true;
+}
+
+// platform/desktop.h: the input dialog leaves full screen through the setter
+// that also re-creates the screen surface.
+void leaveFullScreen()
+{
+    setFullScreen(0);
+}
+
+} // namespace
+
+void installEngineHooks()
+{
+    // base/message_box.h: the file layer's errors (a save that cannot be
+    // written, a compression that failed) go to the desktop's information box.
+    messageBoxHook = showSystemMessage;
+
+    // graphics/picture_id.h: picture ids are looked up in the game data's
+    // picture sets and the battle's action frame lists.
+    pictureTables = PictureTables{&gameData.WorldMapPictures, &gameData.ScenePictures, &gameData.BattlePictures,
+                                  &gameData.EffectPictures, ActionFrames};
+
+    // platform/sdl_platform.h: the picture caches hold SDL surfaces, so they
+    // are emptied when the platform closes, before SDL goes.
+    platformClosingHook = clearPictureCaches;
+    screenSizeHook = screenSurfaceSizes;
+
+    // platform/desktop.h: see leaveFullScreen.
+    leaveFullScreenHook = leaveFullScreen;
+
+    // ui/event_source.h: the quit question when the window is closed.  The
+    // question box is not built yet: closing the window ends the game.
+    quitRequestHandler = throwGameQuit;
+}
