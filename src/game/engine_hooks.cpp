@@ -4,6 +4,8 @@
 // reach something above it (a message box, the game data, the screen surface),
 // it declares a small hook in its own header and works without it (or with a
 // plain default) until the program hands it the real thing at start-up.
+// A function given to an object when it is made (the frame timer's drawing,
+// a CObjTimer callback) is an argument, not a hook, and is not listed here.
 #include "game/engine_hooks.h"
 
 #include "base/message_box.h"

@@ -1,6 +1,5 @@
 #include "base/text_encoding.h"
 
-#include "files/settings.h"
 
 #include "support/text.h"
 

@@ -1,6 +1,7 @@
-// The layers of src/ in one direction: no file includes a header of a layer
-// above its own.  (The libraries already refuse a call upward when they link;
-// this names the include line.)
+// The layers of src/ in one direction: no file of src/<layer>/ or of its tests
+// in tests/<layer>/ includes a header of a layer above its own.  (The
+// libraries already refuse a call upward when they link; this names the
+// include line.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,27 +39,30 @@ TEST(LayerOrder, EveryFolderOfTheEngineIsALayer)
     const std::vector<std::string> layers = layerOrder();
     ASSERT_FALSE(layers.empty());
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(MIREL_SOURCE_DIR) / "src")) {
-        if (entry.is_directory())
+        if (entry.is_directory()) {
             EXPECT_GE(levelOf(layers, entry.path().filename().string()), 0)
                 << "src/" << entry.path().filename().string() << " is not in the layer list";
+        }
     }
 }
 
-TEST(LayerOrder, NoIncludePointsToAHigherLayer)
+namespace {
+
+// The include lines of the files below `root`/<layer>/ that point to a higher
+// layer; `filesRead` counts the files of a layer that were read.
+std::vector<std::string> upwardIncludes(const fs::path& root, const std::string& rootName,
+                                        const std::vector<std::string>& layers, size_t& filesRead)
 {
-    const std::vector<std::string> layers = layerOrder();
-    const fs::path source = fs::path(MIREL_SOURCE_DIR) / "src";
     const std::regex include(R"(^\s*#\s*include\s*"([A-Za-z0-9_]+)/[^"]*")");
     std::vector<std::string> upward;
-    size_t filesRead = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         const std::string extension = entry.path().extension().string();
         if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp" && extension != ".c"))
             continue;
-        const fs::path relative = fs::relative(entry.path(), source);
+        const fs::path relative = fs::relative(entry.path(), root);
         const int own = levelOf(layers, relative.begin()->string());
         if (own < 0)
-            continue; // named by the test above
+            continue; // not a layer's folder (tests/support, tests/runners ...)
         ++filesRead;
         std::ifstream file(entry.path());
         std::string line;
@@ -68,13 +72,27 @@ TEST(LayerOrder, NoIncludePointsToAHigherLayer)
                 continue;
             const int target = levelOf(layers, match[1].str());
             if (target > own)
-                upward.push_back("src/" + relative.string() + ":" + std::to_string(number) + ": " + line + " (" +
-                                 match[1].str() + " is above " + layers[size_t(own)] + ")");
+                upward.push_back(rootName + "/" + relative.string() + ":" + std::to_string(number) + ": " + line +
+                                 " (" + match[1].str() + " is above " + layers[size_t(own)] + ")");
         }
     }
-    EXPECT_GT(filesRead, 0u);
-    std::string report;
-    for (const std::string& found : upward)
-        report += found + "\n";
-    EXPECT_TRUE(upward.empty()) << report;
+    return upward;
+}
+
+} // namespace
+
+TEST(LayerOrder, NoIncludePointsToAHigherLayer)
+{
+    const std::vector<std::string> layers = layerOrder();
+    for (const char* rootName : {"src", "tests"}) {
+        SCOPED_TRACE(rootName);
+        size_t filesRead = 0;
+        const std::vector<std::string> upward =
+            upwardIncludes(fs::path(MIREL_SOURCE_DIR) / rootName, rootName, layers, filesRead);
+        EXPECT_GT(filesRead, 0u);
+        std::string report;
+        for (const std::string& found : upward)
+            report += found + "\n";
+        EXPECT_TRUE(upward.empty()) << report;
+    }
 }

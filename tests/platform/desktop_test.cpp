@@ -20,13 +20,6 @@
 #include <unistd.h>
 #include <vector>
 
-// The toolkit keeps process-wide caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libgtk-x11\nleak:libgdk-x11\nleak:libgdk_pixbuf\nleak:libglib\nleak:libgobject\n"
-           "leak:libgio\nleak:libpango\nleak:libfontconfig\nleak:libcairo\nleak:libX11\n";
-}
-
 namespace {
 
 // Sets an environment variable for a scope and puts the old value back.

@@ -3,6 +3,14 @@
 // program for tests that start it as a child process.
 #include <cstdlib>
 
+// The toolkit and the X libraries keep process-wide caches for the life of the
+// process (the dialogs, the OpenGL windows on the X server).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libgtk-x11\nleak:libgdk-x11\nleak:libgdk_pixbuf\nleak:libglib\nleak:libgobject\n"
+           "leak:libgio\nleak:libpango\nleak:libfontconfig\nleak:libcairo\nleak:libX11\n";
+}
+
 namespace {
 
 struct HeadlessEnvironment {
