@@ -1,6 +1,5 @@
 #include "base/text_encoding.h"
 
-
 #include "support/text.h"
 
 #include <gtest/gtest.h>
