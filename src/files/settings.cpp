@@ -254,6 +254,17 @@ void loadSettings()
     // 10, 11 (the installed patch history and the updater) follow in initGame.
 }
 
+void releaseSettingStores()
+{
+    // Saving never throws here: a failure is logged and the stores still go.
+    if (UserConfig)
+        UserConfig->trySave();
+    delete UserConfig;
+    UserConfig = nullptr;
+    delete GameConfig;
+    GameConfig = nullptr;
+}
+
 void setWalkSpeed(int speed)
 {
     if (speed == WalkSpeed)

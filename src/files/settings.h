@@ -93,6 +93,9 @@ extern int64_t pngPicCacheLimitBytes;
 // Reads every setting (called once by initGame, which then loads the installed
 // patch history and starts the updater).
 void loadSettings();
+// Saves "config.xml" (a failure is logged, nothing is thrown) and deletes the
+// two settings stores; releaseConfigs does this at shutdown.
+void releaseSettingStores();
 
 // 0..8; each stores the value, writes its key and saves "config.xml" when it
 // differs from the current one.

@@ -147,13 +147,7 @@ void initGame()
 
 void releaseConfigs()
 {
-    // Saving never throws here: a failure is logged and the stores still go.
-    if (UserConfig)
-        UserConfig->trySave();
-    delete UserConfig;
-    UserConfig = nullptr;
-    delete GameConfig;
-    GameConfig = nullptr;
+    releaseSettingStores();
     delete InstalledPatches;
     InstalledPatches = nullptr;
     delete UpdatePatches;

@@ -36,18 +36,6 @@ std::vector<KeyLine> keysOf(const std::string& bytes)
     return keys;
 }
 
-// What the shutdown does with the two settings stores: "config.xml" is saved
-// (a failure is logged), then both go.
-void releaseSettingStores()
-{
-    if (UserConfig)
-        UserConfig->trySave();
-    delete UserConfig;
-    UserConfig = nullptr;
-    delete GameConfig;
-    GameConfig = nullptr;
-}
-
 // Each test runs in a fresh folder with the globals at their start values,
 // and leaves no store behind.
 class SettingsTest : public testing::Test {

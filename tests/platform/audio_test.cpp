@@ -257,18 +257,6 @@ TEST_F(AudioTest, WithAudioOffNothingPlaysAndNothingIsStored)
     EXPECT_EQ(currentMusicNumber, -1);
 }
 
-namespace {
-
-void releaseSettingStores()
-{
-    delete UserConfig;
-    UserConfig = nullptr;
-    delete GameConfig;
-    GameConfig = nullptr;
-}
-
-} // namespace
-
 TEST_F(AudioTest, VolumeSettersStoreAndSaveAtOnce)
 {
     loadSettings();
