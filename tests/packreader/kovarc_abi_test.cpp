@@ -3,6 +3,7 @@
 // the DLL at work in a Windows program under wine.
 #include "pack_image.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,6 @@ void missingTool(const std::string& what)
     if (const char* noSkip = std::getenv("MIREL_NO_SKIP"); noSkip && *noSkip && std::string(noSkip) != "0")
         FAIL() << what << " (MIREL_NO_SKIP is set: the test command installs it)";
     GTEST_SKIP() << what;
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::vector<std::string> wordsOf(const std::string& line)
