@@ -64,7 +64,7 @@ public:
     int32_t packCount() const { return int32_t(packs_.size()); }
 
     // The 32-bit name hash of a pack index; 0 for null.  Only the first 256
-    // bytes of the name count.
+    // bytes of the name count.  The one source of it is pak_name_hash.cpp.
     static uint32_t pakNameHash(const char* name);
     // Lower-cases ASCII capitals and turns '/' into '\\', copying the second
     // byte of each two-byte GBK character unchanged.

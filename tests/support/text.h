@@ -3,9 +3,21 @@
 // execution character set).
 #pragma once
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 inline std::string utf8(const char8_t* text)
 {
     return std::string(reinterpret_cast<const char*>(text));
+}
+
+// The lines of a text, without their LF.
+inline std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }

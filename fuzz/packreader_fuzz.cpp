@@ -1,0 +1,120 @@
+// Fuzz target of the pack reader library: a list file, a pack image and names
+// to look up, all from the input.  The library must neither crash nor touch
+// memory outside its buffers, and every entry it returns must be readable for
+// the size it reports.
+//
+// Input: a 16-bit little-endian length and that many bytes of list file; a
+// 16-bit length and that many bytes of names, one a line; the rest is the
+// pack image, written as "a.pak" in a private working folder (a list line
+// "a.pak" opens it).  Lengths larger than what is left take what is left.
+#include "kovarc.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The private working folder, made on the first run and removed at exit.
+const std::string& workFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "kovarc-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            abort();
+        static std::string removeAtExit;
+        removeAtExit = pattern;
+        atexit([] {
+            std::error_code ignored;
+            fs::remove_all(removeAtExit, ignored);
+        });
+        return pattern;
+    }();
+    return folder;
+}
+
+// Takes a 16-bit length and that many bytes (or what is left) off the front.
+std::string takePart(const uint8_t*& data, size_t& size)
+{
+    if (size < 2) {
+        data += size;
+        size = 0;
+        return {};
+    }
+    size_t length = size_t(data[0]) | size_t(data[1]) << 8;
+    data += 2;
+    size -= 2;
+    if (length > size)
+        length = size;
+    std::string part(reinterpret_cast<const char*>(data), length);
+    data += length;
+    size -= length;
+    return part;
+}
+
+bool writeFile(const std::string& path, const char* bytes, size_t size)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool written = size == 0 || fwrite(bytes, 1, size, file) == size;
+    return fclose(file) == 0 && written;
+}
+
+void readNames(const std::vector<std::string>& names)
+{
+    unsigned sum = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        int size = -1;
+        char* bytes = GetMPtr(names[i].c_str(), i % 2 ? &size : nullptr);
+        if (bytes && i % 2) {
+            if (size < 0)
+                abort();
+            for (int at = 0; at < size; ++at) // every reported byte must be readable
+                sum += uint8_t(bytes[at]);
+        }
+    }
+    volatile unsigned keep = sum;
+    (void)keep;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string list = takePart(data, size);
+    std::string nameText = takePart(data, size);
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= nameText.size();) {
+        size_t end = nameText.find('\n', start);
+        if (end == std::string::npos)
+            end = nameText.size();
+        names.push_back(nameText.substr(start, end - start));
+        start = end + 1;
+    }
+
+    std::error_code failed;
+    fs::path previous = fs::current_path(failed);
+    if (failed)
+        abort();
+    fs::current_path(workFolder());
+    if (!writeFile("list.txt", list.data(), list.size()) ||
+        !writeFile("a.pak", reinterpret_cast<const char*>(data), size))
+        abort();
+
+    OpenPackFile("list.txt");
+    readNames(names);
+    GetMPtr(nullptr, nullptr);
+    OpenPackFile("list.txt"); // a second list adds its packs again
+    readNames(names);
+    DestroyPack();
+    fs::current_path(previous);
+    return 0;
+}
