@@ -171,12 +171,9 @@ int getOwnedItemCount(int item)
 {
     if (item < 0)
         return 0;
-    int count = getBagItemCount(item);
-    const ItemRecord* record = gameData.item(item);
-    if (!record || (*record)[ItemField::Kind] != ItemKind::Equipment)
-        return count;
-    const int slot = (*record)[ItemField::EquipSlot];
-    if (slot < EquipSlot::Weapon || slot > EquipSlot::Mount)
+    const int count = getBagItemCount(item);
+    const int slot = equipmentSlotOf(item);
+    if (slot < 0)
         return count;
 
     std::vector<int> wearers;
@@ -233,6 +230,15 @@ int compareBagSlots(const BagSlot& a, const BagSlot& b)
         return 0;
     const auto order = bagOrderKey(a.item) <=> bagOrderKey(b.item);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+int equipmentSlotOf(int item)
+{
+    const ItemRecord* record = gameData.item(item);
+    if (!record || (*record)[ItemField::Kind] != ItemKind::Equipment)
+        return -1;
+    const int slot = (*record)[ItemField::EquipSlot];
+    return slot >= EquipSlot::Weapon && slot <= EquipSlot::Mount ? slot : -1;
 }
 
 void npcLoseItem(int role, int item)

@@ -35,3 +35,6 @@ int compareBagSlots(const BagSlot& a, const BagSlot& b);
 // Takes one unit of the item from the first of the role's four carried slots
 // that holds it.
 void npcLoseItem(int role, int item);
+// The equipment slot (0 weapon, 1 armour, 2 mount) of an equipment item; -1
+// for any other item or a number outside the table.
+int equipmentSlotOf(int item);

@@ -61,11 +61,6 @@ private:
     bool placeholder_;
 };
 
-struct FieldLabel {
-    int field;
-    const char* label;
-};
-
 // The effects of an item, in the order they are listed.  Field 85 (a state),
 // 55 (double attack) and 38 (balanced force) have entries of their own form.
 constexpr FieldLabel kEffectLabels[] = {

@@ -79,11 +79,8 @@ void comprehend(int role, int item)
 void equipItem(int role, int item)
 {
     RoleRecord* record = gameData.role(role);
-    const ItemRecord* equipment = itemOfKind(item, ItemKind::Equipment);
-    if (!record || !equipment || getBagItemCount(item) == 0)
-        return;
-    const int slot = (*equipment)[ItemField::EquipSlot];
-    if (slot < EquipSlot::Weapon || slot > EquipSlot::Mount)
+    const int slot = equipmentSlotOf(item);
+    if (!record || slot < 0 || getBagItemCount(item) == 0)
         return;
     const int worn = (*record)[RoleField::Weapon + slot];
     if (worn >= 0)

@@ -78,11 +78,7 @@ void advanceLeadTalent(RoleRecord& lead)
 }
 
 // Attribute labels of the change list, in the order they are listed.
-struct ChangeLabel {
-    int field;
-    const char* label;
-};
-constexpr ChangeLabel kChangeLabels[] = {
+constexpr FieldLabel kChangeLabels[] = {
     {RoleField::Life, "当前生命"},       {RoleField::MaxLife, "最大生命"},
     {RoleField::Force, "当前内力"},      {RoleField::MaxForce, "最大内力"},
     {RoleField::Attack, "攻击"},         {RoleField::Defence, "防御"},
@@ -207,7 +203,7 @@ std::string describeRoleChanges(const RoleRecord& before, const RoleRecord& afte
     std::string text;
     if (before[RoleField::Level] != after[RoleField::Level])
         appendFormat(text, "升到%d级#", after[RoleField::Level]);
-    for (const ChangeLabel& change : kChangeLabels) {
+    for (const FieldLabel& change : kChangeLabels) {
         const int difference = after[change.field] - before[change.field];
         if (difference == 0)
             continue;

@@ -1,5 +1,6 @@
 #include "world/suit_rules.h"
 
+#include "world/bag.h"
 #include "world/game_data.h"
 
 #include <algorithm>
@@ -167,11 +168,8 @@ double getTalentMultiplier(int role, int slot)
 VELTCollection findSuitsOfItem(int item)
 {
     VELTCollection suits;
-    const ItemRecord* record = gameData.item(item);
-    if (!record || (*record)[ItemField::Kind] != ItemKind::Equipment)
-        return suits;
-    const int slot = (*record)[ItemField::EquipSlot];
-    if (slot < EquipSlot::Weapon || slot > EquipSlot::Mount)
+    const int slot = equipmentSlotOf(item);
+    if (slot < 0)
         return suits;
     const int rows = std::clamp(gameData.suitCount, 0, kSuitRows);
     for (int i = 0; i < rows; ++i)

@@ -12,5 +12,11 @@ inline std::string richColour(int palette)
 // Rich-text bold style.
 constexpr char kRichBold = 30;
 
+// A record field and the label a text shows for it.
+struct FieldLabel {
+    int field;
+    const char* label;
+};
+
 // Appends the formatted text, however long it is.
 void appendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
