@@ -4,6 +4,8 @@
 #include "world/game_data.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -19,13 +21,54 @@ int craftedItem()
     return gameData.GameStateWords[StateWord::craftedItem];
 }
 
+// Visits the rows of a combination table whose art (field 1 of the three) is
+// `art`, in table order.  Rows are looked at eight at a time: one vector
+// comparison tells whether any of the eight names the art, which is rarely
+// the case, and only then are the eight visited one by one.
+template <class Row, size_t Rows, class Visit>
+void forRowsOfArt(const Row (&table)[Rows], int art, Visit visit)
+{
+    static_assert(Row::kFieldCount == 3 && sizeof(Row) == 6 && WeaponMatchField::Art == 1 &&
+                  ArtMatchField::Art == 1);
+    if (art < INT16_MIN || art > INT16_MAX)
+        return;
+    typedef int16_t Lanes __attribute__((vector_size(16)));
+    constexpr size_t kBlockRows = 8; // 24 fields: three vectors of eight
+    // Lane j of vector k is field (8k + j) % 3 of its row; the art is field 1.
+    static constexpr Lanes kArtLanes[3] = {{0, -1, 0, 0, -1, 0, 0, -1},
+                                           {0, 0, -1, 0, 0, -1, 0, 0},
+                                           {-1, 0, 0, -1, 0, 0, -1, 0}};
+    const Lanes wanted = Lanes{} + int16_t(art);
+    const int16_t* fields = table[0].field;
+    size_t row = 0;
+    for (; row + kBlockRows <= Rows; row += kBlockRows) {
+        Lanes hits = Lanes{};
+        for (int k = 0; k < 3; ++k) {
+            Lanes lanes;
+            memcpy(&lanes, fields + 3 * row + 8 * k, sizeof lanes);
+            hits |= (lanes == wanted) & kArtLanes[k];
+        }
+        uint64_t any[2];
+        memcpy(any, &hits, sizeof any);
+        if ((any[0] | any[1]) == 0)
+            continue;
+        for (size_t r = row; r < row + kBlockRows; ++r)
+            if (table[r][1] == art)
+                visit(table[r]);
+    }
+    for (; row < Rows; ++row)
+        if (table[row][1] == art)
+            visit(table[row]);
+}
+
 // 2 x bonus of the weapon rows of (weapon, art).
 int weaponRowBonus(int weapon, int art)
 {
     int sum = 0;
-    for (const WeaponMatchRecord& row : gameData.WeaponMatchTable)
-        if (row[WeaponMatchField::Weapon] == weapon && row[WeaponMatchField::Art] == art)
+    forRowsOfArt(gameData.WeaponMatchTable, art, [&sum, weapon](const WeaponMatchRecord& row) {
+        if (row[WeaponMatchField::Weapon] == weapon)
             sum += 2 * row[WeaponMatchField::Bonus];
+    });
     return sum;
 }
 
@@ -34,13 +77,11 @@ int weaponRowBonus(int weapon, int art)
 int artRowBonus(int art, const int (&bases)[4])
 {
     int sum = 0;
-    for (const ArtMatchRecord& row : gameData.ArtMatchTable) {
-        if (row[ArtMatchField::Art] != art)
-            continue;
+    forRowsOfArt(gameData.ArtMatchTable, art, [&sum, &bases](const ArtMatchRecord& row) {
         for (int base : bases)
             if (base > 0 && row[ArtMatchField::BaseArt] == base)
                 sum += 2 * row[ArtMatchField::Bonus];
-    }
+    });
     return sum;
 }
 

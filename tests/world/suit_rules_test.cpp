@@ -3,6 +3,8 @@
 
 #include "world/suit_rules.h"
 
+#include <random>
+
 namespace {
 
 class SuitRules : public RulesWorld {
@@ -169,4 +171,28 @@ TEST_F(SuitRules, SuitsOfAnItemWithinTheCount)
     item(44)[ItemField::Kind] = ItemKind::Medicine;
     EXPECT_TRUE(findSuitsOfItem(44).empty());
     EXPECT_TRUE(findSuitsOfItem(-1).empty());
+}
+
+TEST_F(SuitRules, CombinationSumsAgreeWithARowByRowCount)
+{
+    // Small numbers, so that many rows match, in every position of the tables.
+    std::mt19937 random(17);
+    auto small = [&random](int high) { return int(random() % uint32_t(high + 1)); };
+    for (int row = 0; row < kWeaponMatchRows; ++row)
+        weaponRow(row, small(6), small(6), small(40) - 20);
+    for (int row = 0; row < kArtMatchRows; ++row)
+        artRow(row, small(6), small(6), small(40) - 20);
+    for (int query = 0; query < 300; ++query) {
+        const int art = small(7) - 1, weapon = small(7) - 1, internal = small(7) - 1, light = small(7) - 1;
+        int expected = 0;
+        for (const WeaponMatchRecord& row : gameData.WeaponMatchTable)
+            if (art >= 1 && weapon >= 0 && row[0] == weapon && row[1] == art)
+                expected += 2 * row[2];
+        for (const ArtMatchRecord& row : gameData.ArtMatchTable)
+            for (int base : {internal, light})
+                if (art >= 1 && base > 0 && row[0] == base && row[1] == art)
+                    expected += 2 * row[2];
+        ASSERT_EQ(sumComboBonuses(art, weapon, internal, light), expected)
+            << art << " " << weapon << " " << internal << " " << light;
+    }
 }
