@@ -64,7 +64,7 @@ void GameData::reset()
     playthrough = 0;
     difficulty = battleMode = 0;
     memset(reservedWords, 0, sizeof reservedWords);
-    noviceItemCount = maxArtsPerRole = knowledgeCap = playthroughBonus = 0;
+    noviceItemCount = levelCap = maxArtsPerRole = knowledgeCap = playthroughBonus = 0;
     attributeCap = 0;
 
     RelationTable.clear();
@@ -72,6 +72,13 @@ void GameData::reset()
     CompanionsMet = {};
     TaskList.clear();
     CarriedLevels.clear();
+
+    unlockedPlaythroughs = 1;
+    CycleCompanionValues.assign(kProfileCycles, {});
+    CycleRoleSnapshots.assign(kProfileCycles, {});
+    CycleBestDifficulty.assign(kProfileCycles, 0);
+    DifficultyMetRoles.clear();
+    newerProfileAnswer = 0;
 
     memset(SuitTable, 0, sizeof SuitTable);
     suitCount = 0;
@@ -158,8 +165,8 @@ void GameData::recomputeDerivedValues()
     const int64_t p = playthrough;
     maxArtsPerRole = int32_t(std::min<int64_t>(2 * p + 18, kLearnedArtSlots));
     teamCapacity = int32_t(std::min<int64_t>(2 * p + 10, kTeamSlots));
-    attributeCap = int16_t(40 * p + 959);
-    knowledgeCap = int32_t(30 * p + 170);
+    attributeCap = int16_t(std::min<int64_t>(40 * p + 959, INT16_MAX));
+    knowledgeCap = int32_t(std::min<int64_t>(30 * p + 170, INT32_MAX));
     playthroughBonus = int32_t(30 * p - 30);
 
     teamMemberCount = teamCapacity;

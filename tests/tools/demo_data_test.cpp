@@ -16,6 +16,11 @@
 #include "world/game_data.h"
 #include "files/record_files.h"
 #include "world/record_layouts.h"
+#include "world/bag.h"
+#include "world/companions.h"
+#include "world/description_texts.h"
+#include "world/new_playthrough.h"
+#include "world/record_texts.h"
 #include "world/resource_loader.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +30,8 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -213,6 +220,125 @@ TEST_F(DemoFolder, TheNewGameStartsInScene70AtItsOpeningCell)
     EXPECT_EQ(cell(70, 3, 13, 25), -1); // no event under the lead
     EXPECT_GT(cell(70, 0, 13, 25), 0);  // ground under the lead
     EXPECT_EQ(cell(70, 1, 13, 25), 0);  // and nothing in the way
+}
+
+namespace {
+
+// The new game of the demo folder in the game data: the start-up files, then
+// the record tables and scene events of "resource/mirel_save0.zx" at playthrough 1.
+void loadDemoNewGame(const std::string& folder)
+{
+    ScopedChdir inFolder(folder);
+    ASSERT_TRUE(openChineseConverters());
+    loadResourceFiles();
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive("resource/mirel_save0.zx"), 0);
+    IdxGrpPair records;
+    readIdxGrpFromArchive("save/Ranger.grp", "resource/Ranger.idx", records, archive);
+    ASSERT_EQ(records.count, 8);
+    const uint32_t roles = records.size(1) / sizeof(RoleRecord), items = records.size(2) / sizeof(ItemRecord),
+                   scenes = records.size(3) / sizeof(SceneRecord), arts = records.size(4) / sizeof(SkillRecord),
+                   shops = records.size(5) / sizeof(ShopRecord);
+    gameData.allocateRecordTables(roles, items, scenes, arts, shops);
+    uint8_t* to = gameData.recordBlock;
+    for (int entry = 1; entry <= 5; ++entry) {
+        memcpy(to, records.entry(entry), records.size(entry));
+        unscrambleBuffer(to, records.size(entry));
+        to += records.size(entry);
+    }
+    freeIdxGrp(records);
+    recordTextsToGbk();
+    const char* events = nullptr;
+    uint32_t eventsSize = 0;
+    ASSERT_EQ(archive.findEntry("save/alldef.grp", events, eventsSize), 0);
+    ASSERT_EQ(eventsSize, sizeof gameData.SceneEventTable);
+    memcpy(gameData.SceneEventTable, events, eventsSize);
+    gameData.TeamList[0] = 0;
+    gameData.playthrough = 1;
+    gameData.recomputeDerivedValues();
+    rebuildDerivedState();
+}
+
+// Rich-text colour switch.
+std::string colour(int c)
+{
+    return std::string{char(27), char(c)};
+}
+
+// The instructions of an event script, each as its opcode and parameters.
+std::vector<std::vector<int16_t>> instructionsOf(int event)
+{
+    const int16_t* words = reinterpret_cast<const int16_t*>(gameData.EventScripts.entry(event));
+    const size_t count = gameData.EventScripts.size(event) / 2;
+    std::vector<std::vector<int16_t>> instructions;
+    for (size_t at = 0; words && at < count && words[at] >= 0 && words[at] < 87;) {
+        const size_t length = 1 + kEventOpcodes[words[at]].parameters;
+        instructions.emplace_back(words + at, words + std::min(at + length, count));
+        at += length;
+    }
+    return instructions;
+}
+
+bool holdsInstruction(int event, const std::vector<int16_t>& instruction)
+{
+    const auto all = instructionsOf(event);
+    return std::find(all.begin(), all.end(), instruction) != all.end();
+}
+
+} // namespace
+
+TEST_F(DemoFolder, TheRulesFindTheirDataInTheDemoGame)
+{
+    loadDemoNewGame(folder->path());
+    // Every component of the comprehension row has a manual.
+    const ComprehendRecord& row = gameData.ComprehendTable[0];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(gameData.ArtManualMap.count(row[c])) << "art " << row[c];
+    EXPECT_EQ(gameData.ArtManualMap[2], 10);
+
+    // Novice goods among the cheap goods; the bandits' key item raises the level cap.
+    gainOrLoseItem(1, 1);
+    gainOrLoseItem(2, 1);
+    gainOrLoseItem(9, 1);
+    EXPECT_EQ(gameData.noviceItemCount, 3);
+    EXPECT_EQ(gameData.levelCap, 20);
+    EXPECT_TRUE(holdsInstruction(701, {2, 144, 1}));
+    gainOrLoseItem(144, 1);
+    EXPECT_EQ(gameData.levelCap, 25);
+
+    // The medicine's state, the weapon's attached art, the arts' effect texts.
+    EXPECT_NE(std::string(getItemEffectText(11)).find(std::string("解除") + colour(240) + "剧毒"), std::string::npos);
+    EXPECT_NE(std::string(getItemEffectText(12)).find(std::string("附") + colour(240) + "流云剑"), std::string::npos);
+    for (int art = 1; art <= 4; ++art) {
+        const std::string effects = getSkillEffectText(art);
+        EXPECT_NE(effects.find("装备效果："), std::string::npos) << art;
+        EXPECT_NE(effects.find("使用效果："), std::string::npos) << art;
+        EXPECT_GT(effects.size(), 40u) << art;
+    }
+    EXPECT_EQ(std::string(getItemAttributeText(3)), colour(207) + "需求：     (无)");
+
+    // The leave events put the at-home events into the cottage, scene 64,
+    // which 青禾村 leads into.
+    EXPECT_TRUE(holdsInstruction(100, {3, 64, 0, 1, -2, 101, -2, -2, 70, -2, -2, -2, -2, -2}));
+    EXPECT_TRUE(holdsInstruction(102, {3, 64, 1, 1, -2, 103, -2, -2, 70, -2, -2, -2, -2, -2}));
+    EXPECT_EQ(gameData.homeCompanionCount, 0);
+    gameData.SceneEventTable[64][1][SceneEventField::ActionScript] = 103; // as event 102 leaves it
+    rebuildHomeCompanionList();
+    ASSERT_EQ(gameData.homeCompanionCount, 1);
+    EXPECT_EQ(gameData.HomeCompanionList[0], 76);
+    EXPECT_EQ(gameData.SceneTable[70][SceneField::LinkedScene], 64);
+    EXPECT_EQ(gameData.SceneTable[64][SceneField::LinkedScene], 70);
+
+    // Each companion carries a medicine that a new playthrough sets by its difficulty.
+    startPlaythrough(1, 3);
+    for (int companion : {56, 76}) {
+        EXPECT_GT(gameData.RoleTable[companion][RoleField::CarriedItemFirst], 0) << companion;
+        EXPECT_EQ(gameData.RoleTable[companion][RoleField::CarriedCountFirst], 2) << companion;
+    }
+    startPlaythrough(1, 1);
+    EXPECT_EQ(gameData.RoleTable[56][RoleField::CarriedItemFirst], -1);
+    releaseGameData();
+    gameData.reset();
 }
 
 TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)

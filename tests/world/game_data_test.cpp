@@ -29,6 +29,7 @@ TEST_F(GameDataTest, DerivedValuesFollowThePlaythroughWithinTheSlotsThatExist)
         {10, 30, 38, 470, 270, 1359},
         {11, 30, 40, 500, 300, 1399}, // 2P + 10 = 32 team slots would pass the 30 that exist
         {12, 30, 40, 530, 330, 1439}, // 2P + 18 = 42 art slots would pass the 40 of a role
+        {1000, 30, 40, 30170, 29970, 32767}, // 40P + 959 would wrap in 16 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.playthrough);
@@ -106,6 +107,12 @@ TEST_F(GameDataTest, ResetGivesTheProgramStartState)
     gameData.storyCollections.companionRoleSet[4] = 0;
     gameData.minSaveVersion = "V3.00";
     gameData.EntranceLayer[1][2] = 5;
+    gameData.levelCap = 40;
+    gameData.unlockedPlaythroughs = 3;
+    gameData.CycleRoleSnapshots[2].resize(4);
+    gameData.CycleBestDifficulty[1] = 5;
+    gameData.DifficultyMetRoles.resize(5);
+    gameData.newerProfileAnswer = 1;
     gameData.reset();
 
     EXPECT_EQ(gameData.Bag[5].item, -1);
@@ -117,6 +124,14 @@ TEST_F(GameDataTest, ResetGivesTheProgramStartState)
     EXPECT_TRUE(gameData.minSaveVersion.empty());
     EXPECT_EQ(gameData.EntranceLayer[1][2], -1);
     EXPECT_FALSE(gameData.forumAddress.empty());
+    EXPECT_EQ(gameData.levelCap, 0);
+    EXPECT_EQ(gameData.unlockedPlaythroughs, 1);
+    EXPECT_EQ(gameData.CycleRoleSnapshots.size(), size_t(kProfileCycles));
+    EXPECT_TRUE(gameData.CycleRoleSnapshots[2].empty());
+    EXPECT_EQ(gameData.CycleCompanionValues.size(), size_t(kProfileCycles));
+    EXPECT_EQ(gameData.CycleBestDifficulty, std::vector<uint32_t>(kProfileCycles, 0));
+    EXPECT_TRUE(gameData.DifficultyMetRoles.empty());
+    EXPECT_EQ(gameData.newerProfileAnswer, 0);
 }
 
 TEST(StoryCollections, AreFoundByTheirScriptNames)

@@ -117,6 +117,10 @@ Tables readTables(const std::string& dir)
     TableRules items;
     items.layout = &itemLayout;
     items.fieldCount = ItemRecord::kFieldCount;
+    items.listedRecord = [](int16_t* r) {
+        r[ItemField::OnlyRole1] = r[ItemField::OnlyRole2] = -1;
+        r[ItemField::NeedForceNature] = 2;
+    };
     t.items = readRecordTable(dir + "/items.txt", items);
 
     TableRules arts;
