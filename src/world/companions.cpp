@@ -1,6 +1,6 @@
 #include "world/companions.h"
 
-#include "platform/surface_factory.h"
+#include "ui/event_source.h"
 #include "ui/event_source.h"
 #include "world/game_data.h"
 

@@ -1,6 +1,6 @@
 #include "world/game_helpers.h"
 
-#include "platform/startup.h"
+#include "base/product.h"
 
 #include <cstring>
 
