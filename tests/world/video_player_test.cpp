@@ -4,6 +4,7 @@
 // to the device.
 #include "world/video_player.h"
 
+#include "files/xml_config.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl_gl.h"
 #include "platform/settings.h"
@@ -403,6 +404,34 @@ TEST_F(VideoPlayerTest, SoundIsHandedOutInterleavedInPiecesNoLargerThanAsked)
     }
     EXPECT_GT(loudestLeft, 10000);
     EXPECT_LT(loudestRight, 64);
+}
+
+// The hand runner starts the platform as the game does, closes the mixer for
+// the video and opens it again.
+TEST_F(VideoPlayerTest, TheRunnerPlaysAVideoBetweenTheMixerClosedAndOpened)
+{
+    TempDir folder;
+    {
+        CXMLConfig settings(folder.file("config.xml"), false);
+        settings.setInt("OpenGL", 0, "");
+        settings.setInt("FirstTimeRun", 0, "");
+        settings.setInt("AutoUpdate", 0, "");
+        settings.setInt("Audio", 1, "");
+        ASSERT_TRUE(settings.trySave());
+    }
+    folder.write("movie/tone.wav", clips->dir.read("tone.wav"));
+    const ProgramResult run =
+        runProgram({MIREL_BINARY_DIR "/tests/runners/video_run/video_run", folder.path(), "movie/tone.wav"}, ".",
+                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIODELAY=0", "SDL_DISKAUDIOFILE=/dev/null"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("playVideo: 0"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("cannot be opened again"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("SDL_OpenAudio"), std::string::npos) << run.output;
+
+    const ProgramResult missing =
+        runProgram({MIREL_BINARY_DIR "/tests/runners/video_run/video_run", folder.path(), "movie/none.mkv"}, ".");
+    EXPECT_EQ(missing.exitStatus, 1) << missing.output;
+    EXPECT_NE(missing.output.find("playVideo: -1"), std::string::npos) << missing.output;
 }
 
 // The OpenGL back end: the overlay draws into the frame, and every picture
