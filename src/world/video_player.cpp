@@ -271,7 +271,7 @@ void VideoPlayback::startSound()
         return;
     decodeBuffer.assign(size_t(kVideoAudioBufferBytes), 0);
     // Everything the audio thread reads is set before it starts.
-    deviceRate = audioCodec->sample_rate;
+    deviceRate = audioCodec->sample_rate > 0 ? audioCodec->sample_rate : 22050;
     deviceChannels = audioCodec->ch_layout.nb_channels >= 2 ? 2 : 1;
     SDL_AudioSpec wanted = {};
     wanted.freq = deviceRate;

@@ -448,10 +448,24 @@ TEST(VideoPlayerOpenGL, PicturesArePresentedUnderTheXServer)
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
 }
 
-TEST(VideoPlayerOpenGLChild, TheLastPictureIsInTheWindow)
+namespace {
+
+// Registered only in the child, so that the test command never lists it as skipped.
+class LastPictureInTheWindow : public testing::Test {
+public:
+    void TestBody() override;
+};
+
+const bool openGlChildRegistered =
+    std::getenv(kOpenGlChild) != nullptr &&
+    testing::RegisterTest("VideoPlayerOpenGLChild", "TheLastPictureIsInTheWindow", nullptr, nullptr, __FILE__,
+                          __LINE__, []() -> LastPictureInTheWindow* { return new LastPictureInTheWindow; }) !=
+        nullptr;
+
+} // namespace
+
+void LastPictureInTheWindow::TestBody()
 {
-    if (std::getenv(kOpenGlChild) == nullptr)
-        GTEST_SKIP() << "runs in the child of VideoPlayerOpenGL.PicturesArePresentedUnderTheXServer";
     Clips made;
     ASSERT_TRUE(made.error.empty()) << made.error;
     resetSettingsGlobals();

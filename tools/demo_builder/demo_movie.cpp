@@ -48,38 +48,6 @@ const std::array<Cloud, 4> kHighClouds = {{{60, 150, 120, 16, 1.2}, {300, 128, 9
 const std::array<Cloud, 4> kRestingClouds = {{{120, 300, 170, 22, 1.8}, {380, 318, 150, 20, 1.5},
                                               {600, 292, 130, 18, 2.0}, {-60, 330, 180, 24, 1.7}}};
 
-// Marks in `cover` (one value per pixel) how much the cloud covers each
-// pixel in frame n: 0 .. 0.9, the most of any cloud drawn into it.
-void addCloud(std::vector<double>& cover, const Cloud& cloud, int n)
-{
-    const double centre = cloud.x + cloud.speed * n;
-    for (int part = 0; part < 3; ++part) {
-        const double cx = centre + (part - 1) * cloud.width * 0.45;
-        const double cy = cloud.y - (part == 1 ? cloud.height * 0.5 : 0);
-        const double rx = cloud.width * (part == 1 ? 0.55 : 0.4);
-        const double ry = cloud.height * (part == 1 ? 1.3 : 1.0);
-        const int left = std::max(0, int(cx - rx));
-        const int right = std::min(kMovieWidth - 1, int(cx + rx) + 1);
-        const int top = std::max(0, int(cy - ry));
-        const int bottom = std::min(kMovieHeight - 1, int(cy + ry) + 1);
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x) {
-                const double dx = (x - cx) / rx;
-                const double dy = (y - cy) / ry;
-                double& here = cover[size_t(y) * kMovieWidth + size_t(x)];
-                here = std::max(here, 0.9 * smooth(1 - (dx * dx + dy * dy)));
-            }
-    }
-}
-
-std::vector<double> cloudLayer(const std::array<Cloud, 4>& clouds, int n)
-{
-    std::vector<double> cover(size_t(kMovieWidth) * kMovieHeight, 0.0);
-    for (const Cloud& cloud : clouds)
-        addCloud(cover, cloud, n);
-    return cover;
-}
-
 // The top of each ridge at column x, from the back.
 double farRidge(double x)
 {
@@ -96,68 +64,6 @@ double mountainRidge(double x)
 double nearRidge(double x)
 {
     return 410 - 22 * std::sin(x * 0.017 + 4.0) - 9 * std::sin(x * 0.071);
-}
-
-struct Ridges {
-    std::vector<double> far, mountain, near;
-};
-
-const Ridges& ridges()
-{
-    static const Ridges columns = [] {
-        Ridges r;
-        for (int x = 0; x < kMovieWidth; ++x) {
-            r.far.push_back(farRidge(x));
-            r.mountain.push_back(mountainRidge(x));
-            r.near.push_back(nearRidge(x));
-        }
-        return r;
-    }();
-    return columns;
-}
-
-// The picture of frame n, one colour per pixel, row by row.
-std::vector<Rgb> scene(int n)
-{
-    const Ridges& ridge = ridges();
-    const std::vector<double> highClouds = cloudLayer(kHighClouds, n);
-    const std::vector<double> restingClouds = cloudLayer(kRestingClouds, n);
-    const double dawn = double(n) / kMovieFrames; // the light grows
-    const Rgb high = mix({40, 62, 118}, {70, 104, 160}, dawn);
-    const Rgb horizon = mix({236, 168, 128}, {250, 212, 170}, dawn);
-    const Rgb farColour = mix({118, 126, 168}, horizon, 0.25);
-    const Rgb white = {246, 244, 242};
-    // The sun rising behind the far ridge.
-    const double sunX = 470;
-    const double sunY = 250 - 40 * dawn;
-
-    std::vector<Rgb> pixels(size_t(kMovieWidth) * kMovieHeight);
-    for (int y = 0; y < kMovieHeight; ++y) {
-        const Rgb sky = mix(high, horizon, smooth(y / 300.0));
-        for (int x = 0; x < kMovieWidth; ++x) {
-            const size_t at = size_t(y) * kMovieWidth + size_t(x);
-            Rgb colour = sky;
-            if (std::abs(x - sunX) < 90 && std::abs(y - sunY) < 90) {
-                const double distance = std::hypot(x - sunX, y - sunY);
-                colour = distance < 26 ? Rgb{255, 244, 214}
-                                       : mix(colour, {255, 236, 190}, 0.55 * smooth(1 - distance / 90));
-            }
-            if (y >= ridge.far[size_t(x)])
-                colour = farColour;
-            if (highClouds[at] > 0)
-                colour = mix(colour, white, highClouds[at]);
-            const double mountainTop = ridge.mountain[size_t(x)];
-            if (y >= mountainTop) // darker lower down
-                colour = mix({92, 118, 138}, {54, 78, 92}, smooth((y - mountainTop) / 160));
-            if (restingClouds[at] > 0)
-                colour = mix(colour, white, restingClouds[at]);
-            const double nearTop = ridge.near[size_t(x)];
-            if (y >= nearTop)
-                colour = mix({46, 76, 58}, {24, 44, 34}, smooth((y - nearTop) / 60));
-            pixels[at] = colour;
-        }
-    }
-    return pixels;
 }
 
 uint8_t toByte(int value)
@@ -180,6 +86,125 @@ uint8_t redDifference(int r, int g, int b)
 {
     return toByte(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
 }
+
+// Paints the frames.  The ridges are worked out once and the cloud layers
+// reuse their memory from frame to frame: the pictures are drawn pixel by
+// pixel, and a fresh 2 MB buffer per layer and frame costs more than the
+// drawing.
+class MoviePainter {
+public:
+    MoviePainter()
+    {
+        for (int x = 0; x < kMovieWidth; ++x) {
+            far_[size_t(x)] = farRidge(x);
+            mountain_[size_t(x)] = mountainRidge(x);
+            near_[size_t(x)] = nearRidge(x);
+        }
+    }
+
+    // Frame n as planar YUV 4:2:0 into `frame`.
+    void paint(int n, std::string& frame)
+    {
+        cloudLayer(highClouds_, kHighClouds, n);
+        cloudLayer(restingClouds_, kRestingClouds, n);
+        const int w = kMovieWidth;
+        const int h = kMovieHeight;
+        frame.assign(size_t(w) * size_t(h) * 3 / 2, '\0');
+        uint8_t* lumaPlane = reinterpret_cast<uint8_t*>(frame.data());
+        uint8_t* bluePlane = lumaPlane + size_t(w) * size_t(h);
+        uint8_t* redPlane = bluePlane + size_t(w / 2) * size_t(h / 2);
+        // Two rows at a time: their luma, then the chroma of each 2 x 2 block.
+        std::array<std::array<int, 3>, 2 * kMovieWidth> rows;
+        for (int y = 0; y < h; y += 2) {
+            for (int dy = 0; dy < 2; ++dy)
+                for (int x = 0; x < w; ++x) {
+                    const Rgb c = pixel(x, y + dy, n);
+                    std::array<int, 3>& rgb = rows[size_t(dy * w + x)];
+                    rgb = {int(std::lround(c.r)), int(std::lround(c.g)), int(std::lround(c.b))};
+                    lumaPlane[size_t(y + dy) * size_t(w) + size_t(x)] = luma(rgb[0], rgb[1], rgb[2]);
+                }
+            for (int x = 0; x < w / 2; ++x) {
+                int sum[3] = {};
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += rows[size_t(dy * w + 2 * x + dx)][size_t(c)];
+                const int r = (sum[0] + 2) / 4;
+                const int g = (sum[1] + 2) / 4;
+                const int b = (sum[2] + 2) / 4;
+                const size_t at = size_t(y / 2) * size_t(w / 2) + size_t(x);
+                bluePlane[at] = blueDifference(r, g, b);
+                redPlane[at] = redDifference(r, g, b);
+            }
+        }
+    }
+
+private:
+    using Layer = std::vector<double>;
+
+    // How much the clouds cover each pixel in frame n: 0 .. 0.9, the most of
+    // any cloud part over it.
+    static void cloudLayer(Layer& cover, const std::array<Cloud, 4>& clouds, int n)
+    {
+        cover.assign(size_t(kMovieWidth) * kMovieHeight, 0.0);
+        for (const Cloud& cloud : clouds) {
+            const double centre = cloud.x + cloud.speed * n;
+            for (int part = 0; part < 3; ++part) {
+                const double cx = centre + (part - 1) * cloud.width * 0.45;
+                const double cy = cloud.y - (part == 1 ? cloud.height * 0.5 : 0);
+                const double rx = cloud.width * (part == 1 ? 0.55 : 0.4);
+                const double ry = cloud.height * (part == 1 ? 1.3 : 1.0);
+                const int left = std::max(0, int(cx - rx));
+                const int right = std::min(kMovieWidth - 1, int(cx + rx) + 1);
+                const int top = std::max(0, int(cy - ry));
+                const int bottom = std::min(kMovieHeight - 1, int(cy + ry) + 1);
+                for (int y = top; y <= bottom; ++y)
+                    for (int x = left; x <= right; ++x) {
+                        const double dx = (x - cx) / rx;
+                        const double dy = (y - cy) / ry;
+                        double& here = cover[size_t(y) * kMovieWidth + size_t(x)];
+                        here = std::max(here, 0.9 * smooth(1 - (dx * dx + dy * dy)));
+                    }
+            }
+        }
+    }
+
+    // The colour of (x, y) in frame n.
+    Rgb pixel(int x, int y, int n) const
+    {
+        const double dawn = double(n) / kMovieFrames; // the light grows
+        const Rgb high = mix({40, 62, 118}, {70, 104, 160}, dawn);
+        const Rgb horizon = mix({236, 168, 128}, {250, 212, 170}, dawn);
+        const Rgb white = {246, 244, 242};
+        // The sun rising behind the far ridge.
+        const double sunX = 470;
+        const double sunY = 250 - 40 * dawn;
+        const size_t at = size_t(y) * kMovieWidth + size_t(x);
+
+        Rgb colour = mix(high, horizon, smooth(y / 300.0));
+        if (std::abs(x - sunX) < 90 && std::abs(y - sunY) < 90) {
+            const double distance = std::hypot(x - sunX, y - sunY);
+            colour = distance < 26 ? Rgb{255, 244, 214}
+                                   : mix(colour, {255, 236, 190}, 0.55 * smooth(1 - distance / 90));
+        }
+        if (y >= far_[size_t(x)])
+            colour = mix({118, 126, 168}, horizon, 0.25);
+        if (highClouds_[at] > 0)
+            colour = mix(colour, white, highClouds_[at]);
+        const double mountainTop = mountain_[size_t(x)];
+        if (y >= mountainTop) // darker lower down
+            colour = mix({92, 118, 138}, {54, 78, 92}, smooth((y - mountainTop) / 160));
+        if (restingClouds_[at] > 0)
+            colour = mix(colour, white, restingClouds_[at]);
+        const double nearTop = near_[size_t(x)];
+        if (y >= nearTop)
+            colour = mix({46, 76, 58}, {24, 44, 34}, smooth((y - nearTop) / 60));
+        return colour;
+    }
+
+    std::array<double, kMovieWidth> far_{}, mountain_{}, near_{};
+    Layer highClouds_, restingClouds_;
+};
 
 // Ends the encoder's temporary files on every way out.
 class TemporaryFiles {
@@ -296,8 +321,12 @@ void encodeMovie(const std::vector<std::string>& argv)
     bool written = true;
     {
         IgnoredBrokenPipe guard;
-        for (int n = 0; n < kMovieFrames && written; ++n)
-            written = writeAll(input[1], movieFrame(n));
+        MoviePainter painter;
+        std::string frame;
+        for (int n = 0; n < kMovieFrames && written; ++n) {
+            painter.paint(n, frame);
+            written = writeAll(input[1], frame);
+        }
         close(input[1]);
     }
     const int status = waitFor(child);
@@ -312,32 +341,9 @@ void encodeMovie(const std::vector<std::string>& argv)
 
 std::string movieFrame(int n)
 {
-    const int w = kMovieWidth;
-    const int h = kMovieHeight;
-    std::vector<std::array<int, 3>> rgb;
-    rgb.reserve(size_t(w) * size_t(h));
-    for (const Rgb& c : scene(n))
-        rgb.push_back({int(std::lround(c.r)), int(std::lround(c.g)), int(std::lround(c.b))});
-
-    std::string frame(size_t(w) * size_t(h) * 3 / 2, '\0');
-    uint8_t* lumaPlane = reinterpret_cast<uint8_t*>(frame.data());
-    uint8_t* bluePlane = lumaPlane + size_t(w) * size_t(h);
-    uint8_t* redPlane = bluePlane + size_t(w / 2) * size_t(h / 2);
-    for (size_t i = 0; i < rgb.size(); ++i)
-        lumaPlane[i] = luma(rgb[i][0], rgb[i][1], rgb[i][2]);
-    for (int y = 0; y < h / 2; ++y)
-        for (int x = 0; x < w / 2; ++x) {
-            int sum[3] = {};
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx)
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += rgb[size_t(2 * y + dy) * size_t(w) + size_t(2 * x + dx)][size_t(c)];
-            const int r = (sum[0] + 2) / 4;
-            const int g = (sum[1] + 2) / 4;
-            const int b = (sum[2] + 2) / 4;
-            bluePlane[size_t(y) * size_t(w / 2) + size_t(x)] = blueDifference(r, g, b);
-            redPlane[size_t(y) * size_t(w / 2) + size_t(x)] = redDifference(r, g, b);
-        }
+    MoviePainter painter;
+    std::string frame;
+    painter.paint(n, frame);
     return frame;
 }
 
