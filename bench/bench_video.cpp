@@ -9,6 +9,7 @@
 // 640 x 480 blit onto the screen measured in the same run.  Runs headless on
 // SDL's dummy video driver (the software YUV path); the packets are read
 // into memory first, so the file is not timed.
+#include "bench_timing.h"
 #include "graphics/graph_interface.h"
 #include "platform/settings.h"
 #include "platform/surface_factory.h"
@@ -24,7 +25,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -32,18 +32,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include <time.h>
 
 namespace {
 
 constexpr double kPassNanoseconds = 8e6;
-
-double nowNanoseconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
 
 struct Source {
     const char* name;
@@ -164,15 +156,8 @@ double blitNanoseconds()
         SDL_Surface* target = screen()->getSDLSurface();
         SDL_Surface* picture = SDL_ConvertSurface(target, target->format, SDL_SWSURFACE);
         SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 40, 90, 160));
-        for (int i = 0; i < 50; ++i) // warm the caches first
-            SDL_BlitSurface(picture, nullptr, target, nullptr);
-        double fastest = 1e18;
-        for (int i = 0; i < 300; ++i) {
-            const double start = nowNanoseconds();
-            SDL_BlitSurface(picture, nullptr, target, nullptr);
-            benchmark::ClobberMemory();
-            fastest = std::min(fastest, nowNanoseconds() - start);
-        }
+        const double fastest =
+            fastestNanoseconds(300, [&] { SDL_BlitSurface(picture, nullptr, target, nullptr); }, 50);
         SDL_FreeSurface(picture);
         return fastest;
     }();
@@ -184,14 +169,7 @@ template <typename Picture>
 void measure(benchmark::State& state, Picture picture)
 {
     const double blit = blitNanoseconds();
-    double total = 0;
-    for (auto _ : state) {
-        const double start = nowNanoseconds();
-        picture();
-        benchmark::ClobberMemory();
-        total += nowNanoseconds() - start;
-    }
-    const double each = total / double(state.iterations());
+    const double each = meanNanoseconds(state, picture);
     state.counters["x_pass"] = each / kPassNanoseconds;
     state.counters["x_blit"] = each / blit;
 }
