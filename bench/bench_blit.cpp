@@ -6,14 +6,12 @@
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <time.h>
-
+#include "bench_timing.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/pixel_ops.h"
 #include "files/settings.h"
@@ -23,14 +21,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-
-// Monotonic time in nanoseconds.
-double nowNanoseconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
 
 // The window surface and the video set-up, made once for the whole run.
 CGraphInterface* window()
@@ -51,14 +41,7 @@ double memcpyNanoseconds()
     static double best = [] {
         const size_t bytes = size_t(window()->getSDLSurface()->pitch) * kHeight;
         std::vector<uint8_t> from(bytes, 7), to(bytes);
-        double fastest = 1e18;
-        for (int i = 0; i < 300; ++i) {
-            const double start = nowNanoseconds();
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::ClobberMemory();
-            fastest = std::min(fastest, nowNanoseconds() - start);
-        }
-        return fastest;
+        return fastestNanoseconds(300, [&] { std::memcpy(to.data(), from.data(), bytes); });
     }();
     return best;
 }
@@ -68,14 +51,7 @@ template <typename Frame>
 void measure(benchmark::State& state, Frame frame)
 {
     const double baseline = memcpyNanoseconds();
-    double total = 0;
-    for (auto _ : state) {
-        const double start = nowNanoseconds();
-        frame();
-        benchmark::ClobberMemory();
-        total += nowNanoseconds() - start;
-    }
-    state.counters["x_memcpy"] = total / double(state.iterations()) / baseline;
+    state.counters["x_memcpy"] = meanNanoseconds(state, frame) / baseline;
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
 

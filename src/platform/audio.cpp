@@ -15,6 +15,7 @@ int currentMusicNumber = -1;
 
 namespace {
 
+bool mixerOpen = false;
 Mix_Music* currentMusic = nullptr;
 Mix_Chunk* soundEffects[kSoundEffectCount] = {};
 std::map<std::string, Mix_Chunk*> namedSounds;
@@ -38,9 +39,15 @@ Mix_Chunk* loadWav(const char* path)
     return Mix_LoadWAV_RW(rw, 1);
 }
 
+// Audio on and the mixer open: music and volume calls may reach the mixer.
+bool mixerUsable()
+{
+    return Audio && mixerOpen;
+}
+
 bool soundsSilenced()
 {
-    return !Audio || replaySeeking;
+    return !mixerUsable() || replaySeeking;
 }
 
 void playChunk(Mix_Chunk* chunk)
@@ -50,10 +57,38 @@ void playChunk(Mix_Chunk* chunk)
 
 } // namespace
 
+bool openMixer()
+{
+    if (!Audio)
+        return false;
+    if (mixerOpen)
+        return true;
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) < 0)
+        return false;
+    mixerOpen = true;
+    applyMusicVolume(MusicVolume);
+    applySoundVolume(SoundVolume);
+    return true;
+}
+
+void closeMixer()
+{
+    if (!mixerOpen)
+        return;
+    stopMusic();
+    Mix_CloseAudio();
+    mixerOpen = false;
+}
+
+bool mixerIsOpen()
+{
+    return mixerOpen;
+}
+
 void stopMusic()
 {
     currentMusicNumber = -1;
-    if (!Audio)
+    if (!mixerUsable())
         return;
     if (currentMusic) {
         Mix_HaltMusic();
@@ -66,6 +101,8 @@ int playMusicFile(const char* path)
 {
     if (!Audio)
         return 0;
+    if (!mixerOpen)
+        return 1;
     stopMusic();
     currentMusic = Mix_LoadMUS(path);
     if (!currentMusic)
@@ -92,7 +129,7 @@ int playMusic(int number)
 
 void loadSoundEffects()
 {
-    if (!Audio)
+    if (!mixerUsable())
         return;
     for (int i = 0; i < kSoundEffectCount; ++i) {
         if (soundEffects[i])
@@ -147,14 +184,14 @@ int clampVolumeStep(int step)
 
 void applyMusicVolume(int step)
 {
-    if (!Audio)
+    if (!mixerUsable())
         return;
     Mix_VolumeMusic(clampVolumeStep(step) * 16);
 }
 
 void applySoundVolume(int step)
 {
-    if (!Audio)
+    if (!mixerUsable())
         return;
     Mix_Volume(kSoundChannel, clampVolumeStep(step) * 16);
 }

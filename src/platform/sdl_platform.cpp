@@ -5,7 +5,6 @@
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
 
-#include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
 
 namespace {
@@ -75,7 +74,7 @@ void initPlatform()
         throw failure;
     }
 
-    if (Audio && Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) < 0) {
+    if (Audio && !openMixer()) {
         ZYR_Exception failure(ERR_MIXER, "Couldn't initialize mixer: %s\n", SDL_GetError());
         TTF_Quit();
         SDL_Quit();
@@ -92,8 +91,7 @@ void initPlatform()
 void closePlatform()
 {
     stopMusic();
-    if (Audio)
-        Mix_CloseAudio();
+    closeMixer();
     // The cached surfaces go before SDL does.
     if (platformClosingHook)
         platformClosingHook();

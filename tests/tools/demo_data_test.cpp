@@ -1,6 +1,7 @@
 // The demo game's data folder: built from data/demo/ by the builder, read back
 // by the game's own readers, started by the game, and the same bytes every time.
 #include "demo_builder.h"
+#include "demo_movie.h"
 #include "event_assembler.h"
 #include "source_reader.h"
 
@@ -24,6 +25,11 @@
 #include "world/resource_loader.h"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <algorithm>
 #include <cstring>
@@ -95,7 +101,7 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         "resource/Earth.002", "resource/Surface.002", "resource/Building.002", "resource/Buildx.002",
         "resource/Buildy.002", "resource/War.sta", "resource/lists.z", "resource/neweft.idx",
         "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/MSYH.TTF",
-        "resource/consola.ttf", "resource/icon.png", "resource/velt.zts",
+        "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
     };
     for (const char* file : files)
         EXPECT_TRUE(folder->exists(file)) << file;
@@ -439,4 +445,79 @@ TEST(DemoData, FaultsInTheSourcesNameTheirFileAndLine)
         // Nothing is written before the sources have been read whole.
         EXPECT_FALSE(output.exists("resource"));
     }
+}
+
+// The video: 3 s of 640 x 480 MPEG-4 pictures at 25 per second, each packet
+// shown in the order it is decoded (no B-frames), with 22050 Hz stereo MP2
+// sound, in Matroska.  The builder's temporary files are gone.
+TEST_F(DemoFolder, TheMovieIsThreeSecondsOfPicturesAndStereoSound)
+{
+    AVFormatContext* input = nullptr;
+    ASSERT_EQ(avformat_open_input(&input, folder->file("movie/yunqi.mkv").c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+    EXPECT_STREQ(input->iformat->name, "matroska,webm");
+    ASSERT_EQ(input->nb_streams, 2u);
+    const AVCodecParameters* video = input->streams[0]->codecpar;
+    const AVCodecParameters* sound = input->streams[1]->codecpar;
+    EXPECT_EQ(video->codec_id, AV_CODEC_ID_MPEG4);
+    EXPECT_EQ(video->width, 640);
+    EXPECT_EQ(video->height, 480);
+    EXPECT_EQ(video->video_delay, 0);
+    EXPECT_EQ(av_q2d(input->streams[0]->avg_frame_rate), 25.0);
+    EXPECT_EQ(sound->codec_id, AV_CODEC_ID_MP2);
+    EXPECT_EQ(sound->sample_rate, 22050);
+    EXPECT_EQ(sound->ch_layout.nb_channels, 2);
+
+    int pictures = 0;
+    int64_t lastSoundEnd = 0;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == 0) {
+            ++pictures;
+            EXPECT_EQ(packet->pts, packet->dts) << "picture " << pictures;
+        } else {
+            lastSoundEnd = std::max(lastSoundEnd, packet->pts + packet->duration);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    EXPECT_EQ(pictures, 75);
+    EXPECT_NEAR(double(lastSoundEnd) * av_q2d(input->streams[1]->time_base), 3.0, 0.1);
+    avformat_close_input(&input);
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder->file("movie")))
+        EXPECT_EQ(entry.path().filename(), "yunqi.mkv");
+}
+
+// The pictures move: clouds drift and the light grows.
+TEST(DemoData, TheMoviesPicturesChangeFromFrameToFrame)
+{
+    const std::string first = movieFrame(0);
+    const std::string second = movieFrame(1);
+    const std::string last = movieFrame(kMovieFrames - 1);
+    ASSERT_EQ(first.size(), size_t(640 * 480 * 3 / 2));
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, last);
+    // Not one flat colour: sky, mountains and clouds.
+    const auto [darkest, lightest] = std::minmax_element(first.begin(), first.begin() + 640 * 480,
+                                                         [](char a, char b) { return uint8_t(a) < uint8_t(b); });
+    EXPECT_GT(uint8_t(*lightest) - uint8_t(*darkest), 120);
+}
+
+// Without the ffmpeg program the build stops and says what is missing.
+TEST(DemoData, AMissingFfmpegStopsTheBuildClearly)
+{
+    TempDir work;
+    TempDir emptyPath;
+    const std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", emptyPath.path().c_str(), 1);
+    try {
+        encodeDemoMovie(work.path());
+        ADD_FAILURE() << "no error without ffmpeg";
+    } catch (const BuildError& e) {
+        EXPECT_NE(std::string(e.what()).find("ffmpeg program (Debian package ffmpeg"), std::string::npos)
+            << e.what();
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_TRUE(fs::is_empty(work.path()));
 }

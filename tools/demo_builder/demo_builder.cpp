@@ -1,5 +1,6 @@
 #include "demo_builder.h"
 
+#include "demo_movie.h"
 #include "demo_pictures.h"
 #include "event_assembler.h"
 #include "map_layouts.h"
@@ -528,6 +529,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
             throw BuildError("resource/icon.png cannot be written");
         out.count(size_t(fs::file_size(out.path("resource/icon.png"))));
     }
+
+    // The video the scripts play ("播放视频"), from files on disk only.
+    out.file("movie/yunqi.mkv", encodeDemoMovie(out.path("movie")));
 
     // Fonts.
     out.file("resource/MSYH.TTF", readSourceBytes(kChineseFontSource));
