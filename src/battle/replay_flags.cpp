@@ -1,4 +1,5 @@
 #include "battle/replay_flags.h"
 
 bool replaySeeking = false;
-bool replayPaused = false;
+bool animationPause = false;
+bool messagePause = false;

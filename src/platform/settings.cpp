@@ -5,6 +5,7 @@
 #include "platform/audio.h"
 #include "platform/desktop.h"
 #include "platform/startup.h"
+#include "ui/message_services.h"
 
 #include <cstdio>
 #include <cstring>
@@ -324,7 +325,7 @@ void setShowLifeBar(int mode)
 {
     ShowLifeBar = mode == -1 ? !ShowLifeBar : mode;
     storeSetting("ShowLifeBar", ShowLifeBar);
-    // The status message "战斗时显示人物血条：%s" (开启/关闭, 2000 ms) and the battle redraw go here.
+    showStatusMessage(2000, "战斗时显示人物血条：%s", ShowLifeBar ? "开启" : "关闭");
 }
 
 void setMenuStyle(int style)
