@@ -10,6 +10,7 @@
 #include "ui/obj_button.h"
 #include "ui/obj_msgbox.h"
 #include "ui/obj_timer.h"
+#include "ui/owned_object.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -46,6 +47,8 @@ bool isArrowKey(int32_t key)
     return key >= SDLK_UP && key <= SDLK_LEFT;
 }
 
+class CObjWait;
+
 // The state of one waitForKey.
 struct WaitRecord {
     CZYREvent* source = nullptr;
@@ -54,7 +57,8 @@ struct WaitRecord {
     bool skipAllowed = false;
     bool ended = false;
     int32_t result = 0;
-    CObjTimer* timer = nullptr;
+    OwnedObject<CObjTimer> timer;
+    OwnedObject<CObjWait> waitObject;
 };
 
 // The object of one wait: takes the focus and receives the wait's timer; it
@@ -71,7 +75,7 @@ public:
         if (record_.ended)
             return type == MSG_TIMER ? 1 : 0;
         if (type == MSG_TIMER && code == TIMER_TICK) {
-            if (data != record_.timer)
+            if (data != record_.timer.get())
                 return ZYR_Object::handle_message(type, code, data);
             if (record_.skipAllowed && isSkipRequested())
                 end(kWaitSkipped);
@@ -111,16 +115,12 @@ private:
 // Deletes what a wait made, on every way out.
 struct WaitCleanup {
     WaitRecord& record;
-    CObjWait*& waitObject;
     bool allowSkip;
 
     ~WaitCleanup()
     {
-        CObjTimer* timer = record.timer;
-        record.timer = nullptr;
-        delete timer;
-        delete waitObject;
-        waitObject = nullptr;
+        record.timer.reset();
+        record.waitObject.reset();
         CZYREvent* source = record.source;
         record.source = nullptr;
         delete source;
@@ -259,10 +259,9 @@ int32_t waitForKey(bool allowSkip, int32_t timeout)
 
     WaitRecord record;
     record.skipAllowed = allowSkip;
-    CObjWait* waitObject = nullptr;
     if (allowSkip)
         ++skipWaitCount;
-    WaitCleanup cleanup{record, waitObject, allowSkip};
+    WaitCleanup cleanup{record, allowSkip};
     if (allowSkip && EnableSkipButton && SkipDialogueButton) {
         SkipDialogueButton->set_visible(true);
         SkipDialogueButton->set_enabled(true);
@@ -272,11 +271,11 @@ int32_t waitForKey(bool allowSkip, int32_t timeout)
         record.hasDeadline = true;
     }
 
-    waitObject = new CObjWait(record);
+    record.waitObject.reset(new CObjWait(record));
     BattleView battle;
     if (!(currentBattleView(&battle) && battle.playback))
-        waitObject->set_focus(true);
-    record.timer = new CObjTimer(kWaitTickMs, waitObject);
+        record.waitObject->set_focus(true);
+    record.timer.reset(new CObjTimer(kWaitTickMs, record.waitObject.get()));
     record.source = createEventSource();
     record.source->run();
     return record.ended ? record.result : kWaitTimedOut;

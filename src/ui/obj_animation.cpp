@@ -87,7 +87,7 @@ CObjAnimation::~CObjAnimation()
 {
     delete transformImage;
     transformImage = nullptr;
-    deleteTimer();
+    timer.reset();
     freeFrameSurfaces();
 }
 
@@ -112,14 +112,6 @@ void CObjAnimation::freeFrameSurfaces()
     for (CGraphInterface* surface : frameSurfaces)
         delete surface;
     frameSurfaces.clear();
-}
-
-void CObjAnimation::deleteTimer()
-{
-    // Cleared before the timer dies, also when it dies in its own tick.
-    CObjTimer* old = timer;
-    timer = nullptr;
-    delete old;
 }
 
 // ---------------------------------------------------------------------------
@@ -257,8 +249,7 @@ void CObjAnimation::start()
     if (interval <= 0)
         interval = intervalBySpeed(startedInBattle);
     playing = true;
-    deleteTimer();
-    timer = new CObjTimer(uint32_t(interval), this);
+    timer.reset(new CObjTimer(uint32_t(interval), this));
     currentFrame = 0;
     set_visible(true);
     invalidate();
@@ -306,7 +297,7 @@ int32_t CObjAnimation::handle_message(int32_t type, int32_t code, void* data)
         return result;
     if (!is_object_alive(id))
         return 0;
-    if (type != MSG_TIMER || code != TIMER_TICK || !timer || data != timer)
+    if (type != MSG_TIMER || code != TIMER_TICK || !timer || data != timer.get())
         return 0;
     if (animationPause)
         return 1;
@@ -323,7 +314,7 @@ int32_t CObjAnimation::handle_message(int32_t type, int32_t code, void* data)
     if (hideAtEnd)
         set_visible(false);
     playing = false;
-    deleteTimer();
+    timer.reset(); // the timer is in its own tick: nothing of it is used after this
     end_modal_loop();
     return 1;
 }

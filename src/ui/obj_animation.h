@@ -11,13 +11,14 @@
 #pragma once
 
 #include "graphics/graph_interface.h"
+#include "ui/obj_timer.h"
+#include "ui/owned_object.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CObjTimer;
 
 class CObjAnimation : public ZYR_Object {
 public:
@@ -86,7 +87,7 @@ public:
     int32_t getInterval() const { return interval; }
     bool isPlaying() const { return playing; }
     bool isLooping() const { return loop; }
-    CObjTimer* getTimer() const { return timer; }
+    CObjTimer* getTimer() const { return timer.get(); }
     const MoveParams& getMoveParams() const { return moveParams; }
     const FadeParams& getFadeParams() const { return fadeParams; }
     const RotateParams& getRotateParams() const { return rotateParams; }
@@ -98,7 +99,6 @@ public:
 private:
     void initFields();
     void freeFrameSurfaces();
-    void deleteTimer();
     // In battle: the position that keeps the animation over the same map cell.
     void followBattleView();
     void drawTransform(CGraphInterface* screen);
@@ -130,5 +130,5 @@ private:
     int32_t startCentreY = 0;
     int32_t baseX = 0;
     int32_t baseY = 0;
-    CObjTimer* timer = nullptr;
+    OwnedObject<CObjTimer> timer;
 };

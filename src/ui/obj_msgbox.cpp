@@ -107,14 +107,6 @@ CObjMsgBox::~CObjMsgBox()
     delete portrait;
 }
 
-void CObjMsgBox::deleteTimer()
-{
-    // Cleared before the timer dies, also when it dies in its own tick.
-    CObjTimer* old = timer;
-    timer = nullptr;
-    delete old;
-}
-
 void CObjMsgBox::replacePicture(CGraphInterface* picture)
 {
     delete surface_;
@@ -217,7 +209,7 @@ void CObjMsgBox::showTimed(const char* newText, const ZYR_COLOR* colour, int32_t
     timed = true;
     if (ms >= 0) {
         deadline = getTicks() + uint32_t(ms);
-        timer = new CObjTimer(kTickMs, this);
+        timer.reset(new CObjTimer(kTickMs, this));
     }
 }
 
@@ -239,8 +231,7 @@ void CObjMsgBox::showFloating(const char* newText, const ZYR_COLOR* colour, int3
     step = 0;
     phase = 1;
     deadline = getTicks() + uint32_t(ms) + kFloatingSteps * kTickMs;
-    deleteTimer();
-    timer = new CObjTimer(kTickMs, this);
+    timer.reset(new CObjTimer(kTickMs, this));
 }
 
 void CObjMsgBox::showAndWait(const char* newText, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect)
@@ -278,12 +269,7 @@ void CObjMsgBox::runMessageBox(const char* newText, const ZYR_COLOR* colour, con
     const ZYR_RECT laid = layoutRichText(text, 20, w - 10);
     textRect = ZYR_RECT{x_ + (w - laid.w) / 2, y_ + 5, laid.w, std::min(laid.h, 60)};
 
-    if (confirmButton) {
-        CObjButton* old = confirmButton;
-        confirmButton = nullptr;
-        delete old;
-    }
-    confirmButton = new CObjButton(this, nullptr);
+    confirmButton.reset(new CObjButton(this, nullptr));
     const std::string normal = choiceButtonPicture("1确认", 'a');
     const std::string lit = choiceButtonPicture("1确认", 'b');
     confirmButton->setPictureFiles(normal.c_str(), lit.c_str(), lit.c_str());
@@ -399,15 +385,11 @@ void CObjMsgBox::runDialogue(const char* newText, int32_t speakerArgument, int32
 
 void CObjMsgBox::close()
 {
-    deleteTimer();
+    timer.reset(); // also when the timer is in its own tick
     delete[] text;
     text = nullptr;
     deleteButtonArray(questionButtons);
-    if (confirmButton) {
-        CObjButton* old = confirmButton;
-        confirmButton = nullptr;
-        delete old;
-    }
+    confirmButton.reset();
     replacePicture(nullptr);
     delete portrait;
     portrait = nullptr;
@@ -529,7 +511,7 @@ int32_t CObjMsgBox::handle_message(int32_t type, int32_t code, void* data)
         return result;
     if (!is_object_alive(id))
         return 0;
-    if (type == MSG_TIMER && code == TIMER_TICK && timer && data == timer)
+    if (type == MSG_TIMER && code == TIMER_TICK && timer && data == timer.get())
         return handleTick();
     if (question)
         return handleQuestion(type, code, data);
@@ -537,7 +519,7 @@ int32_t CObjMsgBox::handle_message(int32_t type, int32_t code, void* data)
         const bool closingKey = type == MSG_KEY && code == KEY_PRESS &&
                                 (isClosingKey(keyOf(data)) || keyOf(data) == kKeyEscape);
         const bool clicked = type == MSG_NOTICE && code == NOTICE_CLICKED && confirmButton &&
-                             data == confirmButton;
+                             data == confirmButton.get();
         if (closingKey || clicked) {
             end_modal_loop();
             invalidate();

@@ -18,13 +18,14 @@
 
 #include "graphics/graph_interface.h"
 #include "platform/zyr_color.h"
+#include "ui/owned_object.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
 #include <string>
 
-class CObjButton;
-class CObjTimer;
+#include "ui/obj_button.h"
+#include "ui/obj_timer.h"
 
 // The tip bars: 400 x 30 boxes with a picture per kind and the text in
 // (1, 0, 0, 255).  Kind 0 is the plain box.
@@ -115,11 +116,10 @@ public:
     bool isQuestion() const { return question; }
     bool isDialogue() const { return dialogue; }
     CObjButton* getQuestionButtons() const { return questionButtons; }
-    CObjButton* getConfirmButton() const { return confirmButton; }
-    CObjTimer* getTimer() const { return timer; }
+    CObjButton* getConfirmButton() const { return confirmButton.get(); }
+    CObjTimer* getTimer() const { return timer.get(); }
 
 private:
-    void deleteTimer();
     void replacePicture(CGraphInterface* picture);
     void drawDialogue();
     void drawGrowing();
@@ -133,10 +133,10 @@ private:
     bool confirmation = false;
     bool question = false;
     bool dialogue = false;
-    CObjTimer* timer = nullptr;
+    OwnedObject<CObjTimer> timer;
     char* text = nullptr;
     CObjButton* questionButtons = nullptr; // array of two
-    CObjButton* confirmButton = nullptr;
+    OwnedObject<CObjButton> confirmButton;
     ZYR_COLOR textColor;
     ZYR_RECT textRect;
     uint32_t deadline = 0;

@@ -159,6 +159,7 @@ UiHarness::UiHarness(uint32_t startTicks)
     redrawNeeded = false;
     gameQuitting = false;
     CZYREvent::resetClickMemory();
+    quitSignalReceived = 0;
     savedQuitHandler_ = quitRequestHandler;
 }
 
@@ -179,6 +180,7 @@ UiHarness::~UiHarness()
     gameQuitting = false;
     CZYREvent::resetClickMemory();
     quitRequestHandler = savedQuitHandler_;
+    quitSignalReceived = 0;
     flushSdlEvents();
     setPlatformClock(nullptr);
     setPlatformInput(nullptr);

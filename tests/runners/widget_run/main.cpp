@@ -11,6 +11,7 @@
 //   status [TEXT [MS]]                the status line; waits until it is gone
 //   dialogue TALK SPEAKER POS         the talk text with the speaker's portrait
 //   animation [fade|text|transform]   a frame animation; the result is its frame count
+//   startup                           prints what start-up made for the widgets
 //
 // Texts on the command line are UTF-8.  With --keys the keys are fed one per
 // 100 ms: a key symbol number, a single character, return, escape, space,
@@ -30,9 +31,11 @@
 #include "platform/startup.h"
 #include "platform/text_encoding.h"
 #include "platform/zyr_exception.h"
+#include "ui/event_source.h"
 #include "ui/frame_render.h"
 #include "ui/message_services.h"
 #include "ui/obj_animation.h"
+#include "ui/obj_button.h"
 #include "ui/obj_msgbox.h"
 #include "ui/obj_timer.h"
 #include "world/dialogue.h"
@@ -244,6 +247,17 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
         turn.setTransform(nullptr, CObjAnimation::TRANSFORM_ROTATE, 20, 0, 360);
         turn.startAndWait();
         return turn.getFrameCount();
+    }
+    if (kind == "startup") {
+        const CObjButton* skip = SkipDialogueButton;
+        std::printf("skip button: %d %d %ux%u %s %s %s\n", skip->getX(), skip->getY(), skip->getWidth(),
+                    skip->getHeight(), skip->isVisible() ? "shown" : "hidden",
+                    skip->isEnabled() ? "enabled" : "disabled",
+                    skip->getParent() == ScreenRoot ? "child of the root" : "elsewhere");
+        std::printf("frame timer: %u ms\n", FrameTimer->getInterval());
+        std::printf("status bar: layer %d\n", StatusMessageBar->getLayer());
+        std::printf("closing the window: %s\n", quitRequestHandler == confirmQuit ? "asks" : "quits");
+        return 0;
     }
     std::fprintf(stderr, "widget_run: unknown widget \"%s\"\n", kind.c_str());
     return -2;
