@@ -11,10 +11,18 @@
 #include <SDL/SDL_ttf.h>
 #include <png.h>
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
 
 #include "files/compressed_file.h"
 #include "graphics/pixel_ops.h"
@@ -38,16 +46,78 @@ void storeFontPath(char (&field)[100], const char* path)
     std::snprintf(field, sizeof field, "%s", path);
 }
 
+// Font files are read into memory once and the fonts opened from there:
+// SDL_ttf reading a file through stdio seeks and reads for every glyph it
+// draws.  A file's bytes stay while a font made from them is open, and the
+// last two files used stay for the next opening (a size switch closes the old
+// font first).  A file is known by its real path, size and time of change.
+struct FontFile {
+    std::string key;
+    std::shared_ptr<const std::string> bytes;
+};
+constexpr size_t kRecentFontFiles = 2;
+std::vector<FontFile> recentFontFiles; // the most recent last
+std::unordered_map<TTF_Font*, FontFile> openFontFiles;
+
+// The bytes of a font file, or null when it cannot be read.
+FontFile fontFile(const char* utf8Path)
+{
+    char resolved[PATH_MAX];
+    struct stat info = {};
+    if (realpath(utf8Path, resolved) == nullptr || stat(resolved, &info) != 0)
+        return {};
+    const std::string key = std::string(resolved) + ":" + std::to_string(info.st_size) + ":" +
+                            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    FontFile found;
+    for (auto it = recentFontFiles.begin(); it != recentFontFiles.end(); ++it)
+        if (it->key == key) {
+            found = *it;
+            recentFontFiles.erase(it);
+            break;
+        }
+    if (!found.bytes)
+        for (const auto& [font, file] : openFontFiles)
+            if (file.key == key) {
+                found = file;
+                break;
+            }
+    if (!found.bytes) {
+        std::ifstream in(resolved, std::ios::binary);
+        auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.eof() && !in.good())
+            return {};
+        found = FontFile{key, std::move(bytes)};
+    }
+    recentFontFiles.push_back(found);
+    if (recentFontFiles.size() > kRecentFontFiles)
+        recentFontFiles.erase(recentFontFiles.begin());
+    return found;
+}
+
 TTF_Font* openFont(const char* gbkPath, int size)
 {
     const size_t length = std::strlen(gbkPath);
-    char* utf8Path = static_cast<char*>(std::calloc(3 * length + 1, 1));
-    if (utf8Path == nullptr)
+    std::vector<char> utf8Path(3 * length + 1, '\0');
+    gbkToUtf8(gbkPath, utf8Path.data(), utf8Path.size());
+    const FontFile file = fontFile(utf8Path.data());
+    if (!file.bytes || file.bytes->empty()) {
+        SDL_SetError("Couldn't open %s", utf8Path.data());
         return nullptr;
-    gbkToUtf8(gbkPath, utf8Path, 3 * length + 1);
-    TTF_Font* font = TTF_OpenFont(utf8Path, size);
-    std::free(utf8Path);
+    }
+    SDL_RWops* stream = SDL_RWFromConstMem(file.bytes->data(), int(file.bytes->size()));
+    if (stream == nullptr)
+        return nullptr;
+    TTF_Font* font = TTF_OpenFontRW(stream, 1, size);
+    if (font != nullptr)
+        openFontFiles[font] = file;
     return font;
+}
+
+void closeFont(TTF_Font* font)
+{
+    if (TTF_WasInit())
+        TTF_CloseFont(font);
+    openFontFiles.erase(font);
 }
 
 } // namespace
@@ -284,8 +354,8 @@ void CGraphSDL::setChineseFont(const char* path, int size)
 
 void CGraphSDL::closeChineseFont()
 {
-    if (chineseFont != nullptr && TTF_WasInit())
-        TTF_CloseFont(chineseFont);
+    if (chineseFont != nullptr)
+        closeFont(chineseFont);
     chineseFont = nullptr;
     chineseFontPath[0] = '\0';
 }
@@ -306,8 +376,8 @@ void CGraphSDL::setEnglishFont(const char* path, int size)
 
 void CGraphSDL::closeEnglishFont()
 {
-    if (englishFont != nullptr && TTF_WasInit())
-        TTF_CloseFont(englishFont);
+    if (englishFont != nullptr)
+        closeFont(englishFont);
     englishFont = nullptr;
     englishFontPath[0] = '\0';
 }
