@@ -1,5 +1,7 @@
 #include "support/widget_fixture.h"
 
+#include "graphics/picture_fixture.h"
+
 #include "battle/replay_flags.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
@@ -32,24 +34,6 @@ const TestPicture kSkipLitTestPicture{"mirel/pic/各种流程菜单/按键贴图
 
 namespace {
 
-void resetPictureCaches()
-{
-    pictureIdCache.setLimit(0);
-    pictureIdCache.installFunctions(nullptr, nullptr);
-    pictureFileCache.setLimit(0);
-    pictureFileCache.installFunctions(nullptr, nullptr);
-}
-
-// Palette entry i is (i % 64, (i / 4) % 64, 63 - i % 64): never black.
-void setTestPalette()
-{
-    for (int i = 0; i < 256; ++i) {
-        GamePalette[i][0] = uint8_t(i % 64);
-        GamePalette[i][1] = uint8_t((i / 4) % 64);
-        GamePalette[i][2] = uint8_t(63 - i % 64);
-    }
-}
-
 void resetServiceState()
 {
     replaySeeking = false;
@@ -65,12 +49,6 @@ void resetServiceState()
 }
 
 } // namespace
-
-std::array<int, 3> paletteRGB(int index)
-{
-    const ZYR_COLOR c = paletteColor(index, 255);
-    return {c.red, c.green, c.blue};
-}
 
 void WidgetTest::SetUp()
 {
@@ -190,35 +168,8 @@ void WidgetTest::runDue()
 
 void WidgetTest::runFor(uint32_t ms)
 {
-    auto* stopper = new FakeObject("stopper");
-    const uint32_t stopperId = stopper->getId();
-    auto* timer = new CObjTimer(1, stopper);
-    const uint32_t timerId = timer->getId();
     const uint32_t deadline = ui().clock().ticks() + ms;
-    CEventSDL* loop = new CEventSDL;
-    bool stopped = false;
-    stopper->onMessage = [&](FakeObject&, int32_t type, int32_t, void*) {
-        if (type == MSG_TIMER && !stopped && int32_t(ui().clock().ticks() - deadline) >= 0) {
-            stopped = true;
-            delete loop;
-        }
-        return type == MSG_TIMER ? 1 : 0;
-    };
-    auto cleanUp = [&] {
-        if (ZYR_Object* t = get_object_by_id(timerId))
-            delete t;
-        if (ZYR_Object* s = get_object_by_id(stopperId))
-            delete s;
-        if (!stopped)
-            delete loop;
-    };
-    try {
-        loop->run();
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    ui().runUntil([this, deadline] { return int32_t(ui().clock().ticks() - deadline) >= 0; });
 }
 
 void WidgetTest::makeStatusBar()

@@ -87,5 +87,3 @@ private:
     uint32_t schedulerId_ = 0;
 };
 
-// The palette entry as the drawing shows it: each 6-bit component x 4.
-std::array<int, 3> paletteRGB(int index);

@@ -2,6 +2,8 @@
 // waiting, the pause flag, and what each kind draws, also in battle.
 #include "support/widget_fixture.h"
 
+#include "graphics/picture_fixture.h"
+
 #include "battle/replay_flags.h"
 #include "platform/settings.h"
 #include "platform/surface_factory.h"
@@ -24,17 +26,8 @@ protected:
     {
         WidgetTest::SetUp();
         // World-map pictures 1 (10 x 6, colour 40) and 2 (4 x 4, colour 90).
-        const std::vector<std::string> pictures = {"", datafolder::makePicture(10, 6, 40),
-                                                   datafolder::makePicture(4, 4, 90)};
-        std::string index, data;
-        for (const std::string& p : pictures) {
-            data += p;
-            const int32_t end = int32_t(data.size());
-            index.append(reinterpret_cast<const char*>(&end), 4);
-        }
-        splitIdxGrp(reinterpret_cast<const uint8_t*>(index.data()), uint32_t(index.size()),
-                    reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.WorldMapPictures,
-                    "test.idx", "test.grp");
+        fillPictureTable(gameData.WorldMapPictures,
+                         {"", datafolder::makePicture(10, 6, 40), datafolder::makePicture(4, 4, 90)});
         // A 20 x 4 bar, opaque red, for the transforms.
         bar.reset(createSurface(20, 4, 0));
         bar->fillRect(0, 0, 20, 4, 250, 0, 0, 255);

@@ -8,7 +8,12 @@
 #include "ui/message_services.h"
 #include "ui/obj_button.h"
 #include "ui/obj_msgbox.h"
+#include "platform/audio.h"
+#include "support/wav_file.h"
 
+#include <SDL/SDL_mixer.h>
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -317,6 +322,43 @@ TEST_F(ButtonTest, AHoveredButtonKeepsItsTooltipOnTheStatusLine)
     button.setTooltip("别的");
     button.paint(target.get());
     EXPECT_STREQ(statusMessageText(), "命中率100%d");
+}
+
+TEST_F(ButtonTest, HoverAndPressSoundsPlayOnlyWithTheSettingAndTheButtonsSwitch)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096), 0) << Mix_GetError();
+    Audio = 1;
+    for (int i = 1; i <= kHoverSoundCount; ++i)
+        folder().write("mirel/sound/slip000" + std::to_string(i) + ".wav", makeWav(2000));
+    folder().write(kPressSound, makeWav(2000));
+    struct Case {
+        int setting;
+        bool switchOn;
+        bool heard;
+    } cases[] = {{1, true, true}, {0, true, false}, {1, false, false}};
+    for (const Case& c : cases) {
+        std::vector<MessageRecord> journal;
+        FakeObject parent("parent", KIND_DIALOG, nullptr, &journal);
+        parent.recordNotices = true;
+        CObjButton button(&parent, 0, 0, 50, 20);
+        EnableButtonSound = c.setting;
+        button.playSounds = c.switchOn;
+        MouseMessageData at = {10, 10};
+        Mix_HaltChannel(-1);
+        button.send_message(MSG_MOUSE, MOUSE_ENTER, &at);
+        EXPECT_EQ(Mix_Playing(kSoundChannel) != 0, c.heard) << c.setting << c.switchOn;
+        Mix_HaltChannel(-1);
+        button.send_message(MSG_MOUSE, MOUSE_LDOWN, &at);
+        EXPECT_EQ(Mix_Playing(kSoundChannel) != 0, c.heard) << c.setting << c.switchOn;
+        EXPECT_EQ(journalTexts(journal), std::vector<std::string>{"parent 16/113 0,0"}); // notices all the same
+    }
+    Mix_HaltChannel(-1);
+    freeSoundEffects();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Audio = 0;
 }
 
 TEST_F(ButtonTest, ButtonArraysAreDeletedAndTheirPointerCleared)

@@ -1,6 +1,8 @@
 // Labels, picture boxes and round boxes.
 #include "support/widget_fixture.h"
 
+#include "graphics/picture_fixture.h"
+
 #include "graphics/rich_text.h"
 #include "platform/surface_factory.h"
 #include "ui/obj_label.h"
@@ -58,7 +60,7 @@ TEST_F(PassiveWidgetTest, ALabelDrawsInPaletteColour33UnlessColoured)
             if (p[0] + p[1] + p[2] > brightest[0] + brightest[1] + brightest[2])
                 brightest = p;
         }
-    EXPECT_EQ(brightest, paletteRGB(33));
+    EXPECT_EQ(brightest, paletteRGB(33, 4));
 
     label.setFont("resource/MSYH.TTF", 40);
     EXPECT_GT(label.getHeight(), 40u);

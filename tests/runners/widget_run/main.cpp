@@ -93,16 +93,7 @@ void pushMouse(Uint8 type, int x, int y)
 
 void pushKey(int key)
 {
-    SDL_Event event = {};
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = SDLKey(key);
-    SDL_PushEvent(&event);
-    event.type = SDL_KEYUP;
-    event.key.type = SDL_KEYUP;
-    event.key.state = SDL_RELEASED;
-    SDL_PushEvent(&event);
+    CEventSDL().pushKey(key);
 }
 
 // Feeds one key; false for a word the runner does not know.
