@@ -292,40 +292,28 @@ TEST_F(DemoFolder, HoldsTheWidgetPicturesPortraitsAndButtonSoundsInThePack)
     EXPECT_EQ(std::string(data + 8, 8), "WAVEfmt ");
 }
 
-TEST_F(DemoFolder, TheWidgetRunnerShowsEachWidgetOnTheDemoData)
+namespace {
+
+// One run of the widget runner on the demo folder: its output holds the
+// expected lines in order, and no warning or error.
+struct RunnerCase {
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+};
+
+void runWidgetRunner(const TempDir& folder, const std::vector<RunnerCase>& cases)
 {
     {
-        CXMLConfig config(folder->file("config.xml"), false);
+        CXMLConfig config(folder.file("config.xml"), false);
         for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
             config.setInt(key, 0, "");
         config.save();
     }
     const std::string runner = std::string(MIREL_BINARY_DIR) + "/tests/runners/widget_run/widget_run";
-    TempDir shots;
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> expected; // lines of the output
-    };
-    const Case cases[] = {
-        {{"startup"},
-         {"skip button: 2 445 64x28 hidden disabled child of the root", "frame timer: 16 ms", "status bar: layer 9",
-          "closing the window: asks", "result: 0"}},
-        {{"question", "--keys", "-,y"}, {"result: 0"}},
-        {{"question", "走吗？", "8", "0", "--keys", "-,right,return"}, {"result: 1"}},
-        {{"message", "--keys", "-,return"}, {"result: 0"}},
-        {{"timed", "青禾渡", "5000", "2", "--keys", "-,space"}, {"result: 0"}},
-        {{"notice", "青禾渡", "300"}, {"result: 0"}},
-        {{"floating", "获得旧船桨", "500"}, {"result: -1"}},
-        {{"status", "abc", "300"}, {"result: 3"}},
-        {{"dialogue", "1", "1", "0", "--keys", "-,return", "--shot", shots.file("talk")}, {"result: 0"}},
-        {{"animation", "fade"}, {"result: 10"}},
-        {{"animation", "text"}, {"result: 15"}},
-        {{"animation", "transform"}, {"result: 20"}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> argv = {runner, folder->path()};
+    for (const RunnerCase& c : cases) {
+        std::vector<std::string> argv = {runner, folder.path()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const ProgramResult run = runProgram(argv, folder->path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        const ProgramResult run = runProgram(argv, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
         const std::string what = c.args.front();
         EXPECT_EQ(run.exitStatus, 0) << what << "\n" << run.output;
         size_t at = 0;
@@ -339,6 +327,35 @@ TEST_F(DemoFolder, TheWidgetRunnerShowsEachWidgetOnTheDemoData)
             EXPECT_EQ(lowerCase(line).find("warning"), std::string::npos) << what << ": " << line;
         }
     }
+}
+
+} // namespace
+
+TEST_F(DemoFolder, TheWidgetRunnerShowsTheStartUpObjectsAndTheBoxes)
+{
+    runWidgetRunner(*folder, {
+        {{"startup"},
+         {"skip button: 2 445 64x28 hidden disabled child of the root", "frame timer: 16 ms", "status bar: layer 9",
+          "closing the window: asks", "result: 0"}},
+        {{"question", "--keys", "-,y"}, {"result: 0"}},
+        {{"question", "走吗？", "8", "0", "--keys", "-,right,return"}, {"result: 1"}},
+        {{"message", "--keys", "-,return"}, {"result: 0"}},
+        {{"timed", "青禾渡", "5000", "2", "--keys", "-,space"}, {"result: 0"}},
+        {{"notice", "青禾渡", "300"}, {"result: 0"}},
+    });
+}
+
+TEST_F(DemoFolder, TheWidgetRunnerShowsNoticesDialogueAndAnimations)
+{
+    TempDir shots;
+    runWidgetRunner(*folder, {
+        {{"floating", "获得旧船桨", "500"}, {"result: -1"}},
+        {{"status", "abc", "300"}, {"result: 3"}},
+        {{"dialogue", "1", "1", "0", "--keys", "-,return", "--shot", shots.file("talk")}, {"result: 0"}},
+        {{"animation", "fade"}, {"result: 10"}},
+        {{"animation", "text"}, {"result: 15"}},
+        {{"animation", "transform"}, {"result: 20"}},
+    });
     // A frame before each key and one at the end.
     for (const char* shot : {"talk-0.png", "talk-1.png", "talk-2.png"})
         EXPECT_TRUE(shots.exists(shot)) << shot;

@@ -39,8 +39,14 @@ public:
     {
         if (type == MSG_NOTICE && (code == NOTICE_BEFORE_DRAW || code == NOTICE_AFTER_DRAW)) {
             log_.push_back(label_ + (code == NOTICE_BEFORE_DRAW ? " 103" : " 104"));
-            if (onNotice)
-                onNotice(code);
+            if (onNotice) {
+                // The handler may delete this object: nothing of it is used afterwards.
+                const std::function<void(int32_t)> handler = onNotice;
+                const uint32_t id = getId();
+                handler(code);
+                if (!is_object_alive(id))
+                    return 0;
+            }
         }
         return ZYR_Object::handle_message(type, code, data);
     }
