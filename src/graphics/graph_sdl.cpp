@@ -11,6 +11,7 @@
 #include <SDL/SDL_ttf.h>
 #include <png.h>
 
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -48,16 +49,25 @@ void storeFontPath(char (&field)[100], const char* path)
 
 // Font files are read into memory once and the fonts opened from there:
 // SDL_ttf reading a file through stdio seeks and reads for every glyph it
-// draws.  A file's bytes stay while a font made from them is open, and the
-// last two files used stay for the next opening (a size switch closes the old
-// font first).  A file is known by its real path, size and time of change.
+// draws.  A file is known by its real path, size and time of change; its
+// bytes stay while a font made from them is open.
 struct FontFile {
     std::string key;
     std::shared_ptr<const std::string> bytes;
 };
-constexpr size_t kRecentFontFiles = 2;
-std::vector<FontFile> recentFontFiles; // the most recent last
-std::unordered_map<TTF_Font*, FontFile> openFontFiles;
+
+// The fonts are shared: one font of a file at a size serves every surface that
+// asks for it, and the last fonts given up stay open for the next request, so
+// that a surface switching to another size and back (a caption, a name, a hot
+// key) opens nothing.  releaseFontPool closes the fonts no surface uses.
+struct PooledFont {
+    FontFile file;
+    int size = 0;
+    int users = 0;
+};
+constexpr size_t kIdleFonts = 8;
+std::unordered_map<TTF_Font*, PooledFont> pooledFonts;
+std::vector<TTF_Font*> idleFonts; // given up by every surface, the most recent last
 
 // The bytes of a font file, or null when it cannot be read.
 FontFile fontFile(const char* utf8Path)
@@ -68,30 +78,21 @@ FontFile fontFile(const char* utf8Path)
         return {};
     const std::string key = std::string(resolved) + ":" + std::to_string(info.st_size) + ":" +
                             std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-    FontFile found;
-    for (auto it = recentFontFiles.begin(); it != recentFontFiles.end(); ++it)
-        if (it->key == key) {
-            found = *it;
-            recentFontFiles.erase(it);
-            break;
-        }
-    if (!found.bytes)
-        for (const auto& [font, file] : openFontFiles)
-            if (file.key == key) {
-                found = file;
-                break;
-            }
-    if (!found.bytes) {
-        std::ifstream in(resolved, std::ios::binary);
-        auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.eof() && !in.good())
-            return {};
-        found = FontFile{key, std::move(bytes)};
-    }
-    recentFontFiles.push_back(found);
-    if (recentFontFiles.size() > kRecentFontFiles)
-        recentFontFiles.erase(recentFontFiles.begin());
-    return found;
+    for (const auto& [font, pooled] : pooledFonts)
+        if (pooled.file.key == key)
+            return pooled.file;
+    std::ifstream in(resolved, std::ios::binary);
+    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in.good())
+        return {};
+    return FontFile{key, std::move(bytes)};
+}
+
+void closePooledFont(TTF_Font* font)
+{
+    if (TTF_WasInit())
+        TTF_CloseFont(font);
+    pooledFonts.erase(font);
 }
 
 TTF_Font* openFont(const char* gbkPath, int size)
@@ -104,23 +105,48 @@ TTF_Font* openFont(const char* gbkPath, int size)
         SDL_SetError("Couldn't open %s", utf8Path.data());
         return nullptr;
     }
+    for (auto& [font, pooled] : pooledFonts) {
+        if (pooled.file.key != file.key || pooled.size != size)
+            continue;
+        if (pooled.users++ == 0)
+            idleFonts.erase(std::find(idleFonts.begin(), idleFonts.end(), font));
+        return font;
+    }
     SDL_RWops* stream = SDL_RWFromConstMem(file.bytes->data(), int(file.bytes->size()));
     if (stream == nullptr)
         return nullptr;
     TTF_Font* font = TTF_OpenFontRW(stream, 1, size);
     if (font != nullptr)
-        openFontFiles[font] = file;
+        pooledFonts[font] = PooledFont{file, size, 1};
     return font;
 }
 
 void closeFont(TTF_Font* font)
 {
-    if (TTF_WasInit())
-        TTF_CloseFont(font);
-    openFontFiles.erase(font);
+    auto found = pooledFonts.find(font);
+    if (found == pooledFonts.end()) {
+        if (TTF_WasInit())
+            TTF_CloseFont(font);
+        return;
+    }
+    if (--found->second.users > 0)
+        return;
+    idleFonts.push_back(font);
+    if (idleFonts.size() > kIdleFonts) {
+        TTF_Font* oldest = idleFonts.front();
+        idleFonts.erase(idleFonts.begin());
+        closePooledFont(oldest);
+    }
 }
 
 } // namespace
+
+void releaseFontPool()
+{
+    for (TTF_Font* font : idleFonts)
+        closePooledFont(font);
+    idleFonts.clear();
+}
 
 CGraphSDL::CGraphSDL() = default;
 

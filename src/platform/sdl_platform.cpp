@@ -1,5 +1,6 @@
 #include "platform/sdl_platform.h"
 
+#include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
 
 #include "graphics/graph_interface.h"
@@ -96,6 +97,7 @@ void closePlatform()
         Mix_CloseAudio();
     // The cached surfaces go before SDL does (the file cache with them).
     clearPictureCaches();
+    releaseFontPool();
     TTF_Quit();
     SDL_Quit();
     closeChineseConverters();

@@ -67,7 +67,7 @@ void WidgetTest::SetUp()
     glyphOffset = 0;
 
     ui_ = std::make_unique<UiHarness>();
-    ASSERT_EQ(TTF_WasInit() ? 0 : TTF_Init(), 0);
+    ASSERT_EQ(TTF_Init(), 0);
     ScreenSurface = createScreenSurface(640, 480, 0);
     ScreenSurface->setDefaultFonts();
     root_ = ui_->makeScreenRoot();
@@ -93,6 +93,7 @@ void WidgetTest::TearDown()
     resetServiceState();
     delete ScreenSurface;
     ScreenSurface = nullptr;
+    releaseFontPool();
     TTF_Quit();
     resetPictureCaches();
     std::memset(GamePalette, 0, sizeof GamePalette);

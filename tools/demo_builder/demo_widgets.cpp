@@ -353,6 +353,7 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
         bool started;
         ~TtfGuard()
         {
+            releaseFontPool();
             if (started)
                 TTF_Quit();
         }
