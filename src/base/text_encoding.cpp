@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <opencc/opencc.h>
+#include <string>
 #include <vector>
 
 int Language;
@@ -64,6 +65,42 @@ void convertChinese(const char* from, opencc_t converter, const char* to, const 
         opencc_convert_utf8_free(converted);
 }
 
+// The iconv converters, opened on first use and kept (per thread): opening one
+// loads the character-set modules, and a glyph drawn converts one character.
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+class IconvCache {
+public:
+    ~IconvCache()
+    {
+        for (const Entry& entry : entries_)
+            if (entry.cd != kNoIconv)
+                iconv_close(entry.cd);
+    }
+    iconv_t get(const char* from, const char* to)
+    {
+        for (const Entry& entry : entries_)
+            if (entry.from == from && entry.to == to)
+                return entry.cd;
+        entries_.push_back(Entry{from, to, iconv_open(to, from)});
+        return entries_.back().cd;
+    }
+
+private:
+    struct Entry {
+        std::string from;
+        std::string to;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+};
+
+iconv_t converterFor(const char* from, const char* to)
+{
+    thread_local IconvCache cache;
+    return cache.get(from, to);
+}
+
 } // namespace
 
 const char* chineseConverterConfig(const char* name)
@@ -113,9 +150,10 @@ size_t convertEncoding(const char* from, const char* to, const char* source, siz
     memset(destination, 0, capacity);
     if (!source)
         return 0;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    const iconv_t cd = converterFor(from, to);
+    if (cd == kNoIconv)
         return 0;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
     char* in = const_cast<char*>(source);
     size_t inLeft = length;
     char* out = destination;
@@ -123,7 +161,6 @@ size_t convertEncoding(const char* from, const char* to, const char* source, siz
     // Stops at an unconvertible sequence or a full destination; iconv writes
     // whole characters only.
     iconv(cd, &in, &inLeft, &out, &outLeft);
-    iconv_close(cd);
     return length - inLeft;
 }
 

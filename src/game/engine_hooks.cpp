@@ -13,12 +13,15 @@
 #include "battle/action_frames.h"
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
+#include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
 #include "graphics/picture_id.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
 #include "ui/event_source.h"
 #include "world/game_data.h"
+#include "world/role_portraits.h"
+#include "ui/obj_msgbox.h"
 
 namespace {
 
@@ -33,6 +36,14 @@ bool screenSurfaceSizes(int* logicalWidth, int* logicalHeight, int* windowWidth,
     *windowWidth = ScreenSurface->getWindowWidth();
     *windowHeight = ScreenSurface->getWindowHeight();
     return true;
+}
+
+// platform/sdl_platform.h: the picture caches and the font pool hold SDL
+// surfaces and SDL_ttf fonts, so they go when the platform closes, before SDL.
+void releaseGraphicsCaches()
+{
+    clearPictureCaches();
+    releaseFontPool();
 }
 
 // platform/desktop.h: the input dialog leaves full screen through the setter
@@ -57,8 +68,11 @@ void installEngineHooks()
 
     // platform/sdl_platform.h: the picture caches hold SDL surfaces, so they
     // are emptied when the platform closes, before SDL goes.
-    platformClosingHook = clearPictureCaches;
+    platformClosingHook = releaseGraphicsCaches;
     screenSizeHook = screenSurfaceSizes;
+
+    // ui/obj_msgbox.h: dialogue portraits come from the role records.
+    rolePortraitLoader = loadRolePortrait;
 
     // platform/desktop.h: see leaveFullScreen.
     leaveFullScreenHook = leaveFullScreen;

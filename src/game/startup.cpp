@@ -18,9 +18,15 @@
 #include "script/script_files.h"
 #include "script/script_runner.h"
 #include "ui/event_source.h"
+#include "ui/frame_render.h"
+#include "ui/message_services.h"
+#include "ui/obj_button.h"
+#include "ui/obj_msgbox.h"
+#include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
 #include "world/resource_loader.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -40,6 +46,22 @@ constexpr const char* kFirstRunNotice =
 
 // Local time noted at start-up, for the start line of the log.
 struct tm startTime;
+
+constexpr const char* kSkipButtonNormal = "mirel/pic/各种流程菜单/按键贴图/对话按键-跳过对话a.png";
+constexpr const char* kSkipButtonLit = "mirel/pic/各种流程菜单/按键贴图/对话按键-跳过对话b.png";
+
+void onQuitSignal(int)
+{
+    quitSignalReceived = 1;
+}
+
+template <class Object>
+void deleteGlobal(Object*& object)
+{
+    Object* old = object;
+    object = nullptr;
+    delete old;
+}
 
 } // namespace
 
@@ -139,10 +161,29 @@ void initGame()
     ScreenSurface->setCaption(windowCaption);
 
     // 19: the skip-dialogue button.
+    SkipDialogueButton = new CObjButton(ScreenRoot, nullptr);
+    SkipDialogueButton->setPictureFiles(kSkipButtonNormal, kSkipButtonLit, kSkipButtonLit);
+    SkipDialogueButton->set_position(2, 445);
+    SkipDialogueButton->set_visible(false);
+    SkipDialogueButton->set_enabled(false);
 
     // 20: the frame timer.
+    FrameTimer = new CObjTimer(uint32_t(1000 / RefreshRate), renderFrameTick);
 
     // 21: the status message bar.
+    StatusMessageBar = new CObjMsgBox(nullptr);
+
+    // Closing the window asks the quit question from here on.
+    quitRequestHandler = confirmQuit;
+}
+
+void installQuitSignalHandlers()
+{
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 void releaseConfigs()
@@ -162,9 +203,13 @@ void shutdownGame(int status)
     // 2: script parser cache.
     clearParserCache();
 
-    // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
+    // 3: script archive, frame timer, maps, skip-dialogue button, status bar,
+    // screen root, screen surface.
     delete ScriptArchive;
     ScriptArchive = nullptr;
+    deleteGlobal(FrameTimer);
+    deleteGlobal(SkipDialogueButton);
+    deleteGlobal(StatusMessageBar);
     delete ScreenRoot; // clears ScreenRoot
     ScreenRoot = nullptr;
     delete ScreenSurface;
@@ -201,6 +246,8 @@ int gameMain(int argc, char** argv)
     scriptRoot = "mirel/velt/";
     installEngineHooks();
     findDataFolder();
+    // Before SDL starts, which then leaves these signals to the program.
+    installQuitSignalHandlers();
 
     int status = 0;
     try {

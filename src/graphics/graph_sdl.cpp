@@ -11,10 +11,19 @@
 #include <SDL/SDL_ttf.h>
 #include <png.h>
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
 
 #include "files/compressed_file.h"
 #include "graphics/pixel_ops.h"
@@ -38,19 +47,106 @@ void storeFontPath(char (&field)[100], const char* path)
     std::snprintf(field, sizeof field, "%s", path);
 }
 
+// Font files are read into memory once and the fonts opened from there:
+// SDL_ttf reading a file through stdio seeks and reads for every glyph it
+// draws.  A file is known by its real path, size and time of change; its
+// bytes stay while a font made from them is open.
+struct FontFile {
+    std::string key;
+    std::shared_ptr<const std::string> bytes;
+};
+
+// The fonts are shared: one font of a file at a size serves every surface that
+// asks for it, and the last fonts given up stay open for the next request, so
+// that a surface switching to another size and back (a caption, a name, a hot
+// key) opens nothing.  releaseFontPool closes the fonts no surface uses.
+struct PooledFont {
+    FontFile file;
+    int size = 0;
+    int users = 0;
+};
+constexpr size_t kIdleFonts = 8;
+std::unordered_map<TTF_Font*, PooledFont> pooledFonts;
+std::vector<TTF_Font*> idleFonts; // given up by every surface, the most recent last
+
+// The bytes of a font file, or null when it cannot be read.
+FontFile fontFile(const char* utf8Path)
+{
+    char resolved[PATH_MAX];
+    struct stat info = {};
+    if (realpath(utf8Path, resolved) == nullptr || stat(resolved, &info) != 0)
+        return {};
+    const std::string key = std::string(resolved) + ":" + std::to_string(info.st_size) + ":" +
+                            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    for (const auto& [font, pooled] : pooledFonts)
+        if (pooled.file.key == key)
+            return pooled.file;
+    std::ifstream in(resolved, std::ios::binary);
+    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in.good())
+        return {};
+    return FontFile{key, std::move(bytes)};
+}
+
+void closePooledFont(TTF_Font* font)
+{
+    if (TTF_WasInit())
+        TTF_CloseFont(font);
+    pooledFonts.erase(font);
+}
+
 TTF_Font* openFont(const char* gbkPath, int size)
 {
     const size_t length = std::strlen(gbkPath);
-    char* utf8Path = static_cast<char*>(std::calloc(3 * length + 1, 1));
-    if (utf8Path == nullptr)
+    std::vector<char> utf8Path(3 * length + 1, '\0');
+    gbkToUtf8(gbkPath, utf8Path.data(), utf8Path.size());
+    const FontFile file = fontFile(utf8Path.data());
+    if (!file.bytes || file.bytes->empty()) {
+        SDL_SetError("Couldn't open %s", utf8Path.data());
         return nullptr;
-    gbkToUtf8(gbkPath, utf8Path, 3 * length + 1);
-    TTF_Font* font = TTF_OpenFont(utf8Path, size);
-    std::free(utf8Path);
+    }
+    for (auto& [font, pooled] : pooledFonts) {
+        if (pooled.file.key != file.key || pooled.size != size)
+            continue;
+        if (pooled.users++ == 0)
+            idleFonts.erase(std::find(idleFonts.begin(), idleFonts.end(), font));
+        return font;
+    }
+    SDL_RWops* stream = SDL_RWFromConstMem(file.bytes->data(), int(file.bytes->size()));
+    if (stream == nullptr)
+        return nullptr;
+    TTF_Font* font = TTF_OpenFontRW(stream, 1, size);
+    if (font != nullptr)
+        pooledFonts[font] = PooledFont{file, size, 1};
     return font;
 }
 
+void closeFont(TTF_Font* font)
+{
+    auto found = pooledFonts.find(font);
+    if (found == pooledFonts.end()) {
+        if (TTF_WasInit())
+            TTF_CloseFont(font);
+        return;
+    }
+    if (--found->second.users > 0)
+        return;
+    idleFonts.push_back(font);
+    if (idleFonts.size() > kIdleFonts) {
+        TTF_Font* oldest = idleFonts.front();
+        idleFonts.erase(idleFonts.begin());
+        closePooledFont(oldest);
+    }
+}
+
 } // namespace
+
+void releaseFontPool()
+{
+    for (TTF_Font* font : idleFonts)
+        closePooledFont(font);
+    idleFonts.clear();
+}
 
 CGraphSDL::CGraphSDL() = default;
 
@@ -284,8 +380,8 @@ void CGraphSDL::setChineseFont(const char* path, int size)
 
 void CGraphSDL::closeChineseFont()
 {
-    if (chineseFont != nullptr && TTF_WasInit())
-        TTF_CloseFont(chineseFont);
+    if (chineseFont != nullptr)
+        closeFont(chineseFont);
     chineseFont = nullptr;
     chineseFontPath[0] = '\0';
 }
@@ -306,8 +402,8 @@ void CGraphSDL::setEnglishFont(const char* path, int size)
 
 void CGraphSDL::closeEnglishFont()
 {
-    if (englishFont != nullptr && TTF_WasInit())
-        TTF_CloseFont(englishFont);
+    if (englishFont != nullptr)
+        closeFont(englishFont);
     englishFont = nullptr;
     englishFontPath[0] = '\0';
 }

@@ -11,6 +11,7 @@
 
 bool gameQuitting = false;
 void (*quitRequestHandler)() = throwGameQuit;
+volatile std::sig_atomic_t quitSignalReceived = 0;
 
 CZYREvent* createEventSource()
 {
@@ -190,6 +191,8 @@ void CZYREvent::run()
     } forget{stop, this};
 
     while (!gameQuitting) {
+        if (quitSignalReceived)
+            throwGameQuit();
         const uint32_t now = getTicks();
         tickTimers(now);
         while (!stop && !gameQuitting && pollEvent())
@@ -223,6 +226,12 @@ void CZYREvent::drainOne(uint32_t now, bool* stop)
     case MSG_WINDOW:
         if (ScreenRoot)
             dispatch(ScreenRoot, stop);
+        break;
+    case MSG_QUIT:
+        // The question may run loops that delete this source: nothing of it
+        // is used after the call.
+        if (quitRequestHandler)
+            quitRequestHandler();
         break;
     default:
         break;
@@ -353,8 +362,6 @@ bool CEventSDL::translate()
     case SDL_QUIT:
         e.type = MSG_QUIT;
         e.code = 0;
-        if (quitRequestHandler)
-            quitRequestHandler();
         return true;
     case SDL_VIDEORESIZE:
         e.type = MSG_WINDOW;

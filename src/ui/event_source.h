@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdint>
 
 class ZYR_Object;
@@ -89,6 +90,13 @@ CZYREvent* createEventSource();
 // Set first thing at shutdown; the event loop and the router stop on it.
 extern bool gameQuitting;
 
-// Asked at once when the window is closed (during the translation).  The
-// game's quit question goes here; until it is installed the game ends at once.
+// Asked when the window is closed, by the loop that read the request, right
+// after reading it (never from inside the translation: while the question is
+// open the source that read the request may be deleted).  The game's quit
+// question goes here; until it is installed the game ends at once.  The
+// request is not routed to any object.
 extern void (*quitRequestHandler)();
+
+// Set by the program's SIGTERM and SIGINT handlers: the running loop ends the
+// game as a normal quit (the game-quit exception) at its next pass.
+extern volatile std::sig_atomic_t quitSignalReceived;

@@ -186,6 +186,22 @@ TEST(TextEncoding, UnicodeTextOfOneCharacter)
     EXPECT_EQ(small[1], 0);
 }
 
+TEST(TextEncoding, AConversionCutShortOrStoppedLeavesNothingForTheNext)
+{
+    uint16_t small[2];
+    toUnicodeText("\xD6\xD0", small, sizeof small); // no room for the character
+    char bad[8];
+    convertEncoding("gbk", "utf8", "a\xFF\xFF" "b", 4, bad, sizeof bad); // stops at the damaged bytes
+    EXPECT_STREQ(bad, "a");
+    uint16_t units[4];
+    toUnicodeText("\xD6\xD0", units, sizeof units);
+    EXPECT_EQ(units[0], 0xFEFF); // from the initial state: the byte-order mark again
+    EXPECT_EQ(units[1], 0x4E2D);
+    char utf8[8];
+    EXPECT_EQ(gbkToUtf8("\xD6\xD0", utf8, sizeof utf8), 3u);
+    EXPECT_STREQ(utf8, "\xE4\xB8\xAD");
+}
+
 TEST_F(ChineseConversion, UnicodeTextFollowsTheLanguageSetting)
 {
     uint16_t units[4];

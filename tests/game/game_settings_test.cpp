@@ -8,6 +8,7 @@
 #include "files/xml_config.h"
 #include "game/startup.h"
 #include "patch/patch_config.h"
+#include "ui/message_services.h"
 
 #include "support/file_size_limit.h"
 #include "support/game_process.h"
@@ -60,9 +61,11 @@ TEST_F(GameSettingsTest, LifeBarSetterStoresAndSavesAtOnce)
     setShowLifeBar(-1);
     EXPECT_EQ(ShowLifeBar, 0);
     EXPECT_EQ(fileValue("ShowLifeBar"), "0");
+    EXPECT_STREQ(statusMessageText(), "战斗时显示人物血条：关闭"); // the player is told
     setShowLifeBar(-1);
     EXPECT_EQ(ShowLifeBar, 1);
     EXPECT_EQ(fileValue("ShowLifeBar"), "1");
+    EXPECT_STREQ(statusMessageText(), "战斗时显示人物血条：开启");
     EXPECT_FALSE(UserConfig->isModified());
 }
 

@@ -242,6 +242,30 @@ TEST_F(TextDrawing, TopOffsetProbeFollowsTheGlyphOffset)
     EXPECT_GE(s.measureFontTopOffset(nullptr, 36), top);
 }
 
+TEST_F(TextDrawing, AFontFileReplacedOnDiskIsReadAnew)
+{
+    // Fonts are kept in memory and shared between surfaces; a file that
+    // changed is a new font.
+    auto drawA = [] {
+        CGraphSDL s(60, 60);
+        s.setChineseFont("resource/other.ttf", 40);
+        s.setEnglishFont("resource/other.ttf", 40);
+        s.drawTextInRect(&s.bounds, "A", &kWhite, true);
+        return inkBounds(&s, whole(&s));
+    };
+    dir_.write("resource/other.ttf", dir_.read("resource/consola.ttf"));
+    const ZYR_RECT first = drawA();
+    EXPECT_GT(first.w, 0);
+    EXPECT_EQ(drawA().w, first.w); // the same font again
+    const std::string sans = readFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(sans.empty()) << "fonts-dejavu-core missing";
+    dir_.write("resource/other.ttf", sans);
+    const ZYR_RECT second = drawA();
+    EXPECT_GT(second.w, 0);
+    EXPECT_FALSE(second.w == first.w && second.h == first.h && second.x == first.x);
+    releaseFontPool();
+}
+
 TEST_F(TextDrawing, FontsOpenOnFirstTextAndMissingFontsAreErrors)
 {
     CGraphSDL s(100, 40);

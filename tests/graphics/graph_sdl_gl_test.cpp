@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/xml_config.h"
+#include "graphics/graph_sdl.h"
 #include "graphics/graph_sdl_gl.h"
 #include "platform/sdl_platform.h"
 #include "graphics/surface_factory.h"
@@ -70,6 +71,7 @@ protected:
         UserConfig = nullptr;
         here_.reset();
         if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            releaseFontPool();
             TTF_Quit();
             SDL_Quit();
         }

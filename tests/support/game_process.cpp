@@ -31,7 +31,8 @@ bool readSome(int fd, std::string& text, int ms)
 
 } // namespace
 
-GameRun runGameUntil(const std::string& folder, const std::string& marker, int timeoutSeconds, int settleMs)
+GameRun runGameUntil(const std::string& folder, const std::string& marker, int timeoutSeconds, int settleMs,
+                     int quitSignal)
 {
     GameRun run;
     const char* binary = getenv("MIREL_BINARY");
@@ -71,7 +72,7 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker, int t
     int status = 0;
     run.stillRunning = waitpid(pid, &status, WNOHANG) == 0;
     if (run.stillRunning) {
-        kill(pid, SIGTERM);
+        kill(pid, quitSignal);
         bool ended = false;
         for (int waited = 0; waited < timeoutSeconds * 1000; waited += 50) {
             if (open)

@@ -386,6 +386,104 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
     }
 }
 
+TEST_F(DemoFolder, HoldsTheWidgetPicturesPortraitsAndButtonSoundsInThePack)
+{
+    ScopedChdir inFolder(folder->path());
+    CPakArchive packs("pak/pak.txt");
+    const std::string menu = "mirel/pic/各种流程菜单/";
+    std::vector<std::string> files = {menu + "底图/选择框.png", menu + "底图/图框a.png", menu + "底图/图框b.png",
+                                      menu + "按键贴图/对话按键-跳过对话a.png", menu + "按键贴图/对话按键-跳过对话b.png",
+                                      "mirel/sound/press0001.wav"};
+    for (const char* label : {"1确认", "2取消", "3是", "4否", "5战斗"})
+        for (const char* look : {"a", "b"})
+            files.push_back(menu + "按键贴图/确认按键-" + label + look + ".png");
+    for (const char* kind : {"1物品类", "2任务类", "3能力类", "4战斗类", "5其他类"})
+        files.push_back(menu + "底图/提示条-" + kind + ".png");
+    for (int i = 1; i <= 7; ++i)
+        files.push_back("mirel/sound/slip000" + std::to_string(i) + ".wav");
+    for (int head = 0; head <= 7; ++head) // every role of the table that speaks has a head
+        files.push_back("resource/head/" + std::to_string(head) + ".png");
+    for (const std::string& file : files) {
+        EXPECT_TRUE(packs.contains(file.c_str())) << file;
+        EXPECT_FALSE(folder->exists(file)) << file << " is only in the pack";
+    }
+    const char* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(packs.readFile("mirel/sound/slip0001.wav", data, size), 0);
+    ASSERT_GT(size, 44u);
+    EXPECT_EQ(std::string(data, 4), "RIFF");
+    EXPECT_EQ(std::string(data + 8, 8), "WAVEfmt ");
+}
+
+namespace {
+
+// One run of the widget runner on the demo folder: its output holds the
+// expected lines in order, and no warning or error.
+struct RunnerCase {
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+};
+
+void runWidgetRunner(const TempDir& folder, const std::vector<RunnerCase>& cases)
+{
+    {
+        CXMLConfig config(folder.file("config.xml"), false);
+        for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
+            config.setInt(key, 0, "");
+        config.save();
+    }
+    const std::string runner = std::string(MIREL_BINARY_DIR) + "/tests/runners/widget_run/widget_run";
+    for (const RunnerCase& c : cases) {
+        std::vector<std::string> argv = {runner, folder.path()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ProgramResult run = runProgram(argv, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        const std::string what = c.args.front();
+        EXPECT_EQ(run.exitStatus, 0) << what << "\n" << run.output;
+        size_t at = 0;
+        for (const std::string& line : c.expected) {
+            const size_t found = run.output.find(line + "\n", at);
+            EXPECT_NE(found, std::string::npos) << what << ": " << line << "\n" << run.output;
+            at = found == std::string::npos ? at : found;
+        }
+        for (const std::string& line : linesOf(run.output)) {
+            EXPECT_EQ(lowerCase(line).find("error"), std::string::npos) << what << ": " << line;
+            EXPECT_EQ(lowerCase(line).find("warning"), std::string::npos) << what << ": " << line;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(DemoFolder, TheWidgetRunnerShowsTheStartUpObjectsAndTheBoxes)
+{
+    runWidgetRunner(*folder, {
+        {{"startup"},
+         {"skip button: 2 445 64x28 hidden disabled child of the root", "frame timer: 16 ms", "status bar: layer 9",
+          "closing the window: asks", "result: 0"}},
+        {{"question", "--keys", "-,y"}, {"result: 0"}},
+        {{"question", "走吗？", "8", "0", "--keys", "-,right,return"}, {"result: 1"}},
+        {{"message", "--keys", "-,return"}, {"result: 0"}},
+        {{"timed", "青禾渡", "5000", "2", "--keys", "-,space"}, {"result: 0"}},
+        {{"notice", "青禾渡", "300"}, {"result: 0"}},
+    });
+}
+
+TEST_F(DemoFolder, TheWidgetRunnerShowsNoticesDialogueAndAnimations)
+{
+    TempDir shots;
+    runWidgetRunner(*folder, {
+        {{"floating", "获得旧船桨", "500"}, {"result: -1"}},
+        {{"status", "abc", "300"}, {"result: 3"}},
+        {{"dialogue", "1", "1", "0", "--keys", "-,return", "--shot", shots.file("talk")}, {"result: 0"}},
+        {{"animation", "fade"}, {"result: 10"}},
+        {{"animation", "text"}, {"result: 15"}},
+        {{"animation", "transform"}, {"result: 20"}},
+    });
+    // A frame before each key and one at the end.
+    for (const char* shot : {"talk-0.png", "talk-1.png", "talk-2.png"})
+        EXPECT_TRUE(shots.exists(shot)) << shot;
+}
+
 // ---------------------------------------------------------------------------
 // The builder's own formats.
 

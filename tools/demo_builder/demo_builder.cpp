@@ -2,6 +2,7 @@
 
 #include "demo_movie.h"
 #include "demo_pictures.h"
+#include "demo_widgets.h"
 #include "event_assembler.h"
 #include "map_layouts.h"
 #include "record_tables.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 using namespace resourcewriter;
 namespace fs = std::filesystem;
@@ -418,6 +420,19 @@ std::vector<std::pair<std::string, std::string>> readLists(const std::string& pa
     };
 }
 
+// The head numbers (field 0) of the roles the table lists, each once: every
+// one of them may speak in a dialogue and gets a portrait.
+std::vector<int> portraitHeads(const RecordTable& roles)
+{
+    std::set<int> heads;
+    for (int r = 0; r < roles.count; ++r) {
+        const int16_t* record = roles.record(r);
+        if (reinterpret_cast<const char*>(record + RoleField::Name)[0] != '\0')
+            heads.insert(record[RoleField::Figure]);
+    }
+    return std::vector<int>(heads.begin(), heads.end());
+}
+
 // ---------------------------------------------------------------------------
 // Scripts and the texts kept in the pack.
 
@@ -568,22 +583,31 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         fs::remove(plain);
     }
 
-    // The pack: the help texts, kept only in the pack.
+    // The pack: the help texts, the widget pictures and sounds and the
+    // portraits (which the game takes from the pack only), kept only there.
     {
         InFolder inOutput(outputDir);
         std::string list;
+        std::vector<std::string> packed;
         for (const TextFile& text : texts) {
             const std::string path = "mirel/text/" + text.name;
             writeFile(path, text.bytes);
-            list += path + "\n";
+            packed.push_back(path);
         }
+        for (const std::string& path : writeWidgetFiles(kChineseFontSource, portraitHeads(tables.roles)))
+            packed.push_back(path);
+        for (const std::string& path : packed)
+            list += path + "\n";
         writeFile("pak/demo.lst", list);
         if (!CPakArchive::buildPakFile("pak/demo.lst", "pak/demo.pak"))
             throw BuildError("the pack pak/demo.pak cannot be written");
-        for (const TextFile& text : texts)
-            fs::remove("mirel/text/" + text.name);
+        for (const std::string& path : packed)
+            fs::remove(path);
         std::error_code ignored;
-        fs::remove("mirel/text", ignored); // only when empty
+        for (const char* folder : {"mirel/text", "mirel/sound", "mirel/pic/各种流程菜单/底图",
+                                   "mirel/pic/各种流程菜单/按键贴图", "mirel/pic/各种流程菜单", "mirel/pic",
+                                   "resource/head"})
+            fs::remove(folder, ignored); // only when empty
         out.count(size_t(fs::file_size("pak/demo.pak")));
         out.count(list.size());
     }
