@@ -146,6 +146,40 @@ TEST_F(PictureIds, SecondDrawUsesTheCachedNormalCopyInTheNewMode)
     EXPECT_EQ(rgbAt(&clipped, 3, 2), normal);
 }
 
+TEST_F(PictureIds, HolesStayTransparentOnSurfacesWithAlphaAtEveryDraw)
+{
+    // 2 x 1: an opaque pixel and a hole.
+    const uint8_t indices[2] = {40, 0};
+    const uint8_t mask[2] = {1, 0};
+    fillPictureTable(testTables.ScenePictures, {"", encodeRLE8Pic(2, 1, 0, 0, indices, mask)});
+    SurfacePtr target(createSurface(4, 4, 1));
+    ASSERT_TRUE(target->hasAlpha());
+    const auto drawn = paletteRGB(40, 4);
+    const std::array<int, 4> opaque{drawn[0], drawn[1], drawn[2], 255};
+    // The first draw decodes the picture, the later ones blit the cached copy,
+    // in every mode and with an alpha factor.
+    const struct {
+        const char* what;
+        uint8_t alpha, mode;
+    } draws[] = {
+        {"decoded", 255, DRAW_NORMAL},
+        {"cached", 255, DRAW_NORMAL},
+        {"cached, dark", 255, DRAW_DARK},
+        {"cached, half alpha", 128, DRAW_NORMAL},
+    };
+    for (const auto& d : draws) {
+        SCOPED_TRACE(d.what);
+        target->clearRect(&target->bounds);
+        target->drawPic(1, 1, 100000001, &target->bounds, d.alpha, d.mode);
+        EXPECT_EQ(rgba(target->getPixel(2, 1)), (std::array<int, 4>{})) << "the hole";
+        if (d.alpha == 255 && d.mode == DRAW_NORMAL)
+            EXPECT_EQ(rgba(target->getPixel(1, 1)), opaque);
+        else
+            EXPECT_NE(target->getPixel(1, 1).alpha, 0);
+    }
+    EXPECT_TRUE(pictureIdCache.holds(100000001));
+}
+
 TEST_F(PictureIds, OverrideFileIsDrawnAtThePicturesOffsets)
 {
     fillPictureTable(testTables.ScenePictures,
