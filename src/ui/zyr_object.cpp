@@ -326,10 +326,15 @@ std::vector<uint32_t> ZYR_Object::childIds() const
 
 void ZYR_Object::draw()
 {
-    for (const ListNode* node = children_.head.next; node != &children_.tail; node = node->next) {
-        ZYR_Object* child = objectOf(node);
-        if (child->visible_)
+    // A child's draw may delete or move any object, this one too: walk a
+    // snapshot of the ids and draw only those still children here.
+    const uint32_t ownId = id_;
+    for (uint32_t childId : childIds()) {
+        ZYR_Object* child = get_object_by_id(childId);
+        if (child && child->parent_ == this && child->visible_)
             child->draw();
+        if (!is_object_alive(ownId))
+            return;
     }
 }
 
