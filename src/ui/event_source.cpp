@@ -12,9 +12,11 @@
 bool gameQuitting = false;
 void (*quitRequestHandler)() = throwGameQuit;
 
+EventSourceFactory eventSourceFactory = nullptr;
+
 CZYREvent* createEventSource()
 {
-    return new CEventSDL();
+    return eventSourceFactory != nullptr ? eventSourceFactory() : new CEventSDL();
 }
 
 namespace {

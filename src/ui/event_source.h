@@ -83,7 +83,11 @@ private:
     SDL_Event sdlEvent_ = {};
 };
 
-// A new SDL event source (its loop runs until it is deleted or stopped).
+// A new event source for a loop (the outermost one or a modal one): the
+// factory's when one is set (tests drive the loops through their own sources),
+// else an SDL event source.  Its loop runs until it is deleted or stopped.
+using EventSourceFactory = CZYREvent* (*)();
+extern EventSourceFactory eventSourceFactory;
 CZYREvent* createEventSource();
 
 // Set first thing at shutdown; the event loop and the router stop on it.

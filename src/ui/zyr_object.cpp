@@ -545,7 +545,7 @@ void ZYR_Object::deleteHideTimer()
 void ZYR_Object::run_modal_loop()
 {
     end_modal_loop();
-    CZYREvent* loop = new CEventSDL;
+    CZYREvent* loop = createEventSource();
     nestedLoop_ = loop;
     loop->run(); // `this` may be gone when the loop returns
 }
