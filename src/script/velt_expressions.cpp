@@ -121,6 +121,7 @@ double CVELTParser::parseUnary()
 {
     // unary := "(" numeric-expr ")" | "!" unary | ( "+" | "-" ) unary | number
     //        | "@" identifier | "$" variable-ref [ "[" numeric-expr "]" ] | "?" call
+    NestingLevel level(*this);
     switch (token_->kind) {
     case TOKEN_NUMBER: {
         double value = token_->number;
@@ -237,6 +238,7 @@ std::string CVELTParser::parseStringExpr()
 std::string CVELTParser::parseStringTerm()
 {
     // string-term := "(" string-expr ")" | "~" variable-ref | string | "?" call
+    NestingLevel level(*this);
     if (token_->kind == TOKEN_STRING) {
         std::string value = checkOnly ? std::string() : token_->text;
         nextToken();
@@ -299,6 +301,7 @@ VELTCollection CVELTParser::parseCollectionExpr()
 VELTCollection CVELTParser::parseCollectionTerm()
 {
     // collection-term := "(" collection-expr ")" | "&" variable-ref | collection-literal | "?" call
+    NestingLevel level(*this);
     if (token_->kind == TOKEN_SYMBOL) {
         switch (token_->word) {
         case W_LPAREN: {
@@ -365,6 +368,7 @@ VELTCollection CVELTParser::parseCollectionLiteral()
 VELTVarTable CVELTParser::parseStructExpr()
 {
     // structure-expr := "?" script-name "(" argument-list ")" | "(" structure-expr ")"
+    NestingLevel level(*this);
     if (isSymbol(W_QUESTION)) {
         nextToken();
         if (token_->kind != TOKEN_IDENTIFIER)
@@ -394,6 +398,7 @@ VELTVarTable CVELTParser::parseStructExpr()
 CVELTVariable CVELTParser::parseCall()
 {
     // call := script-name "(" ( "#" identifier | argument-list ) ")"
+    NestingLevel level(*this);
     if (token_->kind != TOKEN_IDENTIFIER)
         error(4120, "操作符?之后需要函数名。");
     const VELTToken& nameToken = *token_;
@@ -504,6 +509,7 @@ void CVELTParser::parseArgumentList(VELTArgumentList& arguments)
 void CVELTParser::parseArgument(VELTArgumentList& arguments)
 {
     // argument := "(" argument ")" | "?" call | numeric-expr | collection-expr | string-expr
+    NestingLevel level(*this);
     int kind = token_->kind;
     VELTWord word = kind == TOKEN_STRING ? W_NONE : VELTWord(token_->word);
     if (word == W_LPAREN) {

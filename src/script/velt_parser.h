@@ -59,6 +59,16 @@ struct VELTToken {
     mutable std::unique_ptr<VELTCallCache> call;
 };
 
+// How deeply the runs in progress may nest, all scripts together: each
+// parenthesis, unary operator, index, display list, argument, statement
+// inside a block or conditional and script call is one level.  Scripts are
+// data: nesting past the limit is a script error (4096), never a stack
+// overflow.  No script written by hand comes near it; the deepest a test
+// reaches survives in every build, the sanitizers' too.
+constexpr int32_t kMaxScriptNesting = 1000;
+// The nesting of the runs in progress.
+extern int32_t scriptNesting;
+
 // Counts changes that may remove entries from the program-wide variable
 // tables (emptying them); cached look-ups of older counts are not used.
 // Entries are replaced in place and never erased one by one.
@@ -245,6 +255,20 @@ public:
     CVELTVariable* findResult();
 
 private:
+    // One level of nesting while it lives (see kMaxScriptNesting).
+    class NestingLevel {
+    public:
+        explicit NestingLevel(CVELTParser& parser)
+        {
+            if (++scriptNesting > kMaxScriptNesting)
+                parser.refuseNesting();
+        }
+        ~NestingLevel() { --scriptNesting; }
+        NestingLevel(const NestingLevel&) = delete;
+        NestingLevel& operator=(const NestingLevel&) = delete;
+    };
+    [[noreturn]] void refuseNesting();
+
     bool isSymbol(VELTWord word) const { return token_->word == word && token_->kind != TOKEN_STRING; }
     bool isWord(VELTWord word) const { return token_->word == word; }
     void scanText();

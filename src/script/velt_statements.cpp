@@ -12,6 +12,7 @@ void CVELTParser::parseStatement()
 {
     // statement := assignment | "?" call | if | for-each | while | display
     //            | display-line | 结束 | 重新循环 | 结束循环 | (nothing)
+    NestingLevel level(*this);
     if (token_->kind == TOKEN_SYMBOL) {
         switch (token_->word) {
         case W_DOLLAR: case W_TILDE: case W_AMP: case W_HASH: parseAssignmentStatement(); return;
@@ -178,6 +179,7 @@ void CVELTParser::parseDisplayItem()
 {
     // display-item := "(" display-list ")" | "#" variable-ref | "?" call
     //               | numeric-expr | collection-expr | string-expr
+    NestingLevel level(*this);
     int kind = token_->kind;
     VELTWord word = kind == TOKEN_STRING ? W_NONE : VELTWord(token_->word);
     if (word == W_LPAREN) {
