@@ -13,6 +13,8 @@ bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
 
 } // namespace
 
+void (*scriptLoopPassHook)() = nullptr;
+
 void CVELTParser::parseAssignmentStatement()
 {
     // assignment-statement := assignment { 以及 ( assignment | 结束 ) }
@@ -233,6 +235,8 @@ void CVELTParser::parseWhile()
     expectWord(K_WHILE, "每当");
     ParserPosition start = savePosition();
     for (;;) {
+        if (scriptLoopPassHook && !checkOnly)
+            scriptLoopPassHook();
         restorePosition(start);
         double condition = roundHalfAway(parseNumericExpr());
         expectWord(K_WHEN, "的时候");
@@ -298,6 +302,8 @@ void CVELTParser::parseForEach()
 
     // One pass; false when the loop is left.
     auto pass = [&](double key, double value) {
+        if (scriptLoopPassHook)
+            scriptLoopPassHook();
         setNumber(*keyVariable, key);
         if (valueVariable)
             setNumber(*valueVariable, value);

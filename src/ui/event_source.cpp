@@ -10,6 +10,7 @@
 #include <vector>
 
 bool gameQuitting = false;
+uint64_t eventLoopPasses = 0;
 void (*quitRequestHandler)() = throwGameQuit;
 
 EventSourceFactory eventSourceFactory = nullptr;
@@ -192,6 +193,7 @@ void CZYREvent::run()
     } forget{stop, this};
 
     while (!gameQuitting) {
+        ++eventLoopPasses;
         const uint32_t now = getTicks();
         tickTimers(now);
         while (!stop && !gameQuitting && pollEvent())
@@ -270,6 +272,21 @@ void CZYREvent::tickTimers(uint32_t now)
         else
             node = timer->getLayerNode()->next;
     }
+}
+
+int takeQuitRequests()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return 0;
+    SDL_PumpEvents();
+    int taken = 0;
+    SDL_Event request;
+    while (SDL_PeepEvents(&request, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+        ++taken;
+        if (quitRequestHandler)
+            quitRequestHandler();
+    }
+    return taken;
 }
 
 // ---------------------------------------------------------------------------

@@ -93,6 +93,15 @@ CZYREvent* createEventSource();
 // Set first thing at shutdown; the event loop and the router stop on it.
 extern bool gameQuitting;
 
+// Passes of the event loops so far, the outermost and the modal ones (the
+// busy guard watches it).
+extern uint64_t eventLoopPasses;
+
+// Takes the quit requests (the window's close button; SDL queues SIGTERM and
+// SIGINT as the same request) out of the input queue and hands each to
+// `quitRequestHandler`, leaving every other input queued.  The number taken.
+int takeQuitRequests();
+
 // Asked at once when the window is closed (during the translation).  The
 // game's quit question goes here; until it is installed the game ends at once.
 extern void (*quitRequestHandler)();

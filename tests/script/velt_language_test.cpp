@@ -373,4 +373,35 @@ TEST_F(VeltCalls, AChainOfScriptCallsCountsTowardsTheLimit)
     EXPECT_EQ(scriptRunDepth, 0);
 }
 
+TEST_F(VeltLanguage, EveryLoopPassIsReportedToTheHook)
+{
+    static int passes;
+    scriptLoopPassHook = [] { ++passes; };
+    struct Restore {
+        ~Restore() { scriptLoopPassHook = nullptr; }
+    } restore;
+    const struct {
+        const char8_t* script;
+        int passes;
+    } cases[] = {
+        {u8"$i <-- 0\n每当 $i < 3 的时候 { $i + <-- 1 }\n", 4}, // the pass whose condition is 0 counts
+        {u8"对每一个 从 1 到 5 之中的 $i 显示 $i\n", 5},
+        {u8"对每一个 {1, 2, 3} 之中的 $k 如果 $k = 2 那么 结束循环\n", 2},
+        {u8"对每一个 从 1 到 3 之中的 $i {\n  对每一个 从 1 到 2 之中的 $j 显示 $j\n}\n", 3 + 3 * 2},
+        {u8"如果 0 那么 每当 1 的时候 { }\n", 0}, // a skipped loop is only read
+    };
+    for (const auto& c : cases) {
+        resetScriptState();
+        passes = 0;
+        runText(c.script);
+        EXPECT_EQ(passes, c.passes) << utf8(c.script);
+    }
+    // The grammar check reads loops without running them.
+    passes = 0;
+    CVELTParser parser;
+    const std::string endless = velt_run::toGbk(utf8(u8"每当 1 的时候 { $x <-- 1 }\n"));
+    runScriptText(parser, endless.c_str(), nullptr, true);
+    EXPECT_EQ(passes, 0);
+}
+
 } // namespace
