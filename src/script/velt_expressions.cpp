@@ -8,14 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-constexpr double kTolerance = 0.0001;
-
-bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
-
-} // namespace
-
 double CVELTParser::parseNumericExpr()
 {
     // numeric-expr := comparison { ( 且 | 或 ) comparison }

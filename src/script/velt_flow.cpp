@@ -5,14 +5,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double kTolerance = 0.0001;
-
-bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
-
-} // namespace
-
 void (*scriptLoopPassHook)() = nullptr;
 
 void CVELTParser::parseAssignmentStatement()

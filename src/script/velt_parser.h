@@ -35,6 +35,31 @@ enum VELTWord : uint8_t {
 
 class CVELTParser;
 
+// The speed layer: what makes loops and repeated runs cheap, and what it rests on.
+// - Tokens: a text is scanned once per load; every cache below lives on a
+//   token and so dies with the text (the next load or reset).
+// - A variable look-up is kept on its identifier token with two counts: the
+//   parser's run count (runGeneration_, raised when its run table loses
+//   entries, that is by reset) and the program's table count
+//   (variableGeneration, raised when S, G or L entries may go, that is when a
+//   table is emptied).  This holds because no table erases entries one by one:
+//   a declaration replaces an entry in place, and the end of a run marks its
+//   run-table records unused (clearRunTable) instead of erasing them; and
+//   because references into an unordered_map survive inserts.  Whoever erases
+//   an entry must raise the matching count.
+// - An unused record stands for no variable; the next declaration of its name
+//   takes it (vacantRecord), as do the arguments of a call (the records of
+//   参数1, 参数2, ... found once per text) and 结果 (resultRecord_).
+// - A call's target is kept on its name token while scriptGeneration is
+//   unchanged; it is raised whenever names may resolve anew (aliases read,
+//   parser cache cleared), and only those steps delete cached parsers, so the
+//   parser kept with the target is alive while the count matches.
+// - Argument lists are kept per call depth and reused with their slots.
+// - Collections take large arrays from a pool that keeps released blocks of
+//   64 KB to 64 MB for the next run; the pool is never destroyed.
+// The grammar check (checkOnly) looks up no variable; it resolves calls as a
+// run does.
+
 // What a call's name was found to be, kept on the name's token.
 struct VELTCallCache {
     uint32_t generation = 0; // scriptGeneration when found
@@ -51,7 +76,7 @@ struct VELTToken {
     double number = 0;        // value of a number literal
     std::string text;
     // The entry an identifier named when last looked up, valid while both
-    // generations below still match (see variableGeneration); it may be an
+    // counts below still match (see the speed layer above); it may be an
     // unused record of the run table, which stands for no variable.
     mutable CVELTVariable* cachedVariable = nullptr;
     mutable uint32_t cachedRun = 0;

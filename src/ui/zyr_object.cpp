@@ -185,6 +185,7 @@ void ZYR_Object::destroyQuietly()
 int32_t ZYR_Object::send_message(int32_t type, int32_t code, void* data)
 {
     if (!enabled_ && kind_ != KIND_SCREEN_ROOT) {
+        // The whole 64-bit address on purpose (a 32-bit %x would cut it).
         const unsigned long long value = reinterpret_cast<uintptr_t>(data);
         if (type == MSG_KEY)
             throw ZYR_Exception(ERR_OBJECT_STATE, "状态不对，给禁用的对象传了键盘消息%d %llx。", code, value);
