@@ -113,7 +113,8 @@ double CVELTParser::parseUnary()
 {
     // unary := "(" numeric-expr ")" | "!" unary | ( "+" | "-" ) unary | number
     //        | "@" identifier | "$" variable-ref [ "[" numeric-expr "]" ] | "?" call
-    NestingLevel level(*this);
+    // The branches that nest count a level (see kMaxScriptNesting); a plain
+    // operand pays nothing for it.
     switch (token_->kind) {
     case TOKEN_NUMBER: {
         double value = token_->number;
@@ -122,6 +123,7 @@ double CVELTParser::parseUnary()
     }
     case TOKEN_LOGICAL:
         if (isWord(W_NOT)) {
+            NestingLevel level(*this);
             nextToken();
             double operand = parseUnary();
             return checkOnly ? 0 : operand == 0 ? 1 : 0;
@@ -129,6 +131,7 @@ double CVELTParser::parseUnary()
         break;
     case TOKEN_ARITHMETIC:
         if (isWord(W_PLUS) || isWord(W_MINUS)) {
+            NestingLevel level(*this);
             double sign = isWord(W_MINUS) ? -1 : 1;
             nextToken();
             return sign * parseUnary();
@@ -137,6 +140,7 @@ double CVELTParser::parseUnary()
     case TOKEN_SYMBOL:
         switch (token_->word) {
         case W_LPAREN: {
+            NestingLevel level(*this);
             nextToken();
             double value = parseNumericExpr();
             expectWord(W_RPAREN, ")");
@@ -190,6 +194,7 @@ double CVELTParser::parseVariableOperand()
     bool indexed = false;
     double key = 0;
     if (isSymbol(W_LBRACKET)) {
+        NestingLevel level(*this);
         nextToken();
         key = parseNumericExpr();
         expectWord(W_RBRACKET, "]");
@@ -230,7 +235,6 @@ std::string CVELTParser::parseStringExpr()
 std::string CVELTParser::parseStringTerm()
 {
     // string-term := "(" string-expr ")" | "~" variable-ref | string | "?" call
-    NestingLevel level(*this);
     if (token_->kind == TOKEN_STRING) {
         std::string value = checkOnly ? std::string() : token_->text;
         nextToken();
@@ -239,6 +243,7 @@ std::string CVELTParser::parseStringTerm()
     if (token_->kind == TOKEN_SYMBOL) {
         switch (token_->word) {
         case W_LPAREN: {
+            NestingLevel level(*this);
             nextToken();
             std::string value = parseStringExpr();
             expectWord(W_RPAREN, ")");
@@ -293,10 +298,10 @@ VELTCollection CVELTParser::parseCollectionExpr()
 VELTCollection CVELTParser::parseCollectionTerm()
 {
     // collection-term := "(" collection-expr ")" | "&" variable-ref | collection-literal | "?" call
-    NestingLevel level(*this);
     if (token_->kind == TOKEN_SYMBOL) {
         switch (token_->word) {
         case W_LPAREN: {
+            NestingLevel level(*this);
             nextToken();
             VELTCollection value = parseCollectionExpr();
             expectWord(W_RPAREN, ")");
@@ -332,6 +337,7 @@ VELTCollection CVELTParser::parseCollectionLiteral()
 {
     // collection-literal := "{" [ entry { "," entry } ] "}"
     // entry := numeric-expr [ ":" numeric-expr ]
+    NestingLevel level(*this); // its entries may hold collections (属于)
     if (!isSymbol(W_LBRACE))
         error(4117, "需要集合定义式。");
     nextToken();
@@ -360,7 +366,6 @@ VELTCollection CVELTParser::parseCollectionLiteral()
 VELTVarTable CVELTParser::parseStructExpr()
 {
     // structure-expr := "?" script-name "(" argument-list ")" | "(" structure-expr ")"
-    NestingLevel level(*this);
     if (isSymbol(W_QUESTION)) {
         nextToken();
         if (token_->kind != TOKEN_IDENTIFIER)
@@ -379,6 +384,7 @@ VELTVarTable CVELTParser::parseStructExpr()
         return function->second(*this, parameters);
     }
     if (isSymbol(W_LPAREN)) {
+        NestingLevel level(*this);
         nextToken();
         VELTVarTable value = parseStructExpr();
         expectWord(W_RPAREN, ")");
@@ -501,10 +507,10 @@ void CVELTParser::parseArgumentList(VELTArgumentList& arguments)
 void CVELTParser::parseArgument(VELTArgumentList& arguments)
 {
     // argument := "(" argument ")" | "?" call | numeric-expr | collection-expr | string-expr
-    NestingLevel level(*this);
     int kind = token_->kind;
     VELTWord word = kind == TOKEN_STRING ? W_NONE : VELTWord(token_->word);
     if (word == W_LPAREN) {
+        NestingLevel level(*this);
         nextToken();
         if (!canBeginArgument())
             error(4104, "需要参数。");

@@ -151,7 +151,7 @@ int32_t scriptNesting = 0;
 void CVELTParser::refuseNesting()
 {
     --scriptNesting; // the level that went past the limit is not entered
-    error(4096, "嵌套超过%d层（括号、运算符、显示列表、参数、语句或脚本调用），脚本可能有误。", kMaxScriptNesting);
+    error(4096, "嵌套超过%d层（括号、运算符、下标、集合、语句块或脚本调用），脚本可能有误。", kMaxScriptNesting);
 }
 
 void CVELTParser::reportExpected(int code, int expectedKind, const char* expectedText)
@@ -430,8 +430,8 @@ VELTWord CVELTParser::readLogicalOperator()
 std::string CVELTParser::parseLoopVariableName()
 {
     // loop-variable := "(" loop-variable ")" | "$" identifier
-    NestingLevel level(*this);
     if (isSymbol(W_LPAREN)) {
+        NestingLevel level(*this);
         nextToken();
         std::string name = parseLoopVariableName();
         expectWord(W_RPAREN, ")");

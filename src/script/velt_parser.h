@@ -85,11 +85,12 @@ struct VELTToken {
 };
 
 // How deeply the runs in progress may nest, all scripts together: each
-// parenthesis, unary operator, index, display list, argument, statement
-// inside a block or conditional and script call is one level.  Scripts are
-// data: nesting past the limit is a script error (4096), never a stack
-// overflow.  No script written by hand comes near it; the deepest a test
-// reaches survives in every build, the sanitizers' too.
+// parenthesis (of any expression, display list, argument or loop variable),
+// unary operator, index, collection literal, block or statement body and
+// script call is one level; a plain operand or statement is none.  Scripts
+// are data: nesting past the limit is a script error (4096), never a stack
+// overflow.  No script written by hand comes near it, and at it the stack
+// holds about 2.5 MB in a build with the sanitizers (less in the others).
 constexpr int32_t kMaxScriptNesting = 1000;
 // The nesting of the runs in progress.
 extern int32_t scriptNesting;

@@ -12,7 +12,6 @@ void CVELTParser::parseStatement()
 {
     // statement := assignment | "?" call | if | for-each | while | display
     //            | display-line | 结束 | 重新循环 | 结束循环 | (nothing)
-    NestingLevel level(*this);
     if (token_->kind == TOKEN_SYMBOL) {
         switch (token_->word) {
         case W_DOLLAR: case W_TILDE: case W_AMP: case W_HASH: parseAssignmentStatement(); return;
@@ -67,6 +66,7 @@ void CVELTParser::parseStatementList()
 void CVELTParser::parseBlockOrStatement()
 {
     // block-or-statement := "{" statement-list "}" | statement
+    NestingLevel level(*this);
     if (isSymbol(W_LBRACE)) {
         expectWord(W_LBRACE, "{");
         parseStatementList();
@@ -179,10 +179,10 @@ void CVELTParser::parseDisplayItem()
 {
     // display-item := "(" display-list ")" | "#" variable-ref | "?" call
     //               | numeric-expr | collection-expr | string-expr
-    NestingLevel level(*this);
     int kind = token_->kind;
     VELTWord word = kind == TOKEN_STRING ? W_NONE : VELTWord(token_->word);
     if (word == W_LPAREN) {
+        NestingLevel level(*this);
         nextToken();
         parseDisplayList();
         expectWord(W_RPAREN, ")");

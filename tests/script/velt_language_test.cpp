@@ -334,6 +334,8 @@ TEST_F(VeltCalls, NestingPastTheLimitIsAScriptError)
         {"display lists", [](int n) { return utf8(u8"显示 ") + repeated("(", n) + "1" + repeated(")", n); }, 900},
         {"arguments", [](int n) { return "?f(" + repeated("(", n) + "1" + repeated(")", n) + ")"; }, 900},
         {"calls in arguments", [](int n) { return "$x <-- " + repeated("?f(", n) + "1" + repeated(")", n); }, 300},
+        {"memberships", [](int n) { return "$x <-- " + repeated(utf8(u8"1 属于 {"), n) + "1" + repeated("}", n); }, 900},
+        {"structures", [](int n) { return "#x <-- " + repeated("(", n) + utf8(u8"?S测试资料(1)") + repeated(")", n); }, 900},
         {"conditionals", [](int n) { return repeated(utf8(u8"如果 1 那么 "), n) + "$x <-- 1"; }, 900},
         {"loop variables",
          [](int n) { return utf8(u8"对每一个 从 1 到 1 之中的 ") + repeated("(", n) + "$i" + repeated(")", n) + " $x <-- 1"; },
