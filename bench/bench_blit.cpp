@@ -1,8 +1,13 @@
 // Full-screen (640 x 480) blits against a memcpy of the window's bytes.
 //
-// Every blit benchmark reports "x_memcpy": its time per frame divided by the
-// time of one memcpy of the window's 640 x 480 x 4 bytes, measured in the same
-// run.  Runs headless on SDL's dummy video driver.
+// Every blit benchmark reports "x_memcpy": its fastest frame divided by the
+// fastest memcpy of the window's 640 x 480 x 4 bytes, measured in the same
+// run.  Both sides are the fastest of many: a mean against a minimum would
+// fold the machine's noise (interrupts, other load, a shared host's steal
+// time) into the figure, which then differed from machine to machine by
+// that alone.  The benchmark's own time is still the mean.  BM_Memcpy also
+// reports "avx2": whether the AVX2 clones of the row kernels are the ones
+// that run.  Runs headless on SDL's dummy video driver.
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -46,12 +51,13 @@ double memcpyNanoseconds()
     return best;
 }
 
-// Runs `frame` per iteration and reports its time as a multiple of memcpy.
+// Runs `frame` per iteration and reports its fastest time as a multiple of
+// the fastest memcpy.
 template <typename Frame>
 void measure(benchmark::State& state, Frame frame)
 {
     const double baseline = memcpyNanoseconds();
-    state.counters["x_memcpy"] = meanNanoseconds(state, frame) / baseline;
+    state.counters["x_memcpy"] = fastestIterationNanoseconds(state, frame) / baseline;
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
 
@@ -79,6 +85,7 @@ void BM_Memcpy(benchmark::State& state)
     const size_t bytes = size_t(window()->getSDLSurface()->pitch) * kHeight;
     std::vector<uint8_t> from(bytes, 7), to(bytes);
     measure(state, [&] { std::memcpy(to.data(), from.data(), bytes); });
+    state.counters["avx2"] = __builtin_cpu_supports("avx2") ? 1 : 0;
 }
 BENCHMARK(BM_Memcpy);
 

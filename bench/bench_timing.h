@@ -31,6 +31,22 @@ double meanNanoseconds(benchmark::State& state, Step step)
     return total / double(state.iterations());
 }
 
+// Runs `step` once per benchmark iteration; its fastest time in nanoseconds.
+// Set against a baseline that is itself a fastest run, so that the machine's
+// noise does not go into the ratio.
+template <typename Step>
+double fastestIterationNanoseconds(benchmark::State& state, Step step)
+{
+    double fastest = 1e18;
+    for (auto _ : state) {
+        const double start = nowNanoseconds();
+        step();
+        benchmark::ClobberMemory();
+        fastest = std::min(fastest, nowNanoseconds() - start);
+    }
+    return fastest;
+}
+
 // The fastest of `runs` timed runs of `step`, after `warmUps` untimed ones.
 template <typename Step>
 double fastestNanoseconds(int runs, Step step, int warmUps = 0)

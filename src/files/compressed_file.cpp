@@ -127,6 +127,7 @@ int32_t readCompressedDocument(const char* path, char*& buffer)
     uint8_t* bytes = reinterpret_cast<uint8_t*>(file);
     size_t length = size_t(fileLength);
 
+    // Flag bytes other than 0 and 1 are refused on purpose: no writer makes them, so they mean damage.
     if (length < sizeof compressedFileMagic || memcmp(bytes, compressedFileMagic, sizeof compressedFileMagic) != 0 ||
         length < kCompressedDocumentHeaderSize || bytes[18] > 1 || bytes[19] > 1) {
         deleteBuffer(file);
@@ -359,6 +360,7 @@ int32_t CFileCompress::loadArchive(const char* path)
     uint8_t* bytes = reinterpret_cast<uint8_t*>(file);
     size_t length = size_t(fileLength);
 
+    // Flag bytes other than 0 and 1 are refused on purpose: no writer makes them, so they mean damage.
     if (length < 2 || bytes[0] > 1 || bytes[1] > 1) {
         writeLog("%s 的格式未识别\n", path);
         return -1;

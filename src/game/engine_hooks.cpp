@@ -18,6 +18,8 @@
 #include "graphics/picture_id.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "script/velt_parser.h"
+#include "ui/busy_guard.h"
 #include "ui/event_source.h"
 #include "world/game_data.h"
 #include "world/role_portraits.h"
@@ -53,6 +55,12 @@ void leaveFullScreen()
     setFullScreen(0);
 }
 
+// script/velt_parser.h: see installEngineHooks.
+void countScriptLoopPass()
+{
+    busyGuard.step();
+}
+
 } // namespace
 
 void installEngineHooks()
@@ -80,4 +88,8 @@ void installEngineHooks()
     // ui/event_source.h: the quit question when the window is closed.  The
     // question box is not built yet: closing the window ends the game.
     quitRequestHandler = throwGameQuit;
+
+    // script/velt_parser.h: every pass of a script loop is a step of the busy
+    // guard, which hands the quit requests on when a loop never waits.
+    scriptLoopPassHook = countScriptLoopPass;
 }

@@ -222,7 +222,18 @@ CGraphInterface* CGraphSDL::clone()
     copy->englishFontSize = englishFontSize;
     copy->updatesSuspended = updatesSuspended;
     copy->alphaFlag = alphaFlag;
-    copy->setCaption(caption);
+    try {
+        // The fonts open now, at the original's sizes: a copy without them
+        // would open the default ones at its first glyph.
+        if (chineseFont != nullptr)
+            copy->setChineseFont(chineseFontPath, chineseFontSize);
+        if (englishFont != nullptr)
+            copy->setEnglishFont(englishFontPath, englishFontSize);
+        copy->setCaption(caption);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
     return copy;
 }
 

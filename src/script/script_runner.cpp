@@ -48,6 +48,8 @@ private:
     CVELTParser& parser_;
 };
 
+// A script running itself is refused on purpose: its one parser holds the
+// running text's position and run table, which a second run would overwrite.
 [[noreturn]] void refuseRecursion(CVELTParser* caller, const std::string& path)
 {
     if (caller)

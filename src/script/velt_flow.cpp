@@ -5,13 +5,7 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double kTolerance = 0.0001;
-
-bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
-
-} // namespace
+void (*scriptLoopPassHook)() = nullptr;
 
 void CVELTParser::parseAssignmentStatement()
 {
@@ -233,6 +227,8 @@ void CVELTParser::parseWhile()
     expectWord(K_WHILE, "每当");
     ParserPosition start = savePosition();
     for (;;) {
+        if (scriptLoopPassHook && !checkOnly)
+            scriptLoopPassHook();
         restorePosition(start);
         double condition = roundHalfAway(parseNumericExpr());
         expectWord(K_WHEN, "的时候");
@@ -298,6 +294,8 @@ void CVELTParser::parseForEach()
 
     // One pass; false when the loop is left.
     auto pass = [&](double key, double value) {
+        if (scriptLoopPassHook)
+            scriptLoopPassHook();
         setNumber(*keyVariable, key);
         if (valueVariable)
             setNumber(*valueVariable, value);

@@ -10,12 +10,15 @@
 #include <vector>
 
 bool gameQuitting = false;
+uint64_t eventLoopPasses = 0;
 void (*quitRequestHandler)() = throwGameQuit;
 volatile std::sig_atomic_t quitSignalReceived = 0;
 
+EventSourceFactory eventSourceFactory = nullptr;
+
 CZYREvent* createEventSource()
 {
-    return new CEventSDL();
+    return eventSourceFactory != nullptr ? eventSourceFactory() : new CEventSDL();
 }
 
 namespace {
@@ -191,6 +194,7 @@ void CZYREvent::run()
     } forget{stop, this};
 
     while (!gameQuitting) {
+        ++eventLoopPasses;
         if (quitSignalReceived)
             throwGameQuit();
         const uint32_t now = getTicks();
@@ -277,6 +281,24 @@ void CZYREvent::tickTimers(uint32_t now)
         else
             node = timer->getLayerNode()->next;
     }
+}
+
+int takeQuitRequests()
+{
+    // A signal ends the game without a question, as it does at a loop pass.
+    if (quitSignalReceived)
+        throwGameQuit();
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return 0;
+    SDL_PumpEvents();
+    int taken = 0;
+    SDL_Event request;
+    while (SDL_PeepEvents(&request, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+        ++taken;
+        if (quitRequestHandler)
+            quitRequestHandler();
+    }
+    return taken;
 }
 
 // ---------------------------------------------------------------------------

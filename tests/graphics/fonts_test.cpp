@@ -3,6 +3,8 @@
 // pictures, font sizes restored, the top-offset probe and font errors.
 #include "picture_fixture.h"
 
+#include <memory>
+
 #include "graphics/fonts.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/rich_text.h"
@@ -208,6 +210,28 @@ TEST_F(TextDrawing, SizeCodesDrawLargerAndTheFontsComeBack)
     EXPECT_LT(small_a.h, 16);
     EXPECT_EQ(large.chineseFontSize, 20);
     EXPECT_EQ(large.englishFontSize, 22);
+}
+
+TEST_F(TextDrawing, ACopyDrawsItsFirstGlyphsInTheOriginalsFonts)
+{
+    CGraphSDL original(120, 60);
+    original.setChineseFont(nullptr, 40);
+    original.setEnglishFont(nullptr, 36);
+    std::unique_ptr<CGraphInterface> copy(original.clone());
+    ASSERT_NE(copy, nullptr);
+    for (auto draw : {&CGraphInterface::drawGlyphCN, &CGraphInterface::drawGlyphEN}) {
+        const char* glyph = draw == &CGraphInterface::drawGlyphCN ? "国" : "W";
+        SCOPED_TRACE(glyph);
+        original.clearRect(&original.bounds);
+        copy->clearRect(&copy->bounds);
+        (original.*draw)(10, 10, glyph, &original.bounds, &kWhite);
+        (copy.get()->*draw)(10, 10, glyph, &copy->bounds, &kWhite);
+        const ZYR_RECT ink = inkBounds(&original, whole(&original));
+        EXPECT_GT(ink.h, 24);
+        EXPECT_EQ(inkBounds(copy.get(), whole(copy.get())), ink);
+    }
+    EXPECT_EQ(copy->chineseFontSize, 40);
+    EXPECT_EQ(copy->englishFontSize, 36);
 }
 
 TEST_F(TextDrawing, InlinePicturesStandOnTheLineAndShrinkToTheBox)
