@@ -1,6 +1,7 @@
 #include "world/description_texts.h"
 
 #include "world/game_data.h"
+#include "world/lead_name.h"
 #include "world/suit_rules.h"
 #include "world/text_building.h"
 
@@ -123,8 +124,7 @@ void appendCombination(std::string& text, int colour, std::string_view name, int
 std::string shownRoleName(const RoleRecord& role)
 {
     std::string name(role.textOf(RoleField::Name, kRoleNameBytes));
-    // lead name: return expandLeadName(name.c_str()); once world/lead_name.h lands
-    return name;
+    return expandLeadName(name.c_str());
 }
 
 std::string_view artName(int art)

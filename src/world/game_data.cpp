@@ -5,16 +5,6 @@
 
 GameData gameData;
 
-const ZYR_COLOR colorShade(1, 1, 1, 95);
-const ZYR_COLOR colorPaleGold(207, 207, 175, 255);
-const ZYR_COLOR colorWhite(255, 255, 255, 255);
-const ZYR_COLOR colorRed(255, 0, 0, 255);
-const ZYR_COLOR colorGreen(0, 255, 0, 255);
-const ZYR_COLOR colorBlue(0, 0, 255, 255);
-const ZYR_COLOR colorBlack(1, 0, 0, 255);
-const ZYR_COLOR colorYellow(255, 255, 0, 255);
-const ZYR_COLOR colorMagenta(255, 0, 255, 255);
-const ZYR_COLOR colorGrey(95, 95, 95, 255);
 const ZYR_COLOR defaultBracketColors[4] = {
     ZYR_COLOR(uint32_t(0xFF00FFFFu)),
     ZYR_COLOR(uint32_t(0xFF00FF00u)),

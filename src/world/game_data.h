@@ -273,16 +273,6 @@ struct GameData {
 extern GameData gameData;
 
 // Shared colour constants.
-extern const ZYR_COLOR colorShade;
-extern const ZYR_COLOR colorPaleGold;
-extern const ZYR_COLOR colorWhite;
-extern const ZYR_COLOR colorRed;
-extern const ZYR_COLOR colorGreen;
-extern const ZYR_COLOR colorBlue;
-extern const ZYR_COLOR colorBlack;   // red 1 keeps it apart from the colour key 0, 0, 0
-extern const ZYR_COLOR colorYellow;
-extern const ZYR_COLOR colorMagenta;
-extern const ZYR_COLOR colorGrey;
 // Defaults of the story-text bracket colours Color1..Color4, each made from one
 // packed value 0xAARRGGBB.
 extern const ZYR_COLOR defaultBracketColors[4];

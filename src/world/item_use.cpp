@@ -1,6 +1,8 @@
 #include "world/item_use.h"
 
+#include "base/zyr_color.h"
 #include "script/script_bridge.h"
+#include "ui/message_services.h"
 #include "world/bag.h"
 #include "world/description_texts.h"
 #include "world/game_data.h"
@@ -70,8 +72,9 @@ void comprehend(int role, int item)
         return;
     (*record)[RoleField::ArtFirst + slot] = int16_t(combined);
     (*record)[RoleField::ArtExperienceFirst + slot] = 900;
-    [[maybe_unused]] const std::string text = comprehensionText(role, combined);
-    // message: showNoticeMessage(text.c_str(), ZYR_COLOR(uint32_t(0)), 0, 3); once the message services land
+    const std::string text = comprehensionText(role, combined);
+    const ZYR_COLOR unset(uint32_t(0));
+    showNoticeMessage(text.c_str(), &unset, 0, 3);
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "world/role_growth.h"
 
+#include "base/zyr_color.h"
+#include "ui/message_services.h"
+#include "ui/obj_msgbox.h"
+#include "world/dialogue.h"
+
 #include "world/companions.h"
 #include "world/description_texts.h"
 #include "world/game_data.h"
@@ -71,8 +76,9 @@ void advanceLeadTalent(RoleRecord& lead)
         if (lead[RoleField::Talent] != step.from)
             continue;
         lead[RoleField::Talent] = step.to;
-        [[maybe_unused]] const std::string text = talentAdvanceText(step.to);
-        // message: CObjMsgBox box(nullptr); box.runDialogue(text.c_str(), 0, 0, 0); once the message services land
+        const std::string text = talentAdvanceText(step.to);
+        CObjMsgBox box(nullptr);
+        runDialogue(box, text.c_str(), 0, 0, 0);
         return;
     }
 }
@@ -236,10 +242,10 @@ std::string describeRoleChanges(const RoleRecord& before, const RoleRecord& afte
     return label + name + " " + value + "的属性没有任何变化";
 }
 
-void showRoleChanges(const RoleRecord& before, const RoleRecord& after, [[maybe_unused]] int timeoutMs)
+void showRoleChanges(const RoleRecord& before, const RoleRecord& after, int timeoutMs)
 {
-    [[maybe_unused]] const std::string message = describeRoleChanges(before, after);
-    // message: showTimedMessage(message.c_str(), colorWhite, timeoutMs, 0); once the message services land
+    const std::string message = describeRoleChanges(before, after);
+    showTimedMessage(message.c_str(), &colorWhite, timeoutMs, 0);
 }
 
 std::string talentAdvanceText(int art)

@@ -4,6 +4,7 @@
 // program-start state when the test ends; `rand` is seeded.
 #pragma once
 
+#include "base/replay_flags.h"
 #include "world/game_data.h"
 #include "world/record_layouts.h"
 
@@ -31,8 +32,16 @@ public:
         gameData.TeamList[0] = 0;
         setPlaythrough(1);
         srand(20240601);
+        // No screen here: the boxes the rules show (a talent advance, the
+        // changes of a role, a comprehension) stay silent, as while a replay
+        // seeks; their texts are tested where they are built.
+        replaySeeking = true;
     }
-    ~SmallGame() { gameData.reset(); }
+    ~SmallGame()
+    {
+        replaySeeking = false;
+        gameData.reset();
+    }
     SmallGame(const SmallGame&) = delete;
     SmallGame& operator=(const SmallGame&) = delete;
 
