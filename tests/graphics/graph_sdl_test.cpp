@@ -114,6 +114,21 @@ TEST_F(SurfaceTest, SavedPngReadsBackWithTheSamePixels)
     EXPECT_EQ(rgba(back->getPixel(15, 7)), (Rgba{200, 100, 50, 255}));
 }
 
+TEST_F(SurfaceTest, PngGoesThroughAUniqueTemporaryFile)
+{
+    // Files with the names a fixed temporary name would take are not the
+    // writer's: they stay as they are, and the picture is written.
+    TempDir dir;
+    Surface s(createSurface(4, 4, 0));
+    dir.write("thumb.png.tmp", "someone else's");
+    dir.makeDir("shot.png.tmp");
+    EXPECT_EQ(s->savePNG(dir.file("thumb.png").c_str()), 0);
+    EXPECT_EQ(s->savePNG(dir.file("shot.png").c_str()), 0);
+    EXPECT_EQ(dir.read("thumb.png.tmp"), "someone else's");
+    EXPECT_EQ(dir.read("thumb.png").substr(1, 3), "PNG");
+    EXPECT_EQ(dir.read("shot.png").substr(1, 3), "PNG");
+}
+
 TEST_F(SurfaceTest, FailedPngWriteIsLoggedAndKeepsWhatWasThere)
 {
     TempDir dir;
