@@ -43,7 +43,8 @@ void startUpdater();
 // was cancelled or closed, or when no display is available.
 const char* inputTextDialog(const char* prompt, const char* initial);
 
-// A modal information box with an OK button; the text (GBK) is shown exactly.
+// A modal information box with an OK button; the text (GBK) is shown exactly,
+// a byte that is not GBK as "\xFF" (the rest of the text still shown).
 // A null title shows the product name.  Without a display the text goes to
 // standard error as "title: text".
 //

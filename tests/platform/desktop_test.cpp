@@ -257,6 +257,29 @@ TEST_F(DialogTest, TraditionalLanguageConvertsBothWays)
     closeChineseConverters();
 }
 
+TEST_F(DialogTest, AMessageWithBytesThatAreNotGbkArrivesWholeWithThemEscaped)
+{
+    // The name of a pack read from a damaged list, in the start-up error.
+    ASSERT_TRUE(openChineseConverters());
+    std::string seenText;
+    setSystemMessageHook([&](const std::string& text, const std::string&) { seenText = text; });
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        Language = language;
+        showSystemMessage("Open pak/\xFF\xFE简.pak error!", "Error");
+        EXPECT_EQ(seenText, "Open pak/\\xFF\\xFE" + utf8(language ? u8"簡" : u8"简") + ".pak error!");
+    }
+    closeChineseConverters();
+
+    // Without a display the console gets the same text.
+    setSystemMessageHook(nullptr);
+    ScopedEnv console("MIREL_CONSOLE_DIALOGS", "1");
+    Language = 0;
+    testing::internal::CaptureStderr();
+    showSystemMessage("Open pak/\xFF.pak error!", "Error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Open pak/\\xFF.pak error!\n");
+}
+
 TEST_F(DialogTest, InputResults)
 {
     struct Case {
