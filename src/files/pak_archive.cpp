@@ -103,7 +103,7 @@ void CPakArchive::open(const char* listPath)
     std::string list = slashesForward(listPath ? listPath : "");
     if (list.size() > kPakNameMax)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.substr(0, kPakNameMax).c_str());
-    FILE* listFile = fopen(list.c_str(), "r");
+    FILE* listFile = fopen(list.c_str(), "re");
     if (!listFile)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.c_str());
     std::string text;
@@ -129,7 +129,7 @@ void CPakArchive::openPack(const std::string& packPath)
 {
     auto pack = std::make_unique<Pack>();
     pack->path = packPath;
-    pack->file = fopen(packPath.c_str(), "rb");
+    pack->file = fopen(packPath.c_str(), "rbe");
     if (!pack->file)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", packPath.c_str());
 

@@ -24,6 +24,7 @@
 #include "base/log.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
 
@@ -47,9 +48,10 @@ TTF_Font* openFont(const char* gbkPath, int size)
     if (utf8Path == nullptr)
         return nullptr;
     gbkToUtf8(gbkPath, utf8Path, 3 * length + 1);
-    TTF_Font* font = TTF_OpenFont(utf8Path, size);
+    // SDL_ttf keeps the file open as long as the font.
+    SDL_RWops* stream = openFileStream(utf8Path);
     std::free(utf8Path);
-    return font;
+    return stream ? TTF_OpenFontRW(stream, 1, size) : nullptr;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ int programArgc = 0;
 char** programArgv = nullptr;
 void (*leaveFullScreenHook)() = nullptr;
 
-const char* const kPatchDescriptionAddress = "http://update.mirel-game.example/mirel/gamepatch.zml";
+const char* const kPatchDescriptionAddress = "https://update.mirel-game.example/mirel/gamepatch.zml";
 
 namespace {
 

@@ -17,7 +17,8 @@
 extern int programArgc;
 extern char** programArgv;
 
-// Address of the published patch description the updater fetches.
+// Address of the published patch description the updater fetches: https,
+// since the fetched file is parsed and the release page it names is opened.
 extern const char* const kPatchDescriptionAddress;
 
 // Opens an existing folder or an "http://" / "https://" address with the

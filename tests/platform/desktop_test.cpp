@@ -177,8 +177,13 @@ TEST_F(UpdaterTest, StartsInTheBackgroundWithItsArgumentsAndOutputDiscarded)
     bool recorded = waitForFile(record) && waitForFile(record + ".pid");
     std::string output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(recorded);
-    EXPECT_EQ(recordedArguments(record),
+    const std::vector<std::string> arguments = recordedArguments(record);
+    EXPECT_EQ(arguments,
               (std::vector<std::string>{"-q", kPatchDescriptionAddress, "-O", "updatepatch.zml", "--timeout=30"}));
+    // Fetched over https, from the download server's gamepatch.zml.
+    ASSERT_EQ(arguments.size(), 5u);
+    EXPECT_EQ(arguments[1].rfind("https://", 0), 0u) << arguments[1];
+    EXPECT_TRUE(arguments[1].ends_with("/gamepatch.zml")) << arguments[1];
     EXPECT_EQ(output.find("updater-noise"), std::string::npos);
     // Nothing is left for the game to reap.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
