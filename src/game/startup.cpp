@@ -21,6 +21,7 @@
 #include "ui/zyr_object.h"
 #include "world/resource_loader.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -196,6 +197,10 @@ void shutdownGame(int status)
 
 int gameMain(int argc, char** argv)
 {
+    // Under a file size limit ("ulimit -f") a write that passes it must fail
+    // with EFBIG and take the normal error path (logged, the old file kept),
+    // not end the game by the signal.
+    signal(SIGXFSZ, SIG_IGN);
     programArgc = argc;
     programArgv = argv;
     scriptRoot = "mirel/velt/";

@@ -15,12 +15,6 @@ const ZYR_COLOR colorBlack(1, 0, 0, 255);
 const ZYR_COLOR colorYellow(255, 255, 0, 255);
 const ZYR_COLOR colorMagenta(255, 0, 255, 255);
 const ZYR_COLOR colorGrey(95, 95, 95, 255);
-const ZYR_COLOR defaultBracketColors[4] = {
-    ZYR_COLOR(uint32_t(0xFF00FFFFu)),
-    ZYR_COLOR(uint32_t(0xFF00FF00u)),
-    ZYR_COLOR(uint32_t(0xFFFFFF00u)),
-    ZYR_COLOR(uint32_t(0xFFFF0000u)),
-};
 
 const StoryCollections::Binding StoryCollections::kBindings[6] = {
     {"S所有轻功", &StoryCollections::lightSkillSet},

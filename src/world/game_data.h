@@ -272,6 +272,5 @@ extern const ZYR_COLOR colorBlack;   // red 1 keeps it apart from the colour key
 extern const ZYR_COLOR colorYellow;
 extern const ZYR_COLOR colorMagenta;
 extern const ZYR_COLOR colorGrey;
-// Defaults of the story-text bracket colours Color1..Color4, each made from one
-// packed value 0xAARRGGBB.
-extern const ZYR_COLOR defaultBracketColors[4];
+// The story-text bracket colours and their defaults are settings
+// (bracketColors, files/settings.h).
