@@ -119,8 +119,9 @@ TEST(AtomicFileWriter, ALinkStaysALinkAndTheFileItLeadsToIsReplaced)
         EXPECT_TRUE(isLink(dir.file(c.written)));
         EXPECT_EQ(dir.read(c.written), "new");
         EXPECT_EQ(dir.read(c.replaced), "new");
-        if (std::string(c.replaced) != "real/new.cfg")
+        if (std::string(c.replaced) != "real/new.cfg") {
             EXPECT_EQ(modeOf(dir.file(c.replaced)), 0640u);
+        }
         EXPECT_EQ(entriesIn(dir.file("real")), std::string(c.written) == "real/d.cfg" ? 2u : 1u)
             << "no temporary file is left";
     }

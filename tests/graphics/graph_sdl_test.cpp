@@ -9,6 +9,7 @@
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
 #include "support/temp_dir.h"
+#include "support/test_gaps.h"
 #include "support/text.h"
 
 namespace {
@@ -157,8 +158,10 @@ protected:
         namespace fs = std::filesystem;
         const fs::path chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
         const fs::path english = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-        if (!fs::exists(chinese) || !fs::exists(english))
-            GTEST_SKIP() << "fonts-wqy-microhei and fonts-dejavu-core are needed";
+        if (!fs::exists(chinese) || !fs::exists(english)) {
+            cannotRunHere("fonts-wqy-microhei and fonts-dejavu-core are needed");
+            return;
+        }
         dir_.makeDir("resource");
         fs::copy_file(chinese, dir_.file("resource/MSYH.TTF"));
         fs::copy_file(english, dir_.file("resource/consola.ttf"));

@@ -3,6 +3,7 @@
 #include "files/settings.h"
 #include "base/text_encoding.h"
 #include "support/temp_dir.h"
+#include "support/test_gaps.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -348,8 +349,11 @@ TEST_F(DialogTest, LongInputIsCutTo999BytesOnACharacterBoundary)
 
 TEST(DialogFallback, WithoutADisplayMessagesGoToStandardError)
 {
-    if (gdk_display_get_default())
-        GTEST_SKIP() << "the toolkit already holds a display in this process";
+    if (gdk_display_get_default()) {
+        // The dialogs under the X server ran before in this process.
+        cannotRunHere("the toolkit already holds a display in this process");
+        return;
+    }
     ScopedEnv noDisplay("DISPLAY", "");
     testing::internal::CaptureStderr();
     showSystemMessage("数据缺失", "Error");
@@ -467,7 +471,7 @@ protected:
             setenv("SDL_VIDEODRIVER", "x11", 1); // a run with a screen
         unsetenv("MIREL_CONSOLE_DIALOGS");
         if (!display || !*display || !gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "no display";
+            cannotRunHere("no X display for the toolkit");
     }
     void TearDown() override { resetSettingsGlobals(); }
 
