@@ -164,7 +164,7 @@ std::string gbkToUtf8Escaped(const char* source)
         return out;
     }
     char* in = const_cast<char*>(source);
-    char chunk[1024];
+    char chunk[16384];
     while (left > 0) {
         char* to = chunk;
         size_t room = sizeof chunk;
@@ -176,7 +176,6 @@ std::string gbkToUtf8Escaped(const char* source)
         escape(uint8_t(*in));
         ++in;
         --left;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(cd);
     return out;
