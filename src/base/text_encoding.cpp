@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <opencc/opencc.h>
@@ -174,6 +175,59 @@ size_t utf8ToGbk(const char* source, char* destination, size_t capacity)
 {
     return convertEncoding("utf8", "gbk", source, source ? strlen(source) + 1 : 0, destination,
                            capacity);
+}
+
+std::string gbkToUtf8Escaped(const char* source)
+{
+    std::string out;
+    if (!source)
+        return out;
+    auto escape = [&out](uint8_t byte) {
+        static const char kHex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    size_t left = strlen(source);
+    iconv_t cd = iconv_open("utf8", "gbk");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // No converter: ASCII as it is, every other byte escaped.
+        for (; *source; ++source) {
+            if (uint8_t(*source) < 0x80)
+                out += *source;
+            else
+                escape(uint8_t(*source));
+        }
+        return out;
+    }
+    char* in = const_cast<char*>(source);
+    char chunk[16384];
+    while (left > 0) {
+        char* to = chunk;
+        size_t room = sizeof chunk;
+        size_t result = iconv(cd, &in, &left, &to, &room);
+        out.append(chunk, size_t(to - chunk));
+        if (result != size_t(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL (a lead byte at the very end): show the byte, go on.
+        escape(uint8_t(*in));
+        ++in;
+        --left;
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string toTraditionalUtf8(const std::string& utf8)
+{
+    if (toTraditional == kNoConverter)
+        return utf8;
+    char* converted = opencc_convert_utf8(toTraditional, utf8.c_str(), utf8.size());
+    if (!converted)
+        return utf8;
+    std::string out = converted;
+    opencc_convert_utf8_free(converted);
+    return out;
 }
 
 void toSimplifiedGbk(const char* source, char* destination, size_t capacity)

@@ -8,5 +8,6 @@
 // folder below it), with the folder path, a '/' and the name.  Names beginning
 // with '.' are skipped; no order is promised.  A folder that cannot be opened
 // walks nothing; a folder reached twice through symbolic links is walked once.
+// A visit that throws ends the walk, with every folder it opened closed.
 void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
                    bool recursive);

@@ -241,6 +241,10 @@ void shutdownGame(int status)
 
 int gameMain(int argc, char** argv)
 {
+    // Under a file size limit ("ulimit -f") a write that passes it must fail
+    // with EFBIG and take the normal error path (logged, the old file kept),
+    // not end the game by the signal.
+    signal(SIGXFSZ, SIG_IGN);
     programArgc = argc;
     programArgv = argv;
     scriptRoot = "mirel/velt/";

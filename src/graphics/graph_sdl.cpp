@@ -25,12 +25,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "graphics/pixel_ops.h"
 #include "files/file_services.h"
 #include "base/log.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
 
@@ -478,9 +480,21 @@ void pngWarning(png_structp, png_const_charp message)
     std::fprintf(stderr, "libpng: warning: %s\n", message);
 }
 
-// The libpng calls, kept free of C++ objects because a libpng error leaves
-// through longjmp.  Returns 0, or -1 after an error.
-int writePNGStream(FILE* file, SDL_Surface* surface, png_bytep* rows)
+// libpng hands its output to the atomic writer.
+void pngWriteData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* writer = static_cast<AtomicFileWriter*>(png_get_io_ptr(png));
+    if (!writer->write(data, length))
+        png_error(png, "write error");
+}
+
+void pngFlush(png_structp)
+{
+}
+
+// The libpng calls, kept free of C++ objects with destructors because a
+// libpng error leaves through longjmp.  Returns 0, or -1 after an error.
+int writePNGStream(AtomicFileWriter* writer, SDL_Surface* surface, png_bytep* rows)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError,
                                               pngWarning);
@@ -504,7 +518,7 @@ int writePNGStream(FILE* file, SDL_Surface* surface, png_bytep* rows)
         colourType = PNG_COLOR_TYPE_PALETTE;
     else if (format->Amask != 0)
         colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    png_init_io(png, file);
+    png_set_write_fn(png, writer, pngWriteData, pngFlush);
     png_set_IHDR(png, info, png_uint_32(surface->w), png_uint_32(surface->h), 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -531,38 +545,23 @@ int writePNG(const char* path, SDL_Surface* surface)
 {
     if (path == nullptr || surface == nullptr)
         return -1;
-    // Written beside the target and renamed into place, so a failure keeps
-    // the old file.
-    const size_t length = std::strlen(path);
-    char* temporary = static_cast<char*>(std::malloc(length + 5));
-    if (temporary == nullptr)
-        return -1;
-    std::snprintf(temporary, length + 5, "%s.tmp", path);
-    FILE* file = std::fopen(temporary, "wb");
-    if (file == nullptr) {
-        std::perror("fopen error");
-        std::free(temporary);
+    // Through the atomic writer: a failure keeps the old file.
+    AtomicFileWriter writer;
+    if (!writer.open(path)) {
+        writeLog("Cannot create %s\n", path);
         return -1;
     }
     int result = -1;
-    png_bytep* rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(surface->h ? surface->h : 1)));
-    if (rows != nullptr && SDL_LockSurface(surface) == 0) {
+    std::vector<png_bytep> rows(size_t(surface->h > 0 ? surface->h : 1));
+    if (SDL_LockSurface(surface) == 0) {
         for (int row = 0; row < surface->h; ++row)
-            rows[row] = static_cast<png_bytep>(surface->pixels) + row * surface->pitch;
-        result = writePNGStream(file, surface, rows);
+            rows[size_t(row)] = static_cast<png_bytep>(surface->pixels) + row * surface->pitch;
+        result = writePNGStream(&writer, surface, rows.data());
         SDL_UnlockSurface(surface);
     }
-    std::free(rows);
-    if (std::fflush(file) != 0)
-        result = -1;
-    if (std::fclose(file) != 0)
-        result = -1;
-    if (result == 0 && std::rename(temporary, path) != 0) {
-        std::perror("rename error");
+    if (result == 0 && !writer.commit()) {
+        writeLog("Cannot write %s\n", path);
         result = -1;
     }
-    if (result != 0)
-        std::remove(temporary);
-    std::free(temporary);
     return result;
 }

@@ -95,5 +95,5 @@ protected:
 void releaseFontPool();
 
 // Writes an SDL surface as an 8-bit PNG (palette, RGBA or RGB by its format):
-// 0 on success, -1 on failure (reported on the error stream).
+// 0 on success, -1 on failure (logged); written through the atomic writer.
 int writePNG(const char* path, SDL_Surface* surface);

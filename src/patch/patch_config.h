@@ -56,8 +56,10 @@ public:
     // Where the file comes from decides how a damaged file is met and what is
     // written back.
     enum class Source {
-        // The game's own history: a damaged file is an error (ZYR_Exception 6),
-        // and a store started from the template is written at deletion.
+        // The game's own history: a damaged document is an error (ZYR_Exception
+        // 6); a file that cannot be read at all (a damaged container) is kept
+        // as "<path>.bad", and a store started from the template is written
+        // at deletion.
         Installed,
         // Fetched from the network by the updater: a damaged file is logged
         // and read as empty, and only a store that was edited is written back.

@@ -4,6 +4,7 @@
 #include "files/pak_archive.h"
 #include "base/log.h"
 #include "files/settings.h"
+#include "platform/sdl_platform.h"
 
 #include <SDL/SDL_mixer.h>
 
@@ -24,8 +25,10 @@ std::map<std::string, Mix_Chunk*> namedSounds;
 // with a non-zero size.
 Mix_Chunk* loadWav(const char* path)
 {
-    if (Mix_Chunk* chunk = Mix_LoadWAV(path))
-        return chunk;
+    if (SDL_RWops* stream = openFileStream(path)) {
+        if (Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1))
+            return chunk;
+    }
     if (!PackSet || !PackSet->contains(path))
         return nullptr;
     const char* data = nullptr;
@@ -104,7 +107,11 @@ int playMusicFile(const char* path)
     if (!mixerOpen)
         return 1;
     stopMusic();
-    currentMusic = Mix_LoadMUS(path);
+    // The mixer reads the music while it plays and closes the file with it.
+    SDL_RWops* stream = openFileStream(path);
+    if (!stream)
+        return 1;
+    currentMusic = Mix_LoadMUSType_RW(stream, MUS_NONE, 1);
     if (!currentMusic)
         return 1;
     if (Mix_PlayMusic(currentMusic, -1) != 0) {

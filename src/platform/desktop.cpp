@@ -22,7 +22,7 @@ int programArgc = 0;
 char** programArgv = nullptr;
 void (*leaveFullScreenHook)() = nullptr;
 
-const char* const kPatchDescriptionAddress = "http://update.mirel-game.example/mirel/gamepatch.zml";
+const char* const kPatchDescriptionAddress = "https://update.mirel-game.example/mirel/gamepatch.zml";
 
 namespace {
 
@@ -70,18 +70,13 @@ bool mayOpen(const char* target)
     return stat(target, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A GBK text for the toolkit: traditional characters when Language is 1, then UTF-8.
+// A GBK text for the toolkit, in UTF-8 with traditional characters when
+// Language is 1.  A byte that does not convert is shown escaped, so a message
+// holding outside bytes (a name from a damaged file) still arrives whole.
 std::string toolkitText(const char* gbk)
 {
-    std::string source = gbk;
-    if (Language == 1) {
-        std::vector<char> traditional(2 * source.size() + 1);
-        toTraditionalGbk(source.c_str(), traditional.data(), traditional.size());
-        source = traditional.data();
-    }
-    std::vector<char> utf8(3 * source.size() + 1);
-    gbkToUtf8(source.c_str(), utf8.data(), utf8.size());
-    return utf8.data();
+    std::string utf8 = gbkToUtf8Escaped(gbk);
+    return Language == 1 ? toTraditionalUtf8(utf8) : utf8;
 }
 
 // Text the toolkit gave back, to GBK (simplified characters when Language is 1).

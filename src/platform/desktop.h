@@ -17,7 +17,8 @@
 extern int programArgc;
 extern char** programArgv;
 
-// Address of the published patch description the updater fetches.
+// Address of the published patch description the updater fetches: https,
+// since the fetched file is parsed and the release page it names is opened.
 extern const char* const kPatchDescriptionAddress;
 
 // Opens an existing folder or an "http://" / "https://" address with the
@@ -43,7 +44,8 @@ void startUpdater();
 // was cancelled or closed, or when no display is available.
 const char* inputTextDialog(const char* prompt, const char* initial);
 
-// A modal information box with an OK button; the text (GBK) is shown exactly.
+// A modal information box with an OK button; the text (GBK) is shown exactly,
+// a byte that is not GBK as "\xFF" (the rest of the text still shown).
 // A null title shows the product name.  Without a display the text goes to
 // standard error as "title: text".
 //

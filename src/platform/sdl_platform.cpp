@@ -100,6 +100,17 @@ void closePlatform()
     closeChineseConverters();
 }
 
+SDL_RWops* openFileStream(const char* path)
+{
+    FILE* file = path ? fopen(path, "rbe") : nullptr;
+    if (!file)
+        return nullptr;
+    SDL_RWops* stream = SDL_RWFromFP(file, 1);
+    if (!stream)
+        fclose(file);
+    return stream;
+}
+
 void setPlatformClock(PlatformClock* clock)
 {
     activeClock = clock ? clock : &sdlClock;

@@ -18,7 +18,7 @@ bool readLooseFile(const std::string& path, std::string& bytes)
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = fopen(path.c_str(), "rbe");
     if (!file)
         return false;
     bytes.clear();

@@ -5,12 +5,6 @@
 
 GameData gameData;
 
-const ZYR_COLOR defaultBracketColors[4] = {
-    ZYR_COLOR(uint32_t(0xFF00FFFFu)),
-    ZYR_COLOR(uint32_t(0xFF00FF00u)),
-    ZYR_COLOR(uint32_t(0xFFFFFF00u)),
-    ZYR_COLOR(uint32_t(0xFFFF0000u)),
-};
 
 const StoryCollections::Binding StoryCollections::kBindings[6] = {
     {"S所有轻功", &StoryCollections::lightSkillSet},

@@ -273,6 +273,5 @@ struct GameData {
 extern GameData gameData;
 
 // Shared colour constants.
-// Defaults of the story-text bracket colours Color1..Color4, each made from one
-// packed value 0xAARRGGBB.
-extern const ZYR_COLOR defaultBracketColors[4];
+// The story-text bracket colours and their defaults are settings
+// (bracketColors, files/settings.h).

@@ -109,6 +109,31 @@ TEST(TextEncoding, ConversionStopsAtUnconvertibleBytes)
     EXPECT_EQ(convertInto(utf8ToGbk, "ok" + bytes({0xC3, 0x28}), 64), "ok");
 }
 
+TEST(TextEncoding, MessageTextShowsBytesThatDoNotConvertAndGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "Open pak/a.pak error!", "Open pak/a.pak error!"},
+        {"GBK", "中文", utf8(u8"中文")},
+        {"invalid GBK pair", "ab" + bytes({0xFF, 0xFE}) + "cd", "ab\\xFF\\xFEcd"},
+        {"lead byte cut off at the end", "ab" + bytes({0xD6}), "ab\\xD6"},
+        {"invalid pair after a character", "中" + bytes({0x81, 0x20}) + "x", utf8(u8"中") + "\\x81 x"},
+        {"empty", "", ""},
+        {"a whole line of them", std::string(20000, '\xFF'), [] {
+             std::string out;
+             for (int i = 0; i < 20000; ++i)
+                 out += "\\xFF";
+             return out;
+         }()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gbkToUtf8Escaped(c.source.c_str()), c.expected) << c.name;
+}
+
 TEST(TextEncoding, UnknownEncodingLeavesTheDestinationEmpty)
 {
     char out[8];

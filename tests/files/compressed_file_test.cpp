@@ -168,7 +168,8 @@ TEST_F(CompressedFileTest, DamagedDocumentsAreRefused)
     // Cut at every header field and inside the payload.
     for (size_t cut : {size_t(1), size_t(17), size_t(18), size_t(19), size_t(20), size_t(23)})
         cases.push_back({"stored cut at " + std::to_string(cut), stored.substr(0, cut), u8"不是可识别的压缩文档"});
-    for (size_t cut = 24; cut + 2 < packed.size(); cut += 3)
+    cases.push_back({"compressed payload missing", packed.substr(0, 24), u8"已损坏"});
+    for (size_t cut = 27; cut + 2 < packed.size(); cut += 3)
         cases.push_back({"compressed cut at " + std::to_string(cut), packed.substr(0, cut), u8"错误：解压"});
 
     for (const Case& c : cases) {
@@ -383,6 +384,59 @@ TEST_F(CompressedFileTest, DamagedArchivesAreRefused)
         EXPECT_NE(log.find("bad.zx"), std::string::npos) << log;
         EXPECT_EQ(target.count(), c.keepsContent ? 1 : 0);
     }
+}
+
+TEST_F(CompressedFileTest, DeclaredSizesBeyondWhatTheCompressedBytesCanHoldAreRefusedBeforeDecoding)
+{
+    // A few bytes of LZMA never decode to hundreds of MiB: such a size is
+    // refused as damage before anything that large is set aside for it.
+    const std::string small = "a short text";
+    ASSERT_GT(writeCompressedDocument(small.data(), int32_t(small.size()), "doc.zml", true, false), 0);
+    const std::string document = dir.read("doc.zml");
+    CFileCompress archive;
+    archive.addEntry("ab", "xyz", 3);
+    archive.addEntry("c", "", 0);
+    ASSERT_GT(archive.saveArchive("packed.zx", true, false), 0);
+    const std::string packed = dir.read("packed.zx");
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool isDocument;
+    };
+    const Case cases[] = {
+        {"document declaring 256 MiB", document.substr(0, 20) + le32(kCompressedDataLimit) + document.substr(24), true},
+        {"document declaring 8 MiB", document.substr(0, 20) + le32(8u << 20) + document.substr(24), true},
+        // Sizes at offset 42 (the header is not compressed).
+        {"archive declaring 200 MiB", packed.substr(0, 42) + le32(200u << 20) + packed.substr(46), false},
+        {"archive declaring 8 MiB", packed.substr(0, 42) + le32(8u << 20) + packed.substr(46), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 100u);
+        dir.write("big", c.bytes);
+        std::string log;
+        if (c.isDocument) {
+            EXPECT_EQ(readDocument("big", &log), std::nullopt);
+        } else {
+            CFileCompress target;
+            EXPECT_EQ(load(target, "big", &log), -1);
+            EXPECT_EQ(target.count(), 0);
+        }
+        EXPECT_NE(log.find(utf8(u8"文件 big 已损坏：")), std::string::npos) << log;
+        EXPECT_EQ(log.find(utf8(u8"解压")), std::string::npos) << "refused before decoding: " << log;
+    }
+
+    // What LZMA packs best still loads: 16 MiB of zeros are about 2.5 KB.
+    const std::string zeros(16u << 20, '\0');
+    ASSERT_GT(writeCompressedDocument(zeros.data(), int32_t(zeros.size()), "zeros.zml", true, true), 0);
+    EXPECT_LT(dir.read("zeros.zml").size(), 4096u);
+    EXPECT_EQ(readDocument("zeros.zml"), zeros);
+    CFileCompress zeroArchive;
+    zeroArchive.addEntry("z", zeros.data(), uint32_t(zeros.size()));
+    ASSERT_GT(zeroArchive.saveArchive("zeros.zx", true, true), 0);
+    CFileCompress loaded;
+    EXPECT_EQ(load(loaded, "zeros.zx"), int32_t(zeros.size()));
 }
 
 TEST_F(CompressedFileTest, TruncatedOrFlippedCompressedArchivesNeverLoadWrongData)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -50,4 +52,39 @@ TEST(WalkDirectory, SymbolicLinkLoopsAreWalkedOnce)
     ASSERT_EQ(symlink("sub/b.txt", "top/link.txt"), 0);
 
     EXPECT_EQ(walked("top", true), (std::vector<std::string>{"top/a.txt", "top/link.txt", "top/sub/b.txt"}));
+}
+
+namespace {
+
+size_t openDescriptors()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(WalkDirectory, AFolderIsClosedWhenTheVisitThrows)
+{
+    // A script syntax error thrown from the visit ends the walk at any depth.
+    TempDir dir;
+    dir.write("top.txt", "1");
+    dir.write("a/b/deep.txt", "2");
+    for (const char* thrower : {"top.txt", "deep.txt"}) {
+        SCOPED_TRACE(thrower);
+        const size_t before = openDescriptors();
+        EXPECT_THROW(walkDirectory(
+                         dir.path(),
+                         [thrower](const std::string& path) {
+                             if (path.ends_with(thrower))
+                                 throw std::runtime_error("syntax error");
+                         },
+                         true),
+                     std::runtime_error);
+        EXPECT_EQ(openDescriptors(), before);
+    }
 }

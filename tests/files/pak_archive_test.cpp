@@ -316,6 +316,40 @@ TEST_F(PakArchiveTest, BuilderSkipsCommentsAndEmptyLinesAndWalksFolders)
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(PakArchiveTest, BuilderNeverPacksItsOwnOutput)
+{
+    ScopedChdir inDir(dir.path());
+    dir.write("data/a.txt", "A");
+    dir.write("data/sub/b.txt", "BB");
+    struct Case {
+        const char* list;
+        const char* output;
+        uint32_t entries;
+    };
+    const Case cases[] = {
+        {"data\n", "data/out.pak", 2},                   // the output lies in a listed folder
+        {"data/a.txt\ndata/out.pak\n", "data/out.pak", 1}, // the output is listed itself
+        {"data\n", "./data/sub/../out.pak", 2},          // named another way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list + std::string(" -> ") + c.output);
+        std::remove("data/out.pak");
+        dir.write("list.txt", c.list);
+        std::string first;
+        for (int build = 0; build < 3; ++build) {
+            clearFileExistsCache();
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(CPakArchive::buildPakFile("list.txt", c.output));
+            testing::internal::GetCapturedStdout();
+            if (build == 0)
+                first = dir.read("data/out.pak");
+            else
+                EXPECT_EQ(dir.read("data/out.pak"), first) << "build " << build;
+        }
+        EXPECT_EQ(first.substr(36, 4), le32(c.entries));
+    }
+}
+
 TEST_F(PakArchiveTest, BuilderFailuresLeaveTheOldPackUntouched)
 {
     ScopedChdir inDir(dir.path());

@@ -19,8 +19,11 @@ struct GameRun {
 // Starts MIREL_BINARY in `folder` (headless SDL drivers), waits until its output
 // holds `marker` (or the program ends, or `timeoutSeconds` pass), waits
 // `settleMs` more, then sends it `quitSignal` and collects the rest of its output.
+// A `fileSizeLimit` other than 0 starts it as under "ulimit -f": files it
+// writes cannot grow past that many bytes, and SIGXFSZ has its default action.
 GameRun runGameUntil(const std::string& folder, const std::string& marker = "game init complete",
-                     int timeoutSeconds = 60, int settleMs = 300, int quitSignal = 15);
+                     int timeoutSeconds = 60, int settleMs = 300, int quitSignal = 15,
+                     unsigned long fileSizeLimit = 0);
 
 // Writes a data folder the game starts on: a small complete set of start-up
 // files, an empty pack list, and settings for a headless run (software surface,

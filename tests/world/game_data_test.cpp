@@ -146,20 +146,6 @@ TEST(StoryCollections, AreFoundByTheirScriptNames)
     EXPECT_EQ(collections.find("S别的"), nullptr);
 }
 
-TEST(SharedColours, HoldTheirComponentsAndPackedValues)
-{
-    EXPECT_EQ(colorShade.alpha, 95);
-    EXPECT_EQ(colorBlack.red, 1);
-    EXPECT_EQ(colorBlack.green + colorBlack.blue, 0);
-    EXPECT_EQ(colorPaleGold.blue, 175);
-    // Bracket colours are made from one value read as alpha, red, green, blue.
-    EXPECT_EQ(defaultBracketColors[0].packed, 0xFF00FFFFu);
-    EXPECT_EQ(defaultBracketColors[0].red, 0);
-    EXPECT_EQ(defaultBracketColors[0].green, 255);
-    EXPECT_EQ(defaultBracketColors[3].red, 255);
-    EXPECT_EQ(defaultBracketColors[3].green, 0);
-}
-
 TEST(RecordLayouts, NameTheMembersScriptsSee)
 {
     struct Case {

@@ -9,6 +9,7 @@
 #include "graphics/graph_sdl_gl.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
+#include "support/test_gaps.h"
 #include "support/temp_dir.h"
 #include "support/ui_harness.h"
 
@@ -435,15 +436,15 @@ TEST_F(VideoPlayerTest, TheRunnerPlaysAVideoBetweenTheMixerClosedAndOpened)
 }
 
 // The OpenGL back end: the overlay draws into the frame, and every picture
-// is presented in the window.  Runs in a child with SDL's x11 driver, where
-// the X and Mesa libraries' own allocations are not counted as leaks.
+// is presented in the window.  Runs in a child with SDL's x11 driver (the
+// test environment names what the X and GL libraries keep).
 TEST(VideoPlayerOpenGL, PicturesArePresentedUnderTheXServer)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
+    if (requireDisplay().empty())
+        return;
     const ProgramResult run =
         runProgram({"/proc/self/exe", "--gtest_filter=VideoPlayerOpenGLChild.*"}, ".",
-                   {std::string(kOpenGlChild) + "=1", "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"}, 100);
+                   {std::string(kOpenGlChild) + "=1", "SDL_VIDEODRIVER=x11"}, 100);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
 }
