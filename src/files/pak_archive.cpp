@@ -270,7 +270,8 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
             continue;
         struct stat info;
         if (stat(line.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            walkDirectory(line, [&files](const std::string& path) { addPakListEntry(files, path); }, true);
+            for (const std::string& path : listFilesInByteOrder(line, true))
+                addPakListEntry(files, path);
         else if (fileExists(line.c_str()))
             addPakListEntry(files, line);
     }

@@ -3,9 +3,9 @@
 #include "base/log.h"
 #include "base/product.h"
 #include "base/zyr_exception.h"
-#include "files/compressed_file.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "devtools/developer_tools.h"
 #include "game/engine_hooks.h"
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -102,15 +103,7 @@ void initGame()
     writeLog("Platform init complete.\n");
 
     // 11: the script archive.
-    delete ScriptArchive;
-    ScriptArchive = nullptr;
-    if (fileExists("resource/velt.zts")) {
-        ScriptArchive = new CFileCompress();
-        if (ScriptArchive->loadArchive("resource/velt.zts") < 0) {
-            delete ScriptArchive;
-            ScriptArchive = nullptr;
-        }
-    }
+    openScriptArchive();
 
     // 12: object registry and draw layers.
     init_object_manager();
@@ -145,15 +138,6 @@ void initGame()
     // 21: the status message bar.
 }
 
-void releaseConfigs()
-{
-    releaseSettingStores();
-    delete InstalledPatches;
-    InstalledPatches = nullptr;
-    delete UpdatePatches;
-    UpdatePatches = nullptr;
-}
-
 void shutdownGame(int status)
 {
     // 1: the event loop and the router stop on this.
@@ -163,8 +147,7 @@ void shutdownGame(int status)
     clearParserCache();
 
     // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
-    delete ScriptArchive;
-    ScriptArchive = nullptr;
+    closeScriptArchive();
     delete ScreenRoot; // clears ScreenRoot
     ScreenRoot = nullptr;
     delete ScreenSurface;
@@ -200,6 +183,10 @@ int gameMain(int argc, char** argv)
     programArgv = argv;
     scriptRoot = "mirel/velt/";
     installEngineHooks();
+    // The developer tools run in the working folder: a folder being built
+    // may have no pack list yet.
+    if (argc > 1 && strcmp(argv[1], "--tools") == 0)
+        exit(runDeveloperTools());
     findDataFolder();
 
     int status = 0;
