@@ -121,10 +121,9 @@ bool checkAllScripts()
     bool failed = false;
     try {
         failed = checkAllScriptSyntax() != 0;
-    } catch (ZYR_Exception& e) {
-        // The first error ends the check; its message is the information
-        // the answer points to.
-        writeLog("%s\n", e.fullMessage());
+    } catch (ZYR_Exception&) {
+        // The first error ends the check; the script machinery has logged
+        // it with its position, the information the answer points to.
         failed = true;
     }
     writeConsole("%s\n", failed ? "绛霓天书脚本有错误，请注意输出的信息。" : "没有检查出绛霓天书脚本的语法错误。");

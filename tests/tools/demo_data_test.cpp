@@ -9,6 +9,7 @@
 #include "files/file_scrambler.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "patch/patch_config.h"
 #include "graphics/rle8_picture.h"
 #include "base/text_encoding.h"
 #include "support/game_process.h"
@@ -102,6 +103,10 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         "resource/Buildy.002", "resource/War.sta", "resource/lists.z", "resource/neweft.idx",
         "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/MSYH.TTF",
         "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
+        // The sources the console tools rebuild the archives and documents from.
+        "list/leave.bin", "list/suit.bin", "mirel/gamepatch.xml", "mirel/gamec.xml",
+        // The published update to try the update notice with.
+        "samples/updatepatch.zml",
     };
     for (const char* file : files)
         EXPECT_TRUE(folder->exists(file)) << file;
@@ -384,6 +389,84 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
         for (const char8_t* word : {u8"错误", u8"警告", u8"失败", u8"损坏"})
             EXPECT_EQ(line.find(utf8(word)), std::string::npos) << line;
     }
+}
+
+TEST_F(DemoFolder, TheInstalledHistoryIsV330AndTheSampleUpdateReachesItForSaves)
+{
+    ScopedChdir inFolder(folder->path());
+    {
+        CPatchConfig history("gamepatch.zml", true, true);
+        ASSERT_EQ(history.patchList().size(), 1u);
+        const PatchInfo installed = history.firstPatch();
+        EXPECT_EQ(installed.version, "V3.30");
+        EXPECT_EQ(installed.saveCompatible, "");
+        EXPECT_EQ(installed.cycleCompatible, "");
+        EXPECT_EQ(installed.replayCompatible, "");
+        history.computeCompatibleVersions("V3.30");
+        EXPECT_EQ(SaveCompatibleVersion, "V3.30");
+        EXPECT_EQ(CycleCompatibleVersion, "V3.30");
+        EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
+        EXPECT_FALSE(history.isModified());
+    }
+    {
+        CPatchConfig update("samples/updatepatch.zml", true, true, CPatchConfig::Source::Fetched);
+        const PatchInfo newest = update.firstPatch();
+        EXPECT_EQ(newest.version, "V3.40");
+        EXPECT_TRUE(newest.releasePage.starts_with("https://mirel.invalid/")) << newest.releasePage;
+        EXPECT_FALSE(newest.description.empty());
+        EXPECT_FALSE(newest.notes.empty());
+        EXPECT_FALSE(newest.platforms.empty());
+        update.computeCompatibleVersions("V3.40");
+        EXPECT_EQ(SaveCompatibleVersion, "V3.30");
+        EXPECT_EQ(CycleCompatibleVersion, "V3.35");
+        EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
+    }
+    SaveCompatibleVersion = CycleCompatibleVersion = ReplayCompatibleVersion = "";
+}
+
+TEST(DemoData, TheConsoleToolsRebuildTheSameArchivesAndRoundTripTheNewGame)
+{
+    TempDir dir;
+    buildDemoData(MIREL_DEMO_SOURCES, dir.path());
+    {
+        CXMLConfig config(dir.file("config.xml"), false);
+        config.setInt("FirstTimeRun", 0, "");
+        config.setInt("OpenGL", 0, "");
+        config.setInt("AutoUpdate", 0, "");
+        config.save();
+    }
+    const char* const rebuilt[] = {"resource/velt.zts", "resource/lists.z", "gamepatch.zml", "gamec.zml"};
+    std::map<std::string, std::string> before;
+    for (const char* file : rebuilt)
+        before[file] = dir.read(file);
+    auto entriesOf = [&dir](const char* archivePath) {
+        CFileCompress archive;
+        EXPECT_GE(archive.loadArchive(dir.file(archivePath).c_str()), 0) << archivePath;
+        std::map<std::string, std::string> entries;
+        for (int32_t i = 0; i < archive.count(); ++i)
+            entries[archive.entryName(i)] = std::string(archive.entryData(i), archive.entrySize(i));
+        return entries;
+    };
+    const auto newGame = entriesOf("resource/mirel_save0.zx");
+    const auto talk = entriesOf("resource/td.zx");
+
+    const char* binary = getenv("MIREL_BINARY");
+    ASSERT_NE(binary, nullptr);
+    const ProgramResult tools = runProgramWithInput({binary, "--tools"}, dir.path(), "9cb78\n0\n");
+    EXPECT_EQ(tools.exitStatus, 0) << tools.output;
+    // One writer per format: the tools give the builder's bytes.
+    for (const char* file : rebuilt)
+        EXPECT_TRUE(dir.read(file) == before[file]) << file << " differs after the tools rebuilt it";
+    // The new game went out to loose files and back.
+    EXPECT_TRUE(dir.exists("save/Ranger.grp"));
+    EXPECT_TRUE(dir.exists("resource/talk.grp"));
+    EXPECT_EQ(dir.read("save/Ranger.idx"), dir.read("resource/Ranger.idx"));
+    EXPECT_TRUE(entriesOf("resource/mirel_save0.zx") == newGame);
+    EXPECT_TRUE(entriesOf("resource/td.zx") == talk);
+
+    const GameRun game = runGameUntil(dir.path(), utf8(u8"【青禾渡】演示数据就绪"));
+    EXPECT_TRUE(game.reachedMarker) << game.output;
+    EXPECT_EQ(game.exitStatus, 0) << game.output;
 }
 
 // ---------------------------------------------------------------------------
