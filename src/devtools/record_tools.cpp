@@ -93,9 +93,17 @@ std::vector<char> readWholeOrThrow(const char* path)
     return bytes;
 }
 
-bool isSlot(int slot)
+// The archive of a slot 1..11 when it exists; a missing one is logged.
+bool findSlotArchive(int slot, std::string& path)
 {
-    return slot >= 1 && slot <= kLastSlot;
+    if (slot < 1 || slot > kLastSlot)
+        return false;
+    path = slotArchivePath(slot);
+    if (!fileExists(path.c_str())) {
+        writeLog("新版存档文件不存在。Save file doesn't exists.\n");
+        return false;
+    }
+    return true;
 }
 
 void transformFileInPlace(const char* path, void (*transform)(void*, size_t))
@@ -115,13 +123,9 @@ void transformFileInPlace(const char* path, void (*transform)(void*, size_t))
 
 bool extractSaveRecords(int slot)
 {
-    if (!isSlot(slot))
+    std::string path;
+    if (!findSlotArchive(slot, path))
         return false;
-    const std::string path = slotArchivePath(slot);
-    if (!fileExists(path.c_str())) {
-        writeLog("新版存档文件不存在。Save file doesn't exists.\n");
-        return false;
-    }
     const std::vector<std::string> names = slotRecordNames(slot);
     CFileCompress archive;
     if (!loadWithEntries(archive, path.c_str(), names))
@@ -134,13 +138,9 @@ bool extractSaveRecords(int slot)
 
 bool storeSaveRecords(int slot)
 {
-    if (!isSlot(slot))
+    std::string path;
+    if (!findSlotArchive(slot, path))
         return false;
-    const std::string path = slotArchivePath(slot);
-    if (!fileExists(path.c_str())) {
-        writeLog("新版存档文件不存在。Save file doesn't exists.\n");
-        return false;
-    }
     // Loaded first, so that its other entries stay.
     CFileCompress archive;
     if (!loadWithEntries(archive, path.c_str(), {}))

@@ -6,6 +6,7 @@
 #include "files/file_services.h"
 #include "files/settings.h"
 
+#include "support/archive_entries.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -42,14 +43,11 @@ protected:
         dir.makeDir("resource");
         ASSERT_GE(archive.saveArchive(path.c_str(), compress, true), 0);
     }
+    // The entries by name: the tools may change their order.
     Entries readArchive(const std::string& path)
     {
-        CFileCompress archive;
-        EXPECT_GE(archive.loadArchive(path.c_str()), 0) << path;
-        Entries entries;
-        for (int32_t i = 0; i < archive.count(); ++i)
-            entries[archive.entryName(i)] = std::string(archive.entryData(i), archive.entrySize(i));
-        return entries;
+        const ArchiveEntries entries = readArchiveEntries(path);
+        return Entries(entries.begin(), entries.end());
     }
 
     // Runs a tool with what it printed kept in `output`.

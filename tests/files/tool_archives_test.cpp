@@ -3,6 +3,7 @@
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 
+#include "support/archive_entries.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
@@ -40,17 +41,6 @@ protected:
         return done;
     }
 
-    // The archive's entries in order, read back with the engine's reader.
-    std::vector<std::pair<std::string, std::string>> entries(const char* path)
-    {
-        CFileCompress archive;
-        EXPECT_GE(archive.loadArchive(path), 0) << path;
-        std::vector<std::pair<std::string, std::string>> out;
-        for (int32_t i = 0; i < archive.count(); ++i)
-            out.emplace_back(archive.entryName(i), std::string(archive.entryData(i), archive.entrySize(i)));
-        return out;
-    }
-
     TempDir dir;
     std::optional<ScopedChdir> inDir;
 };
@@ -68,12 +58,12 @@ TEST_F(ToolArchiveTest, TheScriptArchiveHoldsEveryScriptInByteOrderNamedByItsPat
     ASSERT_TRUE(run(buildScriptArchive, &output));
     EXPECT_EQ(output, "resource/velt.zts created.\n");
 
-    const std::vector<std::pair<std::string, std::string>> expected = {
+    const ArchiveEntries expected = {
         {"mirel/velt/a.velt", "first"},
         {"mirel/velt/sub/b.velt", "in a sub-folder"},
         {"mirel/velt/\xD6\xD0.velt", "gbk name"},
     };
-    EXPECT_EQ(entries("resource/velt.zts"), expected);
+    EXPECT_EQ(readArchiveEntries("resource/velt.zts"), expected);
     // Compressed and scrambled.
     const std::string bytes = dir.read("resource/velt.zts");
     EXPECT_EQ(bytes.substr(0, 2), std::string("\x01\x01", 2));
@@ -92,11 +82,11 @@ TEST_F(ToolArchiveTest, TheListArchiveIsPrintedAndTheSameFolderGivesTheSameBytes
     std::string output;
     ASSERT_TRUE(run(buildListsArchive, &output));
     EXPECT_EQ(output, "resource/lists.z created.\n");
-    const std::vector<std::pair<std::string, std::string>> expected = {
+    const ArchiveEntries expected = {
         {"list/Match2.bin", "m2"},
         {"list/leave.bin", std::string("\x01\x00\x00\x00", 4)},
     };
-    EXPECT_EQ(entries("resource/lists.z"), expected);
+    EXPECT_EQ(readArchiveEntries("resource/lists.z"), expected);
 
     const std::string first = dir.read("resource/lists.z");
     ASSERT_TRUE(run(buildListsArchive));

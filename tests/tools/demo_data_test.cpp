@@ -12,6 +12,7 @@
 #include "patch/patch_config.h"
 #include "graphics/rle8_picture.h"
 #include "base/text_encoding.h"
+#include "support/archive_entries.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -68,6 +69,17 @@ std::map<std::string, std::string> filesBelow(const std::string& root)
         if (entry.is_regular_file())
             files[fs::relative(entry.path(), root).string()] = readFileBytes(entry.path().string());
     return files;
+}
+
+// Settings for a run without a display: the software surface, no first-run
+// notice, no updater.
+void writeHeadlessSettings(const TempDir& dir)
+{
+    CXMLConfig config(dir.file("config.xml"), false);
+    config.setInt("FirstTimeRun", 0, "");
+    config.setInt("OpenGL", 0, "");
+    config.setInt("AutoUpdate", 0, "");
+    config.save();
 }
 
 std::string lowerCase(std::string text)
@@ -356,13 +368,7 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
 {
     TempDir dir;
     buildDemoData(MIREL_DEMO_SOURCES, dir.path());
-    {
-        CXMLConfig config(dir.file("config.xml"), false);
-        config.setInt("FirstTimeRun", 0, "");
-        config.setInt("OpenGL", 0, "");
-        config.setInt("AutoUpdate", 0, "");
-        config.save();
-    }
+    writeHeadlessSettings(dir);
     const std::string scriptLine = utf8(u8"【青禾渡】演示数据就绪");
     GameRun run = runGameUntil(dir.path(), scriptLine);
     EXPECT_TRUE(run.reachedMarker) << run.output;
@@ -428,27 +434,18 @@ TEST(DemoData, TheConsoleToolsRebuildTheSameArchivesAndRoundTripTheNewGame)
 {
     TempDir dir;
     buildDemoData(MIREL_DEMO_SOURCES, dir.path());
-    {
-        CXMLConfig config(dir.file("config.xml"), false);
-        config.setInt("FirstTimeRun", 0, "");
-        config.setInt("OpenGL", 0, "");
-        config.setInt("AutoUpdate", 0, "");
-        config.save();
-    }
+    writeHeadlessSettings(dir);
     const char* const rebuilt[] = {"resource/velt.zts", "resource/lists.z", "gamepatch.zml", "gamec.zml"};
     std::map<std::string, std::string> before;
     for (const char* file : rebuilt)
         before[file] = dir.read(file);
-    auto entriesOf = [&dir](const char* archivePath) {
-        CFileCompress archive;
-        EXPECT_GE(archive.loadArchive(dir.file(archivePath).c_str()), 0) << archivePath;
-        std::map<std::string, std::string> entries;
-        for (int32_t i = 0; i < archive.count(); ++i)
-            entries[archive.entryName(i)] = std::string(archive.entryData(i), archive.entrySize(i));
-        return entries;
+    // By name: the tools may change the entries' order.
+    auto entriesByName = [&dir](const char* archivePath) {
+        const ArchiveEntries entries = readArchiveEntries(dir.file(archivePath));
+        return std::map<std::string, std::string>(entries.begin(), entries.end());
     };
-    const auto newGame = entriesOf("resource/mirel_save0.zx");
-    const auto talk = entriesOf("resource/td.zx");
+    const auto newGame = entriesByName("resource/mirel_save0.zx");
+    const auto talk = entriesByName("resource/td.zx");
 
     const char* binary = getenv("MIREL_BINARY");
     ASSERT_NE(binary, nullptr);
@@ -461,8 +458,8 @@ TEST(DemoData, TheConsoleToolsRebuildTheSameArchivesAndRoundTripTheNewGame)
     EXPECT_TRUE(dir.exists("save/Ranger.grp"));
     EXPECT_TRUE(dir.exists("resource/talk.grp"));
     EXPECT_EQ(dir.read("save/Ranger.idx"), dir.read("resource/Ranger.idx"));
-    EXPECT_TRUE(entriesOf("resource/mirel_save0.zx") == newGame);
-    EXPECT_TRUE(entriesOf("resource/td.zx") == talk);
+    EXPECT_TRUE(entriesByName("resource/mirel_save0.zx") == newGame);
+    EXPECT_TRUE(entriesByName("resource/td.zx") == talk);
 
     const GameRun game = runGameUntil(dir.path(), utf8(u8"【青禾渡】演示数据就绪"));
     EXPECT_TRUE(game.reachedMarker) << game.output;
