@@ -9,7 +9,6 @@
 #include "files/settings.h"
 #include "files/tool_archives.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>

@@ -114,6 +114,18 @@ TEST_F(RecordToolsTest, SlotsOutsideOneToElevenDoNothing)
     EXPECT_FALSE(dir.exists("save/R3.grp"));
 }
 
+TEST_F(RecordToolsTest, TheAutomaticSaveIsSlotEleven)
+{
+    writeArchive("save/mirel_save11.zx", {{"save/R11.grp", scrambled("auto roles")},
+                                          {"save/S11.grp", scrambled("auto scenes")},
+                                          {"save/D11.grp", "auto events"}});
+    std::string output;
+    ASSERT_TRUE(run([] { return extractSaveRecords(11); }, output));
+    EXPECT_EQ(dir.read("save/R11.grp"), "auto roles");
+    EXPECT_EQ(dir.read("save/S11.grp"), "auto scenes");
+    EXPECT_EQ(dir.read("save/D11.grp"), "auto events");
+}
+
 TEST_F(RecordToolsTest, AMissingDamagedOrIncompleteSaveWritesNothing)
 {
     struct Case {
