@@ -1,5 +1,7 @@
 #include "devtools/developer_tools.h"
 
+#include "files/compressed_file.h"
+#include "script/script_files.h"
 #include "script/script_runner.h"
 
 #include "support/temp_dir.h"
@@ -18,6 +20,7 @@ protected:
     }
     ~ScriptCheckTool() override
     {
+        closeScriptArchive();
         resetScriptState();
         scriptRoot = previousRoot;
     }
@@ -44,7 +47,10 @@ TEST_F(ScriptCheckTool, SaysWhetherAnyScriptHasAGrammarError)
     EXPECT_TRUE(check(output));
     EXPECT_TRUE(output.ends_with(utf8(u8"没有检查出绛霓天书脚本的语法错误。\n"))) << output;
 
-    dir.write("mirel/velt/sub/坏.velt", "显示 1\n?不存在的函数()\n");
+    // In the script archive: the check of the archive's scripts ends on it.
+    ScriptArchive = new CFileCompress();
+    const std::string bad = "显示 1\n?不存在的函数()\n";
+    ScriptArchive->addEntry("mirel/velt/sub/坏.velt", bad.data(), uint32_t(bad.size()));
     EXPECT_FALSE(check(output));
     // The error with its position, then the answer.
     EXPECT_TRUE(output.ends_with(utf8(u8"语法错误(#4101)：脚本 sub/坏.velt 行2 列16：函数 不存在的函数 不存在。\n"
