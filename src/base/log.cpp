@@ -59,6 +59,22 @@ void writeLog(const char* format, ...)
     fflush(stdout);
 }
 
+void writeConsole(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text(size_t(length > 0 ? length : 0), '\0');
+    vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+
+    fputs(gbkToUtf8Escaped(text.c_str()).c_str(), stdout);
+    fflush(stdout);
+}
+
 void openLogFile()
 {
     if (logToFile && !logFile) {

@@ -1,5 +1,6 @@
 #include "files/folder_walk.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <memory>
 #include <set>
@@ -52,4 +53,13 @@ void walkDirectory(const std::string& folder, const std::function<void(const std
 {
     std::set<FolderId> visited;
     walkFolder(folder, visit, recursive, visited);
+}
+
+std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive)
+{
+    std::vector<std::string> paths;
+    walkDirectory(folder, [&paths](const std::string& path) { paths.push_back(path); }, recursive);
+    // std::string compares its bytes as unsigned char.
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }

@@ -271,7 +271,8 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
             continue;
         struct stat info;
         if (stat(line.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            walkDirectory(line, [&](const std::string& path) { add(files, path); }, true);
+            for (const std::string& path : listFilesInByteOrder(line, true))
+                add(files, path);
         else if (fileExists(line.c_str()))
             add(files, line);
     }

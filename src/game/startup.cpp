@@ -3,9 +3,9 @@
 #include "base/log.h"
 #include "base/product.h"
 #include "base/zyr_exception.h"
-#include "files/compressed_file.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "devtools/developer_tools.h"
 #include "game/engine_hooks.h"
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -124,15 +125,7 @@ void initGame()
     writeLog("Platform init complete.\n");
 
     // 11: the script archive.
-    delete ScriptArchive;
-    ScriptArchive = nullptr;
-    if (fileExists("resource/velt.zts")) {
-        ScriptArchive = new CFileCompress();
-        if (ScriptArchive->loadArchive("resource/velt.zts") < 0) {
-            delete ScriptArchive;
-            ScriptArchive = nullptr;
-        }
-    }
+    openScriptArchive();
 
     // 12: object registry and draw layers.
     init_object_manager();
@@ -186,15 +179,6 @@ void installQuitSignalHandlers()
     sigaction(SIGINT, &action, nullptr);
 }
 
-void releaseConfigs()
-{
-    releaseSettingStores();
-    delete InstalledPatches;
-    InstalledPatches = nullptr;
-    delete UpdatePatches;
-    UpdatePatches = nullptr;
-}
-
 void shutdownGame(int status)
 {
     // 1: the event loop and the router stop on this.
@@ -205,8 +189,7 @@ void shutdownGame(int status)
 
     // 3: script archive, frame timer, maps, skip-dialogue button, status bar,
     // screen root, screen surface.
-    delete ScriptArchive;
-    ScriptArchive = nullptr;
+    closeScriptArchive();
     deleteGlobal(FrameTimer);
     deleteGlobal(SkipDialogueButton);
     deleteGlobal(StatusMessageBar);
@@ -249,6 +232,10 @@ int gameMain(int argc, char** argv)
     programArgv = argv;
     scriptRoot = "mirel/velt/";
     installEngineHooks();
+    // The developer tools run in the working folder: a folder being built
+    // may have no pack list yet.
+    if (argc > 1 && strcmp(argv[1], "--tools") == 0)
+        exit(runDeveloperTools());
     findDataFolder();
     // Before SDL starts, which then leaves these signals to the program.
     installQuitSignalHandlers();

@@ -17,5 +17,3 @@ void initGame();
 void installQuitSignalHandlers();
 // Tears the services down in order and ends the process with `status`.
 [[noreturn]] void shutdownGame(int status = 0);
-// Saves the user settings and deletes the settings and patch stores.
-void releaseConfigs();

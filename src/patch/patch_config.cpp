@@ -275,3 +275,12 @@ void loadInstalledPatches()
     InstalledPatches = new CPatchConfig(kInstalledPatchFile, true, true);
     InstalledPatches->computeCompatibleVersions(versionText);
 }
+
+void releaseConfigs()
+{
+    releaseSettingStores();
+    delete InstalledPatches;
+    InstalledPatches = nullptr;
+    delete UpdatePatches;
+    UpdatePatches = nullptr;
+}

@@ -127,3 +127,8 @@ CPatchConfig* openUpdatePatches();
 // scrambled) and computes the versions that the running version stays
 // compatible with.  A damaged history throws and leaves `InstalledPatches` null.
 void loadInstalledPatches();
+
+// The shutdown step of the settings: saves the user settings and deletes the
+// two settings stores and both patch stores (a modified patch store is
+// written first).  Harmless when they are gone already.
+void releaseConfigs();

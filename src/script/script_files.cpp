@@ -33,6 +33,22 @@ bool readLooseFile(const std::string& path, std::string& bytes)
 
 } // namespace
 
+void openScriptArchive()
+{
+    closeScriptArchive();
+    if (!fileExists("resource/velt.zts"))
+        return;
+    ScriptArchive = new CFileCompress();
+    if (ScriptArchive->loadArchive("resource/velt.zts") < 0)
+        closeScriptArchive();
+}
+
+void closeScriptArchive()
+{
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
+}
+
 bool readScriptSource(const std::string& path, std::string& bytes)
 {
     if (readLooseFile(path, bytes))

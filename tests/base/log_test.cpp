@@ -33,6 +33,23 @@ TEST(Log, ConsoleModeCutsLongTextAndShowsBadBytesEscaped)
     EXPECT_EQ(out, std::string(20479, 'x') + "\\xFF\\xFF|\n" + escapedLine + "\n");
 }
 
+TEST(Log, TheConsoleWriterPrintsUtf8UncutWhateverTheLogMode)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    logToFile = true;
+    openLogFile();
+    const std::string longText(30000, 'x');
+    testing::internal::CaptureStdout();
+    writeConsole("最新的版本信息是 %s\n", "V3.40");
+    writeConsole("%s|\n", longText.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    closeLogFile();
+    logToFile = false;
+    EXPECT_EQ(out, utf8(u8"最新的版本信息是 V3.40\n") + longText + "|\n");
+    EXPECT_EQ(dir.read("output.log"), ""); // the log file gets none of it
+}
+
 TEST(Log, FileModeStampsOnlyLineStartsAndKeepsGbk)
 {
     TempDir dir;

@@ -2,6 +2,7 @@
 #include "files/file_scrambler.h"
 #include "files/file_services.h"
 
+#include "support/archive_entries.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -72,15 +73,6 @@ protected:
         if (log)
             *log = captured;
         return result;
-    }
-
-    // The entries of an archive as (name, bytes) pairs.
-    static std::vector<std::pair<std::string, std::string>> entries(const CFileCompress& archive)
-    {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (int32_t i = 0; i < archive.count(); ++i)
-            out.emplace_back(archive.entryName(i), std::string(archive.entryData(i), archive.entrySize(i)));
-        return out;
     }
 
     TempDir dir;
@@ -217,7 +209,7 @@ TEST_F(CompressedFileTest, ArchivesRoundTripInEveryForm)
         CFileCompress back;
         back.addEntry("stale", "x", 1);
         EXPECT_EQ(load(back, "a.zx"), 14);
-        EXPECT_EQ(entries(back), entries(archive));
+        EXPECT_EQ(entriesOf(back), entriesOf(archive));
     }
 }
 
@@ -266,7 +258,7 @@ TEST_F(CompressedFileTest, EmptyAndLargeArchivesLoadBack)
     }
     ASSERT_GT(large.saveArchive("large.zx", true, true), 0);
     EXPECT_EQ(load(back, "large.zx"), total);
-    EXPECT_EQ(entries(back), entries(large));
+    EXPECT_EQ(entriesOf(back), entriesOf(large));
 }
 
 TEST_F(CompressedFileTest, EntriesAreReplacedFoundAndRemovedByExactName)
@@ -275,7 +267,7 @@ TEST_F(CompressedFileTest, EntriesAreReplacedFoundAndRemovedByExactName)
     archive.addEntry("a", "1", 1);
     archive.addEntry("b", "2", 1);
     archive.addEntry("a", "33", 2);
-    EXPECT_EQ(entries(archive), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
+    EXPECT_EQ(entriesOf(archive), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
     EXPECT_TRUE(archive.contains("a"));
     EXPECT_FALSE(archive.contains("A"));
     // Replacing an entry by its own bytes works: they are copied first.
@@ -311,7 +303,7 @@ TEST_F(CompressedFileTest, EntriesAreReplacedFoundAndRemovedByExactName)
     ASSERT_EQ(loaded.findEntry("x", data, size), 0);
     EXPECT_EQ(std::string(data, size), "first");
     loaded.removeEntry("x");
-    EXPECT_EQ(entries(loaded), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
+    EXPECT_EQ(entriesOf(loaded), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
     loaded.clear();
     EXPECT_EQ(loaded.count(), 0);
 }
@@ -459,7 +451,7 @@ TEST_F(CompressedFileTest, TruncatedOrFlippedCompressedArchivesNeverLoadWrongDat
             int32_t result = load(back, "cut.zx");
             if (result >= 0) {
                 EXPECT_TRUE(flags.compress && cut + 8 > good.size());
-                EXPECT_EQ(entries(back), entries(archive));
+                EXPECT_EQ(entriesOf(back), entriesOf(archive));
             }
         }
         std::string flipped = good;

@@ -88,3 +88,16 @@ TEST(WalkDirectory, AFolderIsClosedWhenTheVisitThrows)
         EXPECT_EQ(openDescriptors(), before);
     }
 }
+
+TEST(ListFilesInByteOrder, SortsWholePathsAsBytesWhateverTheCreationOrder)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    // Made in an order unlike the byte order; GBK names sort after ASCII.
+    for (const char* path : {"d/\xD6\xD0.txt", "d/a/b", "d/a.txt", "d/Z", "d/B", "d/a/.hidden"})
+        dir.write(path, "");
+    const std::vector<std::string> expected = {"d/B", "d/Z", "d/a.txt", "d/a/b", "d/\xD6\xD0.txt"};
+    EXPECT_EQ(listFilesInByteOrder("d", true), expected);
+    EXPECT_EQ(listFilesInByteOrder("d", false), (std::vector<std::string>{"d/B", "d/Z", "d/a.txt", "d/\xD6\xD0.txt"}));
+    EXPECT_TRUE(listFilesInByteOrder("missing", true).empty());
+}

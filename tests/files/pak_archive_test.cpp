@@ -350,6 +350,29 @@ TEST_F(PakArchiveTest, BuilderNeverPacksItsOwnOutput)
     }
 }
 
+TEST_F(PakArchiveTest, BuilderStoresAFoldersFilesInByteOrderOfTheirPaths)
+{
+    ScopedChdir inDir(dir.path());
+    for (const char* path : {"data/z.txt", "data/\xD6\xD0.txt", "data/a/b.txt", "data/a.txt", "data/B.txt"})
+        dir.write(path, path);
+    dir.write("first.txt", "1");
+    dir.write("list.txt", "first.txt\ndata\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CPakArchive::buildPakFile("list.txt", "out.pak"));
+    testing::internal::GetCapturedStdout();
+
+    // List order first, then the folder's files sorted as bytes.
+    const std::vector<std::string> order = {"first.txt", "data/B.txt", "data/a.txt", "data/a/b.txt",
+                                            "data/z.txt", "data/\xD6\xD0.txt"};
+    const std::string bytes = dir.read("out.pak");
+    ASSERT_EQ(bytes.substr(36, 4), le32(uint32_t(order.size())));
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string hash = bytes.substr(kPakHeaderSize + i * kPakIndexEntrySize, 4);
+        EXPECT_EQ(hash, le32(CPakArchive::pakNameHash(CPakArchive::normalizePakName(order[i].c_str()).c_str())))
+            << "entry " << i << " should be " << order[i];
+    }
+}
+
 TEST_F(PakArchiveTest, BuilderFailuresLeaveTheOldPackUntouched)
 {
     ScopedChdir inDir(dir.path());

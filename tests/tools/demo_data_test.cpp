@@ -9,8 +9,10 @@
 #include "files/file_scrambler.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "patch/patch_config.h"
 #include "graphics/rle8_picture.h"
 #include "base/text_encoding.h"
+#include "support/archive_entries.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -69,6 +71,17 @@ std::map<std::string, std::string> filesBelow(const std::string& root)
     return files;
 }
 
+// Settings for a run without a display: the software surface, no first-run
+// notice, no updater.
+void writeHeadlessSettings(const TempDir& dir)
+{
+    CXMLConfig config(dir.file("config.xml"), false);
+    config.setInt("FirstTimeRun", 0, "");
+    config.setInt("OpenGL", 0, "");
+    config.setInt("AutoUpdate", 0, "");
+    config.save();
+}
+
 std::string lowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -102,6 +115,10 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         "resource/Buildy.002", "resource/War.sta", "resource/lists.z", "resource/neweft.idx",
         "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/MSYH.TTF",
         "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
+        // The sources the console tools rebuild the archives and documents from.
+        "list/leave.bin", "list/suit.bin", "mirel/gamepatch.xml", "mirel/gamec.xml",
+        // The published update to try the update notice with.
+        "samples/updatepatch.zml",
     };
     for (const char* file : files)
         EXPECT_TRUE(folder->exists(file)) << file;
@@ -351,13 +368,7 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
 {
     TempDir dir;
     buildDemoData(MIREL_DEMO_SOURCES, dir.path());
-    {
-        CXMLConfig config(dir.file("config.xml"), false);
-        config.setInt("FirstTimeRun", 0, "");
-        config.setInt("OpenGL", 0, "");
-        config.setInt("AutoUpdate", 0, "");
-        config.save();
-    }
+    writeHeadlessSettings(dir);
     const std::string scriptLine = utf8(u8"【青禾渡】演示数据就绪");
     GameRun run = runGameUntil(dir.path(), scriptLine);
     EXPECT_TRUE(run.reachedMarker) << run.output;
@@ -482,6 +493,75 @@ TEST_F(DemoFolder, TheWidgetRunnerShowsNoticesDialogueAndAnimations)
     // A frame before each key and one at the end.
     for (const char* shot : {"talk-0.png", "talk-1.png", "talk-2.png"})
         EXPECT_TRUE(shots.exists(shot)) << shot;
+}
+
+TEST_F(DemoFolder, TheInstalledHistoryIsV330AndTheSampleUpdateReachesItForSaves)
+{
+    ScopedChdir inFolder(folder->path());
+    {
+        CPatchConfig history("gamepatch.zml", true, true);
+        ASSERT_EQ(history.patchList().size(), 1u);
+        const PatchInfo installed = history.firstPatch();
+        EXPECT_EQ(installed.version, "V3.30");
+        EXPECT_EQ(installed.saveCompatible, "");
+        EXPECT_EQ(installed.cycleCompatible, "");
+        EXPECT_EQ(installed.replayCompatible, "");
+        history.computeCompatibleVersions("V3.30");
+        EXPECT_EQ(SaveCompatibleVersion, "V3.30");
+        EXPECT_EQ(CycleCompatibleVersion, "V3.30");
+        EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
+        EXPECT_FALSE(history.isModified());
+    }
+    {
+        CPatchConfig update("samples/updatepatch.zml", true, true, CPatchConfig::Source::Fetched);
+        const PatchInfo newest = update.firstPatch();
+        EXPECT_EQ(newest.version, "V3.40");
+        EXPECT_TRUE(newest.releasePage.starts_with("https://mirel.invalid/")) << newest.releasePage;
+        EXPECT_FALSE(newest.description.empty());
+        EXPECT_FALSE(newest.notes.empty());
+        EXPECT_FALSE(newest.platforms.empty());
+        update.computeCompatibleVersions("V3.40");
+        EXPECT_EQ(SaveCompatibleVersion, "V3.30");
+        EXPECT_EQ(CycleCompatibleVersion, "V3.35");
+        EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
+    }
+    SaveCompatibleVersion = CycleCompatibleVersion = ReplayCompatibleVersion = "";
+}
+
+TEST(DemoData, TheConsoleToolsRebuildTheSameArchivesAndRoundTripTheNewGame)
+{
+    TempDir dir;
+    buildDemoData(MIREL_DEMO_SOURCES, dir.path());
+    writeHeadlessSettings(dir);
+    const char* const rebuilt[] = {"resource/velt.zts", "resource/lists.z", "gamepatch.zml", "gamec.zml"};
+    std::map<std::string, std::string> before;
+    for (const char* file : rebuilt)
+        before[file] = dir.read(file);
+    // By name: the tools may change the entries' order.
+    auto entriesByName = [&dir](const char* archivePath) {
+        const ArchiveEntries entries = readArchiveEntries(dir.file(archivePath));
+        return std::map<std::string, std::string>(entries.begin(), entries.end());
+    };
+    const auto newGame = entriesByName("resource/mirel_save0.zx");
+    const auto talk = entriesByName("resource/td.zx");
+
+    const char* binary = getenv("MIREL_BINARY");
+    ASSERT_NE(binary, nullptr);
+    const ProgramResult tools = runProgramWithInput({binary, "--tools"}, dir.path(), "9cb78\n0\n");
+    EXPECT_EQ(tools.exitStatus, 0) << tools.output;
+    // One writer per format: the tools give the builder's bytes.
+    for (const char* file : rebuilt)
+        EXPECT_TRUE(dir.read(file) == before[file]) << file << " differs after the tools rebuilt it";
+    // The new game went out to loose files and back.
+    EXPECT_TRUE(dir.exists("save/Ranger.grp"));
+    EXPECT_TRUE(dir.exists("resource/talk.grp"));
+    EXPECT_EQ(dir.read("save/Ranger.idx"), dir.read("resource/Ranger.idx"));
+    EXPECT_TRUE(entriesByName("resource/mirel_save0.zx") == newGame);
+    EXPECT_TRUE(entriesByName("resource/td.zx") == talk);
+
+    const GameRun game = runGameUntil(dir.path(), utf8(u8"【青禾渡】演示数据就绪"));
+    EXPECT_TRUE(game.reachedMarker) << game.output;
+    EXPECT_EQ(game.exitStatus, 0) << game.output;
 }
 
 // ---------------------------------------------------------------------------

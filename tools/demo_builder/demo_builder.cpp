@@ -11,9 +11,11 @@
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
 #include "files/pak_archive.h"
+#include "files/tool_archives.h"
 #include "files/xml_config.h"
 #include "graphics/graph_sdl.h"
 #include "patch/patch_config.h"
+#include "patch/patch_documents.h"
 #include "base/product.h"
 #include "base/text_encoding.h"
 #include "world/game_data.h"
@@ -21,6 +23,7 @@
 #include "files/resource_writer.h"
 
 #include <SDL/SDL.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -462,6 +465,37 @@ std::vector<TextFile> readTextFolder(const std::string& dir, const std::string& 
     return files;
 }
 
+// A patch description of the sources, in GBK.  It must parse and hold a
+// patch with a version.
+std::string readPatchDescription(const std::string& path)
+{
+    std::string gbk;
+    try {
+        gbk = utf8ToGbkText(readSourceBytes(path));
+    } catch (const BuildError&) {
+        throw BuildError(path + ": the text has characters without a GBK form");
+    }
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(gbk.data(), gbk.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        const long line = 1 + long(std::count(gbk.begin(), gbk.begin() + parsed.offset, '\n'));
+        throw BuildError(path + ":" + std::to_string(line) + ": " + parsed.description());
+    }
+    const pugi::xml_node patch = document.child(CPatchConfig::kRootName).child("补丁");
+    if (!*patch.child("基本信息").attribute("版本").value())
+        throw BuildError(path + ": no 补丁 with a 版本 under the root 绛霓录补丁");
+    return gbk;
+}
+
+// Builds with the console tools' own functions, run in the output folder.
+void runTool(const std::string& outputDir, bool (*tool)(), const std::string& what)
+{
+    InFolder inOutput(outputDir);
+    if (!tool())
+        throw BuildError(what + " cannot be written");
+}
+
 } // namespace
 
 DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& outputDir)
@@ -481,6 +515,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     const auto lists = readLists(sourceDir + "/lists.txt");
     const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");
     const std::vector<TextFile> texts = readTextFolder(sourceDir + "/text", ".txt");
+    const std::string patchHistory = readPatchDescription(sourceDir + "/gamepatch.xml");
+    const std::string updateSample = readPatchDescription(sourceDir + "/updatepatch.xml");
 
     fs::create_directories(outputDir);
     Output out(fs::absolute(outputDir).string());
@@ -513,7 +549,12 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         out.file(std::string("resource/") + layerNames[l], int16Bytes(world.layer[l]));
 
     out.file("resource/War.sta", tables.battles.bytes());
-    out.archive("resource/lists.z", lists);
+    // The list files, loose under "list/" and packed by the lists tool.
+    fs::remove_all(out.path("list"));
+    for (const auto& [name, bytes] : lists)
+        out.file(name, bytes);
+    runTool(outputDir, buildListsArchive, "resource/lists.z");
+    out.count(size_t(fs::file_size(out.path("resource/lists.z"))));
     out.file("resource/neweft.idx", std::string(kNewEffectIndexBytes, '\0'));
     out.file("resource/neweft.bin", std::string(kNewEffectDataBytes, '\0'));
 
@@ -552,36 +593,32 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.file("resource/MSYH.TTF", readSourceBytes(kChineseFontSource));
     out.file("resource/consola.ttf", readSourceBytes(kMonospaceFontSource));
 
-    // Scripts: loose under the script root and packed in the script archive.
-    std::vector<std::pair<std::string, std::string>> scriptEntries;
-    for (const TextFile& script : scripts) {
-        const std::string path = "mirel/velt/" + script.name;
-        out.file(path, script.bytes);
-        scriptEntries.emplace_back(path, script.bytes);
-    }
-    out.archive("resource/velt.zts", scriptEntries);
+    // Scripts: loose under the script root and packed by the script tool.
+    fs::remove_all(out.path("mirel/velt"));
+    for (const TextFile& script : scripts)
+        out.file("mirel/velt/" + script.name, script.bytes);
+    runTool(outputDir, buildScriptArchive, "resource/velt.zts");
+    out.count(size_t(fs::file_size(out.path("resource/velt.zts"))));
 
-    // The game's read-only settings and its installed patch history (none
-    // yet).  The stores are written as plain text by the engine's own XML
-    // writers and wrapped here as the scrambled compressed documents the
-    // game reads.
+    // The game's read-only settings and its installed patch history: plain
+    // sources under "mirel/" (the settings written by the engine's own XML
+    // writer), turned into the scrambled documents the game reads by the
+    // documents tool.  The sources stay for a modder to edit.
+    out.file("mirel/gamepatch.xml", patchHistory);
     {
-        const std::string plain = out.path("settings.xml.tmp");
-        {
-            CXMLConfig gameSettings(plain, false);
-            gameSettings.setInt("RemindIncompatible", 1, "");
-            gameSettings.save();
-        }
-        writeDocument(out, "gamec.zml", readSourceBytes(plain));
-        fs::remove(plain);
-        {
-            CPatchConfig patches(plain, false, false);
-            if (!patches.save())
-                throw BuildError("the patch history cannot be written");
-        }
-        writeDocument(out, "gamepatch.zml", readSourceBytes(plain));
-        fs::remove(plain);
+        CXMLConfig gameSettings(out.path("mirel/gamec.xml"), false);
+        gameSettings.setInt("RemindIncompatible", 1, "");
+        gameSettings.save();
     }
+    out.count(size_t(fs::file_size(out.path("mirel/gamec.xml"))));
+    runTool(outputDir, buildPatchDocuments, "gamepatch.zml and gamec.zml");
+    out.count(size_t(fs::file_size(out.path("gamepatch.zml"))));
+    out.count(size_t(fs::file_size(out.path("gamec.zml"))));
+
+    // A published update for the update notice: copied over "updatepatch.zml"
+    // it is what the updater would have fetched.
+    fs::create_directories(out.path("samples"));
+    writeDocument(out, "samples/updatepatch.zml", updateSample);
 
     // The pack: the help texts, the widget pictures and sounds and the
     // portraits (which the game takes from the pack only), kept only there.
