@@ -15,7 +15,7 @@
 #include "support/text.h"
 #include "world/game_data.h"
 #include "files/record_files.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 #include "world/resource_loader.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "base/product.h"
 #include "base/text_encoding.h"
 #include "world/game_data.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 #include "files/resource_writer.h"
 
 #include <SDL/SDL.h>
