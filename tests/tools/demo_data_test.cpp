@@ -156,6 +156,18 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     releaseGameData();
 }
 
+TEST_F(DemoFolder, TheLooseTalkPairHoldsTheBytesOfTheArchivedOne)
+{
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive(folder->file("resource/td.zx").c_str()), 0);
+    for (const char* name : {"resource/talk.idx", "resource/talk.grp"}) {
+        const char* bytes = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(archive.findEntry(name, bytes, size), 0) << name;
+        EXPECT_TRUE(folder->read(name) == std::string(bytes, size)) << name;
+    }
+}
+
 TEST_F(DemoFolder, TheNewGameStartsInScene70AtItsOpeningCell)
 {
     CFileCompress archive;

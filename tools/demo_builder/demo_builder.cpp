@@ -475,6 +475,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
                                    {"resource/talk.idx", talkPair.index},
                                    {"resource/Kdef.grp", eventPair.data},
                                    {"resource/Kdef.idx", eventPair.index}});
+    // The talk pair also lies loose, as the game's extraction tool writes it
+    // out of the archive: the viewer reads it there.
+    out.file("resource/talk.idx", talkPair.index);
+    out.file("resource/talk.grp", talkPair.data);
 
     // Pictures and battle-field maps.
     out.pair("resource/mmap.grp", "resource/mmap.idx", worldMapPictures());
