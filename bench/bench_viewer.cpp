@@ -14,17 +14,14 @@
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
 #include "files/resource_writer.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using namespace resourcewriter;
 
 namespace {
@@ -32,19 +29,8 @@ namespace {
 // A private folder for the benchmark's files, removed at exit.
 const std::string& benchFolder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "bench-viewer-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            abort();
-        static std::string removeAtExit;
-        removeAtExit = pattern;
-        atexit([] {
-            std::error_code ignored;
-            fs::remove_all(removeAtExit, ignored);
-        });
-        return pattern;
-    }();
-    return folder;
+    static const TempDir folder;
+    return folder.path();
 }
 
 // A game of the demo's size with a full save in slot 3, loaded.

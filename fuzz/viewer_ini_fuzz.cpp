@@ -3,40 +3,16 @@
 // Nothing may crash, and a value written must read back as written.
 #include "ini_file.h"
 
+#include "viewer_fuzz_folder.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
-
-namespace {
-
-namespace fs = std::filesystem;
-
-const std::string& iniPath()
-{
-    static const std::string path = [] {
-        std::string pattern = (fs::temp_directory_path() / "viewer-ini-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            abort();
-        static std::string removeAtExit;
-        removeAtExit = pattern;
-        atexit([] {
-            std::error_code ignored;
-            fs::remove_all(removeAtExit, ignored);
-        });
-        return pattern + "/dorv.ini";
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = iniPath();
+    static const std::string path = viewerFuzzFolder() + "/dorv.ini";
     FILE* file = fopen(path.c_str(), "wb");
     if (!file)
         abort();

@@ -12,37 +12,18 @@
 #include "game_loading.h"
 #include "game_tables.h"
 #include "text_services.h"
+#include "viewer_fuzz_folder.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string& workFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "viewer-load-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            abort();
-        static std::string removeAtExit;
-        removeAtExit = pattern;
-        atexit([] {
-            std::error_code ignored;
-            fs::remove_all(removeAtExit, ignored);
-        });
-        return pattern;
-    }();
-    return folder;
-}
 
 // A 16-bit length and that many bytes (or what is left) off the front; nothing
 // for the length 0xFFFF.
@@ -135,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QuietSink quiet;
     MessageSink* previous = setMessageSink(&quiet);
-    const std::string folder = workFolder();
+    const std::string folder = viewerFuzzFolder() + "/game";
     fs::create_directories(folder + "/resource");
 
     const std::optional<std::string> index = takePart(data, size);

@@ -36,8 +36,9 @@ TEST(IniFileTest, EachWriteIsSavedAndKeepsTheOtherLines)
               "; comment\r\n[Setup]\r\nLanguage=2\r\nStealAttack=4000\r\n\r\n[Other]\r\nx=1\r\n");
     ASSERT_TRUE(ini.WriteString("Setup", "StealAttackMax", "5999"));
     ASSERT_TRUE(ini.WriteString("Game", "Path", "/a\nb"));
-    EXPECT_EQ(folder.read("dorv.ini"), "; comment\r\n[Setup]\r\nLanguage=2\r\nStealAttack=4000\r\nStealAttackMax=5999\r\n"
-                                       "\r\n[Other]\r\nx=1\r\n\r\n[Game]\r\nPath=/a b\r\n");
+    EXPECT_EQ(folder.read("dorv.ini"),
+              "; comment\r\n[Setup]\r\nLanguage=2\r\nStealAttack=4000\r\nStealAttackMax=5999\r\n"
+              "\r\n[Other]\r\nx=1\r\n\r\n[Game]\r\nPath=/a b\r\n");
     // A new file.
     IniFile fresh(folder.file("new.ini"));
     ASSERT_TRUE(fresh.WriteInteger("Setup", "Language", 2));

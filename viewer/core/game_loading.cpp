@@ -36,21 +36,11 @@ WideText pathText(const std::string& path)
     return Utf8ToWide(path);
 }
 
-// The list files, in the order they are read.
-struct ListFiles {
-    std::vector<int16_t> leave;
-    std::vector<SuitRecord> suits;
-    std::vector<WeaponMatchRecord> weaponMatches;
-    std::vector<ArtMatchRecord> artMatches;
-    std::vector<FormationRecord> formations;
-    std::vector<ComprehendRecord> comprehends;
-};
-
 // One list's file name in each layout and where it goes.
 struct ListSpec {
     const char* current;
     const char* previous;
-    bool (*fill)(ListFiles&, const uint8_t*, size_t);
+    bool (*fill)(GameTables&, const uint8_t*, size_t);
 };
 
 // Whole records of the bytes; false when there are more than 32767.
@@ -68,16 +58,18 @@ bool recordsOf(const uint8_t* bytes, size_t size, std::vector<Record>& out)
 }
 
 const ListSpec kLists[] = {
-    {"leave.bin", "list/leave.bin", [](ListFiles& l, const uint8_t* b, size_t n) { return recordsOf(b, n, l.leave); }},
-    {"suit.bin", "list/suit.bin", [](ListFiles& l, const uint8_t* b, size_t n) { return recordsOf(b, n, l.suits); }},
+    {"leave.bin", "list/leave.bin",
+     [](GameTables& t, const uint8_t* b, size_t n) { return recordsOf(b, n, t.LeaveList); }},
+    {"suit.bin", "list/suit.bin",
+     [](GameTables& t, const uint8_t* b, size_t n) { return recordsOf(b, n, t.SuitList); }},
     {"match.bin", "list/match.bin",
-     [](ListFiles& l, const uint8_t* b, size_t n) { return recordsOf(b, n, l.weaponMatches); }},
+     [](GameTables& t, const uint8_t* b, size_t n) { return recordsOf(b, n, t.WeaponMatchList); }},
     {"match2.bin", "list/match2.bin",
-     [](ListFiles& l, const uint8_t* b, size_t n) { return recordsOf(b, n, l.artMatches); }},
+     [](GameTables& t, const uint8_t* b, size_t n) { return recordsOf(b, n, t.ArtMatchList); }},
     {"match3.bin", "list/match3.bin",
-     [](ListFiles& l, const uint8_t* b, size_t n) { return recordsOf(b, n, l.formations); }},
+     [](GameTables& t, const uint8_t* b, size_t n) { return recordsOf(b, n, t.FormationList); }},
     {"Comprehend.bin", "list/comprehend.bin",
-     [](ListFiles& l, const uint8_t* b, size_t n) { return recordsOf(b, n, l.comprehends); }},
+     [](GameTables& t, const uint8_t* b, size_t n) { return recordsOf(b, n, t.ComprehendList); }},
 };
 
 enum class IndexRead { Good, Missing, Damaged };
@@ -123,17 +115,17 @@ IndexRead readSectionIndex(const std::string& path, SectionOffsets& offsets)
     return IndexRead::Good;
 }
 
-// Commits what a LoadGameData read: lists, offsets, tables zero-filled at
-// their sizes, and the talk texts.
-void commitGameData(ListFiles&& lists, const SectionOffsets& offsets)
+// Commits what a LoadGameData read: the lists (read into `lists`), offsets,
+// tables zero-filled at their sizes, and the talk texts.
+void commitGameData(GameTables&& lists, const SectionOffsets& offsets)
 {
     GameTables& t = gameTables;
-    t.LeaveList = std::move(lists.leave);
-    t.SuitList = std::move(lists.suits);
-    t.WeaponMatchList = std::move(lists.weaponMatches);
-    t.ArtMatchList = std::move(lists.artMatches);
-    t.FormationList = std::move(lists.formations);
-    t.ComprehendList = std::move(lists.comprehends);
+    t.LeaveList = std::move(lists.LeaveList);
+    t.SuitList = std::move(lists.SuitList);
+    t.WeaponMatchList = std::move(lists.WeaponMatchList);
+    t.ArtMatchList = std::move(lists.ArtMatchList);
+    t.FormationList = std::move(lists.FormationList);
+    t.ComprehendList = std::move(lists.ComprehendList);
     t.Offsets = offsets;
     const TableCounts counts = countsOf(offsets);
     t.RoleTable.assign(size_t(counts.roles), RoleRecord{});
@@ -229,7 +221,7 @@ GameDataResult LoadGameData()
     }
     t.Library = std::move(library);
 
-    ListFiles lists;
+    GameTables lists; // the lists as they are read, committed when everything is whole
     if (t.Library->hasListExport()) {
         for (const ListSpec& spec : kLists) {
             uint32_t size = 0;
@@ -257,7 +249,7 @@ GameDataResult LoadGameDataOld()
         ShowMsg(kNoGameDataPrevious);
         return GameDataResult::Missing;
     }
-    ListFiles lists;
+    GameTables lists; // the lists as they are read, committed when everything is whole
     for (const ListSpec& spec : kLists) {
         // A missing or oversized list file is an empty list, without a message.
         std::string bytes;

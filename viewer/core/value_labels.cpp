@@ -36,9 +36,17 @@ WideText mergeSigns(WideText text)
 // Removes one trailing separator.
 WideText dropTrailing(WideText text, const WideText& separator)
 {
-    if (text.size() >= separator.size() && text.compare(text.size() - separator.size(), separator.size(), separator) == 0)
+    if (text.size() >= separator.size() &&
+        text.compare(text.size() - separator.size(), separator.size(), separator) == 0)
         text.resize(text.size() - separator.size());
     return text;
+}
+
+// A record's text field of `width` bytes, decoded; empty without a record.
+template <class Record>
+WideText textField(const Record* record, int field, size_t width)
+{
+    return record ? DecodeGameText(record->text(field), width) : WideText();
 }
 
 } // namespace
@@ -111,26 +119,22 @@ WideText AreaShapeText(long value)
 
 WideText RoleName(long role)
 {
-    const RoleRecord* record = gameTables.role(role);
-    return record ? DecodeGameText(record->text(RoleField::Name), 10) : WideText();
+    return textField(gameTables.role(role), RoleField::Name, 10);
 }
 
 WideText ItemName(long item)
 {
-    const ItemRecord* record = gameTables.item(item);
-    return record ? DecodeGameText(record->text(ItemField::Name), 20) : WideText();
+    return textField(gameTables.item(item), ItemField::Name, 20);
 }
 
 WideText ItemDescription(long item)
 {
-    const ItemRecord* record = gameTables.item(item);
-    return record ? DecodeGameText(record->text(ItemField::Description), 30) : WideText();
+    return textField(gameTables.item(item), ItemField::Description, 30);
 }
 
 WideText ArtName(long art)
 {
-    const SkillRecord* record = gameTables.art(art);
-    return record ? DecodeGameText(record->text(SkillField::Name), 10) : WideText();
+    return textField(gameTables.art(art), SkillField::Name, 10);
 }
 
 int32_t FindBookOfSkill(long art)

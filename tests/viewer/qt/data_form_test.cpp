@@ -38,7 +38,8 @@ private:
     void clickHeader(GridView* view, int column, Qt::MouseButton button = Qt::LeftButton)
     {
         QHeaderView* header = view->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), button, Qt::NoModifier, at);
     }
 
@@ -199,9 +200,10 @@ private slots:
         QVERIFY(grid.RowHeight(2) > Grid::kDefaultRowHeight); // three lines
         QCOMPARE(view->rowHeight(1), grid.RowHeight(2));
         const QFontMetrics metrics(view->font());
+        const QRect bounds(0, 0, grid.ColWidth(3) - 4, 1 << 20);
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
         QCOMPARE(grid.RowHeight(2),
-                 metrics.boundingRect(QRect(0, 0, grid.ColWidth(3) - 4, 1 << 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                                      QStringLiteral("第一行\r\n第二行\r\n第三行")).height() + 4);
+                 metrics.boundingRect(bounds, flags, QStringLiteral("第一行\r\n第二行\r\n第三行")).height() + 4);
     }
 
     void exportUsesTheActiveFormsOwnGrid()

@@ -109,7 +109,8 @@ int main(int argc, char** argv)
         grid = tablesGrid();
     } else if (command == "talk" && (at + 2 == args.size() || at + 3 == args.size())) {
         long number, width = -1;
-        if (!parseNumber(args[at + 1].c_str(), number) || (at + 3 == args.size() && !parseNumber(args[at + 2].c_str(), width)))
+        const bool widthGiven = at + 3 == args.size();
+        if (!parseNumber(args[at + 1].c_str(), number) || (widthGiven && !parseNumber(args[at + 2].c_str(), width)))
             return usage();
         const WideText text = width >= 0 ? GetTalkText(int32_t(number), int(width))
                                          : LocalizeText(ReadTalk(int32_t(number)), GameText);
