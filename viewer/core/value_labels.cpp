@@ -42,6 +42,28 @@ WideText dropTrailing(WideText text, const WideText& separator)
     return text;
 }
 
+// A description of parts that each end in "、" (localised): a label and a
+// number, or a word alone; one trailing "、" is removed at the end.
+struct Description {
+    WideText text;
+    const WideText& comma() const { return separator_; }
+    void number(const char16_t* label, long value) { text += ui(label) + IntToWide(value) + separator_; }
+    void word(const char16_t* label) { text += ui(label) + separator_; }
+    WideText done() const { return dropTrailing(text, separator_); }
+
+private:
+    WideText separator_ = ui(u"、");
+};
+
+// The five weapon-skill fields from `first` on hold one value.
+bool fiveEqual(const ItemRecord& record, int first)
+{
+    for (int field = first + 1; field < first + 5; ++field)
+        if (record[field] != record[first])
+            return false;
+    return true;
+}
+
 // A record's text field of `width` bytes, decoded; empty without a record.
 template <class Record>
 WideText textField(const Record* record, int field, size_t width)
@@ -184,49 +206,42 @@ WideText ItemRequirementText(long item)
     if (!record)
         return {};
     const ItemRecord& r = *record;
-    const WideText comma = ui(u"、");
+    Description d;
     const long only1 = r[ItemField::OnlyRole1], only2 = r[ItemField::OnlyRole2];
     if (only1 >= 0 || only2 >= 0) {
         if (only1 < 0)
             return ui(u"仅") + RoleName(only2);
         WideText text = ui(u"仅") + RoleName(only1);
         if (only2 >= 0)
-            text += comma + RoleName(only2);
+            text += d.comma() + RoleName(only2);
         return text;
     }
-    WideText text;
-    auto part = [&](const char16_t* label, long value) { text += ui(label) + IntToWide(value) + comma; };
     if (r[ItemField::NeedForceNature] == 0)
-        text += ui(u"阴");
+        d.text += ui(u"阴");
     else if (r[ItemField::NeedForceNature] == 1)
-        text += ui(u"阳");
+        d.text += ui(u"阳");
     if (r[ItemField::NeedForce] != 0)
-        text += ui(u"内") + IntToWide(r[ItemField::NeedForce]);
-    if (!text.empty())
-        text += comma;
+        d.text += ui(u"内") + IntToWide(r[ItemField::NeedForce]);
+    if (!d.text.empty())
+        d.text += d.comma();
     if (r[ItemField::NeedAptitude] != 0)
-        part(u"资质", r[ItemField::NeedAptitude]);
+        d.number(u"资质", r[ItemField::NeedAptitude]);
     if (r[ItemField::NeedAttack] != 0)
-        part(u"攻", r[ItemField::NeedAttack]);
-    const int skills[5] = {ItemField::NeedFist, ItemField::NeedSword, ItemField::NeedBlade, ItemField::NeedFingerLeg,
-                           ItemField::NeedHiddenWeapon};
-    const char16_t* skillLabels[5] = {u"拳掌", u"御剑", u"兵器", u"指腿", u"暗毒"};
-    bool allEqual = true;
-    for (int field : skills)
-        allEqual = allEqual && r[field] == r[skills[0]];
-    if (r[skills[0]] > 0 && allEqual) {
-        part(u"五系+", r[skills[0]]);
+        d.number(u"攻", r[ItemField::NeedAttack]);
+    if (r[ItemField::NeedFist] > 0 && fiveEqual(r, ItemField::NeedFist)) {
+        d.number(u"五系+", r[ItemField::NeedFist]);
     } else {
+        const char16_t* skills[5] = {u"拳掌", u"御剑", u"兵器", u"指腿", u"暗毒"};
         for (int i = 0; i < 5; ++i)
-            if (r[skills[i]] != 0)
-                part(skillLabels[i], r[skills[i]]);
+            if (r[ItemField::NeedFist + i] != 0)
+                d.number(skills[i], r[ItemField::NeedFist + i]);
     }
     if (r[ItemField::NeedPoisoning] != 0)
-        part(u"用毒", r[ItemField::NeedPoisoning]);
+        d.number(u"用毒", r[ItemField::NeedPoisoning]);
     const long sex = r[ItemField::NeedSex];
     if (sex >= 0 && sex <= 2)
-        text += ui(sex == 0 ? u"男" : sex == 1 ? u"女" : u"妖") + comma;
-    return dropTrailing(text, comma);
+        d.word(sex == 0 ? u"男" : sex == 1 ? u"女" : u"妖");
+    return d.done();
 }
 
 WideText ItemEffectText(long item)
@@ -235,28 +250,23 @@ WideText ItemEffectText(long item)
     if (!record)
         return {};
     const ItemRecord& r = *record;
-    const WideText comma = ui(u"、");
-    WideText text;
-    auto part = [&](const char16_t* label, long value) { text += ui(label) + IntToWide(value) + comma; };
+    Description d;
     if (r[ItemField::AddMaxLife] > 0) {
         if (r[ItemField::AddMaxLife] == r[ItemField::AddMaxForce]) {
-            part(u"血内+", r[ItemField::AddMaxLife]);
+            d.number(u"血内+", r[ItemField::AddMaxLife]);
         } else {
-            part(u"血+", r[ItemField::AddMaxLife]);
-            part(u"内+", r[ItemField::AddMaxForce]);
+            d.number(u"血+", r[ItemField::AddMaxLife]);
+            d.number(u"内+", r[ItemField::AddMaxForce]);
         }
     }
     if (r[ItemField::AddAttack] != 0)
-        part(u"攻+", r[ItemField::AddAttack]);
+        d.number(u"攻+", r[ItemField::AddAttack]);
     if (r[ItemField::AddDefence] != 0)
-        part(u"防+", r[ItemField::AddDefence]);
+        d.number(u"防+", r[ItemField::AddDefence]);
     if (r[ItemField::AddLightSkill] != 0)
-        part(u"轻+", r[ItemField::AddLightSkill]);
-    bool allEqual = true;
-    for (int field = ItemField::AddFist; field <= ItemField::AddHiddenWeapon; ++field)
-        allEqual = allEqual && r[field] == r[ItemField::AddFist];
-    if (allEqual && r[ItemField::AddFist] > 0)
-        part(u"五系+", r[ItemField::AddFist]);
+        d.number(u"轻+", r[ItemField::AddLightSkill]);
+    if (r[ItemField::AddFist] > 0 && fiveEqual(r, ItemField::AddFist))
+        d.number(u"五系+", r[ItemField::AddFist]);
     const std::pair<int, const char16_t*> positives[] = {
         {ItemField::AddKnowledge, u"武常+"}, {ItemField::AddPoisoning, u"用毒+"},
         {ItemField::AddDetoxing, u"解毒+"},  {ItemField::AddPoisonResistance, u"抗毒+"},
@@ -264,14 +274,14 @@ WideText ItemEffectText(long item)
     };
     for (const auto& [field, label] : positives)
         if (r[field] > 0)
-            part(label, r[field]);
+            d.number(label, r[field]);
     if (r[ItemField::DoubleAttack] == 1)
-        text += ui(u"左右互搏") + comma;
+        d.word(u"左右互搏");
     else if (r[ItemField::DoubleAttack] == 2)
-        text += ui(u"两次攻击") + comma;
+        d.word(u"两次攻击");
     if (r[ItemField::SetForceNature] == 2)
-        text += ui(u"内力调和") + comma;
-    return mergeSigns(dropTrailing(text, comma));
+        d.word(u"内力调和");
+    return mergeSigns(d.done());
 }
 
 WideText SkillEffectText(long art)
