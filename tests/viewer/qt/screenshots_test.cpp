@@ -90,6 +90,10 @@ int main(int argc, char** argv)
 
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The test's X server has no session bus beside it: the toolkit is told so,
+    // instead of the bus library trying to start one.
+    if (qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     QApplication application(argc, argv);
     ScreenshotsTest test;
     return QTest::qExec(&test, argc, argv);
