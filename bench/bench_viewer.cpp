@@ -1,7 +1,7 @@
 // The viewer's costs against their plainest counterparts, in one run:
 //   LoadSave of a full-size save slot / the engine's archive load of that file
 //   the fill clean-up of a 1,000 x 90 grid (with one copy of its cells) / the copy
-//   SortGrid of 1,000 rows / std::stable_sort of the same keys
+//   SortGrid of 1,000 rows / std::stable_sort of the same keys (copies included)
 //   the .xlsx export of 1,000 x 62 cells / writing the cells' texts to a file
 #include "game_loading.h"
 #include "game_tables.h"
@@ -129,18 +129,28 @@ void BM_GridCopy(benchmark::State& state)
 }
 BENCHMARK(BM_GridCopy);
 
+// The sort itself is BM_SortGrid less BM_SortGridCopy (one copy of the grid
+// per sort, so that every sort starts from the same order).
 void BM_SortGrid(benchmark::State& state)
 {
     const Grid filled = formGrid(1000, 20);
     for (auto _ : state) {
-        state.PauseTiming();
         Grid grid = filled;
-        state.ResumeTiming();
         SortGrid(grid, 1, SortMode::Numeric, compareTextPlain);
         benchmark::DoNotOptimize(grid.Row);
     }
 }
 BENCHMARK(BM_SortGrid);
+
+void BM_SortGridCopy(benchmark::State& state)
+{
+    const Grid filled = formGrid(1000, 20);
+    for (auto _ : state) {
+        Grid grid = filled;
+        benchmark::DoNotOptimize(grid.Row);
+    }
+}
+BENCHMARK(BM_SortGridCopy);
 
 void BM_StableSortKeys(benchmark::State& state)
 {
@@ -151,10 +161,9 @@ void BM_StableSortKeys(benchmark::State& state)
         LeadingInteger(filled.Cell(1, r), key);
         keys.push_back(key);
     }
+    std::vector<long long> sorted;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<long long> sorted = keys;
-        state.ResumeTiming();
+        sorted = keys;
         std::stable_sort(sorted.begin(), sorted.end());
         benchmark::DoNotOptimize(sorted.data());
     }

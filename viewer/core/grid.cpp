@@ -90,12 +90,13 @@ void Grid::ReorderRows(const std::vector<int>& order)
 {
     if (int(order.size()) != rowCount_ - 1)
         return;
+    // One scratch column, swapped with each column in turn.
+    std::vector<WideText> cells(static_cast<size_t>(rowCount_));
     for (Column& column : columns_) {
-        std::vector<WideText> cells(column.cells.size());
         cells[0] = std::move(column.cells[0]);
         for (size_t i = 0; i < order.size(); ++i)
             cells[i + 1] = std::move(column.cells[size_t(order[i])]);
-        column.cells = std::move(cells);
+        column.cells.swap(cells);
     }
     std::vector<int> heights(rowHeights_.size());
     heights[0] = rowHeights_[0];
