@@ -250,6 +250,32 @@ void big5ToSimplifiedGbk(const char* source, char* destination, size_t capacity)
     convertChinese("big5", big5ToSimplified, "gbk", source, destination, capacity);
 }
 
+namespace {
+
+std::string convertUtf8(opencc_t converter, const std::string& utf8)
+{
+    if (converter == kNoConverter || utf8.empty())
+        return utf8;
+    char* converted = opencc_convert_utf8(converter, utf8.data(), utf8.size());
+    if (!converted)
+        return utf8;
+    std::string result = converted;
+    opencc_convert_utf8_free(converted);
+    return result;
+}
+
+} // namespace
+
+std::string big5PairToSimplifiedUtf8(const std::string& utf8)
+{
+    return convertUtf8(big5ToSimplified, utf8);
+}
+
+std::string big5PairToTraditionalUtf8(const std::string& utf8)
+{
+    return convertUtf8(simplifiedToBig5, utf8);
+}
+
 void toUnicodeText(const char* source, uint16_t* destination, size_t capacityBytes)
 {
     // Whole units only, so that a zero unit always ends the result.

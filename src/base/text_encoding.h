@@ -51,6 +51,13 @@ void gbkToTraditionalBig5(const char* source, char* destination, size_t capacity
 // Traditional Big5 to simplified GBK (text fields read from saves, talk texts).
 void big5ToSimplifiedGbk(const char* source, char* destination, size_t capacity);
 
+// The two conversions of the Big5 pair above (the Taiwan standard forms) on
+// UTF-8 text, for callers that keep Unicode text: no character is lost in a
+// code-page step.  When the converter is not open the text comes back
+// unchanged.
+std::string big5PairToSimplifiedUtf8(const std::string& utf8);
+std::string big5PairToTraditionalUtf8(const std::string& utf8);
+
 // A GBK character as 16-bit units for glyph rendering.  A one-byte source gives
 // that byte as one unit; otherwise the units are the byte-order mark U+FEFF and
 // the character, in traditional form when `Language` is not 0.  A zero unit

@@ -7,6 +7,8 @@
 // External programs start with an argument vector, never through a shell.
 #pragma once
 
+#include "base/child_process.h" // runInBackground
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,10 +29,6 @@ extern const char* const kPatchDescriptionAddress;
 // logged.  Returns whether the opener was run.
 bool openExternal(const char* pathOrAddress);
 
-// Starts a program (argv[0] is its path) as a separate process with its
-// standard output discarded and returns at once; nothing is waited for and
-// no zombie is left.  Returns whether the process could be started.
-bool runInBackground(const std::vector<std::string>& argv);
 
 // When `AutoUpdate` is on, starts "./mirel_updater" in the working folder with
 // "-q", the patch-description address, "-O", "updatepatch.zml" and

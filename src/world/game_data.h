@@ -17,7 +17,7 @@
 #include "base/game_palette.h"
 #include "base/zyr_color.h"
 #include "files/record_files.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 
 #include <cstdint>
 #include <map>

@@ -175,6 +175,17 @@ TEST_F(ChineseConversion, Big5TakesTheFormsBig5Holds)
     EXPECT_EQ(convertInto(big5ToSimplifiedGbk, nameBig5, 2 * nameBig5.size() + 1), name);
 }
 
+TEST_F(ChineseConversion, TheBig5PairOnUtf8KeepsEveryCharacter)
+{
+    EXPECT_EQ(big5PairToTraditionalUtf8(utf8(u8"为着简体")), utf8(u8"為著簡體"));
+    EXPECT_EQ(big5PairToSimplifiedUtf8(utf8(u8"當歸與虛弱")), utf8(u8"当归与虚弱"));
+    // A character outside GBK and Big5 stays.
+    EXPECT_EQ(big5PairToTraditionalUtf8(utf8(u8"\U0001F600后")), utf8(u8"\U0001F600後"));
+    EXPECT_EQ(big5PairToSimplifiedUtf8(""), "");
+    closeChineseConverters();
+    EXPECT_EQ(big5PairToTraditionalUtf8(utf8(u8"简体")), utf8(u8"简体"));
+}
+
 TEST_F(ChineseConversion, SmallDestinationKeepsWholeCharacters)
 {
     EXPECT_EQ(convertInto(toTraditionalGbk, kSimplifiedGbk, 5), kTraditionalGbk.substr(0, 4));

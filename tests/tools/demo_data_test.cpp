@@ -18,7 +18,7 @@
 #include "support/text.h"
 #include "world/game_data.h"
 #include "files/record_files.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 #include "world/bag.h"
 #include "world/companions.h"
 #include "world/description_texts.h"
@@ -184,6 +184,18 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     EXPECT_GT(gameData.WorldMapLayers[2][233][238], 0);
     EXPECT_EQ(gameData.WorldMapLayers[3][233][238], 238);
     releaseGameData();
+}
+
+TEST_F(DemoFolder, TheLooseTalkPairHoldsTheBytesOfTheArchivedOne)
+{
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive(folder->file("resource/td.zx").c_str()), 0);
+    for (const char* name : {"resource/talk.idx", "resource/talk.grp"}) {
+        const char* bytes = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(archive.findEntry(name, bytes, size), 0) << name;
+        EXPECT_TRUE(folder->read(name) == std::string(bytes, size)) << name;
+    }
 }
 
 TEST_F(DemoFolder, TheNewGameStartsInScene70AtItsOpeningCell)

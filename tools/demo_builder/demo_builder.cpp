@@ -19,7 +19,7 @@
 #include "base/product.h"
 #include "base/text_encoding.h"
 #include "world/game_data.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 #include "files/resource_writer.h"
 
 #include <SDL/SDL.h>
@@ -531,6 +531,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
                                    {"resource/talk.idx", talkPair.index},
                                    {"resource/Kdef.grp", eventPair.data},
                                    {"resource/Kdef.idx", eventPair.index}});
+    // The talk pair also lies loose, as the game's extraction tool writes it
+    // out of the archive: the viewer reads it there.
+    out.file("resource/talk.idx", talkPair.index);
+    out.file("resource/talk.grp", talkPair.data);
 
     // Pictures and battle-field maps.
     out.pair("resource/mmap.grp", "resource/mmap.idx", worldMapPictures());

@@ -1,4 +1,4 @@
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 
 #include <cstring>
 
