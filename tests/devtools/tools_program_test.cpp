@@ -264,6 +264,29 @@ TEST(ToolsProgram, ThePackOfAListIsTheSameBytesOnEveryRun)
     EXPECT_EQ(std::string(data, size), "mirel/text/sub/m.txt bytes");
 }
 
+TEST(ToolsProgram, APackOfItsOwnFolderLeavesItsOldOutputOut)
+{
+    TempDir dir;
+    dir.write("mirel/mirel_pak_list.txt", "mirel\n");
+    dir.write("mirel/text/a.txt", "a bytes");
+    const ProgramResult first = runTools(dir.path(), "a0");
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    const std::string pack = dir.read("mirel/mirel.pak");
+    ASSERT_FALSE(pack.empty());
+    // The second run finds the first one's pack in the listed folder.
+    const ProgramResult second = runTools(dir.path(), "a0");
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    EXPECT_EQ(dir.read("mirel/mirel.pak"), pack);
+
+    dir.write("pak/pak.txt", "mirel/mirel.pak\n");
+    ScopedChdir inDir(dir.path());
+    CPakArchive packs("pak/pak.txt");
+    const char* data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(packs.readFile("mirel/text/a.txt", data, size), 0);
+    EXPECT_NE(packs.readFile("mirel/mirel.pak", data, size), 0);
+}
+
 TEST(ToolsProgram, AFullDiskLeavesTheOldArchiveAndNoTemporaryFile)
 {
     TempDir dir;
