@@ -71,9 +71,13 @@ TEST_F(AudioTest, ASoundPlaysOnChannelOneToItsEnd)
     setDriver("disk");
     dir.write("sound/short.wav", makeWav(300));
     start();
+    // The disk driver can play the whole sound before the next line: the mixer
+    // waits while both checks look at the same moment.
+    SDL_LockAudio();
     playSoundFile("sound/short.wav");
     EXPECT_EQ(Mix_Playing(kSoundChannel), 1);
     EXPECT_EQ(Mix_Playing(-1), 1);
+    SDL_UnlockAudio();
     EXPECT_TRUE(channelEnds());
 }
 

@@ -442,9 +442,14 @@ TEST(VideoPlayerOpenGL, PicturesArePresentedUnderTheXServer)
 {
     if (requireDisplay().empty())
         return;
-    const ProgramResult run =
-        runProgram({"/proc/self/exe", "--gtest_filter=VideoPlayerOpenGLChild.*"}, ".",
-                   {std::string(kOpenGlChild) + "=1", "SDL_VIDEODRIVER=x11"}, 100);
+    // A loaded X server now and then refuses a connection: that alone is tried again.
+    ProgramResult run;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        run = runProgram({"/proc/self/exe", "--gtest_filter=VideoPlayerOpenGLChild.*"}, ".",
+                         {std::string(kOpenGlChild) + "=1", "SDL_VIDEODRIVER=x11"}, 100);
+        if (run.output.find("Couldn't open X11 display") == std::string::npos)
+            break;
+    }
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
 }
