@@ -36,31 +36,42 @@ int32_t CObjMap::searchDistances(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     searchQueueX.reserve(cells);
     searchQueueY.reserve(cells);
 
-    distanceAt(x1, y1) = 1;
+    const int32_t width = mapWidth;
+    const int32_t height = mapHeight;
+    int32_t* const grid = distanceGrid.get();
+    const size_t startIndex = size_t(y0) * size_t(width) + size_t(x0);
+    grid[size_t(y1) * size_t(width) + size_t(x1)] = 1;
     searchQueueX.push_back(x1);
     searchQueueY.push_back(y1);
+    // One neighbour: skipped when visited or refused, else queued.
+    auto visit = [&](int32_t nx, int32_t ny, size_t index, int32_t next) {
+        int32_t& distance = grid[index];
+        if (distance != 0)
+            return;
+        if (recheck && index != startIndex && !canWalk(nx, ny)) {
+            distance = -1;
+            return;
+        }
+        distance = next;
+        searchQueueX.push_back(nx);
+        searchQueueY.push_back(ny);
+    };
     for (size_t head = 0; head < searchQueueX.size(); ++head) {
         const int32_t cx = searchQueueX[head];
         const int32_t cy = searchQueueY[head];
         if (cx == x0 && cy == y0)
             break;
-        const int32_t next = distanceAt(cx, cy) + 1;
-        for (int direction = 0; direction < 4; ++direction) {
-            const int32_t nx = cx + kStepX[direction];
-            const int32_t ny = cy + kStepY[direction];
-            if (!containsCell(nx, ny))
-                continue;
-            int32_t& distance = distanceAt(nx, ny);
-            if (distance != 0)
-                continue;
-            if (recheck && (nx != x0 || ny != y0) && !canWalk(nx, ny)) {
-                distance = -1;
-                continue;
-            }
-            distance = next;
-            searchQueueX.push_back(nx);
-            searchQueueY.push_back(ny);
-        }
+        const size_t index = size_t(cy) * size_t(width) + size_t(cx);
+        const int32_t next = grid[index] + 1;
+        // Up, down, left, right.
+        if (cy > 0)
+            visit(cx, cy - 1, index - size_t(width), next);
+        if (cy + 1 < height)
+            visit(cx, cy + 1, index + size_t(width), next);
+        if (cx > 0)
+            visit(cx - 1, cy, index - 1, next);
+        if (cx + 1 < width)
+            visit(cx + 1, cy, index + 1, next);
     }
     return distanceAt(x0, y0);
 }
@@ -197,6 +208,18 @@ void CObjMap::endWalkAndRelease()
     end_modal_loop();
 }
 
+bool CObjMap::nextPathCell(int32_t& nx, int32_t& ny)
+{
+    ++pathIndex;
+    if (pathIndex >= pathLength) {
+        endWalkAndRelease();
+        return false;
+    }
+    nx = pathX[size_t(pathIndex)];
+    ny = pathY[size_t(pathIndex)];
+    return true;
+}
+
 int32_t CObjMap::handleWalkTick()
 {
     if (walkTimer->getInterval() != uint32_t(walkInterval))
@@ -205,13 +228,10 @@ int32_t CObjMap::handleWalkTick()
     switch (walkState) {
     case WALK_STOPPABLE:
     case WALK_FIXED: {
-        ++pathIndex;
-        if (pathIndex >= pathLength) {
-            endWalkAndRelease();
+        int32_t nx = 0;
+        int32_t ny = 0;
+        if (!nextPathCell(nx, ny))
             break;
-        }
-        const int32_t nx = pathX[size_t(pathIndex)];
-        const int32_t ny = pathY[size_t(pathIndex)];
         if (recheckWhileWalking && !canWalk(nx, ny)) {
             endWalkAndRelease();
             break;
@@ -228,13 +248,10 @@ int32_t CObjMap::handleWalkTick()
         break;
     }
     case WALK_STRAIGHT: {
-        ++pathIndex;
-        if (pathIndex >= pathLength) {
-            endWalkAndRelease();
+        int32_t nx = 0;
+        int32_t ny = 0;
+        if (!nextPathCell(nx, ny))
             break;
-        }
-        const int32_t nx = pathX[size_t(pathIndex)];
-        const int32_t ny = pathY[size_t(pathIndex)];
         gameData.GameStateWords[StateWord::sceneViewX] = int16_t(nx);
         gameData.GameStateWords[StateWord::sceneViewY] = int16_t(ny);
         viewX = nx;

@@ -55,11 +55,12 @@ CObjMap::CObjMap(int16_t number, int32_t columns, int32_t rows, int32_t offset)
     for (int32_t pad = 0; pad < kPadButtonCount; ++pad) {
         CObjButton& button = padButtons[pad];
         button.set_parent(this);
+        // Sized first: a fixed size needs no layout of the caption.
+        button.set_size(kPadButtonWidth, kPadButtonHeight);
         button.setCaption(kPadLayout[pad].caption);
         button.setTextColors(colorWhite, colorWhite, colorWhite);
         button.setBorderColors(colorWhite, colorWhite, colorWhite);
         button.setFillColors(clear, colorShade, colorShade);
-        button.set_size(kPadButtonWidth, kPadButtonHeight);
         button.set_position(kPadLayout[pad].x, kPadLayout[pad].y);
         button.set_visible(padShown != 0);
         button.set_enabled(padShown != 0);

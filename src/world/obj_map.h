@@ -172,7 +172,11 @@ private:
     // Breadth-first search from the target; fills distanceGrid.  The start's distance.
     int32_t searchDistances(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool recheck);
     int32_t& distanceAt(int32_t x, int32_t y) { return distanceGrid[size_t(y) * size_t(mapWidth) + size_t(x)]; }
+    // Ends the walk and releases a waiting caller.
     void endWalkAndRelease();
+    // Advances the walk to its next cell; at the end of the path the walk
+    // ends (endWalkAndRelease) and the answer is false.
+    bool nextPathCell(int32_t& nx, int32_t& ny);
 };
 
 // Shared by all maps.
