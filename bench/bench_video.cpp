@@ -9,6 +9,7 @@
 // 640 x 480 blit onto the screen measured in the same run.  Runs headless on
 // SDL's dummy video driver (the software YUV path); the packets are read
 // into memory first, so the file is not timed.
+#include "bench_blit_baseline.h"
 #include "bench_timing.h"
 #include "graphics/graph_interface.h"
 #include "files/settings.h"
@@ -152,15 +153,7 @@ struct LoadedClip {
 // Nanoseconds of one plain 640 x 480 blit onto the screen (best of many).
 double blitNanoseconds()
 {
-    static double best = [] {
-        SDL_Surface* target = screen()->getSDLSurface();
-        SDL_Surface* picture = SDL_ConvertSurface(target, target->format, SDL_SWSURFACE);
-        SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 40, 90, 160));
-        const double fastest =
-            fastestNanoseconds(300, [&] { SDL_BlitSurface(picture, nullptr, target, nullptr); }, 50);
-        SDL_FreeSurface(picture);
-        return fastest;
-    }();
+    static const double best = plainBlitNanoseconds(screen()->getSDLSurface());
     return best;
 }
 

@@ -165,7 +165,7 @@ void initGame()
     SkipDialogueButton->set_enabled(false);
 
     // 20: the frame timer.
-    FrameTimer = new CObjTimer(uint32_t(1000 / RefreshRate), renderFrameTick);
+    FrameTimer = new CObjTimer(frameTimerInterval(RefreshRate), renderFrameTick);
 
     // 21: the status message bar.
     StatusMessageBar = new CObjMsgBox(nullptr);

@@ -73,8 +73,7 @@ void drawFrameCounter()
 {
     char text[40];
     std::snprintf(text, sizeof text, "FPS: %02d frames/sec", fpsShown);
-    const ZYR_COLOR yellow(255, 255, 0, 255);
-    ScreenSurface->drawShadowText(630 - 10 * int(std::strlen(text)), 5, text, &yellow);
+    ScreenSurface->drawShadowText(630 - 10 * int(std::strlen(text)), 5, text, &colorYellow);
 }
 
 } // namespace
@@ -115,6 +114,11 @@ void forceRedraw()
         throw;
     }
     forceFlag = false;
+}
+
+uint32_t frameTimerInterval(int32_t refreshRate)
+{
+    return uint32_t(1000 / refreshRate);
 }
 
 int32_t renderFrameTick(CObjTimer*, uint32_t)

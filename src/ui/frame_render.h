@@ -29,6 +29,9 @@ extern int32_t idleTickCount;
 void renderFrame();
 // Draws a frame now, whatever the redraw flag says, without the counter.
 void forceRedraw();
+// The frame timer's interval for a refresh rate: 1000 / rate ms (16 at 60,
+// 100 at 10).
+uint32_t frameTimerInterval(int32_t refreshRate);
 // renderFrame in the form of a timer callback.
 int32_t renderFrameTick(CObjTimer* timer, uint32_t time);
 

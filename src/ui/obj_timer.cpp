@@ -27,6 +27,12 @@ CObjTimer::CObjTimer(uint32_t interval, ZYR_Object* target)
 
 CObjTimer::~CObjTimer() = default;
 
+void CObjTimer::setInterval(uint32_t interval)
+{
+    interval_ = interval;
+    start_ = getTicks();
+}
+
 void CObjTimer::tick(uint32_t now)
 {
     if (!isEnabled() || interval_ == 0)

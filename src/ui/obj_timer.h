@@ -27,6 +27,10 @@ public:
     // One check of the timer at `now` (0 = read the clock).  A callback or a
     // target may delete the timer: nothing here touches it after the call out.
     void tick(uint32_t now);
+    // Changes the interval in place and restarts the phase now, so that the
+    // next tick falls one new interval from now, as on a freshly made timer.
+    // Safe inside the timer's own tick.
+    void setInterval(uint32_t interval);
 
     uint32_t getInterval() const { return interval_; }
     uint32_t getStart() const { return start_; }

@@ -3,6 +3,7 @@
 #include "ui/event_source.h"
 #include "ui/event_source.h"
 #include "world/game_data.h"
+#include "world/lead_role.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -136,7 +137,7 @@ void rebuildDerivedState()
     }
     refreshCollectionRewards();
     rebuildHomeCompanionList();
-    // figure: updateLeadFigureBase(); once the maps land
+    updateLeadFigureBase();
 }
 
 void discardPendingEvents()

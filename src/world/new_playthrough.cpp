@@ -2,6 +2,7 @@
 
 #include "world/companions.h"
 #include "world/game_data.h"
+#include "world/lead_role.h"
 #include "world/role_growth.h"
 
 #include <algorithm>
@@ -174,7 +175,7 @@ void startPlaythrough(uint32_t playthrough, int difficulty)
                   int16_t(0));
     }
     setCarriedSupplies(difficulty);
-    // figure: updateLeadFigureBase(); once the maps land
+    updateLeadFigureBase();
     if (lead) {
         for (int field : {RoleField::AttributePoints, RoleField::Battles, RoleField::Retreats, RoleField::Kills})
             (*lead)[field] = 0;

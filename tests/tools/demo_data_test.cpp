@@ -1,5 +1,6 @@
 // The demo game's data folder: built from data/demo/ by the builder, read back
 // by the game's own readers, started by the game, and the same bytes every time.
+#include "base/zyr_color.h"
 #include "demo_builder.h"
 #include "demo_movie.h"
 #include "event_assembler.h"
@@ -175,6 +176,19 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     const RLE8Pic grass = readRLE8Pic(gameData.ScenePictures.entry(1), gameData.ScenePictures.size(1));
     EXPECT_EQ(grass.width, 36);
     EXPECT_EQ(grass.height, 18);
+    // The mouse cell's outlines (48 walkable, 6 not) stand out from every
+    // colour of the grass, the dirt and the paving.
+    for (int outline : {48, 6}) {
+        const ZYR_COLOR ink = paletteColor(outline, 255);
+        for (int ground = 8; ground < 256; ++ground) {
+            if (!(ground < 16 || (ground >= 40 && ground < 48) || (ground >= 104 && ground < 112)))
+                continue;
+            const ZYR_COLOR tile = paletteColor(ground, 255);
+            const int distance =
+                std::abs(ink.red - tile.red) + std::abs(ink.green - tile.green) + std::abs(ink.blue - tile.blue);
+            EXPECT_GT(distance, 120) << "outline " << outline << " on ground colour " << ground;
+        }
+    }
 
     EXPECT_EQ(gameData.itemCount, 968u);
     EXPECT_EQ(gameData.battleCount, 804);

@@ -181,4 +181,11 @@ TEST_F(FrameTest, TheFrameTimerDrawsFromTheLoop)
     EXPECT_EQ(log.size(), 6u);
 }
 
+TEST(FrameTimerInterval, IsAThousandDividedByTheRefreshRate)
+{
+    EXPECT_EQ(frameTimerInterval(60), 16u);
+    EXPECT_EQ(frameTimerInterval(10), 100u);
+    EXPECT_EQ(frameTimerInterval(30), 33u);
+}
+
 } // namespace

@@ -177,4 +177,29 @@ TEST(Timer, ATimerMadeInsideATickWaitsItsWholeInterval)
     }
 }
 
+// Changes the interval from inside its own tick, once.
+int32_t slowDownOnce(CObjTimer* self, uint32_t time)
+{
+    firings.push_back(time);
+    if (self->getInterval() == 10)
+        self->setInterval(100);
+    return 0;
+}
+
+TEST(Timer, AnIntervalChangedInsideATickCountsFromThatMoment)
+{
+    UiHarness ui(5000);
+    firings.clear();
+    CObjTimer timer(10, slowDownOnce);
+    ui.advance(13);
+    timer.tick(0); // fires at 5013 and changes to 100 from there
+    EXPECT_EQ(timer.getStart(), 5013u);
+    ui.advance(99);
+    timer.tick(0);
+    ui.advance(1);
+    timer.tick(0);
+    EXPECT_EQ(firings, (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(timer.getStart(), 5113u);
+}
+
 } // namespace

@@ -10,12 +10,14 @@
 namespace {
 
 // Palette ramps: eight shades each, dark to light, starting at these indexes.
+// The maps outline the cell under the mouse in index 48 when it is walkable
+// (and in 6 when not), so 48 starts a bright ramp that no picture uses.
 enum Ramp : int {
-    kGrass = 8, kForest = 16, kSand = 24, kWater = 32, kStone = 40, kWood = 48, kRoof = 56, kSkin = 64,
+    kGrass = 8, kForest = 16, kSand = 24, kWater = 32, kStone = 40, kCursor = 48, kRoof = 56, kSkin = 64,
     kBlueCloth = 72, kRedCloth = 80, kHair = 88, kWhite = 96, kDirt = 104, kMountain = 112, kGold = 120,
-    kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152,
+    kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152, kWood = 160,
 };
-constexpr int kRampCount = 19;
+constexpr int kRampCount = 20;
 
 struct Rgb {
     int r, g, b;
@@ -28,7 +30,7 @@ constexpr Rgb kRampEnds[kRampCount][2] = {
     {{150, 120, 70}, {250, 230, 170}}, // sand
     {{20, 50, 110}, {120, 190, 240}},  // water
     {{60, 60, 66}, {200, 200, 205}},   // stone
-    {{70, 40, 20}, {190, 140, 80}},    // wood
+    {{150, 255, 255}, {230, 255, 255}}, // cursor: pale cyan
     {{90, 20, 20}, {230, 90, 70}},     // roof
     {{150, 100, 70}, {250, 210, 170}}, // skin
     {{20, 30, 90}, {110, 140, 230}},   // blue cloth
@@ -42,6 +44,7 @@ constexpr Rgb kRampEnds[kRampCount][2] = {
     {{60, 40, 25}, {170, 120, 80}},    // brown cloth
     {{10, 70, 80}, {90, 210, 210}},    // cyan cloth
     {{150, 20, 60}, {255, 120, 160}},  // flowers
+    {{70, 40, 20}, {190, 140, 80}},    // wood
 };
 
 constexpr int kOutline = 6;      // entrance outlines on the maps: bright yellow
@@ -420,16 +423,31 @@ struct Look {
     int extra; // 0 none, 1 sword on the back, 2 headband, 3 gold belt
 };
 
-// facing: 0 away from the viewer, 1 right, 2 left, 3 towards the viewer;
+// How a figure is seen: from behind or from the front, turned to the
+// viewer's right (+1), left (-1) or not at all (0).
+struct View {
+    bool away;
+    int turn;
+};
+constexpr View kFront = {false, 0};
+
+// The lead walks the isometric grid: facing 0 (up) goes to the upper right of
+// the screen, 1 (right) to the lower right, 2 (left) to the upper left and
+// 3 (down) to the lower left.
+View leadView(int facing)
+{
+    return {facing == 0 || facing == 2, facing == 0 || facing == 1 ? 1 : -1};
+}
+
 // frame: 0 standing, 1..6 walking.
-std::string person(const Look& look, int facing, int frame, bool seated = false)
+std::string person(const Look& look, View view, int frame, bool seated = false)
 {
     Canvas c(28, 52);
     const int ox = 14, feet = c.h - 7;
     static const int swingOf[7] = {0, 2, 3, 2, -2, -3, -2};
     const int swing = swingOf[std::clamp(frame, 0, 6)];
-    const bool side = facing == 1 || facing == 2;
-    const int dir = facing == 2 ? -1 : 1;
+    const bool side = view.turn != 0;
+    const int dir = view.turn < 0 ? -1 : 1;
     const int hairRamp = look.whiteHair ? kWhite : look.hair;
 
     if (!seated) {
@@ -468,8 +486,8 @@ std::string person(const Look& look, int facing, int frame, bool seated = false)
     }
     if (look.extra == 1) // a sword across the back
         for (int i = 0; i < 18; ++i)
-            c.set(ox - 7 + i * 14 / 18 * (facing == 2 ? -1 : 1) + (facing == 2 ? 14 : 0), top - 3 + i,
-                  facing == 3 ? shade(kStone, 6) : shade(kStone, 7));
+            c.set(ox - 7 + i * 14 / 18 * (dir < 0 ? -1 : 1) + (dir < 0 ? 14 : 0), top - 3 + i,
+                  view.away ? shade(kStone, 7) : shade(kStone, 6));
     // Head.
     const int hx = ox + (side ? dir : 0), hy = top - 6;
     for (int y = hy - 6; y <= hy + 6; ++y)
@@ -478,33 +496,36 @@ std::string person(const Look& look, int facing, int frame, bool seated = false)
             if (dx * dx + dy * dy > 30)
                 continue;
             bool hair = dy < -2;
-            if (facing == 0)
-                hair = true;
-            if (side)
+            if (view.away)
+                hair = !side || hair || dx * dir < 4; // from behind a turned head shows a cheek
+            else if (side)
                 hair = hair || dx * dir < -1;
             c.set(x, y, hair ? shade(hairRamp, 3 + (dx < 0)) : shade(kSkin, 5 - (dx > 2)));
         }
-    if (facing == 3) {
+    if (!view.away && !side) {
         c.set(hx - 2, hy, shade(kHair, 0));
         c.set(hx + 2, hy, shade(kHair, 0));
         c.set(hx, hy + 3, shade(kRedCloth, 4));
-    } else if (side) {
-        c.set(hx + 3 * dir, hy, shade(kHair, 0));
+    } else if (!view.away) {
+        // Three quarters from the front: both eyes, shifted the way it turns.
+        c.set(hx + dir, hy, shade(kHair, 0));
+        c.set(hx + 4 * dir, hy, shade(kHair, 0));
+        c.set(hx + 2 * dir, hy + 3, shade(kRedCloth, 4));
     }
-    if (look.longHair && facing != 3)
+    if (look.longHair && (view.away || side))
         c.rect(hx - 4 + (side ? -2 * dir : 0), hy, hx + 4 + (side ? -2 * dir : 0), hy + 12, shade(hairRamp, 3));
     if (look.extra == 2)
         c.rect(hx - 6, hy - 3, hx + 6, hy - 2, shade(kRedCloth, 5));
     return c.encode(ox, feet - 2);
 }
 
-std::string boat(const Look& look, int facing, int frame)
+std::string boat(const Look& look, View view, int frame)
 {
     Canvas c(52, 62);
     const int ox = 26, oy = c.h - 12;
     // The rider first, seated, then the hull in front of the legs.
     {
-        const std::string bytes = person(look, facing, 0, true);
+        const std::string bytes = person(look, view, 0, true);
         RLE8Pixels pixels;
         decodeRLE8Pic(readRLE8Pic(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())), pixels);
         for (int y = 0; y < pixels.height; ++y)
@@ -512,7 +533,7 @@ std::string boat(const Look& look, int facing, int frame)
                 if (pixels.mask[size_t(y * pixels.width + x)])
                     c.set(x + ox - 14, y + oy - 50 + 2, pixels.indices[size_t(y * pixels.width + x)]);
     }
-    const bool across = facing == 1 || facing == 2;
+    const bool across = view.turn != 0;
     const int half = across ? 22 : 12;
     // The hull: a flat deck, the keel rising towards bow and stern.
     for (int y = oy - 9; y <= oy + 2; ++y)
@@ -603,11 +624,11 @@ std::vector<std::string> worldMapPictures()
     put(p, 310, groundTile(Ground::DeepWater, 6));
     for (int facing = 0; facing < 4; ++facing) {
         for (int frame = 0; frame < 7; ++frame) {
-            put(p, size_t(2501 + 7 * facing + frame), person(kLeadMan, facing, frame));
-            put(p, size_t(2561 + 7 * facing + frame), person(kLeadWoman, facing, frame));
+            put(p, size_t(2501 + 7 * facing + frame), person(kLeadMan, leadView(facing), frame));
+            put(p, size_t(2561 + 7 * facing + frame), person(kLeadWoman, leadView(facing), frame));
         }
         for (int frame = 0; frame < 4; ++frame)
-            put(p, size_t(3715 + 4 * facing + frame), boat(kLeadMan, facing, frame));
+            put(p, size_t(3715 + 4 * facing + frame), boat(kLeadMan, leadView(facing), frame));
     }
     return p;
 }
@@ -626,23 +647,23 @@ std::vector<std::string> scenePictures()
     put(p, 13, fence());
     put(p, 14, rock());
     put(p, 20, flowers());
-    put(p, 30, person({kBrownCloth, kHair, false, false, 0}, 3, 0));
-    put(p, 31, person({kStone, kHair, false, true, 0}, 3, 0));
+    put(p, 30, person({kBrownCloth, kHair, false, false, 0}, kFront, 0));
+    put(p, 31, person({kStone, kHair, false, true, 0}, kFront, 0));
     put(p, 32, chest(false));
     put(p, 33, chest(true));
     put(p, 34, well());
-    put(p, 35, person({kPurple, kHair, true, false, 0}, 3, 0));
+    put(p, 35, person({kPurple, kHair, true, false, 0}, kFront, 0));
     put(p, 36, tablet());
-    put(p, 37, person({kRedCloth, kHair, false, false, 3}, 3, 0));
-    put(p, 38, person({kCyanCloth, kHair, false, false, 1}, 3, 0));
+    put(p, 37, person({kRedCloth, kHair, false, false, 3}, kFront, 0));
+    put(p, 38, person({kCyanCloth, kHair, false, false, 1}, kFront, 0));
     put(p, 39, gate());
-    put(p, 40, person({kHair, kHair, false, false, 2}, 3, 0));
+    put(p, 40, person({kHair, kHair, false, false, 2}, kFront, 0));
     // The lead: facing 0 at base + frame, facing f at base + 1 + 7f + frame.
     for (int facing = 0; facing < 4; ++facing)
         for (int frame = 0; frame < 7; ++frame) {
             const size_t offset = size_t(facing == 0 ? frame : 1 + 7 * facing + frame);
-            put(p, 2500 + offset, person(kLeadMan, facing, frame));
-            put(p, 5696 + offset, person(kLeadWoman, facing, frame));
+            put(p, 2500 + offset, person(kLeadMan, leadView(facing), frame));
+            put(p, 5696 + offset, person(kLeadWoman, leadView(facing), frame));
         }
     return p;
 }
@@ -682,7 +703,7 @@ std::vector<uint8_t> iconPixels()
             if (d <= 15.5)
                 put(x, y, d > 13.5 ? shade(kGold, 6) : shade(kWater, 2 + (y > 20) * 2));
         }
-    const std::string figure = person(kLeadMan, 3, 0);
+    const std::string figure = person(kLeadMan, kFront, 0);
     RLE8Pixels pixels;
     decodeRLE8Pic(readRLE8Pic(reinterpret_cast<const uint8_t*>(figure.data()), uint32_t(figure.size())), pixels);
     for (int y = 0; y < pixels.height; ++y)
