@@ -241,11 +241,15 @@ int32_t CObjRadioButton::handle_message(int32_t type, int32_t code, void* data)
             if (from < 0 && wrap)
                 from = count - 1;
             found = buttonFrom(std::clamp(from, 0, count - 1), -1);
+            if (found < 0 && wrap) // empty slots at the start: on from the end
+                found = buttonFrom(count - 1, -1);
         } else if (key == KEYSYM_DOWN || key == KEYSYM_RIGHT) {
             int32_t from = current + 1;
             if (wrap && from >= count)
                 from = 0;
             found = buttonFrom(std::clamp(from, 0, count - 1), 1);
+            if (found < 0 && wrap) // empty slots at the end: on from the start
+                found = buttonFrom(0, 1);
         } else if (isConfirmKey(key)) {
             if (current >= 0 && current < count) {
                 chosen = current;
