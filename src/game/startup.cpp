@@ -81,6 +81,10 @@ void findDataFolder()
 
 void initGame()
 {
+    // The lower layers' hooks first: a program that starts the game without
+    // gameMain (the test runners) gets them as well.
+    installEngineHooks();
+
     // 1, 2: random seed and the start time of the log.
     time_t now = time(nullptr);
     srand(unsigned(now));

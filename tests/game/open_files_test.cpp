@@ -4,6 +4,7 @@
 #include "files/pak_archive.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
+#include "graphics/graph_sdl.h"
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
 #include "platform/sdl_platform.h"
@@ -101,6 +102,7 @@ TEST(OpenFiles, EveryFileTheGameKeepsOpenIsClosedOnExec)
 
     stopMusic();
     surface.reset();
+    releaseFontPool(); // the game's closing hook does this
     closePlatform();
     closeLogFile();
     logToFile = false;
