@@ -46,6 +46,7 @@ void CObjFontAdjust::run()
     const int32_t barX = x_ + 10 + int32_t(sampleBox->getWidth());
     offsetBar.reset(new CObjScrollBar(this, barX, y_ + 5, 20, kBarHeight));
     offsetBar->setRange(0, kMaxOffset, kBarPage);
+    offsetBar->setStyle(0); // a new bar is transparent: the player must see this one to drag it
     offsetBar->setPosition(kMaxOffset - FontOffset);
 
     valueLabel.reset(new CObjLabel(this, nullptr, x_ + 5,

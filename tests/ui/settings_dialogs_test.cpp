@@ -129,6 +129,7 @@ TEST_F(DialogTest, TheFontBarSetsTheOffsetAtBothEnds)
     EXPECT_EQ(saved("FontOffset"), "20");
     EXPECT_STREQ(dialog.getValueLabel()->getText(), "偏移值：20");
     const CObjScrollBar* bar = dialog.getOffsetBar();
+    EXPECT_FALSE(bar->getTrackColor().isUnset()); // drawn, so that it can be dragged
     EXPECT_EQ(bar->getX(), 110 + int32_t(dialog.getSampleBox()->getWidth()));
     EXPECT_EQ(dialog.getWidth(), uint32_t(bar->getX() + 20 + 5 - 100));
     EXPECT_EQ(dialog.getHeight(), 150u);
