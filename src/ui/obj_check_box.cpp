@@ -6,8 +6,8 @@
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
 #include "ui/key_symbols.h"
+#include "ui/obj_button.h"
 
-#include <cstdio>
 
 const char* const kCheckBoxOnPicture = "mirel/pic/checkbox_on.png";
 const char* const kCheckBoxOffPicture = "mirel/pic/checkbox_off.png";
@@ -17,8 +17,6 @@ namespace {
 constexpr int32_t kBoxSize = 25;
 constexpr int32_t kPixelsPerByte = 10;
 constexpr int32_t kCaptionLeft = 22;
-constexpr int kHotKeySize = 16;
-constexpr int kHotKeyColour = 48;
 
 int32_t lowerCase(int32_t c)
 {
@@ -26,17 +24,6 @@ int32_t lowerCase(int32_t c)
 }
 
 } // namespace
-
-void paintHotKeyLetter(CGraphInterface* target, int32_t x, int32_t y, char key)
-{
-    target->setChineseFont(fontPath, kHotKeySize);
-    target->setEnglishFont("resource/consola.ttf", kHotKeySize);
-    char text[4];
-    std::snprintf(text, sizeof text, "%c", key);
-    const ZYR_COLOR colour = paletteColor(kHotKeyColour, 255);
-    target->drawShadowText(x - 2, y, text, &colour);
-    target->setDefaultFonts();
-}
 
 CObjCheckBox::CObjCheckBox(ZYR_Object* parent, const char* text, bool initial)
     : ZYR_Object(KIND_ANIMATION, nullptr), value(initial), textColor(207, 207, 175, 255)

@@ -55,6 +55,3 @@ private:
     CGraphInterface* onPicture = nullptr;
     CGraphInterface* offPicture = nullptr;
 };
-
-// Draws a widget's hot-key letter at (x - 2, y) as the buttons do.
-void paintHotKeyLetter(CGraphInterface* target, int32_t x, int32_t y, char key);

@@ -97,13 +97,10 @@ void CObjRadioButton::setButtons(int32_t n, CObjButton* const* pointers)
 
 void CObjRadioButton::setButtonsContiguous(int32_t n, CObjButton* first)
 {
-    freeSlots();
-    if (n <= 0)
-        return;
-    buttons = new CObjButton*[size_t(n)]();
-    count = n;
+    std::vector<CObjButton*> pointers;
     for (int32_t i = 0; i < n; ++i)
-        setButton(i, first ? first + i : nullptr);
+        pointers.push_back(first ? first + i : nullptr);
+    setButtons(n, pointers.data());
 }
 
 void CObjRadioButton::setButtonsFromVector(const std::vector<CObjButton*>& pointers)
