@@ -188,7 +188,8 @@ int32_t CObjMenu::cellItemIndex(int32_t row, int32_t column) const
 
 void CObjMenu::buildButtons()
 {
-    const int32_t fs = fontSize != 0 ? fontSize : kDefaultFontSize;
+    // 0 means the default size; a negative one is no size either (and must not divide by zero).
+    const int32_t fs = fontSize > 0 ? fontSize : kDefaultFontSize;
     if (multipleChoice && !choiceItemsAdded) {
         const ZYR_COLOR plain;
         addItem(kStartBattleItem, kStartBattleTooltip, &plain, 1);

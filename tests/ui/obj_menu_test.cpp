@@ -234,6 +234,7 @@ TEST_F(MenuTest, ALowMenuNeverDividesByZero)
     auto menu = menuOf(3);
     menu->set_size(60, 5); // room for no row at all
     menu->columns = 0;
+    menu->setFontSize(-5);
     EXPECT_EQ(menu->show(true, false, false), 0);
     EXPECT_GE(menu->visibleRows, 1);
     pressKeyOn(menu.get(), KEYSYM_RIGHT);
