@@ -31,6 +31,7 @@
 #include "world/dialogue.h"
 #include "world/game_data.h"
 #include "base/game_palette.h"
+#include "widget_scene.h"
 
 namespace fs = std::filesystem;
 
@@ -59,23 +60,7 @@ public:
 private:
     Scene()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
-        TTF_Init();
-        resetSettingsGlobals();
-        OpenGL = 0;
-        for (int i = 0; i < 256; ++i) {
-            GamePalette[i][0] = uint8_t(i % 64);
-            GamePalette[i][1] = uint8_t((i / 4) % 64);
-            GamePalette[i][2] = uint8_t(1 + i % 63);
-        }
-        char pattern[] = "/tmp/mirel-bench-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        fs::create_directories(folder_ / "resource");
-        fs::copy_file("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", folder_ / "resource/MSYH.TTF");
-        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", folder_ / "resource/consola.ttf");
-        fs::current_path(folder_);
-        std::snprintf(fontPath, sizeof fontPath, "%s", "resource/MSYH.TTF");
+        folder_ = startWidgetScene();
         applyCacheLimits();
 
         writePng(kChoiceBoxPicture, 300, 100, 240, 230, 200, false);

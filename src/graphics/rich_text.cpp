@@ -476,3 +476,24 @@ int drawTextAt(CGraphInterface* surface, int x, int y, const char* text, const Z
     const ZYR_RECT box{x, y, 640, 480};
     return drawRichText(surface, &box, text, nullptr, colour, true);
 }
+
+void drawRichTextLines(CGraphInterface* surface, int x, int y, int width, const char* text, int32_t length,
+                       const std::vector<RichTextLine>& lines, size_t first, size_t last, int32_t baseSize,
+                       const ZYR_COLOR* baseColour, bool colourCodes)
+{
+    if (text == nullptr || surface == nullptr)
+        return;
+    if (surface->chineseFontSize == 0)
+        surface->setDefaultFonts();
+    const int32_t s0 = surface->chineseFontSize;
+    Painter painter{surface, nullptr, *baseColour, colourCodes, baseSize};
+    last = std::min(last, lines.size());
+    int yOffset = 0;
+    for (size_t i = first; i < last; ++i) {
+        const RichTextLine& line = lines[i];
+        const int32_t to = i + 1 < lines.size() ? lines[i + 1].startOffset : length;
+        painter.drawLine(text, line, to, x, y + yOffset, width);
+        yOffset += line.height + 2;
+    }
+    painter.useSize(s0);
+}

@@ -17,6 +17,7 @@
 // size, a single-byte one by half of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -83,3 +84,12 @@ int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text
 
 // Rich text in the box {x, y, 640, 480}, no clip, colour codes on.
 int drawTextAt(CGraphInterface* surface, int x, int y, const char* text, const ZYR_COLOR* colour);
+
+// Draws the laid-out lines [first, last) of the text (a line table made by
+// layoutRichText for that text) with the top of line `first` at (x, y),
+// lines `width` wide, each line starting from its own recorded state.  The
+// base size is the size the table was laid out at.  For texts too tall for
+// one surface, drawn a band at a time.
+void drawRichTextLines(CGraphInterface* surface, int x, int y, int width, const char* text, int32_t length,
+                       const std::vector<RichTextLine>& lines, size_t first, size_t last, int32_t baseSize,
+                       const ZYR_COLOR* baseColour, bool colourCodes);

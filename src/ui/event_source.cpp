@@ -94,7 +94,7 @@ int32_t route(const GameEvent& event, ZYR_Object* target, bool* stop)
             if (stop && *stop)
                 break;
             ZYR_Object* child = get_object_by_id(childId);
-            if (!child || child->getParent() != target || !child->isEnabled())
+            if (!child || child->getParent() != target || !child->isEnabled() || !child->takesRoutedMouse())
                 continue;
             result = route(event, child, stop);
             if (!alive(childId) || !alive(targetId))

@@ -342,12 +342,17 @@ void CObjButton::paintCaption(CGraphInterface* target)
 
 void CObjButton::paintHotKey(CGraphInterface* target)
 {
+    paintHotKeyLetter(target, x_, y_, hotKey);
+}
+
+void paintHotKeyLetter(CGraphInterface* target, int32_t x, int32_t y, char key)
+{
     target->setChineseFont(fontPath, kHotKeySize);
     target->setEnglishFont("resource/consola.ttf", kHotKeySize);
     char text[4];
-    std::snprintf(text, sizeof text, "%c", hotKey);
+    std::snprintf(text, sizeof text, "%c", key);
     const ZYR_COLOR colour = paletteColor(kHotKeyColour, 255);
-    target->drawShadowText(x_ - 2, y_, text, &colour);
+    target->drawShadowText(x - 2, y, text, &colour);
     target->setDefaultFonts();
 }
 

@@ -108,6 +108,10 @@ private:
     ZYR_COLOR styleColors[4];
 };
 
+// Draws a widget's hot-key character at (x - 2, y): 16-pixel fonts, a
+// shadow, palette colour 48; the default fonts are restored afterwards.
+void paintHotKeyLetter(CGraphInterface* target, int32_t x, int32_t y, char key);
+
 // Destroys a button array made with array new, last to first, and sets the
 // pointer to null (nothing for null).
 void deleteButtonArray(CObjButton*& buttons);

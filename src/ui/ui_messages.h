@@ -79,7 +79,7 @@ enum NoticeCode : int32_t {
     NOTICE_MENU_CHOSEN = 116,
     NOTICE_LIST_SELECT = 117,
     NOTICE_RADIO_SELECT = 118,
-    NOTICE_RADIO_CHOSEN = 119,   // data: the chosen button
+    NOTICE_RADIO_CHOSEN = 119,
     NOTICE_CHECK_TOGGLED = 120,
     NOTICE_PLAY = 121,
     NOTICE_PAUSE = 122,

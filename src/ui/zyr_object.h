@@ -62,6 +62,9 @@ public:
     virtual void draw();
     // Default handling: the hide timer's ticks, and a right click as Escape.
     virtual int32_t handle_message(int32_t type, int32_t code, void* data);
+    // False for an object whose owner forwards its mouse messages itself: the
+    // router then walks neither into it nor into its children.
+    virtual bool takesRoutedMouse() const { return true; }
 
     // The only way to deliver a message: the hook first, then the handler.
     int32_t send_message(int32_t type, int32_t code, void* data);

@@ -430,7 +430,8 @@ TEST_F(DemoFolder, HoldsTheWidgetPicturesPortraitsAndButtonSoundsInThePack)
     const std::string menu = "mirel/pic/各种流程菜单/";
     std::vector<std::string> files = {menu + "底图/选择框.png", menu + "底图/图框a.png", menu + "底图/图框b.png",
                                       menu + "按键贴图/对话按键-跳过对话a.png", menu + "按键贴图/对话按键-跳过对话b.png",
-                                      "mirel/sound/press0001.wav"};
+                                      "mirel/sound/press0001.wav", "mirel/pic/checkbox_on.png",
+                                      "mirel/pic/checkbox_off.png"};
     for (const char* label : {"1确认", "2取消", "3是", "4否", "5战斗"})
         for (const char* look : {"a", "b"})
             files.push_back(menu + "按键贴图/确认按键-" + label + look + ".png");
@@ -519,6 +520,25 @@ TEST_F(DemoFolder, TheWidgetRunnerShowsNoticesDialogueAndAnimations)
     // A frame before each key and one at the end.
     for (const char* shot : {"talk-0.png", "talk-1.png", "talk-2.png"})
         EXPECT_TRUE(shots.exists(shot)) << shot;
+}
+
+TEST_F(DemoFolder, TheWidgetRunnerDrivesMenusListsTextsAndTheSettingsDialogs)
+{
+    TempDir shots;
+    runWidgetRunner(*folder, {
+        {{"menu", "--keys", "-,down,down,up,return", "--shot", shots.file("menu")}, {"result: 1"}},
+        {{"list", "--keys", "-,down,down,down,return"}, {"result: 4"}}, // row 3 is disabled
+        {{"textview", "mirel/text/battle_help.txt", "--keys", "-,down,return"}, {"result: 5"}},
+        {{"autoscroll", "mirel/text/battle_end_tip.txt", "400"}, {"result: 20"}},
+        {{"number", "数量", "5", "99", "--keys", "-,3,backspace,4,return"}, {"result: 54"}},
+        {{"checkbox", "--keys", "-,a,return"}, {"result: 0"}},
+        {{"toggle", "--keys", "-,s,return"}, {"result: 1"}},
+        {{"radio", "--keys", "-,up,return"}, {"result: 3"}},
+        {{"colors", "--keys", "-,escape"}, {"result: -65536"}},
+        {{"fontoffset", "--keys", "-,up,up,return"}, {"result: 2"}},
+        {{"help", "mirel/text/replay_help.txt", "ShowHelpWhenReplay", "--keys", "-,a,escape"}, {"result: 0"}},
+    });
+    EXPECT_TRUE(shots.exists("menu-0.png"));
 }
 
 TEST_F(DemoFolder, TheInstalledHistoryIsV330AndTheSampleUpdateReachesItForSaves)

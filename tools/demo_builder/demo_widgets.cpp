@@ -189,6 +189,22 @@ void tipBar(Writer& out, const std::string& file, const std::string& name, Rgba 
                 {{name, 2, 2, 56, 26, 16, {255, 250, 235, 255}, true}});
 }
 
+// The check box, 20 x 20: a pale inset square with a gold rim, and when
+// ticked a dark green tick drawn as two thick strokes.
+void checkBox(Writer& out, bool ticked)
+{
+    Image image(20, 20);
+    image.panel(0, 0, 20, 20, 2, {250, 244, 226, 255}, {226, 212, 180, 255}, kGold, 2);
+    if (ticked) {
+        const Rgba tick{30, 110, 40, 255};
+        for (double t = 0; t <= 1.0; t += 0.02) {
+            image.disc(4 + 4 * t, 10 + 5 * t, 1.6, 1.6, tick);   // down to the bottom
+            image.disc(8 + 8 * t, 15 - 11 * t, 1.6, 1.6, tick);  // up to the right
+        }
+    }
+    out.picture(std::string("mirel/pic/checkbox_") + (ticked ? "on" : "off") + ".png", image, {});
+}
+
 void dialogueFrame(Writer& out, bool namePlate)
 {
     const int w = 640, h = 172;
@@ -383,6 +399,8 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
     for (bool lit : {false, true})
         button(out, std::string(kMenuPictures) + "按键贴图/对话按键-跳过对话" + (lit ? "b" : "a") + ".png", "跳过",
                lit, 64, 28);
+    checkBox(out, true);
+    checkBox(out, false);
     for (int head : portraitHeads)
         portrait(out, head);
 

@@ -12,10 +12,21 @@
 //   dialogue TALK SPEAKER POS         the talk text with the speaker's portrait
 //   animation [fade|text|transform]   a frame animation; the result is its frame count
 //   startup                           prints what start-up made for the widgets
+//   menu                              a grid menu of twelve items; the chosen index
+//   list                              a list box (Return ends); the current row
+//   textview FILE                     the file in a text view; its line count
+//   autoscroll FILE SPEED             the file as a self-scrolling roll; its step
+//   number PROMPT INITIAL MAX         the number input box; the number or -1
+//   checkbox                          a check box bound to "ShowHelpWhenBattle" (Return ends); its value
+//   toggle                            a toggle button (Return ends); its state
+//   radio                             a group of four buttons, keys on; the chosen one
+//   colors                            the story-text colour dialog; Color4 as a packed value
+//   fontoffset                        the font-offset dialog; the offset
+//   help FILE KEY                     the help dialog with a check box bound to KEY; the key's value
 //
 // Texts on the command line are UTF-8.  With --keys the keys are fed one per
 // 100 ms: a key symbol number, a single character, return, escape, space,
-// enter, left, right, up, down, "click@X:Y", "move@X:Y", or "-" for nothing.
+// enter, left, right, up, down, pageup, pagedown, backspace, "click@X:Y", "move@X:Y", or "-" for nothing.
 // With --shot a frame is drawn and written to PREFIX-n.png before each key
 // and once more when the widget has returned.  Without keys, in a window, the
 // player drives it.
@@ -36,10 +47,26 @@
 #include "ui/event_source.h"
 #include "ui/frame_render.h"
 #include "ui/message_services.h"
+#include "files/compressed_file.h"
+#include "files/file_services.h"
+#include "files/settings.h"
+#include "files/xml_config.h"
+#include "ui/key_symbols.h"
 #include "ui/obj_animation.h"
 #include "ui/obj_button.h"
+#include "ui/obj_check_box.h"
+#include "ui/obj_font_adjust.h"
+#include "ui/obj_help_dialog.h"
+#include "ui/obj_input_box.h"
+#include "ui/obj_listbox.h"
+#include "ui/obj_menu.h"
 #include "ui/obj_msgbox.h"
+#include "ui/obj_palette.h"
+#include "ui/obj_radio_button.h"
+#include "ui/obj_scrollbar.h"
+#include "ui/obj_text_view.h"
 #include "ui/obj_timer.h"
+#include "ui/obj_toggle_button.h"
 #include "world/dialogue.h"
 #include "world/game_data.h"
 #include "files/record_files.h"
@@ -48,6 +75,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -104,6 +132,7 @@ bool feedKey(const std::string& word)
     static const std::pair<const char*, int> names[] = {
         {"return", SDLK_RETURN}, {"escape", SDLK_ESCAPE}, {"space", SDLK_SPACE}, {"enter", SDLK_KP_ENTER},
         {"left", SDLK_LEFT},     {"right", SDLK_RIGHT},   {"up", SDLK_UP},       {"down", SDLK_DOWN},
+        {"pageup", SDLK_PAGEUP}, {"pagedown", SDLK_PAGEDOWN}, {"backspace", SDLK_BACKSPACE},
     };
     if (word == "-")
         return true;
@@ -181,6 +210,157 @@ int intArgument(const std::vector<std::string>& args, size_t i, int fallback)
     return i < args.size() ? std::atoi(args[i].c_str()) : fallback;
 }
 
+// A full-screen holder for the widgets that live inside a screen: it takes the
+// focus, gives keys to its children and ends on Return, Escape or a chosen
+// radio item.
+class Host : public ZYR_Object {
+public:
+    Host() : ZYR_Object(KIND_DIALOG, nullptr)
+    {
+        put_obj_to_layer(LAYER_PANELS);
+        width_ = 640;
+        height_ = 480;
+        set_visible(true);
+        set_enabled(true);
+    }
+    void run()
+    {
+        set_focus(true);
+        run_modal_loop();
+    }
+    int32_t handle_message(int32_t type, int32_t code, void* data) override
+    {
+        if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+            return result;
+        if (type == MSG_NOTICE && code == NOTICE_RADIO_CHOSEN) {
+            end_modal_loop();
+            return 1;
+        }
+        const int32_t key = pressedKey(type, code, data);
+        if (key < 0)
+            return 0;
+        if (key == KEYSYM_RETURN || key == KEYSYM_ESCAPE) {
+            send_message_to_children(type, code, data);
+            end_modal_loop();
+            return 1;
+        }
+        return send_message_to_children(type, code, data);
+    }
+};
+
+std::string fileText(const std::string& path)
+{
+    char* buffer = nullptr;
+    int32_t length = 0;
+    readWholeFile(path.c_str(), buffer, &length);
+    std::string text(buffer ? buffer : "", buffer ? size_t(length) : 0);
+    deleteBuffer(buffer);
+    return text;
+}
+
+// The widgets of the second set; nothing for a kind it does not know.
+std::optional<int32_t> runWidgetsII(const std::string& kind, const std::vector<std::string>& args)
+{
+    if (kind == "menu") {
+        CObjMenu menu(0);
+        const ZYR_COLOR plain;
+        const char* names[] = {"物品", "武功", "状态", "队伍", "任务", "存档", "读档", "设置", "帮助", "地图", "日志", "离开"};
+        for (int i = 0; i < 12; ++i) {
+            const std::string tip = std::string("查看") + names[i];
+            menu.addItem(names[i], tip.c_str(), &plain, i != 6);
+        }
+        menu.visibleRows = 8;
+        menu.columns = 1;
+        return menu.show(true, false, true);
+    }
+    if (kind == "list") {
+        Host host;
+        CObjListBox list(&host);
+        list.set_position(120, 60);
+        list.set_size(400, 300);
+        for (int i = 0; i < 20; ++i) {
+            const std::string text = "战斗录像 " + std::to_string(i + 1) + (i == 3 ? "（已损坏）" : "");
+            const std::string tip = "第" + std::to_string(i + 1) + "场";
+            list.addItem(text.c_str(), tip.c_str(), i != 3);
+        }
+        list.select(0);
+        host.run();
+        return list.current;
+    }
+    if (kind == "textview" || kind == "autoscroll") {
+        const std::string text = fileText(args.empty() ? "mirel/text/battle_help.txt" : args[0]);
+        CObjTextView view(text.c_str());
+        if (kind == "autoscroll") {
+            view.set_size(400, 0);
+            view.autoScroll(0, intArgument(args, 1, 40));
+            return view.getStep();
+        }
+        view.set_size(400, 300);
+        view.show();
+        if (view.getScrollBar())
+            view.getScrollBar()->setStyle(0);
+        view.set_focus(true);
+        view.run_modal_loop();
+        const int32_t lines = view.getLineCount();
+        view.close();
+        return lines;
+    }
+    if (kind == "number")
+        return inputNumber(args.empty() ? nullptr : textArgument(args, 0, "").c_str(), intArgument(args, 1, 0),
+                           intArgument(args, 2, 99));
+    if (kind == "checkbox") {
+        Host host;
+        CObjCheckBox box(&host, "&A进入战斗时自动显示本帮助", true);
+        box.set_position(180, 220);
+        box.bindConfigKey("ShowHelpWhenBattle");
+        host.run();
+        return box.getValue();
+    }
+    if (kind == "toggle") {
+        Host host;
+        CObjToggleButton toggle(&host, "&S音效：关", "&S音效：开");
+        toggle.setTooltips("打开按键音效", "关闭按键音效");
+        toggle.set_position(260, 220);
+        host.run();
+        return toggle.getState();
+    }
+    if (kind == "radio") {
+        Host host;
+        CObjButton buttons[4];
+        const char* captions[4] = {"&1存档一", "&2存档二", "&3存档三", "&4存档四"};
+        for (int i = 0; i < 4; ++i) {
+            buttons[i].setCaption(captions[i]);
+            buttons[i].set_position(260, 140 + 50 * i);
+        }
+        CObjRadioButton radio(&host, 4, buttons);
+        radio.keyboardEnabled = true;
+        radio.wrap = true;
+        radio.setCurrent(0);
+        host.run();
+        return radio.chosen;
+    }
+    if (kind == "colors") {
+        CObjColorConfDlg dialog;
+        dialog.run();
+        return int32_t(bracketColors[3].packed);
+    }
+    if (kind == "fontoffset") {
+        CObjFontAdjust dialog;
+        dialog.set_position(200, 150);
+        dialog.run();
+        return glyphOffset;
+    }
+    if (kind == "help") {
+        const std::string key = args.size() > 1 ? args[1] : "ShowHelpWhenBattle";
+        CObjHelpDlg dialog;
+        dialog.loadText(args.empty() ? "mirel/text/battle_help.txt" : args[0].c_str());
+        dialog.setCheckBox("&A进入战斗时自动显示本帮助", key.c_str(), 1);
+        dialog.run(true);
+        return UserConfig ? UserConfig->getInt(key, 1, "") : -1;
+    }
+    return std::nullopt;
+}
+
 // Runs the loop until the time has passed (for the widgets that do not wait).
 int32_t waitFor(int ms)
 {
@@ -252,6 +432,8 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
         std::printf("closing the window: %s\n", quitRequestHandler == confirmQuit ? "asks" : "quits");
         return 0;
     }
+    if (const std::optional<int32_t> result = runWidgetsII(kind, args))
+        return *result;
     std::fprintf(stderr, "widget_run: unknown widget \"%s\"\n", kind.c_str());
     return -2;
 }

@@ -1,0 +1,37 @@
+// The key symbols the widgets answer to (SDL 1.2 numbering), and the helper
+// that reads the key of a key message.
+#pragma once
+
+#include "ui/ui_messages.h"
+
+#include <cstdint>
+
+enum WidgetKey : int32_t {
+    KEYSYM_BACKSPACE = 8,
+    KEYSYM_RETURN = 13,
+    KEYSYM_ESCAPE = 27,
+    KEYSYM_SPACE = 32,
+    KEYSYM_KP0 = 256,
+    KEYSYM_KP9 = 265,
+    KEYSYM_KP_ENTER = 271,
+    KEYSYM_UP = 273,
+    KEYSYM_DOWN = 274,
+    KEYSYM_RIGHT = 275,
+    KEYSYM_LEFT = 276,
+    KEYSYM_PAGEUP = 280,
+    KEYSYM_PAGEDOWN = 281,
+};
+
+// The key of a KEY_PRESS message, or -1 for any other message.
+inline int32_t pressedKey(int32_t type, int32_t code, const void* data)
+{
+    if (type != MSG_KEY || code != KEY_PRESS || !data)
+        return -1;
+    return static_cast<const KeyMessageData*>(data)->key;
+}
+
+// Return, Space or keypad Enter: the keys that confirm.
+inline bool isConfirmKey(int32_t key)
+{
+    return key == KEYSYM_RETURN || key == KEYSYM_SPACE || key == KEYSYM_KP_ENTER;
+}
