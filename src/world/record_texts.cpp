@@ -59,13 +59,24 @@ void convertFields(Record* table, uint32_t count, const RecordLayout& layout, Te
     }
 }
 
+} // namespace
+
+void convertRecordTableTexts(const RecordTextTables& tables, TextDirection direction)
+{
+    convertFields(tables.roles, tables.roles ? tables.roleCount : 0, roleLayout, direction, false);
+    convertFields(tables.scenes, tables.scenes ? tables.sceneCount : 0, sceneLayout, direction, false);
+    convertFields(tables.items, tables.items ? tables.itemCount : 0, itemLayout, direction, false);
+    convertFields(tables.skills, tables.skills ? tables.skillCount : 0, skillLayout, direction, true);
+}
+
+namespace {
+
 void convertRecordTexts(TextDirection direction)
 {
     GameData& data = gameData;
-    convertFields(data.RoleTable, data.RoleTable ? data.roleCount : 0, roleLayout, direction, false);
-    convertFields(data.SceneTable, data.SceneTable ? data.sceneCount : 0, sceneLayout, direction, false);
-    convertFields(data.ItemTable, data.ItemTable ? data.itemCount : 0, itemLayout, direction, false);
-    convertFields(data.SkillTable, data.SkillTable ? data.skillCount : 0, skillLayout, direction, true);
+    convertRecordTableTexts({data.RoleTable, data.roleCount, data.SceneTable, data.sceneCount, data.ItemTable,
+                             data.itemCount, data.SkillTable, data.skillCount},
+                            direction);
 }
 
 } // namespace
