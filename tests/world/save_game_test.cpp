@@ -20,10 +20,15 @@
 #include "world/save_thumbnail.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -287,10 +292,16 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
 {
     fillGame();
     ASSERT_EQ(writeSaveSlot(1), 0);
-    const auto good = slotEntries("save/mirel_save1.zx");
     const std::string goodFile = folder().read("save/mirel_save1.zx");
-    ASSERT_EQ(writeSaveSlot(11), 0);
-    const std::string plainFile = folder().read("save/mirel_save11.zx");
+    // The cases below keep the scene layers of the first scenes only (a slot
+    // may hold fewer whole scenes), so that each case writes and reads little.
+    auto good = slotEntries("save/mirel_save1.zx");
+    good["save/S1.grp"].resize(4 * kSceneLayerBytesPerScene);
+    writeSlot(folder().file("save/mirel_save1.zx"), good, false);
+    const std::string plainFile = folder().read("save/mirel_save1.zx");
+    ASSERT_EQ(loadGame(1, 1, 1), 0); // the shortened good slot loads
+    EXPECT_EQ(gameData.SceneLayerTable[3][3][1][2], 9);
+    EXPECT_EQ(gameData.SceneLayerTable[4][4][1][2], 0);
     auto cutRecords = [](size_t bytes) {
         return [bytes](std::map<std::string, std::string>& e) {
             std::string plain = plainRecordSet(e["save/R1.grp"]);
@@ -316,7 +327,8 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
         {"R short by 322", cutRecords(322)},
         {"R longer by 2", [](auto& e) { e["save/R1.grp"] += std::string(2, '\0'); }},
         {"D short", [](auto& e) { e["save/D1.grp"].resize(880000 - 22); }},
-        {"S short", [](auto& e) { e["save/S1.grp"].resize(9830400 - 2); }},
+        {"S short", [](auto& e) { e["save/S1.grp"].resize(e["save/S1.grp"].size() - 2); }},
+        {"S past 200 scenes", [](auto& e) { e["save/S1.grp"].resize(9830400 + kSceneLayerBytesPerScene); }},
         {"S long", [](auto& e) { e["save/S1.grp"] += "ab"; }},
         {"j missing", [](auto& e) { e.erase("save/j1.grp"); }},
         {"j counts past its end", [](auto& e) { e["save/j1.grp"][0] = char(0x7F); }},
@@ -353,7 +365,7 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
     files[2].second[8] ^= 0x10;
     for (size_t cut = 0; cut < goodFile.size(); cut += 4096)
         files.push_back({"compressed cut at " + std::to_string(cut), goodFile.substr(0, cut)});
-    for (size_t cut = 0; cut < plainFile.size(); cut += plainFile.size() / 13)
+    for (size_t cut = 0; cut < plainFile.size(); cut += plainFile.size() / 29)
         files.push_back({"plain cut at " + std::to_string(cut), plainFile.substr(0, cut)});
     files.push_back({"plain cut by one", plainFile.substr(0, plainFile.size() - 1)});
     for (const auto& [what, bytes] : files) {
@@ -753,6 +765,42 @@ TEST_F(SaveGameTest, TheLayoutReaderFindsWhatTheEngineWrote)
     for (unsigned char c : std::string("葉歸舟"))
         hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
     EXPECT_NE(read.output.find(hex + "\n"), std::string::npos) << read.output;
+}
+
+void killSelf(int)
+{
+    kill(getpid(), SIGKILL);
+}
+
+TEST_F(SaveGameTest, AGameKilledWhileSavingLeavesASlotThatLoads)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 8; ++round) {
+        const int delayMs = 1 + int(random() % 1500);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves again and again until the timer kills it at a moment
+            // chosen by the seed.
+            signal(SIGALRM, killSelf);
+            itimerval timer = {};
+            timer.it_value.tv_sec = delayMs / 1000;
+            timer.it_value.tv_usec = (delayMs % 1000) * 1000;
+            setitimer(ITIMER_REAL, &timer, nullptr);
+            for (uint32_t i = 0; i < 200; ++i) {
+                gameData.playthrough = 10 + i;
+                writeSaveSlot(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        fillGame();
+        ASSERT_EQ(loadGame(1, 1, 1), 0) << "round " << round << ", killed after " << delayMs << " ms";
+        EXPECT_TRUE(gameData.playthrough == 3 || gameData.playthrough >= 10) << gameData.playthrough;
+    }
 }
 
 } // namespace
