@@ -127,8 +127,9 @@ constexpr uint32_t kRecordBytes[6] = {0, sizeof(RoleRecord), sizeof(ItemRecord),
 
 bool isLaterVersion(const std::string& a, const std::string& b)
 {
-    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                        [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+    // std::string compares bytes as unsigned, the shorter string first on a
+    // common prefix, as the patch history orders its versions.
+    return a > b;
 }
 
 uint32_t RecordSections::count(int section) const

@@ -108,8 +108,8 @@ std::vector<uint8_t> currentRecordSet()
     return encodeRecordSet(image);
 }
 
-// Candidates of the slot picture: 0 always, 1..7 for companions 76, 56, 229,
-// 332, 223, 225, 226 in the party, 8 and 9 for two groups of them.
+} // namespace
+
 std::vector<int> slotPictureCandidates()
 {
     const GameData& game = gameData;
@@ -128,6 +128,8 @@ std::vector<int> slotPictureCandidates()
         candidates.push_back(9);
     return candidates;
 }
+
+namespace {
 
 std::unique_ptr<CObjPicBox> showSlotPicture()
 {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CGraphInterface;
 
@@ -30,6 +31,10 @@ void makeSaveFolder();
 // compression stays off for the run.  1 for a slot outside 1..11 (nothing
 // happens), else 0; the player is told when the first attempt failed.
 int32_t saveGame(int32_t slot);
+// The numbers of the slot pictures that may show: 0 always; 1 to 7 when the
+// roles 76, 56, 229, 332, 223, 225, 226 are among the party's members; 8 when
+// 76, 56, 229 and 332 all are, 9 when 223, 225 and 226 all are.
+std::vector<int> slotPictureCandidates();
 // Writes the slot archive and the profile: 0, or 1 when the archive cannot be
 // written (logged).  ZYR_Exception 1 for a slot outside 1..11.
 int32_t writeSaveSlot(int32_t slot);

@@ -803,4 +803,46 @@ TEST_F(SaveGameTest, AGameKilledWhileSavingLeavesASlotThatLoads)
     }
 }
 
+TEST_F(SaveGameTest, TheSlotPictureFollowsThePartyAndTheLeadsSex)
+{
+    fillGame();
+    struct Case {
+        std::vector<int16_t> party;
+        std::vector<int> candidates;
+    };
+    const Case cases[] = {
+        {{0}, {0}},
+        {{0, 76, 56}, {0, 1, 2}},
+        {{0, 332, 229, 56, 76}, {0, 1, 2, 3, 4, 8}},
+        {{0, 223, 225, 226}, {0, 5, 6, 7, 9}},
+        {{0, 225, 226}, {0, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        std::fill(std::begin(gameData.TeamList), std::end(gameData.TeamList), int16_t(-1));
+        std::copy(c.party.begin(), c.party.end(), gameData.TeamList);
+        gameData.recomputeDerivedValues();
+        EXPECT_EQ(slotPictureCandidates(), c.candidates) << c.party.size();
+    }
+    // Beyond the party's members a role does not count.
+    gameData.TeamList[1] = -1;
+    gameData.TeamList[2] = 76;
+    gameData.recomputeDerivedValues();
+    EXPECT_EQ(slotPictureCandidates(), std::vector<int>{0});
+
+    // The lead alone and a woman: picture 0 'b' at the bottom left while saving.
+    gameData.RoleTable[0][RoleField::Sex] = 1;
+    const TestPicture strip{"mirel/pic/各种流程菜单/过场配图/存档00b.png", 640, 120, 30, 200, 90};
+    writePicture(strip);
+    startFrameTimer();
+    std::array<int, 3> bottom{}, above{};
+    after(3, [&] {
+        bottom = pixel(5, 475);
+        above = pixel(5, 300);
+    });
+    ASSERT_EQ(saveGame(6), 0);
+    EXPECT_EQ(bottom, (std::array<int, 3>{30, 200, 90}));
+    EXPECT_NE(above, (std::array<int, 3>{30, 200, 90}));
+    EXPECT_TRUE(folder().exists("save/save6.png"));
+}
+
 } // namespace
