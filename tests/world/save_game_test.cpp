@@ -3,6 +3,7 @@
 // manual collections.
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/widget_fixture.h"
 
 #include "base/replay_flags.h"
@@ -843,6 +844,39 @@ TEST_F(SaveGameTest, TheSlotPictureFollowsThePartyAndTheLeadsSex)
     EXPECT_EQ(bottom, (std::array<int, 3>{30, 200, 90}));
     EXPECT_NE(above, (std::array<int, 3>{30, 200, 90}));
     EXPECT_TRUE(folder().exists("save/save6.png"));
+}
+
+TEST_F(SaveGameTest, BytesAfterTheStoryStateAreLoggedAndTheSlotLoads)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    auto entries = slotEntries("save/mirel_save1.zx");
+    entries["save/j1.grp"] += "xy";
+    writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
+    gameData.reset();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(utf8(u8"读档时发生错误：预估数据大小与文件大小不同。")), std::string::npos) << log;
+    EXPECT_NE(log.find("Game progress 1 is loaded."), std::string::npos) << log;
+    EXPECT_EQ(gameData.TaskList, (std::vector<uint16_t>{9, 8, 9}));
+}
+
+TEST_F(SaveGameTest, ResumingForgetsAnInterruptedEventThatDoesNotExist)
+{
+    fillGame();
+    gameData.GameStateWords[StateWord::resumeEvent] = 120;
+    gameData.GameStateWords[StateWord::resumeOffset] = 36;
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    gameData.reset();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadGameAndResume(1), 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("the interrupted event 120 at offset 36 does not exist"), std::string::npos) << log;
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeEvent], 0);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeOffset], 0);
+    replaySeeking = true;
+    EXPECT_EQ(loadGameAndResume(2), -1);
 }
 
 } // namespace
