@@ -4,6 +4,7 @@
 // compressed with the LZMA helper and written through the atomic writer, or
 // read and decompressed.  Also the new-game-plus profile with five snapshots
 // of 900 roles.
+#include "base/text_encoding.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
@@ -51,6 +52,7 @@ void fillText(char* field, size_t width, const char* text)
 struct SaveBench {
     SaveBench()
     {
+        openChineseConverters();
         char pattern[] = "/tmp/mirel-bench-saves-XXXXXX";
         folder = mkdtemp(pattern);
         chdir(folder.c_str());

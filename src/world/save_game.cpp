@@ -447,8 +447,8 @@ int32_t writeSaveSlot(int32_t slot)
     }
     archive.addEntry(entryName('D', slot), gameData.SceneEventTable, kSceneEventTableBytes);
     {
-        std::vector<uint8_t> layers(kSceneLayerTableBytes);
-        memcpy(layers.data(), gameData.SceneLayerTable, kSceneLayerTableBytes);
+        const auto* table = reinterpret_cast<const uint8_t*>(gameData.SceneLayerTable);
+        std::vector<uint8_t> layers(table, table + kSceneLayerTableBytes);
         scrambleBuffer(layers.data(), layers.size());
         archive.addEntry(entryName('S', slot), layers.data(), kSceneLayerTableBytes);
     }
