@@ -10,6 +10,7 @@
 #include "devtools/tools_startup.h"
 #include "files/file_services.h"
 #include "files/pak_archive.h"
+#include "files/settings.h"
 #include "files/tool_archives.h"
 #include "patch/patch_documents.h"
 #include "script/script_runner.h"
@@ -49,6 +50,8 @@ void loadNewGameForCheck()
         writeLog("%s does not exist; the scripts are checked without the new game.\n", kNewGameArchivePath);
         return;
     }
+    // The console has no window for the profile's messages and question.
+    RemindIncompatible = 0;
     try {
         loadGame(0, 1, 1);
     } catch (ZYR_Exception& e) {
