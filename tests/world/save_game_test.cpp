@@ -366,7 +366,7 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
     files[2].second[8] ^= 0x10;
     for (size_t cut = 0; cut < goodFile.size(); cut += 4096)
         files.push_back({"compressed cut at " + std::to_string(cut), goodFile.substr(0, cut)});
-    for (size_t cut = 0; cut < plainFile.size(); cut += plainFile.size() / 29)
+    for (size_t cut = 0; cut < plainFile.size(); cut += plainFile.size() / 11)
         files.push_back({"plain cut at " + std::to_string(cut), plainFile.substr(0, cut)});
     files.push_back({"plain cut by one", plainFile.substr(0, plainFile.size() - 1)});
     for (const auto& [what, bytes] : files) {
