@@ -10,9 +10,11 @@
 #include "devtools/tools_startup.h"
 #include "files/file_services.h"
 #include "files/pak_archive.h"
+#include "files/settings.h"
 #include "files/tool_archives.h"
 #include "patch/patch_documents.h"
 #include "script/script_runner.h"
+#include "world/save_game.h"
 
 #include <exception>
 
@@ -39,9 +41,23 @@ constexpr const char* kPrompt = "\n请选择 (输入?查看菜单):";
 constexpr const char* kSlotPrompt = "请输入存档号(1-11, 11是自动档)\nPlease input save number (1-11): ";
 
 // The new game (slot 0), loaded the way the game's start loads it, so that
-// the grammar check sees the game's names.  Loading a game is not built yet:
-// until it is, the check runs on the scripts alone, as at the game's start.
-void loadNewGameForCheck() {}
+// the grammar check sees the game's names.  A folder without the new game (or
+// with damaged new-game data) is checked on the scripts alone; the failure is
+// logged.
+void loadNewGameForCheck()
+{
+    if (!fileExists(kNewGameArchivePath)) {
+        writeLog("%s does not exist; the scripts are checked without the new game.\n", kNewGameArchivePath);
+        return;
+    }
+    // The console has no window for the profile's messages and question.
+    RemindIncompatible = 0;
+    try {
+        loadGame(0, 1, 1);
+    } catch (ZYR_Exception& e) {
+        writeLog("The new game cannot be loaded (%s); the scripts are checked without it.\n", e.message());
+    }
+}
 
 // The next choice: '0'-'9', 'a'-'z' or '?', other bytes skipped; EOF at the
 // end of the input.

@@ -319,12 +319,13 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     }
 
     if (compress) {
-        size_t start = image.size();
-        image.resize(start + compressionRoom(block.size()));
-        int32_t packed = lzmaCompressBuffer(block.data(), block.size(), image.data() + start, image.size() - start);
-        if (packed < 0)
+        // The room is twice the block: not zero-filled, only the packed bytes are copied.
+        const size_t room = compressionRoom(block.size());
+        std::unique_ptr<uint8_t[]> packed(new uint8_t[room]);
+        const int32_t length = lzmaCompressBuffer(block.data(), block.size(), packed.get(), room);
+        if (length < 0)
             return -1;
-        image.resize(start + size_t(packed));
+        image.insert(image.end(), packed.get(), packed.get() + length);
     } else {
         image.insert(image.end(), block.begin(), block.end());
     }

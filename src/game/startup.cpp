@@ -25,6 +25,7 @@
 #include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
 #include "world/resource_loader.h"
+#include "world/save_game.h"
 
 #include <csignal>
 #include <cstdio>
@@ -249,6 +250,7 @@ int gameMain(int argc, char** argv)
         initGame();
         writeLog("game init complete\n");
         // New-game data (slot 0).
+        loadGame(0, 1, 1);
         // Grammar check of every script.
         checkAllScriptSyntax();
         // The script function run when the game has started.

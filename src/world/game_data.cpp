@@ -1,5 +1,7 @@
 #include "world/game_data.h"
 
+#include "patch/patch_config.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,12 +26,21 @@ ScriptCollection* StoryCollections::find(const char* scriptName)
 }
 
 GameData::GameData()
+    : minSaveVersion(SaveCompatibleVersion), minReplayVersion(ReplayCompatibleVersion),
+      minProfileVersion(CycleCompatibleVersion)
 {
     forumAddress = "https://mirel.example/forum/";
-    reset();
+    // The version texts belong to the patch layer, which may not be built yet
+    // while this one is; they start empty there.
+    resetState(false);
 }
 
 void GameData::reset()
+{
+    resetState(true);
+}
+
+void GameData::resetState(bool versionTexts)
 {
     freeRecordTables();
     for (IdxGrpPair* pair : {&TalkTexts, &EventScripts, &WorldMapPictures, &ScenePictures,
@@ -88,9 +99,11 @@ void GameData::reset()
     storyCollections = {};
     ArtManualMap.clear();
     stateSkills.clear();
-    minSaveVersion.clear();
-    minReplayVersion.clear();
-    minProfileVersion.clear();
+    if (versionTexts) {
+        minSaveVersion.clear();
+        minReplayVersion.clear();
+        minProfileVersion.clear();
+    }
 }
 
 void GameData::allocateRecordTables(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills,
@@ -106,9 +119,12 @@ void GameData::allocateRecordTables(uint32_t roles, uint32_t items, uint32_t sce
     const bool sameCounts = recordBlock && roles == roleCount && items == itemCount &&
                             scenes == sceneCount && skills == skillCount && shops == shopCount;
     if (!sameCounts) {
+        // Every record is a whole number of int16 fields, so each table stays
+        // aligned.  Allocated before the old block goes, so that a failure
+        // leaves the old tables.
+        uint8_t* block = new uint8_t[total ? total : 1];
         freeRecordTables();
-        // Every record is a whole number of int16 fields, so each table stays aligned.
-        recordBlock = new uint8_t[total ? total : 1];
+        recordBlock = block;
         recordBlockSize = total;
     }
     memset(recordBlock, 0, total);

@@ -222,10 +222,12 @@ struct GameData {
     std::map<int16_t, int16_t> ArtManualMap;  // art number -> the manual teaching it
     std::map<int16_t, StateSkillEntry> stateSkills;
 
-    // 12, 13. Version texts ("Vx.xx", empty at start) and the forum address.
-    std::string minSaveVersion;
-    std::string minReplayVersion;
-    std::string minProfileVersion;
+    // 12, 13. Version texts ("Vx.xx", empty at start: every version is read)
+    // and the forum address.  The three earliest versions read are the ones
+    // the patch history gives (patch/patch_config.h).
+    std::string& minSaveVersion;
+    std::string& minReplayVersion;
+    std::string& minProfileVersion;
     std::string forumAddress;
 
     // Names the neighbouring services use for the same members.
@@ -268,6 +270,9 @@ struct GameData {
     ItemRecord* item(int n) { return ItemTable && n >= 0 && uint32_t(n) < itemCount ? &ItemTable[n] : nullptr; }
     SkillRecord* skill(int n) { return SkillTable && n >= 0 && uint32_t(n) < skillCount ? &SkillTable[n] : nullptr; }
     SceneRecord* scene(int n) { return SceneTable && n >= 0 && uint32_t(n) < sceneCount ? &SceneTable[n] : nullptr; }
+
+private:
+    void resetState(bool versionTexts);
 };
 
 extern GameData gameData;

@@ -5,6 +5,9 @@
 #include "world/game_data.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,33 +42,120 @@ void cutHalfCharacter(char* field, int width)
         memset(field + whole, 0, length - whole);
 }
 
+// One text field of a table being converted.
+struct FieldRef {
+    char* field;
+    int width;
+    const RecordLayout* layout;
+    uint32_t record;
+    int first;
+    bool isArtName;
+};
+
 template <class Record>
-void convertFields(Record* table, uint32_t count, const RecordLayout& layout, TextDirection direction,
-                   bool isArtName)
+void collectFields(Record* table, uint32_t count, const RecordLayout& layout, bool isArtName,
+                   std::vector<FieldRef>& fields)
 {
-    for (uint32_t n = 0; n < count; ++n) {
-        for (const FieldSpec& spec : layout.fields) {
-            if (spec.kind != FieldKind::Text || spec.text != FieldText::SaveBig5)
-                continue;
-            char* field = table[n].text(spec.first);
-            const int width = 2 * spec.width;
-            if (!convertTextField(field, width, direction))
-                writeLog("%s %u: the text field %d keeps its bytes; they do not convert to %s.\n",
-                         layout.recordName, n, int(spec.first),
-                         direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
-            if (isArtName)
-                cutHalfCharacter(field, width);
+    for (uint32_t n = 0; n < count; ++n)
+        for (const FieldSpec& spec : layout.fields)
+            if (spec.kind == FieldKind::Text && spec.text == FieldText::SaveBig5)
+                fields.push_back({table[n].text(spec.first), 2 * spec.width, &layout, n, spec.first, isArtName});
+}
+
+void convertAlone(const FieldRef& ref, TextDirection direction)
+{
+    if (!convertTextField(ref.field, ref.width, direction))
+        writeLog("%s %u: the text field %d keeps its bytes; they do not convert to %s.\n", ref.layout->recordName,
+                 ref.record, ref.first, direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
+}
+
+// Converts many fields in one call of the converter, each field's text
+// followed by a separator that no character contains (so no phrase spans two
+// fields).  A field comes out as convertTextField would make it; when the
+// pieces do not come back one for one, each field is converted alone.
+constexpr char kFieldSeparator = '\x1F';
+
+void convertBatch(const std::vector<FieldRef>& fields, size_t from, size_t to, TextDirection direction)
+{
+    std::string joined;
+    std::vector<size_t> lengths;
+    for (size_t i = from; i < to; ++i) {
+        const size_t length = wholeCharactersLength(fields[i].field, textLength(fields[i].field, fields[i].width));
+        joined.append(fields[i].field, length);
+        joined += kFieldSeparator;
+        lengths.push_back(length);
+    }
+    const size_t capacity = 2 * joined.size() + 1;
+    std::unique_ptr<char[]> converted(new char[capacity]);
+    if (direction == TextDirection::Big5ToGbk)
+        big5ToSimplifiedGbk(joined.c_str(), converted.get(), capacity);
+    else
+        gbkToTraditionalBig5(joined.c_str(), converted.get(), capacity);
+
+    std::vector<std::pair<const char*, size_t>> pieces;
+    const char* at = converted.get();
+    while (const char* end = strchr(at, kFieldSeparator)) {
+        pieces.emplace_back(at, size_t(end - at));
+        at = end + 1;
+    }
+    const bool oneForOne = pieces.size() == to - from && *at == 0;
+    for (size_t i = from; i < to; ++i) {
+        const FieldRef& ref = fields[i];
+        if (!oneForOne) {
+            convertAlone(ref, direction);
+        } else if (pieces[i - from].second != lengths[i - from]) {
+            // Both encodings use one byte for ASCII and two for a Chinese
+            // character: a text converted whole keeps its length.
+            writeLog("%s %u: the text field %d keeps its bytes; they do not convert to %s.\n",
+                     ref.layout->recordName, ref.record, ref.first,
+                     direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
+        } else {
+            memset(ref.field, 0, size_t(ref.width));
+            memcpy(ref.field, pieces[i - from].first, pieces[i - from].second);
         }
+        if (ref.isArtName)
+            cutHalfCharacter(ref.field, ref.width);
     }
 }
+
+constexpr size_t kFieldsPerBatch = 2000;
+
+} // namespace
+
+void convertRecordTableTexts(const RecordTextTables& tables, TextDirection direction)
+{
+    std::vector<FieldRef> fields;
+    collectFields(tables.roles, tables.roles ? tables.roleCount : 0, roleLayout, false, fields);
+    collectFields(tables.scenes, tables.scenes ? tables.sceneCount : 0, sceneLayout, false, fields);
+    collectFields(tables.items, tables.items ? tables.itemCount : 0, itemLayout, false, fields);
+    collectFields(tables.skills, tables.skills ? tables.skillCount : 0, skillLayout, true, fields);
+    size_t from = 0;
+    while (from < fields.size()) {
+        // A field that holds the separator itself goes alone.
+        size_t to = from;
+        while (to < fields.size() && to - from < kFieldsPerBatch &&
+               !memchr(fields[to].field, kFieldSeparator, size_t(fields[to].width)))
+            ++to;
+        if (to > from) {
+            convertBatch(fields, from, to, direction);
+        } else {
+            convertAlone(fields[from], direction);
+            if (fields[from].isArtName)
+                cutHalfCharacter(fields[from].field, fields[from].width);
+            to = from + 1;
+        }
+        from = to;
+    }
+}
+
+namespace {
 
 void convertRecordTexts(TextDirection direction)
 {
     GameData& data = gameData;
-    convertFields(data.RoleTable, data.RoleTable ? data.roleCount : 0, roleLayout, direction, false);
-    convertFields(data.SceneTable, data.SceneTable ? data.sceneCount : 0, sceneLayout, direction, false);
-    convertFields(data.ItemTable, data.ItemTable ? data.itemCount : 0, itemLayout, direction, false);
-    convertFields(data.SkillTable, data.SkillTable ? data.skillCount : 0, skillLayout, direction, true);
+    convertRecordTableTexts({data.RoleTable, data.roleCount, data.SceneTable, data.sceneCount, data.ItemTable,
+                             data.itemCount, data.SkillTable, data.skillCount},
+                            direction);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 // field would be saved and the name lost.
 #pragma once
 
+#include <cstdint>
+
 enum class TextDirection {
     Big5ToGbk,  // traditional Big5 to simplified GBK
     GbkToBig5,  // simplified GBK to traditional Big5
@@ -19,6 +21,26 @@ enum class TextDirection {
 // Converts one text field of `width` bytes in place.  True when converted;
 // false when the field kept its bytes.
 bool convertTextField(char* field, int width, TextDirection direction);
+
+struct RoleRecord;
+struct SceneRecord;
+struct ItemRecord;
+struct SkillRecord;
+
+// Record tables outside `gameData` (the copies a save is built from or a load
+// is decoded into).
+struct RecordTextTables {
+    RoleRecord* roles;
+    uint32_t roleCount;
+    SceneRecord* scenes;
+    uint32_t sceneCount;
+    ItemRecord* items;
+    uint32_t itemCount;
+    SkillRecord* skills;
+    uint32_t skillCount;
+};
+// Converts the text fields of these tables in place, as the two below do.
+void convertRecordTableTexts(const RecordTextTables& tables, TextDirection direction);
 
 // Converts the record tables' text fields from Big5 to GBK (after every load
 // and every save).

@@ -2,6 +2,8 @@
 
 #include "files/xml_config.h"
 #include "support/data_folder_builder.h"
+#include "files/file_scrambler.h"
+#include "world/save_format.h"
 
 #include <cerrno>
 #include <csignal>
@@ -105,12 +107,41 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker, int t
     return run;
 }
 
+void writeNewGameArchive(const std::string& root, uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills,
+                         uint32_t shops)
+{
+    RecordSetImage image;
+    const int16_t words[kStateWords] = {};
+    buildSaveHeader(words, image.header);
+    for (BagSlot& slot : image.bag)
+        slot = {-1, 0};
+    image.roles.resize(roles);
+    image.items.resize(items);
+    image.scenes.resize(scenes);
+    image.skills.resize(skills);
+    image.shops.resize(shops);
+    std::fill(std::begin(image.team), std::end(image.team), int16_t(-1));
+    image.team[0] = 0;
+    image.playthrough = 1;
+    std::vector<uint8_t> records = encodeRecordSet(image);
+    scrambleBuffer(records.data(), records.size());
+    // No scene layers: the new game's scenes are empty.
+    datafolder::writeArchive(root + "/resource/mirel_save0.zx",
+                             {{"save/Ranger.grp", std::string(records.begin(), records.end())},
+                              {"save/alldef.grp", std::string(kSceneEventTableBytes, '\0')},
+                              {"save/allsin.grp", std::string()}},
+                             true);
+}
+
 void writeStartableDataFolder(const std::string& root, const std::vector<std::pair<std::string, int>>& settings)
 {
     writeDataFolder(root, DataFolderContent::small());
     datafolder::writeFile(root + "/pak/pak.txt", "");
-    // The script the game runs once it has started (its name is GBK on disk).
+    // The script the game runs once it has started and the one it runs after
+    // every load (their names are GBK on disk).
     datafolder::writeFile(root + "/mirel/velt/游戏开始后的处理.velt", "$结果 <-- 0\n");
+    datafolder::writeFile(root + "/mirel/velt/加载存档后的处理.velt", "$结果 <-- 0\n");
+    writeNewGameArchive(root, 3, 4, 2, 5, 1);
     CXMLConfig config(root + "/config.xml", false);
     for (const char* key : {"OpenGL", "FirstTimeRun", "AutoUpdate", "Audio"})
         config.setInt(key, 0, "");

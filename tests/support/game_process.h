@@ -5,6 +5,7 @@
 
 #include "support/temp_dir.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,14 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker = "gam
                      int timeoutSeconds = 60, int settleMs = 300, int quitSignal = 15,
                      unsigned long fileSizeLimit = 0);
 
+// Writes the new game "resource/mirel_save0.zx" of empty records of these
+// counts (they must match "resource/Ranger.idx"): the lead alone on the world
+// map at (0, 0).
+void writeNewGameArchive(const std::string& root, uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills,
+                         uint32_t shops);
+
 // Writes a data folder the game starts on: a small complete set of start-up
-// files, an empty pack list, and settings for a headless run (software surface,
+// files with a new game, an empty pack list, and settings for a headless run (software surface,
 // no first-run notice, no updater, no sound), then the given settings on top.
 void writeStartableDataFolder(const std::string& root,
                               const std::vector<std::pair<std::string, int>>& settings = {});

@@ -406,6 +406,7 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
     for (const std::string& milestone :
          {std::string("Game started at "), std::string("Platform init complete.\n"),
           std::string("All resource files loaded\n"), std::string("game init complete\n"),
+          std::string("Game progress 0 is loaded.\n"), utf8(u8"【青禾渡】新的旅程从青禾村开始。"),
           std::string("checking grammar of all velt scripts in mirel/velt/"), scriptLine,
           std::string("All file resources released.\n"), std::string("Platform closed.\n")}) {
         const size_t found = run.output.find(milestone, at);
@@ -441,6 +442,9 @@ TEST_F(DemoFolder, HoldsTheWidgetPicturesPortraitsAndButtonSoundsInThePack)
         files.push_back("mirel/sound/slip000" + std::to_string(i) + ".wav");
     for (int head = 0; head <= 7; ++head) // every role of the table that speaks has a head
         files.push_back("resource/head/" + std::to_string(head) + ".png");
+    for (int number = 0; number <= 9; ++number) // the slot pictures of saving
+        for (const char* sex : {"a", "b"})
+            files.push_back(menu + "过场配图/存档0" + std::to_string(number) + sex + ".png");
     for (const std::string& file : files) {
         EXPECT_TRUE(packs.contains(file.c_str())) << file;
         EXPECT_FALSE(folder->exists(file)) << file << " is only in the pack";

@@ -226,6 +226,59 @@ void dialogueFrame(Writer& out, bool namePlate)
 }
 
 // ---------------------------------------------------------------------------
+// Slot pictures: a 640 x 120 strip shown at the bottom of the screen while the
+// game saves.  The river at the ferry of 青禾村 at a time of day that follows
+// the number, the ferry boat with the lead on it (a blue robe in the "a"
+// pictures, a red robe with long hair in the "b" ones, for a woman lead), and
+// the number on a wooden plate.
+
+void slotPicture(Writer& out, int number, bool woman)
+{
+    const int w = 640, h = 120, shore = 46;
+    Image image(w, h);
+    const double day = number / 9.0;
+    const Rgba skyTop = mix({250, 196, 140, 255}, {60, 70, 130, 255}, day);
+    const Rgba skyLow = mix({255, 236, 200, 255}, {150, 120, 150, 255}, day);
+    const Rgba waterTop = mix({120, 170, 190, 255}, {40, 60, 100, 255}, day);
+    const Rgba waterLow = mix({40, 90, 120, 255}, {14, 24, 50, 255}, day);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.set(x, y, y < shore ? mix(skyTop, skyLow, double(y) / shore)
+                                      : mix(waterTop, waterLow, double(y - shore) / (h - shore)));
+    // Far hills and the far bank.
+    for (int x = 0; x < w; ++x) {
+        const int hill = shore - 8 - int(10 * (1 + std::sin(x / 47.0 + number)) + 6 * std::sin(x / 13.0));
+        for (int y = hill; y < shore; ++y)
+            image.set(x, y, mix({70, 100, 80, 255}, {40, 60, 50, 255}, day));
+    }
+    // Ripples.
+    for (int row = 0; row < 6; ++row)
+        for (int x = (row * 53 + number * 17) % 40; x < w; x += 90)
+            for (int k = 0; k < 30; ++k)
+                image.blend(x + k, shore + 10 + row * 11, {230, 240, 255, 70});
+    // The ferry boat and the lead standing on it with a pole.
+    const int bx = 330 + 20 * (number % 5);
+    image.panel(bx, 86, 150, 14, 6, {120, 76, 40, 255}, {80, 48, 24, 255}, {50, 30, 14, 255}, 1);
+    image.disc(bx + 75, 86, 78, 6, {100, 62, 32, 255});
+    for (int y = 24; y < 98; ++y)
+        image.set(bx + 118 + (y - 24) / 6, y, {60, 40, 20, 255});
+    const Rgba robe = woman ? Rgba{170, 40, 50, 255} : Rgba{50, 80, 160, 255};
+    image.panel(bx + 92, 50, 20, 36, 3, mix(robe, {255, 255, 255, 255}, 0.2), robe, mix(robe, {0, 0, 0, 255}, 0.4), 1);
+    image.disc(bx + 102, 42, 8, 8, {236, 196, 160, 255});
+    image.disc(bx + 102, 37, 8, 4, {34, 28, 26, 255});
+    if (woman)
+        for (int y = 38; y < 62; ++y)
+            image.set(bx + 95, y, {34, 28, 26, 255}), image.set(bx + 96, y, {34, 28, 26, 255});
+    // The number plate.
+    image.panel(12, 70, 120, 40, 5, kWoodTop, kWoodBottom, kGold, 2);
+    char caption[32];
+    std::snprintf(caption, sizeof caption, "存档 %02d", number);
+    char path[120];
+    std::snprintf(path, sizeof path, "%s过场配图/存档%02d%c.png", kMenuPictures, number, woman ? 'b' : 'a');
+    out.picture(path, image, {{caption, 12, 70, 120, 40, 20, kPaleGold, true}});
+}
+
+// ---------------------------------------------------------------------------
 // Portraits: 560 x 400 with transparency; the game shows the columns 100..559
 // at (135, 80), under the dialogue frame, so the figure stands in the lower
 // part and the top stays clear.
@@ -403,6 +456,9 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
     checkBox(out, false);
     for (int head : portraitHeads)
         portrait(out, head);
+    for (int number = 0; number < 10; ++number)
+        for (bool woman : {false, true})
+            slotPicture(out, number, woman);
 
     // The hover sounds rise over a pentatonic scale; the press is a low knock.
     const double hover[7] = {523.25, 587.33, 659.25, 783.99, 880.00, 1046.50, 1174.66};

@@ -1,0 +1,52 @@
+// Saving the game into a slot and loading a slot (or the new game) back.
+//
+// Slots 1 to 10 are the player's, 11 the automatic save made before the lead
+// enters a scene, 0 the new game.  A slot is "save/mirel_save<n>.zx", a
+// compressed archive of four entries (record set, scene events, scene layers,
+// story state; see world/save_format.h), with the thumbnail "save/save<n>.png";
+// "save/profile" holds what every playthrough collected; the new game is
+// "resource/mirel_save0.zx".  Every file is written through a temporary file
+// renamed into place, so a failed or interrupted save keeps the old one.
+//
+// Loading decodes the whole slot into temporaries first and checks it; only a
+// slot without fault is copied into `gameData`, so a damaged, truncated or
+// foreign save is refused with a message and changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CGraphInterface;
+
+constexpr int32_t kAutoSaveSlot = 11;
+extern const char kNewGameArchivePath[];   // "resource/mirel_save0.zx"
+extern const char kSectionIndexPath[];     // "resource/Ranger.idx"
+extern const char kGlobalProfilePath[];    // "save/profile"
+
+// Creates the folder "save" (rwx for the owner, x for the others) when missing.
+void makeSaveFolder();
+
+// Saves with the thumbnail and, except in slot 11, a slot picture at the
+// bottom left; a failed compressed save is retried once uncompressed, and
+// compression stays off for the run.  1 for a slot outside 1..11 (nothing
+// happens), else 0; the player is told when the first attempt failed.
+int32_t saveGame(int32_t slot);
+// The numbers of the slot pictures that may show: 0 always; 1 to 7 when the
+// roles 76, 56, 229, 332, 223, 225, 226 are among the party's members; 8 when
+// 76, 56, 229 and 332 all are, 9 when 223, 225 and 226 all are.
+std::vector<int> slotPictureCandidates();
+// Writes the slot archive and the profile: 0, or 1 when the archive cannot be
+// written (logged).  ZYR_Exception 1 for a slot outside 1..11.
+int32_t writeSaveSlot(int32_t slot);
+
+// Loads slot 0 (the new game, which takes `playthrough` and `difficulty`) or a
+// saved slot 1..11.  0 when loaded; 1 when the slot was refused (the player was
+// told why, the game is unchanged).  ZYR_Exception 1 for a slot outside 0..11;
+// a fault in the new-game data is ZYR_Exception 4 naming the file or entry.
+int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty);
+// Loads a slot and goes back to where it was saved: -1 when the load failed,
+// else 0.
+int32_t loadGameAndResume(int32_t slot);
+
+// Fills S所有轻功 and S所有内功 from the manuals of the item table.
+void rebuildManualArtCollections();
