@@ -22,6 +22,7 @@
 #include "world/bag.h"
 #include "world/companions.h"
 #include "world/description_texts.h"
+#include "world/event_interpreter.h"
 #include "world/new_playthrough.h"
 #include "world/record_texts.h"
 #include "world/resource_loader.h"
@@ -307,7 +308,7 @@ std::vector<std::vector<int16_t>> instructionsOf(int event)
     const size_t count = gameData.EventScripts.size(event) / 2;
     std::vector<std::vector<int16_t>> instructions;
     for (size_t at = 0; words && at < count && words[at] >= 0 && words[at] < 87;) {
-        const size_t length = 1 + kEventOpcodes[words[at]].parameters;
+        const size_t length = 1 + instructionTable[words[at]].parameterCount;
         instructions.emplace_back(words + at, words + std::min(at + length, count));
         at += length;
     }
