@@ -81,7 +81,7 @@ int inst_gameOver(const int16_t* instruction)
 int inst_sexOrComparison(const int16_t* instruction)
 {
     if (instruction[1] > 255)
-        return eventVariables[kCompareFlag] == 0 ? jumpBy(instruction[3]) : jumpBy(instruction[2]);
+        return compareFlag != 0 ? jumpBy(instruction[3]) : jumpBy(instruction[2]);
     const RoleRecord* lead = eventRole(instruction, 0);
     if (!lead)
         return 0;

@@ -72,6 +72,29 @@ void reportUnreadableInstruction(int event, int offset, const int16_t* word, con
     writeLog("event %d offset %d: %s; the event ends here.\n", event, offset, why);
 }
 
+void logTraceStops(int event, int offset)
+{
+    writeLog("event %d offset %d: %u instructions without waiting; tracing stops until it waits.\n", event, offset,
+             unsigned(kBusySteps));
+}
+
+// One step of the busy guard; the line that says the trace stops is written
+// once per busy stretch, also when the quit request taken at that step
+// leaves by its exception.
+void stepBusyGuard(int event, int offset)
+{
+    const bool wasBusy = busyGuard.busy();
+    try {
+        busyGuard.step();
+    } catch (...) {
+        if (!wasBusy && busyGuard.busy())
+            logTraceStops(event, offset);
+        throw;
+    }
+    if (!wasBusy && busyGuard.busy())
+        logTraceStops(event, offset);
+}
+
 } // namespace
 
 int eventNestingDepth()
@@ -111,9 +134,7 @@ int runEvent(int16_t event, int16_t offset)
         }
         if (opcode > Opcode::Talk && opcode != Opcode::Fade && !busyGuard.busy())
             traceInstruction(instruction, n);
-        if (busyGuard.step())
-            writeLog("event %d offset %d: %u instructions without waiting; tracing stops until it waits.\n", event,
-                     at, unsigned(kBusySteps));
+        stepBusyGuard(event, at);
         if (opcode == Opcode::End)
             break;
         if (opcode == Opcode::SavePoint) {

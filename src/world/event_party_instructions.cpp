@@ -15,6 +15,12 @@
 
 namespace {
 
+// A sum kept within the int16 range of the fields, so that a rise never wraps.
+int16_t saturated(int value)
+{
+    return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
+}
+
 constexpr int kFirstHomeEvent = 101;
 constexpr int kLastHomeEvent = 325;
 constexpr int kEventLayer = 3;
@@ -52,7 +58,7 @@ int raiseRoleValue(const int16_t* instruction, int field, int amount, int follow
     if (!role)
         return 0;
     const int old = (*role)[field];
-    (*role)[field] = int16_t(old + amount);
+    (*role)[field] = saturated(old + amount);
     limitRoleData(instruction[1]);
     if (followUp >= 0)
         (*role)[followUp] = (*role)[field];
@@ -281,7 +287,7 @@ int inst_learnArt(const int16_t* instruction)
 int inst_moralityUp(const int16_t* instruction)
 {
     if (RoleRecord* lead = eventRole(instruction, 0)) {
-        (*lead)[RoleField::Morality] = int16_t((*lead)[RoleField::Morality] + instruction[1]);
+        (*lead)[RoleField::Morality] = saturated((*lead)[RoleField::Morality] + instruction[1]);
         limitRoleData(0);
     }
     return 0;
