@@ -27,6 +27,12 @@
 
 using Words = std::vector<int16_t>;
 
+inline Words operator+(Words a, const Words& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The trace line of an instruction.
 inline std::string trace(int opcode, const Words& parameters)
 {

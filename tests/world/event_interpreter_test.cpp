@@ -16,11 +16,6 @@ Words passes(int count)
     return Words(size_t(count), 57);
 }
 
-Words operator+(Words a, const Words& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 TEST_F(EventTest, StepsAsTheTableOfCasesSays)
 {
