@@ -130,9 +130,7 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
         SCOPED_TRACE(c.name);
         resetGame();
         c.arrange();
-        ::testing::internal::CaptureStdout();
-        const int jump = call(c.instruction);
-        ::testing::internal::GetCapturedStdout();
+        const int jump = callQuietly(c.instruction);
         EXPECT_EQ(jump, 0);
         c.check();
     }

@@ -5,6 +5,7 @@
 // are read back as the floating boxes they become while Ctrl is held.
 #pragma once
 
+#include "support/idx_grp_fill.h"
 #include "support/widget_fixture.h"
 
 #include "base/replay_flags.h"
@@ -41,19 +42,6 @@ inline std::string trace(int opcode, const Words& parameters)
     for (int16_t p : parameters)
         line += std::to_string(p) + " ";
     return line + "\n";
-}
-
-// Fills an index/data pair from byte strings, entry n at n.
-inline void fillPair(IdxGrpPair& pair, const std::vector<std::string>& entries)
-{
-    std::string index, data;
-    for (const std::string& e : entries) {
-        data += e;
-        const int32_t end = int32_t(data.size());
-        index.append(reinterpret_cast<const char*>(&end), 4);
-    }
-    splitIdxGrp(reinterpret_cast<const uint8_t*>(index.data()), uint32_t(index.size()),
-                reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), pair, "test.idx", "test.grp");
 }
 
 class EventTest : public WidgetTest {
@@ -101,7 +89,7 @@ protected:
         std::vector<std::string> entries(size_t(events.empty() ? 0 : events.rbegin()->first + 1));
         for (const auto& [n, words] : events)
             entries[size_t(n)].assign(reinterpret_cast<const char*>(words.data()), 2 * words.size());
-        fillPair(gameData.EventScripts, entries);
+        fillIdxGrp(gameData.EventScripts, entries);
     }
     // Talk texts by number (GBK), NUL-terminated as the game holds them.
     static void setTalks(const std::map<int, std::string>& talks)
@@ -109,7 +97,7 @@ protected:
         std::vector<std::string> entries(size_t(talks.rbegin()->first + 1), std::string(1, '\0'));
         for (const auto& [n, text] : talks)
             entries[size_t(n)] = text + '\0';
-        fillPair(gameData.TalkTexts, entries);
+        fillIdxGrp(gameData.TalkTexts, entries);
     }
     // Runs event 0 with `words` from offset 0 and returns the log it wrote.
     std::string run(const Words& words, int16_t offset = 0)
@@ -132,6 +120,14 @@ protected:
     static int call(const Words& instruction)
     {
         return instructionTable[instruction[0]].handler(instruction.data());
+    }
+    // The same with the log it writes dropped.
+    static int callQuietly(const Words& instruction)
+    {
+        ::testing::internal::CaptureStdout();
+        const int jump = call(instruction);
+        ::testing::internal::GetCapturedStdout();
+        return jump;
     }
 
     // Notices become floating boxes while Ctrl is held.

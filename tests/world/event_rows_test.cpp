@@ -92,9 +92,7 @@ TEST_F(EventTest, TestsJumpAsTheirRowsSay)
         SCOPED_TRACE(c.name);
         resetGame();
         c.setup();
-        ::testing::internal::CaptureStdout();
-        const int jump = call(c.instruction);
-        ::testing::internal::GetCapturedStdout();
+        const int jump = callQuietly(c.instruction);
         EXPECT_EQ(jump, c.jump);
     }
 }
@@ -241,9 +239,7 @@ TEST_F(EventTest, DataRowsLeaveTheGameAsTheirRowsSay)
         SCOPED_TRACE(c.name);
         resetGame();
         c.setup();
-        ::testing::internal::CaptureStdout();
-        const int jump = call(c.instruction);
-        ::testing::internal::GetCapturedStdout();
+        const int jump = callQuietly(c.instruction);
         EXPECT_EQ(jump, 0);
         c.check();
     }
