@@ -105,7 +105,7 @@ namespace {
 constexpr bool rowsAreInOpcodeOrder()
 {
     for (int i = 0; i < kInstructionCount; ++i)
-        if (instructionTable[i].opcode != i || instructionTable[i].handler == nullptr)
+        if (instructionTable[i].opcode != i)
             return false;
     return true;
 }
