@@ -168,14 +168,14 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     EXPECT_STREQ(reinterpret_cast<const char*>(gameData.TalkTexts.entry(2975)), "你的银两不够。");
     EXPECT_EQ(gameData.TalkTexts.size(3000), 0u);
 
-    // The opening event: a fade, a redraw, then the first talk.
+    // The opening event: a fade, a redraw, then the old boatman steps beside the lead.
     ASSERT_GE(gameData.EventScripts.count, 692);
     const int16_t* opening691 = reinterpret_cast<const int16_t*>(gameData.EventScripts.entry(691));
     ASSERT_NE(opening691, nullptr);
     EXPECT_EQ(opening691[0], 14);
     EXPECT_EQ(opening691[1], 0);
-    EXPECT_EQ(opening691[2], 1);
-    EXPECT_EQ(opening691[3], 1);
+    EXPECT_EQ(opening691[2], 3);
+    EXPECT_EQ(opening691[3], 70);
 
     // The lead's pictures exist at the numbers the figure uses, on both maps.
     for (int32_t n : {2501, 2528, 2561, 2588, 3715, 3730})
