@@ -1,7 +1,7 @@
 #include "world/companions.h"
 
 #include "ui/event_source.h"
-#include "ui/event_source.h"
+#include "world/event_interpreter.h"
 #include "world/game_data.h"
 #include "world/lead_role.h"
 
@@ -78,8 +78,7 @@ void sendCompanionHome(int role)
         return;
     gameData.CompanionsMet.thisPlaythrough.insert(int16_t(role));
     gameData.CompanionsMet.allPlaythroughs.insert(int16_t(role));
-    [[maybe_unused]] const int leaveEvent = kFirstLeaveEvent + 2 * companion;
-    // event: runEvent(leaveEvent, 0); once the event interpreter lands
+    runEvent(int16_t(kFirstLeaveEvent + 2 * companion), 0);
     rebuildHomeCompanionList();
 }
 

@@ -20,6 +20,7 @@
 #include "graphics/image_cache.h"
 #include "graphics/picture_id.h"
 #include "graphics/surface_factory.h"
+#include "support/idx_grp_fill.h"
 #include "support/temp_dir.h"
 
 using SurfacePtr = std::unique_ptr<CGraphInterface>;
@@ -86,15 +87,7 @@ inline std::array<int, 3> rgbAt(CGraphInterface* s, int x, int y)
 // Fills a picture table from raw entries (an index/data pair in memory).
 inline void fillPictureTable(IdxGrpPair& table, const std::vector<std::string>& entries)
 {
-    std::string index, data;
-    for (const std::string& e : entries) {
-        data += e;
-        const int32_t end = int32_t(data.size());
-        index.append(reinterpret_cast<const char*>(&end), 4);
-    }
-    splitIdxGrp(reinterpret_cast<const uint8_t*>(index.data()), uint32_t(index.size()),
-                reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), table,
-                "test.idx", "test.grp");
+    fillIdxGrp(table, entries);
 }
 
 // Writes a w x h PNG of one colour (made and saved by the engine's surfaces).

@@ -16,6 +16,7 @@
 #include "support/archive_entries.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
+#include "support/ui_harness.h"
 #include "support/text.h"
 #include "world/game_data.h"
 #include "files/record_files.h"
@@ -23,6 +24,16 @@
 #include "world/bag.h"
 #include "world/companions.h"
 #include "world/description_texts.h"
+#include "world/event_interpreter.h"
+#include "world/event_variables.h"
+#include "world/role_growth.h"
+#include "world/world_state.h"
+
+#include <SDL/SDL_ttf.h>
+#include "files/settings.h"
+#include "graphics/graph_interface.h"
+#include "graphics/graph_sdl.h"
+#include "graphics/surface_factory.h"
 #include "world/new_playthrough.h"
 #include "world/record_texts.h"
 #include "world/resource_loader.h"
@@ -158,14 +169,14 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     EXPECT_STREQ(reinterpret_cast<const char*>(gameData.TalkTexts.entry(2975)), "你的银两不够。");
     EXPECT_EQ(gameData.TalkTexts.size(3000), 0u);
 
-    // The opening event: a fade, a redraw, then the first talk.
+    // The opening event: a fade, a redraw, then the old boatman steps beside the lead.
     ASSERT_GE(gameData.EventScripts.count, 692);
     const int16_t* opening691 = reinterpret_cast<const int16_t*>(gameData.EventScripts.entry(691));
     ASSERT_NE(opening691, nullptr);
     EXPECT_EQ(opening691[0], 14);
     EXPECT_EQ(opening691[1], 0);
-    EXPECT_EQ(opening691[2], 1);
-    EXPECT_EQ(opening691[3], 1);
+    EXPECT_EQ(opening691[2], 3);
+    EXPECT_EQ(opening691[3], 70);
 
     // The lead's pictures exist at the numbers the figure uses, on both maps.
     for (int32_t n : {2501, 2528, 2561, 2588, 3715, 3730})
@@ -321,7 +332,7 @@ std::vector<std::vector<int16_t>> instructionsOf(int event)
     const size_t count = gameData.EventScripts.size(event) / 2;
     std::vector<std::vector<int16_t>> instructions;
     for (size_t at = 0; words && at < count && words[at] >= 0 && words[at] < 87;) {
-        const size_t length = 1 + kEventOpcodes[words[at]].parameters;
+        const size_t length = 1 + instructionTable[words[at]].parameterCount;
         instructions.emplace_back(words + at, words + std::min(at + length, count));
         at += length;
     }
@@ -748,4 +759,90 @@ TEST(DemoData, AMissingFfmpegStopsTheBuildClearly)
     }
     setenv("PATH", savedPath.c_str(), 1);
     EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+// The demo's events run through the interpreter on the built data, in the
+// new game's scene, with dialogue skipped (Ctrl held) so that nothing waits.
+class DemoEvents : public DemoFolder {
+protected:
+    void SetUp() override
+    {
+        loadDemoNewGame(folder->path());
+        enter_ = std::make_unique<ScopedChdir>(folder->path());
+        ui_ = std::make_unique<UiHarness>();
+        std::snprintf(fontPath, sizeof fontPath, "%s", "resource/MSYH.TTF");
+        ASSERT_EQ(TTF_Init(), 0);
+        ScreenSurface = createScreenSurface(640, 480, 0);
+        ScreenSurface->setDefaultFonts();
+        ui_->makeScreenRoot();
+        ui_->input().mods = KMOD_LCTRL;
+        int16_t* header = gameData.SaveHeader;
+        header[StateWord::currentPlace] = Place::Scene;
+        header[StateWord::currentScene] = 70;
+        header[StateWord::sceneX] = 13;
+        header[StateWord::sceneY] = 25;
+        std::memset(eventVariables, 0, sizeof eventVariables);
+    }
+    void TearDown() override
+    {
+        ui_.reset();
+        delete ScreenSurface;
+        ScreenSurface = nullptr;
+        releaseFontPool();
+        TTF_Quit();
+        enter_.reset();
+        gameData.reset();
+    }
+    static std::string run(int16_t event)
+    {
+        ::testing::internal::CaptureStdout();
+        runEvent(event, 0);
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    std::unique_ptr<ScopedChdir> enter_;
+    std::unique_ptr<UiHarness> ui_;
+};
+
+TEST_F(DemoEvents, TheOpeningMovesTheOldBoatmanGivesTheOarAndTheTask)
+{
+    const std::string log = run(691);
+    EXPECT_NE(log.find("Instruction 30 is called. Parameter length = 4, para: 13 25 13 27 \n"), std::string::npos)
+        << log;
+    EXPECT_EQ(getBagItemCount(8), 1);
+    EXPECT_EQ(getBagItemCount(kSilverItem), 50);
+    EXPECT_EQ(gameData.TaskList, (std::vector<uint16_t>{31}));
+    EXPECT_EQ(gameData.SaveHeader[StateWord::sceneFacing], 0);
+    // The boatman stepped beside the lead and went back.
+    const SceneEvent& boatman = gameData.SceneEventTable[70][0];
+    EXPECT_EQ(boatman[SceneEventField::X], 14);
+    EXPECT_EQ(boatman[SceneEventField::Y], 22);
+    EXPECT_EQ(gameData.SceneLayerTable[70][3][22][14], 0);
+    EXPECT_EQ(gameData.SceneLayerTable[70][3][24][13], -1);
+    EXPECT_EQ(gameData.SaveHeader[StateWord::sceneViewX], 13);
+}
+
+TEST_F(DemoEvents, TheBoatmanCountsVisitsAndOpensTheFenceOnTheThird)
+{
+    gameData.SceneLayerTable[70][1][15][23] = 26;
+    for (int visit = 1; visit <= 3; ++visit) {
+        run(692);
+        EXPECT_EQ(eventVariables[100], visit);
+        EXPECT_EQ(gameData.SceneLayerTable[70][1][15][23], visit < 3 ? 26 : 0) << visit;
+    }
+}
+
+TEST_F(DemoEvents, TheSwordsmanClosesTheTaskAndTeachesTheArtOnce)
+{
+    gameData.SaveHeader[StateWord::currentScene] = 71;
+    gainOrLoseItem(8, 1);
+    gameData.TaskList = {31};
+    const int attack = gameData.RoleTable[0][RoleField::Attack];
+    runningSceneEvent = 1;
+    run(698);
+    EXPECT_TRUE(gameData.TaskList.empty());
+    EXPECT_EQ(getRoleSkillLevel(0, 2), 2);
+    EXPECT_EQ(gameData.RoleTable[0][RoleField::Attack], attack + 5);
+    EXPECT_EQ(gameData.SceneEventTable[71][1][SceneEventField::ActionScript], 703);
+    runningSceneEvent = -1;
 }

@@ -7,20 +7,12 @@
 //                         words beyond the end of the instruction
 //
 // Every list ends with the word -1.  The names and parameter counts are the
-// table below; the game's interpreter reads the same opcodes.
+// rows of the game's own instruction table (world/event_interpreter.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct EventOpcode {
-    const char* name;
-    uint16_t parameters;
-};
-
-// Opcodes 0 .. 86 in order.
-extern const EventOpcode kEventOpcodes[87];
 
 // Assembles the file into one list of int16 words per event number; the list
 // has at least `minimumCount` events.

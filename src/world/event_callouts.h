@@ -1,0 +1,41 @@
+// What event instructions reach above the world: the battle, the panels and
+// menus, the title screen, the ending and the mode switching.  The program
+// fills these at start-up (game/engine_hooks.cpp).  An instruction whose
+// service is still missing throws error 19 "未实现的指令 %d %d\n" (opcode,
+// p1) before it changes anything: it never takes a branch by guess.
+#pragma once
+
+#include <cstdint>
+
+struct EventCallouts {
+    // Builds and runs battle `battle` to its end: true when the player won
+    // (instructions 6 and 86).
+    bool (*enterBattle)(int battle, int noExperience, int noAllies) = nullptr;
+    // The summoning of companions (68).
+    void (*summonCompanion)() = nullptr;
+    // The role list dialog (70): list kind, flag, preselected role; the role chosen.
+    int32_t (*chooseRole)(int kind, int flag, int preselected) = nullptr;
+    // The save panel (71): saves the game, resume point included, in the chosen slot.
+    void (*chooseAndSaveGame)() = nullptr;
+    // The bag panel of the item category with a caption box, over the items for
+    // which `filter` answers a count above 0 (74): the item picked, negative
+    // when cancelled.
+    int (*chooseItemFiltered)(int category, const char* caption, int (*filter)(int item)) = nullptr;
+    // The bag panel in sell mode (76).
+    void (*openSellPanel)(int category) = nullptr;
+    // The bag panel in shop-buy mode (50/51).
+    void (*openShop)(int shop, int talk) = nullptr;
+    // The title sequence (15, 62); returns once a game is started or loaded.
+    void (*runTitleScreen)() = nullptr;
+    // Closes the map and plays ending `ending` (62).
+    void (*playEnding)(int ending) = nullptr;
+    // Requests the switch to the world map (50/42).
+    void (*enterBigMap)() = nullptr;
+    // Requests entering a scene; -1 the scene and cell of the save header (50/43).
+    void (*enterScene)(int scene) = nullptr;
+    // Plays role `role`'s action `action` and then effect `effect` at the
+    // lead's scene cell, waiting for both (50/44).
+    void (*playActionAndEffect)(int role, int action, int effect) = nullptr;
+};
+
+extern EventCallouts eventCallouts;
