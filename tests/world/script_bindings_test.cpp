@@ -88,3 +88,22 @@ TEST_F(SystemVariables, CollectionsAreTheGamesOwnInPlace)
 }
 
 } // namespace
+
+namespace {
+
+// The hand runner gives scripts a minimal game without a data folder.
+TEST(VeltRunner, ABlankGameHasOneRoleAndTwentyArtSlots)
+{
+    TempDir folder;
+    folder.write("velt/alias.velt", "");
+    folder.write("velt/case.velt",
+                 velt_run::toGbk(utf8(u8"#甲 <-- ?S角色资料(0)\n显示 ?大小(#甲), $甲.等级, $S最大武功数, "
+                                      u8"?S大小(&S所有轻功)\n#乙 <-- ?S角色资料(1)\n")));
+    const ProgramResult run = runProgram(
+        {MIREL_BINARY_DIR "/tests/runners/velt_run/velt_run", "--blank-game", "velt", "case"}, folder.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find(utf8(u8"62 0 20 0 ")), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(utf8(u8"ID为 1 的人物不存在。")), std::string::npos) << run.output;
+}
+
+} // namespace
