@@ -44,28 +44,45 @@ namespace {
 class SystemCall {
 public:
     SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name)
-        : parser(parser), arguments(arguments), name(name), result(CVELTVariable::makeNumber("结果", 0))
+        : parser(parser), name(name), result(CVELTVariable::makeNumber(resultName(), 0)), arguments_(arguments)
     {
         count = int(arguments.size());
         for (int k = 1; k <= count && k <= kMaxArguments; ++k) {
-            const CVELTVariable& argument = parameter(k);
-            integers[k] = argument.type == VELT_NUMBER ? toInt(argument.number) : 0;
+            auto found = arguments.find(argumentName(k));
+            if (found == arguments.end())
+                continue;
+            parameters[k] = &found->second;
+            integers[k] = found->second.type == VELT_NUMBER ? toInt(found->second.number) : 0;
         }
     }
 
     // 参数k itself.
     const CVELTVariable& parameter(int k)
     {
-        char argumentName[32];
-        snprintf(argumentName, sizeof argumentName, "参数%d", k);
-        auto found = arguments.find(argumentName);
-        if (found == arguments.end())
+        const CVELTVariable* found = k <= kMaxArguments ? parameters[k] : nullptr;
+        if (k > kMaxArguments) {
+            char further[32];
+            snprintf(further, sizeof further, "参数%d", k);
+            auto entry = arguments_.find(further);
+            found = entry == arguments_.end() ? nullptr : &entry->second;
+        }
+        if (!found)
             parser.error(4096, "参数解析错误，可能是因为类型为非数值型。");
-        return found->second;
+        return *found;
     }
     // The k-th argument as an integer (k from 1).
-    int32_t arg(int k) const { return k <= kMaxArguments ? integers[k] : 0; }
-    double number(int k) { return parameter(k).type == VELT_NUMBER ? parameter(k).number : 0; }
+    int32_t arg(int k)
+    {
+        if (k <= kMaxArguments)
+            return integers[k];
+        const CVELTVariable& argument = parameter(k);
+        return argument.type == VELT_NUMBER ? toInt(argument.number) : 0;
+    }
+    double number(int k)
+    {
+        const CVELTVariable& argument = parameter(k);
+        return argument.type == VELT_NUMBER ? argument.number : 0;
+    }
     std::string text(int k)
     {
         const CVELTVariable& argument = parameter(k);
@@ -86,13 +103,24 @@ public:
     void setResult(double value) { result.number = value; }
 
     CVELTParser& parser;
-    VELTVarTable& arguments;
     const char* name;
     CVELTVariable result;
     int count = 0;
 
 private:
+    // Arguments found once; 最大数 and 最小数 may have more, looked up by name.
     static constexpr int kMaxArguments = 8;
+    static const std::string& resultName()
+    {
+        static const std::string text = "结果";
+        return text;
+    }
+    static const std::string& argumentName(int k)
+    {
+        static const std::string names[kMaxArguments + 1] = {"",      "参数1", "参数2", "参数3", "参数4",
+                                                             "参数5", "参数6", "参数7", "参数8"};
+        return names[k];
+    }
     static int32_t toInt(double value)
     {
         double rounded = roundHalfAway(value);
@@ -100,6 +128,8 @@ private:
             return INT32_MIN;
         return rounded <= 2147483647.0 ? int32_t(rounded) : INT32_MAX;
     }
+    VELTVarTable& arguments_;
+    const CVELTVariable* parameters[kMaxArguments + 1] = {};
     int32_t integers[kMaxArguments + 1] = {};
 };
 
