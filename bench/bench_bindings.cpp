@@ -23,10 +23,12 @@ namespace {
 constexpr int kCalls = 1000000;
 constexpr int kStructures = 100000;
 
+// Processor time, as lua5.4's os.clock counts it, so that a busy machine
+// weighs on both sides alike.
 double now()
 {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
