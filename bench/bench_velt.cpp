@@ -1,8 +1,9 @@
 // The VELT interpreter on small programs, each next to the same program in
-// Lua run by Debian's lua5.4 in the same run.  The counter "x_lua" is the
+// Lua run by Debian's lua5.4 in the same run (bench_lua.h).  The counter "x_lua" is the
 // fastest VELT run divided by the fastest of five Lua runs (timed by os.clock
 // inside lua5.4, so process start-up is not counted); the fastest runs are
 // compared because the machine may be busy.  0 when lua5.4 is not installed.
+#include "bench_lua.h"
 #include "script/script_runner.h"
 
 #include <benchmark/benchmark.h>
@@ -56,15 +57,6 @@ const Program kPrograms[] = {
      "local s = 0\nfor i = 1, 20000 do\n  s = s + chain1(i)\nend\nreturn s\n"},
 };
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return;
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 // A folder with the programs as scripts, made once per run.
 const std::string& scriptFolder()
 {
@@ -80,45 +72,12 @@ const std::string& scriptFolder()
     return folder;
 }
 
-// Seconds that lua5.4 needs for one run of a program (the best of five),
-// or 0 when lua5.4 cannot be run.
-double luaSeconds(const Program& program)
-{
-    std::string code = std::string("local function run()\n") + program.lua +
-                       "end\nlocal best = 1e9\nfor k = 1, 5 do\n  local t = os.clock()\n  run()\n"
-                       "  best = math.min(best, os.clock() - t)\nend\nio.write(string.format('%.9f', best))\n";
-    int pipeEnds[2];
-    double seconds = 0;
-    if (pipe(pipeEnds) == 0) {
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(pipeEnds[1], 1);
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
-            execlp("lua5.4", "lua5.4", "-e", code.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        std::string output;
-        char chunk[256];
-        ssize_t got;
-        while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-            output.append(chunk, size_t(got));
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            seconds = atof(output.c_str());
-    }
-    return seconds;
-}
-
 void runProgram(benchmark::State& state, const Program& program)
 {
     scriptRoot = scriptFolder();
     writeFile(scriptRoot + "bench.velt", program.velt);
     resetScriptState();
-    double lua = luaSeconds(program);
+    double lua = luaSeconds(program.lua);
     double fastest = 1e9;
     for (auto _ : state) {
         timespec start, end;

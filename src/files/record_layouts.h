@@ -350,6 +350,7 @@ constexpr int kRoleNameBytes = 10;
 constexpr int kItemNameBytes = 20;
 constexpr int kSkillNameBytes = 10;
 constexpr int kSuitNameBytes = 20;
+constexpr int kSceneNameBytes = 10;
 
 constexpr int kLearnedArtSlots = 40;
 constexpr int kCarriedItemSlots = 4;

@@ -1,5 +1,7 @@
 #include "files/settings.h"
 
+#include <algorithm>
+
 #include "files/xml_config.h"
 
 #include <cstdio>
@@ -265,19 +267,17 @@ void releaseSettingStores()
     GameConfig = nullptr;
 }
 
+int32_t walkStepIntervalOf(int speed)
+{
+    return speed < 8 ? 81 - 9 * std::max(speed, 0) : 1;
+}
+
 void setWalkSpeed(int speed)
 {
     if (speed == WalkSpeed)
         return;
-    if (speed < 0) {
-        speed = 0;
-        walkStepInterval = 81;
-    } else if (speed < 8) {
-        walkStepInterval = 81 - 9 * speed;
-    } else {
-        speed = 8;
-        walkStepInterval = 1;
-    }
+    speed = std::clamp(speed, 0, 8);
+    walkStepInterval = walkStepIntervalOf(speed);
     WalkSpeed = speed;
     storeSetting("WalkSpeed", WalkSpeed);
 }

@@ -100,6 +100,8 @@ void releaseSettingStores();
 // 0..8; each stores the value, writes its key and saves "config.xml" when it
 // differs from the current one.
 void setWalkSpeed(int speed);
+// Milliseconds between two walking steps at walking speed 0..8.
+int32_t walkStepIntervalOf(int speed);
 void setBattleSpeed(int speed);
 void setMenuStyle(int style);
 void setButtonSound(int on);

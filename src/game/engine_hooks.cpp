@@ -23,6 +23,8 @@
 #include "ui/event_source.h"
 #include "world/game_data.h"
 #include "world/role_portraits.h"
+#include "world/script_bindings.h"
+#include "world/system_functions.h"
 #include "ui/obj_msgbox.h"
 
 namespace {
@@ -92,4 +94,11 @@ void installEngineHooks()
     // script/velt_parser.h: every pass of a script loop is a step of the busy
     // guard, which hands the quit requests on when a loop never waits.
     scriptLoopPassHook = countScriptLoopPass;
+
+    // script/velt_builtins.h: the first parser reset sets up the scripts'
+    // bindings to the game (constants, aliases, system functions and
+    // variables); the system-function rows are known from the start, so
+    // that the console tools list them before any script ran.
+    scriptSetUpHook = initScriptBindings;
+    systemFunctionTable = systemFunctionRows;
 }

@@ -9,14 +9,16 @@ std::unordered_map<std::string, VELTStructFunction> structFunctionMap;
 std::unordered_map<std::string, double> constantValues;
 std::unordered_map<std::string, int32_t> constantCounts;
 
+void (*scriptSetUpHook)() = nullptr;
+
 namespace {
-bool bindingsDone = false;
+bool setUpDone = false;
 }
 
 CVELTVariable callSystemFunction(CVELTParser& parser, const std::string& name, VELTVarTable& arguments)
 {
     auto found = systemFunctionMap.find(name);
-    if (found == systemFunctionMap.end() || !found->second.handler)
+    if (found == systemFunctionMap.end())
         parser.error(4102, "内建函数 %s 不存在。", name.c_str());
     int32_t count = found->second.parameterCount;
     int32_t given = int32_t(arguments.size());
@@ -24,13 +26,23 @@ CVELTVariable callSystemFunction(CVELTParser& parser, const std::string& name, V
         parser.error(4121, "参数不够，需要%d个参数。", count);
     if (given > count && count != -1)
         parser.error(4122, "参数太多，只需要%d个参数。", count);
+    if (!found->second.handler)
+        parser.error(4096, "内部错误：内置函数 %s 未实现。", name.c_str());
     return found->second.handler(parser, arguments);
 }
 
-void initScriptBindings()
+void runScriptSetUpOnce()
 {
-    if (bindingsDone)
+    if (setUpDone)
         return;
-    bindingsDone = true;
-    loadAliasFileOnce();
+    setUpDone = true;
+    if (scriptSetUpHook)
+        scriptSetUpHook();
+    else
+        loadAliasFileOnce();
+}
+
+void forgetScriptSetUp()
+{
+    setUpDone = false;
 }

@@ -43,9 +43,15 @@ extern std::unordered_map<std::string, double> constantValues;
 extern std::unordered_map<std::string, int32_t> constantCounts;
 
 // Runs a system function by name: 4102 when there is none, 4121 / 4122 for a
-// wrong number of arguments; otherwise the handler's result.
+// wrong number of arguments, 4096 when the function has no code (a null
+// handler); otherwise the handler's result.
 CVELTVariable callSystemFunction(CVELTParser& parser, const std::string& name, VELTVarTable& arguments);
 
-// The one-time set-up of the script machinery, run by the first parser reset:
-// constants, aliases, system functions and system variables.
-void initScriptBindings();
+// The one-time set-up of the script machinery (constants, aliases, system
+// functions and variables) lives with the game's bindings, above the
+// language; the program hands it in here.  The first parser reset calls it,
+// once per program run; without it the reset only reads the alias file.
+extern void (*scriptSetUpHook)();
+void runScriptSetUpOnce();
+// Lets the next parser reset run the set-up again (tests start anew with it).
+void forgetScriptSetUp();

@@ -53,7 +53,8 @@ VELT_OPERATOR_LEVEL double CVELTParser::parseComparison()
             }
         } else if (isWord(K_MEMBER_OF)) {
             nextToken();
-            VELTCollection collection = parseCollectionExpr();
+            VELTCollection scratch;
+            const VELTCollection& collection = parseCollectionExprInPlace(scratch);
             value = collection.count(value) ? 1 : 0;
         } else {
             return checkOnly ? 0 : value;
@@ -208,8 +209,8 @@ double CVELTParser::parseVariableOperand()
         return getNumber(*variable);
     if (variable->type != VELT_COLLECTION)
         error(4110, "变量 %s 不是集合型，不能使用[]操作符。", variable->name.c_str());
-    if (!variable->bound && !variable->accessor) {
-        if (const double* found = variable->collection.find(key))
+    if (const VELTCollection* place = collectionPlace(*variable)) {
+        if (const double* found = place->find(key))
             return *found;
     } else {
         VELTCollection collection = getCollection(*variable);
@@ -272,6 +273,35 @@ std::string CVELTParser::parseStringTerm()
         }
     }
     error(4116, "需要字符串表达式。");
+}
+
+const VELTCollection& CVELTParser::parseCollectionExprInPlace(VELTCollection& scratch)
+{
+    // collection-expr, when it is the one operand "&" variable-ref
+    if (isSymbol(W_AMP)) {
+        ParserPosition start = savePosition();
+        nextToken();
+        CVELTVariable* variable = parseVariableRef();
+        const std::string* name = lastName_;
+        std::shared_ptr<VELTVarTable> keepMembers = std::move(heldMembers_);
+        bool alone = !(token_->kind == TOKEN_ARITHMETIC &&
+                       (isWord(W_UNION) || isWord(W_DIFFERENCE) || isWord(W_INTERSECTION)));
+        if (alone) {
+            if (checkOnly)
+                return scratch;
+            if (!variable)
+                error(4127, "变量 &%s 在使用前未被初始化。", name->c_str());
+            // The member table stays with its structure variable while the
+            // caller reads the collection: nothing runs in between.
+            if (const VELTCollection* place = collectionPlace(*variable))
+                return *place;
+            scratch = getCollection(*variable);
+            return scratch;
+        }
+        restorePosition(start);
+    }
+    scratch = parseCollectionExpr();
+    return scratch;
 }
 
 VELTCollection CVELTParser::parseCollectionExpr()

@@ -147,10 +147,13 @@ void CVELTParser::parseCollectionAssignment()
         return;
     if (!variable)
         variable = &declareVariable(*this, *name, VELT_COLLECTION);
-    bool plain = variable->type == VELT_COLLECTION && !variable->bound && !variable->accessor && !variable->readOnly;
-    if (plain) {
-        // Same result as reading a copy, combining and storing it back.
-        VELTCollection& current = variable->collection;
+    VELTCollection* place = nullptr;
+    if (variable->type == VELT_COLLECTION && !variable->readOnly)
+        place = collectionPlace(*variable);
+    if (place) {
+        // Same result as reading a copy, combining and storing it back; a
+        // bound collection is the game's own, changed where it is.
+        VELTCollection& current = *place;
         switch (op) {
         case W_PLUS:
             for (const auto& [key, entry] : value)

@@ -175,7 +175,7 @@ CVELTParser::~CVELTParser() = default;
 
 void CVELTParser::reset()
 {
-    initScriptBindings();
+    runScriptSetUpOnce();
     lexer_ = std::make_unique<CVELTLexer>();
     scanText();
     checkOnly = false;
@@ -217,6 +217,7 @@ void releaseValue(CVELTVariable& variable)
     variable.members.reset();
     variable.accessor = nullptr;
     variable.accessorArgument = 0;
+    variable.locate = nullptr;
 }
 
 // Gives `from`'s value to the unused record `to` (left released by
@@ -239,6 +240,7 @@ void takeValue(CVELTVariable& to, CVELTVariable& from)
         to.members = std::move(from.members);
     to.accessor = from.accessor;
     to.accessorArgument = from.accessorArgument;
+    to.locate = from.locate;
 }
 
 } // namespace
@@ -587,6 +589,12 @@ CVELTVariable* CVELTParser::parseMemberAccess(CVELTVariable* variable)
     return checkOnly ? nullptr : variable;
 }
 
+// The memory of a bound number or text.
+static void* boundPlace(const CVELTVariable& variable)
+{
+    return variable.locate ? variable.locate(variable) : variable.address;
+}
+
 double CVELTParser::getNumberSlow(CVELTVariable& variable)
 {
     if (checkOnly)
@@ -600,10 +608,11 @@ double CVELTParser::getNumberSlow(CVELTVariable& variable)
     }
     if (!variable.bound)
         return variable.number;
+    const void* place = boundPlace(variable);
     switch (variable.width) {
-    case 1: return *static_cast<const int8_t*>(variable.address);
-    case 2: { int16_t v; memcpy(&v, variable.address, 2); return v; }
-    case 4: { int32_t v; memcpy(&v, variable.address, 4); return v; }
+    case 1: return *static_cast<const int8_t*>(place);
+    case 2: { int16_t v; memcpy(&v, place, 2); return v; }
+    case 4: { int32_t v; memcpy(&v, place, 4); return v; }
     default: error(4096, "内部错误，错误的变量长度%d。", variable.width);
     }
 }
@@ -636,6 +645,7 @@ void CVELTParser::setNumberSlow(CVELTVariable& variable, double value)
         variable.number = value;
         return;
     }
+    void* place = boundPlace(variable);
     int64_t integer = toInteger(value);
     auto warnOverflow = [&] {
         writeLog("%s行%d列%d: 试图将变量 %s 赋值为 %d，可能导致溢出。\n", scriptPath.c_str(), line(), column(),
@@ -646,19 +656,19 @@ void CVELTParser::setNumberSlow(CVELTVariable& variable, double value)
         if (integer < -128 || integer > 255)
             warnOverflow();
         uint8_t low = uint8_t(uint64_t(integer));
-        memcpy(variable.address, &low, 1);
+        memcpy(place, &low, 1);
         break;
     }
     case 2: {
         if (integer < -32768 || integer > 65535)
             warnOverflow();
         uint16_t low = uint16_t(uint64_t(integer));
-        memcpy(variable.address, &low, 2);
+        memcpy(place, &low, 2);
         break;
     }
     case 4: {
         uint32_t low = uint32_t(uint64_t(integer));
-        memcpy(variable.address, &low, 4);
+        memcpy(place, &low, 4);
         break;
     }
     default: error(4096, "内部错误，错误的变量长度%d。", variable.width);
@@ -679,7 +689,7 @@ std::string CVELTParser::getString(CVELTVariable& variable)
     }
     if (!variable.bound)
         return variable.string;
-    const char* text = static_cast<const char*>(variable.address);
+    const char* text = static_cast<const char*>(boundPlace(variable));
     return std::string(text, strnlen(text, variable.width));
 }
 
@@ -698,13 +708,14 @@ void CVELTParser::setString(CVELTVariable& variable, const std::string& value)
         return;
     }
     // A text field holds at most width - 1 bytes and its 0 byte; a longer
-    // text is cut at a character boundary.
+    // text is cut at a character boundary, and the rest of the field is
+    // zeroed so that no byte of the old text stays behind.
     if (variable.width == 0)
         return;
     size_t length = gbkPrefix(value.substr(0, strnlen(value.c_str(), value.size())), size_t(variable.width) - 1);
-    char* field = static_cast<char*>(variable.address);
+    char* field = static_cast<char*>(boundPlace(variable));
     memcpy(field, value.data(), length);
-    field[length] = '\0';
+    memset(field + length, 0, size_t(variable.width) - length);
 }
 
 VELTCollection CVELTParser::getCollection(CVELTVariable& variable)
@@ -722,6 +733,15 @@ VELTCollection CVELTParser::getCollection(CVELTVariable& variable)
     if (variable.bound)
         return *static_cast<const VELTCollection*>(variable.address);
     return variable.collection;
+}
+
+VELTCollection* CVELTParser::collectionPlace(CVELTVariable& variable)
+{
+    if (variable.type != VELT_COLLECTION)
+        error(4110, "变量 %s 不是集合型变量。", variable.name.c_str());
+    if (variable.accessor)
+        return nullptr;
+    return variable.bound ? static_cast<VELTCollection*>(variable.address) : &variable.collection;
 }
 
 void CVELTParser::setCollection(CVELTVariable& variable, const VELTCollection& value)

@@ -218,6 +218,9 @@ public:
     }
     void setString(CVELTVariable& variable, const std::string& value);
     void setCollection(CVELTVariable& variable, const VELTCollection& value);
+    // The collection a collection variable holds or is bound to, to be used
+    // in place; null when an accessor serves it (4110 for another type).
+    VELTCollection* collectionPlace(CVELTVariable& variable);
     // variable-ref := identifier { "." identifier }; none in check-only mode
     // or when no variable has the name.
     CVELTVariable* parseVariableRef()
@@ -266,6 +269,9 @@ public:
     double parseNumericExpr();
     std::string parseStringExpr();
     VELTCollection parseCollectionExpr();
+    // The same, but a lone variable operand is read in place instead of
+    // copied; other expressions are built in `scratch`.
+    const VELTCollection& parseCollectionExprInPlace(VELTCollection& scratch);
     VELTVarTable parseStructExpr();
     CVELTVariable parseCall();
     void parseArgumentList(VELTArgumentList& arguments);

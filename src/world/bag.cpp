@@ -96,10 +96,10 @@ constexpr int32_t kNoRecord = 1 << 20;
 int32_t internalGrade(int art)
 {
     const ScriptCollection& grades = gameData.internalSkillSet;
-    const auto found = grades.find(double(art));
-    if (found == grades.end())
+    const double* found = grades.find(double(art));
+    if (!found)
         return -1;
-    const double grade = std::trunc(found->second);
+    const double grade = std::trunc(*found);
     if (!(grade >= -2147483648.0 && grade <= 2147483647.0))
         return 0;
     return int16_t(uint16_t(uint32_t(int64_t(grade))));

@@ -18,6 +18,7 @@
 #include "base/zyr_color.h"
 #include "files/record_files.h"
 #include "files/record_layouts.h"
+#include "script/velt_collection.h"
 
 #include <cstdint>
 #include <map>
@@ -95,8 +96,9 @@ struct PlaythroughSets {
     std::set<int16_t> allPlaythroughs;
 };
 
-// The value form of script collections: a map from real key to real value.
-using ScriptCollection = std::map<double, double>;
+// The game's collections are script collections themselves, so that the S
+// variables bound to them reach the game's object without a copy.
+using ScriptCollection = VELTCollection;
 
 // A state art registered by the scripts.
 struct StateSkillEntry {

@@ -1,8 +1,11 @@
 #include "devtools/editor_files.h"
 
 #include "base/text_encoding.h"
+#include "script/script_runner.h"
 #include "script/velt_builtins.h"
 #include "script/velt_variable.h"
+#include "world/script_bindings.h"
+#include "world/system_functions.h"
 
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -171,4 +174,33 @@ TEST_F(ScriptTablesTest, AFileThatCannotBeWrittenIsLoggedAndTheOldOneStays)
     EXPECT_EQ(dir.read("velt.txt"), "old keywords");
     EXPECT_EQ(dir.read("绛霓天书.xml"), "old completion");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// With the game's own tables (set up as the first script parse does), the
+// files list every system function in table order with its parameters.
+TEST(ScriptTablesOfTheGame, TheFilesListTheGamesSystemFunctions)
+{
+    TempDir dir;
+    ScopedChdir inDir{dir.path()};
+    resetScriptBindings();
+    initScriptBindings();
+    const std::string keywords = keywordFileText();
+    size_t at = 0;
+    for (const VELTFuncEntry& row : systemFunctionRows) {
+        const size_t found = keywords.find("\n" + std::string(row.name) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << row.name;
+        at = found + 1;
+    }
+    EXPECT_NE(keywords.find("\nS角色受伤资料\n"), std::string::npos);
+    EXPECT_NE(keywords.find("\nS所有可收队友\n"), std::string::npos);
+    EXPECT_NE(keywords.find("\n银两ID\n"), std::string::npos);
+    const std::string completion = completionFileText();
+    EXPECT_NE(completion.find(references(u8"修改战场贴图") +
+                              "(|&#x53C2;&#x6570;1, &#x53C2;&#x6570;2, &#x53C2;&#x6570;3, &#x53C2;&#x6570;4, "
+                              "&#x53C2;&#x6570;5|)\" />\n"),
+              std::string::npos);
+    EXPECT_NE(completion.find(references(u8"战场数据修正") + "()\" />\n"), std::string::npos);
+    resetScriptBindings();
+    resetScriptState();
+    systemFunctionTable = {};
 }

@@ -1,20 +1,73 @@
-// velt_run SCRIPT_ROOT NAME [ARG...]: runs the script NAME below SCRIPT_ROOT
-// through the script runner with the arguments as 参数1, 参数2, ... and
-// prints everything it logged, then its result.  Exit status 0 unless the
-// runner cannot start.
+// velt_run [--data FOLDER | --blank-game] SCRIPT_ROOT NAME [ARG...]: runs the
+// script NAME below SCRIPT_ROOT through the script runner with the arguments
+// as 参数1, 参数2, ... and prints everything it logged, then its result.
+// Exit status 0 unless the runner cannot start.
+//
+// Scripts see a game through the bindings: with --data, the start-up files of
+// that folder (packs, settings, script archive, resource files; SCRIPT_ROOT is
+// taken inside it); with --blank-game, a minimal game of one role whose
+// fields are all 0, 20 art slots, zeroed formations and suits and empty game
+// collections.  Without either, scripts run over no game at all.
 #include "velt_run_core.h"
+
+#include "devtools/tools_startup.h"
+#include "script/velt_builtins.h"
+#include "world/game_data.h"
+#include "world/script_bindings.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void makeBlankGame()
+{
+    gameData.reset();
+    gameData.allocateRecordTables(1, 0, 0, 0, 0);
+    gameData.TeamList[0] = 0;
+    gameData.recomputeDerivedValues();
+    gameData.artSlotCount = 20;
+    memset(gameData.FormationTable, 0, sizeof gameData.FormationTable);
+    memset(gameData.SuitTable, 0, sizeof gameData.SuitTable);
+}
+
+int usage()
+{
+    fprintf(stderr, "usage: velt_run [--data FOLDER | --blank-game] SCRIPT_ROOT NAME [ARG...]\n");
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: velt_run SCRIPT_ROOT NAME [ARG...]\n");
-        return 2;
+    int first = 1;
+    bool withData = false;
+    if (argc > 1 && strcmp(argv[1], "--blank-game") == 0) {
+        makeBlankGame();
+        scriptSetUpHook = initScriptBindings;
+        first = 2;
+    } else if (argc > 2 && strcmp(argv[1], "--data") == 0) {
+        if (chdir(argv[2]) != 0) {
+            fprintf(stderr, "velt_run: cannot enter %s\n", argv[2]);
+            return 2;
+        }
+        startToolServices();
+        scriptSetUpHook = initScriptBindings;
+        withData = true;
+        first = 3;
     }
-    scriptRoot = argv[1];
+    if (argc < first + 2)
+        return usage();
+    scriptRoot = argv[first];
     if (scriptRoot.empty() || scriptRoot.back() != '/')
         scriptRoot += '/';
-    std::vector<std::string> arguments(argv + 3, argv + argc);
-    velt_run::runScriptCase(argv[2], arguments);
+    std::vector<std::string> arguments(argv + first + 2, argv + argc);
+    velt_run::runScriptCase(argv[first + 1], arguments);
     clearParserCache();
+    if (withData)
+        stopToolServices();
+    else
+        gameData.reset();
     return 0;
 }

@@ -1,0 +1,52 @@
+// A small game that scripts see: the rules' small game, a script folder, and
+// the bindings set up anew by the first script of each test.
+#pragma once
+
+#include "script/velt_builtins.h"
+#include "script/velt_test_support.h"
+#include "support/text.h"
+#include "world/rules_fixture.h"
+#include "world/script_bindings.h"
+
+#include <regex>
+#include <vector>
+
+struct ScriptCase {
+    const char8_t* script;
+    const char8_t* expected;
+};
+
+class BindingsWorld : public ScriptWorld, protected SmallGame {
+protected:
+    void SetUp() override
+    {
+        ScriptWorld::SetUp();
+        resetScriptBindings();
+        scriptSetUpHook = initScriptBindings;
+    }
+    void TearDown() override
+    {
+        resetScriptBindings();
+        scriptSetUpHook = nullptr;
+        ScriptWorld::TearDown();
+    }
+
+    // The columns of script positions are the language's business (its own
+    // tests pin them); these cases compare the rest.
+    static std::string withoutColumns(const std::string& text)
+    {
+        return std::regex_replace(text, std::regex(reinterpret_cast<const char*>(u8"列[0-9]+")), "列");
+    }
+    // Each script runs from a clean script state over the same game.
+    void expectCases(const std::vector<ScriptCase>& cases)
+    {
+        for (const ScriptCase& c : cases) {
+            resetScriptState();
+            std::string output = runText(c.script);
+            EXPECT_TRUE(withoutColumns(output) == withoutColumns(utf8(c.expected))) << "script:\n" << utf8(c.script) << "\noutput:\n" << output
+                                                    << "\nexpected:\n" << utf8(c.expected);
+        }
+    }
+    // The GBK form of a UTF-8 text.
+    static std::string gbk(const char8_t* text) { return velt_run::toGbk(utf8(text)); }
+};
