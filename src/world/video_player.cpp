@@ -464,7 +464,7 @@ int playVideo(const char* path, unsigned scale)
     return 0;
 }
 
-int playVideoFromScript(const char* path)
+int playVideoFromScript(const char* path, unsigned scale)
 {
     if (!path || !fileExists(path))
         return -1;
@@ -474,7 +474,7 @@ int playVideoFromScript(const char* path)
         stopMusic();
         closeMixer();
     }
-    const int result = playVideo(path, 1);
+    const int result = playVideo(path, scale);
     const bool reopened = mixerWasOpen && openMixer();
     if (mixerWasOpen && !reopened)
         writeLog("The mixer cannot be opened again after the video %s: %s\n", path, SDL_GetError());

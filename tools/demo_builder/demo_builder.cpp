@@ -1,5 +1,6 @@
 #include "demo_builder.h"
 
+#include "demo_cutscenes.h"
 #include "demo_movie.h"
 #include "demo_pictures.h"
 #include "demo_widgets.h"
@@ -49,6 +50,7 @@ public:
     explicit Output(std::string root) : root_(std::move(root)) {}
 
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+    const std::string& root() const { return root_; }
     void file(const std::string& relative, const std::string& bytes)
     {
         writeFile(path(relative), bytes);
@@ -515,6 +517,7 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     const auto lists = readLists(sourceDir + "/lists.txt");
     const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");
     const std::vector<TextFile> texts = readTextFolder(sourceDir + "/text", ".txt");
+    const std::vector<TextFile> animationScripts = readTextFolder(sourceDir + "/ani_script", ".txt");
     const std::string patchHistory = readPatchDescription(sourceDir + "/gamepatch.xml");
     const std::string updateSample = readPatchDescription(sourceDir + "/updatepatch.xml");
 
@@ -588,6 +591,20 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         if (written != 0)
             throw BuildError("resource/icon.png cannot be written");
         out.count(size_t(fs::file_size(out.path("resource/icon.png"))));
+    }
+
+    // The opening and the ending: their pictures and tune, and the animation
+    // scripts (GBK, lines ended with CR LF as the game's scripts are written).
+    for (const std::string& path : writeCutSceneFiles(out.root()))
+        out.count(size_t(fs::file_size(out.path(path))));
+    for (const TextFile& script : animationScripts) {
+        std::string crlf;
+        for (char c : script.bytes) {
+            if (c == '\n')
+                crlf += '\r';
+            crlf += c;
+        }
+        out.file("mirel/ani_script/" + script.name, crlf);
     }
 
     // The video the scripts play ("播放视频"), from files on disk only.
