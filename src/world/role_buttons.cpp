@@ -5,7 +5,11 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "world/game_data.h"
+#include "world/text_building.h"
 
+#include <cstring>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -84,4 +88,35 @@ int32_t loadRoleSmallHeads(int32_t role, CGraphInterface* out[3])
     const int w = picture->width, third = picture->height / 3;
     const ZYR_RECT strips[3] = {{0, 0, w, third}, {0, third, w, third}, {0, 2 * third, w, third}};
     return cutPicture(picture.get(), strips, 3, out) ? 1 : 0;
+}
+
+namespace {
+
+// Talk text n ("" when the texts do not hold it).
+std::string talkText(int32_t n)
+{
+    const char* bytes = reinterpret_cast<const char*>(gameData.TalkTexts.entry(n));
+    return bytes ? std::string(bytes, strnlen(bytes, gameData.TalkTexts.size(n))) : std::string();
+}
+
+} // namespace
+
+std::vector<EquipSkillItem> equippableSkills(int32_t role, int32_t kind)
+{
+    std::vector<EquipSkillItem> items;
+    const RoleRecord* record = gameData.role(role);
+    const int slots = std::min(gameData.maxArtsPerRole, kLearnedArtSlots);
+    for (int k = 0; record && k < slots; ++k) {
+        const int16_t art = (*record)[RoleField::ArtFirst + k];
+        const SkillRecord* skill = art > 0 ? gameData.skill(art) : nullptr;
+        if (!skill || (*skill)[SkillField::Kind] != kind + 5 || (*skill)[SkillField::PassiveText] <= 0)
+            continue;
+        EquipSkillItem item{std::string(skill->textOf(SkillField::Name, kSkillNameBytes)),
+                            richColour(5) + "装备效果：" + talkText((*skill)[SkillField::PassiveText]) + "#", art};
+        if ((*skill)[SkillField::UseText] > 0)
+            item.tooltip += richColour(207) + "使用效果：" + talkText((*skill)[SkillField::UseText]) + "#";
+        items.push_back(std::move(item));
+    }
+    items.push_back({"(空)", "", -1});
+    return items;
 }

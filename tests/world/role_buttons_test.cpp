@@ -172,3 +172,68 @@ TEST_F(RoleButtonTest, APictureTooSmallToCutGivesNothing)
 }
 
 } // namespace
+
+#include "files/record_files.h"
+#include "world/rules_fixture.h"
+
+namespace {
+
+class EquipChooserTest : public RulesWorld {
+protected:
+    void SetUp() override
+    {
+        std::string data;
+        std::vector<int32_t> ends;
+        for (const char* talk : {"", "心静则气顺", "踏水无痕"}) {
+            data.append(talk, strlen(talk) + 1);
+            ends.push_back(int32_t(data.size()));
+        }
+        splitIdxGrp(reinterpret_cast<const uint8_t*>(ends.data()), uint32_t(ends.size() * 4),
+                    reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.TalkTexts,
+                    "talk.idx", "talk.grp");
+    }
+    static void makeArt(int n, const char* name, int kind, int passive, int use)
+    {
+        setArtName(n, name);
+        art(n)[SkillField::Kind] = int16_t(kind);
+        art(n)[SkillField::PassiveText] = int16_t(passive);
+        art(n)[SkillField::UseText] = int16_t(use);
+    }
+};
+
+std::vector<std::string> texts(const std::vector<EquipSkillItem>& items)
+{
+    std::vector<std::string> out;
+    for (const EquipSkillItem& item : items)
+        out.push_back(item.text + "=" + std::to_string(item.art));
+    return out;
+}
+
+TEST_F(EquipChooserTest, OnlyLearntArtsOfTheKindWithAnEquipTextAreOfferedThenEmpty)
+{
+    makeArt(10, "静心诀", 5, 1, 0);
+    makeArt(11, "踏浪步", 6, 2, 1);
+    makeArt(12, "无效果", 5, 0, 2); // no equip-effect text
+    makeArt(13, "长拳", 1, 1, 0);   // a fist art
+    makeArt(14, "坏文", 5, 99, 0);  // a talk number past the texts
+    learn(1, 0, 13, 0);
+    learn(1, 1, 10, 0);
+    learn(1, 2, 12, 0);
+    learn(1, 3, 11, 0);
+    learn(1, 4, 14, 0);
+    learn(1, 5, 5000, 0); // outside the art table
+    learn(1, 6, -3, 0);
+    const std::vector<EquipSkillItem> internal = equippableSkills(1, 0);
+    EXPECT_EQ(texts(internal), (std::vector<std::string>{"静心诀=10", "坏文=14", "(空)=-1"}));
+    EXPECT_EQ(internal[0].tooltip, "\x1b\x05装备效果：心静则气顺#");
+    EXPECT_EQ(internal[1].tooltip, "\x1b\x05装备效果：#");
+    EXPECT_EQ(internal[2].tooltip, "");
+    const std::vector<EquipSkillItem> light = equippableSkills(1, 1);
+    EXPECT_EQ(texts(light), (std::vector<std::string>{"踏浪步=11", "(空)=-1"}));
+    EXPECT_EQ(light[0].tooltip, "\x1b\x05装备效果：踏水无痕#\x1b\xcf使用效果：心静则气顺#");
+    // A role without such arts, and a role outside the table, get "(空)" alone.
+    EXPECT_EQ(texts(equippableSkills(2, 0)), std::vector<std::string>{"(空)=-1"});
+    EXPECT_EQ(texts(equippableSkills(-1, 1)), std::vector<std::string>{"(空)=-1"});
+}
+
+} // namespace
