@@ -516,6 +516,7 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         throw BuildError("start.txt: the starting scene has no layout in scenes/");
     const auto lists = readLists(sourceDir + "/lists.txt");
     const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");
+    const std::vector<TextFile> sceneScripts = readTextFolder(sourceDir + "/velt/scene", ".velt");
     const std::vector<TextFile> texts = readTextFolder(sourceDir + "/text", ".txt");
     const std::vector<TextFile> animationScripts = readTextFolder(sourceDir + "/ani_script", ".txt");
     const std::string patchHistory = readPatchDescription(sourceDir + "/gamepatch.xml");
@@ -618,6 +619,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     fs::remove_all(out.path("mirel/velt"));
     for (const TextFile& script : scripts)
         out.file("mirel/velt/" + script.name, script.bytes);
+    // The scenes' own entry scripts ("scene/scene%04d_enter").
+    for (const TextFile& script : sceneScripts)
+        out.file("mirel/velt/scene/" + script.name, script.bytes);
     runTool(outputDir, buildScriptArchive, "resource/velt.zts");
     out.count(size_t(fs::file_size(out.path("resource/velt.zts"))));
 
