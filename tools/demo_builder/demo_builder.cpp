@@ -667,8 +667,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
             fs::remove(path);
         std::error_code ignored;
         for (const char* folder : {"mirel/text", "mirel/sound", "mirel/pic/各种流程菜单/底图",
-                                   "mirel/pic/各种流程菜单/按键贴图", "mirel/pic/各种流程菜单", "mirel/pic",
-                                   "resource/head"})
+                                   "mirel/pic/各种流程菜单/按键贴图", "mirel/pic/各种流程菜单",
+                                   "mirel/pic/主菜单界面及其子界面/SamllHead", "mirel/pic/主菜单界面及其子界面",
+                                   "mirel/pic", "resource/head", "resource/Button/Qpng", "resource/Button",
+                                   "resource/button/samllhead", "resource/button"})
             fs::remove(folder, ignored); // only when empty
         out.count(size_t(fs::file_size("pak/demo.pak")));
         out.count(list.size());
