@@ -25,8 +25,6 @@ CGraphInterface* AnimationScriptCanvas = nullptr;
 
 namespace {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 constexpr uint32_t kTickMs = 10;
 constexpr int32_t kFrameMs = 50;
 constexpr int32_t kEscape = 27;
@@ -142,9 +140,9 @@ void runFade(const AnimationScriptLine& line)
     }
     CGraphInterface* picture = loadImageSurface(kFadePicture);
     if (!picture) {
-        writeLog("%s cannot be loaded: the fade uses a black picture of %d x %d.\n", kFadePicture, kScreenWidth,
-                 kScreenHeight);
-        picture = createSurface(kScreenWidth, kScreenHeight, 0);
+        writeLog("%s cannot be loaded: the fade uses a black picture of %d x %d.\n", kFadePicture, kLogicalScreenWidth,
+                 kLogicalScreenHeight);
+        picture = createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0);
     }
     // Colour 0 is the transparent key: the darkest black that shows is 1.
     picture->fillRect(0, 0, picture->width, picture->height, 1, 1, 1, 255);
@@ -314,9 +312,9 @@ void playAnimationScript(const char* path)
 
     PlayerScope scope;
     player.script = std::move(script);
-    AnimationScriptCanvas = createSurface(kScreenWidth, kScreenHeight, 0);
+    AnimationScriptCanvas = createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0);
     player.screen = new ZYR_Object(KIND_HOLDER, nullptr);
-    player.screen->set_size(kScreenWidth, kScreenHeight);
+    player.screen->set_size(kLogicalScreenWidth, kLogicalScreenHeight);
     player.screen->put_obj_to_layer(LAYER_ANIMATION_SCRIPTS);
     player.screen->set_visible(true);
     player.screen->set_enabled(true);

@@ -65,11 +65,20 @@ bool readTime(const std::string& token, int64_t parts[3], uint32_t& time)
     return true;
 }
 
-// The line for a log message, cut short when it is very long.
+// The line for a log message, cut short (between two characters) when it is very long.
 std::string shown(const char* line, size_t length)
 {
     constexpr size_t kShownBytes = 300;
-    return length <= kShownBytes ? std::string(line, length) : std::string(line, kShownBytes) + "...";
+    if (length <= kShownBytes)
+        return std::string(line, length);
+    size_t cut = 0;
+    for (;;) {
+        const size_t step = isGbkLead(static_cast<unsigned char>(line[cut])) ? 2 : 1;
+        if (cut + step > kShownBytes)
+            break;
+        cut += step;
+    }
+    return std::string(line, cut) + "...";
 }
 
 enum class LineResult { Ignored, Timed, Malformed };

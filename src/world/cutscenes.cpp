@@ -5,6 +5,7 @@
 #include "files/file_services.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "ui/message_services.h"
 #include "ui/obj_picbox.h"
 #include "ui/owned_object.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 const char* const kOpeningPicture = "resource/open.png";
 const char* const kOpeningText = "mirel/text/start.txt";
 
@@ -42,7 +41,7 @@ public:
     {
         auto* frame = new ZYR_Object(KIND_HOLDER, nullptr);
         frame_.reset(frame);
-        frame->set_size(kScreenWidth, kScreenHeight);
+        frame->set_size(kLogicalScreenWidth, kLogicalScreenHeight);
         frame->put_obj_to_layer(LAYER_SCREENS);
         frame->set_visible(true);
         frame->set_enabled(true);
@@ -75,9 +74,9 @@ void playOpeningIntro()
     std::unique_ptr<CGraphInterface> picture(loadImageSurface(kOpeningPicture));
     if (!picture) {
         writeLog("%s cannot be loaded: the opening shows a black picture.\n", kOpeningPicture);
-        picture.reset(createSurface(kScreenWidth, kScreenHeight, 0));
+        picture.reset(createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0));
         // Colour 0 is the transparent key.
-        picture->fillRect(0, 0, kScreenWidth, kScreenHeight, 1, 1, 1, 255);
+        picture->fillRect(0, 0, kLogicalScreenWidth, kLogicalScreenHeight, 1, 1, 1, 255);
     }
     picture->fillRect(0, 0, picture->width, picture->height, 1, 1, 1, 127);
     box->setPicture(picture.get());

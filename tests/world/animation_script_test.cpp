@@ -100,6 +100,9 @@ TEST(AnimationScriptReading, AMalformedLineAbortsTheWholeScriptWithItsLog)
 {
     const std::string longCommand(200, 'p');
     const std::string longLine = "[0:01.00] a " + std::string(20000, 'x');
+    std::string longGbkLine = "[0:01.00] a " + std::string(277, 'x');
+    while (longGbkLine.size() < 20010)
+        longGbkLine += "青";
     const AbortCase cases[] = {
         {"[0:01.00] end\r\nplaymusic music/1.mp3\r\n",
          {"no time data found in script: playmusic music/1.mp3", utf8(u8"脚本有错误，退出执行:playmusic music/1.mp3")}},
@@ -113,6 +116,8 @@ TEST(AnimationScriptReading, AMalformedLineAbortsTheWholeScriptWithItsLog)
           utf8(u8"脚本有错误，退出执行:[99999999999:00.00] a")}},
         {"[0:01.00] " + longCommand + " 0\r\n", {utf8(u8"脚本有错误，退出执行:[0:01.00] ") + longCommand + " 0"}},
         {longLine, {utf8(u8"脚本有错误，退出执行:") + longLine.substr(0, 300) + "..."}},
+        // Cut between two characters: 289 bytes, then GBK characters from byte 289 on.
+        {longGbkLine, {utf8(u8"脚本有错误，退出执行:") + longGbkLine.substr(0, 289) + utf8(u8"青青青青青") + "..."}},
     };
     for (const AbortCase& c : cases) {
         const Parsed p = parse(c.text);
