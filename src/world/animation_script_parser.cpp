@@ -149,7 +149,7 @@ bool parseAnimationScript(const char* text, size_t length, const char* name, Ani
 {
     script = AnimationScript();
     // The text ends at its first NUL.
-    length = strnlen(text, length);
+    length = text ? strnlen(text, length) : 0;
     const char* end = text + length;
     int64_t parts[3] = {0, 0, 0};
     for (const char* line = text; line < end;) {

@@ -516,7 +516,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         throw BuildError("start.txt: the starting scene has no layout in scenes/");
     const auto lists = readLists(sourceDir + "/lists.txt");
     const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");
-    const std::vector<TextFile> sceneScripts = readTextFolder(sourceDir + "/velt/scene", ".velt");
+    const std::vector<TextFile> sceneScripts = fs::is_directory(sourceDir + "/velt/scene")
+                                                   ? readTextFolder(sourceDir + "/velt/scene", ".velt")
+                                                   : std::vector<TextFile>();
     const std::vector<TextFile> texts = readTextFolder(sourceDir + "/text", ".txt");
     const std::vector<TextFile> animationScripts = readTextFolder(sourceDir + "/ani_script", ".txt");
     const std::string patchHistory = readPatchDescription(sourceDir + "/gamepatch.xml");
