@@ -1,9 +1,12 @@
 #include "world/video_player.h"
 
+#include "files/file_services.h"
 #include "files/pak_archive.h"
 #include "graphics/graph_interface.h"
 #include "base/log.h"
+#include "platform/audio.h"
 #include "platform/sdl_platform.h"
+#include "ui/zyr_object.h"
 #include "files/settings.h"
 
 extern "C" {
@@ -459,4 +462,24 @@ int playVideo(const char* path, unsigned scale)
     playback.startSound();
     playback.run(scale);
     return 0;
+}
+
+int playVideoFromScript(const char* path, unsigned scale)
+{
+    if (!path || !fileExists(path))
+        return -1;
+    const int music = currentMusicNumber;
+    const bool mixerWasOpen = mixerIsOpen();
+    if (mixerWasOpen) {
+        stopMusic();
+        closeMixer();
+    }
+    const int result = playVideo(path, scale);
+    const bool reopened = mixerWasOpen && openMixer();
+    if (mixerWasOpen && !reopened)
+        writeLog("The mixer cannot be opened again after the video %s: %s\n", path, SDL_GetError());
+    requestFullRedraw();
+    if (reopened && music >= 0)
+        playMusic(music);
+    return result;
 }

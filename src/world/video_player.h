@@ -39,6 +39,14 @@ struct SwsContext;
 // codec!") or cannot be opened.
 int playVideo(const char* path, unsigned scale);
 
+// The script function 播放视频: plays the video at `path` (time scale 1 for
+// the scripts) while the music and the mixer are stopped, then opens the mixer again
+// (volumes applied anew; a refusal is logged and the game goes on silent),
+// asks for a full redraw and starts the music that was playing again.  With
+// `Audio` off the mixer is left alone.  A path that does not exist does
+// nothing (-1); otherwise playVideo's result.
+int playVideoFromScript(const char* path, unsigned scale = 1);
+
 // ---- The pieces playVideo is made of (also used by its benchmark) ----------
 
 // Size of the overlay the pictures are scaled to.

@@ -556,6 +556,20 @@ TEST_F(DemoFolder, TheWidgetRunnerDrivesMenusListsTextsAndTheSettingsDialogs)
     EXPECT_TRUE(shots.exists("menu-0.png"));
 }
 
+TEST_F(DemoFolder, TheWidgetRunnerPlaysTheCutScenesAndShowsTheRoleButtons)
+{
+    TempDir shots;
+    runWidgetRunner(*folder, {
+        {{"anim", "mirel/ani_script/opening_ani.txt", "--keys", "-,-,-", "--shot", shots.file("opening")},
+         {"result: 0"}},
+        {{"opening", "--keys", "-,return,return,return"}, {"result: 0"}},
+        {{"ending", "4", "--keys", "-,return,return,return"}, {"result: 4"}},
+        {{"video", "movie/yunqi.mkv"}, {"result: 0"}},
+        {{"heads", "0"}, {"result: 2"}},
+    });
+    EXPECT_TRUE(shots.exists("opening-3.png"));
+}
+
 TEST_F(DemoFolder, TheInstalledHistoryIsV330AndTheSampleUpdateReachesItForSaves)
 {
     ScopedChdir inFolder(folder->path());

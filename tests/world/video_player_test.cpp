@@ -8,6 +8,8 @@
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl_gl.h"
 #include "files/settings.h"
+#include "platform/audio.h"
+#include <SDL/SDL_mixer.h>
 #include "graphics/surface_factory.h"
 #include "support/test_gaps.h"
 #include "support/temp_dir.h"
@@ -433,6 +435,47 @@ TEST_F(VideoPlayerTest, TheRunnerPlaysAVideoBetweenTheMixerClosedAndOpened)
         runProgram({MIREL_BINARY_DIR "/tests/runners/video_run/video_run", folder.path(), "movie/none.mkv"}, ".");
     EXPECT_EQ(missing.exitStatus, 1) << missing.output;
     EXPECT_NE(missing.output.find("playVideo: -1"), std::string::npos) << missing.output;
+}
+
+// The script function: the music stops for the video, the mixer is closed
+// around it and opened again with the volumes, and the music starts again.
+TEST_F(VideoPlayerTest, TheScriptFunctionGivesTheMixerAndTheMusicBackAfterTheVideo)
+{
+    TempDir folder;
+    ScopedChdir here(folder.path());
+    folder.write("music/3.mp3", clips->dir.read("tone.wav")); // the mixer reads it by its content
+    folder.write("movie/tone.wav", clips->dir.read("tone.wav"));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    UiHarness ui;
+    ScreenSurface = createScreenSurface(640, 480, 0);
+    MusicVolume = 3;
+    ASSERT_TRUE(openMixer()) << SDL_GetError();
+    playMusic(3);
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    Mix_VolumeMusic(128);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(playVideoFromScript("movie/tone.wav"), 0);
+    EXPECT_TRUE(mixerIsOpen());
+    EXPECT_EQ(currentMusicNumber, 3);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 16 * 3);
+    // A path that does not exist does nothing.
+    EXPECT_EQ(playVideoFromScript("movie/none.mkv"), -1);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(currentMusicNumber, 3);
+    // With Audio off the mixer is not touched, and the video still plays.
+    closeMixer();
+    Audio = 0;
+    EXPECT_EQ(playVideoFromScript("movie/tone.wav"), 0);
+    EXPECT_FALSE(mixerIsOpen());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("cannot be opened again"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SDL_OpenAudio"), std::string::npos) << log;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // The OpenGL back end: the overlay draws into the frame, and every picture

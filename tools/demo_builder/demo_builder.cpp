@@ -1,5 +1,6 @@
 #include "demo_builder.h"
 
+#include "demo_cutscenes.h"
 #include "demo_movie.h"
 #include "demo_pictures.h"
 #include "demo_widgets.h"
@@ -49,6 +50,7 @@ public:
     explicit Output(std::string root) : root_(std::move(root)) {}
 
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+    const std::string& root() const { return root_; }
     void file(const std::string& relative, const std::string& bytes)
     {
         writeFile(path(relative), bytes);
@@ -514,7 +516,11 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         throw BuildError("start.txt: the starting scene has no layout in scenes/");
     const auto lists = readLists(sourceDir + "/lists.txt");
     const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");
+    const std::vector<TextFile> sceneScripts = fs::is_directory(sourceDir + "/velt/scene")
+                                                   ? readTextFolder(sourceDir + "/velt/scene", ".velt")
+                                                   : std::vector<TextFile>();
     const std::vector<TextFile> texts = readTextFolder(sourceDir + "/text", ".txt");
+    const std::vector<TextFile> animationScripts = readTextFolder(sourceDir + "/ani_script", ".txt");
     const std::string patchHistory = readPatchDescription(sourceDir + "/gamepatch.xml");
     const std::string updateSample = readPatchDescription(sourceDir + "/updatepatch.xml");
 
@@ -590,6 +596,20 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         out.count(size_t(fs::file_size(out.path("resource/icon.png"))));
     }
 
+    // The opening and the ending: their pictures and tune, and the animation
+    // scripts (GBK, lines ended with CR LF as the game's scripts are written).
+    for (const std::string& path : writeCutSceneFiles(out.root()))
+        out.count(size_t(fs::file_size(out.path(path))));
+    for (const TextFile& script : animationScripts) {
+        std::string crlf;
+        for (char c : script.bytes) {
+            if (c == '\n')
+                crlf += '\r';
+            crlf += c;
+        }
+        out.file("mirel/ani_script/" + script.name, crlf);
+    }
+
     // The video the scripts play ("播放视频"), from files on disk only.
     out.file("movie/yunqi.mkv", encodeDemoMovie(out.path("movie")));
 
@@ -601,6 +621,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     fs::remove_all(out.path("mirel/velt"));
     for (const TextFile& script : scripts)
         out.file("mirel/velt/" + script.name, script.bytes);
+    // The scenes' own entry scripts ("scene/scene%04d_enter").
+    for (const TextFile& script : sceneScripts)
+        out.file("mirel/velt/scene/" + script.name, script.bytes);
     runTool(outputDir, buildScriptArchive, "resource/velt.zts");
     out.count(size_t(fs::file_size(out.path("resource/velt.zts"))));
 
@@ -646,8 +669,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
             fs::remove(path);
         std::error_code ignored;
         for (const char* folder : {"mirel/text", "mirel/sound", "mirel/pic/各种流程菜单/底图",
-                                   "mirel/pic/各种流程菜单/按键贴图", "mirel/pic/各种流程菜单", "mirel/pic",
-                                   "resource/head"})
+                                   "mirel/pic/各种流程菜单/按键贴图", "mirel/pic/各种流程菜单",
+                                   "mirel/pic/主菜单界面及其子界面/SamllHead", "mirel/pic/主菜单界面及其子界面",
+                                   "mirel/pic", "resource/head", "resource/Button/Qpng", "resource/Button",
+                                   "resource/button/samllhead", "resource/button"})
             fs::remove(folder, ignored); // only when empty
         out.count(size_t(fs::file_size("pak/demo.pak")));
         out.count(list.size());

@@ -366,6 +366,55 @@ void portrait(Writer& out, int head)
     out.picture(path, image, {});
 }
 
+// A round badge of the head's look: face, hair and robe, at (cx, cy), radius r.
+void headBadge(Image& image, const PortraitLook& look, double cx, double cy, double r, Rgba rim)
+{
+    image.disc(cx, cy, r, r, rim);
+    image.disc(cx, cy, r - 3, r - 3, mix(look.robeLight, {255, 255, 255, 255}, 0.3));
+    for (int y = int(cy + r * 0.35); y < int(cy + r - 3); ++y)
+        for (int x = int(cx - r); x <= int(cx + r); ++x) {
+            const double dx = x - cx, dy = y - cy;
+            if (dx * dx + dy * dy < (r - 3) * (r - 3))
+                image.set(x, y, look.robe);
+        }
+    image.disc(cx, cy, r * 0.38, r * 0.44, look.skin);
+    for (int y = int(cy - r * 0.48); y < int(cy - r * 0.12); ++y)
+        for (int x = int(cx - r * 0.4); x <= int(cx + r * 0.4); ++x) {
+            const double dx = (x - cx) / (r * 0.4), dy = (y - cy + r * 0.12) / (r * 0.36);
+            if (dx * dx + dy * dy <= 1)
+                image.set(x, y, look.hair);
+        }
+}
+
+// The small head of a role button: three strips of 56 x 56 stacked (normal,
+// lit, pressed).
+void smallHead(Writer& out, const std::string& path, const PortraitLook& look)
+{
+    Image image(56, 168);
+    const Rgba rims[3] = {{120, 96, 60, 255}, {250, 226, 150, 255}, {60, 40, 20, 255}};
+    for (int i = 0; i < 3; ++i)
+        headBadge(image, look, 28, 28 + 56 * i + (i == 2 ? 1 : 0), 26, rims[i]);
+    out.picture(path, image, {});
+}
+
+// The portrait button of a role: two halves of 72 x 96 side by side (normal,
+// pressed), the figure standing on a plate.
+void qPortrait(Writer& out, int head)
+{
+    const PortraitLook look = lookOf(head);
+    Image image(144, 96);
+    for (int half = 0; half < 2; ++half) {
+        const int x0 = 72 * half;
+        image.panel(x0 + 2, 2, 68, 92, 6, half ? kWoodBottom : kWoodTop, half ? kWoodTop : kWoodBottom,
+                    half ? kPaleGold : kGold, 2);
+        headBadge(image, look, x0 + 36, 40 + half, 24, half ? kPaleGold : kGold);
+        image.panel(x0 + 16, 70 + half, 40, 16, 3, look.robeLight, look.robe, kInk, 1);
+    }
+    char path[48];
+    std::snprintf(path, sizeof path, "resource/Button/Qpng/%d.png", head);
+    out.picture(path, image, {});
+}
+
 // ---------------------------------------------------------------------------
 // Sounds: short plucked tones.
 
@@ -454,11 +503,19 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
                lit, 64, 28);
     checkBox(out, true);
     checkBox(out, false);
-    for (int head : portraitHeads)
-        portrait(out, head);
     for (int number = 0; number < 10; ++number)
         for (bool woman : {false, true})
             slotPicture(out, number, woman);
+    for (int head : portraitHeads) {
+        portrait(out, head);
+        qPortrait(out, head);
+        char path[48];
+        std::snprintf(path, sizeof path, "resource/button/samllhead/%d.png", head);
+        smallHead(out, path, lookOf(head));
+    }
+    // The small heads of portraits 0 and 528 (the lead as a man and as a woman).
+    smallHead(out, "mirel/pic/主菜单界面及其子界面/SamllHead/0.png", lookOf(0));
+    smallHead(out, "mirel/pic/主菜单界面及其子界面/SamllHead/0i.png", lookOf(2));
 
     // The hover sounds rise over a pentatonic scale; the press is a low knock.
     const double hover[7] = {523.25, 587.33, 659.25, 783.99, 880.00, 1046.50, 1174.66};

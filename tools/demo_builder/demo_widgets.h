@@ -12,7 +12,9 @@
 // Writes every file below the working folder (the output folder) and returns
 // their paths (GBK), which go into the pack.  `chineseFont` is the font file
 // of the captions; `portraitHeads` the head numbers that get a portrait
-// "resource/head/%d.png".
+// "resource/head/%d.png", a portrait button "resource/Button/Qpng/%d.png" and
+// a small head "resource/button/samllhead/%d.png" (the default small heads of
+// portraits 0 and 528 are drawn too).
 std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const std::vector<int>& portraitHeads);
 
 // One WAV file (RIFF, 16-bit mono PCM at 22050 Hz) of the samples.

@@ -23,6 +23,12 @@
 //   colors                            the story-text colour dialog; Color4 as a packed value
 //   fontoffset                        the font-offset dialog; the offset
 //   help FILE KEY                     the help dialog with a check box bound to KEY; the key's value
+//   anim PATH                         an animation script (PATH in the data folder)
+//   opening                           the opening of a new game
+//   ending N                          ending N, then the ending's script
+//   video PATH [SCALE]                a video as the scripts play it (mixer closed around it)
+//   heads ROLE                        the role's small head thirds and portrait button
+//                                     halves, shown for 3 s; the result is 1 per set loaded
 //
 // Texts on the command line are UTF-8.  With --keys the keys are fed one per
 // 100 ms: a key symbol number, a single character, return, escape, space,
@@ -67,7 +73,12 @@
 #include "ui/obj_text_view.h"
 #include "ui/obj_timer.h"
 #include "ui/obj_toggle_button.h"
+#include "world/animation_script.h"
+#include "world/cutscenes.h"
 #include "world/dialogue.h"
+#include "world/role_buttons.h"
+#include "world/video_player.h"
+#include "ui/obj_picbox.h"
 #include "world/game_data.h"
 #include "files/record_files.h"
 #include "world/record_texts.h"
@@ -76,6 +87,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -367,6 +379,29 @@ int32_t waitFor(int ms)
     return waitForKey(false, ms);
 }
 
+// The role's button pictures side by side, each piece in its own picture box.
+int32_t showRoleButtons(int role)
+{
+    CGraphInterface* heads[3] = {};
+    CGraphInterface* halves[2] = {};
+    const int32_t loaded = loadRoleSmallHeads(role, heads) + loadRoleQPortraits(role, halves);
+    std::vector<std::unique_ptr<CObjPicBox>> boxes;
+    int x = 20;
+    for (CGraphInterface* piece : {heads[0], heads[1], heads[2], halves[0], halves[1]}) {
+        if (!piece)
+            continue;
+        auto box = std::make_unique<CObjPicBox>(nullptr);
+        box->setPicture(piece);
+        box->set_position(x, 40);
+        box->put_obj_to_layer(LAYER_PANELS);
+        x += piece->width + 20;
+        delete piece;
+        boxes.push_back(std::move(box));
+    }
+    waitFor(3000);
+    return loaded;
+}
+
 int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
 {
     const ZYR_COLOR white(255, 255, 255, 255);
@@ -421,6 +456,23 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
         turn.startAndWait();
         return turn.getFrameCount();
     }
+    if (kind == "anim") {
+        playAnimationScript(args.empty() ? kOpeningAnimationScript : args[0].c_str());
+        return 0;
+    }
+    if (kind == "opening") {
+        playOpeningIntro();
+        return 0;
+    }
+    if (kind == "ending") {
+        playEnding(intArgument(args, 0, 4));
+        return int32_t(gameData.GameStateWords[StateWord::currentPlace]);
+    }
+    if (kind == "video")
+        return playVideoFromScript(args.empty() ? "movie/yunqi.mkv" : args[0].c_str(),
+                                   unsigned(intArgument(args, 1, 1)));
+    if (kind == "heads")
+        return showRoleButtons(intArgument(args, 0, 0));
     if (kind == "startup") {
         const CObjButton* skip = SkipDialogueButton;
         std::printf("skip button: %d %d %ux%u %s %s %s\n", skip->getX(), skip->getY(), skip->getWidth(),
