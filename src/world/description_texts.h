@@ -9,7 +9,7 @@
 // Name fields are read within their width.
 #pragma once
 
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 
 #include <string>
 #include <string_view>

@@ -8,7 +8,7 @@
 // the record's fields before the caps apply, so no value wraps.
 #pragma once
 
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 
 #include <string>
 

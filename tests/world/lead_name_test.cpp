@@ -2,7 +2,7 @@
 // byte, for ASCII and GBK names of every length.
 #include "world/game_data.h"
 #include "world/lead_name.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 
 #include <gtest/gtest.h>
 

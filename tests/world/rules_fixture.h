@@ -6,7 +6,7 @@
 
 #include "base/replay_flags.h"
 #include "world/game_data.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 
 #include <gtest/gtest.h>
 
