@@ -60,10 +60,10 @@ std::string bytesOf(const RoleRecord& record)
 
 TEST_F(SimModelTest, ListsTheRolesOfTheTeamAndTheLeaveListInNumberOrder)
 {
-    ASSERT_EQ(model.slots().size(), 3u);
-    EXPECT_EQ(model.slots()[0].role, 0);
-    EXPECT_EQ(model.slots()[1].role, 2);
-    EXPECT_EQ(model.slots()[2].role, 56);
+    ASSERT_EQ(model.simSlots().size(), 3u);
+    EXPECT_EQ(model.simSlots()[0].role, 0);
+    EXPECT_EQ(model.simSlots()[1].role, 2);
+    EXPECT_EQ(model.simSlots()[2].role, 56);
     EXPECT_EQ(u8(model.totalText()), "队友(共3)");
     EXPECT_EQ(u8(model.shortName(2)), "贺伯");
     EXPECT_EQ(model.currentRole(), 0);

@@ -80,7 +80,7 @@ public:
     // the book lists.  The current slot becomes 0.
     void LoadSimRoles();
 
-    const std::vector<SimSlot>& slots() const { return slots_; }
+    const std::vector<SimSlot>& simSlots() const { return slots_; }
     int currentSlot() const { return current_; }
     int32_t currentRole() const { return slots_.empty() ? -1 : slots_[size_t(current_)].role; }
     // Selects the slot holding `role`; false when no slot does.
