@@ -80,6 +80,15 @@ const WideText& NameCache::art(long number)
     return lookup(arts_, gameTables.ArtTable, number, SkillField::Name, kSkillNameBytes);
 }
 
+const WideText& NameCache::talk(long number, int width)
+{
+    const auto key = std::make_pair(number, width);
+    auto found = talks_.find(key);
+    if (found == talks_.end())
+        found = talks_.emplace(key, TalkCell(number, width)).first;
+    return found->second;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "files/record_layouts.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,12 +78,15 @@ public:
     // A role's first five characters (the forms' short name).
     WideText roleShort(long number) { return FirstChars(role(number), 5); }
     WideText artShort(long number) { return FirstChars(art(number), 5); }
+    // TalkCell of a talk number, decoded once per number and width.
+    const WideText& talk(long number, int width);
 
 private:
     using Slots = std::vector<std::optional<WideText>>;
     template <class Record>
     const WideText& lookup(Slots& slots, const std::vector<Record>& table, long number, int field, size_t width);
     Slots roles_, items_, descriptions_, arts_;
+    std::map<std::pair<long, int>, WideText> talks_;
 };
 
 // The game's labels of family values 1-4 and sect values 1-9 (game texts);

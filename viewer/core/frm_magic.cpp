@@ -134,8 +134,8 @@ bool TfrmMagic::ShowAllData()
         const long triggeredBy = art[SkillField::TriggerArt];
         row[ColTriggeredBy] = triggeredBy > 0 ? names.artShort(triggeredBy) : WideText();
         row[ColTriggerChance] = PercentText(art[SkillField::TriggerChance]);
-        row[ColPassive] = TalkCell(art[SkillField::PassiveText], 25);
-        row[ColUse] = TalkCell(art[SkillField::UseText], 25);
+        row[ColPassive] = names.talk(art[SkillField::PassiveText], 25);
+        row[ColUse] = names.talk(art[SkillField::UseText], 25);
 
         switch (art[SkillField::DamageKind]) {
         case 0:

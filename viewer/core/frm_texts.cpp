@@ -50,7 +50,7 @@ bool TfrmTianFu::ShowAllData()
             const SkillRecord* record = gameTables.art(art);
             const long talk = record ? (*record)[SkillField::PassiveText] : 0;
             rows[r].push_back({IntToWide(long(r)), names.roleShort(long(r)), type, IntToWide(art), names.artShort(art),
-                               TalkCell(talk, 40)});
+                               names.talk(talk, 40)});
         }
     }
     for (int t = 0; t < 3; ++t) {
