@@ -204,7 +204,7 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     EXPECT_EQ(gameData.itemCount, 968u);
     EXPECT_EQ(gameData.battleCount, 804);
     EXPECT_EQ(gameData.companionCount, 2);
-    EXPECT_EQ(gameData.suitCount, 1);
+    EXPECT_EQ(gameData.suitCount, 2); // 渡口少年 and 老艄公
     // A world-map entrance cell holds the building its scene is entered through.
     EXPECT_GT(gameData.WorldMapLayers[2][233][238], 0);
     EXPECT_EQ(gameData.WorldMapLayers[3][233][238], 238);

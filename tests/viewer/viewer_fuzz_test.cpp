@@ -10,6 +10,8 @@
 extern "C" int viewer_load_fuzz_input(const uint8_t* data, size_t size);
 extern "C" int viewer_talk_fuzz_input(const uint8_t* data, size_t size);
 extern "C" int viewer_ini_fuzz_input(const uint8_t* data, size_t size);
+extern "C" int viewer_plan_fuzz_input(const uint8_t* data, size_t size);
+extern "C" int viewer_forms_fuzz_input(const uint8_t* data, size_t size);
 
 using resourcewriter::int16Bytes;
 using resourcewriter::int32Bytes;
@@ -80,4 +82,33 @@ TEST(ViewerFuzzTargets, SettingsFile)
     };
     for (const std::string& input : inputs)
         EXPECT_EQ(feed(viewer_ini_fuzz_input, input), 0);
+}
+
+TEST(ViewerFuzzTargets, PlanFile)
+{
+    std::string plan(504, '\0');
+    plan.replace(0, 15, "BrevalundKOVSIM");
+    std::string noisy = plan;
+    for (size_t i = 40; i < noisy.size(); ++i)
+        noisy[i] = char(i * 37);
+    const std::string inputs[] = {"", plan, plan.substr(0, 502), plan.substr(0, 501), noisy, noisy + "tail",
+                                  std::string(504, 'B')};
+    for (const std::string& input : inputs)
+        EXPECT_EQ(feed(viewer_plan_fuzz_input, input), 0);
+}
+
+TEST(ViewerFuzzTargets, FormsOverRandomTables)
+{
+    std::string seeded;
+    for (int i = 0; i < 3000; ++i)
+        seeded += char((i * 7919) >> 3);
+    const std::string inputs[] = {
+        "",
+        std::string(10, '\x17') + "\x80\x00\x7F\xFF",             // huge and negative numbers
+        std::string(9, '\x17') + std::string(1, '\x1F') + seeded, // every switch, both languages
+        std::string(9, '\x05') + std::string(1, '\x00') + std::string(400, '\x02'),
+        std::string(10, '\x00'),
+    };
+    for (const std::string& input : inputs)
+        EXPECT_EQ(feed(viewer_forms_fuzz_input, input), 0);
 }

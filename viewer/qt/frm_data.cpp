@@ -179,7 +179,12 @@ void TfrmData::btnCloseClick()
 
 void TfrmData::showPage(int page, const WideText& label)
 {
+    showPageCaption(page, TabCaption(label, PageGrid(page)));
+}
+
+void TfrmData::showPageCaption(int page, const WideText& caption)
+{
     pgc1->setTabVisible(page, true);
-    pgc1->setTabText(page, toQString(TabCaption(label, PageGrid(page))));
+    pgc1->setTabText(page, toQString(caption));
     views_[size_t(page)]->refresh();
 }

@@ -40,6 +40,8 @@ public:
     // Shows a page whose grid was filled: its tab (the label with the grid's
     // data-row count), the grid as filled.
     void showPage(int page, const WideText& label);
+    // The same with a caption of the form's own.
+    void showPageCaption(int page, const WideText& caption);
 
     // Lowered before a load and raised after it (also after a load that
     // reported an error); shared by every form.

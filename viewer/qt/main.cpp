@@ -1,5 +1,6 @@
 // kovview [FOLDER]: shows the game data of FOLDER (default: the working
 // folder) in sortable, exportable tables.
+#include "frm_data_form.h"
 #include "frm_main.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     const QStringList arguments = QApplication::arguments();
     const std::string folder = arguments.size() > 1 ? arguments.at(1).toStdString() : std::string();
 
+    RegisterForms();
     TfrmMain window(folder);
     QtMessageSink messages(&window);
     setMessageSink(&messages);

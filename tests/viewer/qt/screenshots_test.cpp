@@ -3,6 +3,8 @@
 // tests/viewer/screenshots/ in the build folder.
 #include "qt_test_support.h"
 
+#include "frm_data_form.h"
+#include "frm_sim.h"
 #include "grid_view.h"
 
 #include <QDir>
@@ -68,6 +70,44 @@ private slots:
             save(window.grab().toImage(), QStringLiteral("main_window_traditional.png"));
         }
         setFormFactory(FormId::MiJi, {});
+        gameTables.reset();
+        QVERIFY(recorder.messages.empty());
+        QVERIFY(watchdog.closed.isEmpty());
+    }
+
+    void theBookArtAndTalentFormsAndTheSimulator()
+    {
+        TempDir folder;
+        ViewerGame game = ViewerGame::small();
+        game.roles[0][RoleField::Talent] = 2;
+        game.arts[2][SkillField::PassiveText] = 1;
+        game.arts[1][SkillField::Power] = 4500;
+        game.roles[1][RoleField::ArtFirst] = 1;
+        writeCurrentGame(folder, game);
+        MessageRecorder recorder;
+        ModalWatchdog watchdog;
+        RegisterForms();
+        gameTables.reset();
+        {
+            TfrmMain window(folder.path());
+            window.resize(1280, 760);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const std::pair<FormId, QString> shots[] = {{FormId::MiJi, QStringLiteral("form_books.png")},
+                                                        {FormId::Magic, QStringLiteral("form_arts.png")},
+                                                        {FormId::TianFu, QStringLiteral("form_talents.png")},
+                                                        {FormId::Sim, QStringLiteral("simulator.png")}};
+            for (const auto& [id, name] : shots) {
+                window.openForm(id);
+                QVERIFY(window.formOf(id));
+                QApplication::processEvents();
+                const QImage shot = window.grab().toImage();
+                save(shot, name);
+                QVERIFY(colourCount(shot) > 10);
+            }
+        }
+        for (int id = 0; id < kFormCount; ++id)
+            setFormFactory(FormId(id), {});
         gameTables.reset();
         QVERIFY(recorder.messages.empty());
         QVERIFY(watchdog.closed.isEmpty());

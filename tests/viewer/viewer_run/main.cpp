@@ -1,11 +1,15 @@
-// viewer_run FOLDER [--slot N] [--lang 1|2] tables|talk N [WIDTH]
+// viewer_run FOLDER [--slot N] [--lang 1|2] tables|talk N [WIDTH]|form TfrmX
 //
 // Runs the viewer's loading on a game folder without windows and prints what
 // it found as tab-separated UTF-8 lines (a grid per command, header first);
 // the messages the viewer would show go to standard error as "title: text".
 //   tables       the layout, then one row per table: its name and its count
 //   talk N       talk text N, decoded and localised; wrapped when WIDTH is given
+//   form TfrmX   the data form TfrmX filled as its load button fills it (save
+//                slot 0 unless --slot is given): per shown tab a line "# "
+//                and the tab's caption, then its grid
 // --slot N loads save slot N first; --lang sets the language for this run.
+#include "data_form.h"
 #include "game_loading.h"
 #include "game_tables.h"
 #include "grid_fill.h"
@@ -25,7 +29,7 @@ namespace {
 
 int usage()
 {
-    fprintf(stderr, "usage: viewer_run FOLDER [--slot N] [--lang 1|2] tables|talk N [WIDTH]\n");
+    fprintf(stderr, "usage: viewer_run FOLDER [--slot N] [--lang 1|2] tables|talk N [WIDTH]|form TfrmX\n");
     return 2;
 }
 
@@ -100,11 +104,30 @@ int main(int argc, char** argv)
     const GameDataResult loaded = LoadGameData();
     if (loaded == GameDataResult::NoLibrary)
         return 1;
+    // A form loads the save its chooser shows, the new game at first.
+    if (slot < 0 && args[at] == "form")
+        slot = 0;
     if (slot >= 0 && loaded == GameDataResult::Loaded)
         LoadSave(int32_t(slot));
 
     Grid grid;
     const std::string& command = args[at];
+    if (command == "form" && at + 2 == args.size()) {
+        std::unique_ptr<DataFormCore> form = MakeDataForm(args[at + 1]);
+        if (!form)
+            return usage();
+        form->HideTabs();
+        form->ShowAllData();
+        std::ostringstream stream;
+        for (const FormTab& tab : form->tabs)
+            if (tab.shown) {
+                stream << "# " << WideToUtf8(tab.caption) << '\n';
+                WriteGridTsv(tab.grid, stream);
+            }
+        fputs(stream.str().c_str(), out);
+        fclose(out);
+        return loaded == GameDataResult::Loaded ? 0 : 3;
+    }
     if (command == "tables" && at + 1 == args.size()) {
         grid = tablesGrid();
     } else if (command == "talk" && (at + 2 == args.size() || at + 3 == args.size())) {
