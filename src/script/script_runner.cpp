@@ -13,6 +13,7 @@ std::unordered_map<std::string, std::unique_ptr<CVELTParser>> parserCache;
 int32_t scriptRunDepth = 0;
 uint32_t scriptGeneration = 1;
 bool scriptCheckFailed = false;
+int64_t scriptLoopPassBudget = -1;
 
 namespace {
 
@@ -306,4 +307,5 @@ void resetScriptState()
     ++variableGeneration;
     scriptRunDepth = 0;
     scriptCheckFailed = false;
+    scriptLoopPassBudget = -1;
 }

@@ -1,6 +1,7 @@
 // Assignment, conditional and loop statements.
 #include "base/log.h"
 #include "base/zyr_exception.h"
+#include "script/script_runner.h"
 #include "script/velt_parser.h"
 
 #include <cmath>
@@ -10,6 +11,13 @@ namespace {
 constexpr double kTolerance = 0.0001;
 
 bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
+
+// Counts one pass of a loop against the budget of the tests.
+void countLoopPass(CVELTParser& parser)
+{
+    if (scriptLoopPassBudget >= 0 && --scriptLoopPassBudget < 0)
+        parser.error(ERR_SCRIPT, "循环次数超出上限。");
+}
 
 } // namespace
 
@@ -233,6 +241,7 @@ void CVELTParser::parseWhile()
     expectWord(K_WHILE, "每当");
     ParserPosition start = savePosition();
     for (;;) {
+        countLoopPass(*this);
         restorePosition(start);
         double condition = roundHalfAway(parseNumericExpr());
         expectWord(K_WHEN, "的时候");
@@ -298,6 +307,7 @@ void CVELTParser::parseForEach()
 
     // One pass; false when the loop is left.
     auto pass = [&](double key, double value) {
+        countLoopPass(*this);
         setNumber(*keyVariable, key);
         if (valueVariable)
             setNumber(*valueVariable, value);
