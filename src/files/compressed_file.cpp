@@ -148,6 +148,11 @@ int32_t readCompressedDocument(const char* path, char*& buffer)
         logDamaged(path, "数据比声明的大小短");
         return -1;
     }
+    if (compressed && size > lzmaMaxDecodedLength(payloadLength)) {
+        deleteBuffer(file);
+        logDamaged(path, "压缩数据容纳不下声明的大小");
+        return -1;
+    }
     if (scrambled)
         unscrambleBuffer(payload, payloadLength);
 
@@ -413,6 +418,8 @@ int32_t CFileCompress::loadArchive(const char* path)
     }
     if (dataLength > kCompressedDataLimit)
         return refuse("数据大小超出上限");
+    if (compressed && dataLength > lzmaMaxDecodedLength(reader.remaining()))
+        return refuse("压缩数据容纳不下各条目大小之和");
 
     std::vector<uint8_t> decoded;
     const uint8_t* block = nullptr;

@@ -19,3 +19,11 @@ int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destin
 // properties, damaged data or a stream that ends earlier or later.  Never
 // writes past decodedLength and never reads past sourceLength.
 int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* destination, size_t decodedLength);
+
+// The most bytes that an LZMA block of `sourceLength` bytes (properties
+// included) can decode to.  The range coder spends at least 0.022 bits on a
+// decision (its 11-bit probabilities stop 31/2048 short of certainty) and the
+// longest match, 273 bytes, takes 14 decisions, so no stream yields more than
+// about 7100 bytes per byte; 8192 leaves room.  Readers check a declared
+// length against it before allocating.
+size_t lzmaMaxDecodedLength(size_t sourceLength);

@@ -10,6 +10,10 @@
 #include "base/zyr_exception.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 std::string SaveCompatibleVersion;
 std::string CycleCompatibleVersion;
@@ -94,6 +98,23 @@ bool readDescription(const std::string& path, bool compressed, std::string& byte
     return length > 0;
 }
 
+// An installed history that exists but cannot be read (a damaged container)
+// is kept aside with the suffix ".bad" before the empty template that
+// replaces it is written: the damaged bytes are not lost.
+void setAsideUnreadable(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return;
+    const std::string aside = path + ".bad";
+    if (rename(path.c_str(), aside.c_str()) == 0)
+        writeLog("Patch description %s cannot be read; kept as %s, an empty history is used.\n", path.c_str(),
+                 aside.c_str());
+    else
+        writeLog("Patch description %s cannot be read nor renamed to %s: %s\n", path.c_str(), aside.c_str(),
+                 strerror(errno));
+}
+
 bool writeDescription(const std::string& path, const std::string& text, bool compressed, bool scrambled)
 {
     if (compressed)
@@ -119,7 +140,10 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
 {
     std::string bytes;
     bool parsed = false;
-    if (readDescription(path, compressed, bytes)) {
+    const bool read = readDescription(path, compressed, bytes);
+    if (!read && source == Source::Installed)
+        setAsideUnreadable(path);
+    if (read) {
         parsed = parseGbk(document, bytes.data(), bytes.size());
         if (!parsed) {
             if (source == Source::Installed)

@@ -156,6 +156,9 @@ TEST_F(CompressedFileTest, DamagedDocumentsAreRefused)
         {"size above the limit", stored.substr(0, 20) + le32(kCompressedDataLimit + 1) + stored.substr(24),
          u8"已损坏"},
         {"stored payload shorter than its size", stored.substr(0, stored.size() - 1), u8"已损坏"},
+        {"compressed size more than the block can hold", packed.substr(0, 20) + le32(kCompressedDataLimit) +
+                                                            packed.substr(24),
+         u8"容纳不下"},
         {"compressed size larger than the block", packed.substr(0, 20) + le32(uint32_t(data.size() + 1)) +
                                                       packed.substr(24),
          u8"错误：解压"},
@@ -383,6 +386,23 @@ TEST_F(CompressedFileTest, DamagedArchivesAreRefused)
         EXPECT_NE(log.find("bad.zx"), std::string::npos) << log;
         EXPECT_EQ(target.count(), c.keepsContent ? 1 : 0);
     }
+}
+
+TEST_F(CompressedFileTest, CompressedArchivesDeclaringMoreThanTheirBlockCanHoldAreRefused)
+{
+    CFileCompress archive;
+    archive.addEntry("ab", "xyz", 3);
+    archive.addEntry("c", "", 0);
+    ASSERT_GT(archive.saveArchive("packed.zx", true, false), 0);
+    std::string packed = dir.read("packed.zx");
+    // The sizes (offset 42, as in the plain form) claim 2 x 100 MiB for a block of a few bytes.
+    packed.replace(42, 8, le32(100u << 20) + le32(100u << 20));
+    dir.write("bad.zx", packed);
+    CFileCompress target;
+    std::string log;
+    EXPECT_EQ(load(target, "bad.zx", &log), -1);
+    EXPECT_NE(log.find(utf8(u8"容纳不下")), std::string::npos) << log;
+    EXPECT_EQ(target.count(), 0);
 }
 
 TEST_F(CompressedFileTest, TruncatedOrFlippedCompressedArchivesNeverLoadWrongData)

@@ -289,6 +289,26 @@ TEST_F(PatchConfigTest, DamagedDescriptions)
     }
 }
 
+TEST_F(PatchConfigTest, AnUnreadableHistoryIsKeptAsideBeforeTheTemplateReplacesIt)
+{
+    // A compressed history cut short: no container, so no XML to refuse.
+    const std::string damaged = "Brevalund\xD1\xB9\xCB\xF5";
+    dir.write("gamepatch.zml", damaged);
+    {
+        CPatchConfig installed("gamepatch.zml", true, true);
+        EXPECT_TRUE(installed.patchList().empty());
+    }
+    EXPECT_EQ(dir.read("gamepatch.zml.bad"), damaged);
+    EXPECT_TRUE(dir.exists("gamepatch.zml")); // the template, written at deletion
+    // A fetched description is not written unless edited, so it stays where it is.
+    dir.write("updatepatch.zml", damaged);
+    {
+        CPatchConfig fetched("updatepatch.zml", true, true, CPatchConfig::Source::Fetched);
+    }
+    EXPECT_EQ(dir.read("updatepatch.zml"), damaged);
+    EXPECT_FALSE(dir.exists("updatepatch.zml.bad"));
+}
+
 TEST_F(PatchConfigTest, FetchedDescriptionIsWrittenOnlyWhenEdited)
 {
     {

@@ -115,6 +115,21 @@ TEST_F(ScriptLookup, AScriptThatRunsItselfIsAnErrorAndTheDepthStaysRight)
     EXPECT_EQ(run("自己", {"5"}), utf8(u8"5 结果: 数值 0\n"));
 }
 
+TEST_F(ScriptLookup, TheLoopBudgetOfTestsStopsALoopThatNeverEnds)
+{
+    scriptLoopPassBudget = 5;
+    EXPECT_EQ(runText(u8"$n <-- 0\n每当 1 的时候 $n + <-- 1\n"),
+              utf8(u8"语法错误(#4096)：脚本 case.velt 行2 列4：循环次数超出上限。\n"
+                   u8"exception: 4096 语法错误(#4096)：脚本 case.velt 行2 列4。\n"));
+    // Passes of every loop of the run count; a run within the budget ends as usual.
+    scriptLoopPassBudget = 6;
+    EXPECT_EQ(runText(u8"对每一个 从 1 到 3 之中的 $i 显示 $i\n$n <-- 0\n每当 $n < 2 的时候 $n + <-- 1\n"),
+              utf8(u8"1 2 3 结果: 数值 0\n"));
+    EXPECT_EQ(scriptLoopPassBudget, 0);
+    resetScriptState();
+    EXPECT_EQ(scriptLoopPassBudget, -1); // the game's: no limit
+}
+
 TEST_F(ScriptLookup, GrammarCheckReadsEveryScriptWithoutRunningIt)
 {
     writeScript("好", u8"显示 1\n结束\n结束循环\n如果 0 那么 显示 2 否则 显示 3\n对每一个 从 1 到 3 之中的 $i 显示 $i\n"
