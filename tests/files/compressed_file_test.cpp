@@ -171,8 +171,10 @@ TEST_F(CompressedFileTest, DamagedDocumentsAreRefused)
     // Cut at every header field and inside the payload.
     for (size_t cut : {size_t(1), size_t(17), size_t(18), size_t(19), size_t(20), size_t(23)})
         cases.push_back({"stored cut at " + std::to_string(cut), stored.substr(0, cut), u8"不是可识别的压缩文档"});
+    // (Cut right after the header, nothing is left to hold the declared size.)
     for (size_t cut = 24; cut + 2 < packed.size(); cut += 3)
-        cases.push_back({"compressed cut at " + std::to_string(cut), packed.substr(0, cut), u8"错误：解压"});
+        cases.push_back({"compressed cut at " + std::to_string(cut), packed.substr(0, cut),
+                         cut == 24 ? u8"容纳不下" : u8"错误：解压"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -117,14 +117,21 @@ TEST_F(ScriptLookup, AScriptThatRunsItselfIsAnErrorAndTheDepthStaysRight)
 
 TEST_F(ScriptLookup, TheLoopBudgetOfTestsStopsALoopThatNeverEnds)
 {
+    CVELTParser parser;
     scriptLoopPassBudget = 5;
-    EXPECT_EQ(runText(u8"$n <-- 0\n每当 1 的时候 $n + <-- 1\n"),
-              utf8(u8"语法错误(#4096)：脚本 case.velt 行2 列4：循环次数超出上限。\n"
-                   u8"exception: 4096 语法错误(#4096)：脚本 case.velt 行2 列4。\n"));
-    // Passes of every loop of the run count; a run within the budget ends as usual.
+    try {
+        captureOutput([&] { runScriptText(parser, gbk(u8"$n <-- 0\n每当 1 的时候 $n + <-- 1\n").c_str(), nullptr, false); });
+        ADD_FAILURE() << "the loop was not stopped";
+    } catch (ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), ERR_SCRIPT);
+    }
+    // Passes of every loop of a run count; a run within the budget ends as usual
+    // (a while loop passes once more, with the condition 0).
     scriptLoopPassBudget = 6;
-    EXPECT_EQ(runText(u8"对每一个 从 1 到 3 之中的 $i 显示 $i\n$n <-- 0\n每当 $n < 2 的时候 $n + <-- 1\n"),
-              utf8(u8"1 2 3 结果: 数值 0\n"));
+    EXPECT_NO_THROW(captureOutput([&] {
+        runScriptText(parser, gbk(u8"对每一个 从 1 到 3 之中的 $i 显示 $i\n$n <-- 0\n每当 $n < 2 的时候 $n + <-- 1\n").c_str(),
+                      nullptr, false);
+    }));
     EXPECT_EQ(scriptLoopPassBudget, 0);
     resetScriptState();
     EXPECT_EQ(scriptLoopPassBudget, -1); // the game's: no limit

@@ -77,6 +77,9 @@ protected:
         for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
             config.setInt(key, 0, "");
         config.save();
+        // One start on the whole folder writes every setting with its default,
+        // so that a later start changes no file.
+        runGameUntil(demo->path(), startedLine(), 60);
     }
     static void TearDownTestSuite()
     {
@@ -101,14 +104,13 @@ TEST_P(DamagedDataDrill, TheGameEndsWithAMessageOrGoesOn)
 
         const GameRun run = runGameUntil(copy.path(), startedLine(), 30);
 
-        const bool wentOn = run.reachedMarker;
-        const bool hung = !run.reachedMarker && run.stillRunning;
-        EXPECT_FALSE(hung) << "neither started nor ended within 30 s:\n" << run.output;
-        if (wentOn) {
+        if (run.reachedMarker) {
+            // It went on, and quit cleanly when asked.
             EXPECT_EQ(run.exitStatus, 0) << run.output;
-        } else if (!hung) {
-            // Ended by itself: with a failure status and the message box's text.
-            EXPECT_GT(run.exitStatus, 0) << run.output;
+        } else {
+            // It ended by itself, within 30 s (a hang is killed and has no
+            // status), with a failure status and the message box's text.
+            EXPECT_GT(run.exitStatus, 0) << "no start and no end of its own:\n" << run.output;
             const bool message = run.output.find("Error: ") != std::string::npos ||
                                  run.output.find(utf8(u8"错误: ")) != std::string::npos;
             EXPECT_TRUE(message) << "no message titled Error:\n" << run.output;
