@@ -55,6 +55,19 @@ void writeFile(const std::string& path, const void* bytes, size_t size)
         abort();
 }
 
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
 uint8_t InputParts::byte()
 {
     if (size_ == 0)

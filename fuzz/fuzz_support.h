@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -20,6 +21,9 @@ inline void writeFile(const std::string& path, const std::string& bytes)
 {
     writeFile(path, bytes.data(), bytes.size());
 }
+
+// The lines of a text, split at '\n' (a text without one is one line).
+std::vector<std::string> lines(const std::string& text);
 
 // Cuts an input into parts from the front.  A part that asks for more than
 // is left gets what is left.

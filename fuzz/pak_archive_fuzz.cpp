@@ -17,19 +17,6 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> names;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        names.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
 // Every byte a read reports must be readable.
 void touch(const char* bytes, size_t size)
 {
@@ -71,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::enterWorkFolder();
     fuzz::InputParts input(data, size);
     std::string list = input.part();
-    std::vector<std::string> names = lines(input.part());
+    std::vector<std::string> names = fuzz::lines(input.part());
     fuzz::writeFile("list.txt", list);
     fuzz::writeFile("a.pak", input.here(), input.remaining());
 

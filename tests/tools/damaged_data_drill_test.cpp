@@ -57,15 +57,6 @@ std::string startedLine()
     return utf8(u8"【青禾渡】演示数据就绪");
 }
 
-std::map<std::string, std::string> filesBelow(const std::string& root)
-{
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = readFileBytes(entry.path().string());
-    return files;
-}
-
 class DamagedDataDrill : public ::testing::TestWithParam<const char*> {
 protected:
     // One demo folder, set up for a headless start, copied for every run.

@@ -47,15 +47,6 @@ protected:
 };
 TempDir* DemoFolder::folder = nullptr;
 
-std::map<std::string, std::string> filesBelow(const std::string& root)
-{
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = readFileBytes(entry.path().string());
-    return files;
-}
-
 std::string lowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
