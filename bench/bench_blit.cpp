@@ -1,19 +1,22 @@
 // Full-screen (640 x 480) blits against a memcpy of the window's bytes.
 //
-// Every blit benchmark reports "x_memcpy": its time per frame divided by the
-// time of one memcpy of the window's 640 x 480 x 4 bytes, measured in the same
-// run.  Runs headless on SDL's dummy video driver.
+// Every blit benchmark reports "x_memcpy": its fastest frame divided by the
+// fastest memcpy of the window's 640 x 480 x 4 bytes, measured in the same
+// run.  Both sides are the fastest of many: a mean against a minimum would
+// fold the machine's noise (interrupts, other load, a shared host's steal
+// time) into the figure, which then differed from machine to machine by
+// that alone.  The benchmark's own time is still the mean.  BM_Memcpy also
+// reports "avx2": whether the AVX2 clones of the row kernels are the ones
+// that run.  Runs headless on SDL's dummy video driver.
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <time.h>
-
+#include "bench_timing.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/pixel_ops.h"
 #include "files/settings.h"
@@ -23,14 +26,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-
-// Monotonic time in nanoseconds.
-double nowNanoseconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
 
 // The window surface and the video set-up, made once for the whole run.
 CGraphInterface* window()
@@ -51,31 +46,18 @@ double memcpyNanoseconds()
     static double best = [] {
         const size_t bytes = size_t(window()->getSDLSurface()->pitch) * kHeight;
         std::vector<uint8_t> from(bytes, 7), to(bytes);
-        double fastest = 1e18;
-        for (int i = 0; i < 300; ++i) {
-            const double start = nowNanoseconds();
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::ClobberMemory();
-            fastest = std::min(fastest, nowNanoseconds() - start);
-        }
-        return fastest;
+        return fastestNanoseconds(300, [&] { std::memcpy(to.data(), from.data(), bytes); });
     }();
     return best;
 }
 
-// Runs `frame` per iteration and reports its time as a multiple of memcpy.
+// Runs `frame` per iteration and reports its fastest time as a multiple of
+// the fastest memcpy.
 template <typename Frame>
 void measure(benchmark::State& state, Frame frame)
 {
     const double baseline = memcpyNanoseconds();
-    double total = 0;
-    for (auto _ : state) {
-        const double start = nowNanoseconds();
-        frame();
-        benchmark::ClobberMemory();
-        total += nowNanoseconds() - start;
-    }
-    state.counters["x_memcpy"] = total / double(state.iterations()) / baseline;
+    state.counters["x_memcpy"] = fastestIterationNanoseconds(state, frame) / baseline;
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
 
@@ -103,6 +85,7 @@ void BM_Memcpy(benchmark::State& state)
     const size_t bytes = size_t(window()->getSDLSurface()->pitch) * kHeight;
     std::vector<uint8_t> from(bytes, 7), to(bytes);
     measure(state, [&] { std::memcpy(to.data(), from.data(), bytes); });
+    state.counters["avx2"] = __builtin_cpu_supports("avx2") ? 1 : 0;
 }
 BENCHMARK(BM_Memcpy);
 

@@ -1,5 +1,6 @@
 // Text conversions as the game uses them: one glyph's units per drawn
-// character, one log line to UTF-8, one record field to traditional Big5.
+// character, one log line to UTF-8 (also with bytes that do not convert), one
+// record field to traditional Big5.
 #include "base/text_encoding.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,21 @@ static void BM_LogLineToUtf8(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(line.size()));
 }
 BENCHMARK(BM_LogLineToUtf8);
+
+// A console log line with bytes that do not convert: 0 .. 100 % of them.  The
+// time per byte stays flat however many there are.
+static void BM_LogLineWithBadBytesToUtf8(benchmark::State& state)
+{
+    // 10000 two-byte pairs, the given percentage of them not GBK.
+    const size_t percent = size_t(state.range(0));
+    std::string line;
+    for (size_t pair = 0; pair < 10000; ++pair)
+        line += pair % 100 < percent ? "\xFF\xFF" : "\xD6\xD0";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gbkToUtf8Escaped(line.c_str()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(line.size()));
+}
+BENCHMARK(BM_LogLineWithBadBytesToUtf8)->Arg(0)->Arg(10)->Arg(100);
 
 static void BM_NameToTraditionalBig5(benchmark::State& state)
 {

@@ -11,6 +11,7 @@
 
 #include "base/zyr_exception.h"
 #include "files/compressed_file.h"
+#include "files/file_scrambler.h"
 #include "files/lzma_codec.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
@@ -31,6 +32,7 @@ namespace {
 
 fs::path outputRoot;
 fs::path demoRoot;
+fs::path demoSources;
 
 std::string readBytes(const fs::path& path)
 {
@@ -361,6 +363,59 @@ void scriptSeeds()
     seed("ini_parser", "errors", "a b\n=1\nc=\"x\"\n");
 }
 
+// --- the console tools and the viewer ------------------------------------------------
+
+// Input of the console-tools target: typed input, choices, history source, script.
+std::string consoleInput(const std::string& typed, int choices, const std::string& history, const std::string& script)
+{
+    return le16(typed.size()) + typed + std::string(1, char(choices)) + le16(history.size()) + history + script;
+}
+
+// An entry of one of the demo's archives.
+std::string demoEntry(const char* archivePath, const std::string& name)
+{
+    CFileCompress archive;
+    if (archive.loadArchive((demoRoot / archivePath).string().c_str()) < 0)
+        throw std::runtime_error(std::string("the demo's archive does not load: ") + archivePath);
+    const char* bytes = nullptr;
+    uint32_t size = 0;
+    if (archive.findEntry(name, bytes, size) != 0)
+        throw std::runtime_error(std::string(archivePath) + " lacks " + name);
+    return std::string(bytes, size);
+}
+
+void consoleToolSeeds()
+{
+    const std::string history = readBytes(demoSources / "gamepatch.xml");
+    const std::string script = readBytes(demoRoot / "mirel/velt/游戏开始后的处理.velt");
+    seed("console_tools", "rename", consoleInput("甲 乙\n", 0, history, "@甲 @甲乙 @乙 @甲\n" + script));
+    seed("console_tools", "numbers", consoleInput("  5 -3 99999999999 x y Y\n", 0x55, history, script));
+    seed("console_tools", "settings-source", consoleInput("a b", 1, "", kSettingsText));
+    seed("console_tools", "no-root", consoleInput("a b", 0, "<补丁/>", "@"));
+}
+
+// Input of the viewer's loader: the section index and the six lists (16-bit
+// length each), then the record block.
+void viewerSeeds()
+{
+    const std::string index = readBytes(demoRoot / "resource/Ranger.idx");
+    std::string load = le16(index.size()) + index;
+    for (const char* list : {"list/leave.bin", "list/suit.bin", "list/match.bin", "list/Match2.bin", "list/match3.bin",
+                             "list/Comprehend.bin"}) {
+        const std::string bytes = demoEntry("resource/lists.z", list);
+        load += le16(std::min<size_t>(bytes.size(), 0xFFFE)) + bytes.substr(0, 0xFFFE);
+    }
+    std::string records = demoEntry("resource/mirel_save0.zx", "save/Ranger.grp");
+    unscrambleBuffer(records.data(), records.size());
+    seed("viewer_load", "demo", load + records);
+
+    const std::string talkIndex = demoEntry("resource/td.zx", "resource/talk.idx");
+    const std::string talk = demoEntry("resource/td.zx", "resource/talk.grp");
+    seed("viewer_talk", "demo", le16(talkIndex.size()) + talkIndex + std::string(1, char(33)) + talk);
+    seed("viewer_ini", "settings", "[Setup]\r\nLanguage=2\r\nStealAttack=4000\r\n[Game]\r\nPath=/games/mirel\r\n");
+    seed("viewer_ini", "odd", "[Setup\nLanguage=\n=\n[]\n[Game]Path=x\n;c\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -374,6 +429,7 @@ int main(int argc, char** argv)
         fs::remove_all(outputRoot);
         fs::create_directories(outputRoot);
         demoRoot = outputRoot / "demo";
+        demoSources = argv[1];
         buildDemoData(argv[1], demoRoot.string());
         packSeeds();
         containerSeeds();
@@ -383,6 +439,8 @@ int main(int argc, char** argv)
         pictureSeeds();
         richTextSeeds();
         scriptSeeds();
+        consoleToolSeeds();
+        viewerSeeds();
     } catch (const ZYR_Exception& e) {
         fprintf(stderr, "fuzz_seeds: %s\n", e.message());
         return 1;

@@ -11,10 +11,13 @@ this launcher
      the preprocessed text as octal escapes of its GBK bytes, converted by the
      C library's iconv, the converter g++ itself uses for -fexec-charset,
   3. compiles the rewritten text with the rest of the command.
-Literals with a u8, u, U or L prefix keep their text (no charset option
-applies to them); a raw literal holding non-ASCII text is refused, since it
-cannot hold escapes.  Any other command (linking, C sources, the compiler
-checks of CMake) runs unchanged.
+Only compiles that carry g++'s -fexec-charset=GBK (the engine's text flags)
+are rewritten, and that option is dropped for clang; sources compiled
+without it (the viewer, whose texts are Unicode) keep UTF-8 literals as in
+the game's build.  Literals with a u8, u, U or L prefix keep their text (no
+charset option applies to them); a raw literal holding non-ASCII text is
+refused, since it cannot hold escapes.  Any other command (linking, C
+sources, the compiler checks of CMake) runs unchanged.
 
 Usage (CMAKE_CXX_COMPILER_LAUNCHER): gbk_compile.py <compiler> <arguments...>
 """
@@ -23,6 +26,7 @@ import subprocess
 import sys
 
 CXX_SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".C")
+GBK_OPTION = "-fexec-charset=GBK"
 PREFIXES = ("u8", "u", "U", "L")
 
 
@@ -147,6 +151,9 @@ def rewrite(text):
 
 
 def compile_with_gbk_literals(command):
+    if GBK_OPTION not in command[1:]:
+        os.execvp(command[0], command)
+    command = [arg for arg in command if arg != GBK_OPTION]
     args = command[1:]
     output = None
     source_index = None

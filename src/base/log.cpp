@@ -18,27 +18,6 @@ constexpr size_t kFormatBufferSize = 20480;
 FILE* logFile = nullptr;
 bool atLineStart = true;
 
-// GBK to UTF-8 for the console; a byte that does not convert is shown as '?'
-// and the text after it goes on.
-std::string consoleText(const char* gbk)
-{
-    std::string out;
-    size_t left = strlen(gbk);
-    std::string buffer(4 * left + 1, '\0');
-    while (left > 0) {
-        size_t used = gbkToUtf8(gbk, buffer.data(), buffer.size());
-        out += buffer.c_str();
-        if (used >= left) // everything converted
-            break;
-        gbk += used;
-        left -= used;
-        out += '?';
-        ++gbk;
-        --left;
-    }
-    return out;
-}
-
 void writeToFile(const char* text)
 {
     if (logFile) {
@@ -74,15 +53,32 @@ void writeLog(const char* format, ...)
         writeToFile(text);
         return;
     }
-    std::string utf8 = consoleText(text);
+    // A byte that does not convert is shown escaped and the text goes on.
+    std::string utf8 = gbkToUtf8Escaped(text);
     fputs(utf8.c_str(), stdout);
+    fflush(stdout);
+}
+
+void writeConsole(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text(size_t(length > 0 ? length : 0), '\0');
+    vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+
+    fputs(gbkToUtf8Escaped(text.c_str()).c_str(), stdout);
     fflush(stdout);
 }
 
 void openLogFile()
 {
     if (logToFile && !logFile) {
-        logFile = fopen("output.log", "a+");
+        logFile = fopen("output.log", "a+e");
         atLineStart = true;
     }
 }

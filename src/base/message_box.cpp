@@ -3,22 +3,8 @@
 #include "base/text_encoding.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
 MessageBoxHook messageBoxHook = nullptr;
-
-namespace {
-
-std::string consoleText(const char* gbk)
-{
-    std::vector<char> utf8(3 * strlen(gbk) + 1);
-    gbkToUtf8(gbk, utf8.data(), utf8.size());
-    return utf8.data();
-}
-
-} // namespace
 
 void showMessageBox(const char* text, const char* title)
 {
@@ -26,5 +12,6 @@ void showMessageBox(const char* text, const char* title)
         messageBoxHook(text, title);
         return;
     }
-    fprintf(stderr, "%s: %s\n", consoleText(title ? title : "").c_str(), consoleText(text ? text : "").c_str());
+    fprintf(stderr, "%s: %s\n", gbkToUtf8Escaped(title ? title : "").c_str(),
+            gbkToUtf8Escaped(text ? text : "").c_str());
 }

@@ -2,8 +2,9 @@
 // cannot be written, a compression that failed.  They call showMessageBox; the
 // game hands in the desktop's information box (showSystemMessage,
 // platform/desktop.h) at start-up.  Without it (the tools, the tests of the low
-// layers) the text goes to standard error as "title: text" in UTF-8, as the
-// desktop's box does without a display.
+// layers) the text goes to standard error as "title: text" in UTF-8 (bytes
+// that do not convert shown escaped), as the desktop's box does without a
+// display.
 #pragma once
 
 // Receives the text and the title, both GBK.

@@ -1,4 +1,5 @@
 #include "base/replay_flags.h"
 
 bool replaySeeking = false;
-bool replayPaused = false;
+bool animationPause = false;
+bool messagePause = false;

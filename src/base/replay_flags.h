@@ -5,5 +5,9 @@
 // the message services show nothing.
 extern bool replaySeeking;
 // True while the player has paused a replay playback: frame animations do not
-// advance and the time-out of waiting for a key does not fire.
-extern bool replayPaused;
+// advance.
+extern bool animationPause;
+// True while timed messages and dialogue must wait: the time-out of waiting
+// for a key does not fire.  Set by a paused replay playback and by the screen
+// root's pause key.
+extern bool messagePause;

@@ -2,9 +2,11 @@
 
 #include "base/log.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <opencc/opencc.h>
+#include <string>
 #include <vector>
 
 int Language;
@@ -64,6 +66,42 @@ void convertChinese(const char* from, opencc_t converter, const char* to, const 
         opencc_convert_utf8_free(converted);
 }
 
+// The iconv converters, opened on first use and kept (per thread): opening one
+// loads the character-set modules, and a glyph drawn converts one character.
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+class IconvCache {
+public:
+    ~IconvCache()
+    {
+        for (const Entry& entry : entries_)
+            if (entry.cd != kNoIconv)
+                iconv_close(entry.cd);
+    }
+    iconv_t get(const char* from, const char* to)
+    {
+        for (const Entry& entry : entries_)
+            if (entry.from == from && entry.to == to)
+                return entry.cd;
+        entries_.push_back(Entry{from, to, iconv_open(to, from)});
+        return entries_.back().cd;
+    }
+
+private:
+    struct Entry {
+        std::string from;
+        std::string to;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+};
+
+iconv_t converterFor(const char* from, const char* to)
+{
+    thread_local IconvCache cache;
+    return cache.get(from, to);
+}
+
 } // namespace
 
 const char* chineseConverterConfig(const char* name)
@@ -113,9 +151,10 @@ size_t convertEncoding(const char* from, const char* to, const char* source, siz
     memset(destination, 0, capacity);
     if (!source)
         return 0;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    const iconv_t cd = converterFor(from, to);
+    if (cd == kNoIconv)
         return 0;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
     char* in = const_cast<char*>(source);
     size_t inLeft = length;
     char* out = destination;
@@ -123,7 +162,6 @@ size_t convertEncoding(const char* from, const char* to, const char* source, siz
     // Stops at an unconvertible sequence or a full destination; iconv writes
     // whole characters only.
     iconv(cd, &in, &inLeft, &out, &outLeft);
-    iconv_close(cd);
     return length - inLeft;
 }
 
@@ -137,6 +175,59 @@ size_t utf8ToGbk(const char* source, char* destination, size_t capacity)
 {
     return convertEncoding("utf8", "gbk", source, source ? strlen(source) + 1 : 0, destination,
                            capacity);
+}
+
+std::string gbkToUtf8Escaped(const char* source)
+{
+    std::string out;
+    if (!source)
+        return out;
+    auto escape = [&out](uint8_t byte) {
+        static const char kHex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    size_t left = strlen(source);
+    iconv_t cd = iconv_open("utf8", "gbk");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // No converter: ASCII as it is, every other byte escaped.
+        for (; *source; ++source) {
+            if (uint8_t(*source) < 0x80)
+                out += *source;
+            else
+                escape(uint8_t(*source));
+        }
+        return out;
+    }
+    char* in = const_cast<char*>(source);
+    char chunk[16384];
+    while (left > 0) {
+        char* to = chunk;
+        size_t room = sizeof chunk;
+        size_t result = iconv(cd, &in, &left, &to, &room);
+        out.append(chunk, size_t(to - chunk));
+        if (result != size_t(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL (a lead byte at the very end): show the byte, go on.
+        escape(uint8_t(*in));
+        ++in;
+        --left;
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string toTraditionalUtf8(const std::string& utf8)
+{
+    if (toTraditional == kNoConverter)
+        return utf8;
+    char* converted = opencc_convert_utf8(toTraditional, utf8.c_str(), utf8.size());
+    if (!converted)
+        return utf8;
+    std::string out = converted;
+    opencc_convert_utf8_free(converted);
+    return out;
 }
 
 void toSimplifiedGbk(const char* source, char* destination, size_t capacity)
@@ -157,6 +248,32 @@ void gbkToTraditionalBig5(const char* source, char* destination, size_t capacity
 void big5ToSimplifiedGbk(const char* source, char* destination, size_t capacity)
 {
     convertChinese("big5", big5ToSimplified, "gbk", source, destination, capacity);
+}
+
+namespace {
+
+std::string convertUtf8(opencc_t converter, const std::string& utf8)
+{
+    if (converter == kNoConverter || utf8.empty())
+        return utf8;
+    char* converted = opencc_convert_utf8(converter, utf8.data(), utf8.size());
+    if (!converted)
+        return utf8;
+    std::string result = converted;
+    opencc_convert_utf8_free(converted);
+    return result;
+}
+
+} // namespace
+
+std::string big5PairToSimplifiedUtf8(const std::string& utf8)
+{
+    return convertUtf8(big5ToSimplified, utf8);
+}
+
+std::string big5PairToTraditionalUtf8(const std::string& utf8)
+{
+    return convertUtf8(simplifiedToBig5, utf8);
 }
 
 void toUnicodeText(const char* source, uint16_t* destination, size_t capacityBytes)

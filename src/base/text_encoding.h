@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The `Language` setting (0 simplified, 1 traditional characters): read and
 // stored with the other settings (files/settings.h), kept here because the
@@ -31,6 +32,15 @@ size_t gbkToUtf8(const char* source, char* destination, size_t capacity);
 // UTF-8 to GBK; source length + 1 always suffices.  Returns as gbkToUtf8.
 size_t utf8ToGbk(const char* source, char* destination, size_t capacity);
 
+// GBK to UTF-8 for messages and the console log, where outside bytes (a name
+// read from a damaged file) may go into the text: a byte that does not
+// convert is shown as "\xFF" and the rest of the text follows, so a message
+// always arrives whole.  Time linear in the length.
+std::string gbkToUtf8Escaped(const char* source);
+// UTF-8 text with its simplified characters made traditional (the text as it
+// is when the converter is not open).
+std::string toTraditionalUtf8(const std::string& utf8);
+
 // Simplified and traditional characters; 2 * source length + 1 always
 // suffices.  When the character conversion is unavailable or fails, the text
 // keeps its characters (only the encoding changes), never an empty result.
@@ -40,6 +50,13 @@ void toTraditionalGbk(const char* source, char* destination, size_t capacity);
 void gbkToTraditionalBig5(const char* source, char* destination, size_t capacity);
 // Traditional Big5 to simplified GBK (text fields read from saves, talk texts).
 void big5ToSimplifiedGbk(const char* source, char* destination, size_t capacity);
+
+// The two conversions of the Big5 pair above (the Taiwan standard forms) on
+// UTF-8 text, for callers that keep Unicode text: no character is lost in a
+// code-page step.  When the converter is not open the text comes back
+// unchanged.
+std::string big5PairToSimplifiedUtf8(const std::string& utf8);
+std::string big5PairToTraditionalUtf8(const std::string& utf8);
 
 // A GBK character as 16-bit units for glyph rendering.  A one-byte source gives
 // that byte as one unit; otherwise the units are the byte-order mark U+FEFF and

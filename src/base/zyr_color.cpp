@@ -38,3 +38,14 @@ ZYR_COLOR paletteColor(int index, unsigned alpha)
     const uint8_t* entry = GamePalette[index & 0xFF];
     return ZYR_COLOR(uint8_t(entry[0] * 4), uint8_t(entry[1] * 4), uint8_t(entry[2] * 4), alpha);
 }
+
+const ZYR_COLOR colorShade(1, 1, 1, 95);
+const ZYR_COLOR colorPaleGold(207, 207, 175, 255);
+const ZYR_COLOR colorWhite(255, 255, 255, 255);
+const ZYR_COLOR colorRed(255, 0, 0, 255);
+const ZYR_COLOR colorGreen(0, 255, 0, 255);
+const ZYR_COLOR colorBlue(0, 0, 255, 255);
+const ZYR_COLOR colorBlack(1, 0, 0, 255);
+const ZYR_COLOR colorYellow(255, 255, 0, 255);
+const ZYR_COLOR colorMagenta(255, 0, 255, 255);
+const ZYR_COLOR colorGrey(95, 95, 95, 255);

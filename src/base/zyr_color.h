@@ -36,3 +36,16 @@ public:
 // Entry (index & 0xFF) of the game palette, each 6-bit component times 4,
 // with the low byte of alpha; packed in component order.
 ZYR_COLOR paletteColor(int index, unsigned alpha);
+
+// Colours shared by the screens.  Black text is red 1, so that it stays apart
+// from the transparent colour key 0, 0, 0.
+extern const ZYR_COLOR colorShade;
+extern const ZYR_COLOR colorPaleGold;
+extern const ZYR_COLOR colorWhite;
+extern const ZYR_COLOR colorRed;
+extern const ZYR_COLOR colorGreen;
+extern const ZYR_COLOR colorBlue;
+extern const ZYR_COLOR colorBlack;
+extern const ZYR_COLOR colorYellow;
+extern const ZYR_COLOR colorMagenta;
+extern const ZYR_COLOR colorGrey;

@@ -1,7 +1,12 @@
 // Writes a file so that a failure never damages the file already there: the
 // bytes go to a temporary file in the target folder, every write and the close
-// are checked, the data is flushed to the disk, and only then is the temporary
-// file renamed over the target.
+// are checked, the data is flushed to the disk, the temporary file is renamed
+// over the target and the folder is flushed, so that the new name survives a
+// power loss too.
+//
+// A target that is a symbolic link stays a link: the file it leads to is the
+// one replaced.  An existing target keeps its permissions; a new file gets
+// 0666 less the process's umask, as any file the program creates.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +21,14 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file next to `path`; false when that fails.
+    // Creates the temporary file next to `path` (next to the file a link
+    // leads to); false when that fails.
     bool open(const std::string& path);
     // Appends bytes; false (and every later call false) when a write fails.
     bool write(const void* data, size_t size);
-    // Flushes, closes and renames into place; false when any step failed.
+    // Flushes, closes, renames into place and flushes the folder; false when
+    // any step failed.  Before the rename a failure leaves the old file; a
+    // failed folder flush comes after it, with the new file already in place.
     bool commit();
 
 private:
@@ -34,3 +42,8 @@ private:
 
 // Writes a whole buffer to `path` through an AtomicFileWriter.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+
+// The file a path leads to: the path itself, or, when it is a symbolic link,
+// where the chain of links ends (a link relative to the folder that holds it).
+// A link chain longer than 40 ends at the last link reached.
+std::string followLinks(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/file_scrambler.h"
+#include "files/little_endian.h"
 #include "files/lzma_codec.h"
 #include "files/file_services.h"
 #include "base/log.h"
@@ -13,19 +14,6 @@
 const char compressedFileMagic[18] = "Brevalund\xD1\xB9\xCB\xF5\xCE\xC4\xB5\xB5";
 
 namespace {
-
-void putLe32(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-    out.push_back(uint8_t(value >> 16));
-    out.push_back(uint8_t(value >> 24));
-}
-
-uint32_t readLe32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
 
 // Reads fields from a byte range and never past its end.
 class ByteReader {
@@ -103,7 +91,7 @@ int32_t writeCompressedDocument(const void* data, int32_t size, const char* path
     std::vector<uint8_t> header(compressedFileMagic, compressedFileMagic + sizeof compressedFileMagic);
     header.push_back(compress ? 1 : 0);
     header.push_back(scramble ? 1 : 0);
-    putLe32(header, uint32_t(size));
+    appendLe32(header, uint32_t(size));
 
     AtomicFileWriter writer;
     if (!writer.open(path) || !writer.write(header.data(), header.size()) ||
@@ -127,6 +115,7 @@ int32_t readCompressedDocument(const char* path, char*& buffer)
     uint8_t* bytes = reinterpret_cast<uint8_t*>(file);
     size_t length = size_t(fileLength);
 
+    // Flag bytes other than 0 and 1 are refused on purpose: no writer makes them, so they mean damage.
     if (length < sizeof compressedFileMagic || memcmp(bytes, compressedFileMagic, sizeof compressedFileMagic) != 0 ||
         length < kCompressedDocumentHeaderSize || bytes[18] > 1 || bytes[19] > 1) {
         deleteBuffer(file);
@@ -148,9 +137,9 @@ int32_t readCompressedDocument(const char* path, char*& buffer)
         logDamaged(path, "数据比声明的大小短");
         return -1;
     }
-    if (compressed && size > lzmaMaxDecodedLength(payloadLength)) {
+    if (compressed && size > lzmaDecodedLimit(payloadLength)) {
         deleteBuffer(file);
-        logDamaged(path, "压缩数据容纳不下声明的大小");
+        logDamaged(path, "声明的数据大小超出压缩数据所能容纳的大小");
         return -1;
     }
     if (scrambled)
@@ -301,16 +290,16 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     image.reserve(size_t(headerLength + dataLength));
     image.push_back(compress ? 1 : 0);
     image.push_back(scramble ? 1 : 0);
-    putLe32(image, uint32_t(kCompressedFileMagicLength));
+    appendLe32(image, uint32_t(kCompressedFileMagicLength));
     image.insert(image.end(), compressedFileMagic, compressedFileMagic + kCompressedFileMagicLength);
-    putLe32(image, uint32_t(entryNames.size()));
+    appendLe32(image, uint32_t(entryNames.size()));
     for (const std::string& name : entryNames) {
-        putLe32(image, uint32_t(name.size()));
+        appendLe32(image, uint32_t(name.size()));
         image.insert(image.end(), name.begin(), name.end());
     }
-    putLe32(image, uint32_t(entrySizes.size()));
+    appendLe32(image, uint32_t(entrySizes.size()));
     for (uint32_t size : entrySizes)
-        putLe32(image, size);
+        appendLe32(image, size);
     if (image.size() != headerLength) {
         writeLog("压缩%s时出错：数据大小与预估不同。\n", path);
         return -1;
@@ -318,9 +307,9 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
 
     std::vector<uint8_t> block;
     block.reserve(size_t(dataLength));
-    putLe32(block, uint32_t(entryNames.size()));
+    appendLe32(block, uint32_t(entryNames.size()));
     for (size_t i = 0; i < entryNames.size(); ++i) {
-        putLe32(block, entrySizes[i]);
+        appendLe32(block, entrySizes[i]);
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(entryContents[i].get());
         block.insert(block.end(), bytes, bytes + entrySizes[i]);
     }
@@ -364,6 +353,7 @@ int32_t CFileCompress::loadArchive(const char* path)
     uint8_t* bytes = reinterpret_cast<uint8_t*>(file);
     size_t length = size_t(fileLength);
 
+    // Flag bytes other than 0 and 1 are refused on purpose: no writer makes them, so they mean damage.
     if (length < 2 || bytes[0] > 1 || bytes[1] > 1) {
         writeLog("%s 的格式未识别\n", path);
         return -1;
@@ -418,8 +408,8 @@ int32_t CFileCompress::loadArchive(const char* path)
     }
     if (dataLength > kCompressedDataLimit)
         return refuse("数据大小超出上限");
-    if (compressed && dataLength > lzmaMaxDecodedLength(reader.remaining()))
-        return refuse("压缩数据容纳不下各条目大小之和");
+    if (compressed && dataLength > lzmaDecodedLimit(reader.remaining()))
+        return refuse("声明的数据大小超出压缩数据所能容纳的大小");
 
     std::vector<uint8_t> decoded;
     const uint8_t* block = nullptr;

@@ -26,7 +26,7 @@ enum class DiskRead { Done, Absent, Failed };
 // cannot be read whole has failed.
 DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length)
 {
-    FILE* file = fopen(path, "rb");
+    FILE* file = fopen(path, "rbe");
     if (!file)
         return DiskRead::Absent;
     struct stat info;
@@ -125,13 +125,15 @@ bool fileExists(const char* path)
     if (cached != fileExistsCache.end())
         return cached->second;
 
+    // As readWholeFile finds it: a regular file that opens, else the packs.
     bool exists = false;
-    if (FILE* file = fopen(path, "rb")) {
+    if (FILE* file = fopen(path, "rbe")) {
+        struct stat info;
+        exists = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
         fclose(file);
-        exists = true;
-    } else if (PackSet && PackSet->contains(path)) {
-        exists = true;
     }
+    if (!exists && PackSet && PackSet->contains(path))
+        exists = true;
     if (!hasPrefix(path, "save/") && !hasPrefix(path, "replay/"))
         fileExistsCache[path] = exists;
     return exists;

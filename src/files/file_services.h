@@ -19,7 +19,8 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length = nullptr
 // Size in bytes of a file on disk or in the pack set, -1 when absent.
 int32_t getFileSize(const char* path);
 
-// True when the file opens on disk or the pack set holds it.  Results are
+// True when readWholeFile would read it: a regular file opens on disk or the
+// pack set holds it (a folder on disk is no file).  Results are
 // cached per path, except for paths under "save/" and "replay/", which change
 // while the game runs.
 bool fileExists(const char* path);

@@ -1,6 +1,8 @@
 #include "files/folder_walk.h"
 
+#include <algorithm>
 #include <dirent.h>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -9,6 +11,12 @@ namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
+// Closes the folder on every way out, a visit that throws included.
+struct FolderCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
+
 void walkFolder(const std::string& folder, const std::function<void(const std::string&)>& visit, bool recursive,
                 std::set<FolderId>& visited)
 {
@@ -16,15 +24,13 @@ void walkFolder(const std::string& folder, const std::function<void(const std::s
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
 
-    DIR* dir = opendir(folder.c_str());
+    OpenFolder dir(opendir(folder.c_str()));
     if (!dir)
         return;
     struct stat self;
-    if (fstat(dirfd(dir), &self) != 0 || !visited.insert({self.st_dev, self.st_ino}).second) {
-        closedir(dir);
+    if (fstat(dirfd(dir.get()), &self) != 0 || !visited.insert({self.st_dev, self.st_ino}).second)
         return;
-    }
-    while (struct dirent* entry = readdir(dir)) {
+    while (struct dirent* entry = readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;
         std::string path = prefix + entry->d_name;
@@ -38,7 +44,6 @@ void walkFolder(const std::string& folder, const std::function<void(const std::s
             visit(path);
         }
     }
-    closedir(dir);
 }
 
 } // namespace
@@ -48,4 +53,13 @@ void walkDirectory(const std::string& folder, const std::function<void(const std
 {
     std::set<FolderId> visited;
     walkFolder(folder, visit, recursive, visited);
+}
+
+std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive)
+{
+    std::vector<std::string> paths;
+    walkDirectory(folder, [&paths](const std::string& path) { paths.push_back(path); }, recursive);
+    // std::string compares its bytes as unsigned char.
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }

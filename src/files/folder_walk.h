@@ -3,10 +3,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Calls `visit` once for every file in `folder` (and, when `recursive`, in every
 // folder below it), with the folder path, a '/' and the name.  Names beginning
 // with '.' are skipped; no order is promised.  A folder that cannot be opened
 // walks nothing; a folder reached twice through symbolic links is walked once.
+// A visit that throws ends the walk, with every folder it opened closed.
 void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
                    bool recursive);
+
+// The paths walkDirectory visits, sorted as byte strings: one folder always
+// gives the same list, whatever order the file system keeps.
+std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive);

@@ -104,9 +104,3 @@ int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* dest
     }
     return int32_t(outLength);
 }
-
-size_t lzmaMaxDecodedLength(size_t sourceLength)
-{
-    constexpr size_t kMostBytesPerByte = 8192;
-    return sourceLength > SIZE_MAX / kMostBytesPerByte ? SIZE_MAX : sourceLength * kMostBytesPerByte;
-}

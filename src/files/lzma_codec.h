@@ -20,10 +20,14 @@ int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destin
 // writes past decodedLength and never reads past sourceLength.
 int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* destination, size_t decodedLength);
 
-// The most bytes that an LZMA block of `sourceLength` bytes (properties
-// included) can decode to.  The range coder spends at least 0.022 bits on a
-// decision (its 11-bit probabilities stop 31/2048 short of certainty) and the
-// longest match, 273 bytes, takes 14 decisions, so no stream yields more than
-// about 7100 bytes per byte; 8192 leaves room.  Readers check a declared
-// length against it before allocating.
-size_t lzmaMaxDecodedLength(size_t sourceLength);
+// The most bytes a block of `blockLength` bytes can decode to.  Every LZMA
+// symbol costs the range coder at least log2(2048 / 2017) bits (its most
+// likely decision), and the longest match (273 bytes, a repeat of the last
+// distance) takes 14 decisions: no block decodes to more than about 7100
+// bytes per stored byte.  8192 leaves room; a size declared beyond it is
+// damage, and a reader refuses it before setting any memory aside for it.
+inline constexpr uint64_t kLzmaMostBytesPerByte = 8192;
+inline uint64_t lzmaDecodedLimit(size_t blockLength)
+{
+    return uint64_t(blockLength) * kLzmaMostBytesPerByte;
+}

@@ -3,6 +3,7 @@
 #include "files/atomic_file_writer.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
+#include "files/little_endian.h"
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "files/pak_name_hash.h"
@@ -14,19 +15,6 @@
 CPakArchive* PackSet = nullptr;
 
 namespace {
-
-uint32_t readLe32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-void putLe32(uint8_t* bytes, uint32_t value)
-{
-    bytes[0] = uint8_t(value);
-    bytes[1] = uint8_t(value >> 8);
-    bytes[2] = uint8_t(value >> 16);
-    bytes[3] = uint8_t(value >> 24);
-}
 
 std::string slashesForward(std::string path)
 {
@@ -115,7 +103,7 @@ void CPakArchive::open(const char* listPath)
     std::string list = slashesForward(listPath ? listPath : "");
     if (list.size() > kPakNameMax)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.substr(0, kPakNameMax).c_str());
-    FILE* listFile = fopen(list.c_str(), "r");
+    FILE* listFile = fopen(list.c_str(), "re");
     if (!listFile)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.c_str());
     std::string text;
@@ -141,7 +129,7 @@ void CPakArchive::openPack(const std::string& packPath)
 {
     auto pack = std::make_unique<Pack>();
     pack->path = packPath;
-    pack->file = fopen(packPath.c_str(), "rb");
+    pack->file = fopen(packPath.c_str(), "rbe");
     if (!pack->file)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", packPath.c_str());
 
@@ -258,6 +246,19 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
     std::string text(listText, size_t(listLength));
     delete[] listText;
 
+    // The pack being built is never packed into itself, even when it lies in
+    // a listed folder or is listed itself: its old bytes would grow the new
+    // pack at every build.
+    struct stat output;
+    bool outputExists = stat(pakPath, &output) == 0;
+    auto add = [&](std::vector<PakListEntry>& files, const std::string& path) {
+        struct stat info;
+        if (outputExists && stat(path.c_str(), &info) == 0 && info.st_dev == output.st_dev &&
+            info.st_ino == output.st_ino)
+            return;
+        addPakListEntry(files, path);
+    };
+
     std::vector<PakListEntry> files;
     size_t start = 0;
     while (start <= text.size()) {
@@ -270,9 +271,10 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
             continue;
         struct stat info;
         if (stat(line.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            walkDirectory(line, [&files](const std::string& path) { addPakListEntry(files, path); }, true);
+            for (const std::string& path : listFilesInByteOrder(line, true))
+                add(files, path);
         else if (fileExists(line.c_str()))
-            addPakListEntry(files, line);
+            add(files, line);
     }
 
     // The index: offsets follow the header and the index, in list order, and
@@ -280,8 +282,8 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
     uint64_t offset = kPakHeaderSize + uint64_t(files.size()) * kPakIndexEntrySize;
     std::vector<uint8_t> head(size_t(offset), 0);
     memcpy(head.data(), kPakSignature, sizeof kPakSignature);
-    putLe32(head.data() + kPakSignatureFieldSize, kPakVersion);
-    putLe32(head.data() + 36, uint32_t(files.size()));
+    writeLe32(head.data() + kPakSignatureFieldSize, kPakVersion);
+    writeLe32(head.data() + 36, uint32_t(files.size()));
     for (size_t i = 0; i < files.size(); ++i) {
         const PakListEntry& file = files[i];
         if (file.size < 0) {
@@ -293,9 +295,9 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
             return false;
         }
         uint8_t* at = head.data() + kPakHeaderSize + i * kPakIndexEntrySize;
-        putLe32(at, pakNameHash(normalizePakName(file.path.c_str()).c_str()));
-        putLe32(at + 4, uint32_t(file.size));
-        putLe32(at + 8, uint32_t(offset));
+        writeLe32(at, pakNameHash(normalizePakName(file.path.c_str()).c_str()));
+        writeLe32(at + 4, uint32_t(file.size));
+        writeLe32(at + 8, uint32_t(offset));
         offset += uint64_t(file.size);
     }
 

@@ -70,7 +70,9 @@ public:
     // byte of each two-byte GBK character unchanged.
     static std::string normalizePakName(const char* path);
     // Writes a pack file from a pack list (one file or folder per line; empty
-    // lines and lines starting with ';' skipped).  Returns true when the pack
+    // lines and lines starting with ';' skipped).  Files are stored in list
+    // order, those of a folder in byte order of their paths, so one list
+    // always gives the same bytes.  Returns true when the pack
     // was written; failures are logged and leave any old pack file untouched.
     static bool buildPakFile(const char* listPath, const char* pakPath);
 

@@ -20,7 +20,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 File openForReading(const char* path)
 {
-    File file(fopen(path, "rb"));
+    File file(fopen(path, "rbe"));
     if (!file)
         throw ZYR_Exception(ERR_OPEN, "File %s open error!", path);
     return file;

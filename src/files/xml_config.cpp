@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,55 +20,113 @@ namespace {
 
 constexpr const char* kGbkDeclaration = "<?xml version=\"1.0\" encoding=\"gbk\"?>\n";
 
-// The text a new document starts from, with the root name in both places.
-std::string newDocumentText(const std::string& rootName)
+// The XML library's writer interface feeding a memory string.
+class StringWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override { result.append(static_cast<const char*>(data), size); }
+
+    std::string result;
+};
+
+// The depth of the deepest element, counted without recursion.
+int nestingDepth(const pugi::xml_node& top)
 {
-    return std::string(kGbkDeclaration) + "<" + rootName + ">\n</" + rootName + ">\n";
+    int depth = 0;
+    int deepest = 0;
+    pugi::xml_node node = top.first_child();
+    while (node) {
+        deepest = std::max(deepest, depth + 1);
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (node == top)
+                return deepest;
+        }
+        if (node)
+            node = node.next_sibling();
+    }
+    return deepest;
 }
 
-// GBK passes through as an opaque byte stream: the library is told the text
-// is UTF-8 both ways, so it never converts anything.
-bool parseBytes(pugi::xml_document& document, const std::string& bytes)
-{
-    pugi::xml_parse_result result =
-        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
-    return bool(result);
-}
-
-bool fileOnDisk(const std::string& path)
+// Something other than a folder is at the path on disk (a link that leads
+// nowhere included).
+bool presentOnDisk(const std::string& path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 } // namespace
 
-void xml_string_writer::write(const void* data, size_t size)
+std::string newGbkDocumentText(const std::string& rootName)
 {
-    result.append(static_cast<const char*>(data), size);
+    return std::string(kGbkDeclaration) + "<" + rootName + ">\n</" + rootName + ">\n";
+}
+
+bool readDocumentBytes(const std::string& path, bool compressed, std::string& bytes)
+{
+    bytes.clear();
+    char* buffer = nullptr;
+    int32_t length = 0;
+    if (compressed)
+        length = readCompressedDocument(path.c_str(), buffer);
+    else if (readWholeFile(path.c_str(), buffer, &length) != 0)
+        length = -1;
+    if (length > 0)
+        bytes.assign(buffer, size_t(length));
+    deleteBuffer(buffer);
+    return length >= 0;
+}
+
+const char* parseGbkDocument(pugi::xml_document& document, const std::string& bytes)
+{
+    // GBK passes through as an opaque byte stream: the library is told the
+    // text is UTF-8 both ways, so it never converts anything.
+    if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8))
+        return "not well-formed XML";
+    if (nestingDepth(document) > kMaxXmlDepth) {
+        document.reset();
+        return "nested too deep";
+    }
+    return nullptr;
 }
 
 std::string serializeGbkDocument(const pugi::xml_document& document)
 {
-    xml_string_writer writer;
+    StringWriter writer;
     writer.result = kGbkDeclaration;
     unsigned flags = pugi::format_default | pugi::format_no_declaration;
     document.save(writer, "\t", flags, pugi::encoding_utf8);
     return writer.result;
 }
 
+std::string setDamagedFileAside(const std::string& path)
+{
+    if (!presentOnDisk(path)) {
+        errno = ENOENT;
+        return "";
+    }
+    std::string aside = path + ".bad";
+    return rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
+}
+
 CXMLConfig::CXMLConfig(const std::string& path, bool compressed, bool readOnly)
     : readOnly_(readOnly), compressed_(compressed), path_(path), rootName_(kRootName)
 {
     std::string bytes;
-    bool read = loadBytes(bytes);
+    bool read = readDocumentBytes(path_, compressed_, bytes);
     if (!read || bytes.empty()) {
-        // A container that exists but cannot be read is damaged, not missing.
-        if (!read && compressed_ && fileOnDisk(path_))
-            setAside("unreadable container");
+        // A file that exists but cannot be read is damaged, not missing.
+        if (!read && presentOnDisk(path_))
+            setAside("unreadable");
         startNewDocument();
-    } else if (!parseBytes(document_, bytes)) {
-        setAside("not well-formed XML");
+    } else if (const char* fault = parseGbkDocument(document_, bytes)) {
+        setAside(fault);
         startNewDocument();
     }
 
@@ -85,24 +144,10 @@ CXMLConfig::~CXMLConfig()
     trySave();
 }
 
-bool CXMLConfig::loadBytes(std::string& bytes) const
-{
-    char* buffer = nullptr;
-    int32_t length = 0;
-    if (compressed_)
-        length = readCompressedDocument(path_.c_str(), buffer);
-    else if (readWholeFile(path_.c_str(), buffer, &length) != 0)
-        length = -1;
-    if (length > 0)
-        bytes.assign(buffer, size_t(length));
-    deleteBuffer(buffer);
-    return length >= 0;
-}
-
 void CXMLConfig::startNewDocument()
 {
     document_.reset();
-    parseBytes(document_, newDocumentText(rootName_));
+    parseGbkDocument(document_, newGbkDocumentText(rootName_));
     modified_ = true;
 }
 
@@ -112,17 +157,17 @@ void CXMLConfig::setAside(const char* why)
         writeLog("Settings file %s is damaged (%s); its defaults are used.\n", path_.c_str(), why);
         return;
     }
-    if (!fileOnDisk(path_)) {
+    if (!presentOnDisk(path_)) {
         writeLog("Settings file %s is damaged (%s); defaults are used.\n", path_.c_str(), why);
         return;
     }
-    std::string aside = path_ + ".bad";
-    if (rename(path_.c_str(), aside.c_str()) == 0)
+    std::string aside = setDamagedFileAside(path_);
+    if (!aside.empty())
         writeLog("Settings file %s is damaged (%s); kept as %s, defaults are used.\n", path_.c_str(), why,
                  aside.c_str());
     else
-        writeLog("Settings file %s is damaged (%s) and cannot be renamed to %s: %s\n", path_.c_str(), why,
-                 aside.c_str(), strerror(errno));
+        writeLog("Settings file %s is damaged (%s) and cannot be renamed to %s.bad: %s\n", path_.c_str(), why,
+                 path_.c_str(), strerror(errno));
 }
 
 int CXMLConfig::getInt(const std::string& key, int defaultValue, const std::string& comment)

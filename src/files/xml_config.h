@@ -12,25 +12,39 @@
 
 #include <string>
 
-// The XML library's writer interface feeding a memory string.
-class xml_string_writer : public pugi::xml_writer {
-public:
-    void write(const void* data, size_t size) override;
+// ---- GBK XML documents (the settings stores and the patch descriptions) ----
 
-    std::string result;
-};
+// Deepest nesting a document may have.  Real files have two to four levels;
+// a file nested far deeper is damaged (saved with one tab per level, 100,000
+// levels would take gigabytes).
+inline constexpr int kMaxXmlDepth = 64;
 
+// The text of a new document: the GBK declaration and an empty root element.
+std::string newGbkDocumentText(const std::string& rootName);
+// The bytes of a document file: a compressed document (`compressed`) or a
+// plain file, from disk first, then the pack set.  False when the file is
+// missing or cannot be read; an empty file gives true and no bytes.
+bool readDocumentBytes(const std::string& path, bool compressed, std::string& bytes);
+// Parses GBK bytes, passed through as they are.  Null when the document is
+// good, else what is wrong with it ("not well-formed XML", "nested too deep").
+const char* parseGbkDocument(pugi::xml_document& document, const std::string& bytes);
 // Serialises a document with one tab per level and a first line that names
 // the GBK encoding; the bytes pass through unchanged.
 std::string serializeGbkDocument(const pugi::xml_document& document);
+// Renames a damaged file on disk to "<path>.bad" (replacing an older one), so
+// that a new file written in its place never loses it.  Returns the new name,
+// or "" when nothing (or only a folder) is at the path or the rename failed
+// (errno tells why).
+std::string setDamagedFileAside(const std::string& path);
 
 class CXMLConfig {
 public:
     // Loads the file at `path` (as a compressed document when `compressed` is
     // set, else as a plain file from disk or the pack set) or starts a new
     // document when it is missing, empty or damaged.  A damaged file of a
-    // writable store is renamed aside with the suffix ".bad"; a read-only
-    // store never touches its file.
+    // writable store (one that exists but cannot be read, is no XML, is
+    // nested too deep or lacks the root) is renamed aside with the suffix
+    // ".bad"; a read-only store never touches its file.
     CXMLConfig(const std::string& path, bool compressed, bool readOnly = false);
     // Saves (when modified and writable); failures are logged, never thrown.
     virtual ~CXMLConfig();
@@ -68,7 +82,6 @@ public:
     static const char* const kRootName; // "绛霓录配置"
 
 private:
-    bool loadBytes(std::string& bytes) const;
     void startNewDocument();
     void setAside(const char* why);
 

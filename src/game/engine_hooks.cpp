@@ -13,12 +13,17 @@
 #include "battle/action_frames.h"
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
+#include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
 #include "graphics/picture_id.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "script/velt_parser.h"
+#include "ui/busy_guard.h"
 #include "ui/event_source.h"
 #include "world/game_data.h"
+#include "world/role_portraits.h"
+#include "ui/obj_msgbox.h"
 
 namespace {
 
@@ -35,11 +40,25 @@ bool screenSurfaceSizes(int* logicalWidth, int* logicalHeight, int* windowWidth,
     return true;
 }
 
+// platform/sdl_platform.h: the picture caches and the font pool hold SDL
+// surfaces and SDL_ttf fonts, so they go when the platform closes, before SDL.
+void releaseGraphicsCaches()
+{
+    clearPictureCaches();
+    releaseFontPool();
+}
+
 // platform/desktop.h: the input dialog leaves full screen through the setter
 // that also re-creates the screen surface.
 void leaveFullScreen()
 {
     setFullScreen(0);
+}
+
+// script/velt_parser.h: see installEngineHooks.
+void countScriptLoopPass()
+{
+    busyGuard.step();
 }
 
 } // namespace
@@ -57,8 +76,11 @@ void installEngineHooks()
 
     // platform/sdl_platform.h: the picture caches hold SDL surfaces, so they
     // are emptied when the platform closes, before SDL goes.
-    platformClosingHook = clearPictureCaches;
+    platformClosingHook = releaseGraphicsCaches;
     screenSizeHook = screenSurfaceSizes;
+
+    // ui/obj_msgbox.h: dialogue portraits come from the role records.
+    rolePortraitLoader = loadRolePortrait;
 
     // platform/desktop.h: see leaveFullScreen.
     leaveFullScreenHook = leaveFullScreen;
@@ -66,4 +88,8 @@ void installEngineHooks()
     // ui/event_source.h: the quit question when the window is closed.  The
     // question box is not built yet: closing the window ends the game.
     quitRequestHandler = throwGameQuit;
+
+    // script/velt_parser.h: every pass of a script loop is a step of the busy
+    // guard, which hands the quit requests on when a loop never waits.
+    scriptLoopPassHook = countScriptLoopPass;
 }

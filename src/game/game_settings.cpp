@@ -1,5 +1,7 @@
 #include "game/game_settings.h"
 
+#include "ui/message_services.h"
+
 #include "files/settings.h"
 #include "files/xml_config.h"
 
@@ -33,5 +35,6 @@ void setShowLifeBar(int mode)
 {
     ShowLifeBar = mode == -1 ? !ShowLifeBar : mode;
     storeSetting("ShowLifeBar", ShowLifeBar);
-    // The status message "战斗时显示人物血条：%s" (开启/关闭, 2000 ms) and the battle redraw go here.
+    showStatusMessage(2000, "战斗时显示人物血条：%s", ShowLifeBar ? "开启" : "关闭");
+    // The battle field redraws its life bars here once battles exist.
 }

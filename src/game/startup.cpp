@@ -3,9 +3,9 @@
 #include "base/log.h"
 #include "base/product.h"
 #include "base/zyr_exception.h"
-#include "files/compressed_file.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "devtools/developer_tools.h"
 #include "game/engine_hooks.h"
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
@@ -18,11 +18,18 @@
 #include "script/script_files.h"
 #include "script/script_runner.h"
 #include "ui/event_source.h"
+#include "ui/frame_render.h"
+#include "ui/message_services.h"
+#include "ui/obj_button.h"
+#include "ui/obj_msgbox.h"
+#include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
 #include "world/resource_loader.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -40,6 +47,22 @@ constexpr const char* kFirstRunNotice =
 
 // Local time noted at start-up, for the start line of the log.
 struct tm startTime;
+
+constexpr const char* kSkipButtonNormal = "mirel/pic/各种流程菜单/按键贴图/对话按键-跳过对话a.png";
+constexpr const char* kSkipButtonLit = "mirel/pic/各种流程菜单/按键贴图/对话按键-跳过对话b.png";
+
+void onQuitSignal(int)
+{
+    quitSignalReceived = 1;
+}
+
+template <class Object>
+void deleteGlobal(Object*& object)
+{
+    Object* old = object;
+    object = nullptr;
+    delete old;
+}
 
 } // namespace
 
@@ -102,15 +125,7 @@ void initGame()
     writeLog("Platform init complete.\n");
 
     // 11: the script archive.
-    delete ScriptArchive;
-    ScriptArchive = nullptr;
-    if (fileExists("resource/velt.zts")) {
-        ScriptArchive = new CFileCompress();
-        if (ScriptArchive->loadArchive("resource/velt.zts") < 0) {
-            delete ScriptArchive;
-            ScriptArchive = nullptr;
-        }
-    }
+    openScriptArchive();
 
     // 12: object registry and draw layers.
     init_object_manager();
@@ -139,19 +154,29 @@ void initGame()
     ScreenSurface->setCaption(windowCaption);
 
     // 19: the skip-dialogue button.
+    SkipDialogueButton = new CObjButton(ScreenRoot, nullptr);
+    SkipDialogueButton->setPictureFiles(kSkipButtonNormal, kSkipButtonLit, kSkipButtonLit);
+    SkipDialogueButton->set_position(2, 445);
+    SkipDialogueButton->set_visible(false);
+    SkipDialogueButton->set_enabled(false);
 
     // 20: the frame timer.
+    FrameTimer = new CObjTimer(uint32_t(1000 / RefreshRate), renderFrameTick);
 
     // 21: the status message bar.
+    StatusMessageBar = new CObjMsgBox(nullptr);
+
+    // Closing the window asks the quit question from here on.
+    quitRequestHandler = confirmQuit;
 }
 
-void releaseConfigs()
+void installQuitSignalHandlers()
 {
-    releaseSettingStores();
-    delete InstalledPatches;
-    InstalledPatches = nullptr;
-    delete UpdatePatches;
-    UpdatePatches = nullptr;
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 void shutdownGame(int status)
@@ -162,9 +187,12 @@ void shutdownGame(int status)
     // 2: script parser cache.
     clearParserCache();
 
-    // 3: script archive, frame timer, maps, skip-dialogue button, screen root, screen surface.
-    delete ScriptArchive;
-    ScriptArchive = nullptr;
+    // 3: script archive, frame timer, maps, skip-dialogue button, status bar,
+    // screen root, screen surface.
+    closeScriptArchive();
+    deleteGlobal(FrameTimer);
+    deleteGlobal(SkipDialogueButton);
+    deleteGlobal(StatusMessageBar);
     delete ScreenRoot; // clears ScreenRoot
     ScreenRoot = nullptr;
     delete ScreenSurface;
@@ -196,11 +224,21 @@ void shutdownGame(int status)
 
 int gameMain(int argc, char** argv)
 {
+    // Under a file size limit ("ulimit -f") a write that passes it must fail
+    // with EFBIG and take the normal error path (logged, the old file kept),
+    // not end the game by the signal.
+    signal(SIGXFSZ, SIG_IGN);
     programArgc = argc;
     programArgv = argv;
     scriptRoot = "mirel/velt/";
     installEngineHooks();
+    // The developer tools run in the working folder: a folder being built
+    // may have no pack list yet.
+    if (argc > 1 && strcmp(argv[1], "--tools") == 0)
+        exit(runDeveloperTools());
     findDataFolder();
+    // Before SDL starts, which then leaves these signals to the program.
+    installQuitSignalHandlers();
 
     int status = 0;
     try {

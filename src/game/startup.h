@@ -12,7 +12,8 @@
 void findDataFolder();
 
 void initGame();
+// SIGTERM and SIGINT end the game as a normal quit at the event loop's next
+// pass.  Installed before SDL starts, so that SDL leaves them alone.
+void installQuitSignalHandlers();
 // Tears the services down in order and ends the process with `status`.
 [[noreturn]] void shutdownGame(int status = 0);
-// Saves the user settings and deletes the settings and patch stores.
-void releaseConfigs();

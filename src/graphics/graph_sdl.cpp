@@ -11,17 +11,28 @@
 #include <SDL/SDL_ttf.h>
 #include <png.h>
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
 
+#include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "graphics/pixel_ops.h"
 #include "files/file_services.h"
 #include "base/log.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
 
@@ -38,19 +49,106 @@ void storeFontPath(char (&field)[100], const char* path)
     std::snprintf(field, sizeof field, "%s", path);
 }
 
+// Font files are read into memory once and the fonts opened from there:
+// SDL_ttf reading a file through stdio seeks and reads for every glyph it
+// draws.  A file is known by its real path, size and time of change; its
+// bytes stay while a font made from them is open.
+struct FontFile {
+    std::string key;
+    std::shared_ptr<const std::string> bytes;
+};
+
+// The fonts are shared: one font of a file at a size serves every surface that
+// asks for it, and the last fonts given up stay open for the next request, so
+// that a surface switching to another size and back (a caption, a name, a hot
+// key) opens nothing.  releaseFontPool closes the fonts no surface uses.
+struct PooledFont {
+    FontFile file;
+    int size = 0;
+    int users = 0;
+};
+constexpr size_t kIdleFonts = 8;
+std::unordered_map<TTF_Font*, PooledFont> pooledFonts;
+std::vector<TTF_Font*> idleFonts; // given up by every surface, the most recent last
+
+// The bytes of a font file, or null when it cannot be read.
+FontFile fontFile(const char* utf8Path)
+{
+    char resolved[PATH_MAX];
+    struct stat info = {};
+    if (realpath(utf8Path, resolved) == nullptr || stat(resolved, &info) != 0)
+        return {};
+    const std::string key = std::string(resolved) + ":" + std::to_string(info.st_size) + ":" +
+                            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    for (const auto& [font, pooled] : pooledFonts)
+        if (pooled.file.key == key)
+            return pooled.file;
+    std::ifstream in(resolved, std::ios::binary);
+    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in.good())
+        return {};
+    return FontFile{key, std::move(bytes)};
+}
+
+void closePooledFont(TTF_Font* font)
+{
+    if (TTF_WasInit())
+        TTF_CloseFont(font);
+    pooledFonts.erase(font);
+}
+
 TTF_Font* openFont(const char* gbkPath, int size)
 {
     const size_t length = std::strlen(gbkPath);
-    char* utf8Path = static_cast<char*>(std::calloc(3 * length + 1, 1));
-    if (utf8Path == nullptr)
+    std::vector<char> utf8Path(3 * length + 1, '\0');
+    gbkToUtf8(gbkPath, utf8Path.data(), utf8Path.size());
+    const FontFile file = fontFile(utf8Path.data());
+    if (!file.bytes || file.bytes->empty()) {
+        SDL_SetError("Couldn't open %s", utf8Path.data());
         return nullptr;
-    gbkToUtf8(gbkPath, utf8Path, 3 * length + 1);
-    TTF_Font* font = TTF_OpenFont(utf8Path, size);
-    std::free(utf8Path);
+    }
+    for (auto& [font, pooled] : pooledFonts) {
+        if (pooled.file.key != file.key || pooled.size != size)
+            continue;
+        if (pooled.users++ == 0)
+            idleFonts.erase(std::find(idleFonts.begin(), idleFonts.end(), font));
+        return font;
+    }
+    SDL_RWops* stream = SDL_RWFromConstMem(file.bytes->data(), int(file.bytes->size()));
+    if (stream == nullptr)
+        return nullptr;
+    TTF_Font* font = TTF_OpenFontRW(stream, 1, size);
+    if (font != nullptr)
+        pooledFonts[font] = PooledFont{file, size, 1};
     return font;
 }
 
+void closeFont(TTF_Font* font)
+{
+    auto found = pooledFonts.find(font);
+    if (found == pooledFonts.end()) {
+        if (TTF_WasInit())
+            TTF_CloseFont(font);
+        return;
+    }
+    if (--found->second.users > 0)
+        return;
+    idleFonts.push_back(font);
+    if (idleFonts.size() > kIdleFonts) {
+        TTF_Font* oldest = idleFonts.front();
+        idleFonts.erase(idleFonts.begin());
+        closePooledFont(oldest);
+    }
+}
+
 } // namespace
+
+void releaseFontPool()
+{
+    for (TTF_Font* font : idleFonts)
+        closePooledFont(font);
+    idleFonts.clear();
+}
 
 CGraphSDL::CGraphSDL() = default;
 
@@ -126,7 +224,18 @@ CGraphInterface* CGraphSDL::clone()
     copy->englishFontSize = englishFontSize;
     copy->updatesSuspended = updatesSuspended;
     copy->alphaFlag = alphaFlag;
-    copy->setCaption(caption);
+    try {
+        // The fonts open now, at the original's sizes: a copy without them
+        // would open the default ones at its first glyph.
+        if (chineseFont != nullptr)
+            copy->setChineseFont(chineseFontPath, chineseFontSize);
+        if (englishFont != nullptr)
+            copy->setEnglishFont(englishFontPath, englishFontSize);
+        copy->setCaption(caption);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
     return copy;
 }
 
@@ -294,8 +403,8 @@ void CGraphSDL::setChineseFont(const char* path, int size)
 
 void CGraphSDL::closeChineseFont()
 {
-    if (chineseFont != nullptr && TTF_WasInit())
-        TTF_CloseFont(chineseFont);
+    if (chineseFont != nullptr)
+        closeFont(chineseFont);
     chineseFont = nullptr;
     chineseFontPath[0] = '\0';
 }
@@ -316,8 +425,8 @@ void CGraphSDL::setEnglishFont(const char* path, int size)
 
 void CGraphSDL::closeEnglishFont()
 {
-    if (englishFont != nullptr && TTF_WasInit())
-        TTF_CloseFont(englishFont);
+    if (englishFont != nullptr)
+        closeFont(englishFont);
     englishFont = nullptr;
     englishFontPath[0] = '\0';
 }
@@ -381,9 +490,21 @@ void pngWarning(png_structp, png_const_charp message)
     std::fprintf(stderr, "libpng: warning: %s\n", message);
 }
 
-// The libpng calls, kept free of C++ objects because a libpng error leaves
-// through longjmp.  Returns 0, or -1 after an error.
-int writePNGStream(FILE* file, SDL_Surface* surface, png_bytep* rows)
+// libpng hands its output to the atomic writer.
+void pngWriteData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* writer = static_cast<AtomicFileWriter*>(png_get_io_ptr(png));
+    if (!writer->write(data, length))
+        png_error(png, "write error");
+}
+
+void pngFlush(png_structp)
+{
+}
+
+// The libpng calls, kept free of C++ objects with destructors because a
+// libpng error leaves through longjmp.  Returns 0, or -1 after an error.
+int writePNGStream(AtomicFileWriter* writer, SDL_Surface* surface, png_bytep* rows)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError,
                                               pngWarning);
@@ -407,7 +528,7 @@ int writePNGStream(FILE* file, SDL_Surface* surface, png_bytep* rows)
         colourType = PNG_COLOR_TYPE_PALETTE;
     else if (format->Amask != 0)
         colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    png_init_io(png, file);
+    png_set_write_fn(png, writer, pngWriteData, pngFlush);
     png_set_IHDR(png, info, png_uint_32(surface->w), png_uint_32(surface->h), 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -434,38 +555,23 @@ int writePNG(const char* path, SDL_Surface* surface)
 {
     if (path == nullptr || surface == nullptr)
         return -1;
-    // Written beside the target and renamed into place, so a failure keeps
-    // the old file.
-    const size_t length = std::strlen(path);
-    char* temporary = static_cast<char*>(std::malloc(length + 5));
-    if (temporary == nullptr)
-        return -1;
-    std::snprintf(temporary, length + 5, "%s.tmp", path);
-    FILE* file = std::fopen(temporary, "wb");
-    if (file == nullptr) {
-        std::perror("fopen error");
-        std::free(temporary);
+    // Through the atomic writer: a failure keeps the old file.
+    AtomicFileWriter writer;
+    if (!writer.open(path)) {
+        writeLog("Cannot create %s\n", path);
         return -1;
     }
     int result = -1;
-    png_bytep* rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(surface->h ? surface->h : 1)));
-    if (rows != nullptr && SDL_LockSurface(surface) == 0) {
+    std::vector<png_bytep> rows(size_t(surface->h > 0 ? surface->h : 1));
+    if (SDL_LockSurface(surface) == 0) {
         for (int row = 0; row < surface->h; ++row)
-            rows[row] = static_cast<png_bytep>(surface->pixels) + row * surface->pitch;
-        result = writePNGStream(file, surface, rows);
+            rows[size_t(row)] = static_cast<png_bytep>(surface->pixels) + row * surface->pitch;
+        result = writePNGStream(&writer, surface, rows.data());
         SDL_UnlockSurface(surface);
     }
-    std::free(rows);
-    if (std::fflush(file) != 0)
-        result = -1;
-    if (std::fclose(file) != 0)
-        result = -1;
-    if (result == 0 && std::rename(temporary, path) != 0) {
-        std::perror("rename error");
+    if (result == 0 && !writer.commit()) {
+        writeLog("Cannot write %s\n", path);
         result = -1;
     }
-    if (result != 0)
-        std::remove(temporary);
-    std::free(temporary);
     return result;
 }

@@ -89,6 +89,11 @@ protected:
     void adoptTransformed(SDL_Surface* transformed);
 };
 
+// Closes the fonts that no surface uses any more (surfaces share their fonts,
+// and the last ones given up stay open for a while).  Run before the fonts
+// library is closed.
+void releaseFontPool();
+
 // Writes an SDL surface as an 8-bit PNG (palette, RGBA or RGB by its format):
-// 0 on success, -1 on failure (reported on the error stream).
+// 0 on success, -1 on failure (logged); written through the atomic writer.
 int writePNG(const char* path, SDL_Surface* surface);

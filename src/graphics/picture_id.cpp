@@ -28,13 +28,9 @@ RLE8Pic tableEntry(const IdxGrpPair* table, int32_t number)
 void blitCachedPicture(CGraphSDL* target, int x, int y, const RLE8Pic& pic,
                        SDL_Surface* picture, const ZYR_RECT* clip, uint8_t alpha, uint8_t mode)
 {
-    if (target->sdlSurface == nullptr)
-        return;
-    const ZYR_RECT area = intersectRect(clip, &target->bounds);
     const ZYR_RECT placed{x - pic.xOffset, y - pic.yOffset, picture->w, picture->h};
-    const ZYR_RECT visible = intersectRect(&area, &placed);
-    if (area.w < 1 || area.h < 1 || placed.w < 1 || placed.h < 1 || visible.w < 1 ||
-        visible.h < 1)
+    const ZYR_RECT visible = pictureDrawArea(target, clip, placed.x, placed.y, placed.w, placed.h);
+    if (visible.w < 1 || visible.h < 1)
         return;
     SDL_Rect from{Sint16(visible.x - placed.x), Sint16(visible.y - placed.y), Uint16(visible.w),
                   Uint16(visible.h)};

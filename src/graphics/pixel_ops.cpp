@@ -185,6 +185,21 @@ struct PixelSource {
         }
     }
 
+    // The pixel's value in the surface's format (what a colour key is).
+    uint32_t rawValue(const uint8_t* p) const
+    {
+        switch (bytesPerPixel) {
+        case 1: return *p;
+        case 2: return *reinterpret_cast<const uint16_t*>(p);
+        case 3: return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        default: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        }
+    }
+
     void read(const uint8_t* p, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const
     {
         if (direct) {
@@ -289,9 +304,12 @@ void prepareCopy(SDL_Surface* copy, const SDL_Rect& part, uint8_t alpha, uint8_t
     }
 }
 
-// Composes source pixels onto a target with surface alpha, one by one.
+// Composes source pixels onto a target with surface alpha, one by one.  With
+// `honourKey`, key pixels stay out unless the source's alpha channel is in
+// use (as in the direct blits); a prepared copy has made them transparent
+// already.
 void composeOnto(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* target,
-                 const SDL_Rect* targetRect)
+                 const SDL_Rect* targetRect, bool honourKey)
 {
     SDL_Rect from = clipToSurface(sourceRect, source);
     int tx = targetRect != nullptr ? targetRect->x : 0;
@@ -324,10 +342,16 @@ void composeOnto(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* t
     const PixelSource in(source);
     const PixelTarget out = describeTarget(target);
     const int inStep = in.bytesPerPixel, outStep = out.bytesPerPixel;
+    const uint32_t colourBits = ~source->format->Amask;
+    const bool keyed = honourKey && (source->flags & SDL_SRCCOLORKEY) != 0 &&
+                       !((source->flags & SDL_SRCALPHA) != 0 && source->format->Amask != 0);
+    const uint32_t key = source->format->colorkey & colourBits;
     for (int j = 0; j < h; ++j) {
         const uint8_t* s = pixelAddress(source, sx, sy + j);
         uint8_t* d = pixelAddress(target, tx, ty + j);
         for (int i = 0; i < w; ++i, s += inStep, d += outStep) {
+            if (keyed && (in.rawValue(s) & colourBits) == key)
+                continue;
             uint8_t r, g, b, a;
             in.read(s, r, g, b, a);
             blendPixel(out, d, r, g, b, a);
@@ -775,8 +799,10 @@ bool directBlit(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* ta
     rule.factor = alpha;
     rule.ownAlpha = in.alpha >= 0;
     const bool sourceKeyed = (source->flags & SDL_SRCCOLORKEY) != 0;
-    // Without a copy the key counts only for SDL's opaque blits.
-    rule.keyed = sourceKeyed && (copySemantics || (!compose && !sourceAlpha));
+    // The key counts, as in SDL's blits, unless the source's own alpha
+    // channel is in use; without a copy that holds onto surfaces with alpha
+    // too, so a keyed picture leaves its holes as they were.
+    rule.keyed = sourceKeyed && (copySemantics || !(sourceAlpha && in.alpha >= 0));
     rule.key = source->format->colorkey & in.colourMask;
 
     SDL_Rect limit = target->clip_rect;
@@ -905,7 +931,7 @@ void SDLBlitWithAlphaMode(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_S
         drawn = copy;
     }
     if ((target->flags & SDL_SRCALPHA) != 0) {
-        composeOnto(drawn, sourceRect, target, targetRect);
+        composeOnto(drawn, sourceRect, target, targetRect, copy == nullptr);
     } else {
         SDL_Rect from, to{};
         if (sourceRect != nullptr)

@@ -25,7 +25,9 @@ void drawPixelWithoutLock(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t
 // copy is drawn whose colour-key pixels are transparent, whose colours are
 // c / 4 + c / 2 (dark) or min(c + c / 2, 255) (bright) and whose alpha is
 // scaled by alpha / 255.  Onto a target with surface alpha each pixel is
-// composed with drawPixelWithoutLock; otherwise SDL blits.
+// composed with drawPixelWithoutLock; otherwise SDL blits.  A source's colour
+// key counts in every case unless its alpha channel is in use, so a keyed
+// picture leaves its holes untouched on surfaces with alpha too.
 void SDLBlitWithAlphaMode(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_Surface* target,
                           const SDL_Rect* targetRect, uint8_t alpha, uint8_t mode);
 

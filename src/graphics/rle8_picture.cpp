@@ -189,18 +189,40 @@ ZYR_COLOR rle8Colour(uint8_t index, uint8_t mode, uint8_t alpha)
                      std::min(entry[2] * factor, 255), alpha);
 }
 
+ZYR_RECT pictureDrawArea(const CGraphSDL* target, const ZYR_RECT* clip, int x, int y, int w, int h)
+{
+    const SDL_Surface* surface = target->sdlSurface;
+    if (surface == nullptr || clip == nullptr || w < 1 || h < 1)
+        return ZYR_RECT{};
+    const ZYR_RECT area = intersectRect(clip, &target->bounds);
+    const ZYR_RECT placed{x, y, w, h};
+    ZYR_RECT visible = intersectRect(&area, &placed);
+    if (area.w < 1 || area.h < 1 || visible.w < 1 || visible.h < 1)
+        return ZYR_RECT{};
+    // The pixels limit it exactly (they equal the bounds unless only the
+    // recorded size changed).
+    const int right = std::min(visible.x + visible.w, surface->w);
+    const int bottom = std::min(visible.y + visible.h, surface->h);
+    visible.x = std::max(visible.x, 0);
+    visible.y = std::max(visible.y, 0);
+    visible.w = right - visible.x;
+    visible.h = bottom - visible.y;
+    if (visible.w < 1 || visible.h < 1)
+        return ZYR_RECT{};
+    return visible;
+}
+
 void drawRLE8Pic(CGraphSDL* target, int x, int y, const RLE8Pic& pic, const ZYR_RECT* clip,
                  uint8_t alpha, uint8_t mode, int32_t id)
 {
     SDL_Surface* surface = target->sdlSurface;
     if (surface == nullptr || !pic)
         return;
-    const ZYR_RECT area = intersectRect(clip, &target->bounds);
     ZYR_RECT placed = pictureRect(pic);
     placed.x += x;
     placed.y += y;
-    const ZYR_RECT visible = intersectRect(&area, &placed);
-    if (area.w < 1 || area.h < 1 || visible.w < 1 || visible.h < 1)
+    const ZYR_RECT visible = pictureDrawArea(target, clip, placed.x, placed.y, placed.w, placed.h);
+    if (visible.w < 1 || visible.h < 1)
         return;
 
     RLE8Pixels pixels;

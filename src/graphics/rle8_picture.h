@@ -67,6 +67,12 @@ bool decodeRLE8Pic(const RLE8Pic& pic, RLE8Pixels& out);
 std::string encodeRLE8Pic(int width, int height, int xOffset, int yOffset,
                           const uint8_t* indices, const uint8_t* mask);
 
+// Where a picture of w x h placed with its top-left corner at (x, y) is drawn
+// on the target: inside clip, the target's bounds and its pixels (which an
+// off-screen surface keeps when only its recorded size changes).  Empty (w or
+// h below 1) when nothing is drawn.  Both drawing paths of pictures use it.
+ZYR_RECT pictureDrawArea(const CGraphSDL* target, const ZYR_RECT* clip, int x, int y, int w, int h);
+
 // Colour of a palette index in a draw mode: normal (components x 4), dark
 // (x 3) or bright (x 6, at most 255).
 ZYR_COLOR rle8Colour(uint8_t index, uint8_t mode, uint8_t alpha);

@@ -8,7 +8,10 @@
 class CGraphInterface;
 
 // The window surface: OpenGL back end when the OpenGL setting is on, else the
-// software one.  Throws ZYR_Exception 10 (video mode) or 11 (surface).
+// software one.  Where no OpenGL window can be made, one log line says so and
+// the software back end serves this run at 640 x 480 (`OpenGL`, `WindowWidth`
+// and `WindowHeight` change in memory; "config.xml" keeps the setting).
+// Throws ZYR_Exception 10 (video mode) or 11 (surface).
 CGraphInterface* createScreenSurface(int width, int height, uint8_t fullScreen);
 // An off-screen surface: 32 bits with alpha, else 24 bits with colour key 0.
 // Throws ZYR_Exception 11.

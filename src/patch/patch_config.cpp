@@ -10,10 +10,6 @@
 #include "base/zyr_exception.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 
 std::string SaveCompatibleVersion;
 std::string CycleCompatibleVersion;
@@ -73,48 +69,6 @@ PatchInfo parsePatch(const pugi::xml_node& element)
     return patch;
 }
 
-std::string templateText(const std::string& rootName)
-{
-    return "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<" + rootName + ">\n</" + rootName + ">\n";
-}
-
-bool parseGbk(pugi::xml_document& document, const char* data, size_t size)
-{
-    return bool(document.load_buffer(data, size, pugi::parse_default, pugi::encoding_utf8));
-}
-
-// Reads the file's bytes; false when it is missing, empty or unreadable.
-bool readDescription(const std::string& path, bool compressed, std::string& bytes)
-{
-    char* buffer = nullptr;
-    int32_t length = 0;
-    if (compressed)
-        length = readCompressedDocument(path.c_str(), buffer);
-    else if (readWholeFile(path.c_str(), buffer, &length) != 0)
-        length = -1;
-    if (length > 0)
-        bytes.assign(buffer, size_t(length));
-    deleteBuffer(buffer);
-    return length > 0;
-}
-
-// An installed history that exists but cannot be read (a damaged container)
-// is kept aside with the suffix ".bad" before the empty template that
-// replaces it is written: the damaged bytes are not lost.
-void setAsideUnreadable(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
-        return;
-    const std::string aside = path + ".bad";
-    if (rename(path.c_str(), aside.c_str()) == 0)
-        writeLog("Patch description %s cannot be read; kept as %s, an empty history is used.\n", path.c_str(),
-                 aside.c_str());
-    else
-        writeLog("Patch description %s cannot be read nor renamed to %s: %s\n", path.c_str(), aside.c_str(),
-                 strerror(errno));
-}
-
 bool writeDescription(const std::string& path, const std::string& text, bool compressed, bool scrambled)
 {
     if (compressed)
@@ -140,15 +94,22 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
 {
     std::string bytes;
     bool parsed = false;
-    const bool read = readDescription(path, compressed, bytes);
-    if (!read && source == Source::Installed)
-        setAsideUnreadable(path);
-    if (read) {
-        parsed = parseGbk(document, bytes.data(), bytes.size());
+    bool read = readDocumentBytes(path, compressed, bytes);
+    if (!read && source == Source::Installed) {
+        // A history that is there but cannot be read would be replaced by the
+        // empty template at shutdown: it is kept aside first.
+        std::string aside = setDamagedFileAside(path);
+        if (!aside.empty())
+            writeLog("Patch history %s is damaged; kept as %s, an empty history is used.\n", path.c_str(),
+                     aside.c_str());
+    }
+    if (read && !bytes.empty()) {
+        const char* fault = parseGbkDocument(document, bytes);
+        parsed = fault == nullptr;
         if (!parsed) {
             if (source == Source::Installed)
                 throw ZYR_Exception(ERR_NOT_PAK, "版本信息文件不正确");
-            writeLog("Patch description %s is not well-formed XML; it is read as empty.\n", path.c_str());
+            writeLog("Patch description %s is damaged (%s); it is read as empty.\n", path.c_str(), fault);
         }
     }
     if (parsed) {
@@ -163,8 +124,7 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
     }
     if (!parsed) {
         document.reset();
-        std::string text = templateText(rootName);
-        parseGbk(document, text.data(), text.size());
+        parseGbkDocument(document, newGbkDocumentText(rootName));
         root = document.child(rootName.c_str());
         modified = true;
     }
@@ -314,4 +274,13 @@ void loadInstalledPatches()
     InstalledPatches = nullptr;
     InstalledPatches = new CPatchConfig(kInstalledPatchFile, true, true);
     InstalledPatches->computeCompatibleVersions(versionText);
+}
+
+void releaseConfigs()
+{
+    releaseSettingStores();
+    delete InstalledPatches;
+    InstalledPatches = nullptr;
+    delete UpdatePatches;
+    UpdatePatches = nullptr;
 }

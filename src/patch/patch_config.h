@@ -56,8 +56,10 @@ public:
     // Where the file comes from decides how a damaged file is met and what is
     // written back.
     enum class Source {
-        // The game's own history: a damaged file is an error (ZYR_Exception 6),
-        // and a store started from the template is written at deletion.
+        // The game's own history: a damaged document is an error (ZYR_Exception
+        // 6); a file that cannot be read at all (a damaged container) is kept
+        // as "<path>.bad", and a store started from the template is written
+        // at deletion.
         Installed,
         // Fetched from the network by the updater: a damaged file is logged
         // and read as empty, and only a store that was edited is written back.
@@ -125,3 +127,8 @@ CPatchConfig* openUpdatePatches();
 // scrambled) and computes the versions that the running version stays
 // compatible with.  A damaged history throws and leaves `InstalledPatches` null.
 void loadInstalledPatches();
+
+// The shutdown step of the settings: saves the user settings and deletes the
+// two settings stores and both patch stores (a modified patch store is
+// written first).  Harmless when they are gone already.
+void releaseConfigs();

@@ -4,6 +4,7 @@
 #include "files/pak_archive.h"
 #include "base/log.h"
 #include "files/settings.h"
+#include "platform/sdl_platform.h"
 
 #include <SDL/SDL_mixer.h>
 
@@ -15,6 +16,7 @@ int currentMusicNumber = -1;
 
 namespace {
 
+bool mixerOpen = false;
 Mix_Music* currentMusic = nullptr;
 Mix_Chunk* soundEffects[kSoundEffectCount] = {};
 std::map<std::string, Mix_Chunk*> namedSounds;
@@ -23,8 +25,10 @@ std::map<std::string, Mix_Chunk*> namedSounds;
 // with a non-zero size.
 Mix_Chunk* loadWav(const char* path)
 {
-    if (Mix_Chunk* chunk = Mix_LoadWAV(path))
-        return chunk;
+    if (SDL_RWops* stream = openFileStream(path)) {
+        if (Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1))
+            return chunk;
+    }
     if (!PackSet || !PackSet->contains(path))
         return nullptr;
     const char* data = nullptr;
@@ -38,9 +42,15 @@ Mix_Chunk* loadWav(const char* path)
     return Mix_LoadWAV_RW(rw, 1);
 }
 
+// Audio on and the mixer open: music and volume calls may reach the mixer.
+bool mixerUsable()
+{
+    return Audio && mixerOpen;
+}
+
 bool soundsSilenced()
 {
-    return !Audio || replaySeeking;
+    return !mixerUsable() || replaySeeking;
 }
 
 void playChunk(Mix_Chunk* chunk)
@@ -50,10 +60,38 @@ void playChunk(Mix_Chunk* chunk)
 
 } // namespace
 
+bool openMixer()
+{
+    if (!Audio)
+        return false;
+    if (mixerOpen)
+        return true;
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) < 0)
+        return false;
+    mixerOpen = true;
+    applyMusicVolume(MusicVolume);
+    applySoundVolume(SoundVolume);
+    return true;
+}
+
+void closeMixer()
+{
+    if (!mixerOpen)
+        return;
+    stopMusic();
+    Mix_CloseAudio();
+    mixerOpen = false;
+}
+
+bool mixerIsOpen()
+{
+    return mixerOpen;
+}
+
 void stopMusic()
 {
     currentMusicNumber = -1;
-    if (!Audio)
+    if (!mixerUsable())
         return;
     if (currentMusic) {
         Mix_HaltMusic();
@@ -66,8 +104,14 @@ int playMusicFile(const char* path)
 {
     if (!Audio)
         return 0;
+    if (!mixerOpen)
+        return 1;
     stopMusic();
-    currentMusic = Mix_LoadMUS(path);
+    // The mixer reads the music while it plays and closes the file with it.
+    SDL_RWops* stream = openFileStream(path);
+    if (!stream)
+        return 1;
+    currentMusic = Mix_LoadMUSType_RW(stream, MUS_NONE, 1);
     if (!currentMusic)
         return 1;
     if (Mix_PlayMusic(currentMusic, -1) != 0) {
@@ -92,7 +136,7 @@ int playMusic(int number)
 
 void loadSoundEffects()
 {
-    if (!Audio)
+    if (!mixerUsable())
         return;
     for (int i = 0; i < kSoundEffectCount; ++i) {
         if (soundEffects[i])
@@ -147,14 +191,14 @@ int clampVolumeStep(int step)
 
 void applyMusicVolume(int step)
 {
-    if (!Audio)
+    if (!mixerUsable())
         return;
     Mix_VolumeMusic(clampVolumeStep(step) * 16);
 }
 
 void applySoundVolume(int step)
 {
-    if (!Audio)
+    if (!mixerUsable())
         return;
     Mix_Volume(kSoundChannel, clampVolumeStep(step) * 16);
 }

@@ -2,8 +2,8 @@
 // mixer's music stream; short sound effects on mixer channel 1, so a new sound
 // cuts off the one still playing.  The 200 numbered sound effects are loaded
 // with the resource files; other sounds are played by path and cached on first
-// use.  Every operation does nothing while the `Audio` setting is 0, and sounds
-// stay silent while a battle replay seeks.
+// use.  Every operation does nothing while the `Audio` setting is 0 or the
+// mixer is closed, and sounds stay silent while a battle replay seeks.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,22 @@ constexpr int kSoundEffectCount = 200;
 
 // Number of the music last started with playMusic; -1 after stopMusic.
 extern int currentMusicNumber;
+
+// The mixer: 22050 Hz, signed 16-bit, stereo, 4096-sample chunks.  It is open
+// from initPlatform to closePlatform, and may be closed and opened again in
+// between (a video needs SDL's audio device for itself).  While it is closed
+// no music, sound or volume call reaches it: SDL_mixer keeps its channel
+// count after closing and would write through its freed channel array.
+//
+// Opens the mixer when `Audio` is on and applies the volume settings (opening
+// resets them).  True when the mixer is open afterwards; false when `Audio`
+// is off or SDL refuses (SDL_GetError tells why).
+bool openMixer();
+// Stops the music and closes the mixer with SDL's audio device; nothing when
+// it is not open.
+void closeMixer();
+// True between a successful openMixer and the next closeMixer.
+bool mixerIsOpen();
 
 // Halts and frees the current music; currentMusicNumber := -1 (also with Audio off).
 void stopMusic();

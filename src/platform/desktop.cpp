@@ -22,7 +22,7 @@ int programArgc = 0;
 char** programArgv = nullptr;
 void (*leaveFullScreenHook)() = nullptr;
 
-const char* const kPatchDescriptionAddress = "http://update.mirel-game.example/mirel/gamepatch.zml";
+const char* const kPatchDescriptionAddress = "https://update.mirel-game.example/mirel/gamepatch.zml";
 
 namespace {
 
@@ -33,25 +33,6 @@ constexpr size_t kInputBufferSize = 1000;
 
 SystemMessageHook messageHook;
 InputTextHook inputHook;
-
-std::vector<char*> argumentVector(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    return args;
-}
-
-int waitForChild(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
-}
 
 bool startsWithNoCase(const char* text, const char* prefix)
 {
@@ -70,18 +51,13 @@ bool mayOpen(const char* target)
     return stat(target, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A GBK text for the toolkit: traditional characters when Language is 1, then UTF-8.
+// A GBK text for the toolkit, in UTF-8 with traditional characters when
+// Language is 1.  A byte that does not convert is shown escaped, so a message
+// holding outside bytes (a name from a damaged file) still arrives whole.
 std::string toolkitText(const char* gbk)
 {
-    std::string source = gbk;
-    if (Language == 1) {
-        std::vector<char> traditional(2 * source.size() + 1);
-        toTraditionalGbk(source.c_str(), traditional.data(), traditional.size());
-        source = traditional.data();
-    }
-    std::vector<char> utf8(3 * source.size() + 1);
-    gbkToUtf8(source.c_str(), utf8.data(), utf8.size());
-    return utf8.data();
+    std::string utf8 = gbkToUtf8Escaped(gbk);
+    return Language == 1 ? toTraditionalUtf8(utf8) : utf8;
 }
 
 // Text the toolkit gave back, to GBK (simplified characters when Language is 1).
@@ -218,72 +194,16 @@ bool openExternal(const char* target)
                  target ? target : "");
         return false;
     }
-    std::vector<std::string> argv = {kOpener, target};
-    std::vector<char*> args = argumentVector(argv);
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) {
+    int status = runAndWait({kOpener, target});
+    if (status < 0) {
         writeLog("Cannot start %s: %s\n", kOpener, strerror(errno));
         return false;
     }
-    if (child == 0) {
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = waitForChild(child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+    if (status == 127) {
         writeLog("Cannot start %s.\n", kOpener);
         return false;
     }
     return true;
-}
-
-bool runInBackground(const std::vector<std::string>& argv)
-{
-    if (argv.empty())
-        return false;
-    std::vector<char*> args = argumentVector(argv);
-    int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    // The grandchild reports a failed exec through this pipe; a successful
-    // exec closes it.
-    int execFailure[2];
-    if (devNull < 0 || pipe2(execFailure, O_CLOEXEC) != 0) {
-        if (devNull >= 0)
-            close(devNull);
-        return false;
-    }
-    fflush(nullptr);
-    // Fork twice: the middle process ends at once and is reaped here, so the
-    // program is adopted by the system and never waited for.
-    pid_t child = fork();
-    if (child == 0) {
-        pid_t program = fork();
-        if (program == 0) {
-            dup2(devNull, STDOUT_FILENO);
-            execvp(args[0], args.data());
-            int error = errno;
-            ssize_t ignored = write(execFailure[1], &error, sizeof error);
-            (void)ignored;
-            _exit(127);
-        }
-        _exit(program < 0 ? 1 : 0);
-    }
-    close(devNull);
-    close(execFailure[1]);
-    bool started = false;
-    if (child > 0) {
-        int status = waitForChild(child);
-        int error = 0;
-        ssize_t got;
-        do
-            got = read(execFailure[0], &error, sizeof error);
-        while (got < 0 && errno == EINTR);
-        started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
-    }
-    close(execFailure[0]);
-    if (!started)
-        writeLog("Cannot start %s in the background.\n", argv[0].c_str());
-    return started;
 }
 
 void startUpdater()

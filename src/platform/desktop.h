@@ -7,6 +7,8 @@
 // External programs start with an argument vector, never through a shell.
 #pragma once
 
+#include "base/child_process.h" // runInBackground
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,7 +19,8 @@
 extern int programArgc;
 extern char** programArgv;
 
-// Address of the published patch description the updater fetches.
+// Address of the published patch description the updater fetches: https,
+// since the fetched file is parsed and the release page it names is opened.
 extern const char* const kPatchDescriptionAddress;
 
 // Opens an existing folder or an "http://" / "https://" address with the
@@ -26,10 +29,6 @@ extern const char* const kPatchDescriptionAddress;
 // logged.  Returns whether the opener was run.
 bool openExternal(const char* pathOrAddress);
 
-// Starts a program (argv[0] is its path) as a separate process with its
-// standard output discarded and returns at once; nothing is waited for and
-// no zombie is left.  Returns whether the process could be started.
-bool runInBackground(const std::vector<std::string>& argv);
 
 // When `AutoUpdate` is on, starts "./mirel_updater" in the working folder with
 // "-q", the patch-description address, "-O", "updatepatch.zml" and
@@ -43,7 +42,8 @@ void startUpdater();
 // was cancelled or closed, or when no display is available.
 const char* inputTextDialog(const char* prompt, const char* initial);
 
-// A modal information box with an OK button; the text (GBK) is shown exactly.
+// A modal information box with an OK button; the text (GBK) is shown exactly,
+// a byte that is not GBK as "\xFF" (the rest of the text still shown).
 // A null title shows the product name.  Without a display the text goes to
 // standard error as "title: text".
 //

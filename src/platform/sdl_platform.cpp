@@ -5,7 +5,6 @@
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
 
-#include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
 
 namespace {
@@ -75,7 +74,7 @@ void initPlatform()
         throw failure;
     }
 
-    if (Audio && Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) < 0) {
+    if (Audio && !openMixer()) {
         ZYR_Exception failure(ERR_MIXER, "Couldn't initialize mixer: %s\n", SDL_GetError());
         TTF_Quit();
         SDL_Quit();
@@ -92,14 +91,24 @@ void initPlatform()
 void closePlatform()
 {
     stopMusic();
-    if (Audio)
-        Mix_CloseAudio();
+    closeMixer();
     // The cached surfaces go before SDL does.
     if (platformClosingHook)
         platformClosingHook();
     TTF_Quit();
     SDL_Quit();
     closeChineseConverters();
+}
+
+SDL_RWops* openFileStream(const char* path)
+{
+    FILE* file = path ? fopen(path, "rbe") : nullptr;
+    if (!file)
+        return nullptr;
+    SDL_RWops* stream = SDL_RWFromFP(file, 1);
+    if (!stream)
+        fclose(file);
+    return stream;
 }
 
 void setPlatformClock(PlatformClock* clock)

@@ -25,6 +25,12 @@ void initPlatform();
 // closes the converters.
 void closePlatform();
 
+// A file opened for SDL's loaders (fonts, sounds, music) with close-on-exec,
+// as every file the program opens: a program it starts (the desktop's opener,
+// the updater) never inherits it.  Closed with the stream; null when the file
+// does not open.
+SDL_RWops* openFileStream(const char* path);
+
 // Milliseconds since SDL was set up (or the replacement clock's time).
 uint32_t getTicks();
 // Sleeps for `ms` milliseconds (or advances the replacement clock).

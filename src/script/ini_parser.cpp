@@ -2,16 +2,21 @@
 
 #include "base/log.h"
 #include "base/zyr_exception.h"
+#include "files/atomic_file_writer.h"
 #include "script/velt_lexer.h"
 #include "script/velt_parser.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
 enum class IniState { LineStart, AfterKey, AfterEquals, AfterValue };
+
+// Tokens that join the parts of a value: ".", "$", "/", "-" and "\\...".
+bool isValueJoiner(const std::string& text)
+{
+    return text == "." || text == "$" || text == "/" || text == "-" || (!text.empty() && text[0] == '\\');
+}
 
 } // namespace
 
@@ -86,12 +91,16 @@ int CINIParser::load(const char* filePath)
             if (kind == TOKEN_NUMBER || kind == TOKEN_IDENTIFIER) {
                 value += text;
                 state = IniState::AfterValue;
-            } else if (text == "$") {
+            } else if (text == "$" || text == "-") {
+                // "-" leads a negative number, as setInt writes it.
                 value += text;
             } else if (kind == TOKEN_LINE_END) {
-                value.clear();
                 addLine(key, value, comment);
                 state = IniState::LineStart;
+            } else if (kind == TOKEN_COMMENT) {
+                // A value that is empty (or only "$" and "-") before a comment, as save writes it.
+                comment = text;
+                state = IniState::AfterValue;
             } else {
                 code = 4114;
             }
@@ -100,8 +109,9 @@ int CINIParser::load(const char* filePath)
             if (kind == TOKEN_LINE_END) {
                 addLine(key, value, comment);
                 state = IniState::LineStart;
-            } else if (kind == TOKEN_IDENTIFIER || text == "." || text == "$" || text == "/" ||
-                       (!text.empty() && text[0] == '\\')) {
+            } else if (kind == TOKEN_IDENTIFIER || isValueJoiner(text) ||
+                       (kind == TOKEN_NUMBER && !value.empty() && isValueJoiner(value.substr(value.size() - 1)))) {
+                // A number goes on a value only after a joiner ("V3.30", "a-1"): "1 2" stays an error.
                 value += text;
             } else if (kind == TOKEN_COMMENT) {
                 comment = text;
@@ -186,16 +196,7 @@ void CINIParser::save()
             text += comments[i][0] == ';' ? comments[i] : ";" + comments[i];
         text += '\n';
     }
-    std::string temporary = path + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "w");
-    if (!file)
+    if (!writeFileAtomically(path, text.data(), text.size()))
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", path.c_str());
-    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = fflush(file) == 0 && written;
-    written = fclose(file) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        throw ZYR_Exception(ERR_OPEN, "Open %s error!", path.c_str());
-    }
     modified = false;
 }

@@ -1,6 +1,9 @@
 // CINIParser: an ordered key/value store over a text file of "key=value"
 // lines with ';' comments, read with the script lexer and written back in
-// file order.
+// file order.  A value is made of words and numbers joined by '.', '-', '/',
+// '\\' or '$' (a name, a negative or decimal number, a path, a version); what
+// save writes of such values, load reads back the same.  Blanks inside a value
+// are not kept.
 #pragma once
 
 #include <string>
@@ -22,8 +25,8 @@ public:
     void setInt(const std::string& key, int value, const std::string& comment);
     std::string getString(const std::string& key, const std::string& defaultValue, const std::string& comment);
     int getInt(const std::string& key, int defaultValue, const std::string& comment);
-    // Writes the file when modified (through a temporary file in the same
-    // folder); ZYR_Exception 4 "Open %s error!" when it cannot be created.
+    // Writes the file when modified, through the atomic writer; ZYR_Exception
+    // 4 "Open %s error!" when it cannot be written (the old file stays).
     void save();
 
     bool modified = false;

@@ -18,7 +18,7 @@ bool readLooseFile(const std::string& path, std::string& bytes)
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = fopen(path.c_str(), "rbe");
     if (!file)
         return false;
     bytes.clear();
@@ -32,6 +32,22 @@ bool readLooseFile(const std::string& path, std::string& bytes)
 }
 
 } // namespace
+
+void openScriptArchive()
+{
+    closeScriptArchive();
+    if (!fileExists("resource/velt.zts"))
+        return;
+    ScriptArchive = new CFileCompress();
+    if (ScriptArchive->loadArchive("resource/velt.zts") < 0)
+        closeScriptArchive();
+}
+
+void closeScriptArchive()
+{
+    delete ScriptArchive;
+    ScriptArchive = nullptr;
+}
 
 bool readScriptSource(const std::string& path, std::string& bytes)
 {

@@ -10,6 +10,13 @@ class CFileCompress;
 // The packed scripts, opened at start-up when "resource/velt.zts" loads; none otherwise.
 extern CFileCompress* ScriptArchive;
 
+// Opens "resource/velt.zts" as ScriptArchive when the file exists and loads
+// (a damaged one is logged by its reader); otherwise there is none.  Any
+// archive opened before is closed first.
+void openScriptArchive();
+// Closes ScriptArchive; nothing when none is open.
+void closeScriptArchive();
+
 // Reads a script file (disk, then the pack set, then the script archive).
 bool readScriptSource(const std::string& path, std::string& bytes);
 // True when a loose or packed file of that path exists (the answer of the

@@ -13,7 +13,6 @@ std::unordered_map<std::string, std::unique_ptr<CVELTParser>> parserCache;
 int32_t scriptRunDepth = 0;
 uint32_t scriptGeneration = 1;
 bool scriptCheckFailed = false;
-int64_t scriptLoopPassBudget = -1;
 
 namespace {
 
@@ -49,6 +48,8 @@ private:
     CVELTParser& parser_;
 };
 
+// A script running itself is refused on purpose: its one parser holds the
+// running text's position and run table, which a second run would overwrite.
 [[noreturn]] void refuseRecursion(CVELTParser* caller, const std::string& path)
 {
     if (caller)
@@ -307,5 +308,4 @@ void resetScriptState()
     ++variableGeneration;
     scriptRunDepth = 0;
     scriptCheckFailed = false;
-    scriptLoopPassBudget = -1;
 }

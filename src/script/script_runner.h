@@ -22,10 +22,6 @@ extern uint32_t scriptGeneration;
 extern int32_t scriptRunDepth;
 // Set by the grammar check when a script's check did not end with 0.
 extern bool scriptCheckFailed;
-// Loop passes that runs may still make; the pass past it raises script error
-// 4096.  Negative, as the game leaves it, means no limit: tests and fuzz
-// targets set it so that no script text can loop for ever.
-extern int64_t scriptLoopPassBudget;
 
 void loadAliasFile();
 // Reads the alias file unless it was read already (also when it was missing).

@@ -3,6 +3,7 @@
 #include "script/script_runner.h"
 #include "script/velt_parser.h"
 
+std::span<const VELTFuncEntry> systemFunctionTable;
 std::unordered_map<std::string, VELTSystemFunctionEntry> systemFunctionMap;
 std::unordered_map<std::string, VELTStructFunction> structFunctionMap;
 std::unordered_map<std::string, double> constantValues;

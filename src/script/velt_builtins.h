@@ -5,6 +5,8 @@
 
 #include "script/velt_variable.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -19,6 +21,17 @@ struct VELTSystemFunctionEntry {
 };
 // A struct function returns a member table over a game record.
 using VELTStructFunction = VELTVarTable (*)(CVELTParser& parser, VELTVarTable& arguments);
+
+// One row of the system-function table: the name without the "S", the index
+// that selects the function's code, and its parameter count (-1: any number).
+struct VELTFuncEntry {
+    char name[32];
+    int32_t index;
+    int32_t parameterCount;
+};
+// The rows of the system-function table in their order (the editor files of
+// the console tools list them so); the game bindings point it at their table.
+extern std::span<const VELTFuncEntry> systemFunctionTable;
 
 // Keyed by "S" + name, the way scripts write the call.
 extern std::unordered_map<std::string, VELTSystemFunctionEntry> systemFunctionMap;

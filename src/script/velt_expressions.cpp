@@ -8,14 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-constexpr double kTolerance = 0.0001;
-
-bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
-
-} // namespace
-
 double CVELTParser::parseNumericExpr()
 {
     // numeric-expr := comparison { ( 且 | 或 ) comparison }
@@ -121,6 +113,8 @@ double CVELTParser::parseUnary()
 {
     // unary := "(" numeric-expr ")" | "!" unary | ( "+" | "-" ) unary | number
     //        | "@" identifier | "$" variable-ref [ "[" numeric-expr "]" ] | "?" call
+    // The branches that nest count a level (see kMaxScriptNesting); a plain
+    // operand pays nothing for it.
     switch (token_->kind) {
     case TOKEN_NUMBER: {
         double value = token_->number;
@@ -129,6 +123,7 @@ double CVELTParser::parseUnary()
     }
     case TOKEN_LOGICAL:
         if (isWord(W_NOT)) {
+            NestingLevel level(*this);
             nextToken();
             double operand = parseUnary();
             return checkOnly ? 0 : operand == 0 ? 1 : 0;
@@ -136,6 +131,7 @@ double CVELTParser::parseUnary()
         break;
     case TOKEN_ARITHMETIC:
         if (isWord(W_PLUS) || isWord(W_MINUS)) {
+            NestingLevel level(*this);
             double sign = isWord(W_MINUS) ? -1 : 1;
             nextToken();
             return sign * parseUnary();
@@ -144,6 +140,7 @@ double CVELTParser::parseUnary()
     case TOKEN_SYMBOL:
         switch (token_->word) {
         case W_LPAREN: {
+            NestingLevel level(*this);
             nextToken();
             double value = parseNumericExpr();
             expectWord(W_RPAREN, ")");
@@ -197,6 +194,7 @@ double CVELTParser::parseVariableOperand()
     bool indexed = false;
     double key = 0;
     if (isSymbol(W_LBRACKET)) {
+        NestingLevel level(*this);
         nextToken();
         key = parseNumericExpr();
         expectWord(W_RBRACKET, "]");
@@ -245,6 +243,7 @@ std::string CVELTParser::parseStringTerm()
     if (token_->kind == TOKEN_SYMBOL) {
         switch (token_->word) {
         case W_LPAREN: {
+            NestingLevel level(*this);
             nextToken();
             std::string value = parseStringExpr();
             expectWord(W_RPAREN, ")");
@@ -302,6 +301,7 @@ VELTCollection CVELTParser::parseCollectionTerm()
     if (token_->kind == TOKEN_SYMBOL) {
         switch (token_->word) {
         case W_LPAREN: {
+            NestingLevel level(*this);
             nextToken();
             VELTCollection value = parseCollectionExpr();
             expectWord(W_RPAREN, ")");
@@ -337,6 +337,7 @@ VELTCollection CVELTParser::parseCollectionLiteral()
 {
     // collection-literal := "{" [ entry { "," entry } ] "}"
     // entry := numeric-expr [ ":" numeric-expr ]
+    NestingLevel level(*this); // its entries may hold collections (属于)
     if (!isSymbol(W_LBRACE))
         error(4117, "需要集合定义式。");
     nextToken();
@@ -383,6 +384,7 @@ VELTVarTable CVELTParser::parseStructExpr()
         return function->second(*this, parameters);
     }
     if (isSymbol(W_LPAREN)) {
+        NestingLevel level(*this);
         nextToken();
         VELTVarTable value = parseStructExpr();
         expectWord(W_RPAREN, ")");
@@ -394,6 +396,7 @@ VELTVarTable CVELTParser::parseStructExpr()
 CVELTVariable CVELTParser::parseCall()
 {
     // call := script-name "(" ( "#" identifier | argument-list ) ")"
+    NestingLevel level(*this);
     if (token_->kind != TOKEN_IDENTIFIER)
         error(4120, "操作符?之后需要函数名。");
     const VELTToken& nameToken = *token_;
@@ -507,6 +510,7 @@ void CVELTParser::parseArgument(VELTArgumentList& arguments)
     int kind = token_->kind;
     VELTWord word = kind == TOKEN_STRING ? W_NONE : VELTWord(token_->word);
     if (word == W_LPAREN) {
+        NestingLevel level(*this);
         nextToken();
         if (!canBeginArgument())
             error(4104, "需要参数。");

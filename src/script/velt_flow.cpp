@@ -1,25 +1,11 @@
 // Assignment, conditional and loop statements.
 #include "base/log.h"
 #include "base/zyr_exception.h"
-#include "script/script_runner.h"
 #include "script/velt_parser.h"
 
 #include <cmath>
 
-namespace {
-
-constexpr double kTolerance = 0.0001;
-
-bool isTrue(double value) { return std::fabs(value) >= kTolerance; }
-
-// Counts one pass of a loop against the budget of the tests.
-void countLoopPass(CVELTParser& parser)
-{
-    if (scriptLoopPassBudget >= 0 && --scriptLoopPassBudget < 0)
-        parser.error(ERR_SCRIPT, "循环次数超出上限。");
-}
-
-} // namespace
+void (*scriptLoopPassHook)() = nullptr;
 
 void CVELTParser::parseAssignmentStatement()
 {
@@ -241,7 +227,8 @@ void CVELTParser::parseWhile()
     expectWord(K_WHILE, "每当");
     ParserPosition start = savePosition();
     for (;;) {
-        countLoopPass(*this);
+        if (scriptLoopPassHook && !checkOnly)
+            scriptLoopPassHook();
         restorePosition(start);
         double condition = roundHalfAway(parseNumericExpr());
         expectWord(K_WHEN, "的时候");
@@ -307,7 +294,8 @@ void CVELTParser::parseForEach()
 
     // One pass; false when the loop is left.
     auto pass = [&](double key, double value) {
-        countLoopPass(*this);
+        if (scriptLoopPassHook)
+            scriptLoopPassHook();
         setNumber(*keyVariable, key);
         if (valueVariable)
             setNumber(*valueVariable, value);

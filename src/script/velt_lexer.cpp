@@ -192,6 +192,16 @@ int CVELTLexer::nextToken(char* buffer)
     token_ = buffer;
     tokenLength_ = 0;
     token_[0] = '\0';
+    const int kind = scanToken();
+    // A token that fills the buffer is too long also when the end of the
+    // text ended it (no character after it was read and put back).
+    if (kind <= TOKEN_IDENTIFIER && tokenLength_ >= kMaxTokenText)
+        return LEX_TOO_LONG;
+    return kind;
+}
+
+int CVELTLexer::scanToken()
+{
     for (;;) {
         int c = readChar();
         if (c == kOverflow)

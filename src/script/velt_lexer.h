@@ -82,6 +82,7 @@ private:
     static constexpr int kEnd = -1;
     static constexpr int kOverflow = -2;
 
+    int scanToken();   // the token's kind or an error code (nextToken checks its length)
     int readChar();    // the next character appended to the token, kEnd or kOverflow
     void putBack();    // restores the state before the last readChar
     bool append(int c);

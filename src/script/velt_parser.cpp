@@ -146,6 +146,14 @@ void CVELTParser::error(int code, const char* format, ...)
                         column());
 }
 
+int32_t scriptNesting = 0;
+
+void CVELTParser::refuseNesting()
+{
+    --scriptNesting; // the level that went past the limit is not entered
+    error(4096, "嵌套超过%d层（括号、运算符、下标、集合、语句块或脚本调用），脚本可能有误。", kMaxScriptNesting);
+}
+
 void CVELTParser::reportExpected(int code, int expectedKind, const char* expectedText)
 {
     raiseExpected(code, expectedText ? expectedText : tokenKindName(expectedKind));
@@ -423,6 +431,7 @@ std::string CVELTParser::parseLoopVariableName()
 {
     // loop-variable := "(" loop-variable ")" | "$" identifier
     if (isSymbol(W_LPAREN)) {
+        NestingLevel level(*this);
         nextToken();
         std::string name = parseLoopVariableName();
         expectWord(W_RPAREN, ")");
@@ -467,30 +476,34 @@ const std::string& CVELTParser::readScriptName(std::string& joined)
 
 uint32_t variableGeneration = 1;
 
+namespace {
+
+// The table of a name's scope: S system, G global, L the parser's local
+// table, others the given member table or the run table.
+VELTVarTable& scopeTable(CVELTParser& parser, const std::string& name, VELTVarTable* members = nullptr)
+{
+    switch (name.empty() ? '\0' : name[0]) {
+    case 'S': return systemVariables;
+    case 'G': return globalVariables;
+    case 'L': return parser.localTable;
+    default: return members ? *members : parser.runTable;
+    }
+}
+
+} // namespace
+
 CVELTVariable* findVariable(CVELTParser& parser, const std::string& name, VELTVarTable* members)
 {
-    VELTVarTable* table;
-    switch (name.empty() ? '\0' : name[0]) {
-    case 'S': table = &systemVariables; break;
-    case 'G': table = &globalVariables; break;
-    case 'L': table = &parser.localTable; break;
-    default: table = members ? members : &parser.runTable; break;
-    }
-    auto found = table->find(name);
-    return found == table->end() || found->second.unused ? nullptr : &found->second;
+    VELTVarTable& table = scopeTable(parser, name, members);
+    auto found = table.find(name);
+    return found == table.end() || found->second.unused ? nullptr : &found->second;
 }
 
 CVELTVariable* CVELTParser::findRecord(const std::string& name)
 {
-    VELTVarTable* table;
-    switch (name.empty() ? '\0' : name[0]) {
-    case 'S': table = &systemVariables; break;
-    case 'G': table = &globalVariables; break;
-    case 'L': table = &localTable; break;
-    default: table = &runTable; break;
-    }
-    auto found = table->find(name);
-    return found == table->end() ? nullptr : &found->second;
+    VELTVarTable& table = scopeTable(*this, name);
+    auto found = table.find(name);
+    return found == table.end() ? nullptr : &found->second;
 }
 
 CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int type)
@@ -507,8 +520,7 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
             variable.members = std::make_shared<VELTVarTable>();
         return variable;
     }
-    VELTVarTable& table = scope == 'G' ? globalVariables : scope == 'L' ? parser.localTable : parser.runTable;
-    auto [entry, inserted] = table.try_emplace(name);
+    auto [entry, inserted] = scopeTable(parser, name).try_emplace(name);
     if (!inserted && !entry->second.unused)
         parser.error(4096, "变量 %s 已经存在。", name.c_str());
     CVELTVariable& variable = entry->second;

@@ -35,6 +35,31 @@ enum VELTWord : uint8_t {
 
 class CVELTParser;
 
+// The speed layer: what makes loops and repeated runs cheap, and what it rests on.
+// - Tokens: a text is scanned once per load; every cache below lives on a
+//   token and so dies with the text (the next load or reset).
+// - A variable look-up is kept on its identifier token with two counts: the
+//   parser's run count (runGeneration_, raised when its run table loses
+//   entries, that is by reset) and the program's table count
+//   (variableGeneration, raised when S, G or L entries may go, that is when a
+//   table is emptied).  This holds because no table erases entries one by one:
+//   a declaration replaces an entry in place, and the end of a run marks its
+//   run-table records unused (clearRunTable) instead of erasing them; and
+//   because references into an unordered_map survive inserts.  Whoever erases
+//   an entry must raise the matching count.
+// - An unused record stands for no variable; the next declaration of its name
+//   takes it (vacantRecord), as do the arguments of a call (the records of
+//   参数1, 参数2, ... found once per text) and 结果 (resultRecord_).
+// - A call's target is kept on its name token while scriptGeneration is
+//   unchanged; it is raised whenever names may resolve anew (aliases read,
+//   parser cache cleared), and only those steps delete cached parsers, so the
+//   parser kept with the target is alive while the count matches.
+// - Argument lists are kept per call depth and reused with their slots.
+// - Collections take large arrays from a pool that keeps released blocks of
+//   64 KB to 64 MB for the next run; the pool is never destroyed.
+// The grammar check (checkOnly) looks up no variable; it resolves calls as a
+// run does.
+
 // What a call's name was found to be, kept on the name's token.
 struct VELTCallCache {
     uint32_t generation = 0; // scriptGeneration when found
@@ -51,13 +76,29 @@ struct VELTToken {
     double number = 0;        // value of a number literal
     std::string text;
     // The entry an identifier named when last looked up, valid while both
-    // generations below still match (see variableGeneration); it may be an
+    // counts below still match (see the speed layer above); it may be an
     // unused record of the run table, which stands for no variable.
     mutable CVELTVariable* cachedVariable = nullptr;
     mutable uint32_t cachedRun = 0;
     mutable uint32_t cachedTables = 0;
     mutable std::unique_ptr<VELTCallCache> call;
 };
+
+// How deeply the runs in progress may nest, all scripts together: each
+// parenthesis (of any expression, display list, argument or loop variable),
+// unary operator, index, collection literal, block or statement body and
+// script call is one level; a plain operand or statement is none.  Scripts
+// are data: nesting past the limit is a script error (4096), never a stack
+// overflow.  No script written by hand comes near it, and at it the stack
+// holds about 2.5 MB in a build with the sanitizers (less in the others).
+constexpr int32_t kMaxScriptNesting = 1000;
+// The nesting of the runs in progress.
+extern int32_t scriptNesting;
+
+// Called at every pass of a loop (每当, 对每一个) of a run, never by the grammar
+// check: the program hands in its busy guard, so that a loop that never ends
+// still lets the window be closed.  Null: nothing is called.
+extern void (*scriptLoopPassHook)();
 
 // Counts changes that may remove entries from the program-wide variable
 // tables (emptying them); cached look-ups of older counts are not used.
@@ -245,6 +286,20 @@ public:
     CVELTVariable* findResult();
 
 private:
+    // One level of nesting while it lives (see kMaxScriptNesting).
+    class NestingLevel {
+    public:
+        explicit NestingLevel(CVELTParser& parser)
+        {
+            if (++scriptNesting > kMaxScriptNesting)
+                parser.refuseNesting();
+        }
+        ~NestingLevel() { --scriptNesting; }
+        NestingLevel(const NestingLevel&) = delete;
+        NestingLevel& operator=(const NestingLevel&) = delete;
+    };
+    [[noreturn]] void refuseNesting();
+
     bool isSymbol(VELTWord word) const { return token_->word == word && token_->kind != TOKEN_STRING; }
     bool isWord(VELTWord word) const { return token_->word == word; }
     void scanText();

@@ -66,6 +66,7 @@ void CVELTParser::parseStatementList()
 void CVELTParser::parseBlockOrStatement()
 {
     // block-or-statement := "{" statement-list "}" | statement
+    NestingLevel level(*this);
     if (isSymbol(W_LBRACE)) {
         expectWord(W_LBRACE, "{");
         parseStatementList();
@@ -181,6 +182,7 @@ void CVELTParser::parseDisplayItem()
     int kind = token_->kind;
     VELTWord word = kind == TOKEN_STRING ? W_NONE : VELTWord(token_->word);
     if (word == W_LPAREN) {
+        NestingLevel level(*this);
         nextToken();
         parseDisplayList();
         expectWord(W_RPAREN, ")");

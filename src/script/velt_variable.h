@@ -31,8 +31,10 @@ struct CollectionStorageAllocator {
 
 // A collection: a map from real keys to real values.  Keys are compared as
 // reals (+0 and -0 are one key).  Entries are visited in the order they were
-// first inserted.  Open addressing over a dense entry list keeps look-ups
-// and inserts cheap for the loops of scripts.
+// first inserted (on purpose: a loop over a collection and its printout come
+// out the same on every run and machine, which a hash order would not).
+// Open addressing over a dense entry list keeps look-ups and inserts cheap for
+// the loops of scripts.
 class VELTCollection {
 public:
     struct Entry {
@@ -186,6 +188,15 @@ CVELTVariable& createVariable(const std::string& name, int type, VELTVarTable& t
 VELTCollection unionCollections(const VELTCollection& a, const VELTCollection& b);
 VELTCollection subtractCollections(const VELTCollection& a, const VELTCollection& b);
 VELTCollection intersectCollections(const VELTCollection& a, const VELTCollection& b);
+
+// Two numbers closer than this are equal; a number at least this far from 0
+// is true (conditions, 且, 或) and a divisor closer to 0 is refused.
+constexpr double kTolerance = 0.0001;
+
+inline bool isTrue(double value)
+{
+    return value >= kTolerance || value <= -kTolerance;
+}
 
 // Rounds to the nearest integer, halves away from zero.
 inline double roundHalfAway(double value)

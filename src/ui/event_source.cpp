@@ -10,11 +10,15 @@
 #include <vector>
 
 bool gameQuitting = false;
+uint64_t eventLoopPasses = 0;
 void (*quitRequestHandler)() = throwGameQuit;
+volatile std::sig_atomic_t quitSignalReceived = 0;
+
+EventSourceFactory eventSourceFactory = nullptr;
 
 CZYREvent* createEventSource()
 {
-    return new CEventSDL();
+    return eventSourceFactory != nullptr ? eventSourceFactory() : new CEventSDL();
 }
 
 namespace {
@@ -190,6 +194,9 @@ void CZYREvent::run()
     } forget{stop, this};
 
     while (!gameQuitting) {
+        ++eventLoopPasses;
+        if (quitSignalReceived)
+            throwGameQuit();
         const uint32_t now = getTicks();
         tickTimers(now);
         while (!stop && !gameQuitting && pollEvent())
@@ -223,6 +230,12 @@ void CZYREvent::drainOne(uint32_t now, bool* stop)
     case MSG_WINDOW:
         if (ScreenRoot)
             dispatch(ScreenRoot, stop);
+        break;
+    case MSG_QUIT:
+        // The question may run loops that delete this source: nothing of it
+        // is used after the call.
+        if (quitRequestHandler)
+            quitRequestHandler();
         break;
     default:
         break;
@@ -268,6 +281,24 @@ void CZYREvent::tickTimers(uint32_t now)
         else
             node = timer->getLayerNode()->next;
     }
+}
+
+int takeQuitRequests()
+{
+    // A signal ends the game without a question, as it does at a loop pass.
+    if (quitSignalReceived)
+        throwGameQuit();
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return 0;
+    SDL_PumpEvents();
+    int taken = 0;
+    SDL_Event request;
+    while (SDL_PeepEvents(&request, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+        ++taken;
+        if (quitRequestHandler)
+            quitRequestHandler();
+    }
+    return taken;
 }
 
 // ---------------------------------------------------------------------------
@@ -353,8 +384,6 @@ bool CEventSDL::translate()
     case SDL_QUIT:
         e.type = MSG_QUIT;
         e.code = 0;
-        if (quitRequestHandler)
-            quitRequestHandler();
         return true;
     case SDL_VIDEORESIZE:
         e.type = MSG_WINDOW;

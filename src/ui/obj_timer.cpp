@@ -32,10 +32,12 @@ void CObjTimer::tick(uint32_t now)
     if (!isEnabled() || interval_ == 0)
         return;
     const uint32_t t = now != 0 ? now : getTicks();
-    const uint32_t elapsed = t - start_;
-    if (elapsed < interval_)
+    // Signed: a timer made during this pass starts after the pass's time, and
+    // the clock wraps after 49 days.
+    const int32_t elapsed = int32_t(t - start_);
+    if (elapsed < 0 || uint32_t(elapsed) < interval_)
         return;
-    start_ += interval_ * (elapsed / interval_);
+    start_ += interval_ * (uint32_t(elapsed) / interval_);
 
     if (callback_) {
         callback_(this, now);

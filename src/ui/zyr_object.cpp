@@ -185,6 +185,7 @@ void ZYR_Object::destroyQuietly()
 int32_t ZYR_Object::send_message(int32_t type, int32_t code, void* data)
 {
     if (!enabled_ && kind_ != KIND_SCREEN_ROOT) {
+        // The whole 64-bit address on purpose (a 32-bit %x would cut it).
         const unsigned long long value = reinterpret_cast<uintptr_t>(data);
         if (type == MSG_KEY)
             throw ZYR_Exception(ERR_OBJECT_STATE, "状态不对，给禁用的对象传了键盘消息%d %llx。", code, value);
@@ -326,10 +327,15 @@ std::vector<uint32_t> ZYR_Object::childIds() const
 
 void ZYR_Object::draw()
 {
-    for (const ListNode* node = children_.head.next; node != &children_.tail; node = node->next) {
-        ZYR_Object* child = objectOf(node);
-        if (child->visible_)
+    // A child's draw may delete or move any object, this one too: walk a
+    // snapshot of the ids and draw only those still children here.
+    const uint32_t ownId = id_;
+    for (uint32_t childId : childIds()) {
+        ZYR_Object* child = get_object_by_id(childId);
+        if (child && child->parent_ == this && child->visible_)
             child->draw();
+        if (!is_object_alive(ownId))
+            return;
     }
 }
 
@@ -540,7 +546,7 @@ void ZYR_Object::deleteHideTimer()
 void ZYR_Object::run_modal_loop()
 {
     end_modal_loop();
-    CZYREvent* loop = new CEventSDL;
+    CZYREvent* loop = createEventSource();
     nestedLoop_ = loop;
     loop->run(); // `this` may be gone when the loop returns
 }

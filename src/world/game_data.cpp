@@ -5,22 +5,6 @@
 
 GameData gameData;
 
-const ZYR_COLOR colorShade(1, 1, 1, 95);
-const ZYR_COLOR colorPaleGold(207, 207, 175, 255);
-const ZYR_COLOR colorWhite(255, 255, 255, 255);
-const ZYR_COLOR colorRed(255, 0, 0, 255);
-const ZYR_COLOR colorGreen(0, 255, 0, 255);
-const ZYR_COLOR colorBlue(0, 0, 255, 255);
-const ZYR_COLOR colorBlack(1, 0, 0, 255);
-const ZYR_COLOR colorYellow(255, 255, 0, 255);
-const ZYR_COLOR colorMagenta(255, 0, 255, 255);
-const ZYR_COLOR colorGrey(95, 95, 95, 255);
-const ZYR_COLOR defaultBracketColors[4] = {
-    ZYR_COLOR(uint32_t(0xFF00FFFFu)),
-    ZYR_COLOR(uint32_t(0xFF00FF00u)),
-    ZYR_COLOR(uint32_t(0xFFFFFF00u)),
-    ZYR_COLOR(uint32_t(0xFFFF0000u)),
-};
 
 const StoryCollections::Binding StoryCollections::kBindings[6] = {
     {"S所有轻功", &StoryCollections::lightSkillSet},
@@ -64,7 +48,7 @@ void GameData::reset()
     playthrough = 0;
     difficulty = battleMode = 0;
     memset(reservedWords, 0, sizeof reservedWords);
-    noviceItemCount = maxArtsPerRole = knowledgeCap = playthroughBonus = 0;
+    noviceItemCount = levelCap = maxArtsPerRole = knowledgeCap = playthroughBonus = 0;
     attributeCap = 0;
 
     RelationTable.clear();
@@ -72,6 +56,13 @@ void GameData::reset()
     CompanionsMet = {};
     TaskList.clear();
     CarriedLevels.clear();
+
+    unlockedPlaythroughs = 1;
+    CycleCompanionValues.assign(kProfileCycles, {});
+    CycleRoleSnapshots.assign(kProfileCycles, {});
+    CycleBestDifficulty.assign(kProfileCycles, 0);
+    DifficultyMetRoles.clear();
+    newerProfileAnswer = 0;
 
     memset(SuitTable, 0, sizeof SuitTable);
     suitCount = 0;
@@ -158,8 +149,8 @@ void GameData::recomputeDerivedValues()
     const int64_t p = playthrough;
     maxArtsPerRole = int32_t(std::min<int64_t>(2 * p + 18, kLearnedArtSlots));
     teamCapacity = int32_t(std::min<int64_t>(2 * p + 10, kTeamSlots));
-    attributeCap = int16_t(40 * p + 959);
-    knowledgeCap = int32_t(30 * p + 170);
+    attributeCap = int16_t(std::min<int64_t>(40 * p + 959, INT16_MAX));
+    knowledgeCap = int32_t(std::min<int64_t>(30 * p + 170, INT32_MAX));
     playthroughBonus = int32_t(30 * p - 30);
 
     teamMemberCount = teamCapacity;

@@ -17,7 +17,7 @@
 #include "base/game_palette.h"
 #include "base/zyr_color.h"
 #include "files/record_files.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 
 #include <cstdint>
 #include <map>
@@ -47,6 +47,7 @@ constexpr int kSceneCapacity = 200;   // scenes with event slots and tile layers
 constexpr int kSceneEventSlots = 200;
 constexpr int kSceneLayerCount = 6;
 constexpr int kSceneMapSize = 64;
+constexpr int kProfileCycles = 5;     // cycles the new-game-plus profile keeps
 
 // Words of `GameStateWords` (the save header).  Words 17-29 carry header
 // bytes that the game only copies.
@@ -155,9 +156,10 @@ struct GameData {
     int32_t difficulty = 0;
     int32_t battleMode = 0;        // 1 turn-based, 2 half-real-time
     int32_t reservedWords[kReservedWords];
-    int32_t noviceItemCount = 0;
+    int32_t noviceItemCount = 0;   // derived: novice items obtained, at most 20
+    int32_t levelCap = 0;          // derived: the level that "the level cap" (-1) raises to
     int32_t maxArtsPerRole = 0;    // derived; at most kLearnedArtSlots
-    int16_t attributeCap = 0;      // derived
+    int16_t attributeCap = 0;      // derived; at most 32767
     int32_t knowledgeCap = 0;      // derived
     int32_t playthroughBonus = 0;  // derived
 
@@ -167,6 +169,15 @@ struct GameData {
     PlaythroughSets CompanionsMet;
     std::vector<uint16_t> TaskList;
     std::vector<int16_t> CarriedLevels;
+
+    // The new-game-plus profile: what a finished cycle (1..5, list index
+    // cycle - 1) leaves for the next playthroughs.
+    int32_t unlockedPlaythroughs = 1;
+    std::vector<std::vector<int16_t>> CycleCompanionValues;  // per cycle, values of the companions
+    std::vector<std::vector<RoleRecord>> CycleRoleSnapshots; // per cycle, the role table at its end
+    std::vector<uint32_t> CycleBestDifficulty;               // per cycle, the best difficulty finished
+    std::vector<std::set<int16_t>> DifficultyMetRoles;       // per difficulty; none before the first read
+    int32_t newerProfileAnswer = 0;                          // answer to the newer-profile question
 
     // 7. Texts, event scripts and picture sets (filled at start-up).
     IdxGrpPair TalkTexts;          // NUL-terminated GBK texts by talk number
@@ -262,16 +273,5 @@ struct GameData {
 extern GameData gameData;
 
 // Shared colour constants.
-extern const ZYR_COLOR colorShade;
-extern const ZYR_COLOR colorPaleGold;
-extern const ZYR_COLOR colorWhite;
-extern const ZYR_COLOR colorRed;
-extern const ZYR_COLOR colorGreen;
-extern const ZYR_COLOR colorBlue;
-extern const ZYR_COLOR colorBlack;   // red 1 keeps it apart from the colour key 0, 0, 0
-extern const ZYR_COLOR colorYellow;
-extern const ZYR_COLOR colorMagenta;
-extern const ZYR_COLOR colorGrey;
-// Defaults of the story-text bracket colours Color1..Color4, each made from one
-// packed value 0xAARRGGBB.
-extern const ZYR_COLOR defaultBracketColors[4];
+// The story-text bracket colours and their defaults are settings
+// (bracketColors, files/settings.h).

@@ -17,15 +17,37 @@ TEST(Log, ConsoleModeWritesUtf8)
     EXPECT_EQ(out, "Play music music/3.mp3\n" + utf8(u8"字符串12x解析为数字失败\n"));
 }
 
-TEST(Log, ConsoleModeCutsLongTextAndPassesBadBytes)
+TEST(Log, ConsoleModeCutsLongTextAndShowsBadBytesEscaped)
 {
     logToFile = false;
     std::string longText(30000, 'x');
+    std::string badLine(20000, '\xFF');
     testing::internal::CaptureStdout();
     writeLog("%s", longText.c_str());
-    writeLog("\xFF\xFF|\n"); // not GBK: shown as '?' and the rest goes on
+    writeLog("\xFF\xFF|\n"); // not GBK: shown escaped and the rest goes on
+    writeLog("%s\n", badLine.c_str());
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, std::string(20479, 'x') + "??|\n");
+    std::string escapedLine;
+    for (int i = 0; i < 20000; ++i)
+        escapedLine += "\\xFF";
+    EXPECT_EQ(out, std::string(20479, 'x') + "\\xFF\\xFF|\n" + escapedLine + "\n");
+}
+
+TEST(Log, TheConsoleWriterPrintsUtf8UncutWhateverTheLogMode)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    logToFile = true;
+    openLogFile();
+    const std::string longText(30000, 'x');
+    testing::internal::CaptureStdout();
+    writeConsole("最新的版本信息是 %s\n", "V3.40");
+    writeConsole("%s|\n", longText.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    closeLogFile();
+    logToFile = false;
+    EXPECT_EQ(out, utf8(u8"最新的版本信息是 V3.40\n") + longText + "|\n");
+    EXPECT_EQ(dir.read("output.log"), ""); // the log file gets none of it
 }
 
 TEST(Log, FileModeStampsOnlyLineStartsAndKeepsGbk)

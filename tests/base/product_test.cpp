@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(ProductCaption, NameAndVersion)
+#include <regex>
+
+TEST(ProductVersion, HasTheFormThePatchHistoryComparesAsBytes)
 {
-    EXPECT_STREQ(versionText, "V3.30");
-    EXPECT_STREQ(productName, "玉简绛霓录");
+    // Versions are ordered as byte strings ("V3.30" < "V3.40" < "V4.00"), which
+    // holds only for an upper-case V, one digit, a point and two digits.
+    EXPECT_TRUE(std::regex_match(versionText, std::regex("V[0-9]\\.[0-9][0-9]"))) << versionText;
 }

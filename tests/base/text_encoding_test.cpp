@@ -109,6 +109,31 @@ TEST(TextEncoding, ConversionStopsAtUnconvertibleBytes)
     EXPECT_EQ(convertInto(utf8ToGbk, "ok" + bytes({0xC3, 0x28}), 64), "ok");
 }
 
+TEST(TextEncoding, MessageTextShowsBytesThatDoNotConvertAndGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "Open pak/a.pak error!", "Open pak/a.pak error!"},
+        {"GBK", "中文", utf8(u8"中文")},
+        {"invalid GBK pair", "ab" + bytes({0xFF, 0xFE}) + "cd", "ab\\xFF\\xFEcd"},
+        {"lead byte cut off at the end", "ab" + bytes({0xD6}), "ab\\xD6"},
+        {"invalid pair after a character", "中" + bytes({0x81, 0x20}) + "x", utf8(u8"中") + "\\x81 x"},
+        {"empty", "", ""},
+        {"a whole line of them", std::string(20000, '\xFF'), [] {
+             std::string out;
+             for (int i = 0; i < 20000; ++i)
+                 out += "\\xFF";
+             return out;
+         }()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gbkToUtf8Escaped(c.source.c_str()), c.expected) << c.name;
+}
+
 TEST(TextEncoding, UnknownEncodingLeavesTheDestinationEmpty)
 {
     char out[8];
@@ -150,6 +175,17 @@ TEST_F(ChineseConversion, Big5TakesTheFormsBig5Holds)
     EXPECT_EQ(convertInto(big5ToSimplifiedGbk, nameBig5, 2 * nameBig5.size() + 1), name);
 }
 
+TEST_F(ChineseConversion, TheBig5PairOnUtf8KeepsEveryCharacter)
+{
+    EXPECT_EQ(big5PairToTraditionalUtf8(utf8(u8"为着简体")), utf8(u8"為著簡體"));
+    EXPECT_EQ(big5PairToSimplifiedUtf8(utf8(u8"當歸與虛弱")), utf8(u8"当归与虚弱"));
+    // A character outside GBK and Big5 stays.
+    EXPECT_EQ(big5PairToTraditionalUtf8(utf8(u8"\U0001F600后")), utf8(u8"\U0001F600後"));
+    EXPECT_EQ(big5PairToSimplifiedUtf8(""), "");
+    closeChineseConverters();
+    EXPECT_EQ(big5PairToTraditionalUtf8(utf8(u8"简体")), utf8(u8"简体"));
+}
+
 TEST_F(ChineseConversion, SmallDestinationKeepsWholeCharacters)
 {
     EXPECT_EQ(convertInto(toTraditionalGbk, kSimplifiedGbk, 5), kTraditionalGbk.substr(0, 4));
@@ -184,6 +220,22 @@ TEST(TextEncoding, UnicodeTextOfOneCharacter)
     uint16_t small[2] = {0xABAB, 0xABAB};
     toUnicodeText("\xD6\xD0", small, sizeof small);
     EXPECT_EQ(small[1], 0);
+}
+
+TEST(TextEncoding, AConversionCutShortOrStoppedLeavesNothingForTheNext)
+{
+    uint16_t small[2];
+    toUnicodeText("\xD6\xD0", small, sizeof small); // no room for the character
+    char bad[8];
+    convertEncoding("gbk", "utf8", "a\xFF\xFF" "b", 4, bad, sizeof bad); // stops at the damaged bytes
+    EXPECT_STREQ(bad, "a");
+    uint16_t units[4];
+    toUnicodeText("\xD6\xD0", units, sizeof units);
+    EXPECT_EQ(units[0], 0xFEFF); // from the initial state: the byte-order mark again
+    EXPECT_EQ(units[1], 0x4E2D);
+    char utf8[8];
+    EXPECT_EQ(gbkToUtf8("\xD6\xD0", utf8, sizeof utf8), 3u);
+    EXPECT_STREQ(utf8, "\xE4\xB8\xAD");
 }
 
 TEST_F(ChineseConversion, UnicodeTextFollowsTheLanguageSetting)

@@ -1,11 +1,15 @@
 #include "files/atomic_file_writer.h"
 
+#include "files/call_recorder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +17,23 @@ mode_t modeOf(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+bool isLink(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string realPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : "";
+}
+
+size_t entriesIn(const std::string& folder)
+{
+    return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
 } // namespace
@@ -45,4 +66,83 @@ TEST(AtomicFileWriter, AnUnfinishedWriteLeavesNothingBehind)
     }
     EXPECT_EQ(dir.read("save.zx"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(AtomicFileWriter, TheFileIsFlushedThenRenamedThenItsFolderIsFlushed)
+{
+    TempDir dir;
+    dir.makeDir("save");
+    const std::string folder = realPath(dir.file("save"));
+    CallRecorder recorder;
+    ASSERT_TRUE(writeFileAtomically(dir.file("save/slot1.zx"), "new", 3));
+
+    std::vector<std::string> steps;
+    for (const RecordedCall& call : recorder.calls) {
+        if (call.name == "fsync" && !call.folder)
+            steps.push_back("file flushed");
+        else if (call.name == "rename" && call.path == folder + "/slot1.zx")
+            steps.push_back("renamed");
+        else if (call.name == "fsync" && call.folder && call.path == folder)
+            steps.push_back("folder flushed");
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"file flushed", "renamed", "folder flushed"}));
+}
+
+TEST(AtomicFileWriter, ALinkStaysALinkAndTheFileItLeadsToIsReplaced)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it points to
+        const char* written;                                    // the path written
+        const char* replaced;                                   // the file that gets the bytes
+    };
+    const Case cases[] = {
+        {"a link into another folder", {{"config.xml", "real/config.xml"}}, "config.xml", "real/config.xml"},
+        {"a chain of two links", {{"a.cfg", "b.cfg"}, {"b.cfg", "real/c.cfg"}}, "a.cfg", "real/c.cfg"},
+        {"a link inside a folder, relative to it", {{"real/d.cfg", "e.cfg"}}, "real/d.cfg", "real/e.cfg"},
+        {"an absolute link", {{"f.cfg", "@real/g.cfg"}}, "f.cfg", "real/g.cfg"},
+        {"a link to a file not made yet", {{"h.cfg", "real/new.cfg"}}, "h.cfg", "real/new.cfg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.makeDir("real");
+        for (const auto& [name, target] : c.links) {
+            std::string to = target[0] == '@' ? dir.file(target.substr(1)) : target;
+            ASSERT_EQ(symlink(to.c_str(), dir.file(name).c_str()), 0);
+        }
+        if (std::string(c.replaced) != "real/new.cfg") {
+            dir.write(c.replaced, "old");
+            ASSERT_EQ(chmod(dir.file(c.replaced).c_str(), 0640), 0);
+        }
+        ASSERT_TRUE(writeFileAtomically(dir.file(c.written), "new", 3));
+        EXPECT_TRUE(isLink(dir.file(c.written)));
+        EXPECT_EQ(dir.read(c.written), "new");
+        EXPECT_EQ(dir.read(c.replaced), "new");
+        if (std::string(c.replaced) != "real/new.cfg") {
+            EXPECT_EQ(modeOf(dir.file(c.replaced)), 0640u);
+        }
+        EXPECT_EQ(entriesIn(dir.file("real")), std::string(c.written) == "real/d.cfg" ? 2u : 1u)
+            << "no temporary file is left";
+    }
+}
+
+TEST(AtomicFileWriter, TheUmaskIsLeftAloneAndStillAppliesToANewFile)
+{
+    // The umask is the whole process's: changing it, even for a moment, races
+    // with the threads of the sound and the dialogs that create files.
+    TempDir dir;
+    const mode_t masks[] = {022, 077, 002};
+    for (mode_t mask : masks) {
+        mode_t previous = umask(mask);
+        std::string name = "fresh" + std::to_string(mask) + ".cfg";
+        {
+            CallRecorder recorder;
+            ASSERT_TRUE(writeFileAtomically(dir.file(name), "x", 1));
+            for (const RecordedCall& call : recorder.calls)
+                EXPECT_NE(call.name, "umask");
+        }
+        umask(previous);
+        EXPECT_EQ(modeOf(dir.file(name)), 0666u & ~mask) << std::oct << mask;
+    }
 }

@@ -2,6 +2,7 @@
 #include "files/file_scrambler.h"
 #include "files/file_services.h"
 
+#include "support/archive_entries.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -72,15 +73,6 @@ protected:
         if (log)
             *log = captured;
         return result;
-    }
-
-    // The entries of an archive as (name, bytes) pairs.
-    static std::vector<std::pair<std::string, std::string>> entries(const CFileCompress& archive)
-    {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (int32_t i = 0; i < archive.count(); ++i)
-            out.emplace_back(archive.entryName(i), std::string(archive.entryData(i), archive.entrySize(i)));
-        return out;
     }
 
     TempDir dir;
@@ -156,9 +148,6 @@ TEST_F(CompressedFileTest, DamagedDocumentsAreRefused)
         {"size above the limit", stored.substr(0, 20) + le32(kCompressedDataLimit + 1) + stored.substr(24),
          u8"已损坏"},
         {"stored payload shorter than its size", stored.substr(0, stored.size() - 1), u8"已损坏"},
-        {"compressed size more than the block can hold", packed.substr(0, 20) + le32(kCompressedDataLimit) +
-                                                            packed.substr(24),
-         u8"容纳不下"},
         {"compressed size larger than the block", packed.substr(0, 20) + le32(uint32_t(data.size() + 1)) +
                                                       packed.substr(24),
          u8"错误：解压"},
@@ -171,10 +160,9 @@ TEST_F(CompressedFileTest, DamagedDocumentsAreRefused)
     // Cut at every header field and inside the payload.
     for (size_t cut : {size_t(1), size_t(17), size_t(18), size_t(19), size_t(20), size_t(23)})
         cases.push_back({"stored cut at " + std::to_string(cut), stored.substr(0, cut), u8"不是可识别的压缩文档"});
-    // (Cut right after the header, nothing is left to hold the declared size.)
-    for (size_t cut = 24; cut + 2 < packed.size(); cut += 3)
-        cases.push_back({"compressed cut at " + std::to_string(cut), packed.substr(0, cut),
-                         cut == 24 ? u8"容纳不下" : u8"错误：解压"});
+    cases.push_back({"compressed payload missing", packed.substr(0, 24), u8"已损坏"});
+    for (size_t cut = 27; cut + 2 < packed.size(); cut += 3)
+        cases.push_back({"compressed cut at " + std::to_string(cut), packed.substr(0, cut), u8"错误：解压"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +209,7 @@ TEST_F(CompressedFileTest, ArchivesRoundTripInEveryForm)
         CFileCompress back;
         back.addEntry("stale", "x", 1);
         EXPECT_EQ(load(back, "a.zx"), 14);
-        EXPECT_EQ(entries(back), entries(archive));
+        EXPECT_EQ(entriesOf(back), entriesOf(archive));
     }
 }
 
@@ -270,7 +258,7 @@ TEST_F(CompressedFileTest, EmptyAndLargeArchivesLoadBack)
     }
     ASSERT_GT(large.saveArchive("large.zx", true, true), 0);
     EXPECT_EQ(load(back, "large.zx"), total);
-    EXPECT_EQ(entries(back), entries(large));
+    EXPECT_EQ(entriesOf(back), entriesOf(large));
 }
 
 TEST_F(CompressedFileTest, EntriesAreReplacedFoundAndRemovedByExactName)
@@ -279,7 +267,7 @@ TEST_F(CompressedFileTest, EntriesAreReplacedFoundAndRemovedByExactName)
     archive.addEntry("a", "1", 1);
     archive.addEntry("b", "2", 1);
     archive.addEntry("a", "33", 2);
-    EXPECT_EQ(entries(archive), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
+    EXPECT_EQ(entriesOf(archive), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
     EXPECT_TRUE(archive.contains("a"));
     EXPECT_FALSE(archive.contains("A"));
     // Replacing an entry by its own bytes works: they are copied first.
@@ -315,7 +303,7 @@ TEST_F(CompressedFileTest, EntriesAreReplacedFoundAndRemovedByExactName)
     ASSERT_EQ(loaded.findEntry("x", data, size), 0);
     EXPECT_EQ(std::string(data, size), "first");
     loaded.removeEntry("x");
-    EXPECT_EQ(entries(loaded), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
+    EXPECT_EQ(entriesOf(loaded), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "33"}}));
     loaded.clear();
     EXPECT_EQ(loaded.count(), 0);
 }
@@ -390,21 +378,57 @@ TEST_F(CompressedFileTest, DamagedArchivesAreRefused)
     }
 }
 
-TEST_F(CompressedFileTest, CompressedArchivesDeclaringMoreThanTheirBlockCanHoldAreRefused)
+TEST_F(CompressedFileTest, DeclaredSizesBeyondWhatTheCompressedBytesCanHoldAreRefusedBeforeDecoding)
 {
+    // A few bytes of LZMA never decode to hundreds of MiB: such a size is
+    // refused as damage before anything that large is set aside for it.
+    const std::string small = "a short text";
+    ASSERT_GT(writeCompressedDocument(small.data(), int32_t(small.size()), "doc.zml", true, false), 0);
+    const std::string document = dir.read("doc.zml");
     CFileCompress archive;
     archive.addEntry("ab", "xyz", 3);
     archive.addEntry("c", "", 0);
     ASSERT_GT(archive.saveArchive("packed.zx", true, false), 0);
-    std::string packed = dir.read("packed.zx");
-    // The sizes (offset 42, as in the plain form) claim 2 x 100 MiB for a block of a few bytes.
-    packed.replace(42, 8, le32(100u << 20) + le32(100u << 20));
-    dir.write("bad.zx", packed);
-    CFileCompress target;
-    std::string log;
-    EXPECT_EQ(load(target, "bad.zx", &log), -1);
-    EXPECT_NE(log.find(utf8(u8"容纳不下")), std::string::npos) << log;
-    EXPECT_EQ(target.count(), 0);
+    const std::string packed = dir.read("packed.zx");
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool isDocument;
+    };
+    const Case cases[] = {
+        {"document declaring 256 MiB", document.substr(0, 20) + le32(kCompressedDataLimit) + document.substr(24), true},
+        {"document declaring 8 MiB", document.substr(0, 20) + le32(8u << 20) + document.substr(24), true},
+        // Sizes at offset 42 (the header is not compressed).
+        {"archive declaring 200 MiB", packed.substr(0, 42) + le32(200u << 20) + packed.substr(46), false},
+        {"archive declaring 8 MiB", packed.substr(0, 42) + le32(8u << 20) + packed.substr(46), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 100u);
+        dir.write("big", c.bytes);
+        std::string log;
+        if (c.isDocument) {
+            EXPECT_EQ(readDocument("big", &log), std::nullopt);
+        } else {
+            CFileCompress target;
+            EXPECT_EQ(load(target, "big", &log), -1);
+            EXPECT_EQ(target.count(), 0);
+        }
+        EXPECT_NE(log.find(utf8(u8"文件 big 已损坏：")), std::string::npos) << log;
+        EXPECT_EQ(log.find(utf8(u8"解压")), std::string::npos) << "refused before decoding: " << log;
+    }
+
+    // What LZMA packs best still loads: 16 MiB of zeros are about 2.5 KB.
+    const std::string zeros(16u << 20, '\0');
+    ASSERT_GT(writeCompressedDocument(zeros.data(), int32_t(zeros.size()), "zeros.zml", true, true), 0);
+    EXPECT_LT(dir.read("zeros.zml").size(), 4096u);
+    EXPECT_EQ(readDocument("zeros.zml"), zeros);
+    CFileCompress zeroArchive;
+    zeroArchive.addEntry("z", zeros.data(), uint32_t(zeros.size()));
+    ASSERT_GT(zeroArchive.saveArchive("zeros.zx", true, true), 0);
+    CFileCompress loaded;
+    EXPECT_EQ(load(loaded, "zeros.zx"), int32_t(zeros.size()));
 }
 
 TEST_F(CompressedFileTest, TruncatedOrFlippedCompressedArchivesNeverLoadWrongData)
@@ -427,7 +451,7 @@ TEST_F(CompressedFileTest, TruncatedOrFlippedCompressedArchivesNeverLoadWrongDat
             int32_t result = load(back, "cut.zx");
             if (result >= 0) {
                 EXPECT_TRUE(flags.compress && cut + 8 > good.size());
-                EXPECT_EQ(entries(back), entries(archive));
+                EXPECT_EQ(entriesOf(back), entriesOf(archive));
             }
         }
         std::string flipped = good;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +123,30 @@ TEST_F(FileServicesTest, ExistenceIsCachedExceptForSavesAndReplays)
     EXPECT_TRUE(fileExists("later.txt"));
     std::remove("later.txt");
     EXPECT_TRUE(fileExists("later.txt")); // a true result is cached as well
+}
+
+TEST_F(FileServicesTest, ExistenceAgreesWithReading)
+{
+    dir.makeDir("folder");
+    dir.makeDir("packed.txt.d");
+    ASSERT_EQ(symlink("loop.txt", dir.file("loop.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere.txt", dir.file("dangling.txt").c_str()), 0);
+    struct Case {
+        const char* path;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"both.txt", true},      {"packed.txt", true},    {"absent.txt", false}, {"folder", false},
+        {"packed.txt.d", false}, {"loop.txt", false},     {"dangling.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        clearFileExistsCache();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(whole(c.path).has_value(), c.readable);
+        EXPECT_EQ(fileExists(c.path), c.readable);
+        testing::internal::GetCapturedStdout();
+    }
 }
 
 TEST(FileServicesWithoutPacks, ReadTheDiskOnly)

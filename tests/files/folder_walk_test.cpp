@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -50,4 +52,52 @@ TEST(WalkDirectory, SymbolicLinkLoopsAreWalkedOnce)
     ASSERT_EQ(symlink("sub/b.txt", "top/link.txt"), 0);
 
     EXPECT_EQ(walked("top", true), (std::vector<std::string>{"top/a.txt", "top/link.txt", "top/sub/b.txt"}));
+}
+
+namespace {
+
+size_t openDescriptors()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(WalkDirectory, AFolderIsClosedWhenTheVisitThrows)
+{
+    // A script syntax error thrown from the visit ends the walk at any depth.
+    TempDir dir;
+    dir.write("top.txt", "1");
+    dir.write("a/b/deep.txt", "2");
+    for (const char* thrower : {"top.txt", "deep.txt"}) {
+        SCOPED_TRACE(thrower);
+        const size_t before = openDescriptors();
+        EXPECT_THROW(walkDirectory(
+                         dir.path(),
+                         [thrower](const std::string& path) {
+                             if (path.ends_with(thrower))
+                                 throw std::runtime_error("syntax error");
+                         },
+                         true),
+                     std::runtime_error);
+        EXPECT_EQ(openDescriptors(), before);
+    }
+}
+
+TEST(ListFilesInByteOrder, SortsWholePathsAsBytesWhateverTheCreationOrder)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    // Made in an order unlike the byte order; GBK names sort after ASCII.
+    for (const char* path : {"d/\xD6\xD0.txt", "d/a/b", "d/a.txt", "d/Z", "d/B", "d/a/.hidden"})
+        dir.write(path, "");
+    const std::vector<std::string> expected = {"d/B", "d/Z", "d/a.txt", "d/a/b", "d/\xD6\xD0.txt"};
+    EXPECT_EQ(listFilesInByteOrder("d", true), expected);
+    EXPECT_EQ(listFilesInByteOrder("d", false), (std::vector<std::string>{"d/B", "d/Z", "d/a.txt", "d/\xD6\xD0.txt"}));
+    EXPECT_TRUE(listFilesInByteOrder("missing", true).empty());
 }

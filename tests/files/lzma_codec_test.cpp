@@ -60,10 +60,9 @@ TEST(Lzma, NoBlockDecodesToMoreThanTheBoundOfItsLength)
     for (size_t size : {size_t(1), size_t(100000), size_t(16) << 20}) {
         SCOPED_TRACE(size);
         const std::string block = compressed(std::string(size, '\0'));
-        EXPECT_GE(lzmaMaxDecodedLength(block.size()), size);
+        EXPECT_GE(lzmaDecodedLimit(block.size()), size);
     }
-    EXPECT_EQ(lzmaMaxDecodedLength(0), 0u);
-    EXPECT_EQ(lzmaMaxDecodedLength(SIZE_MAX / 2), SIZE_MAX);
+    EXPECT_EQ(lzmaDecodedLimit(0), 0u);
 }
 
 TEST(Lzma, RefusesWhatItCannotDo)

@@ -316,6 +316,63 @@ TEST_F(PakArchiveTest, BuilderSkipsCommentsAndEmptyLinesAndWalksFolders)
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(PakArchiveTest, BuilderNeverPacksItsOwnOutput)
+{
+    ScopedChdir inDir(dir.path());
+    dir.write("data/a.txt", "A");
+    dir.write("data/sub/b.txt", "BB");
+    struct Case {
+        const char* list;
+        const char* output;
+        uint32_t entries;
+    };
+    const Case cases[] = {
+        {"data\n", "data/out.pak", 2},                   // the output lies in a listed folder
+        {"data/a.txt\ndata/out.pak\n", "data/out.pak", 1}, // the output is listed itself
+        {"data\n", "./data/sub/../out.pak", 2},          // named another way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list + std::string(" -> ") + c.output);
+        std::remove("data/out.pak");
+        dir.write("list.txt", c.list);
+        std::string first;
+        for (int build = 0; build < 3; ++build) {
+            clearFileExistsCache();
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(CPakArchive::buildPakFile("list.txt", c.output));
+            testing::internal::GetCapturedStdout();
+            if (build == 0)
+                first = dir.read("data/out.pak");
+            else
+                EXPECT_EQ(dir.read("data/out.pak"), first) << "build " << build;
+        }
+        EXPECT_EQ(first.substr(36, 4), le32(c.entries));
+    }
+}
+
+TEST_F(PakArchiveTest, BuilderStoresAFoldersFilesInByteOrderOfTheirPaths)
+{
+    ScopedChdir inDir(dir.path());
+    for (const char* path : {"data/z.txt", "data/\xD6\xD0.txt", "data/a/b.txt", "data/a.txt", "data/B.txt"})
+        dir.write(path, path);
+    dir.write("first.txt", "1");
+    dir.write("list.txt", "first.txt\ndata\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CPakArchive::buildPakFile("list.txt", "out.pak"));
+    testing::internal::GetCapturedStdout();
+
+    // List order first, then the folder's files sorted as bytes.
+    const std::vector<std::string> order = {"first.txt", "data/B.txt", "data/a.txt", "data/a/b.txt",
+                                            "data/z.txt", "data/\xD6\xD0.txt"};
+    const std::string bytes = dir.read("out.pak");
+    ASSERT_EQ(bytes.substr(36, 4), le32(uint32_t(order.size())));
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string hash = bytes.substr(kPakHeaderSize + i * kPakIndexEntrySize, 4);
+        EXPECT_EQ(hash, le32(CPakArchive::pakNameHash(CPakArchive::normalizePakName(order[i].c_str()).c_str())))
+            << "entry " << i << " should be " << order[i];
+    }
+}
+
 TEST_F(PakArchiveTest, BuilderFailuresLeaveTheOldPackUntouched)
 {
     ScopedChdir inDir(dir.path());

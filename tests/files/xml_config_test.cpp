@@ -9,6 +9,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +18,17 @@ namespace {
 std::string storeFile(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录配置>\n" + body + "</绛霓录配置>\n";
+}
+
+// A store whose first key holds elements nested `levels` deep.
+std::string nestedStore(int levels)
+{
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    return storeFile("\t<Audio value=\"0\">" + open + close + "</Audio>\n");
 }
 
 class XmlConfigTest : public testing::Test {
@@ -164,6 +177,7 @@ TEST_F(XmlConfigTest, DamagedFilesAreKeptAsideAndDefaultsUsed)
         {"truncated", storeFile("\t<Audio value=\"0\" />\n").substr(0, 60), true},
         {"wrong root", "<?xml version=\"1.0\"?>\n<other>\n\t<Audio value=\"0\" />\n</other>\n", true},
         {"only a declaration", "<?xml version=\"1.0\"?>\n", true},
+        {"nested 5000 levels deep", nestedStore(5000), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,10 +250,26 @@ TEST_F(XmlConfigTest, FailedSaveKeepsTheOldFileAndIsNeverReportedAsSaved)
     EXPECT_FALSE(elsewhere.trySave());
 }
 
-TEST(XmlStringWriter, AppendsEveryByteWritten)
+TEST_F(XmlConfigTest, AFileThatExistsButCannotBeReadIsKeptAsideToo)
 {
-    xml_string_writer writer;
-    writer.write("ab", 2);
-    writer.write("\0c", 2);
-    EXPECT_EQ(writer.result, std::string("ab\0c", 4));
+    // A link that leads to itself: there, but never readable.
+    ASSERT_EQ(symlink("config.xml", dir.file("config.xml").c_str()), 0);
+    {
+        CXMLConfig config("config.xml", false);
+        EXPECT_EQ(config.getInt("Audio", 1, ""), 1);
+    }
+    struct stat aside;
+    ASSERT_EQ(lstat(dir.file("config.xml.bad").c_str(), &aside), 0);
+    EXPECT_TRUE(S_ISLNK(aside.st_mode));
+    EXPECT_EQ(dir.read("config.xml"), storeFile("\t<Audio value=\"1\" />\n"));
+}
+
+TEST_F(XmlConfigTest, DocumentsNestedWithinTheLimitAreKept)
+{
+    // The deepest real files (patch descriptions) have four levels.
+    dir.write("config.xml", nestedStore(kMaxXmlDepth - 2));
+    CXMLConfig config("config.xml", false);
+    EXPECT_FALSE(config.isModified());
+    EXPECT_EQ(config.getInt("Audio", 1, ""), 0);
+    EXPECT_FALSE(dir.exists("config.xml.bad"));
 }

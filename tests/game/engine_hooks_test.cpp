@@ -12,16 +12,24 @@
 #include "graphics/surface_factory.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "script/script_runner.h"
+#include "script/velt_parser.h"
+#include "ui/busy_guard.h"
 #include "ui/event_source.h"
 #include "world/game_data.h"
 
+#include "runners/velt_run/velt_run_core.h"
+#include "support/temp_dir.h"
 #include "support/text.h"
+#include "support/ui_harness.h"
 #include "support/x_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -129,3 +137,103 @@ TEST_F(EngineHooksTest, MouseFollowsAResizedOpenGlWindow)
     EXPECT_EQ(x, 639);
     EXPECT_EQ(y, 479);
 }
+
+namespace {
+
+// A script loop that never waits, run with the hooks the game installs.  The
+// test's own watchdog wraps the program's loop hook and ends a loop that
+// outlives what the guard allows.
+class LoopThatNeverWaits : public EngineHooksTest {
+protected:
+    static constexpr int kWatchdogPasses = 1000000;
+
+    void SetUp() override
+    {
+        EngineHooksTest::SetUp();
+        savedRoot_ = scriptRoot;
+        scripts_.write("alias.velt", "");
+        scriptRoot = scripts_.path() + "/";
+        resetScriptState();
+        ui_.emplace();
+        busyGuard.reset();
+        passes = 0;
+        programHook = scriptLoopPassHook;
+        ASSERT_NE(programHook, nullptr);
+        scriptLoopPassHook = [] {
+            if (++passes > kWatchdogPasses)
+                throw std::runtime_error("watchdog: the loop was never interrupted");
+            programHook();
+        };
+    }
+    void TearDown() override
+    {
+        scriptLoopPassHook = programHook;
+        busyGuard.reset();
+        ui_.reset();
+        resetScriptState();
+        scriptRoot = savedRoot_;
+        EngineHooksTest::TearDown();
+    }
+
+    // Runs a script text (UTF-8) and returns the error number that ended it (0: none).
+    int run(const char8_t* text)
+    {
+        CVELTParser parser;
+        const std::string script = velt_run::toGbk(utf8(text));
+        try {
+            runScriptText(parser, script.c_str(), nullptr, false);
+        } catch (ZYR_Exception& e) {
+            return e.errorNumber();
+        }
+        return 0;
+    }
+
+    static inline int passes = 0;
+    static inline void (*programHook)() = nullptr;
+    TempDir scripts_;
+    std::string savedRoot_;
+    std::optional<UiHarness> ui_;
+};
+
+TEST_F(LoopThatNeverWaits, AQuitRequestEndsTheGameAndLeavesTheOtherInputQueued)
+{
+    const struct {
+        const char* what;
+        void (*request)(UiHarness& ui);
+    } requests[] = {
+        {"the window's close button", [](UiHarness& ui) { ui.closeWindow(); }},
+        {"SIGTERM", [](UiHarness&) { std::raise(SIGTERM); }},
+    };
+    struct sigaction current = {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    ASSERT_NE(current.sa_handler, SIG_DFL) << "SDL queues SIGTERM as a quit request";
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.what);
+        passes = 0;
+        busyGuard.reset();
+        ui_->tapKey(SDLK_a);
+        r.request(*ui_);
+        EXPECT_EQ(run(u8"每当 1 的时候 { }\n"), ERR_GAME_QUIT);
+        EXPECT_EQ(passes, int(kBusySteps));
+        // The key's press and release wait for the next loop.
+        SDL_Event left[4];
+        ASSERT_EQ(SDL_PeepEvents(left, 4, SDL_GETEVENT, SDL_ALLEVENTS), 2);
+        EXPECT_EQ(left[0].type, SDL_KEYDOWN);
+        EXPECT_EQ(left[1].type, SDL_KEYUP);
+    }
+}
+
+TEST_F(LoopThatNeverWaits, ALoopThatEndsIsNeverCutShort)
+{
+    static int asked;
+    asked = 0;
+    quitRequestHandler = [] { ++asked; }; // the player answers "no"
+    ui_->closeWindow();
+    EXPECT_EQ(run(u8"$n <-- 0\n对每一个 从 1 到 250000 之中的 $i $n + <-- 1\n"
+                  u8"如果 $n != 250000 那么 $x <-- 1 / 0\n"),
+              0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(passes, 250000);
+}
+
+} // namespace

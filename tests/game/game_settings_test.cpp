@@ -8,6 +8,7 @@
 #include "files/xml_config.h"
 #include "game/startup.h"
 #include "patch/patch_config.h"
+#include "ui/message_services.h"
 
 #include "support/file_size_limit.h"
 #include "support/game_process.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -60,9 +62,11 @@ TEST_F(GameSettingsTest, LifeBarSetterStoresAndSavesAtOnce)
     setShowLifeBar(-1);
     EXPECT_EQ(ShowLifeBar, 0);
     EXPECT_EQ(fileValue("ShowLifeBar"), "0");
+    EXPECT_STREQ(statusMessageText(), "战斗时显示人物血条：关闭"); // the player is told
     setShowLifeBar(-1);
     EXPECT_EQ(ShowLifeBar, 1);
     EXPECT_EQ(fileValue("ShowLifeBar"), "1");
+    EXPECT_STREQ(statusMessageText(), "战斗时显示人物血条：开启");
     EXPECT_FALSE(UserConfig->isModified());
 }
 
@@ -148,4 +152,19 @@ TEST_F(GameSettingsTest, DamagedPatchHistoryStopsTheStartAndTheShutdownStillSave
     releaseConfigs(); // the shutdown that follows still saves the settings
     EXPECT_TRUE(dir.exists("config.xml"));
     EXPECT_EQ(dir.read(kInstalledPatchFile), history);
+}
+
+TEST_F(GameSettingsTest, UnderAFileSizeLimitTheGameLogsTheFailedWriteAndGoesOn)
+{
+    // As under "ulimit -f": the settings write fails instead of killing the game.
+    writeStartableDataFolder(dir.path());
+    const std::string before = dir.read("config.xml");
+    ASSERT_LT(before.size(), 400u);
+    GameRun run = runGameUntil(dir.path(), "game init complete", 60, 300, 15, 400);
+    EXPECT_TRUE(run.reachedMarker) << run.output;
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("File config.xml create error!"), std::string::npos) << run.output;
+    EXPECT_EQ(dir.read("config.xml"), before);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }

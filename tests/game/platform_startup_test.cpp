@@ -76,3 +76,11 @@ TEST(PlatformStartup, AStartFailureIsShownInTheErrorBox)
     GameRun run = runGame(dir);
     EXPECT_NE(run.output.find("Error: Exception caught.\nError number: 4."), std::string::npos) << run.output;
 }
+
+TEST(PlatformStartup, ANameFromADamagedPackListIsShownWholeInTheErrorBox)
+{
+    TempDir dir;
+    dir.write("pak/pak.txt", "pak/\xFF\xFEmissing.pak\n");
+    GameRun run = runGame(dir);
+    EXPECT_NE(run.output.find("Message:\nOpen pak/\\xFF\\xFEmissing.pak error!\n"), std::string::npos) << run.output;
+}

@@ -53,10 +53,8 @@ TEST_F(SurfaceTest, DarkAndBrightModesScaleEachColour)
                 second[3] = third[3] = 255;
             EXPECT_EQ(rawPixel(target->getSDLSurface(), 1, 0), second);
             EXPECT_EQ(rawPixel(target->getSDLSurface(), 2, 0), third);
-            // The key pixel stays transparent, except in the plain blit onto
-            // a surface with alpha, which composes it like any pixel.
-            const Bytes keyed = alphaTarget && c.mode == 0 ? Bytes{0, 0, 0, 255} : background;
-            EXPECT_EQ(rawPixel(target->getSDLSurface(), 0, 0), keyed) << alphaTarget;
+            // The key pixel stays transparent onto every target.
+            EXPECT_EQ(rawPixel(target->getSDLSurface(), 0, 0), background) << alphaTarget;
         }
     }
 }

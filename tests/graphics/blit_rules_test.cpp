@@ -77,8 +77,9 @@ Pixel expected(const Pixel& source, bool isKey, bool sourceHasAlpha, const Pixel
     }
     Pixel out = before;
     if (targetHasAlphaFlag) {
-        // Composition onto a surface with alpha (key pixels count as opaque
-        // without a copy).
+        // Composition onto a surface with alpha; key pixels stay out.
+        if (!copy && isKey && !sourceHasAlpha)
+            return out;
         if (a == 0)
             return out;
         if (before.a == 0 || a == 255) {

@@ -3,6 +3,8 @@
 // pictures, font sizes restored, the top-offset probe and font errors.
 #include "picture_fixture.h"
 
+#include <memory>
+
 #include "graphics/fonts.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/rich_text.h"
@@ -210,6 +212,28 @@ TEST_F(TextDrawing, SizeCodesDrawLargerAndTheFontsComeBack)
     EXPECT_EQ(large.englishFontSize, 22);
 }
 
+TEST_F(TextDrawing, ACopyDrawsItsFirstGlyphsInTheOriginalsFonts)
+{
+    CGraphSDL original(120, 60);
+    original.setChineseFont(nullptr, 40);
+    original.setEnglishFont(nullptr, 36);
+    std::unique_ptr<CGraphInterface> copy(original.clone());
+    ASSERT_NE(copy, nullptr);
+    for (auto draw : {&CGraphInterface::drawGlyphCN, &CGraphInterface::drawGlyphEN}) {
+        const char* glyph = draw == &CGraphInterface::drawGlyphCN ? "国" : "W";
+        SCOPED_TRACE(glyph);
+        original.clearRect(&original.bounds);
+        copy->clearRect(&copy->bounds);
+        (original.*draw)(10, 10, glyph, &original.bounds, &kWhite);
+        (copy.get()->*draw)(10, 10, glyph, &copy->bounds, &kWhite);
+        const ZYR_RECT ink = inkBounds(&original, whole(&original));
+        EXPECT_GT(ink.h, 24);
+        EXPECT_EQ(inkBounds(copy.get(), whole(copy.get())), ink);
+    }
+    EXPECT_EQ(copy->chineseFontSize, 40);
+    EXPECT_EQ(copy->englishFontSize, 36);
+}
+
 TEST_F(TextDrawing, InlinePicturesStandOnTheLineAndShrinkToTheBox)
 {
     writeSolidPng("wide.png", 700, 70, 30, 60, 90);
@@ -249,6 +273,30 @@ TEST_F(TextDrawing, BytesThatAreNoCharacterDrawNothingAndTheRestDraws)
     EXPECT_EQ(s.drawTextInRect(&s.bounds, "\xD6\x1E" "\xA1\x9B" "中", &kWhite, true), 6);
     EXPECT_EQ(inkBounds(&s, ZYR_RECT{0, 0, 40, 40}).w, 0);
     EXPECT_GT(inkBounds(&s, ZYR_RECT{40, 0, 60, 40}).w, 0);
+}
+
+TEST_F(TextDrawing, AFontFileReplacedOnDiskIsReadAnew)
+{
+    // Fonts are kept in memory and shared between surfaces; a file that
+    // changed is a new font.
+    auto drawA = [] {
+        CGraphSDL s(60, 60);
+        s.setChineseFont("resource/other.ttf", 40);
+        s.setEnglishFont("resource/other.ttf", 40);
+        s.drawTextInRect(&s.bounds, "A", &kWhite, true);
+        return inkBounds(&s, whole(&s));
+    };
+    dir_.write("resource/other.ttf", dir_.read("resource/consola.ttf"));
+    const ZYR_RECT first = drawA();
+    EXPECT_GT(first.w, 0);
+    EXPECT_EQ(drawA().w, first.w); // the same font again
+    const std::string sans = readFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(sans.empty()) << "fonts-dejavu-core missing";
+    dir_.write("resource/other.ttf", sans);
+    const ZYR_RECT second = drawA();
+    EXPECT_GT(second.w, 0);
+    EXPECT_FALSE(second.w == first.w && second.h == first.h && second.x == first.x);
+    releaseFontPool();
 }
 
 TEST_F(TextDrawing, FontsOpenOnFirstTextAndMissingFontsAreErrors)

@@ -1,8 +1,6 @@
-// The OpenGL window surface, under an X server (SDL's x11 driver; the dummy
-// driver has no OpenGL).  The window tests run in a child process of this
-// program with the x11 driver, where the X and Mesa libraries' own
-// allocations are not counted as leaks; the parent test reports the child's
-// result.  Skipped when no display is set.
+// The OpenGL window surface, under the X server of the test command (SDL's
+// x11 driver; the dummy driver has no OpenGL).  Without a display the tests
+// skip, or fail under the test command.
 #include "surface_fixture.h"
 
 #include <GL/gl.h>
@@ -12,37 +10,23 @@
 #include <string>
 
 #include "files/xml_config.h"
+#include "graphics/graph_sdl.h"
 #include "graphics/graph_sdl_gl.h"
 #include "platform/sdl_platform.h"
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
 #include "support/temp_dir.h"
+#include "support/test_gaps.h"
 
 namespace {
-
-const char kChildMarker[] = "MIREL_OPENGL_CHILD";
-
-TEST(OpenGLBackEnd, WindowTestsPassUnderTheXServer)
-{
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
-    const ProgramResult run = runProgram(
-        {"/proc/self/exe", "--gtest_filter=OpenGLSurfaceTest.*"}, ".",
-        {std::string(kChildMarker) + "=1", "SDL_VIDEODRIVER=x11",
-         "ASAN_OPTIONS=detect_leaks=0"},
-        100);
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 3 tests"), std::string::npos) << run.output;
-}
 
 class OpenGLSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv(kChildMarker) == nullptr)
-            GTEST_SKIP() << "runs in the child of OpenGLBackEnd.WindowTestsPassUnderTheXServer";
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display";
+        if (requireDisplay().empty())
+            return;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
         resetSettingsGlobals();
         OpenGL = 1;
         // A busy X server now and then refuses a connection: try again.
@@ -70,9 +54,11 @@ protected:
         UserConfig = nullptr;
         here_.reset();
         if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            releaseFontPool();
             TTF_Quit();
             SDL_Quit();
         }
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         resetSettingsGlobals();
     }
 

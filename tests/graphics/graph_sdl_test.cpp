@@ -9,6 +9,7 @@
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
 #include "support/temp_dir.h"
+#include "support/test_gaps.h"
 #include "support/text.h"
 
 namespace {
@@ -114,6 +115,21 @@ TEST_F(SurfaceTest, SavedPngReadsBackWithTheSamePixels)
     EXPECT_EQ(rgba(back->getPixel(15, 7)), (Rgba{200, 100, 50, 255}));
 }
 
+TEST_F(SurfaceTest, PngGoesThroughAUniqueTemporaryFile)
+{
+    // Files with the names a fixed temporary name would take are not the
+    // writer's: they stay as they are, and the picture is written.
+    TempDir dir;
+    Surface s(createSurface(4, 4, 0));
+    dir.write("thumb.png.tmp", "someone else's");
+    dir.makeDir("shot.png.tmp");
+    EXPECT_EQ(s->savePNG(dir.file("thumb.png").c_str()), 0);
+    EXPECT_EQ(s->savePNG(dir.file("shot.png").c_str()), 0);
+    EXPECT_EQ(dir.read("thumb.png.tmp"), "someone else's");
+    EXPECT_EQ(dir.read("thumb.png").substr(1, 3), "PNG");
+    EXPECT_EQ(dir.read("shot.png").substr(1, 3), "PNG");
+}
+
 TEST_F(SurfaceTest, FailedPngWriteIsLoggedAndKeepsWhatWasThere)
 {
     TempDir dir;
@@ -142,8 +158,10 @@ protected:
         namespace fs = std::filesystem;
         const fs::path chinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
         const fs::path english = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-        if (!fs::exists(chinese) || !fs::exists(english))
-            GTEST_SKIP() << "fonts-wqy-microhei and fonts-dejavu-core are needed";
+        if (!fs::exists(chinese) || !fs::exists(english)) {
+            cannotRunHere("fonts-wqy-microhei and fonts-dejavu-core are needed");
+            return;
+        }
         dir_.makeDir("resource");
         fs::copy_file(chinese, dir_.file("resource/MSYH.TTF"));
         fs::copy_file(english, dir_.file("resource/consola.ttf"));

@@ -146,6 +146,92 @@ TEST_F(PictureIds, SecondDrawUsesTheCachedNormalCopyInTheNewMode)
     EXPECT_EQ(rgbAt(&clipped, 3, 2), normal);
 }
 
+TEST_F(PictureIds, HolesStayTransparentOnSurfacesWithAlphaAtEveryDraw)
+{
+    // 2 x 1: an opaque pixel and a hole.
+    const uint8_t indices[2] = {40, 0};
+    const uint8_t mask[2] = {1, 0};
+    fillPictureTable(testTables.ScenePictures, {"", encodeRLE8Pic(2, 1, 0, 0, indices, mask)});
+    SurfacePtr target(createSurface(4, 4, 1));
+    ASSERT_TRUE(target->hasAlpha());
+    const auto drawn = paletteRGB(40, 4);
+    const std::array<int, 4> opaque{drawn[0], drawn[1], drawn[2], 255};
+    // The first draw decodes the picture, the later ones blit the cached copy,
+    // in every mode and with an alpha factor.
+    const struct {
+        const char* what;
+        uint8_t alpha, mode;
+    } draws[] = {
+        {"decoded", 255, DRAW_NORMAL},
+        {"cached", 255, DRAW_NORMAL},
+        {"cached, dark", 255, DRAW_DARK},
+        {"cached, half alpha", 128, DRAW_NORMAL},
+    };
+    for (const auto& d : draws) {
+        SCOPED_TRACE(d.what);
+        target->clearRect(&target->bounds);
+        target->drawPic(1, 1, 100000001, &target->bounds, d.alpha, d.mode);
+        EXPECT_EQ(rgba(target->getPixel(2, 1)), (std::array<int, 4>{})) << "the hole";
+        if (d.alpha == 255 && d.mode == DRAW_NORMAL)
+            EXPECT_EQ(rgba(target->getPixel(1, 1)), opaque);
+        else
+            EXPECT_NE(target->getPixel(1, 1).alpha, 0);
+    }
+    EXPECT_TRUE(pictureIdCache.holds(100000001));
+}
+
+// A software surface of w x h pixels of 3 bytes over a buffer that goes on
+// past them, so that a write outside the pixels shows in the spare bytes.
+struct GuardedSurface {
+    static constexpr int kSpare = 4096;
+    GuardedSurface(int w, int h) : bytes(size_t(w) * 3 * h + kSpare, 0), target(std::make_unique<CGraphSDL>())
+    {
+        target->sdlSurface = SDL_CreateRGBSurfaceFrom(bytes.data(), w, h, 24, w * 3, 0xFF, 0xFF00, 0xFF0000, 0);
+        SDL_SetColorKey(target->sdlSurface, SDL_SRCCOLORKEY, 0);
+        target->setSize(w, h, 0);
+        pixelBytes = size_t(w) * 3 * h;
+    }
+    // Bytes past the pixels that are no longer 0.
+    int spareBytesWritten() const
+    {
+        int written = 0;
+        for (size_t i = pixelBytes; i < bytes.size(); ++i)
+            written += bytes[i] != 0;
+        return written;
+    }
+    std::vector<uint8_t> bytes;
+    size_t pixelBytes = 0;
+    std::unique_ptr<CGraphSDL> target;
+};
+
+TEST_F(PictureIds, PicturesStayInsideThePixelsWhenTheRecordedSizeIsLarger)
+{
+    fillPictureTable(testTables.ScenePictures, {"", solidPicture(16, 16, 40, 0, 0), solidPicture(16, 16, 41, 0, 0)});
+    writeSolidPng("mirel/scene_pic/00002.png", 16, 16, 200, 100, 50);
+    const struct {
+        const char* what;
+        int32_t id;
+        int draws; // the second draw of an id blits its cached copy
+    } cases[] = {
+        {"decoded", 100000001, 1},
+        {"cached", 100000001, 2},
+        {"override file", 100000002, 1},
+        {"cached override file", 100000002, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPictureCaches();
+        GuardedSurface surface(4, 4);
+        // An off-screen surface keeps its pixels; only the recorded size grows.
+        surface.target->setWindowSize(64, 64, -1);
+        ASSERT_EQ(surface.target->bounds, (ZYR_RECT{0, 0, 64, 64}));
+        for (int i = 0; i < c.draws; ++i)
+            surface.target->drawPic(0, 0, c.id, 255, DRAW_NORMAL);
+        EXPECT_EQ(surface.spareBytesWritten(), 0);
+        EXPECT_NE(rgbAt(surface.target.get(), 3, 3), (std::array<int, 3>{}));
+    }
+}
+
 TEST_F(PictureIds, OverrideFileIsDrawnAtThePicturesOffsets)
 {
     fillPictureTable(testTables.ScenePictures,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "graphics/graph_sdl_gl.h"
+#include "files/xml_config.h"
 #include "graphics/surface_factory.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +23,36 @@ TEST_F(SurfaceTest, ScreenSurfaceIsSoftwareWithoutOpenGL)
     EXPECT_EQ(static_cast<CGraphSDL*>(ScreenSurface)->isScreen, 1);
     EXPECT_EQ(ScreenSurface->getSDLSurface(), SDL_GetVideoSurface());
     EXPECT_EQ(ScreenSurface->width, 640);
+}
+
+TEST_F(SurfaceTest, WithoutOpenGLTheScreenIsSoftwareForThisRunAndTheSettingStays)
+{
+    // SDL's dummy video driver has no OpenGL, like a remote shell.
+    TempDir dir;
+    ScopedChdir here(dir.path());
+    UserConfig = new CXMLConfig("config.xml", false);
+    UserConfig->setInt("OpenGL", 1, "");
+    UserConfig->save();
+    OpenGL = 1;
+    WindowWidth = 1024;
+    WindowHeight = 768;
+    testing::internal::CaptureStdout();
+    ScreenSurface = createScreenSurface(1024, 768, 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dynamic_cast<CGraphSDLGL*>(ScreenSurface), nullptr);
+    ASSERT_NE(dynamic_cast<CGraphSDL*>(ScreenSurface), nullptr);
+    EXPECT_EQ(ScreenSurface->width, 640);
+    EXPECT_EQ(ScreenSurface->height, 480);
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 640);
+    EXPECT_EQ(OpenGL, 0);
+    EXPECT_EQ(WindowWidth, 640);
+    EXPECT_EQ(WindowHeight, 480);
+    EXPECT_EQ(log, "OpenGL cannot be used (Couldn't set the video mode: OpenGL not available); this run draws "
+                   "without it.\n");
+    delete UserConfig;
+    UserConfig = nullptr;
+    CXMLConfig saved("config.xml", false, true);
+    EXPECT_EQ(saved.getInt("OpenGL", -1, ""), 1);
 }
 
 TEST_F(SurfaceTest, ImageSurfaceIsNullForWhatCannotBeLoaded)

@@ -28,6 +28,7 @@ protected:
     {
         delete ScreenSurface;
         ScreenSurface = nullptr;
+        releaseFontPool();
         TTF_Quit();
         SDL_Quit();
         resetSettingsGlobals();

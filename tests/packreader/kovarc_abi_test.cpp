@@ -3,6 +3,7 @@
 // the DLL at work in a Windows program under wine.
 #include "pack_image.h"
 #include "support/temp_dir.h"
+#include "support/test_gaps.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,10 @@ namespace {
 const std::set<std::string> kExports = {"DestroyPack", "GetMPtr", "OpenPackFile"};
 
 // A test that cannot run for a missing tool reports itself skipped with the
-// package to install; where the test command installed every package
-// (MIREL_NO_SKIP set), the gap fails instead.
+// package to install (support/test_gaps.h).
 void missingTool(const std::string& what)
 {
-    if (const char* noSkip = std::getenv("MIREL_NO_SKIP"); noSkip && *noSkip && std::string(noSkip) != "0")
-        FAIL() << what << " (MIREL_NO_SKIP is set: the test command installs it)";
-    GTEST_SKIP() << what;
+    cannotRunHere(what);
 }
 
 std::vector<std::string> wordsOf(const std::string& line)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,17 @@ std::string description(const std::string& patches)
 std::string patchElement(const std::string& version, const std::string& text = "")
 {
     return "<补丁><基本信息 版本=\"" + version + "\"/>" + text + "</补丁>\n";
+}
+
+// Elements nested `levels` deep.
+std::string nested(int levels)
+{
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    return open + close;
 }
 
 class PatchConfigTest : public testing::Test {
@@ -268,6 +280,7 @@ TEST_F(PatchConfigTest, DamagedDescriptions)
         {"garbage", "\x01\x02 garbage \xFF"},
         {"truncated", description(patchElement("V3.30")).substr(0, 70)},
         {"wrong root", "<?xml version=\"1.0\"?>\n<其他><补丁/></其他>\n"},
+        {"nested 5000 levels deep", description(patchElement("V3.30", nested(5000)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,23 +302,45 @@ TEST_F(PatchConfigTest, DamagedDescriptions)
     }
 }
 
-TEST_F(PatchConfigTest, AnUnreadableHistoryIsKeptAsideBeforeTheTemplateReplacesIt)
+TEST_F(PatchConfigTest, AnUnreadableHistoryIsKeptAsideBeforeTheEmptyOneReplacesIt)
 {
-    // A compressed history cut short: no container, so no XML to refuse.
-    const std::string damaged = "Brevalund\xD1\xB9\xCB\xF5";
-    dir.write("gamepatch.zml", damaged);
     {
-        CPatchConfig installed("gamepatch.zml", true, true);
-        EXPECT_TRUE(installed.patchList().empty());
+        CPatchConfig history("gamepatch.zml", true, true);
+        history.addPatch(patch("V3.30"));
     }
-    EXPECT_EQ(dir.read("gamepatch.zml.bad"), damaged);
-    EXPECT_TRUE(dir.exists("gamepatch.zml")); // the template, written at deletion
-    // A fetched description is not written unless edited, so it stays where it is.
-    dir.write("updatepatch.zml", damaged);
-    {
-        CPatchConfig fetched("updatepatch.zml", true, true, CPatchConfig::Source::Fetched);
+    std::string damaged = dir.read("gamepatch.zml");
+    damaged[damaged.size() / 2] ^= 0x55; // the LZMA block no longer decodes
+    damaged[damaged.size() - 1] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"damaged block", damaged},
+        {"not a compressed document", "plain text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("gamepatch.zml.bad");
+        dir.write("gamepatch.zml", c.bytes);
+        {
+            testing::internal::CaptureStdout();
+            CPatchConfig history("gamepatch.zml", true, true);
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(history.patchList().empty());
+            EXPECT_NE(log.find("kept as gamepatch.zml.bad"), std::string::npos) << log;
+        }
+        EXPECT_EQ(dir.read("gamepatch.zml.bad"), c.bytes);
+        CPatchConfig again("gamepatch.zml", true, true);
+        EXPECT_FALSE(again.isModified()) << "an empty history was written in its place";
     }
-    EXPECT_EQ(dir.read("updatepatch.zml"), damaged);
+
+    // A fetched description that cannot be read is left as it is.
+    dir.write("updatepatch.zml", "plain text");
+    testing::internal::CaptureStdout();
+    { CPatchConfig fetched("updatepatch.zml", true, true, CPatchConfig::Source::Fetched); }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dir.read("updatepatch.zml"), "plain text");
     EXPECT_FALSE(dir.exists("updatepatch.zml.bad"));
 }
 

@@ -7,6 +7,7 @@
 #include "files/xml_config.h"
 #include "support/settings_documents.h"
 #include "support/temp_dir.h"
+#include "support/wav_file.h"
 
 #include <gtest/gtest.h>
 
@@ -16,41 +17,6 @@
 #include <string>
 
 namespace {
-
-// A PCM WAV of silence-free samples at the mixer's own format (22050 Hz,
-// 16-bit, stereo), `milliseconds` long.
-std::string makeWav(int milliseconds)
-{
-    const uint32_t frames = 22050u * uint32_t(milliseconds) / 1000u;
-    const uint32_t dataSize = frames * 4;
-    std::string wav;
-    auto put32 = [&wav](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav += char((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&wav](uint16_t v) {
-        wav += char(v & 0xFF);
-        wav += char(v >> 8);
-    };
-    wav += "RIFF";
-    put32(36 + dataSize);
-    wav += "WAVEfmt ";
-    put32(16);
-    put16(1);         // PCM
-    put16(2);         // channels
-    put32(22050);     // rate
-    put32(22050 * 4); // bytes per second
-    put16(4);         // block
-    put16(16);        // bits
-    wav += "data";
-    put32(dataSize);
-    for (uint32_t i = 0; i < frames; ++i) {
-        uint16_t sample = (i / 25) % 2 ? 0x2000 : 0xE000;
-        put16(sample);
-        put16(sample);
-    }
-    return wav;
-}
 
 void setDriver(const char* driver)
 {
@@ -282,4 +248,80 @@ TEST_F(AudioTest, VolumesDoNothingWhileAudioIsOff)
     EXPECT_EQ(SoundVolume, 3);
     EXPECT_EQ(configValue(dir.read("config.xml"), "MusicVolume"), "3");
     releaseSettingStores();
+}
+
+// After the mixer is closed (alone, with the platform, or by a reopen that SDL
+// refuses) music, sound and volume calls must not reach it: SDL_mixer keeps
+// its channel count and would write through its freed channel array.  The
+// settings still take the new volumes.
+TEST_F(AudioTest, NoCallReachesAClosedMixer)
+{
+    dir.write("resource/sound/e01.wav", makeWav(1000));
+    dir.write("click.wav", makeWav(1000));
+    dir.write("music/3.mp3", makeWav(1000));
+    enum Closing { MixerClosed, PlatformClosed, ReopenRefused };
+    for (Closing closing : {MixerClosed, PlatformClosed, ReopenRefused}) {
+        SCOPED_TRACE(closing);
+        SoundVolume = 4;
+        MusicVolume = 4;
+        start();
+        loadSoundEffects();
+        playSoundFile("click.wav");
+        ASSERT_EQ(playMusic(3), 0);
+        ASSERT_TRUE(mixerIsOpen());
+        if (closing == PlatformClosed) {
+            closePlatform();
+        } else {
+            closeMixer();
+            if (closing == ReopenRefused) {
+                setDriver("no-such-driver");
+                EXPECT_FALSE(openMixer());
+            }
+        }
+        EXPECT_FALSE(mixerIsOpen());
+        EXPECT_EQ(currentMusicNumber, -1); // closing stopped the music
+
+        testing::internal::CaptureStdout();
+        setSoundVolume(2);
+        setMusicVolume(6);
+        playSoundEffect(1);
+        playSoundFile("click.wav");
+        EXPECT_EQ(playMusic(3), 1);
+        stopMusic();
+        loadSoundEffects();
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "Play music music/3.mp3\n");
+        EXPECT_EQ(SoundVolume, 2);
+        EXPECT_EQ(MusicVolume, 6);
+
+        freeSoundEffects();
+        closePlatform();
+        setDriver("dummy");
+    }
+}
+
+// A reopened mixer plays again at the stored volumes (opening resets them).
+TEST_F(AudioTest, AReopenedMixerHasTheStoredVolumes)
+{
+    dir.write("click.wav", makeWav(1000));
+    SoundVolume = 3;
+    MusicVolume = 5;
+    start();
+    closeMixer();
+    closeMixer(); // a second close does nothing
+    ASSERT_TRUE(openMixer());
+    EXPECT_TRUE(mixerIsOpen());
+    EXPECT_EQ(Mix_Volume(kSoundChannel, -1), 48);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 80);
+    playSoundFile("click.wav");
+    EXPECT_EQ(Mix_Playing(kSoundChannel), 1);
+    // Opening an open mixer keeps it as it is.
+    EXPECT_TRUE(openMixer());
+    EXPECT_EQ(Mix_Playing(kSoundChannel), 1);
+
+    // With Audio off the mixer is never opened.
+    closeMixer();
+    Audio = 0;
+    EXPECT_FALSE(openMixer());
+    EXPECT_FALSE(mixerIsOpen());
 }

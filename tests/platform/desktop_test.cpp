@@ -3,6 +3,7 @@
 #include "files/settings.h"
 #include "base/text_encoding.h"
 #include "support/temp_dir.h"
+#include "support/test_gaps.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -177,8 +178,13 @@ TEST_F(UpdaterTest, StartsInTheBackgroundWithItsArgumentsAndOutputDiscarded)
     bool recorded = waitForFile(record) && waitForFile(record + ".pid");
     std::string output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(recorded);
-    EXPECT_EQ(recordedArguments(record),
+    const std::vector<std::string> arguments = recordedArguments(record);
+    EXPECT_EQ(arguments,
               (std::vector<std::string>{"-q", kPatchDescriptionAddress, "-O", "updatepatch.zml", "--timeout=30"}));
+    // Fetched over https, from the download server's gamepatch.zml.
+    ASSERT_EQ(arguments.size(), 5u);
+    EXPECT_EQ(arguments[1].rfind("https://", 0), 0u) << arguments[1];
+    EXPECT_TRUE(arguments[1].ends_with("/gamepatch.zml")) << arguments[1];
     EXPECT_EQ(output.find("updater-noise"), std::string::npos);
     // Nothing is left for the game to reap.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -257,6 +263,29 @@ TEST_F(DialogTest, TraditionalLanguageConvertsBothWays)
     closeChineseConverters();
 }
 
+TEST_F(DialogTest, AMessageWithBytesThatAreNotGbkArrivesWholeWithThemEscaped)
+{
+    // The name of a pack read from a damaged list, in the start-up error.
+    ASSERT_TRUE(openChineseConverters());
+    std::string seenText;
+    setSystemMessageHook([&](const std::string& text, const std::string&) { seenText = text; });
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        Language = language;
+        showSystemMessage("Open pak/\xFF\xFE简.pak error!", "Error");
+        EXPECT_EQ(seenText, "Open pak/\\xFF\\xFE" + utf8(language ? u8"簡" : u8"简") + ".pak error!");
+    }
+    closeChineseConverters();
+
+    // Without a display the console gets the same text.
+    setSystemMessageHook(nullptr);
+    ScopedEnv console("MIREL_CONSOLE_DIALOGS", "1");
+    Language = 0;
+    testing::internal::CaptureStderr();
+    showSystemMessage("Open pak/\xFF.pak error!", "Error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Open pak/\\xFF.pak error!\n");
+}
+
 TEST_F(DialogTest, InputResults)
 {
     struct Case {
@@ -320,8 +349,11 @@ TEST_F(DialogTest, LongInputIsCutTo999BytesOnACharacterBoundary)
 
 TEST(DialogFallback, WithoutADisplayMessagesGoToStandardError)
 {
-    if (gdk_display_get_default())
-        GTEST_SKIP() << "the toolkit already holds a display in this process";
+    if (gdk_display_get_default()) {
+        // The dialogs under the X server ran before in this process.
+        cannotRunHere("the toolkit already holds a display in this process");
+        return;
+    }
     ScopedEnv noDisplay("DISPLAY", "");
     testing::internal::CaptureStderr();
     showSystemMessage("数据缺失", "Error");
@@ -439,7 +471,7 @@ protected:
             setenv("SDL_VIDEODRIVER", "x11", 1); // a run with a screen
         unsetenv("MIREL_CONSOLE_DIALOGS");
         if (!display || !*display || !gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "no display";
+            cannotRunHere("no X display for the toolkit");
     }
     void TearDown() override { resetSettingsGlobals(); }
 

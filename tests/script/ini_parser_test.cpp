@@ -124,6 +124,50 @@ TEST_F(IniParser, TruncatedFilesLoadOrFailCleanly)
     }
 }
 
+TEST_F(IniParser, WhatSaveWritesLoadReadsBackTheSame)
+{
+    struct Case {
+        const char* value;
+        const char* comment;
+    };
+    // Values as setString and setInt leave them: empty, negative, dotted, dashed, paths, GBK.
+    const Case cases[] = {
+        {"", "c"},        {"", ";c"},    {"", ""},      {"-3", ""},        {"-3", "negative"},
+        {"12", "size"},   {"$5", ""},    {"-", "c"},    {"0", ""},         {"1.5", ""},
+        {"V3.30", ""},    {"a-b", ""},   {"12ab", ""},  {"x", ";;twice"}, {"resource/font.ttf", "font"},
+        {"中文", "名字"},
+    };
+    {
+        CINIParser ini;
+        ini.path = "round.ini";
+        for (size_t i = 0; i < std::size(cases); ++i)
+            ini.setString("k" + std::to_string(i), cases[i].value, cases[i].comment);
+        ini.save();
+    }
+    CINIParser again;
+    std::string log = logOf([&] { EXPECT_EQ(again.load("round.ini"), 0); });
+    EXPECT_EQ(log, "") << folder_.read("round.ini");
+    ASSERT_EQ(again.keys.size(), std::size(cases)) << folder_.read("round.ini");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const std::string comment = cases[i].comment;
+        EXPECT_EQ(again.values[i], cases[i].value);
+        EXPECT_EQ(again.comments[i], comment.empty() || comment[0] == ';' ? comment : ";" + comment);
+    }
+}
+
+TEST_F(IniParser, SaveGoesThroughAUniqueTemporaryFile)
+{
+    // A file that happens to have the name "<path>.tmp" is not the writer's.
+    folder_.write("a.ini.tmp", "someone else's");
+    CINIParser ini;
+    ini.path = "a.ini";
+    ini.setString("a", "1", "");
+    ini.save();
+    EXPECT_EQ(folder_.read("a.ini"), "a=1\n");
+    EXPECT_EQ(folder_.read("a.ini.tmp"), "someone else's");
+}
+
 TEST_F(IniParser, SaveFailureThrowsAndLeavesNoTemporaryFile)
 {
     CINIParser ini;

@@ -115,28 +115,6 @@ TEST_F(ScriptLookup, AScriptThatRunsItselfIsAnErrorAndTheDepthStaysRight)
     EXPECT_EQ(run("自己", {"5"}), utf8(u8"5 结果: 数值 0\n"));
 }
 
-TEST_F(ScriptLookup, TheLoopBudgetOfTestsStopsALoopThatNeverEnds)
-{
-    CVELTParser parser;
-    scriptLoopPassBudget = 5;
-    try {
-        captureOutput([&] { runScriptText(parser, gbk(u8"$n <-- 0\n每当 1 的时候 $n + <-- 1\n").c_str(), nullptr, false); });
-        ADD_FAILURE() << "the loop was not stopped";
-    } catch (ZYR_Exception& e) {
-        EXPECT_EQ(e.errorNumber(), ERR_SCRIPT);
-    }
-    // Passes of every loop of a run count; a run within the budget ends as usual
-    // (a while loop passes once more, with the condition 0).
-    scriptLoopPassBudget = 6;
-    EXPECT_NO_THROW(captureOutput([&] {
-        runScriptText(parser, gbk(u8"对每一个 从 1 到 3 之中的 $i 显示 $i\n$n <-- 0\n每当 $n < 2 的时候 $n + <-- 1\n").c_str(),
-                      nullptr, false);
-    }));
-    EXPECT_EQ(scriptLoopPassBudget, 0);
-    resetScriptState();
-    EXPECT_EQ(scriptLoopPassBudget, -1); // the game's: no limit
-}
-
 TEST_F(ScriptLookup, GrammarCheckReadsEveryScriptWithoutRunningIt)
 {
     writeScript("好", u8"显示 1\n结束\n结束循环\n如果 0 那么 显示 2 否则 显示 3\n对每一个 从 1 到 3 之中的 $i 显示 $i\n"

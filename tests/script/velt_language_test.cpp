@@ -308,4 +308,102 @@ TEST_F(VeltLanguage, ConstantsWarnOnceWhenDefinedMoreThanOnce)
     constantCounts.erase("乙");
 }
 
+std::string repeated(const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+// Nesting as deep as scripts may go runs; far past it the run ends with a
+// script error, never a stack overflow, and the count of levels is back to 0.
+TEST_F(VeltCalls, NestingPastTheLimitIsAScriptError)
+{
+    writeScript("f", u8"$结果 <-- $参数1\n");
+    const struct {
+        const char* what;
+        std::string (*script)(int depth);
+        int allowed; // a depth that stays inside the limit
+    } cases[] = {
+        {"parentheses", [](int n) { return "$x <-- " + repeated("(", n) + "1" + repeated(")", n); }, 900},
+        {"signs", [](int n) { return "$x <-- " + repeated("-", n) + "1"; }, 900},
+        {"indexes", [](int n) { return "&a <-- {1:1}\n$x <-- " + repeated("$a[", n) + "1" + repeated("]", n); }, 900},
+        {"strings", [](int n) { return "~x <-- " + repeated("(", n) + "\"a\"" + repeated(")", n); }, 900},
+        {"collections", [](int n) { return "&x <-- " + repeated("(", n) + "{1}" + repeated(")", n); }, 900},
+        {"display lists", [](int n) { return utf8(u8"显示 ") + repeated("(", n) + "1" + repeated(")", n); }, 900},
+        {"arguments", [](int n) { return "?f(" + repeated("(", n) + "1" + repeated(")", n) + ")"; }, 900},
+        {"calls in arguments", [](int n) { return "$x <-- " + repeated("?f(", n) + "1" + repeated(")", n); }, 300},
+        {"memberships", [](int n) { return "$x <-- " + repeated(utf8(u8"1 属于 {"), n) + "1" + repeated("}", n); }, 900},
+        {"structures", [](int n) { return "#x <-- " + repeated("(", n) + utf8(u8"?S测试资料(1)") + repeated(")", n); }, 900},
+        {"conditionals", [](int n) { return repeated(utf8(u8"如果 1 那么 "), n) + "$x <-- 1"; }, 900},
+        {"loop variables",
+         [](int n) { return utf8(u8"对每一个 从 1 到 1 之中的 ") + repeated("(", n) + "$i" + repeated(")", n) + " $x <-- 1"; },
+         900},
+    };
+    const std::string limitError = utf8(u8"嵌套超过1000层");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetScriptState();
+        std::string output = runText(c.script(c.allowed) + "\n");
+        EXPECT_EQ(output.find(limitError), std::string::npos) << output.substr(0, 300);
+        EXPECT_NE(output.find(utf8(u8"结果: 数值 0\n")), std::string::npos) << output.substr(0, 300);
+        resetScriptState();
+        output = runText(c.script(20000) + "\n");
+        EXPECT_NE(output.find(limitError), std::string::npos) << output.substr(0, 300);
+        EXPECT_NE(output.find(utf8(u8"exception: 4096 语法错误(#4096)")), std::string::npos) << output.substr(0, 300);
+        EXPECT_EQ(scriptNesting, 0);
+    }
+}
+
+TEST_F(VeltCalls, AChainOfScriptCallsCountsTowardsTheLimit)
+{
+    // s0 calls s1, which calls s2, ...: each call nests a statement and a call.
+    auto writeChain = [this](int length) {
+        for (int i = 0; i < length; ++i)
+            writeScript("s" + std::to_string(i),
+                        i + 1 < length ? "?s" + std::to_string(i + 1) + "()\n" : utf8(u8"$结果 <-- 7\n"));
+    };
+    writeChain(400);
+    EXPECT_EQ(run("s0"), utf8(u8"结果: 数值 0\n"));
+    resetScriptState();
+    writeChain(5000);
+    const std::string output = run("s0");
+    EXPECT_NE(output.find(utf8(u8"嵌套超过1000层")), std::string::npos) << output.substr(0, 300);
+    EXPECT_NE(output.find(utf8(u8"exception: 4096")), std::string::npos);
+    EXPECT_EQ(scriptNesting, 0);
+    EXPECT_EQ(scriptRunDepth, 0);
+}
+
+TEST_F(VeltLanguage, EveryLoopPassIsReportedToTheHook)
+{
+    static int passes;
+    scriptLoopPassHook = [] { ++passes; };
+    struct Restore {
+        ~Restore() { scriptLoopPassHook = nullptr; }
+    } restore;
+    const struct {
+        const char8_t* script;
+        int passes;
+    } cases[] = {
+        {u8"$i <-- 0\n每当 $i < 3 的时候 { $i + <-- 1 }\n", 4}, // the pass whose condition is 0 counts
+        {u8"对每一个 从 1 到 5 之中的 $i 显示 $i\n", 5},
+        {u8"对每一个 {1, 2, 3} 之中的 $k 如果 $k = 2 那么 结束循环\n", 2},
+        {u8"对每一个 从 1 到 3 之中的 $i {\n  对每一个 从 1 到 2 之中的 $j 显示 $j\n}\n", 3 + 3 * 2},
+        {u8"如果 0 那么 每当 1 的时候 { }\n", 0}, // a skipped loop is only read
+    };
+    for (const auto& c : cases) {
+        resetScriptState();
+        passes = 0;
+        runText(c.script);
+        EXPECT_EQ(passes, c.passes) << utf8(c.script);
+    }
+    // The grammar check reads loops without running them.
+    passes = 0;
+    CVELTParser parser;
+    const std::string endless = velt_run::toGbk(utf8(u8"每当 1 的时候 { $x <-- 1 }\n"));
+    runScriptText(parser, endless.c_str(), nullptr, true);
+    EXPECT_EQ(passes, 0);
+}
+
 } // namespace

@@ -82,6 +82,30 @@ TEST(VeltLexer, ErrorsForBadContinuationOpenStringAndLength)
     EXPECT_EQ(scanAll("x" + std::string(2046, 'a') + " y").size(), 3 + 2047 + 1 + 4 + 3);
 }
 
+TEST(VeltLexer, TheLengthLimitHoldsWhenTheTokenEndsTheText)
+{
+    auto firstKind = [](const std::string& text) {
+        const std::string all = scanAll(text);
+        return all.substr(0, all.find(':'));
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* kind;
+    } cases[] = {
+        {"identifier of 2047", std::string(2047, 'a'), "10"},
+        {"identifier of 2048", std::string(2048, 'a'), "4107"},
+        {"number of 2047", std::string(2047, '7'), "1"},
+        {"number of 2048", std::string(2048, '7'), "4107"},
+        {"number with a fraction of 2048", "1." + std::string(2046, '5'), "4107"},
+        {"comment of 2047", ";" + std::string(2046, 'c'), "3"},
+        {"comment of 2048", ";" + std::string(2047, 'c'), "4107"},
+        {"identifier after a stray byte", "\\" + std::string(2047, 'a'), "4107"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(firstKind(c.text), c.kind) << c.what;
+}
+
 TEST(VeltLexer, CountsLinesAndColumnsInBytes)
 {
     CVELTLexer lexer;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "world/game_data.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 #include "files/resource_writer.h"
 #include "support/picture_bytes.h"
 

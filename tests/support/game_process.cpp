@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,8 @@ bool readSome(int fd, std::string& text, int ms)
 
 } // namespace
 
-GameRun runGameUntil(const std::string& folder, const std::string& marker, int timeoutSeconds, int settleMs)
+GameRun runGameUntil(const std::string& folder, const std::string& marker, int timeoutSeconds, int settleMs,
+                     int quitSignal, unsigned long fileSizeLimit)
 {
     GameRun run;
     const char* binary = getenv("MIREL_BINARY");
@@ -53,6 +55,13 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker, int t
             _exit(126);
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        if (fileSizeLimit != 0) {
+            rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_DFL);
+        }
         execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -71,7 +80,7 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker, int t
     int status = 0;
     run.stillRunning = waitpid(pid, &status, WNOHANG) == 0;
     if (run.stillRunning) {
-        kill(pid, SIGTERM);
+        kill(pid, quitSignal);
         bool ended = false;
         for (int waited = 0; waited < timeoutSeconds * 1000; waited += 50) {
             if (open)

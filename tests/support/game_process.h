@@ -1,6 +1,6 @@
-// Runs the game program as a child process up to a point and then closes its
-// window: the program waits in its outermost event loop until the window is
-// closed, and SDL turns SIGTERM into the same quit event.
+// Runs the game program as a child process up to a point and then ends it with
+// a signal: the program waits in its outermost event loop, and SIGTERM and
+// SIGINT end it as a normal quit.
 #pragma once
 
 #include "support/temp_dir.h"
@@ -18,9 +18,12 @@ struct GameRun {
 
 // Starts MIREL_BINARY in `folder` (headless SDL drivers), waits until its output
 // holds `marker` (or the program ends, or `timeoutSeconds` pass), waits
-// `settleMs` more, then asks it to quit and collects the rest of its output.
+// `settleMs` more, then sends it `quitSignal` and collects the rest of its output.
+// A `fileSizeLimit` other than 0 starts it as under "ulimit -f": files it
+// writes cannot grow past that many bytes, and SIGXFSZ has its default action.
 GameRun runGameUntil(const std::string& folder, const std::string& marker = "game init complete",
-                     int timeoutSeconds = 60, int settleMs = 300);
+                     int timeoutSeconds = 60, int settleMs = 300, int quitSignal = 15,
+                     unsigned long fileSizeLimit = 0);
 
 // Writes a data folder the game starts on: a small complete set of start-up
 // files, an empty pack list, and settings for a headless run (software surface,

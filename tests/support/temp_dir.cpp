@@ -8,6 +8,7 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,12 +82,31 @@ std::map<std::string, std::string> filesBelow(const std::string& root)
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
                          const std::vector<std::string>& extraEnv, int timeoutSeconds)
 {
+    return runProgramWithInput(argv, folder, "", extraEnv, timeoutSeconds);
+}
+
+ProgramResult runProgramWithInput(const std::vector<std::string>& argv, const std::string& folder,
+                                  const std::string& input, const std::vector<std::string>& extraEnv,
+                                  int timeoutSeconds)
+{
     ProgramResult result;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
+    // The input waits in a memory file, so that writing it never blocks.
+    int inputFd = memfd_create("program-input", MFD_CLOEXEC);
+    if (inputFd < 0)
         return result;
+    if (!input.empty() && write(inputFd, input.data(), input.size()) != ssize_t(input.size())) {
+        close(inputFd);
+        return result;
+    }
+    lseek(inputFd, 0, SEEK_SET);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        close(inputFd);
+        return result;
+    }
     pid_t pid = fork();
     if (pid < 0) {
+        close(inputFd);
         close(pipeFds[0]);
         close(pipeFds[1]);
         return result;
@@ -96,9 +116,7 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0)
-            dup2(devNull, STDIN_FILENO);
+        dup2(inputFd, STDIN_FILENO);
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         for (const std::string& entry : extraEnv)
@@ -110,6 +128,7 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
         execvp(args[0], args.data());
         _exit(127);
     }
+    close(inputFd);
     close(pipeFds[1]);
     int waited = 0;
     char buffer[4096];

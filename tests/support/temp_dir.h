@@ -48,6 +48,10 @@ struct ProgramResult {
 // entries ("NAME=value"), and collects its output.  Never through a shell.
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
                          const std::vector<std::string>& extraEnv = {}, int timeoutSeconds = 60);
+// The same with `input` as the program's standard input (it ends there).
+ProgramResult runProgramWithInput(const std::vector<std::string>& argv, const std::string& folder,
+                                  const std::string& input, const std::vector<std::string>& extraEnv = {},
+                                  int timeoutSeconds = 60);
 
 // Bytes of a file, or "" when it cannot be read.
 std::string readFileBytes(const std::string& path);

@@ -159,6 +159,7 @@ UiHarness::UiHarness(uint32_t startTicks)
     redrawNeeded = false;
     gameQuitting = false;
     CZYREvent::resetClickMemory();
+    quitSignalReceived = 0;
     savedQuitHandler_ = quitRequestHandler;
 }
 
@@ -179,6 +180,7 @@ UiHarness::~UiHarness()
     gameQuitting = false;
     CZYREvent::resetClickMemory();
     quitRequestHandler = savedQuitHandler_;
+    quitSignalReceived = 0;
     flushSdlEvents();
     setPlatformClock(nullptr);
     setPlatformInput(nullptr);
@@ -311,17 +313,22 @@ int UiHarness::pendingEvents() const
 
 int UiHarness::runUntilIdle()
 {
+    return runUntil([this] { return pendingEvents() == 0; });
+}
+
+int UiHarness::runUntil(const std::function<bool()>& done)
+{
     passes_ = 0;
-    auto* stopper = new FakeObject("idle-stopper", KIND_HOLDER);
+    auto* stopper = new FakeObject("loop-stopper", KIND_HOLDER);
     const uint32_t stopperId = stopper->getId();
     auto* timer = new CObjTimer(1, stopper);
     const uint32_t timerId = timer->getId();
     loop_ = new CEventSDL;
-    stopper->onMessage = [this](FakeObject&, int32_t type, int32_t, void*) {
+    stopper->onMessage = [this, &done](FakeObject&, int32_t type, int32_t, void*) {
         if (type != MSG_TIMER)
             return 0;
         ++passes_;
-        if (loop_ && pendingEvents() == 0) {
+        if (loop_ && done()) {
             CEventSDL* loop = loop_;
             loop_ = nullptr;
             delete loop;

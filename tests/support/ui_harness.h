@@ -162,6 +162,9 @@ public:
     // Runs an outermost loop in a fresh event source until the queue is empty at
     // the start of a pass (at least one pass).  Returns the number of passes.
     int runUntilIdle();
+    // Runs an outermost loop in a fresh event source until `done` answers true,
+    // asked at the start of every pass but the first.  Returns the number of passes.
+    int runUntil(const std::function<bool()>& done);
     // The event source of the loop runUntilIdle is running (null outside it).
     CEventSDL* currentLoop() const { return loop_; }
 

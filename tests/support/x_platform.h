@@ -5,6 +5,7 @@
 #include "base/zyr_exception.h"
 #include "files/settings.h"
 #include "platform/sdl_platform.h"
+#include "support/test_gaps.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,13 @@ inline void startPlatformOnX()
     }
 }
 
-// OpenGL on, audio off, SDL's x11 driver, then the platform; skipped without
-// a display (the caller returns when IsSkipped()).
+// OpenGL on, audio off, SDL's x11 driver, then the platform; without a
+// display skipped, or failed under the test command (the caller returns when
+// IsSkipped()).
 inline void startOpenGlPlatformOnX()
 {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no display";
+    if (requireDisplay().empty())
+        return;
     setenv("SDL_VIDEODRIVER", "x11", 1);
     OpenGL = 1;
     Audio = 0;

@@ -1,6 +1,7 @@
 // The demo game's data folder: built from data/demo/ by the builder, read back
 // by the game's own readers, started by the game, and the same bytes every time.
 #include "demo_builder.h"
+#include "demo_movie.h"
 #include "event_assembler.h"
 #include "source_reader.h"
 
@@ -8,23 +9,37 @@
 #include "files/file_scrambler.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "patch/patch_config.h"
 #include "graphics/rle8_picture.h"
 #include "base/text_encoding.h"
+#include "support/archive_entries.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "world/game_data.h"
 #include "files/record_files.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
+#include "world/bag.h"
+#include "world/companions.h"
+#include "world/description_texts.h"
+#include "world/new_playthrough.h"
+#include "world/record_texts.h"
 #include "world/resource_loader.h"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -46,6 +61,17 @@ protected:
     static TempDir* folder;
 };
 TempDir* DemoFolder::folder = nullptr;
+
+// Settings for a run without a display: the software surface, no first-run
+// notice, no updater.
+void writeHeadlessSettings(const TempDir& dir)
+{
+    CXMLConfig config(dir.file("config.xml"), false);
+    config.setInt("FirstTimeRun", 0, "");
+    config.setInt("OpenGL", 0, "");
+    config.setInt("AutoUpdate", 0, "");
+    config.save();
+}
 
 std::string lowerCase(std::string text)
 {
@@ -79,7 +105,11 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         "resource/Earth.002", "resource/Surface.002", "resource/Building.002", "resource/Buildx.002",
         "resource/Buildy.002", "resource/War.sta", "resource/lists.z", "resource/neweft.idx",
         "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/MSYH.TTF",
-        "resource/consola.ttf", "resource/icon.png", "resource/velt.zts",
+        "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
+        // The sources the console tools rebuild the archives and documents from.
+        "list/leave.bin", "list/suit.bin", "mirel/gamepatch.xml", "mirel/gamec.xml",
+        // The published update to try the update notice with.
+        "samples/updatepatch.zml",
     };
     for (const char* file : files)
         EXPECT_TRUE(folder->exists(file)) << file;
@@ -147,6 +177,18 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     releaseGameData();
 }
 
+TEST_F(DemoFolder, TheLooseTalkPairHoldsTheBytesOfTheArchivedOne)
+{
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive(folder->file("resource/td.zx").c_str()), 0);
+    for (const char* name : {"resource/talk.idx", "resource/talk.grp"}) {
+        const char* bytes = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(archive.findEntry(name, bytes, size), 0) << name;
+        EXPECT_TRUE(folder->read(name) == std::string(bytes, size)) << name;
+    }
+}
+
 TEST_F(DemoFolder, TheNewGameStartsInScene70AtItsOpeningCell)
 {
     CFileCompress archive;
@@ -206,17 +248,130 @@ TEST_F(DemoFolder, TheNewGameStartsInScene70AtItsOpeningCell)
     EXPECT_EQ(cell(70, 1, 13, 25), 0);  // and nothing in the way
 }
 
+namespace {
+
+// The new game of the demo folder in the game data: the start-up files, then
+// the record tables and scene events of "resource/mirel_save0.zx" at playthrough 1.
+void loadDemoNewGame(const std::string& folder)
+{
+    ScopedChdir inFolder(folder);
+    ASSERT_TRUE(openChineseConverters());
+    loadResourceFiles();
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive("resource/mirel_save0.zx"), 0);
+    IdxGrpPair records;
+    readIdxGrpFromArchive("save/Ranger.grp", "resource/Ranger.idx", records, archive);
+    ASSERT_EQ(records.count, 8);
+    const uint32_t roles = records.size(1) / sizeof(RoleRecord), items = records.size(2) / sizeof(ItemRecord),
+                   scenes = records.size(3) / sizeof(SceneRecord), arts = records.size(4) / sizeof(SkillRecord),
+                   shops = records.size(5) / sizeof(ShopRecord);
+    gameData.allocateRecordTables(roles, items, scenes, arts, shops);
+    uint8_t* to = gameData.recordBlock;
+    for (int entry = 1; entry <= 5; ++entry) {
+        memcpy(to, records.entry(entry), records.size(entry));
+        unscrambleBuffer(to, records.size(entry));
+        to += records.size(entry);
+    }
+    freeIdxGrp(records);
+    recordTextsToGbk();
+    const char* events = nullptr;
+    uint32_t eventsSize = 0;
+    ASSERT_EQ(archive.findEntry("save/alldef.grp", events, eventsSize), 0);
+    ASSERT_EQ(eventsSize, sizeof gameData.SceneEventTable);
+    memcpy(gameData.SceneEventTable, events, eventsSize);
+    gameData.TeamList[0] = 0;
+    gameData.playthrough = 1;
+    gameData.recomputeDerivedValues();
+    rebuildDerivedState();
+}
+
+// Rich-text colour switch.
+std::string colour(int c)
+{
+    return std::string{char(27), char(c)};
+}
+
+// The instructions of an event script, each as its opcode and parameters.
+std::vector<std::vector<int16_t>> instructionsOf(int event)
+{
+    const int16_t* words = reinterpret_cast<const int16_t*>(gameData.EventScripts.entry(event));
+    const size_t count = gameData.EventScripts.size(event) / 2;
+    std::vector<std::vector<int16_t>> instructions;
+    for (size_t at = 0; words && at < count && words[at] >= 0 && words[at] < 87;) {
+        const size_t length = 1 + kEventOpcodes[words[at]].parameters;
+        instructions.emplace_back(words + at, words + std::min(at + length, count));
+        at += length;
+    }
+    return instructions;
+}
+
+bool holdsInstruction(int event, const std::vector<int16_t>& instruction)
+{
+    const auto all = instructionsOf(event);
+    return std::find(all.begin(), all.end(), instruction) != all.end();
+}
+
+} // namespace
+
+TEST_F(DemoFolder, TheRulesFindTheirDataInTheDemoGame)
+{
+    loadDemoNewGame(folder->path());
+    // Every component of the comprehension row has a manual.
+    const ComprehendRecord& row = gameData.ComprehendTable[0];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(gameData.ArtManualMap.count(row[c])) << "art " << row[c];
+    EXPECT_EQ(gameData.ArtManualMap[2], 10);
+
+    // Novice goods among the cheap goods; the bandits' key item raises the level cap.
+    gainOrLoseItem(1, 1);
+    gainOrLoseItem(2, 1);
+    gainOrLoseItem(9, 1);
+    EXPECT_EQ(gameData.noviceItemCount, 3);
+    EXPECT_EQ(gameData.levelCap, 20);
+    EXPECT_TRUE(holdsInstruction(701, {2, 144, 1}));
+    gainOrLoseItem(144, 1);
+    EXPECT_EQ(gameData.levelCap, 25);
+
+    // The medicine's state, the weapon's attached art, the arts' effect texts.
+    EXPECT_NE(std::string(getItemEffectText(11)).find(std::string("解除") + colour(240) + "剧毒"), std::string::npos);
+    EXPECT_NE(std::string(getItemEffectText(12)).find(std::string("附") + colour(240) + "流云剑"), std::string::npos);
+    for (int art = 1; art <= 4; ++art) {
+        const std::string effects = getSkillEffectText(art);
+        EXPECT_NE(effects.find("装备效果："), std::string::npos) << art;
+        EXPECT_NE(effects.find("使用效果："), std::string::npos) << art;
+        EXPECT_GT(effects.size(), 40u) << art;
+    }
+    EXPECT_EQ(std::string(getItemAttributeText(3)), colour(207) + "需求：     (无)");
+
+    // The leave events put the at-home events into the cottage, scene 64,
+    // which 青禾村 leads into.
+    EXPECT_TRUE(holdsInstruction(100, {3, 64, 0, 1, -2, 101, -2, -2, 70, -2, -2, -2, -2, -2}));
+    EXPECT_TRUE(holdsInstruction(102, {3, 64, 1, 1, -2, 103, -2, -2, 70, -2, -2, -2, -2, -2}));
+    EXPECT_EQ(gameData.homeCompanionCount, 0);
+    gameData.SceneEventTable[64][1][SceneEventField::ActionScript] = 103; // as event 102 leaves it
+    rebuildHomeCompanionList();
+    ASSERT_EQ(gameData.homeCompanionCount, 1);
+    EXPECT_EQ(gameData.HomeCompanionList[0], 76);
+    EXPECT_EQ(gameData.SceneTable[70][SceneField::LinkedScene], 64);
+    EXPECT_EQ(gameData.SceneTable[64][SceneField::LinkedScene], 70);
+
+    // Each companion carries a medicine that a new playthrough sets by its difficulty.
+    startPlaythrough(1, 3);
+    for (int companion : {56, 76}) {
+        EXPECT_GT(gameData.RoleTable[companion][RoleField::CarriedItemFirst], 0) << companion;
+        EXPECT_EQ(gameData.RoleTable[companion][RoleField::CarriedCountFirst], 2) << companion;
+    }
+    startPlaythrough(1, 1);
+    EXPECT_EQ(gameData.RoleTable[56][RoleField::CarriedItemFirst], -1);
+    releaseGameData();
+    gameData.reset();
+}
+
 TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
 {
     TempDir dir;
     buildDemoData(MIREL_DEMO_SOURCES, dir.path());
-    {
-        CXMLConfig config(dir.file("config.xml"), false);
-        config.setInt("FirstTimeRun", 0, "");
-        config.setInt("OpenGL", 0, "");
-        config.setInt("AutoUpdate", 0, "");
-        config.save();
-    }
+    writeHeadlessSettings(dir);
     const std::string scriptLine = utf8(u8"【青禾渡】演示数据就绪");
     GameRun run = runGameUntil(dir.path(), scriptLine);
     EXPECT_TRUE(run.reachedMarker) << run.output;
@@ -243,6 +398,173 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
         for (const char8_t* word : {u8"错误", u8"警告", u8"失败", u8"损坏"})
             EXPECT_EQ(line.find(utf8(word)), std::string::npos) << line;
     }
+}
+
+TEST_F(DemoFolder, HoldsTheWidgetPicturesPortraitsAndButtonSoundsInThePack)
+{
+    ScopedChdir inFolder(folder->path());
+    CPakArchive packs("pak/pak.txt");
+    const std::string menu = "mirel/pic/各种流程菜单/";
+    std::vector<std::string> files = {menu + "底图/选择框.png", menu + "底图/图框a.png", menu + "底图/图框b.png",
+                                      menu + "按键贴图/对话按键-跳过对话a.png", menu + "按键贴图/对话按键-跳过对话b.png",
+                                      "mirel/sound/press0001.wav"};
+    for (const char* label : {"1确认", "2取消", "3是", "4否", "5战斗"})
+        for (const char* look : {"a", "b"})
+            files.push_back(menu + "按键贴图/确认按键-" + label + look + ".png");
+    for (const char* kind : {"1物品类", "2任务类", "3能力类", "4战斗类", "5其他类"})
+        files.push_back(menu + "底图/提示条-" + kind + ".png");
+    for (int i = 1; i <= 7; ++i)
+        files.push_back("mirel/sound/slip000" + std::to_string(i) + ".wav");
+    for (int head = 0; head <= 7; ++head) // every role of the table that speaks has a head
+        files.push_back("resource/head/" + std::to_string(head) + ".png");
+    for (const std::string& file : files) {
+        EXPECT_TRUE(packs.contains(file.c_str())) << file;
+        EXPECT_FALSE(folder->exists(file)) << file << " is only in the pack";
+    }
+    const char* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(packs.readFile("mirel/sound/slip0001.wav", data, size), 0);
+    ASSERT_GT(size, 44u);
+    EXPECT_EQ(std::string(data, 4), "RIFF");
+    EXPECT_EQ(std::string(data + 8, 8), "WAVEfmt ");
+}
+
+namespace {
+
+// One run of the widget runner on the demo folder: its output holds the
+// expected lines in order, and no warning or error.
+struct RunnerCase {
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+};
+
+void runWidgetRunner(const TempDir& folder, const std::vector<RunnerCase>& cases)
+{
+    {
+        CXMLConfig config(folder.file("config.xml"), false);
+        for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
+            config.setInt(key, 0, "");
+        config.save();
+    }
+    const std::string runner = std::string(MIREL_BINARY_DIR) + "/tests/runners/widget_run/widget_run";
+    for (const RunnerCase& c : cases) {
+        std::vector<std::string> argv = {runner, folder.path()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ProgramResult run = runProgram(argv, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        const std::string what = c.args.front();
+        EXPECT_EQ(run.exitStatus, 0) << what << "\n" << run.output;
+        size_t at = 0;
+        for (const std::string& line : c.expected) {
+            const size_t found = run.output.find(line + "\n", at);
+            EXPECT_NE(found, std::string::npos) << what << ": " << line << "\n" << run.output;
+            at = found == std::string::npos ? at : found;
+        }
+        for (const std::string& line : linesOf(run.output)) {
+            EXPECT_EQ(lowerCase(line).find("error"), std::string::npos) << what << ": " << line;
+            EXPECT_EQ(lowerCase(line).find("warning"), std::string::npos) << what << ": " << line;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(DemoFolder, TheWidgetRunnerShowsTheStartUpObjectsAndTheBoxes)
+{
+    runWidgetRunner(*folder, {
+        {{"startup"},
+         {"skip button: 2 445 64x28 hidden disabled child of the root", "frame timer: 16 ms", "status bar: layer 9",
+          "closing the window: asks", "result: 0"}},
+        {{"question", "--keys", "-,y"}, {"result: 0"}},
+        {{"question", "走吗？", "8", "0", "--keys", "-,right,return"}, {"result: 1"}},
+        {{"message", "--keys", "-,return"}, {"result: 0"}},
+        {{"timed", "青禾渡", "5000", "2", "--keys", "-,space"}, {"result: 0"}},
+        {{"notice", "青禾渡", "300"}, {"result: 0"}},
+    });
+}
+
+TEST_F(DemoFolder, TheWidgetRunnerShowsNoticesDialogueAndAnimations)
+{
+    TempDir shots;
+    runWidgetRunner(*folder, {
+        {{"floating", "获得旧船桨", "500"}, {"result: -1"}},
+        {{"status", "abc", "300"}, {"result: 3"}},
+        {{"dialogue", "1", "1", "0", "--keys", "-,return", "--shot", shots.file("talk")}, {"result: 0"}},
+        {{"animation", "fade"}, {"result: 10"}},
+        {{"animation", "text"}, {"result: 15"}},
+        {{"animation", "transform"}, {"result: 20"}},
+    });
+    // A frame before each key and one at the end.
+    for (const char* shot : {"talk-0.png", "talk-1.png", "talk-2.png"})
+        EXPECT_TRUE(shots.exists(shot)) << shot;
+}
+
+TEST_F(DemoFolder, TheInstalledHistoryIsV330AndTheSampleUpdateReachesItForSaves)
+{
+    ScopedChdir inFolder(folder->path());
+    {
+        CPatchConfig history("gamepatch.zml", true, true);
+        ASSERT_EQ(history.patchList().size(), 1u);
+        const PatchInfo installed = history.firstPatch();
+        EXPECT_EQ(installed.version, "V3.30");
+        EXPECT_EQ(installed.saveCompatible, "");
+        EXPECT_EQ(installed.cycleCompatible, "");
+        EXPECT_EQ(installed.replayCompatible, "");
+        history.computeCompatibleVersions("V3.30");
+        EXPECT_EQ(SaveCompatibleVersion, "V3.30");
+        EXPECT_EQ(CycleCompatibleVersion, "V3.30");
+        EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
+        EXPECT_FALSE(history.isModified());
+    }
+    {
+        CPatchConfig update("samples/updatepatch.zml", true, true, CPatchConfig::Source::Fetched);
+        const PatchInfo newest = update.firstPatch();
+        EXPECT_EQ(newest.version, "V3.40");
+        EXPECT_TRUE(newest.releasePage.starts_with("https://mirel.invalid/")) << newest.releasePage;
+        EXPECT_FALSE(newest.description.empty());
+        EXPECT_FALSE(newest.notes.empty());
+        EXPECT_FALSE(newest.platforms.empty());
+        update.computeCompatibleVersions("V3.40");
+        EXPECT_EQ(SaveCompatibleVersion, "V3.30");
+        EXPECT_EQ(CycleCompatibleVersion, "V3.35");
+        EXPECT_EQ(ReplayCompatibleVersion, "V3.30");
+    }
+    SaveCompatibleVersion = CycleCompatibleVersion = ReplayCompatibleVersion = "";
+}
+
+TEST(DemoData, TheConsoleToolsRebuildTheSameArchivesAndRoundTripTheNewGame)
+{
+    TempDir dir;
+    buildDemoData(MIREL_DEMO_SOURCES, dir.path());
+    writeHeadlessSettings(dir);
+    const char* const rebuilt[] = {"resource/velt.zts", "resource/lists.z", "gamepatch.zml", "gamec.zml"};
+    std::map<std::string, std::string> before;
+    for (const char* file : rebuilt)
+        before[file] = dir.read(file);
+    // By name: the tools may change the entries' order.
+    auto entriesByName = [&dir](const char* archivePath) {
+        const ArchiveEntries entries = readArchiveEntries(dir.file(archivePath));
+        return std::map<std::string, std::string>(entries.begin(), entries.end());
+    };
+    const auto newGame = entriesByName("resource/mirel_save0.zx");
+    const auto talk = entriesByName("resource/td.zx");
+
+    const char* binary = getenv("MIREL_BINARY");
+    ASSERT_NE(binary, nullptr);
+    const ProgramResult tools = runProgramWithInput({binary, "--tools"}, dir.path(), "9cb78\n0\n");
+    EXPECT_EQ(tools.exitStatus, 0) << tools.output;
+    // One writer per format: the tools give the builder's bytes.
+    for (const char* file : rebuilt)
+        EXPECT_TRUE(dir.read(file) == before[file]) << file << " differs after the tools rebuilt it";
+    // The new game went out to loose files and back.
+    EXPECT_TRUE(dir.exists("save/Ranger.grp"));
+    EXPECT_TRUE(dir.exists("resource/talk.grp"));
+    EXPECT_EQ(dir.read("save/Ranger.idx"), dir.read("resource/Ranger.idx"));
+    EXPECT_TRUE(entriesByName("resource/mirel_save0.zx") == newGame);
+    EXPECT_TRUE(entriesByName("resource/td.zx") == talk);
+
+    const GameRun game = runGameUntil(dir.path(), utf8(u8"【青禾渡】演示数据就绪"));
+    EXPECT_TRUE(game.reachedMarker) << game.output;
+    EXPECT_EQ(game.exitStatus, 0) << game.output;
 }
 
 // ---------------------------------------------------------------------------
@@ -304,4 +626,79 @@ TEST(DemoData, FaultsInTheSourcesNameTheirFileAndLine)
         // Nothing is written before the sources have been read whole.
         EXPECT_FALSE(output.exists("resource"));
     }
+}
+
+// The video: 3 s of 640 x 480 MPEG-4 pictures at 25 per second, each packet
+// shown in the order it is decoded (no B-frames), with 22050 Hz stereo MP2
+// sound, in Matroska.  The builder's temporary files are gone.
+TEST_F(DemoFolder, TheMovieIsThreeSecondsOfPicturesAndStereoSound)
+{
+    AVFormatContext* input = nullptr;
+    ASSERT_EQ(avformat_open_input(&input, folder->file("movie/yunqi.mkv").c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+    EXPECT_STREQ(input->iformat->name, "matroska,webm");
+    ASSERT_EQ(input->nb_streams, 2u);
+    const AVCodecParameters* video = input->streams[0]->codecpar;
+    const AVCodecParameters* sound = input->streams[1]->codecpar;
+    EXPECT_EQ(video->codec_id, AV_CODEC_ID_MPEG4);
+    EXPECT_EQ(video->width, 640);
+    EXPECT_EQ(video->height, 480);
+    EXPECT_EQ(video->video_delay, 0);
+    EXPECT_EQ(av_q2d(input->streams[0]->avg_frame_rate), 25.0);
+    EXPECT_EQ(sound->codec_id, AV_CODEC_ID_MP2);
+    EXPECT_EQ(sound->sample_rate, 22050);
+    EXPECT_EQ(sound->ch_layout.nb_channels, 2);
+
+    int pictures = 0;
+    int64_t lastSoundEnd = 0;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == 0) {
+            ++pictures;
+            EXPECT_EQ(packet->pts, packet->dts) << "picture " << pictures;
+        } else {
+            lastSoundEnd = std::max(lastSoundEnd, packet->pts + packet->duration);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    EXPECT_EQ(pictures, 75);
+    EXPECT_NEAR(double(lastSoundEnd) * av_q2d(input->streams[1]->time_base), 3.0, 0.1);
+    avformat_close_input(&input);
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder->file("movie")))
+        EXPECT_EQ(entry.path().filename(), "yunqi.mkv");
+}
+
+// The pictures move: clouds drift and the light grows.
+TEST(DemoData, TheMoviesPicturesChangeFromFrameToFrame)
+{
+    const std::string first = movieFrame(0);
+    const std::string second = movieFrame(1);
+    const std::string last = movieFrame(kMovieFrames - 1);
+    ASSERT_EQ(first.size(), size_t(640 * 480 * 3 / 2));
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, last);
+    // Not one flat colour: sky, mountains and clouds.
+    const auto [darkest, lightest] = std::minmax_element(first.begin(), first.begin() + 640 * 480,
+                                                         [](char a, char b) { return uint8_t(a) < uint8_t(b); });
+    EXPECT_GT(uint8_t(*lightest) - uint8_t(*darkest), 120);
+}
+
+// Without the ffmpeg program the build stops and says what is missing.
+TEST(DemoData, AMissingFfmpegStopsTheBuildClearly)
+{
+    TempDir work;
+    TempDir emptyPath;
+    const std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", emptyPath.path().c_str(), 1);
+    try {
+        encodeDemoMovie(work.path());
+        ADD_FAILURE() << "no error without ffmpeg";
+    } catch (const BuildError& e) {
+        EXPECT_NE(std::string(e.what()).find("ffmpeg program (Debian package ffmpeg"), std::string::npos)
+            << e.what();
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_TRUE(fs::is_empty(work.path()));
 }

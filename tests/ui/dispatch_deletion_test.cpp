@@ -186,4 +186,34 @@ TEST(ModalLoops, AnExceptionFromAHandlerLeavesTheLoops)
     EXPECT_NO_THROW(ui.runUntilIdle());
 }
 
+TEST(ModalLoops, AModalLoopRunsOnAnEventSourceOfTheFactory)
+{
+    UiHarness ui;
+    static int made;
+    made = 0;
+    struct CountedSource : CEventSDL {
+        CountedSource() { ++made; }
+    };
+    struct RestoreFactory {
+        ~RestoreFactory() { eventSourceFactory = nullptr; }
+    } restore;
+    eventSourceFactory = []() -> CZYREvent* { return new CountedSource; };
+    ui.makeScreenRoot();
+    FakeObject dialog("dialog", KIND_DIALOG);
+    ASSERT_EQ(dialog.set_focus(true), 0);
+    dialog.onMessage = [](FakeObject& self, int32_t type, int32_t, void*) -> int32_t {
+        if (type != MSG_KEY)
+            return 0;
+        self.end_modal_loop();
+        return 1;
+    };
+    ui.tapKey(SDLK_x);
+    dialog.run_modal_loop();
+    EXPECT_EQ(made, 1);
+    // The release of x waits for the loop outside.
+    SDL_Event left[2];
+    ASSERT_EQ(SDL_PeepEvents(left, 2, SDL_PEEKEVENT, SDL_ALLEVENTS), 1);
+    EXPECT_EQ(left[0].type, SDL_KEYUP);
+}
+
 } // namespace

@@ -139,4 +139,42 @@ TEST(Timer, ATargetThatDeletesTheTimerInItsTick)
     EXPECT_TRUE(get_head_of_layer_ojbects(LAYER_TIMERS)->next == get_tail_of_layer_ojbects(LAYER_TIMERS));
 }
 
+// A timer made inside another timer's tick starts at the clock's time, which
+// may already be past the time of the pass that is ticking it.
+UiHarness* spawningHarness = nullptr;
+CObjTimer* spawned = nullptr;
+
+int32_t spawnLaterTimer(CObjTimer* self, uint32_t)
+{
+    spawningHarness->advance(5); // the tick took 5 ms
+    if (!spawned)
+        spawned = new CObjTimer(100, recordFiring);
+    self->set_enabled(false);
+    return 0;
+}
+
+TEST(Timer, ATimerMadeInsideATickWaitsItsWholeInterval)
+{
+    for (uint32_t start : {1000u, 0xFFFFFFF0u}) { // also across the clock's wrap
+        SCOPED_TRACE(start);
+        UiHarness ui(start);
+        spawningHarness = &ui;
+        spawned = nullptr;
+        firings.clear();
+        CObjTimer parent(10, spawnLaterTimer);
+        const uint32_t pass = start + 10;
+        ui.advance(10);
+        CZYREvent::tickTimers(pass);
+        ASSERT_NE(spawned, nullptr);
+        EXPECT_EQ(spawned->getStart(), pass + 5);
+        EXPECT_TRUE(firings.empty()) << "fired in the pass that made it";
+        CZYREvent::tickTimers(pass + 104);
+        EXPECT_TRUE(firings.empty());
+        CZYREvent::tickTimers(pass + 105);
+        EXPECT_EQ(firings, (std::vector<uint32_t>{pass + 105}));
+        delete spawned;
+        spawned = nullptr;
+    }
+}
+
 } // namespace

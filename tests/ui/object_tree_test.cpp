@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -190,6 +191,75 @@ TEST(ObjectMessages, ChildrenWalkSurvivesDeletionsAndOffersEachChildOnce)
     d->set_enabled(true);
     EXPECT_EQ(parent.send_message_to_children(MSG_GAME, 9, nullptr), 5);
     EXPECT_EQ(journalTexts(journal), (std::vector<std::string>{"c 18/9 0,0"}));
+}
+
+// An object whose drawing is a test's function (it may delete objects).
+class DrawnObject : public ZYR_Object {
+public:
+    DrawnObject(std::string name, ZYR_Object* parent, std::vector<std::string>* drawn)
+        : ZYR_Object(KIND_HOLDER, parent), label(std::move(name)), drawn_(drawn)
+    {
+        set_visible(true);
+    }
+    void draw() override
+    {
+        drawn_->push_back(label);
+        if (onDraw)
+            onDraw(*this); // may delete this object: nothing after it
+    }
+    const std::string label;
+    std::function<void(DrawnObject& self)> onDraw;
+
+private:
+    std::vector<std::string>* drawn_;
+};
+
+TEST(ObjectDrawing, ChildrenDrawnWhileTheirDrawsDeleteOrMoveObjects)
+{
+    struct Case {
+        const char* name;
+        // What the first (a) or second (b) child's draw does to the children a, b, c.
+        std::function<void(DrawnObject* children[3], ZYR_Object* elsewhere)> firstDraw, secondDraw;
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        {"a deletes its next sibling", [](DrawnObject* k[3], ZYR_Object*) { delete k[1]; k[1] = nullptr; }, nullptr,
+         {"a", "c"}},
+        {"a deletes itself", [](DrawnObject* k[3], ZYR_Object*) { delete k[0]; k[0] = nullptr; }, nullptr,
+         {"a", "b", "c"}},
+        {"a deletes itself and its next sibling",
+         [](DrawnObject* k[3], ZYR_Object*) {
+             delete k[1];
+             k[1] = nullptr;
+             delete k[0];
+             k[0] = nullptr;
+         },
+         nullptr, {"a", "c"}},
+        {"b deletes the sibling before it", nullptr, [](DrawnObject* k[3], ZYR_Object*) { delete k[0]; k[0] = nullptr; },
+         {"a", "b", "c"}},
+        {"a moves to another parent", [](DrawnObject* k[3], ZYR_Object* elsewhere) { k[0]->set_parent(elsewhere); },
+         nullptr, {"a", "b", "c"}},
+        {"a moves its next sibling away", [](DrawnObject* k[3], ZYR_Object* elsewhere) { k[1]->set_parent(elsewhere); },
+         nullptr, {"a", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui;
+        std::vector<std::string> drawn;
+        FakeObject parent("parent");
+        FakeObject elsewhere("elsewhere");
+        DrawnObject* children[3] = {new DrawnObject("a", &parent, &drawn), new DrawnObject("b", &parent, &drawn),
+                                    new DrawnObject("c", &parent, &drawn)};
+        ZYR_Object* other = &elsewhere;
+        if (c.firstDraw)
+            children[0]->onDraw = [&](DrawnObject&) { c.firstDraw(children, other); };
+        if (c.secondDraw)
+            children[1]->onDraw = [&](DrawnObject&) { c.secondDraw(children, other); };
+        parent.draw();
+        EXPECT_EQ(drawn, c.drawn);
+        for (DrawnObject* child : children)
+            delete child;
+    }
 }
 
 TEST(ObjectMessages, UnansweredRightClickArrivesAsEscape)

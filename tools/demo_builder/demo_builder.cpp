@@ -1,6 +1,8 @@
 #include "demo_builder.h"
 
+#include "demo_movie.h"
 #include "demo_pictures.h"
+#include "demo_widgets.h"
 #include "event_assembler.h"
 #include "map_layouts.h"
 #include "record_tables.h"
@@ -9,20 +11,24 @@
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
 #include "files/pak_archive.h"
+#include "files/tool_archives.h"
 #include "files/xml_config.h"
 #include "graphics/graph_sdl.h"
 #include "patch/patch_config.h"
+#include "patch/patch_documents.h"
 #include "base/product.h"
 #include "base/text_encoding.h"
 #include "world/game_data.h"
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 #include "files/resource_writer.h"
 
 #include <SDL/SDL.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 using namespace resourcewriter;
 namespace fs = std::filesystem;
@@ -117,6 +123,10 @@ Tables readTables(const std::string& dir)
     TableRules items;
     items.layout = &itemLayout;
     items.fieldCount = ItemRecord::kFieldCount;
+    items.listedRecord = [](int16_t* r) {
+        r[ItemField::OnlyRole1] = r[ItemField::OnlyRole2] = -1;
+        r[ItemField::NeedForceNature] = 2;
+    };
     t.items = readRecordTable(dir + "/items.txt", items);
 
     TableRules arts;
@@ -413,6 +423,19 @@ std::vector<std::pair<std::string, std::string>> readLists(const std::string& pa
     };
 }
 
+// The head numbers (field 0) of the roles the table lists, each once: every
+// one of them may speak in a dialogue and gets a portrait.
+std::vector<int> portraitHeads(const RecordTable& roles)
+{
+    std::set<int> heads;
+    for (int r = 0; r < roles.count; ++r) {
+        const int16_t* record = roles.record(r);
+        if (reinterpret_cast<const char*>(record + RoleField::Name)[0] != '\0')
+            heads.insert(record[RoleField::Figure]);
+    }
+    return std::vector<int>(heads.begin(), heads.end());
+}
+
 // ---------------------------------------------------------------------------
 // Scripts and the texts kept in the pack.
 
@@ -442,6 +465,37 @@ std::vector<TextFile> readTextFolder(const std::string& dir, const std::string& 
     return files;
 }
 
+// A patch description of the sources, in GBK.  It must parse and hold a
+// patch with a version.
+std::string readPatchDescription(const std::string& path)
+{
+    std::string gbk;
+    try {
+        gbk = utf8ToGbkText(readSourceBytes(path));
+    } catch (const BuildError&) {
+        throw BuildError(path + ": the text has characters without a GBK form");
+    }
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(gbk.data(), gbk.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        const long line = 1 + long(std::count(gbk.begin(), gbk.begin() + parsed.offset, '\n'));
+        throw BuildError(path + ":" + std::to_string(line) + ": " + parsed.description());
+    }
+    const pugi::xml_node patch = document.child(CPatchConfig::kRootName).child("补丁");
+    if (!*patch.child("基本信息").attribute("版本").value())
+        throw BuildError(path + ": no 补丁 with a 版本 under the root 绛霓录补丁");
+    return gbk;
+}
+
+// Builds with the console tools' own functions, run in the output folder.
+void runTool(const std::string& outputDir, bool (*tool)(), const std::string& what)
+{
+    InFolder inOutput(outputDir);
+    if (!tool())
+        throw BuildError(what + " cannot be written");
+}
+
 } // namespace
 
 DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& outputDir)
@@ -461,6 +515,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     const auto lists = readLists(sourceDir + "/lists.txt");
     const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");
     const std::vector<TextFile> texts = readTextFolder(sourceDir + "/text", ".txt");
+    const std::string patchHistory = readPatchDescription(sourceDir + "/gamepatch.xml");
+    const std::string updateSample = readPatchDescription(sourceDir + "/updatepatch.xml");
 
     fs::create_directories(outputDir);
     Output out(fs::absolute(outputDir).string());
@@ -475,6 +531,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
                                    {"resource/talk.idx", talkPair.index},
                                    {"resource/Kdef.grp", eventPair.data},
                                    {"resource/Kdef.idx", eventPair.index}});
+    // The talk pair also lies loose, as the game's extraction tool writes it
+    // out of the archive: the viewer reads it there.
+    out.file("resource/talk.idx", talkPair.index);
+    out.file("resource/talk.grp", talkPair.data);
 
     // Pictures and battle-field maps.
     out.pair("resource/mmap.grp", "resource/mmap.idx", worldMapPictures());
@@ -493,7 +553,12 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         out.file(std::string("resource/") + layerNames[l], int16Bytes(world.layer[l]));
 
     out.file("resource/War.sta", tables.battles.bytes());
-    out.archive("resource/lists.z", lists);
+    // The list files, loose under "list/" and packed by the lists tool.
+    fs::remove_all(out.path("list"));
+    for (const auto& [name, bytes] : lists)
+        out.file(name, bytes);
+    runTool(outputDir, buildListsArchive, "resource/lists.z");
+    out.count(size_t(fs::file_size(out.path("resource/lists.z"))));
     out.file("resource/neweft.idx", std::string(kNewEffectIndexBytes, '\0'));
     out.file("resource/neweft.bin", std::string(kNewEffectDataBytes, '\0'));
 
@@ -525,57 +590,65 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         out.count(size_t(fs::file_size(out.path("resource/icon.png"))));
     }
 
+    // The video the scripts play ("播放视频"), from files on disk only.
+    out.file("movie/yunqi.mkv", encodeDemoMovie(out.path("movie")));
+
     // Fonts.
     out.file("resource/MSYH.TTF", readSourceBytes(kChineseFontSource));
     out.file("resource/consola.ttf", readSourceBytes(kMonospaceFontSource));
 
-    // Scripts: loose under the script root and packed in the script archive.
-    std::vector<std::pair<std::string, std::string>> scriptEntries;
-    for (const TextFile& script : scripts) {
-        const std::string path = "mirel/velt/" + script.name;
-        out.file(path, script.bytes);
-        scriptEntries.emplace_back(path, script.bytes);
-    }
-    out.archive("resource/velt.zts", scriptEntries);
+    // Scripts: loose under the script root and packed by the script tool.
+    fs::remove_all(out.path("mirel/velt"));
+    for (const TextFile& script : scripts)
+        out.file("mirel/velt/" + script.name, script.bytes);
+    runTool(outputDir, buildScriptArchive, "resource/velt.zts");
+    out.count(size_t(fs::file_size(out.path("resource/velt.zts"))));
 
-    // The game's read-only settings and its installed patch history (none
-    // yet).  The stores are written as plain text by the engine's own XML
-    // writers and wrapped here as the scrambled compressed documents the
-    // game reads.
+    // The game's read-only settings and its installed patch history: plain
+    // sources under "mirel/" (the settings written by the engine's own XML
+    // writer), turned into the scrambled documents the game reads by the
+    // documents tool.  The sources stay for a modder to edit.
+    out.file("mirel/gamepatch.xml", patchHistory);
     {
-        const std::string plain = out.path("settings.xml.tmp");
-        {
-            CXMLConfig gameSettings(plain, false);
-            gameSettings.setInt("RemindIncompatible", 1, "");
-            gameSettings.save();
-        }
-        writeDocument(out, "gamec.zml", readSourceBytes(plain));
-        fs::remove(plain);
-        {
-            CPatchConfig patches(plain, false, false);
-            if (!patches.save())
-                throw BuildError("the patch history cannot be written");
-        }
-        writeDocument(out, "gamepatch.zml", readSourceBytes(plain));
-        fs::remove(plain);
+        CXMLConfig gameSettings(out.path("mirel/gamec.xml"), false);
+        gameSettings.setInt("RemindIncompatible", 1, "");
+        gameSettings.save();
     }
+    out.count(size_t(fs::file_size(out.path("mirel/gamec.xml"))));
+    runTool(outputDir, buildPatchDocuments, "gamepatch.zml and gamec.zml");
+    out.count(size_t(fs::file_size(out.path("gamepatch.zml"))));
+    out.count(size_t(fs::file_size(out.path("gamec.zml"))));
 
-    // The pack: the help texts, kept only in the pack.
+    // A published update for the update notice: copied over "updatepatch.zml"
+    // it is what the updater would have fetched.
+    fs::create_directories(out.path("samples"));
+    writeDocument(out, "samples/updatepatch.zml", updateSample);
+
+    // The pack: the help texts, the widget pictures and sounds and the
+    // portraits (which the game takes from the pack only), kept only there.
     {
         InFolder inOutput(outputDir);
         std::string list;
+        std::vector<std::string> packed;
         for (const TextFile& text : texts) {
             const std::string path = "mirel/text/" + text.name;
             writeFile(path, text.bytes);
-            list += path + "\n";
+            packed.push_back(path);
         }
+        for (const std::string& path : writeWidgetFiles(kChineseFontSource, portraitHeads(tables.roles)))
+            packed.push_back(path);
+        for (const std::string& path : packed)
+            list += path + "\n";
         writeFile("pak/demo.lst", list);
         if (!CPakArchive::buildPakFile("pak/demo.lst", "pak/demo.pak"))
             throw BuildError("the pack pak/demo.pak cannot be written");
-        for (const TextFile& text : texts)
-            fs::remove("mirel/text/" + text.name);
+        for (const std::string& path : packed)
+            fs::remove(path);
         std::error_code ignored;
-        fs::remove("mirel/text", ignored); // only when empty
+        for (const char* folder : {"mirel/text", "mirel/sound", "mirel/pic/各种流程菜单/底图",
+                                   "mirel/pic/各种流程菜单/按键贴图", "mirel/pic/各种流程菜单", "mirel/pic",
+                                   "resource/head"})
+            fs::remove(folder, ignored); // only when empty
         out.count(size_t(fs::file_size("pak/demo.pak")));
         out.count(list.size());
     }

@@ -1,6 +1,6 @@
 #include "record_tables.h"
 
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 #include "files/resource_writer.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // Record tables written as text: a "!记录数 N" line, a header line of column
 // names, then one row per record.  Column names are the field names of the
-// record layouts (world/record_layouts.h), "编号" (the record number), "说明"
+// record layouts (files/record_layouts.h), "编号" (the record number), "说明"
 // (a note, ignored), "字段N" (raw field N) or a table's own aliases.  A column
 // of a run of fields takes a comma-separated list; "-" keeps the default.
 #pragma once

@@ -1,4 +1,4 @@
-#include "world/record_layouts.h"
+#include "files/record_layouts.h"
 
 #include <cstring>
 
@@ -26,7 +26,7 @@ constexpr FieldSpec kRoleFields[] = {
     number(RoleField::Battles, "出场次数"),
     number(RoleField::Retreats, "撤退次数"),
     number(RoleField::Kills, "杀人个数"),
-    text(RoleField::Name, 10, FieldText::SaveBig5, "名字"),
+    text(RoleField::Name, kRoleNameBytes, FieldText::SaveBig5, "名字"),
     text(RoleField::Title, 10, FieldText::SaveBig5, "称号"),
     number(RoleField::Sex, "性别"),
     number(RoleField::Level, "等级"),
@@ -91,7 +91,7 @@ constexpr FieldSpec kRoleFields[] = {
 };
 
 constexpr FieldSpec kItemFields[] = {
-    text(ItemField::Name, 20, FieldText::SaveBig5, "物品名"),
+    text(ItemField::Name, kItemNameBytes, FieldText::SaveBig5, "物品名"),
     text(ItemField::Description, 30, FieldText::SaveBig5, "物品简介"),
     number(ItemField::Art, "技能"),
     number(ItemField::Animation, "动画索引"),
@@ -164,7 +164,7 @@ constexpr FieldSpec kItemFields[] = {
 };
 
 constexpr FieldSpec kSkillFields[] = {
-    text(SkillField::Name, 10, FieldText::SaveBig5, "技能名"),
+    text(SkillField::Name, kSkillNameBytes, FieldText::SaveBig5, "技能名"),
     number(SkillField::HitRate, "命中率"),
     number(SkillField::SelfDamageRate, "自伤率"),
     number(SkillField::StaminaDamage, "杀体力"),
@@ -261,7 +261,7 @@ constexpr FieldSpec kSuitFields[] = {
     number(SuitField::AddFingerLeg, "加指腿"),
     number(SuitField::AddHiddenWeapon, "加暗毒"),
     number(SuitField::Talent, "附加天赋"),
-    text(SuitField::Name, 20, FieldText::FileBig5, ""),
+    text(SuitField::Name, kSuitNameBytes, FieldText::FileBig5, ""),
 };
 
 constexpr FieldSpec kFormationFields[] = {

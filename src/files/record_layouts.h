@@ -13,7 +13,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 static_assert(std::endian::native == std::endian::little,
@@ -32,6 +34,11 @@ struct Int16Record {
     // Start of a text field (its bytes, not necessarily NUL-terminated).
     char* text(int firstField) { return reinterpret_cast<char*>(&field[firstField]); }
     const char* text(int firstField) const { return reinterpret_cast<const char*>(&field[firstField]); }
+    // A text field as text: its bytes up to the first NUL, at most `bytes`.
+    std::string_view textOf(int firstField, int bytes) const
+    {
+        return std::string_view(text(firstField), strnlen(text(firstField), size_t(bytes)));
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -337,6 +344,12 @@ struct ArtMatchRecord : Int16Record<3> {};
 struct ComprehendRecord : Int16Record<4> {};
 // Field meanings of a battle record belong to the battle set-up.
 struct BattleRecord : Int16Record<435> {};
+
+// Widths of the name fields, in bytes.
+constexpr int kRoleNameBytes = 10;
+constexpr int kItemNameBytes = 20;
+constexpr int kSkillNameBytes = 10;
+constexpr int kSuitNameBytes = 20;
 
 constexpr int kLearnedArtSlots = 40;
 constexpr int kCarriedItemSlots = 4;

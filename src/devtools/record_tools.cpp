@@ -1,0 +1,247 @@
+#include "devtools/record_tools.h"
+
+#include "base/log.h"
+#include "base/zyr_exception.h"
+#include "files/compressed_file.h"
+#include "files/file_scrambler.h"
+#include "files/file_services.h"
+#include "files/record_files.h"
+#include "files/settings.h"
+#include "files/tool_archives.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLastSlot = 11;
+constexpr const char* kNewGameArchive = "resource/mirel_save0.zx";
+constexpr const char* kTalkArchive = "resource/td.zx";
+constexpr const char* kNewGameRecords[] = {"save/Ranger.grp", "save/allsin.grp", "save/alldef.grp"};
+constexpr const char* kTalkFiles[] = {"resource/Kdef.grp", "resource/Kdef.idx", "resource/talk.grp",
+                                      "resource/talk.idx"};
+constexpr const char* kItemIndex = "resource/Ranger.idx";
+constexpr const char* kSavedItemIndex = "save/Ranger.idx";
+
+// "save/mirel_save%d.zx".
+std::string slotArchivePath(int slot)
+{
+    return "save/mirel_save" + std::to_string(slot) + ".zx";
+}
+
+// "save/R%d.grp", "save/S%d.grp", "save/D%d.grp" (R and S are scrambled).
+std::vector<std::string> slotRecordNames(int slot)
+{
+    const std::string number = std::to_string(slot);
+    return {"save/R" + number + ".grp", "save/S" + number + ".grp", "save/D" + number + ".grp"};
+}
+
+// Loads an archive and checks that it holds every entry the tool takes.
+bool loadWithEntries(CFileCompress& archive, const char* path, const std::vector<std::string>& names)
+{
+    if (archive.loadArchive(path) < 0) {
+        writeLog("%s cannot be loaded; nothing is written.\n", path);
+        return false;
+    }
+    for (const std::string& name : names) {
+        if (!archive.contains(name)) {
+            writeLog("%s has no entry %s; nothing is written.\n", path, name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes an entry to the file of its name, unscrambled when asked.
+void writeEntry(const CFileCompress& archive, const std::string& name, bool unscramble)
+{
+    const char* data = nullptr;
+    uint32_t size = 0;
+    archive.findEntry(name, data, size);
+    std::vector<char> bytes(data, data + size);
+    if (unscramble)
+        unscrambleBuffer(bytes.data(), bytes.size());
+    writeFileFromBuffer(name.c_str(), bytes.data(), size);
+}
+
+// A loose record file from disk, at most kLooseRecordLimit bytes.  A missing
+// file throws 4; a larger one is logged and refused.
+bool readLooseRecord(const std::string& path, std::vector<char>& bytes)
+{
+    bytes.resize(size_t(kLooseRecordLimit) + 1);
+    const uint32_t size = readFileToBuffer(path.c_str(), bytes.data(), kLooseRecordLimit + 1);
+    if (size > kLooseRecordLimit) {
+        writeLog("File %s is larger than %u bytes; nothing is written.\n", path.c_str(),
+                 unsigned(kLooseRecordLimit));
+        return false;
+    }
+    bytes.resize(size);
+    return true;
+}
+
+// A whole file from disk or the pack set; a missing one throws 4.
+std::vector<char> readWholeOrThrow(const char* path)
+{
+    char* data = nullptr;
+    int32_t length = 0;
+    if (readWholeFile(path, data, &length) != 0)
+        throw ZYR_Exception(ERR_OPEN, "File %s open error!", path);
+    std::vector<char> bytes(data, data + length);
+    deleteBuffer(data);
+    return bytes;
+}
+
+// The archive of a slot 1..11 when it exists; a missing one is logged.
+bool findSlotArchive(int slot, std::string& path)
+{
+    if (slot < 1 || slot > kLastSlot)
+        return false;
+    path = slotArchivePath(slot);
+    if (!fileExists(path.c_str())) {
+        writeLog("新版存档文件不存在。Save file doesn't exists.\n");
+        return false;
+    }
+    return true;
+}
+
+void transformFileInPlace(const char* path, void (*transform)(void*, size_t))
+{
+    char* data = nullptr;
+    int32_t length = 0;
+    if (readWholeFile(path, data, &length) != 0) {
+        writeLog("File %s open error!\n", path);
+        return;
+    }
+    std::unique_ptr<char[]> bytes(data);
+    transform(bytes.get(), size_t(length));
+    writeFileFromBuffer(path, bytes.get(), uint32_t(length));
+}
+
+} // namespace
+
+bool extractSaveRecords(int slot)
+{
+    std::string path;
+    if (!findSlotArchive(slot, path))
+        return false;
+    const std::vector<std::string> names = slotRecordNames(slot);
+    CFileCompress archive;
+    if (!loadWithEntries(archive, path.c_str(), names))
+        return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        writeEntry(archive, names[i], i < 2);
+    writeLog("done.\n");
+    return true;
+}
+
+bool storeSaveRecords(int slot)
+{
+    std::string path;
+    if (!findSlotArchive(slot, path))
+        return false;
+    // Loaded first, so that its other entries stay.
+    CFileCompress archive;
+    if (!loadWithEntries(archive, path.c_str(), {}))
+        return false;
+    const std::vector<std::string> names = slotRecordNames(slot);
+    std::vector<std::vector<char>> records(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!readLooseRecord(names[i], records[i]))
+            return false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i < 2)
+            scrambleBuffer(records[i].data(), records[i].size());
+        archive.addEntry(names[i], records[i].data(), uint32_t(records[i].size()));
+    }
+    if (archive.saveArchive(path.c_str(), compressSaves, true) < 0)
+        return false;
+    writeLog("done.\n");
+    return true;
+}
+
+bool extractNewGameRecords()
+{
+    if (!fileExists(kNewGameArchive)) {
+        writeLog("新版存档文件%s不存在。Save file doesn't exists.\n", kNewGameArchive);
+        return false;
+    }
+    CFileCompress records, talk;
+    if (!loadWithEntries(records, kNewGameArchive, {std::begin(kNewGameRecords), std::end(kNewGameRecords)}) ||
+        !loadWithEntries(talk, kTalkArchive, {std::begin(kTalkFiles), std::end(kTalkFiles)}))
+        return false;
+    char* itemIndex = nullptr;
+    int32_t itemIndexLength = 0;
+    if (readWholeFile(kItemIndex, itemIndex, &itemIndexLength) != 0) {
+        writeLog("File %s open error! Nothing is written.\n", kItemIndex);
+        return false;
+    }
+    std::unique_ptr<char[]> itemIndexBytes(itemIndex);
+    if (!makeToolFolder("save") || !makeToolFolder("resource"))
+        return false;
+
+    for (size_t i = 0; i < std::size(kNewGameRecords); ++i)
+        writeEntry(records, kNewGameRecords[i], i < 2);
+    for (const char* name : kTalkFiles)
+        writeEntry(talk, name, false);
+    writeFileFromBuffer(kSavedItemIndex, itemIndexBytes.get(), uint32_t(itemIndexLength));
+    writeLog("done.\n");
+    return true;
+}
+
+bool packNewGameRecords()
+{
+    if (!makeToolFolder("resource"))
+        return false;
+    std::vector<std::vector<char>> records(std::size(kNewGameRecords));
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!readLooseRecord(kNewGameRecords[i], records[i]))
+            return false;
+    std::vector<std::vector<char>> talkFiles;
+    for (const char* name : kTalkFiles)
+        talkFiles.push_back(readWholeOrThrow(name));
+
+    CFileCompress recordArchive;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i < 2)
+            scrambleBuffer(records[i].data(), records[i].size());
+        recordArchive.addEntry(kNewGameRecords[i], records[i].data(), uint32_t(records[i].size()));
+    }
+    if (recordArchive.saveArchive(kNewGameArchive, compressSaves, true) < 0)
+        return false;
+    CFileCompress talkArchive;
+    for (size_t i = 0; i < talkFiles.size(); ++i)
+        talkArchive.addEntry(kTalkFiles[i], talkFiles[i].data(), uint32_t(talkFiles[i].size()));
+    if (talkArchive.saveArchive(kTalkArchive, compressSaves, true) < 0)
+        return false;
+
+    char* itemIndex = nullptr;
+    int32_t itemIndexLength = 0;
+    if (readWholeFile(kSavedItemIndex, itemIndex, &itemIndexLength) == 0) {
+        std::unique_ptr<char[]> bytes(itemIndex);
+        writeFileFromBuffer(kItemIndex, bytes.get(), uint32_t(itemIndexLength));
+    }
+    writeLog("done.\n");
+    return true;
+}
+
+void unscrambleFileInPlace(const char* path)
+{
+    transformFileInPlace(path, unscrambleBuffer);
+}
+
+void scrambleFileInPlace(const char* path)
+{
+    transformFileInPlace(path, scrambleBuffer);
+}
+
+bool isTalkFileMarked()
+{
+    char* data = nullptr;
+    int32_t length = 0;
+    if (readWholeFile("resource/talk.grp", data, &length) != 0)
+        return false;
+    const bool marked = length >= 2 && data[0] == 'U' && data[1] == ':';
+    deleteBuffer(data);
+    return marked;
+}

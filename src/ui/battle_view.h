@@ -1,0 +1,24 @@
+// What the widgets need to know of a running battle field, which lives in a
+// higher layer: the battle installs `battleViewHook` while a field runs.
+// Frame animations stay fixed to the battle map while the view scrolls and
+// take the battle speed; a wait for a key leaves the focus alone during a
+// replay playback.
+#pragma once
+
+#include <cstdint>
+
+struct BattleView {
+    int32_t centreX = 0;  // the view's centre tile
+    int32_t centreY = 0;
+    bool playback = false; // a replay is being played back
+};
+
+// Fills `view` and answers true while the game is in battle with a battle
+// field; null (no battle code installed) counts as outside battle.
+extern bool (*battleViewHook)(BattleView* view);
+
+// The hook's answer, false when none is installed.
+inline bool currentBattleView(BattleView* view)
+{
+    return battleViewHook != nullptr && battleViewHook(view);
+}

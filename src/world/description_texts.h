@@ -1,0 +1,45 @@
+// The texts the screens show about items, arts, suits and formations, built
+// from the game data as rich text (GBK; byte 27 and a palette number switch
+// the colour, '#' breaks the line).
+//
+// Each builder keeps its own buffer, which grows to whatever the data needs
+// and holds the result until the next call of the same builder; callers copy
+// what they keep.  A number outside its table gives nothing: null where an
+// item text is asked for an item that does not exist, else an empty text.
+// Name fields are read within their width.
+#pragma once
+
+#include "files/record_layouts.h"
+
+#include <string>
+#include <string_view>
+
+// The role's name as the player sees it.
+std::string shownRoleName(const RoleRecord& role);
+// Names read from the tables, "" for a number outside its table; valid while
+// the tables stay.
+std::string_view artName(int art);
+std::string_view itemName(int item);
+
+// The art's name ("" for no art).
+const char* getSkillName(int art);
+// The suit row's name, rows 0..299 ("" otherwise).
+const char* getSuitName(int suit);
+// What using or wearing the item does; null for no item.
+const char* getItemEffectText(int item);
+// What the item requires of its user; null for no item.
+const char* getItemAttributeText(int item);
+// The weapons and internal or light arts that raise the art.
+const char* getSkillComboText(int art);
+// The arts that a weapon raises.
+const char* getWeaponComboText(int item);
+// The equip and use effect texts of the art.
+const char* getSkillEffectText(int art);
+// The combined-art rows that hold the art, one line each.
+const char* getSkillComprehendText(int art);
+// The members and bonuses of formation 0..299.
+const char* getFormationText(int formation);
+// The suits that contain the item, one line each.
+const char* getItemSuitText(int item);
+// Runs of '#' become one '#'; trailing '#' and ' ' go.  Null is left alone.
+void trimRichText(char* text);

@@ -1,0 +1,25 @@
+#include "world/text_building.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void appendFormat(std::string& text, const char* format, ...)
+{
+    char small[256];
+    va_list args;
+    va_start(args, format);
+    const int length = vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length < 0)
+        return;
+    if (size_t(length) < sizeof small) {
+        text.append(small, size_t(length));
+        return;
+    }
+    const size_t at = text.size();
+    text.resize(at + size_t(length) + 1);
+    va_start(args, format);
+    vsnprintf(&text[at], size_t(length) + 1, format, args);
+    va_end(args);
+    text.resize(at + size_t(length));
+}

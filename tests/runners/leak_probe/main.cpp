@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace {
+
+void* volatile kept;
+
+int leakInADriver()
+{
+    void* driver = dlopen(PROBE_DRIVER, RTLD_NOW | RTLD_LOCAL);
+    if (!driver) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        return 2;
+    }
+    auto setUp = reinterpret_cast<void (*)()>(dlsym(driver, "probeSetUp"));
+    if (!setUp)
+        return 2;
+    setUp();
+    dlclose(driver);
+    return 0;
+}
+
+void leakHere()
+{
+    kept = new char[128];
+    kept = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "driver") == 0)
+        return leakInADriver();
+    if (argc == 2 && std::strcmp(argv[1], "own") == 0) {
+        leakHere();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: leak_probe driver|own\n");
+    return 2;
+}

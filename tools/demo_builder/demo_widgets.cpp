@@ -1,0 +1,400 @@
+#include "demo_widgets.h"
+
+#include "source_reader.h"
+
+#include "graphics/graph_sdl.h"
+#include "graphics/rich_text.h"
+#include "files/resource_writer.h"
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMenuPictures = "mirel/pic/各种流程菜单/";
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+Rgba mix(Rgba x, Rgba y, double t)
+{
+    auto m = [t](int p, int q) { return int(std::lround(p + (q - p) * std::clamp(t, 0.0, 1.0))); };
+    return {m(x.r, y.r), m(x.g, y.g), m(x.b, y.b), m(x.a, y.a)};
+}
+
+// A picture being drawn: red, green, blue and alpha bytes, row by row.
+class Image {
+public:
+    Image(int width, int height) : w(width), h(height), px(size_t(4 * width * height), 0) {}
+
+    void set(int x, int y, Rgba c)
+    {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        uint8_t* p = &px[size_t(4 * (y * w + x))];
+        p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b), p[3] = uint8_t(c.a);
+    }
+    // Source-over of a colour with its alpha.
+    void blend(int x, int y, Rgba c)
+    {
+        if (x < 0 || y < 0 || x >= w || y >= h || c.a <= 0)
+            return;
+        uint8_t* p = &px[size_t(4 * (y * w + x))];
+        const double sa = c.a / 255.0, da = p[3] / 255.0;
+        const double oa = sa + da * (1 - sa);
+        for (int k = 0; k < 3; ++k) {
+            const int s = k == 0 ? c.r : k == 1 ? c.g : c.b;
+            p[k] = uint8_t(std::lround((s * sa + p[k] * da * (1 - sa)) / oa));
+        }
+        p[3] = uint8_t(std::lround(oa * 255));
+    }
+    // A box with corners cut by `cut` pixels: a vertical gradient fill and a
+    // border of `border` pixels.
+    void panel(int x0, int y0, int width, int height, int cut, Rgba top, Rgba bottom, Rgba edge, int border)
+    {
+        for (int y = y0; y < y0 + height; ++y)
+            for (int x = x0; x < x0 + width; ++x) {
+                const int dx = std::min(x - x0, x0 + width - 1 - x);
+                const int dy = std::min(y - y0, y0 + height - 1 - y);
+                if (dx + dy < cut)
+                    continue;
+                const bool rim = dx < border || dy < border || dx + dy < cut + border;
+                set(x, y, rim ? edge : mix(top, bottom, double(y - y0) / std::max(1, height - 1)));
+            }
+    }
+    void disc(double cx, double cy, double rx, double ry, Rgba c)
+    {
+        for (int y = int(cy - ry) - 1; y <= int(cy + ry) + 1; ++y)
+            for (int x = int(cx - rx) - 1; x <= int(cx + rx) + 1; ++x) {
+                const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+                const double d = dx * dx + dy * dy;
+                if (d <= 1)
+                    blend(x, y, {c.r, c.g, c.b, d > 0.9 ? c.a * int((1 - d) * 10 * 255) / 255 : c.a});
+            }
+    }
+
+    int w, h;
+    std::vector<uint8_t> px;
+};
+
+// An off-screen surface of the engine holding the image, for the captions.
+std::unique_ptr<CGraphSDL> surfaceOf(const Image& image)
+{
+    auto surface = std::make_unique<CGraphSDL>();
+    surface->createOffscreen(image.w, image.h, 1);
+    SDL_Surface* s = surface->sdlSurface;
+    SDL_LockSurface(s);
+    for (int y = 0; y < image.h; ++y)
+        std::copy_n(&image.px[size_t(4 * y * image.w)], size_t(4 * image.w),
+                    static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+    SDL_UnlockSurface(s);
+    return surface;
+}
+
+struct Caption {
+    std::string text;
+    int x, y, w, h; // the box it is centred in
+    int size;
+    Rgba colour;
+    bool shadow;
+};
+
+class Writer {
+public:
+    explicit Writer(std::string font) : font_(std::move(font)) {}
+
+    // Draws the caption (GBK) centred in the box and writes the picture.
+    void picture(const std::string& path, const Image& image, const std::vector<Caption>& captions);
+
+    std::vector<std::string> written;
+
+private:
+    std::string font_;
+};
+
+void Writer::picture(const std::string& path, const Image& image, const std::vector<Caption>& captions)
+{
+    std::unique_ptr<CGraphSDL> surface = surfaceOf(image);
+    for (const Caption& c : captions) {
+        surface->setChineseFont(font_.c_str(), c.size);
+        surface->setEnglishFont(font_.c_str(), c.size);
+        const ZYR_RECT laid = layoutRichText(c.text.c_str(), c.size, 640);
+        const int x = c.x + (c.w - laid.w) / 2, y = c.y + (c.h - c.size) / 2 - 1;
+        if (c.shadow) {
+            const ZYR_COLOR shade(20, 12, 6, 160);
+            surface->drawText(x + 1, y + 1, c.text.c_str(), &shade);
+        }
+        const ZYR_COLOR colour(unsigned(c.colour.r), unsigned(c.colour.g), unsigned(c.colour.b), unsigned(c.colour.a));
+        surface->drawText(x, y, c.text.c_str(), &colour);
+    }
+    fs::create_directories(fs::path(path).parent_path());
+    if (writePNG(path.c_str(), surface->sdlSurface) != 0)
+        throw BuildError(path + " cannot be written");
+    written.push_back(path);
+}
+
+// ---------------------------------------------------------------------------
+// Widget pictures
+
+const Rgba kInk{40, 22, 10, 255};
+const Rgba kGold{214, 176, 92, 255};
+const Rgba kPaleGold{250, 226, 150, 255};
+const Rgba kWoodTop{112, 70, 38, 255};
+const Rgba kWoodBottom{70, 40, 20, 255};
+
+// A button of the choice box: 'a' dark wood with a pale caption, 'b' lit gold
+// with a dark one.
+void button(Writer& out, const std::string& path, const std::string& caption, bool lit, int w = 80, int h = 28)
+{
+    Image image(w, h);
+    if (lit)
+        image.panel(0, 0, w, h, 4, {255, 236, 170, 255}, {222, 170, 70, 255}, {255, 250, 220, 255}, 2);
+    else
+        image.panel(0, 0, w, h, 4, kWoodTop, kWoodBottom, kGold, 1);
+    out.picture(path, image, {{caption, 0, 0, w, h, 18, lit ? kInk : kPaleGold, !lit}});
+}
+
+void choiceBox(Writer& out)
+{
+    // Parchment: the game writes questions on it in near-black.
+    Image image(300, 100);
+    image.panel(0, 0, 300, 100, 6, {252, 244, 222, 245}, {232, 214, 178, 245}, {120, 78, 36, 255}, 2);
+    for (int x = 10; x < 290; ++x) {
+        image.blend(x, 6, {150, 104, 50, 110});
+        image.blend(x, 93, {150, 104, 50, 110});
+    }
+    image.disc(12, 12, 3, 3, {150, 104, 50, 255});
+    image.disc(287, 12, 3, 3, {150, 104, 50, 255});
+    out.picture(std::string(kMenuPictures) + "底图/选择框.png", image, {});
+}
+
+void tipBar(Writer& out, const std::string& file, const std::string& name, Rgba badge)
+{
+    Image image(400, 30);
+    // Parchment for the text (drawn in dark red from x 62), a coloured badge
+    // with the kind's name in the left 60 pixels.
+    image.panel(0, 0, 400, 30, 4, {250, 240, 214, 245}, {232, 214, 176, 245}, {150, 110, 60, 255}, 1);
+    image.panel(2, 2, 56, 26, 3, mix(badge, {255, 255, 255, 255}, 0.25), badge, mix(badge, {0, 0, 0, 255}, 0.3), 1);
+    out.picture(std::string(kMenuPictures) + "底图/提示条-" + file + ".png", image,
+                {{name, 2, 2, 56, 26, 16, {255, 250, 235, 255}, true}});
+}
+
+void dialogueFrame(Writer& out, bool namePlate)
+{
+    const int w = 640, h = 172;
+    Image image(w, h);
+    image.panel(4, 26, w - 8, h - 30, 8, {24, 22, 34, 215}, {10, 10, 18, 230}, kGold, 2);
+    for (int x = 14; x < w - 14; ++x)
+        image.blend(x, 33, {214, 176, 92, 90});
+    if (namePlate) {
+        // The name is drawn centred on x 60 at y 5, 24 pixels high.
+        image.panel(2, 0, 116, 36, 6, {120, 40, 30, 250}, {80, 22, 16, 250}, kPaleGold, 2);
+        image.disc(10, 18, 3, 3, kPaleGold);
+        image.disc(110, 18, 3, 3, kPaleGold);
+    } else {
+        // A scroll knot on each side instead of the name plate.
+        image.disc(18, 26, 8, 8, kGold);
+        image.disc(w - 19, 26, 8, 8, kGold);
+    }
+    out.picture(std::string(kMenuPictures) + (namePlate ? "底图/图框a.png" : "底图/图框b.png"), image, {});
+}
+
+// ---------------------------------------------------------------------------
+// Portraits: 560 x 400 with transparency; the game shows the columns 100..559
+// at (135, 80), under the dialogue frame, so the figure stands in the lower
+// part and the top stays clear.
+
+struct PortraitLook {
+    Rgba robe, robeLight, hair, skin;
+    bool longHair, beard, oldAge, headband, hat;
+};
+
+PortraitLook lookOf(int head)
+{
+    const Rgba skin{236, 196, 160, 255};
+    const Rgba black{34, 28, 26, 255};
+    switch (head) {
+    case 0: return {{52, 76, 150, 255}, {110, 140, 220, 255}, black, skin, false, false, false, false, false};
+    case 1: return {{110, 110, 116, 255}, {170, 170, 176, 255}, {230, 230, 226, 255}, {222, 184, 150, 255}, false, true, true, false, false};
+    case 2: return {{110, 52, 140, 255}, {180, 120, 210, 255}, black, skin, true, false, false, false, false};
+    case 3: return {{150, 36, 36, 255}, {220, 90, 80, 255}, black, skin, false, true, false, false, true};
+    case 4: return {{30, 110, 120, 255}, {90, 200, 200, 255}, black, skin, true, false, false, false, false};
+    case 5: return {{60, 44, 36, 255}, {120, 90, 66, 255}, black, {210, 160, 120, 255}, false, true, false, true, false};
+    case 6: return {{60, 130, 70, 255}, {130, 200, 120, 255}, black, skin, true, false, false, false, false};
+    case 7: return {{236, 226, 236, 255}, {255, 250, 255, 255}, {60, 40, 36, 255}, skin, true, false, false, false, false};
+    default: return {{90, 90, 90, 255}, {150, 150, 150, 255}, black, skin, false, false, false, false, false};
+    }
+}
+
+void portrait(Writer& out, int head)
+{
+    const PortraitLook look = lookOf(head);
+    Image image(560, 400);
+    const double cx = 330;
+    // Shoulders and robe: a rounded trapezoid lit from the left, with the
+    // collar crossing to the right as a robe does.
+    for (int y = 270; y < 400; ++y) {
+        const double t = (y - 270) / 130.0;
+        const double half = 70 + 130 * std::sqrt(t);
+        for (int x = int(cx - half); x <= int(cx + half); ++x) {
+            const double u = (x - (cx - half)) / (2 * half);
+            image.set(x, y, mix(look.robeLight, look.robe, 0.35 + 0.6 * u));
+        }
+    }
+    for (int y = 270; y < 400; ++y) {
+        const int x = int(cx - 40 + (y - 270) * 0.55);
+        for (int k = 0; k < 10; ++k)
+            image.set(x + k, y, mix(look.robe, {20, 20, 20, 255}, 0.45));
+    }
+    // Neck and head.
+    image.disc(cx, 262, 28, 26, mix(look.skin, {120, 80, 60, 255}, 0.15));
+    image.disc(cx, 205, 58, 70, look.skin);
+    // Hair: a cap over the top of the head; long hair falls behind the shoulders.
+    if (look.longHair) {
+        for (int y = 190; y < 330; ++y)
+            for (int x = int(cx - 72); x <= int(cx + 72); ++x)
+                if (std::abs(x - cx) > 50 && std::abs(x - cx) < 72 - (y - 190) / 12)
+                    image.set(x, y, look.hair);
+    }
+    for (int y = 120; y < 190; ++y)
+        for (int x = int(cx - 64); x <= int(cx + 64); ++x) {
+            const double dx = (x - cx) / 62.0, dy = (y - 200) / 80.0;
+            if (dx * dx + dy * dy <= 1 && (y < 160 || std::abs(x - cx) > 46))
+                image.set(x, y, mix(look.hair, {255, 255, 255, 255}, look.oldAge ? 0.0 : 0.06 * ((x + y) % 3 == 0)));
+        }
+    image.disc(cx, 126, 20, 16, look.hair); // the topknot
+    if (look.headband)
+        for (int y = 150; y < 158; ++y)
+            for (int x = int(cx - 60); x <= int(cx + 60); ++x)
+                image.set(x, y, {190, 30, 30, 255});
+    if (look.hat)
+        image.panel(int(cx - 70), 108, 140, 40, 10, {60, 40, 30, 255}, {30, 20, 14, 255}, {200, 160, 60, 255}, 2);
+    // Eyes, brows and mouth.
+    for (int side = -1; side <= 1; side += 2) {
+        image.disc(cx + side * 22, 205, 7, 4, {30, 24, 22, 255});
+        for (int x = 0; x < 20; ++x)
+            image.set(int(cx + side * (12 + x)), 190 - (look.oldAge ? 0 : x / 7), look.oldAge ? Rgba{200, 200, 200, 255} : look.hair);
+    }
+    for (int x = -10; x <= 10; ++x)
+        image.set(int(cx + x), 248 - x * x / 40, {160, 70, 60, 255});
+    if (look.beard)
+        for (int y = 250; y < 300; ++y)
+            for (int x = int(cx - 26); x <= int(cx + 26); ++x)
+                if (std::abs(x - cx) < 26 - (y - 250) / 3 && (x + y) % 2 == 0)
+                    image.set(x, y, look.oldAge ? Rgba{236, 236, 232, 255} : look.hair);
+    char path[40];
+    std::snprintf(path, sizeof path, "resource/head/%d.png", head);
+    out.picture(path, image, {});
+}
+
+// ---------------------------------------------------------------------------
+// Sounds: short plucked tones.
+
+std::vector<short> pluck(double frequency, double seconds, double brightness)
+{
+    constexpr double kRate = 22050;
+    const int count = int(kRate * seconds);
+    std::vector<short> samples(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double t = i / kRate;
+        const double attack = std::min(1.0, t / 0.004);
+        const double decay = std::exp(-t * 38);
+        const double wave = std::sin(2 * M_PI * frequency * t) + brightness * std::sin(4 * M_PI * frequency * t) +
+                            brightness * 0.5 * std::sin(6 * M_PI * frequency * t);
+        samples[size_t(i)] = short(std::lround(9000 * attack * decay * wave / (1 + 1.5 * brightness)));
+    }
+    return samples;
+}
+
+void appendLe(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+std::string wavFile(const std::vector<short>& samples)
+{
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    std::string out = "RIFF";
+    appendLe(out, 36 + dataBytes, 4);
+    out += "WAVEfmt ";
+    appendLe(out, 16, 4);
+    appendLe(out, 1, 2);     // PCM
+    appendLe(out, 1, 2);     // mono
+    appendLe(out, 22050, 4);
+    appendLe(out, 44100, 4); // bytes per second
+    appendLe(out, 2, 2);     // block size
+    appendLe(out, 16, 2);
+    out += "data";
+    appendLe(out, dataBytes, 4);
+    for (short s : samples)
+        appendLe(out, uint16_t(s), 2);
+    return out;
+}
+
+std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const std::vector<int>& portraitHeads)
+{
+    const bool startedTtf = !TTF_WasInit();
+    if (startedTtf && TTF_Init() != 0)
+        throw BuildError(std::string("the fonts library cannot start: ") + SDL_GetError());
+    struct TtfGuard {
+        bool started;
+        ~TtfGuard()
+        {
+            releaseFontPool();
+            if (started)
+                TTF_Quit();
+        }
+    } ttf{startedTtf};
+
+    Writer out(chineseFont);
+    choiceBox(out);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"1确认", "确认"}, {"2取消", "取消"}, {"3是", "是"}, {"4否", "否"}, {"5战斗", "战斗"}};
+    for (const auto& [label, caption] : buttons)
+        for (bool lit : {false, true})
+            button(out, std::string(kMenuPictures) + "按键贴图/确认按键-" + label + (lit ? "b" : "a") + ".png", caption,
+                   lit);
+    const struct {
+        const char* file;
+        const char* name;
+        Rgba badge;
+    } bars[] = {
+        {"2任务类", "任务", {60, 110, 170, 255}}, {"1物品类", "物品", {70, 140, 70, 255}},
+        {"3能力类", "能力", {160, 110, 40, 255}}, {"4战斗类", "战斗", {170, 50, 40, 255}},
+        {"5其他类", "其他", {110, 90, 120, 255}},
+    };
+    for (const auto& bar : bars)
+        tipBar(out, bar.file, bar.name, bar.badge);
+    dialogueFrame(out, true);
+    dialogueFrame(out, false);
+    for (bool lit : {false, true})
+        button(out, std::string(kMenuPictures) + "按键贴图/对话按键-跳过对话" + (lit ? "b" : "a") + ".png", "跳过",
+               lit, 64, 28);
+    for (int head : portraitHeads)
+        portrait(out, head);
+
+    // The hover sounds rise over a pentatonic scale; the press is a low knock.
+    const double hover[7] = {523.25, 587.33, 659.25, 783.99, 880.00, 1046.50, 1174.66};
+    for (int i = 0; i < 7; ++i) {
+        char path[40];
+        std::snprintf(path, sizeof path, "mirel/sound/slip000%d.wav", i + 1);
+        resourcewriter::writeFile(path, wavFile(pluck(hover[i], 0.09, 0.3)));
+        out.written.push_back(path);
+    }
+    resourcewriter::writeFile("mirel/sound/press0001.wav", wavFile(pluck(196.0, 0.12, 0.8)));
+    out.written.push_back("mirel/sound/press0001.wav");
+    return out.written;
+}
