@@ -7,6 +7,7 @@
 // 16-bit length and that many bytes of names, one a line; the rest is the
 // pack image, written as "a.pak" in a private working folder (a list line
 // "a.pak" opens it).  Lengths larger than what is left take what is left.
+#include "fuzz_support.h"
 #include "kovarc.h"
 
 #include <cstdint>
@@ -40,25 +41,6 @@ const std::string& workFolder()
     return folder;
 }
 
-// Takes a 16-bit length and that many bytes (or what is left) off the front.
-std::string takePart(const uint8_t*& data, size_t& size)
-{
-    if (size < 2) {
-        data += size;
-        size = 0;
-        return {};
-    }
-    size_t length = size_t(data[0]) | size_t(data[1]) << 8;
-    data += 2;
-    size -= 2;
-    if (length > size)
-        length = size;
-    std::string part(reinterpret_cast<const char*>(data), length);
-    data += length;
-    size -= length;
-    return part;
-}
-
 bool writeFile(const std::string& path, const char* bytes, size_t size)
 {
     FILE* file = fopen(path.c_str(), "wb");
@@ -89,16 +71,9 @@ void readNames(const std::vector<std::string>& names)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string list = takePart(data, size);
-    std::string nameText = takePart(data, size);
-    std::vector<std::string> names;
-    for (size_t start = 0; start <= nameText.size();) {
-        size_t end = nameText.find('\n', start);
-        if (end == std::string::npos)
-            end = nameText.size();
-        names.push_back(nameText.substr(start, end - start));
-        start = end + 1;
-    }
+    fuzz::InputParts input(data, size);
+    std::string list = input.part();
+    std::vector<std::string> names = fuzz::lines(input.part());
 
     std::error_code failed;
     fs::path previous = fs::current_path(failed);
@@ -106,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     fs::current_path(workFolder());
     if (!writeFile("list.txt", list.data(), list.size()) ||
-        !writeFile("a.pak", reinterpret_cast<const char*>(data), size))
+        !writeFile("a.pak", reinterpret_cast<const char*>(input.here()), input.remaining()))
         abort();
 
     OpenPackFile("list.txt");

@@ -292,6 +292,16 @@ void CGraphSDL::renderText(int x, int y, const char* text, const ZYR_RECT* clip,
         return;
     uint16_t units[2000] = {};
     toUnicodeText(text, units, sizeof units);
+    if (units[0] == 0) {
+        // Bytes that are no character (a damaged text) convert to nothing
+        // and draw nothing; the first such text is logged.
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            writeLog("Text that is no character is not drawn (first byte 0x%02X).\n", unsigned(uint8_t(text[0])));
+        }
+        return;
+    }
     SDL_Color fore{colour->red, colour->green, colour->blue, 0};
     SDL_Surface* glyph = TTF_RenderUNICODE_Blended(font, units, fore);
     if (glyph == nullptr)

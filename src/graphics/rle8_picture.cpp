@@ -79,50 +79,59 @@ ZYR_RECT pictureRect(const RLE8Pic& pic)
     return ZYR_RECT{-pic.xOffset, -pic.yOffset, pic.width, pic.height};
 }
 
-bool decodeRLE8Pic(const RLE8Pic& pic, RLE8Pixels& out)
+namespace {
+
+// Walks the rows of a picture, handing every run to `run` (row, column,
+// first index, count); false when a row is damaged: a run passing its row's
+// byte count or the width, or a row passing the end of the entry.
+template <class Run>
+bool walkRLE8Rows(const RLE8Pic& pic, Run run)
 {
-    out = RLE8Pixels{};
-    if (!pic)
-        return false;
-    const int w = pic.width;
-    const int h = pic.height;
-    out.indices.assign(size_t(w) * h, 0);
-    out.mask.assign(size_t(w) * h, 0);
     const uint8_t* end = pic.bytes + pic.size;
     const uint8_t* p = pic.bytes + kRLE8HeaderSize;
-    for (int row = 0; row < h; ++row) {
-        if (p >= end) {
-            out = RLE8Pixels{};
+    for (int row = 0; row < pic.height; ++row) {
+        if (p >= end)
             return false;
-        }
         const int rowBytes = *p++;
-        if (end - p < rowBytes) {
-            out = RLE8Pixels{};
+        if (end - p < rowBytes)
             return false;
-        }
-        uint8_t* indices = out.indices.data() + size_t(row) * w;
-        uint8_t* mask = out.mask.data() + size_t(row) * w;
         int used = 0;
         int column = 0;
         while (used < rowBytes) {
-            if (rowBytes - used < 2) {
-                out = RLE8Pixels{};
+            if (rowBytes - used < 2)
                 return false;
-            }
             const int skip = p[used];
             const int count = p[used + 1];
-            if (used + 2 + count > rowBytes || column + skip + count > w) {
-                out = RLE8Pixels{};
+            if (used + 2 + count > rowBytes || column + skip + count > pic.width)
                 return false;
-            }
             column += skip;
-            std::copy(p + used + 2, p + used + 2 + count, indices + column);
-            std::fill(mask + column, mask + column + count, uint8_t(1));
+            run(row, column, p + used + 2, count);
             column += count;
             used += 2 + count;
         }
         p += rowBytes;
     }
+    return true;
+}
+
+} // namespace
+
+bool decodeRLE8Pic(const RLE8Pic& pic, RLE8Pixels& out)
+{
+    out = RLE8Pixels{};
+    // The rows are checked before the pixels are allocated: a damaged entry
+    // of a few bytes must not cost width x height bytes.
+    if (!pic || !walkRLE8Rows(pic, [](int, int, const uint8_t*, int) {}))
+        return false;
+    const int w = pic.width;
+    const int h = pic.height;
+    out.indices.assign(size_t(w) * h, 0);
+    out.mask.assign(size_t(w) * h, 0);
+    walkRLE8Rows(pic, [&](int row, int column, const uint8_t* indices, int count) {
+        const size_t at = size_t(row) * w + column;
+        std::copy(indices, indices + count, out.indices.data() + at);
+        std::fill(out.mask.data() + at, out.mask.data() + at + count, uint8_t(1));
+    });
     out.width = w;
     out.height = h;
     return true;

@@ -54,6 +54,17 @@ TEST(Lzma, BlocksStartWithTheFixedPropertiesAndRoundTrip)
     }
 }
 
+TEST(Lzma, NoBlockDecodesToMoreThanTheBoundOfItsLength)
+{
+    // Runs of one byte are the most compressible data there is.
+    for (size_t size : {size_t(1), size_t(100000), size_t(16) << 20}) {
+        SCOPED_TRACE(size);
+        const std::string block = compressed(std::string(size, '\0'));
+        EXPECT_GE(lzmaDecodedLimit(block.size()), size);
+    }
+    EXPECT_EQ(lzmaDecodedLimit(0), 0u);
+}
+
 TEST(Lzma, RefusesWhatItCannotDo)
 {
     std::string data = sampleData(5000, 3);

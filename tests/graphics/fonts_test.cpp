@@ -266,6 +266,15 @@ TEST_F(TextDrawing, TopOffsetProbeFollowsTheGlyphOffset)
     EXPECT_GE(s.measureFontTopOffset(nullptr, 36), top);
 }
 
+TEST_F(TextDrawing, BytesThatAreNoCharacterDrawNothingAndTheRestDraws)
+{
+    // A lead byte with a second byte that no GBK character has, then a character.
+    CGraphSDL s(100, 40);
+    EXPECT_EQ(s.drawTextInRect(&s.bounds, "\xD6\x1E" "\xA1\x9B" "中", &kWhite, true), 6);
+    EXPECT_EQ(inkBounds(&s, ZYR_RECT{0, 0, 40, 40}).w, 0);
+    EXPECT_GT(inkBounds(&s, ZYR_RECT{40, 0, 60, 40}).w, 0);
+}
+
 TEST_F(TextDrawing, AFontFileReplacedOnDiskIsReadAnew)
 {
     // Fonts are kept in memory and shared between surfaces; a file that

@@ -120,6 +120,7 @@ TEST(RLE8Picture, DamagedOrAbsentEntriesAreRefused)
         {"width 0", bytes({0, 0, 1, 0, 0, 0, 0, 0, 0})},
         {"negative height", bytes({2, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0})},
         {"rows missing", header21},
+        {"32767 x 32767 with its rows missing", bytes({0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0})},
         {"row passes the entry", header21 + bytes({4, 0, 2, 1})},
         {"run passes its row's byte count by one", header21 + bytes({3, 0, 2, 1, 1})},
         {"run count byte outside the row", header21 + bytes({1, 0})},

@@ -70,6 +70,15 @@ std::string readFileBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, std::string> filesBelow(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] = readFileBytes(entry.path().string());
+    return files;
+}
+
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
                          const std::vector<std::string>& extraEnv, int timeoutSeconds)
 {

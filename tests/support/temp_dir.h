@@ -2,6 +2,7 @@
 // working folder, and removed with everything in it when the test ends.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,6 @@ ProgramResult runProgramWithInput(const std::vector<std::string>& argv, const st
 
 // Bytes of a file, or "" when it cannot be read.
 std::string readFileBytes(const std::string& path);
+
+// Every regular file below a folder, by its path relative to the folder, with its bytes.
+std::map<std::string, std::string> filesBelow(const std::string& root);

@@ -74,15 +74,6 @@ protected:
 };
 TempDir* DemoFolder::folder = nullptr;
 
-std::map<std::string, std::string> filesBelow(const std::string& root)
-{
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = readFileBytes(entry.path().string());
-    return files;
-}
-
 // Settings for a run without a display: the software surface, no first-run
 // notice, no updater.
 void writeHeadlessSettings(const TempDir& dir)

@@ -1,0 +1,452 @@
+// The seed corpora of the fuzz targets, made by the game's own writers: the
+// demo builder's data folder, small cases written here, and generated deep
+// cases of the nested formats (VELT, XML, rich text) that a fuzzer with small
+// inputs never reaches.
+//
+//   fuzz_seeds <demo sources> <output folder>
+//
+// writes <output folder>/<target>/<case> for every target (the folder is
+// emptied first) and builds the demo data folder in <output folder>/demo.
+#include "demo_builder.h"
+
+#include "base/zyr_exception.h"
+#include "files/compressed_file.h"
+#include "files/file_scrambler.h"
+#include "files/lzma_codec.h"
+#include "files/pak_archive.h"
+#include "files/xml_config.h"
+#include "graphics/rle8_picture.h"
+#include "patch/patch_config.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path outputRoot;
+fs::path demoRoot;
+fs::path demoSources;
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes)
+{
+    writeBytes(outputRoot / target / name, bytes);
+}
+
+std::string le16(size_t value)
+{
+    return std::string{char(uint8_t(value)), char(uint8_t(value >> 8))};
+}
+
+std::string le32(uint32_t value)
+{
+    return le16(value & 0xFFFF) + le16(value >> 16);
+}
+
+std::string repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// Writes through one of the engine's file writers into a scratch file and
+// returns the bytes.
+template <class Write>
+std::string written(Write write)
+{
+    const fs::path scratch = outputRoot / "scratch.tmp";
+    fs::remove(scratch);
+    write(scratch.string());
+    std::string bytes = readBytes(scratch);
+    fs::remove(scratch);
+    return bytes;
+}
+
+// --- packs --------------------------------------------------------------------
+
+// Input of the two pack targets: list, names, pack image.
+std::string packInput(const std::string& list, const std::string& names, const std::string& image)
+{
+    return le16(list.size()) + list + le16(names.size()) + names + image;
+}
+
+void packSeeds()
+{
+    const std::string demoNames = "mirel/text/battle_end_tip.txt\nmirel\\text\\battle_help.txt\n"
+                                  "MIREL/TEXT/REPLAY_HELP.TXT\nmissing\n";
+    const std::string demoPack = readBytes(demoRoot / "pak/demo.pak");
+
+    // A pack of our own with an empty entry, a GBK name and a folder.
+    const fs::path folder = outputRoot / "pack-sources";
+    writeBytes(folder / "one.txt", "one");
+    writeBytes(folder / "empty", "");
+    writeBytes(folder / "sub" / "人物.txt", std::string(300, 'x'));
+    writeBytes(outputRoot / "pack.lst", (folder / "one.txt").string() + "\n" + (folder / "empty").string() + "\n" +
+                                            (folder / "sub").string() + "\n");
+    const std::string ownPack = written([&](const std::string& path) {
+        CPakArchive::buildPakFile((outputRoot / "pack.lst").string().c_str(), path.c_str());
+    });
+    fs::remove_all(folder);
+    fs::remove(outputRoot / "pack.lst");
+    const std::string ownNames =
+        (folder / "one.txt").string() + "\n" + (folder / "empty").string() + "\n" + (folder / "sub/人物.txt").string();
+
+    for (const char* target : {"pak_archive", "packreader"}) {
+        seed(target, "demo", packInput("a.pak\n", demoNames, demoPack));
+        seed(target, "demo-twice", packInput("a.pak\r\na.pak\n", demoNames, demoPack));
+        seed(target, "own", packInput("a.pak\n", ownNames, ownPack));
+        seed(target, "no-list", packInput("", "", demoPack));
+    }
+}
+
+// --- compressed documents and archives -----------------------------------------
+
+const std::string kSettingsText = "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录配置>\n"
+                                  "\t<OpenGL value=\"0\" comment=\"是否使用OpenGL绘图\" />\n</绛霓录配置>\n";
+
+void containerSeeds()
+{
+    for (int flags = 0; flags < 4; ++flags) {
+        const bool compress = flags & 1, scramble = flags & 2;
+        const std::string suffix = std::to_string(flags);
+        seed("compressed_document", "settings-" + suffix, written([&](const std::string& path) {
+                 writeCompressedDocument(kSettingsText.data(), int32_t(kSettingsText.size()), path.c_str(), compress,
+                                         scramble);
+             }));
+        seed("compressed_document", "empty-" + suffix, written([&](const std::string& path) {
+                 writeCompressedDocument("", 0, path.c_str(), compress, scramble);
+             }));
+        seed("compressed_archive", "entries-" + suffix, written([&](const std::string& path) {
+                 CFileCompress archive;
+                 archive.addEntry("resource/talk.idx", "\x04\x00\x00\x00", 4);
+                 archive.addEntry("resource/talk.grp", "\xFF\xFE\xFD\x00", 4);
+                 archive.addEntry("", "", 0);
+                 archive.addEntry("名字", kSettingsText.data(), uint32_t(kSettingsText.size()));
+                 archive.saveArchive(path.c_str(), compress, scramble);
+             }));
+        seed("compressed_archive", "empty-" + suffix, written([&](const std::string& path) {
+                 CFileCompress().saveArchive(path.c_str(), compress, scramble);
+             }));
+    }
+    for (const char* file : {"gamec.zml", "gamepatch.zml"})
+        seed("compressed_document", std::string("demo-") + file, readBytes(demoRoot / file));
+    for (const char* file : {"resource/lists.z", "resource/velt.zts", "resource/td.zx"})
+        seed("compressed_archive", std::string("demo-") + fs::path(file).filename().string(),
+             readBytes(demoRoot / file));
+}
+
+// Input of the LZMA target: the decoded length, then the block.
+std::string lzmaInput(const std::string& text)
+{
+    std::vector<char> block(2 * text.size() + 16384);
+    const int32_t length = lzmaCompressBuffer(text.data(), text.size(), block.data(), block.size());
+    if (length < 0)
+        throw std::runtime_error("the LZMA encoder failed");
+    return std::string(1, char(text.size() % 16)) + le16(text.size() / 16) + std::string(block.data(), size_t(length));
+}
+
+void lzmaSeeds()
+{
+    seed("lzma_block", "text", lzmaInput(kSettingsText));
+    seed("lzma_block", "one-byte", lzmaInput("a"));
+    seed("lzma_block", "runs", lzmaInput(std::string(5000, 'a') + repeat("abc", 700)));
+    std::string noise;
+    for (uint32_t i = 0, x = 12345; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise += char(x >> 24);
+    }
+    seed("lzma_block", "noise", lzmaInput(noise));
+}
+
+// --- settings and patch descriptions ---------------------------------------------
+
+// n elements, each inside the one before.
+std::string nested(const std::string& open, const std::string& close, int depth)
+{
+    return repeat(open, depth) + repeat(close, depth);
+}
+
+void xmlSeeds()
+{
+    const std::string plain = std::string(1, '\0');
+    seed("xml_config", "settings", plain + kSettingsText);
+    seed("xml_config", "store", plain + written([](const std::string& path) {
+                                    CXMLConfig store(path, false);
+                                    store.setInt("RefreshRate", 30, "每秒帧数");
+                                    store.setString("FontName", "微软雅黑", "");
+                                    store.save();
+                                }));
+    seed("xml_config", "compressed", std::string(1, '\1') + readBytes(demoRoot / "gamec.zml"));
+    seed("xml_config", "entities", plain + "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e \"x\">]>\n<绛霓录配置>"
+                                           "<a value=\"&lt;&#x41;&e;\"/><![CDATA[<b>]]><!-- c --><?p?></绛霓录配置>");
+    for (int depth : {100, 1000, 10000})
+        seed("xml_config", "deep-" + std::to_string(depth),
+             plain + "<绛霓录配置>" + nested("<a value=\"1\">", "</a>", depth) + "</绛霓录配置>");
+
+    const std::string chain = written([](const std::string& path) {
+        CPatchConfig patches(path, false, false, CPatchConfig::Source::Fetched);
+        const char* versions[] = {"V1.00", "V1.01", "V1.02", "V1.10"};
+        for (int i = 0; i < 4; ++i) {
+            PatchInfo patch;
+            patch.version = versions[i];
+            patch.releaseDate = "2024-06-0" + std::to_string(i + 1);
+            patch.saveCompatible = i == 0 ? "" : "兼容";
+            patch.cycleCompatible = i == 3 ? "V1.01" : "兼容";
+            patch.replayCompatible = "无";
+            patch.patchType = "普通补丁";
+            patch.description = "修正了一些问题。";
+            patch.notes = "无";
+            patches.addPatch(patch);
+        }
+        patches.save();
+    });
+    seed("patch_config", "chain", chain);
+    seed("patch_config", "empty-root", "<绛霓录补丁/>");
+    for (int depth : {100, 10000})
+        seed("patch_config", "deep-" + std::to_string(depth),
+             "<绛霓录补丁><补丁><基本信息 版本=\"V1.00\" 存档兼容=\"兼容\"/><描述>" + nested("<补丁>", "</补丁>", depth) +
+                 "</描述></补丁></绛霓录补丁>");
+}
+
+// --- record files, talk texts, pictures ---------------------------------------------
+
+// Input of the pair targets: the index, then the data.
+std::string pairInput(const std::string& index, const std::string& data)
+{
+    return le16(index.size()) + index + data;
+}
+
+void recordSeeds()
+{
+    for (const auto& [index, data] : std::map<std::string, std::string>{
+             {"resource/Eft.idx", "resource/Eft.grp"}, {"resource/wdx", "resource/wmp"},
+             {"resource/warfld.idx", "resource/warfld.grp"}, {"resource/Ranger.idx", "resource/War.sta"}}) {
+        std::string records = readBytes(demoRoot / data);
+        records.resize(std::min<size_t>(records.size(), 20000));
+        seed("record_pairs", fs::path(index).filename().string(), pairInput(readBytes(demoRoot / index), records));
+    }
+    seed("record_pairs", "trailing-ends", pairInput(le32(2) + le32(2) + le32(5) + le32(5), "abcde"));
+    seed("record_pairs", "no-index", pairInput("", "whole"));
+
+    CFileCompress talk;
+    if (talk.loadArchive((demoRoot / "resource/td.zx").string().c_str()) < 0)
+        throw std::runtime_error("the demo's talk archive does not load");
+    const char* index = nullptr;
+    const char* texts = nullptr;
+    uint32_t indexSize = 0, textSize = 0;
+    if (talk.findEntry("resource/talk.idx", index, indexSize) != 0 ||
+        talk.findEntry("resource/talk.grp", texts, textSize) != 0)
+        throw std::runtime_error("the demo's talk archive lacks its texts");
+    seed("talk_texts", "demo", pairInput(std::string(index, indexSize), std::string(texts, textSize)));
+    seed("talk_texts", "separator", pairInput(le32(3), std::string("\xE0\x1F\xFF", 3) + "\x5A\x5A\xFF"));
+}
+
+// Input of the picture target: x, y, mode, alpha, choices, the entry.
+std::string pictureInput(int x, int y, int mode, int alpha, int choices, const std::string& entry)
+{
+    return std::string{char(x), char(y), char(mode), char(alpha), char(choices)} + entry;
+}
+
+void pictureSeeds()
+{
+    const int w = 7, h = 5;
+    std::vector<uint8_t> indices(w * h), mask(w * h);
+    for (int i = 0; i < w * h; ++i) {
+        indices[size_t(i)] = uint8_t(i * 7);
+        mask[size_t(i)] = (i % 3) != 0;
+    }
+    const std::string own = encodeRLE8Pic(w, h, 2, 3, indices.data(), mask.data());
+    seed("rle8_picture", "own", pictureInput(10, 8, 0, 255, 1, own));
+    seed("rle8_picture", "own-clipped", pictureInput(-3, 30, 1, 128, 0, own));
+    std::vector<uint8_t> wide(600, 9), gaps(600);
+    for (size_t i = 0; i < gaps.size(); i += 290)
+        gaps[i] = 1;
+    seed("rle8_picture", "gaps", pictureInput(0, 0, 2, 255, 1, encodeRLE8Pic(600, 1, 0, 0, wide.data(), gaps.data())));
+
+    const std::string index = readBytes(demoRoot / "resource/wdx");
+    const std::string data = readBytes(demoRoot / "resource/wmp");
+    uint32_t start = 0;
+    for (size_t at = 0; at + 4 <= index.size() && at < 16; at += 4) {
+        uint32_t end = uint8_t(index[at]) | uint8_t(index[at + 1]) << 8 | uint8_t(index[at + 2]) << 16 |
+                       uint32_t(uint8_t(index[at + 3])) << 24;
+        if (end > data.size() || end < start)
+            break;
+        seed("rle8_picture", "demo-" + std::to_string(at / 4), pictureInput(20, 15, 0, 255, 1,
+                                                                             data.substr(start, end - start)));
+        start = end;
+    }
+}
+
+// --- rich text --------------------------------------------------------------------
+
+// Input of the rich-text target: size, wrap, choices, the text.
+std::string richInput(int size, int wrap, int choices, const std::string& text)
+{
+    return std::string(1, char(size)) + le16(size_t(wrap)) + std::string(1, char(choices)) + text;
+}
+
+void richTextSeeds()
+{
+    const std::string codes = "中文ab#c\r\nd\n\re\x1a\x40\x1b\x05\x1c\x1e" "f\x1d\x1e\x1f|A|a|B|N|S|n|r|y|9g|#||"
+                              "〈甲〉「乙」『丙』【丁】`resource/none.png`h\x81";
+    seed("rich_text", "codes", richInput(20, 600, 3, codes));
+    seed("rich_text", "codes-narrow", richInput(12, 30, 2, codes));
+    seed("rich_text", "talk", richInput(0, 560, 3, "【青禾渡】新的旅程从青禾村开始。#|r小心|n前面的〈山路〉。"));
+    seed("rich_text", "picture", richInput(20, 100, 2, "a`resource/icon.png`b"));
+    for (int depth : {100, 10000}) {
+        seed("rich_text", "brackets-" + std::to_string(depth), richInput(20, 640, 3, nested("〈「", "」〉", depth)));
+        seed("rich_text", "codes-" + std::to_string(depth), richInput(16, 640, 2, repeat("|9|1\x1b\x07|B", depth)));
+    }
+}
+
+// --- scripts and INI files ----------------------------------------------------------------
+
+void scriptSeeds()
+{
+    std::vector<std::pair<std::string, std::string>> scripts = {
+        {"display", "~名字 <-- \"甲\"\n显示 1+1, ~名字\n显示并换行 0.1, 1000000, -0.5\n"},
+        {"operators", "显示 2 ** 3 ** 2, 7 % -2, 1 = 1.00005, 1 < 2 < 3, 1 属于 {1, 2:5}, 0 且 1 或 1\n"},
+        {"collections", "&c <-- {1, 2:5}\n显示 $c[2], {1:2} +. {1:3, 4}, {1:2, 4:1} -. {4:9}, {1:5} *. {1:7}\n"},
+        {"assignments", "$x <-- 7.6\n$x % <-- 2.5\n~s <-- \"a\"\n~s + <-- \"b\"\n&s + <-- {5}\n"
+                        "$结果 <-- 5 以及 $y <-- 2 以及 结束\n"},
+        {"control", "$n <-- 0\n每当 $n < 3 的时候 {\n$n + <-- 1\n如果 $n = 2 那么 重新循环 否则 显示 $n\n}\n"
+                    "对每一个 从 1 到 9 步长 2 之中的 $i {\n如果 $i > 5 那么 结束循环\n}\n"
+                    "对每一个 {1:2, 3:4} 之中的 $k:$v 显示 $k, $v\n"},
+        {"structures", "#甲.乙 <-- 1\n显示 #甲, 大小 &c\n? S不存在(1, \"a\")\n? 别的脚本\n"},
+        {"full-width", "＄甲　＜－－　１\n显示　￥甲＋（３），｛１｝\n"},
+        {"continuation", "显示 1 + '\n 2 ; 注释\n"},
+        {"errors", "显示 (1 + 2\n显示 \"open\n显示 1 / 0\n"},
+        {"loop-forever", "每当 1 的时候 {}\n"},
+    };
+    for (const char* file : {"加载存档后的处理.velt", "游戏开始后的处理.velt", "进入场景时的处理.velt", "alias.velt"})
+        scripts.emplace_back(std::string("demo-") + std::to_string(scripts.size()),
+                             readBytes(demoRoot / "mirel/velt" / file));
+    for (int depth : {100, 10000}) {
+        const std::string n = std::to_string(depth);
+        scripts.emplace_back("deep-parentheses-" + n, "显示 " + nested("(", ")", depth).insert(size_t(depth), "1") + "\n");
+        scripts.emplace_back("deep-blocks-" + n, nested("如果 1 那么 {\n", "}\n", depth));
+        scripts.emplace_back("deep-loops-" + n, nested("对每一个 从 1 到 2 之中的 $i {\n", "}\n", depth));
+        scripts.emplace_back("deep-collections-" + n, "&c <-- " + nested("{", "}", depth) + "\n");
+        scripts.emplace_back("deep-signs-" + n, "显示 " + repeat("-", depth) + "1\n");
+    }
+    for (const auto& [name, text] : scripts) {
+        seed("velt_lexer", name, text);
+        seed("velt_runner", name, text);
+    }
+    seed("ini_parser", "settings", "; 设置\nFullScreen=0 \t\t;全屏\nFontName=微软雅黑\nPath=a/b\\c.$d\nEmpty=\n");
+    seed("ini_parser", "only-comments", ";一\n;二\n");
+    seed("ini_parser", "errors", "a b\n=1\nc=\"x\"\n");
+}
+
+// --- the console tools and the viewer ------------------------------------------------
+
+// Input of the console-tools target: typed input, choices, history source, script.
+std::string consoleInput(const std::string& typed, int choices, const std::string& history, const std::string& script)
+{
+    return le16(typed.size()) + typed + std::string(1, char(choices)) + le16(history.size()) + history + script;
+}
+
+// An entry of one of the demo's archives.
+std::string demoEntry(const char* archivePath, const std::string& name)
+{
+    CFileCompress archive;
+    if (archive.loadArchive((demoRoot / archivePath).string().c_str()) < 0)
+        throw std::runtime_error(std::string("the demo's archive does not load: ") + archivePath);
+    const char* bytes = nullptr;
+    uint32_t size = 0;
+    if (archive.findEntry(name, bytes, size) != 0)
+        throw std::runtime_error(std::string(archivePath) + " lacks " + name);
+    return std::string(bytes, size);
+}
+
+void consoleToolSeeds()
+{
+    const std::string history = readBytes(demoSources / "gamepatch.xml");
+    const std::string script = readBytes(demoRoot / "mirel/velt/游戏开始后的处理.velt");
+    seed("console_tools", "rename", consoleInput("甲 乙\n", 0, history, "@甲 @甲乙 @乙 @甲\n" + script));
+    seed("console_tools", "numbers", consoleInput("  5 -3 99999999999 x y Y\n", 0x55, history, script));
+    seed("console_tools", "settings-source", consoleInput("a b", 1, "", kSettingsText));
+    seed("console_tools", "no-root", consoleInput("a b", 0, "<补丁/>", "@"));
+}
+
+// Input of the viewer's loader: the section index and the six lists (16-bit
+// length each), then the record block.
+void viewerSeeds()
+{
+    const std::string index = readBytes(demoRoot / "resource/Ranger.idx");
+    std::string load = le16(index.size()) + index;
+    for (const char* list : {"list/leave.bin", "list/suit.bin", "list/match.bin", "list/Match2.bin", "list/match3.bin",
+                             "list/Comprehend.bin"}) {
+        const std::string bytes = demoEntry("resource/lists.z", list);
+        load += le16(std::min<size_t>(bytes.size(), 0xFFFE)) + bytes.substr(0, 0xFFFE);
+    }
+    std::string records = demoEntry("resource/mirel_save0.zx", "save/Ranger.grp");
+    unscrambleBuffer(records.data(), records.size());
+    seed("viewer_load", "demo", load + records);
+
+    const std::string talkIndex = demoEntry("resource/td.zx", "resource/talk.idx");
+    const std::string talk = demoEntry("resource/td.zx", "resource/talk.grp");
+    seed("viewer_talk", "demo", le16(talkIndex.size()) + talkIndex + std::string(1, char(33)) + talk);
+    seed("viewer_ini", "settings", "[Setup]\r\nLanguage=2\r\nStealAttack=4000\r\n[Game]\r\nPath=/games/mirel\r\n");
+    seed("viewer_ini", "odd", "[Setup\nLanguage=\n=\n[]\n[Game]Path=x\n;c\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: fuzz_seeds <demo sources> <output folder>\n");
+        return 2;
+    }
+    try {
+        outputRoot = fs::absolute(argv[2]);
+        fs::remove_all(outputRoot);
+        fs::create_directories(outputRoot);
+        demoRoot = outputRoot / "demo";
+        demoSources = argv[1];
+        buildDemoData(argv[1], demoRoot.string());
+        packSeeds();
+        containerSeeds();
+        lzmaSeeds();
+        xmlSeeds();
+        recordSeeds();
+        pictureSeeds();
+        richTextSeeds();
+        scriptSeeds();
+        consoleToolSeeds();
+        viewerSeeds();
+    } catch (const ZYR_Exception& e) {
+        fprintf(stderr, "fuzz_seeds: %s\n", e.message());
+        return 1;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "fuzz_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,111 @@
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string& folderToRemove()
+{
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
+void enterWorkFolder()
+{
+    static bool entered = false;
+    if (entered)
+        return;
+    entered = true;
+    std::string pattern = (fs::temp_directory_path() / "mirel-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
+        abort();
+    folderToRemove() = pattern;
+    atexit([] {
+        std::error_code ignored;
+        fs::remove_all(folderToRemove(), ignored);
+    });
+    if (!getenv("MIREL_FUZZ_VERBOSE")) {
+        int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            fflush(stdout);
+            dup2(devNull, STDOUT_FILENO);
+            close(devNull);
+        }
+    }
+}
+
+void writeFile(const std::string& path, const void* bytes, size_t size)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        abort();
+    bool written = size == 0 || fwrite(bytes, 1, size, file) == size;
+    if (fclose(file) != 0 || !written)
+        abort();
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+uint8_t InputParts::byte()
+{
+    if (size_ == 0)
+        return 0;
+    --size_;
+    return *data_++;
+}
+
+uint16_t InputParts::le16()
+{
+    if (size_ < 2) {
+        data_ += size_;
+        size_ = 0;
+        return 0;
+    }
+    uint16_t value = uint16_t(data_[0] | data_[1] << 8);
+    data_ += 2;
+    size_ -= 2;
+    return value;
+}
+
+std::string InputParts::part()
+{
+    size_t length = le16();
+    if (length > size_)
+        length = size_;
+    std::string bytes(reinterpret_cast<const char*>(data_), length);
+    data_ += length;
+    size_ -= length;
+    return bytes;
+}
+
+std::string InputParts::rest()
+{
+    std::string bytes(reinterpret_cast<const char*>(data_), size_);
+    data_ += size_;
+    size_ = 0;
+    return bytes;
+}
+
+} // namespace fuzz

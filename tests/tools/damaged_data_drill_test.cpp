@@ -1,0 +1,150 @@
+// The damaged-data drill: the game started on a copy of the demo folder in
+// which one important file is cut to nothing, to half, to 7 bytes, or has bytes
+// flipped.  Each start ends with a clear message or goes on into the game;
+// none crashes, reports a sanitizer error or a leak, or hangs, and no other
+// file of the folder changes.
+#include "demo_builder.h"
+
+#include "files/settings.h"
+#include "files/xml_config.h"
+#include "support/game_process.h"
+#include "support/temp_dir.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files whose damage the drill tries, as the start-up reads them.
+const char* const kDamagedFiles[] = {
+    "pak/pak.txt",         "pak/demo.pak",        "config.xml",           "gamec.zml",
+    "gamepatch.zml",       "resource/velt.zts",   "resource/td.zx",       "resource/lists.z",
+    "resource/mmap.idx",   "resource/mmap.grp",   "resource/sdx",         "resource/smp",
+    "resource/wdx",        "resource/wmp",        "resource/Eft.idx",     "resource/Eft.grp",
+    "resource/warfld.idx", "resource/warfld.grp", "resource/War.sta",     "resource/Ranger.idx",
+    "resource/MSYH.TTF",   "resource/consola.ttf",
+};
+
+struct Damage {
+    const char* name;
+    std::string (*apply)(const std::string& bytes);
+};
+
+const Damage kDamages[] = {
+    {"cut to nothing", [](const std::string&) { return std::string(); }},
+    {"cut to half", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }},
+    {"cut to 7 bytes", [](const std::string& bytes) { return bytes.substr(0, 7); }},
+    {"bytes flipped", [](const std::string& bytes) {
+         // Every bit of 16 bytes spread over the file, the first ones in its header.
+         std::string out = bytes;
+         for (size_t i = 0; i < 16 && !out.empty(); ++i) {
+             const size_t at = i < 8 ? i * 3 : (out.size() / 8) * (i - 7) - 1;
+             out[std::min(at, out.size() - 1)] ^= char(0xFF);
+         }
+         return out;
+     }},
+};
+
+// The line the demo's start script writes once the game has started.
+std::string startedLine()
+{
+    return utf8(u8"【青禾渡】演示数据就绪");
+}
+
+class DamagedDataDrill : public ::testing::TestWithParam<std::tuple<const char*, int>> {
+protected:
+    // One demo folder, set up for a headless start, copied for the run.
+    static void SetUpTestSuite()
+    {
+        demo = new TempDir();
+        buildDemoData(MIREL_DEMO_SOURCES, demo->path());
+        ScopedChdir inDemo(demo->path());
+        {
+            CXMLConfig config("config.xml", false);
+            for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
+                config.setInt(key, 0, "");
+            config.save();
+        }
+        // The settings load writes every setting with its default, as the
+        // game's first start would, so that a start changes no file.
+        loadSettings();
+        releaseSettingStores();
+        resetSettingsGlobals();
+    }
+    static void TearDownTestSuite()
+    {
+        delete demo;
+        demo = nullptr;
+    }
+    static TempDir* demo;
+};
+TempDir* DamagedDataDrill::demo = nullptr;
+
+TEST_P(DamagedDataDrill, TheGameEndsWithAMessageOrGoesOn)
+{
+    const std::string damaged = std::get<0>(GetParam());
+    const Damage& damage = kDamages[std::get<1>(GetParam())];
+    const std::string sanitizerWords[] = {"AddressSanitizer", "LeakSanitizer", "runtime error:"};
+    TempDir copy;
+    fs::copy(demo->path(), copy.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string original = copy.read(damaged);
+    copy.write(damaged, damage.apply(original));
+    const std::map<std::string, std::string> before = filesBelow(copy.path());
+
+    const GameRun run = runGameUntil(copy.path(), startedLine(), 60);
+
+    if (run.reachedMarker) {
+        // It went on, and quit cleanly when asked.
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+    } else {
+        // It ended by itself, within 60 s (a hang is killed and has no
+        // status), with a failure status and the message box's text.
+        EXPECT_GT(run.exitStatus, 0) << "no start and no end of its own:\n" << run.output;
+        const bool message = run.output.find("Error: ") != std::string::npos ||
+                             run.output.find(utf8(u8"错误: ")) != std::string::npos;
+        EXPECT_TRUE(message) << "no message titled Error:\n" << run.output;
+    }
+    for (const std::string& word : sanitizerWords)
+        EXPECT_EQ(run.output.find(word), std::string::npos) << run.output;
+
+    // Every other file is as it was, and nothing new appears but the damaged
+    // file set aside.
+    const std::map<std::string, std::string> after = filesBelow(copy.path());
+    for (const auto& [name, bytes] : before) {
+        if (name == damaged)
+            continue;
+        auto found = after.find(name);
+        ASSERT_NE(found, after.end()) << name << " is gone";
+        EXPECT_TRUE(found->second == bytes) << name << " changed";
+    }
+    for (const auto& [name, bytes] : after) {
+        if (name == damaged || before.count(name))
+            continue;
+        EXPECT_EQ(name, damaged + ".bad") << "new file " << name;
+        EXPECT_TRUE(bytes == damage.apply(original)) << name << " does not hold the damaged bytes";
+    }
+}
+
+std::string testName(const ::testing::TestParamInfo<std::tuple<const char*, int>>& info)
+{
+    std::string name;
+    for (const char* c = std::get<0>(info.param); *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    name += "__";
+    for (const char* c = kDamages[std::get<1>(info.param)].name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+// One test for each file and damage: each starts the game once.
+INSTANTIATE_TEST_SUITE_P(DemoFiles, DamagedDataDrill,
+                         ::testing::Combine(::testing::ValuesIn(kDamagedFiles), ::testing::Range(0, 4)), testName);
+
+} // namespace
