@@ -584,7 +584,10 @@ TEST_F(SaveGameTest, ManualsFillTheLightAndInternalArtCollections)
     n = 0;
     for (const Case& c : cases) {
         const double art = n + 1;
-        auto valueIn = [art](const ScriptCollection& set) { return set.count(art) ? int(set.at(art)) : -1; };
+        auto valueIn = [art](const ScriptCollection& set) {
+            const double* value = set.find(art);
+            return value ? int(*value) : -1;
+        };
         EXPECT_EQ(valueIn(gameData.lightSkillSet), c.light) << "case " << n;
         EXPECT_EQ(valueIn(gameData.internalSkillSet), c.internal) << "case " << n;
         ++n;
