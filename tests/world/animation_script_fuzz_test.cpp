@@ -25,7 +25,8 @@ TEST(AnimationScriptFuzz, TheDemoScriptsAndTheirDamagedCopiesReadSafely)
         for (size_t cut = 0; cut <= script.size(); ++cut)
             EXPECT_EQ(feed(script.substr(0, cut)), 0);
         std::mt19937 random(126);
-        const std::string damage = std::string("[]:., \t\r\n\0;\x81\xfe", 15) + "0123456789-";
+        static const char kDamageBytes[] = "[]:., \t\r\n\0;\x81\xfe" "0123456789-";
+        const std::string damage(kDamageBytes, sizeof kDamageBytes - 1);
         for (int i = 0; i < 3000; ++i) {
             std::string copy = script;
             for (int k = 0; k < 3; ++k)
