@@ -33,6 +33,9 @@ void prepareFonts()
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0 || TTF_Init() != 0)
         abort();
+    // Registered before the drawing surface exists, so it runs after the
+    // surface has given its font back: the pool closes every font at exit.
+    atexit(releaseFontPool);
 }
 
 } // namespace
@@ -57,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         drawRichText(&target, &box, text.c_str(), &clip, &white, choices & 1);
     }
     clearPictureCaches();
+    releaseFontPool(); // the sizes no longer in use
     return 0;
 }
