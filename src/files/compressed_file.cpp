@@ -187,7 +187,7 @@ uint32_t CFileCompress::entrySize(int32_t index) const
 
 const char* CFileCompress::entryData(int32_t index) const
 {
-    return index >= 0 && index < count() ? entryContents[size_t(index)].get() : nullptr;
+    return index >= 0 && index < count() ? entryContents[size_t(index)] : nullptr;
 }
 
 bool CFileCompress::contains(const std::string& name) const
@@ -203,7 +203,7 @@ int32_t CFileCompress::getEntry(int32_t index, std::string& name, const char*& d
     if (index < 0 || index >= count())
         return 1;
     name = entryNames[size_t(index)];
-    data = entryContents[size_t(index)].get();
+    data = entryContents[size_t(index)];
     size = entrySizes[size_t(index)];
     return 0;
 }
@@ -212,7 +212,7 @@ int32_t CFileCompress::findEntry(const std::string& name, const char*& data, uin
 {
     for (size_t i = 0; i < entryNames.size(); ++i) {
         if (entryNames[i] == name) {
-            data = entryContents[i].get();
+            data = entryContents[i];
             size = entrySizes[i];
             return 0;
         }
@@ -230,9 +230,7 @@ int32_t CFileCompress::addFile(const char* path)
         return -1;
     }
     // The whole-file buffer already ends in the 0 byte every entry carries.
-    entryNames.push_back(path);
-    entrySizes.push_back(uint32_t(length));
-    entryContents.emplace_back(bytes);
+    appendEntry(path, uint32_t(length), bytes, std::unique_ptr<char[]>(bytes));
     return length;
 }
 
@@ -244,10 +242,17 @@ int32_t CFileCompress::addEntry(const std::string& name, const void* data, uint3
         memcpy(copy.get(), data, size);
     copy[size] = 0;
     removeEntry(name);
-    entryNames.push_back(name);
-    entrySizes.push_back(size);
-    entryContents.push_back(std::move(copy));
+    const char* bytes = copy.get();
+    appendEntry(name, size, bytes, std::move(copy));
     return int32_t(size);
+}
+
+void CFileCompress::appendEntry(std::string name, uint32_t size, const char* data, std::unique_ptr<char[]> bytes)
+{
+    entryNames.push_back(std::move(name));
+    entrySizes.push_back(size);
+    entryContents.push_back(data);
+    entryCopies.push_back(std::move(bytes));
 }
 
 void CFileCompress::removeEntry(const std::string& name)
@@ -257,6 +262,7 @@ void CFileCompress::removeEntry(const std::string& name)
             entryNames.erase(entryNames.begin() + ptrdiff_t(i));
             entrySizes.erase(entrySizes.begin() + ptrdiff_t(i));
             entryContents.erase(entryContents.begin() + ptrdiff_t(i));
+            entryCopies.erase(entryCopies.begin() + ptrdiff_t(i));
         }
     }
 }
@@ -266,6 +272,8 @@ void CFileCompress::clear()
     entryNames.clear();
     entrySizes.clear();
     entryContents.clear();
+    entryCopies.clear();
+    loadedFile.reset();
 }
 
 int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scramble) const
@@ -310,7 +318,7 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     appendLe32(block, uint32_t(entryNames.size()));
     for (size_t i = 0; i < entryNames.size(); ++i) {
         appendLe32(block, entrySizes[i]);
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(entryContents[i].get());
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(entryContents[i]);
         block.insert(block.end(), bytes, bytes + entrySizes[i]);
     }
     if (block.size() != dataLength) {
@@ -346,9 +354,20 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
 
 int32_t CFileCompress::loadArchive(const char* path)
 {
+    // A scrambled file is unscrambled piece by piece as it is read, while
+    // each piece is still in the cache: whole words from the third byte on,
+    // an odd last byte staying as it is.
+    size_t unscrambled = 2;
+    auto unscramblePieces = [&unscrambled](char* buffer, size_t readSoFar) {
+        if (readSoFar < 2 || uint8_t(buffer[0]) > 1 || buffer[1] != 1)
+            return;
+        const size_t end = unscrambled + ((readSoFar - unscrambled) & ~size_t(1));
+        unscrambleBuffer(buffer + unscrambled, end - unscrambled);
+        unscrambled = end;
+    };
     char* file = nullptr;
     int32_t fileLength = 0;
-    if (readWholeFile(path, file, &fileLength) != 0)
+    if (readWholeFile(path, file, &fileLength, unscramblePieces) != 0)
         return -1;
     std::unique_ptr<char[]> owner(file);
     uint8_t* bytes = reinterpret_cast<uint8_t*>(file);
@@ -360,8 +379,6 @@ int32_t CFileCompress::loadArchive(const char* path)
         return -1;
     }
     bool compressed = bytes[0] == 1;
-    if (bytes[1] == 1)
-        unscrambleBuffer(bytes + 2, length - 2);
 
     ByteReader reader(bytes + 2, length - 2);
     uint32_t magicLength = 0;
@@ -412,21 +429,26 @@ int32_t CFileCompress::loadArchive(const char* path)
     if (compressed && dataLength > lzmaDecodedLimit(reader.remaining()))
         return refuse("声明的数据大小超出压缩数据所能容纳的大小");
 
-    std::vector<uint8_t> decoded;
-    const uint8_t* block = nullptr;
+    // The block the entries stay in: the file itself, or the decoded bytes
+    // with room for the last entry's 0 byte.
+    std::unique_ptr<char[]> storage;
+    uint8_t* block = nullptr;
     if (compressed) {
-        decoded.resize(size_t(dataLength));
-        int32_t got = lzmaUncompressBuffer(reader.here(), reader.remaining(), decoded.data(), decoded.size());
+        storage.reset(new char[size_t(dataLength) + 1]);
+        block = reinterpret_cast<uint8_t*>(storage.get());
+        int32_t got = lzmaUncompressBuffer(reader.here(), reader.remaining(), block, size_t(dataLength));
         if (got != int32_t(dataLength)) {
             clear();
             writeLog("解压%s时出错：解压后的大小与预估不同\n", path);
             return -1;
         }
-        block = decoded.data();
+        block[dataLength] = 0;
     } else {
         if (reader.remaining() < dataLength)
             return refuse("数据块比各条目大小之和短");
-        block = reader.here();
+        // The file buffer holds a 0 byte past its end, so the last entry has its 0 byte too.
+        block = bytes + (reader.here() - bytes);
+        storage = std::move(owner);
     }
 
     ByteReader entries(block, size_t(dataLength));
@@ -434,7 +456,7 @@ int32_t CFileCompress::loadArchive(const char* path)
     entries.u32(entryCount);
     if (entryCount != nameCount)
         return refuse("条目数与名称数不一致");
-    std::vector<std::unique_ptr<char[]>> contents;
+    std::vector<const char*> contents;
     contents.reserve(entryCount);
     int64_t total = 0;
     for (uint32_t i = 0; i < entryCount; ++i) {
@@ -442,17 +464,20 @@ int32_t CFileCompress::loadArchive(const char* path)
         const uint8_t* entry = nullptr;
         if (!entries.u32(entryLength) || entryLength != sizes[i] || !entries.bytes(entryLength, entry))
             return refuse("条目长度与大小表不一致");
-        std::unique_ptr<char[]> copy(new char[size_t(entryLength) + 1]);
-        if (entryLength > 0)
-            memcpy(copy.get(), entry, entryLength);
-        copy[entryLength] = 0;
-        contents.push_back(std::move(copy));
+        contents.push_back(reinterpret_cast<const char*>(entry));
         total += entryLength;
     }
+    // Each entry ends in a 0 byte: over the next entry's length, already read,
+    // or past the block.
+    for (uint32_t i = 0; i < entryCount; ++i)
+        block[contents[i] - reinterpret_cast<const char*>(block) + sizes[i]] = 0;
 
     entryNames = std::move(names);
     entrySizes = std::move(sizes);
     entryContents = std::move(contents);
+    entryCopies.clear();
+    entryCopies.resize(entryContents.size());
+    loadedFile = std::move(storage);
     return int32_t(total);
 }
 

@@ -97,9 +97,17 @@ public:
     int32_t loadArchive(const char* path);
 
 private:
+    // Appends an entry whose bytes live in `bytes` (owned: null when they
+    // lie in loadedFile).
+    void appendEntry(std::string name, uint32_t size, const char* data, std::unique_ptr<char[]> bytes);
+
     std::vector<std::string> entryNames;
     std::vector<uint32_t> entrySizes;
-    std::vector<std::unique_ptr<char[]>> entryContents;
+    std::vector<const char*> entryContents;
+    std::vector<std::unique_ptr<char[]>> entryCopies;
+    // The loaded file (or its decompressed block): the entries read from it
+    // are not copied, each is followed in place by its 0 byte.
+    std::unique_ptr<char[]> loadedFile;
 };
 
 // Builds a scrambled CompressedArchive of the named files, each entry named by

@@ -3,6 +3,7 @@
 #include "files/pak_archive.h"
 #include "base/log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,10 @@ enum class DiskRead { Done, Absent, Failed };
 // Reads a regular file from disk into a new buffer of size + 1 bytes.  A path
 // that does not open or is no regular file is absent; a file that opens but
 // cannot be read whole has failed.
-DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length)
+// Pieces small enough to stay in the cache until the caller has seen them.
+constexpr size_t kReadPiece = 256 * 1024;
+
+DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const ReadProgress& readSoFar)
 {
     FILE* file = fopen(path, "rbe");
     if (!file)
@@ -41,7 +45,18 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length)
     }
     size_t size = size_t(info.st_size);
     char* data = new char[size + 1];
-    size_t got = fread(data, 1, size, file);
+    size_t got = 0;
+    if (readSoFar) {
+        while (got < size) {
+            const size_t piece = fread(data + got, 1, std::min(kReadPiece, size - got), file);
+            if (piece == 0)
+                break;
+            got += piece;
+            readSoFar(data, got);
+        }
+    } else {
+        got = fread(data, 1, size, file);
+    }
     // The file must end where its size said: one more byte would mean it grew.
     bool whole = got == size && fgetc(file) == EOF && !ferror(file);
     fclose(file);
@@ -60,6 +75,11 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length)
 
 int32_t readWholeFile(const char* path, char*& buffer, int32_t* length)
 {
+    return readWholeFile(path, buffer, length, nullptr);
+}
+
+int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const ReadProgress& readSoFar)
+{
     buffer = nullptr;
     if (length)
         *length = 0;
@@ -67,7 +87,7 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length)
         return 1;
 
     int32_t size = 0;
-    switch (readDiskFile(path, buffer, size)) {
+    switch (readDiskFile(path, buffer, size, readSoFar)) {
     case DiskRead::Done:
         if (length)
             *length = size;
@@ -95,6 +115,8 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length)
     buffer[packedSize] = 0;
     // The pack set's copy is not needed any more.
     PackSet->freeLastRead();
+    if (readSoFar && packedSize > 0)
+        readSoFar(buffer, packedSize);
     if (length)
         *length = int32_t(packedSize);
     return 0;

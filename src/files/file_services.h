@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 // length.  Returns 1 with a null buffer and length 0 when the file is in
 // neither place, is a folder, cannot be read whole or is 2 GiB or larger.
 int32_t readWholeFile(const char* path, char*& buffer, int32_t* length = nullptr);
+// The same for a large file the caller transforms as it comes: `readSoFar`
+// is called with the buffer and the number of bytes read into it so far, each
+// time a piece has arrived (still in the cache), the last time with the whole
+// length.  A file from the pack set arrives as one piece.
+using ReadProgress = std::function<void(char* buffer, size_t readSoFar)>;
+int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const ReadProgress& readSoFar);
 
 // Size in bytes of a file on disk or in the pack set, -1 when absent.
 int32_t getFileSize(const char* path);

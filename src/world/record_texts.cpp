@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -50,6 +52,7 @@ struct FieldRef {
     uint32_t record;
     int first;
     bool isArtName;
+    bool kept = false; // did not convert: keeps its bytes
 };
 
 template <class Record>
@@ -62,11 +65,17 @@ void collectFields(Record* table, uint32_t count, const RecordLayout& layout, bo
                 fields.push_back({table[n].text(spec.first), 2 * spec.width, &layout, n, spec.first, isArtName});
 }
 
-void convertAlone(const FieldRef& ref, TextDirection direction)
+void logKept(FieldRef& ref, TextDirection direction)
+{
+    ref.kept = true;
+    writeLog("%s %u: the text field %d keeps its bytes; they do not convert to %s.\n", ref.layout->recordName,
+             ref.record, ref.first, direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
+}
+
+void convertAlone(FieldRef& ref, TextDirection direction)
 {
     if (!convertTextField(ref.field, ref.width, direction))
-        writeLog("%s %u: the text field %d keeps its bytes; they do not convert to %s.\n", ref.layout->recordName,
-                 ref.record, ref.first, direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
+        logKept(ref, direction);
 }
 
 // Converts many fields in one call of the converter, each field's text
@@ -75,7 +84,7 @@ void convertAlone(const FieldRef& ref, TextDirection direction)
 // pieces do not come back one for one, each field is converted alone.
 constexpr char kFieldSeparator = '\x1F';
 
-void convertBatch(const std::vector<FieldRef>& fields, size_t from, size_t to, TextDirection direction)
+void convertBatch(std::vector<FieldRef>& fields, size_t from, size_t to, TextDirection direction)
 {
     std::string joined;
     std::vector<size_t> lengths;
@@ -100,15 +109,13 @@ void convertBatch(const std::vector<FieldRef>& fields, size_t from, size_t to, T
     }
     const bool oneForOne = pieces.size() == to - from && *at == 0;
     for (size_t i = from; i < to; ++i) {
-        const FieldRef& ref = fields[i];
+        FieldRef& ref = fields[i];
         if (!oneForOne) {
             convertAlone(ref, direction);
         } else if (pieces[i - from].second != lengths[i - from]) {
             // Both encodings use one byte for ASCII and two for a Chinese
             // character: a text converted whole keeps its length.
-            writeLog("%s %u: the text field %d keeps its bytes; they do not convert to %s.\n",
-                     ref.layout->recordName, ref.record, ref.first,
-                     direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
+            logKept(ref, direction);
         } else {
             memset(ref.field, 0, size_t(ref.width));
             memcpy(ref.field, pieces[i - from].first, pieces[i - from].second);
@@ -120,15 +127,20 @@ void convertBatch(const std::vector<FieldRef>& fields, size_t from, size_t to, T
 
 constexpr size_t kFieldsPerBatch = 2000;
 
-} // namespace
-
-void convertRecordTableTexts(const RecordTextTables& tables, TextDirection direction)
+// A text of ASCII only reads the same in both encodings: converting it only
+// clears the bytes after it.
+bool convertsAsItself(const FieldRef& ref)
 {
-    std::vector<FieldRef> fields;
-    collectFields(tables.roles, tables.roles ? tables.roleCount : 0, roleLayout, false, fields);
-    collectFields(tables.scenes, tables.scenes ? tables.sceneCount : 0, sceneLayout, false, fields);
-    collectFields(tables.items, tables.items ? tables.itemCount : 0, itemLayout, false, fields);
-    collectFields(tables.skills, tables.skills ? tables.skillCount : 0, skillLayout, true, fields);
+    const size_t length = textLength(ref.field, ref.width);
+    for (size_t i = 0; i < length; ++i)
+        if (uint8_t(ref.field[i]) >= 0x80 || ref.field[i] == kFieldSeparator)
+            return false;
+    memset(ref.field + length, 0, size_t(ref.width) - length);
+    return true;
+}
+
+void convertFields(std::vector<FieldRef>& fields, TextDirection direction)
+{
     size_t from = 0;
     while (from < fields.size()) {
         // A field that holds the separator itself goes alone.
@@ -145,6 +157,59 @@ void convertRecordTableTexts(const RecordTextTables& tables, TextDirection direc
             to = from + 1;
         }
         from = to;
+    }
+}
+
+} // namespace
+
+void convertRecordTableTexts(const RecordTextTables& tables, TextDirection direction)
+{
+    std::vector<FieldRef> fields;
+    collectFields(tables.roles, tables.roles ? tables.roleCount : 0, roleLayout, false, fields);
+    collectFields(tables.scenes, tables.scenes ? tables.sceneCount : 0, sceneLayout, false, fields);
+    collectFields(tables.items, tables.items ? tables.itemCount : 0, itemLayout, false, fields);
+    collectFields(tables.skills, tables.skills ? tables.skillCount : 0, skillLayout, true, fields);
+
+    // Each field converts apart from the others, so equal fields come out
+    // equal: the converter sees each distinct field once (tables repeat
+    // names, descriptions and empty titles many times) and its equals take
+    // a copy of the result.
+    // The keys are the fields' bytes before conversion, kept in one buffer
+    // (each followed by whether it is an art name, which converts apart).
+    constexpr size_t kAsItself = SIZE_MAX;
+    std::vector<FieldRef> distinct;
+    std::vector<size_t> sameAs(fields.size(), kAsItself);
+    size_t keyBytes = 0;
+    for (const FieldRef& ref : fields)
+        keyBytes += size_t(ref.width) + 1;
+    std::string keys;
+    keys.reserve(keyBytes); // never grows: the views below stay valid
+    std::unordered_map<std::string_view, size_t> seen;
+    seen.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldRef& ref = fields[i];
+        if (convertsAsItself(ref))
+            continue;
+        const size_t start = keys.size();
+        keys.append(ref.field, size_t(ref.width));
+        keys += ref.isArtName ? '\1' : '\0';
+        const std::string_view key(keys.data() + start, keys.size() - start);
+        const auto [at, added] = seen.emplace(key, distinct.size());
+        if (added)
+            distinct.push_back(ref);
+        sameAs[i] = at->second;
+    }
+    convertFields(distinct, direction);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (sameAs[i] == kAsItself)
+            continue;
+        FieldRef& ref = fields[i];
+        const FieldRef& converted = distinct[sameAs[i]];
+        if (converted.field == ref.field)
+            continue;
+        memcpy(ref.field, converted.field, size_t(ref.width));
+        if (converted.kept)
+            logKept(ref, direction);
     }
 }
 

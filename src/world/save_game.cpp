@@ -150,11 +150,16 @@ std::unique_ptr<CObjPicBox> showSlotPicture()
 // ---------------------------------------------------------------------------
 // Reading.
 
-// Everything a slot holds, decoded and checked, texts already in GBK.
+// Everything a slot holds, decoded and checked, texts already in GBK.  The
+// scene events and layers, checked for their sizes, stay in the archive until
+// they are put into the game (the layers still scrambled): no copy of ten
+// megabytes on the way.
 struct LoadedSlot {
+    CFileCompress archive;
     RecordSetImage records;
-    std::vector<uint8_t> sceneEvents;
-    std::vector<uint8_t> sceneLayers;
+    const char* sceneEvents = nullptr;
+    const char* sceneLayers = nullptr;
+    uint32_t sceneLayerBytes = 0;
     bool hasStory = false;
     StoryState story;
     GlobalProfileLists profile;
@@ -220,8 +225,8 @@ bool decodeTables(CFileCompress& archive, const std::string& recordName, const s
     uint32_t size = 0;
     if (archive.findEntry(recordName, data, size) != 0)
         return fail(fault, recordName, "the entry is missing");
-    std::vector<uint8_t> plain(data, data + size);
-    unscrambleBuffer(plain.data(), plain.size());
+    std::vector<uint8_t> plain(size);
+    unscrambleInto(data, plain.data(), size);
     std::string why;
     if (!decodeRecordSet(plain.data(), plain.size(), sections, slot.records, why))
         return fail(fault, recordName, why);
@@ -237,23 +242,22 @@ bool decodeTables(CFileCompress& archive, const std::string& recordName, const s
         return fail(fault, eventName, "the entry is missing");
     if (size != kSceneEventTableBytes)
         return fail(fault, eventName, "the scene events hold " + std::to_string(size) + " bytes, not 880000");
-    slot.sceneEvents.assign(data, data + size);
+    slot.sceneEvents = data;
 
     if (archive.findEntry(layerName, data, size) != 0)
         return fail(fault, layerName, "the entry is missing");
     if (size > kSceneLayerTableBytes || size % kSceneLayerBytesPerScene)
         return fail(fault, layerName,
                     "the scene layers hold " + std::to_string(size) + " bytes, not whole scenes up to 9830400");
-    slot.sceneLayers.assign(kSceneLayerTableBytes, 0);
-    std::copy(data, data + size, slot.sceneLayers.begin());
-    unscrambleBuffer(slot.sceneLayers.data(), size);
+    slot.sceneLayers = data;
+    slot.sceneLayerBytes = size;
     return true;
 }
 
 // The new game: any fault is an error of the game data.
 void decodeNewGame(LoadedSlot& slot)
 {
-    CFileCompress archive;
+    CFileCompress& archive = slot.archive;
     if (archive.loadArchive(kNewGameArchivePath) < 0)
         throw ZYR_Exception(ERR_OPEN, "File %s open error!", kNewGameArchivePath);
     SlotFault fault;
@@ -274,7 +278,7 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
 {
     const std::string path = slotPath(slot);
     const std::string recordName = entryName('R', slot);
-    CFileCompress archive;
+    CFileCompress& archive = loaded.archive;
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
         return refuseSlot(slot, {path, "the file does not exist"});
@@ -405,8 +409,10 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
     }
 
     rebuildEntranceLayer();
-    memcpy(game.SceneEventTable, loaded.sceneEvents.data(), kSceneEventTableBytes);
-    memcpy(game.SceneLayerTable, loaded.sceneLayers.data(), kSceneLayerTableBytes);
+    memcpy(game.SceneEventTable, loaded.sceneEvents, kSceneEventTableBytes);
+    uint8_t* layers = reinterpret_cast<uint8_t*>(game.SceneLayerTable);
+    unscrambleInto(loaded.sceneLayers, layers, loaded.sceneLayerBytes);
+    memset(layers + loaded.sceneLayerBytes, 0, kSceneLayerTableBytes - loaded.sceneLayerBytes);
 
     game.ItemsObtained.allPlaythroughs = std::move(loaded.profile.itemsObtained);
     game.CompanionsMet.allPlaythroughs = std::move(loaded.profile.companionsMet);

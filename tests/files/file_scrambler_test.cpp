@@ -36,6 +36,48 @@ TEST(WordScrambler, KeepsItsFixedKeys)
     static_assert(kScrambleWordKey == 0x6B39 && kScrambleWordRotation == 5);
 }
 
+TEST(WordScrambler, EveryWordValueMatchesTheWordFormula)
+{
+    // All 65536 words in one buffer, so that the wide path meets each of them.
+    std::string bytes(2 * 65536 + 1, '\x5A');
+    for (uint32_t w = 0; w < 65536; ++w) {
+        bytes[2 * w] = char(w & 0xFF);
+        bytes[2 * w + 1] = char(w >> 8);
+    }
+    const std::string plain = bytes;
+    scrambleBuffer(bytes.data(), bytes.size());
+    for (uint32_t w = 0; w < 65536; ++w) {
+        const uint16_t x = uint16_t(w ^ kScrambleWordKey);
+        const uint16_t expected = uint16_t((x << kScrambleWordRotation) | (x >> (16 - kScrambleWordRotation)));
+        const uint16_t got = uint16_t(uint8_t(bytes[2 * w]) | (uint8_t(bytes[2 * w + 1]) << 8));
+        ASSERT_EQ(got, expected) << "word " << w;
+    }
+    EXPECT_EQ(bytes.back(), '\x5A');
+    std::string copy(bytes.size(), '\0');
+    unscrambleInto(bytes.data(), copy.data(), bytes.size());
+    EXPECT_EQ(copy, plain);
+    unscrambleBuffer(bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, plain);
+}
+
+TEST(WordScrambler, AnyRangeUnscramblesLikeTheWholeBuffer)
+{
+    std::mt19937 random(11);
+    for (size_t length : {size_t(1), size_t(2), size_t(19), size_t(40)}) {
+        std::string plain(length, '\0');
+        for (char& c : plain)
+            c = char(random());
+        std::string scrambled = plain;
+        scrambleBuffer(scrambled.data(), scrambled.size());
+        for (size_t from = 0; from <= length; ++from)
+            for (size_t to = from; to <= length; ++to) {
+                std::string out(to - from, '\0');
+                unscrambleRange(scrambled.data(), length, from, to, out.data());
+                ASSERT_EQ(out, plain.substr(from, to - from)) << length << ": " << from << ".." << to;
+            }
+    }
+}
+
 TEST(TalkText, MarkersBecomeZeroAndOtherBytesAreInverted)
 {
     std::string text("\xB7\xCE\x00\x9E", 4);

@@ -149,3 +149,33 @@ TEST_F(RecordTexts, AnArtNameEndingInHalfACharacterLosesTheHalf)
     recordTextsToGbk();
     EXPECT_EQ(fieldBytes(art, 10), padded("ABC", 10));
 }
+
+TEST_F(RecordTexts, EqualFieldsComeOutAlikeAndEachFaultIsNamed)
+{
+    // Both roles share a name that does not convert and a title that does;
+    // the art name equals the role name's bytes but drops a half character.
+    gameData.allocateRecordTables(3, 1, 1, 1, 1);
+    const std::string unconvertible = gbkOf(u8"王堃");
+    for (int n = 0; n < 2; ++n) {
+        put(gameData.RoleTable[n].text(RoleField::Name), 10, unconvertible);
+        put(gameData.RoleTable[n].text(RoleField::Title), 10, gbkOf(u8"剑客"));
+    }
+    // ASCII converts as itself; what follows its end is cleared.
+    put(gameData.RoleTable[2].text(RoleField::Name), 10, std::string("Li\0xyz", 6));
+    put(gameData.SkillTable[0].text(SkillField::Name), 10, gbkOf(u8"神功") + "\xC8");
+    put(gameData.ItemTable[0].text(ItemField::Name), 20, gbkOf(u8"神功") + "\xC8");
+
+    ::testing::internal::CaptureStdout();
+    recordTextsToBig5();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("RoleRecord 0: the text field 4 keeps its bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("RoleRecord 1: the text field 4 keeps its bytes"), std::string::npos) << log;
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(fieldBytes(gameData.RoleTable[n].text(RoleField::Name), 10), padded(unconvertible, 10));
+        EXPECT_EQ(fieldBytes(gameData.RoleTable[n].text(RoleField::Title), 10), padded(big5Of(u8"劍客"), 10));
+    }
+    EXPECT_EQ(fieldBytes(gameData.RoleTable[2].text(RoleField::Name), 10), padded("Li", 10));
+    EXPECT_EQ(fieldBytes(gameData.SkillTable[0].text(SkillField::Name), 10), padded(big5Of(u8"神功"), 10));
+    EXPECT_EQ(fieldBytes(gameData.ItemTable[0].text(ItemField::Name), 20).substr(0, 4), big5Of(u8"神功"));
+}
