@@ -11,7 +11,7 @@
 #include "ui/obj_check_box.h"
 #include "ui/obj_text_view.h"
 
-#include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -22,17 +22,16 @@ const char* const kUpToDate = "##    目前已经是最新版本";
 
 bool dialogRunning = false;
 
-// Appends `format` with its one string argument.  The argument is the only
-// place downloaded text enters, so a '%' inside it stays text.
+// Appends a piece of the report: `format` with its one "%s" replaced by the
+// argument.  The argument is the only place downloaded text enters, and it is
+// never read as a format.
 void appendPiece(std::string& report, const char* format, const std::string& argument)
 {
-    const int length = std::snprintf(nullptr, 0, format, argument.c_str());
-    if (length <= 0)
-        return;
-    std::string piece(size_t(length) + 1, '\0');
-    std::snprintf(piece.data(), piece.size(), format, argument.c_str());
-    piece.resize(size_t(length));
-    report += piece;
+    const std::string_view pattern(format);
+    const size_t at = pattern.find("%s");
+    report.append(pattern.substr(0, at));
+    report += argument;
+    report.append(pattern.substr(at + 2));
 }
 
 // Cuts a GBK text to at most `limit` bytes without splitting a two-byte character.
@@ -139,23 +138,10 @@ void CObjUpdateDlg::run()
 {
     buildText();
 
-    if (width_ <= 20)
-        width_ = 480;
-    if (height_ <= 25)
-        height_ = 300;
-    if (x_ <= 0)
-        x_ = (640 - int32_t(width_)) / 2;
-    if (y_ <= 0)
-        y_ = (480 - int32_t(height_)) / 2;
+    settleDialogGeometry(x_, y_, width_, height_);
     const int32_t w = int32_t(width_), h = int32_t(height_);
 
-    textView.reset(new CObjTextView(text.c_str()));
-    textView->set_parent(this);
-    textView->remove_from_layer();
-    textView->set_position(x_, y_);
-    textView->set_size(uint32_t(w - 27), uint32_t(h - 25));
-    textView->background = false;
-    textView->show();
+    textView.reset(makeDialogTextView(this, text.c_str()));
 
     remindBox.reset();
     const std::string notRemind = UserConfig ? UserConfig->getString(kNotRemindKey, "", "") : std::string();

@@ -69,23 +69,10 @@ void CObjHelpDlg::setCheckBox(const char* caption, const char* key, int32_t defa
 void CObjHelpDlg::run(bool grow)
 {
     growing = grow;
-    if (width_ <= 20)
-        width_ = 480;
-    if (height_ <= 25)
-        height_ = 300;
-    if (x_ <= 0)
-        x_ = (640 - int32_t(width_)) / 2;
-    if (y_ <= 0)
-        y_ = (480 - int32_t(height_)) / 2;
+    settleDialogGeometry(x_, y_, width_, height_);
     const int32_t w = int32_t(width_), h = int32_t(height_);
 
-    textView.reset(new CObjTextView(text.c_str()));
-    textView->set_parent(this);
-    textView->remove_from_layer();
-    textView->set_position(x_, y_);
-    textView->set_size(uint32_t(w - 27), uint32_t(h - 25));
-    textView->background = false;
-    textView->show();
+    textView.reset(makeDialogTextView(this, text.c_str()));
 
     if (checkBox)
         checkBox->set_position(x_ + 5, y_ + h - 27);

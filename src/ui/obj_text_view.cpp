@@ -301,3 +301,27 @@ int32_t CObjTextView::handle_message(int32_t type, int32_t code, void* data)
         return 0;
     }
 }
+
+void settleDialogGeometry(int32_t& x, int32_t& y, uint32_t& width, uint32_t& height)
+{
+    if (width <= 20)
+        width = 480;
+    if (height <= 25)
+        height = 300;
+    if (x <= 0)
+        x = (640 - int32_t(width)) / 2;
+    if (y <= 0)
+        y = (480 - int32_t(height)) / 2;
+}
+
+CObjTextView* makeDialogTextView(ZYR_Object* dialog, const char* text)
+{
+    CObjTextView* view = new CObjTextView(text);
+    view->set_parent(dialog);
+    view->remove_from_layer();
+    view->set_position(dialog->getX(), dialog->getY());
+    view->set_size(dialog->getWidth() - 27, dialog->getHeight() - 25);
+    view->background = false;
+    view->show();
+    return view;
+}

@@ -106,3 +106,12 @@ private:
     std::unique_ptr<Shown> shown;
     std::vector<Band> bands; // most recently used last
 };
+
+// The layout the help and update dialogs share: a width of 20 or less
+// becomes 480, a height of 25 or less 300, and an x or y of 0 or less centres
+// the dialog on the 640 x 480 screen.
+void settleDialogGeometry(int32_t& x, int32_t& y, uint32_t& width, uint32_t& height);
+// The text view of such a dialog: a child the dialog draws (in no draw layer)
+// at its corner, 27 narrower and 25 lower than it, without a background box,
+// shown.
+CObjTextView* makeDialogTextView(ZYR_Object* dialog, const char* text);
