@@ -8,5 +8,6 @@
 
 #include <string>
 
-// Fills the empty folder `path` with the demo data folder.
+// Fills the empty folder `path` with the demo data folder, and leaves the
+// Chinese converters open, as a build does.
 void makeDemoFolder(const std::string& path);
