@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -66,8 +67,14 @@ ScopedChdir::~ScopedChdir()
 
 std::string readFileBytes(const std::string& path)
 {
+    // Whole, not character by character: the tests read fonts of several
+    // megabytes, and an unoptimised sanitizer build takes seconds per
+    // character-wise read of one.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    if (in)
+        bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::map<std::string, std::string> filesBelow(const std::string& root)

@@ -3,7 +3,7 @@
 // flipped.  Each start ends with a clear message or goes on into the game;
 // none crashes, reports a sanitizer error or a leak, or hangs, and no other
 // file of the folder changes.
-#include "demo_builder.h"
+#include "demo_folder_copy.h"
 
 #include "files/settings.h"
 #include "files/xml_config.h"
@@ -64,7 +64,7 @@ protected:
     static void SetUpTestSuite()
     {
         demo = new TempDir();
-        buildDemoData(MIREL_DEMO_SOURCES, demo->path());
+        makeDemoFolder(demo->path());
         ScopedChdir inDemo(demo->path());
         {
             CXMLConfig config("config.xml", false);

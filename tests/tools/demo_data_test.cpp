@@ -2,6 +2,7 @@
 // by the game's own readers, started by the game, and the same bytes every time.
 #include "base/zyr_color.h"
 #include "demo_builder.h"
+#include "demo_folder_copy.h"
 #include "demo_movie.h"
 #include "event_assembler.h"
 #include "source_reader.h"
@@ -63,7 +64,7 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new TempDir();
-        buildDemoData(MIREL_DEMO_SOURCES, folder->path());
+        makeDemoFolder(folder->path());
     }
     static void TearDownTestSuite()
     {
@@ -395,7 +396,7 @@ TEST_F(DemoFolder, TheRulesFindTheirDataInTheDemoGame)
 TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
 {
     TempDir dir;
-    buildDemoData(MIREL_DEMO_SOURCES, dir.path());
+    makeDemoFolder(dir.path());
     writeHeadlessSettings(dir);
     const std::string scriptLine = utf8(u8"【青禾渡】演示数据就绪");
     GameRun run = runGameUntil(dir.path(), scriptLine);
@@ -597,7 +598,7 @@ TEST_F(DemoFolder, TheInstalledHistoryIsV330AndTheSampleUpdateReachesItForSaves)
 TEST(DemoData, TheConsoleToolsRebuildTheSameArchivesAndRoundTripTheNewGame)
 {
     TempDir dir;
-    buildDemoData(MIREL_DEMO_SOURCES, dir.path());
+    makeDemoFolder(dir.path());
     writeHeadlessSettings(dir);
     const char* const rebuilt[] = {"resource/velt.zts", "resource/lists.z", "gamepatch.zml", "gamec.zml"};
     std::map<std::string, std::string> before;

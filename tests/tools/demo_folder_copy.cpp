@@ -1,0 +1,28 @@
+#include "demo_folder_copy.h"
+
+#include "demo_builder.h"
+
+#include "base/text_encoding.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+void makeDemoFolder(const std::string& path)
+{
+    const char* built = getenv("MIREL_DEMO_FOLDER");
+    if (!built || !*built) {
+        buildDemoData(MIREL_DEMO_SOURCES, path);
+        return;
+    }
+    // A build leaves the Chinese converters open, and the tests that read
+    // the folder's texts rely on them: a copy leaves the process the same.
+    if (!openChineseConverters())
+        throw std::runtime_error("the simplified/traditional Chinese converters cannot be opened");
+    // The builder writes the pack list last.
+    if (!fs::exists(fs::path(built) / "pak/pak.txt"))
+        throw std::runtime_error(std::string("MIREL_DEMO_FOLDER names no built demo folder: ") + built);
+    fs::copy(built, path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}

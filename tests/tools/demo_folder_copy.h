@@ -1,0 +1,13 @@
+// The demo data folder that most tests of this folder read or start the game
+// in.  A test run builds it once, with the builder program, before the tests
+// that need it (the entry demo_folder.Build of tests/CMakeLists.txt, which
+// names it in MIREL_DEMO_FOLDER); each test copies it, since a start or a
+// settings load writes into its folder.  A test program run by hand, without
+// MIREL_DEMO_FOLDER, builds the folder itself.
+#pragma once
+
+#include <string>
+
+// Fills the empty folder `path` with the demo data folder, and leaves the
+// Chinese converters open, as a build does.
+void makeDemoFolder(const std::string& path);
