@@ -83,9 +83,11 @@ FontFile fontFile(const char* utf8Path)
     for (const auto& [font, pooled] : pooledFonts)
         if (pooled.file.key == key)
             return pooled.file;
+    // One read of the size stat gave: a CJK font is several megabytes and
+    // every text widget opens one.
     std::ifstream in(resolved, std::ios::binary);
-    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && !in.good())
+    auto bytes = std::make_shared<std::string>(static_cast<size_t>(info.st_size), '\0');
+    if (!in.read(bytes->data(), static_cast<std::streamsize>(bytes->size())))
         return {};
     return FontFile{key, std::move(bytes)};
 }
