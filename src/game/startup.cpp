@@ -14,6 +14,7 @@
 #include "files/settings.h"
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
+#include "screens/start_menu.h"
 #include "script/script_bridge.h"
 #include "script/script_files.h"
 #include "script/script_runner.h"
@@ -256,6 +257,7 @@ int gameMain(int argc, char** argv)
         // The script function run when the game has started.
         callScriptInt("游戏开始后的处理", 0);
         // Title sequence.
+        runTitleScreen();
         // The outermost event loop.
         std::unique_ptr<CZYREvent> outermost(createEventSource());
         outermost->run();

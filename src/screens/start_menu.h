@@ -24,6 +24,9 @@ public:
     // saved game was loaded.  A missing button picture ends the program
     // after a message, with a failure status.
     int run();
+    // Loads the background and makes the buttons the profile offers (the
+    // first steps of run).
+    void build();
     // The new game's options screen and lead: true when a new game was set
     // up, false when the player cancelled the options screen.
     bool setUpNewGame();

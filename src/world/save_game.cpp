@@ -15,6 +15,7 @@
 #include "ui/obj_picbox.h"
 #include "world/companions.h"
 #include "world/cycle_profile.h"
+#include "world/event_interpreter.h"
 #include "world/game_data.h"
 #include "world/record_texts.h"
 #include "world/save_format.h"
@@ -427,6 +428,9 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
 
 } // namespace
 
+void (*savedSlotLoadedHook)() = nullptr;
+void (*titleMenuVisibilityHook)(bool visible) = nullptr;
+
 void makeSaveFolder()
 {
     if (mkdir("save", 0711) != 0 && errno != EEXIST)
@@ -520,6 +524,8 @@ int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty)
     rebuildDerivedState();
     writeLog("Game progress %d is loaded.\n", slot);
     callScriptInt(kAfterLoadHook, 1, slot);
+    if (slot != 0 && savedSlotLoadedHook)
+        savedSlotLoadedHook();
     return 0;
 }
 
@@ -539,11 +545,17 @@ int32_t loadGameAndResume(int32_t slot)
     if (!gameData.EventScripts.entry(event) || offset < 0 || uint32_t(offset) >= instructions) {
         writeLog("Game progress %d: the interrupted event %d at offset %d does not exist; it is not resumed.\n",
                  slot, event, offset);
+        words[StateWord::resumeEvent] = 0;
+        words[StateWord::resumeOffset] = 0;
+        return 0;
     }
-    // Here the interrupted event runs from its offset (start menu hidden
-    // around it) when it exists.
+    if (titleMenuVisibilityHook)
+        titleMenuVisibilityHook(false);
+    runEvent(int16_t(event), int16_t(offset));
     words[StateWord::resumeEvent] = 0;
     words[StateWord::resumeOffset] = 0;
+    if (titleMenuVisibilityHook)
+        titleMenuVisibilityHook(true);
     return 0;
 }
 
