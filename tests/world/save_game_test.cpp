@@ -2,6 +2,7 @@
 // leave the game as it was, versions, a full disk, the new game and the
 // manual collections.
 #include "support/file_size_limit.h"
+#include "support/idx_grp_fill.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
@@ -880,6 +881,41 @@ TEST_F(SaveGameTest, ResumingForgetsAnInterruptedEventThatDoesNotExist)
     EXPECT_EQ(gameData.GameStateWords[StateWord::resumeOffset], 0);
     replaySeeking = true;
     EXPECT_EQ(loadGameAndResume(2), -1);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<bool> titleMenuShown;
+int patchNotices = 0;
+
+TEST_F(SaveGameTest, AnInterruptedEventRunsOnFromItsOffsetWithTheTitleMenuAside)
+{
+    fillGame();
+    gameData.GameStateWords[StateWord::resumeEvent] = 3;
+    gameData.GameStateWords[StateWord::resumeOffset] = 2;
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    gameData.reset();
+    // Event 3: facing 1, then (offset 2) facing 9.
+    const int16_t words[] = {40, 1, 40, 9, -1};
+    fillIdxGrp(gameData.EventScripts, {"", "", "", std::string(reinterpret_cast<const char*>(words), sizeof words)});
+    titleMenuShown.clear();
+    titleMenuVisibilityHook = [](bool visible) { titleMenuShown.push_back(visible); };
+    patchNotices = 0;
+    savedSlotLoadedHook = [] { ++patchNotices; };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadGameAndResume(1), 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    titleMenuVisibilityHook = nullptr;
+    savedSlotLoadedHook = nullptr;
+    EXPECT_NE(log.find("Instruction 40 is called. Parameter length = 1, para: 9"), std::string::npos) << log;
+    EXPECT_EQ(log.find("para: 1 \n"), std::string::npos) << log;
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneFacing], 9);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeEvent], 0);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeOffset], 0);
+    EXPECT_EQ(titleMenuShown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(patchNotices, 1); // after a saved slot (the new game never calls it)
 }
 
 } // namespace
