@@ -53,6 +53,17 @@ protected:
         writeProfile(3, {3, 3}, {{}, {12, 15}, {13}, {14}, {16}});
         setCompanions({11, 12, 13, 14, 15, 16});
     }
+    // Companions 1..count, all met at one difficulty, in the second playthrough.
+    void manyCompanions(int16_t count, int difficulty)
+    {
+        std::vector<int16_t> roles;
+        for (int16_t r = 1; r <= count; ++r)
+            roles.push_back(r);
+        setCompanions(roles);
+        std::vector<std::set<int16_t>> met(5);
+        met[size_t(difficulty - 1)].insert(roles.begin(), roles.end());
+        writeProfile(2, {4}, met);
+    }
     static std::vector<int16_t> shownRoles(const CObjRoleCard& browser)
     {
         std::vector<int16_t> roles;
@@ -203,11 +214,7 @@ TEST_F(RoleCardTest, InChoosingModeTheTogglesShowTheFixedFiltersAndTakeNoKeys)
 
 TEST_F(RoleCardTest, CardButtonsSitOnTheirCardsAndOnlyWhollyVisibleOnesAreLive)
 {
-    std::vector<int16_t> many;
-    for (int16_t r = 1; r <= 10; ++r)
-        many.push_back(r);
-    setCompanions(many);
-    writeProfile(1, {}, {{}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}, {}, {}});
+    manyCompanions(10, 2);
     CObjRoleCard browser;
     browser.rebuild(0, 0);
     EXPECT_EQ(browser.getRows(), 3);
@@ -250,11 +257,7 @@ TEST_F(RoleCardTest, CardButtonsSitOnTheirCardsAndOnlyWhollyVisibleOnesAreLive)
 
 TEST_F(RoleCardTest, BrowsingKeysMoveOnTheStatusButtonsAndClamp)
 {
-    std::vector<int16_t> many;
-    for (int16_t r = 1; r <= 10; ++r)
-        many.push_back(r);
-    setCompanions(many);
-    writeProfile(1, {}, {{}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}, {}, {}});
+    manyCompanions(10, 2);
     ProbedBrowser browser;
     for (int key : {RT, RT, U, D, D, D, RT, RT, LT, U, U, U, E})
         ui().tapKey(key);
@@ -272,11 +275,7 @@ TEST_F(RoleCardTest, BrowsingKeysMoveOnTheStatusButtonsAndClamp)
 
 TEST_F(RoleCardTest, ChoosingModeHasTwoStopsACardAndReturnsTheCompanion)
 {
-    std::vector<int16_t> many;
-    for (int16_t r = 1; r <= 12; ++r)
-        many.push_back(r);
-    setCompanions(many);
-    writeProfile(2, {4}, {{}, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}, {}});
+    manyCompanions(12, 3);
     ProbedBrowser browser;
     for (int key : {LT, RT, RT, LT, LT, LT, RT, D, D, RT, RT, RT, RT, RT, RT, RT, U, R, LT, R})
         ui().tapKey(key);

@@ -1,13 +1,11 @@
 #include "demo_newgame.h"
 
+#include "demo_widgets.h"
 #include "source_reader.h"
 
 #include "base/zyr_color.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/rich_text.h"
-
-#include <SDL/SDL.h>
-#include <SDL/SDL_ttf.h>
 
 #include <filesystem>
 #include <memory>
@@ -205,18 +203,7 @@ void cardButtons(Painter& p)
 
 std::vector<std::string> writeNewGameFiles(const std::string& chineseFont)
 {
-    const bool startedTtf = !TTF_WasInit();
-    if (startedTtf && TTF_Init() != 0)
-        throw BuildError(std::string("the fonts library cannot start: ") + SDL_GetError());
-    struct TtfGuard {
-        bool started;
-        ~TtfGuard()
-        {
-            releaseFontPool();
-            if (started)
-                TTF_Quit();
-        }
-    } ttf{startedTtf};
+    CaptionFonts fonts;
 
     Painter painter(chineseFont);
     optionsBackground(painter);
