@@ -12,6 +12,8 @@
 
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
+#include "ui/obj_msgbox.h"
+#include "ui/owned_object.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include <vector>
 
 class CObjButton;
-class CObjMsgBox;
 
 // Pages of the screen, in answering order.
 enum NewGamePage : int32_t {
@@ -104,7 +105,7 @@ public:
     int32_t getPage() const { return page; }
     // The buttons of a page (entries may be null: options not offered).
     const std::vector<CObjButton*>& pageButtons(int32_t p) const { return pages[p]; }
-    CObjMsgBox* getDescriptionBox() const { return descriptionBox; }
+    CObjMsgBox* getDescriptionBox() const { return descriptionBox.get(); }
     const ZYR_RECT& getDescriptionRect() const { return descriptionRect; }
 
 private:
@@ -119,8 +120,7 @@ private:
     int32_t selection = 0;
     int32_t page = 0;
     std::vector<std::vector<CObjButton*>> pages;
-    CObjMsgBox* descriptionBox = nullptr;
-    bool descriptionBoxGone = false;
+    OwnedObject<CObjMsgBox> descriptionBox;
     ZYR_RECT descriptionRect{91, 397, 455, 82};
     ZYR_COLOR textColor;
     CGraphInterface* buttonNormal = nullptr;

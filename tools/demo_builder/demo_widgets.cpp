@@ -514,20 +514,22 @@ std::string wavFile(const std::vector<short>& samples)
     return out;
 }
 
+CaptionFonts::CaptionFonts() : started_(!TTF_WasInit())
+{
+    if (started_ && TTF_Init() != 0)
+        throw BuildError(std::string("the fonts library cannot start: ") + SDL_GetError());
+}
+
+CaptionFonts::~CaptionFonts()
+{
+    releaseFontPool();
+    if (started_)
+        TTF_Quit();
+}
+
 std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const std::vector<int>& portraitHeads)
 {
-    const bool startedTtf = !TTF_WasInit();
-    if (startedTtf && TTF_Init() != 0)
-        throw BuildError(std::string("the fonts library cannot start: ") + SDL_GetError());
-    struct TtfGuard {
-        bool started;
-        ~TtfGuard()
-        {
-            releaseFontPool();
-            if (started)
-                TTF_Quit();
-        }
-    } ttf{startedTtf};
+    CaptionFonts fonts;
 
     Writer out(chineseFont);
     choiceBox(out);
