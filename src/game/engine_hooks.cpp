@@ -21,7 +21,9 @@
 #include "script/velt_parser.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
+#include "world/event_callouts.h"
 #include "world/game_data.h"
+#include "world/mode_switching.h"
 #include "world/role_portraits.h"
 #include "world/script_bindings.h"
 #include "world/system_functions.h"
@@ -63,6 +65,13 @@ void countScriptLoopPass()
     busyGuard.step();
 }
 
+// world/event_callouts.h: the event instructions switch places through the
+// screen root.
+void requestBigMap()
+{
+    enterBigMap();
+}
+
 } // namespace
 
 void installEngineHooks()
@@ -101,4 +110,8 @@ void installEngineHooks()
     // that the console tools list them before any script ran.
     scriptSetUpHook = initScriptBindings;
     systemFunctionTable = systemFunctionRows;
+
+    // world/event_callouts.h: the mode switches.
+    eventCallouts.enterBigMap = requestBigMap;
+    eventCallouts.enterScene = enterScene;
 }

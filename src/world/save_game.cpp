@@ -16,6 +16,7 @@
 #include "world/companions.h"
 #include "world/cycle_profile.h"
 #include "world/game_data.h"
+#include "world/mode_switching.h"
 #include "world/record_texts.h"
 #include "world/save_format.h"
 #include "world/save_thumbnail.h"
@@ -527,8 +528,11 @@ int32_t loadGameAndResume(int32_t slot)
 {
     if (loadGame(slot, 1, 1) != 0)
         return -1;
-    // Here the game goes to the saved place: the scene (its stored position
-    // kept) when `currentPlace` is 1, else the world map.
+    // The saved place: the scene with its stored cells, else the world map.
+    if (gameData.GameStateWords[StateWord::currentPlace] == Place::Scene)
+        enterScene(-1);
+    else
+        enterBigMap();
 
     int16_t* words = gameData.GameStateWords;
     const int event = words[StateWord::resumeEvent];
