@@ -1,0 +1,3 @@
+#include "world/mode_switching.h"
+
+CObjBattle* currentBattle = nullptr;
