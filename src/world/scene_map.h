@@ -16,6 +16,7 @@
 #pragma once
 
 #include "graphics/graph_interface.h"
+#include "files/record_layouts.h"
 #include "world/obj_map.h"
 
 #include <cstdint>
@@ -90,4 +91,24 @@ public:
     int32_t lastActivity = 0;
     std::vector<int16_t> exitMarkersX;
     std::vector<int16_t> exitMarkersY;
+
+private:
+    SceneRecord& record();
+    // A layer value of this scene; 0 (the event layer -1) outside the scene.
+    int32_t layerValue(int32_t layer, int32_t x, int32_t y) const;
+    // The event index on the cell, -1 none; an index outside the scene's
+    // events counts as none (logged with scene and cell when `logBad`).
+    int32_t eventAt(int32_t x, int32_t y, bool logBad = false) const;
+    SceneEvent& event(int32_t e);
+    // After a call out: the map with this id still exists and is the shown one.
+    bool stillCurrent(uint32_t id) const;
+    // Runs the event script in `field` of the event on (x, y), when it has one.
+    void actOnEvent(int32_t x, int32_t y, int field, bool withIndex);
+    // The cell in front of the lead.
+    GridPoint frontCell() const;
+    // Is scene picture n drawable.
+    static bool validPicture(int32_t n);
+    // Draws the ground, building, decoration and event pictures of a cell.
+    void drawCellPictures(CGraphInterface* surface, int32_t x, int32_t y, int32_t px, int32_t py,
+                          const ZYR_RECT* clip, bool withGround);
 };
