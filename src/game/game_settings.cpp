@@ -29,19 +29,22 @@ void setFullScreen(int mode)
         OpenGL = UserConfig ? UserConfig->getInt("OpenGL", 1, "") : 1;
     }
     FullScreen = mode;
-    // SDL 1.2 has one video surface: the old one goes before the new one is made.
-    CGraphInterface* old = ScreenSurface;
-    const std::string caption = old && old->caption ? old->caption : "";
-    ScreenSurface = nullptr;
-    if (ScreenRoot)
-        ScreenRoot->adoptScreenSurface();
-    delete old;
-    ScreenSurface = createScreenSurface(width, height, uint8_t(FullScreen));
-    if (!caption.empty())
-        ScreenSurface->setCaption(caption.c_str());
-    if (ScreenRoot)
-        ScreenRoot->adoptScreenSurface();
-    requestFullRedraw();
+    // SDL 1.2 has one video surface: the old one goes before the new one is
+    // made.  Before the window exists only the setting changes.
+    if (ScreenSurface) {
+        CGraphInterface* old = ScreenSurface;
+        const std::string caption = old->caption ? old->caption : "";
+        ScreenSurface = nullptr;
+        if (ScreenRoot)
+            ScreenRoot->adoptScreenSurface();
+        delete old;
+        ScreenSurface = createScreenSurface(width, height, uint8_t(FullScreen));
+        if (!caption.empty())
+            ScreenSurface->setCaption(caption.c_str());
+        if (ScreenRoot)
+            ScreenRoot->adoptScreenSurface();
+        requestFullRedraw();
+    }
     storeSetting("FullScreen", FullScreen);
 }
 
