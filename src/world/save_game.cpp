@@ -357,7 +357,7 @@ void rebuildEntranceLayer()
         for (int first : {SceneField::Entrance1X, SceneField::Entrance2X}) {
             const int x = scene[first], y = scene[first + 1];
             if (x >= 0 && x < kWorldMapSize && y >= 0 && y < kWorldMapSize)
-                game.EntranceLayer[x][y] = int16_t(n);
+                game.EntranceLayer[y][x] = int16_t(n); // [row][column], as the maps read it
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "world/event_interpreter.h"
 #include "world/game_data.h"
 #include "world/lead_role.h"
+#include "world/mode_switching.h"
 #include "world/world_state.h"
 
 #include <algorithm>
@@ -277,7 +278,7 @@ bool CObjSceneMap::leaveThroughExit(int32_t x, int32_t y)
                 }
             }
         }
-        // Waits for the mode switching: enterBigMap().
+        enterBigMap();
         return true;
     }
 
@@ -296,7 +297,7 @@ bool CObjSceneMap::leaveThroughExit(int32_t x, int32_t y)
     words[StateWord::sceneX] = words[StateWord::sceneViewX] = tx;
     words[StateWord::sceneY] = words[StateWord::sceneViewY] = ty;
     words[StateWord::currentScene] = int16_t(linked);
-    // Waits for the mode switching: enterScene(-1).
+    enterScene(-1);
     return true;
 }
 
