@@ -22,6 +22,7 @@
 
 #ifdef MIREL_DEMO_SOURCES
 #include "demo_builder.h"
+#include "base/zyr_exception.h"
 #include "files/pak_archive.h"
 #include "graphics/picture_id.h"
 #include "script/script_runner.h"
@@ -29,6 +30,7 @@
 #include "world/resource_loader.h"
 #include "world/save_game.h"
 
+#include <SDL/SDL_ttf.h>
 #include <filesystem>
 #include <unistd.h>
 #endif
@@ -171,6 +173,7 @@ void enterDemo(int16_t x, int16_t y)
 {
     static const bool ready = [] {
         screen();
+        TTF_Init();
         namespace fs = std::filesystem;
         std::string root = (fs::temp_directory_path() / "mirel-bench-demo-XXXXXX").string();
         if (!mkdtemp(root.data()))
@@ -196,10 +199,14 @@ void enterDemo(int16_t x, int16_t y)
 // One world-map frame between the village, the town and the mountains.
 void BM_WorldMapFrame(benchmark::State& state)
 {
-    enterDemo(240, 226);
-    CObjBigMap map;
-    map.activate();
-    measure(state, [&] { map.drawView(ScreenSurface); });
+    try {
+        enterDemo(240, 226);
+        CObjBigMap map;
+        map.activate();
+        measure(state, [&] { map.drawView(ScreenSurface); });
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
 }
 BENCHMARK(BM_WorldMapFrame);
 #endif
