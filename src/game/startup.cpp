@@ -158,7 +158,7 @@ void initGame()
 
     // 18: window caption.
     char windowCaption[100];
-    std::snprintf(windowCaption, sizeof windowCaption, "%s %s", productName, versionText);
+    std::snprintf(windowCaption, sizeof windowCaption, "%s %s", productName, GameVersion.c_str());
     ScreenSurface->setCaption(windowCaption);
 
     // 19: the skip-dialogue button.

@@ -294,7 +294,7 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
     if (!hasSaveMarker(header))
         return refuseSlot(slot, {recordName, "the header has no save marker"}, kUnknownSlotMessage);
     const std::string version = saveHeaderVersion(header);
-    if (isLaterVersion(version, versionText) && askYesNo(kNewerSlotQuestion, 8, 0) == 1) {
+    if (isLaterVersion(version, GameVersion) && askYesNo(kNewerSlotQuestion, 8, 0) == 1) {
         writeLog("Game progress %d of version %s is not loaded.\n", slot, version.c_str());
         return 1;
     }

@@ -231,7 +231,7 @@ std::string newGameRecordSet(const StartState& start, Tables tables)
     std::string header = int16Bytes(std::vector<int16_t>(start.words, start.words + kStateWords));
     header.replace(0, 2, 2, '\0');
     header.replace(34, 9, kSaveMarker, 9);
-    header.replace(46, 5, versionText, 5);
+    header.replace(46, 5, GameVersion, 0, 5);
     header[51] = '\0';
 
     std::vector<int16_t> bag(size_t(2 * kBagSlots), 0);
