@@ -8,6 +8,7 @@
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
 #include "platform/audio.h"
+#include "screens/update_dialog.h"
 #include "ui/battle_view.h"
 #include "ui/message_services.h"
 #include "ui/ui_messages.h"
@@ -155,9 +156,10 @@ int32_t handleHotKey(int32_t key, bool alt)
         toggleShowFPS();
         return 1;
     case HotKey::V:
-        // The update dialog opens here (Alt+V) once it is part of the game;
-        // until then the key is taken and does nothing.
-        return alt ? 1 : 0;
+        if (!alt)
+            return 0;
+        openUpdateDialog(); // nothing while one is open
+        return 1;
     case HotKey::F2:
         ObstacleTransparent = ObstacleTransparent ? 0 : 1;
         showOnOff("场景透视效果：打开", "场景透视效果：关闭", ObstacleTransparent != 0);

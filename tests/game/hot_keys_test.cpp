@@ -10,6 +10,7 @@
 #include "files/settings.h"
 #include "game/game_settings.h"
 #include "game/screen_root.h"
+#include "screens/update_dialog.h"
 #include "ui/message_services.h"
 #include "world/game_data.h"
 #include "world/world_state.h"
@@ -91,7 +92,6 @@ TEST_F(HotKeyTest, TheTableOfKeysTheirMessagesAndSettings)
         {HotKey::D, KMOD_LALT, 0, "", nullptr, 0},
         {HotKey::D, KMOD_NONE, 0, "", nullptr, 0},
         {HotKey::V, KMOD_NONE, 0, "", nullptr, 0},
-        {HotKey::V, KMOD_LALT, 1, "", nullptr, 0},
         {HotKey::F4, KMOD_NONE, 1, "", nullptr, 0},
         {'a', KMOD_NONE, 0, "", nullptr, 0},
         {SDLK_UP, KMOD_NONE, 0, "", nullptr, 0},
@@ -104,6 +104,20 @@ TEST_F(HotKeyTest, TheTableOfKeysTheirMessagesAndSettings)
             EXPECT_EQ(*row.setting, row.value);
         }
     }
+}
+
+TEST_F(HotKeyTest, AltVOpensTheUpdateDialogOnce)
+{
+    bool sawDialog = false;
+    after(50, [&] {
+        sawDialog = isUpdateDialogOpen();
+        // A second Alt+V while it runs opens nothing and is still taken.
+        EXPECT_EQ(press(HotKey::V, KMOD_LALT), 1);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(press(HotKey::V, KMOD_LALT), 1);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_FALSE(isUpdateDialogOpen());
 }
 
 TEST_F(HotKeyTest, CommaAtSpeedZeroKeepsZeroAndStillTells)
