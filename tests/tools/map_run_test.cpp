@@ -159,14 +159,19 @@ TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTow
     std::filesystem::create_directories(shots);
     for (int openGL : {0, 1}) {
         SCOPED_TRACE(openGL);
-        TempDir folder;
-        copyDemo(folder, openGL);
         const std::string suffix = openGL ? "-gl" : "-sw";
         const std::vector<std::string> keys = {"--shots", shots, "--xwd", "--keys", "hold:down:place=0",
                                                "wait:300", "shot:world" + suffix, "hold:up:y=228",
                                                "hold:right:place=1", "wait:300", "shot:town" + suffix};
-        const ProgramResult run =
-            walk(folder, keys, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display});
+        // A loaded X server now and then refuses a connection: that alone is tried again.
+        ProgramResult run;
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            TempDir folder;
+            copyDemo(folder, openGL);
+            run = walk(folder, keys, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display});
+            if (run.output.find("Couldn't open X11 display") == std::string::npos)
+                break;
+        }
         ASSERT_EQ(run.exitStatus, 0) << run.output;
         EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
         for (const char* name : {"world", "town"}) {
