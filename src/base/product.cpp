@@ -1,4 +1,4 @@
 #include "base/product.h"
 
 const char* const productName = "玉简绛霓录";
-const char* const versionText = "V3.30";
+std::string GameVersion = "V3.30";

@@ -1,6 +1,11 @@
-// The product name and version text: the window caption, the title of the
-// desktop's boxes, the version the patch history and save headers compare.
+// The product name and the running version: the window caption, the title of
+// the desktop's boxes, the version the patch history and save headers compare.
 #pragma once
 
+#include <string>
+
 extern const char* const productName;
-extern const char* const versionText;
+// The running version "Vx.xx", compared byte-wise against the versions of
+// patches, saves, profiles and replays.  Replay playback changes it while a
+// replay of another version plays.
+extern std::string GameVersion;

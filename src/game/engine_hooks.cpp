@@ -23,8 +23,9 @@
 #include "script/velt_parser.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
-#include "world/game_data.h"
 #include "world/event_callouts.h"
+#include "world/game_data.h"
+#include "world/mode_switching.h"
 #include "world/role_portraits.h"
 #include "world/save_game.h"
 #include "world/script_bindings.h"
@@ -80,6 +81,13 @@ void countScriptLoopPass()
     busyGuard.step();
 }
 
+// world/event_callouts.h: the event instructions switch places through the
+// screen root.
+void requestBigMap()
+{
+    enterBigMap();
+}
+
 } // namespace
 
 void installEngineHooks()
@@ -127,4 +135,8 @@ void installEngineHooks()
     // around a resumed event.
     savedSlotLoadedHook = checkPatchNotice;
     titleMenuVisibilityHook = showTitleMenu;
+
+    // world/event_callouts.h: the mode switches.
+    eventCallouts.enterBigMap = requestBigMap;
+    eventCallouts.enterScene = enterScene;
 }

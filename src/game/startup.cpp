@@ -7,6 +7,7 @@
 #include "files/xml_config.h"
 #include "devtools/developer_tools.h"
 #include "game/engine_hooks.h"
+#include "game/screen_root.h"
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
 #include "platform/desktop.h"
@@ -26,6 +27,7 @@
 #include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
 #include "world/resource_loader.h"
+#include "world/mode_switching.h"
 #include "world/save_game.h"
 
 #include <csignal>
@@ -153,10 +155,11 @@ void initGame()
 
     // 17: the screen root.
     ScreenRoot = new ZYR_Object(KIND_SCREEN_ROOT, nullptr);
+    ScreenRoot->set_message_hook(onScreenRootMessage);
 
     // 18: window caption.
     char windowCaption[100];
-    std::snprintf(windowCaption, sizeof windowCaption, "%s %s", productName, versionText);
+    std::snprintf(windowCaption, sizeof windowCaption, "%s %s", productName, GameVersion.c_str());
     ScreenSurface->setCaption(windowCaption);
 
     // 19: the skip-dialogue button.
@@ -197,6 +200,7 @@ void shutdownGame(int status)
     // screen root, screen surface.
     closeScriptArchive();
     deleteGlobal(FrameTimer);
+    deleteCurrentMaps();
     deleteGlobal(SkipDialogueButton);
     deleteGlobal(StatusMessageBar);
     delete ScreenRoot; // clears ScreenRoot

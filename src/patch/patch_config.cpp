@@ -273,7 +273,7 @@ void loadInstalledPatches()
     delete InstalledPatches;
     InstalledPatches = nullptr;
     InstalledPatches = new CPatchConfig(kInstalledPatchFile, true, true);
-    InstalledPatches->computeCompatibleVersions(versionText);
+    InstalledPatches->computeCompatibleVersions(GameVersion);
 }
 
 void releaseConfigs()

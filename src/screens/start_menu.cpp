@@ -14,6 +14,8 @@
 #include "base/product.h"
 #include "screens/credits.h"
 #include "screens/new_game_setup.h"
+#include "screens/new_game_ui.h"
+#include "screens/role_card.h"
 #include "screens/save_load_panel.h"
 #include "ui/key_symbols.h"
 #include "ui/message_services.h"
@@ -24,9 +26,11 @@
 #include "world/event_interpreter.h"
 #include "world/game_data.h"
 #include "world/lead_role.h"
+#include "world/mode_switching.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 CObjStartMenu* StartMenu = nullptr;
@@ -245,6 +249,7 @@ void CObjStartMenu::runFunction(int index)
             words[StateWord::currentScene] = kOpeningScene;
             words[StateWord::sceneX] = words[StateWord::sceneViewX] = 13;
             words[StateWord::sceneY] = words[StateWord::sceneViewY] = 25;
+            enterScene(-1);
             runEvent(kOpeningEvent, 0);
             end_modal_loop();
         } else {
@@ -274,8 +279,16 @@ void CObjStartMenu::runFunction(int index)
         break;
     case FN_QUIT:
         throwGameQuit();
-    case FN_COMPANION_CARDS:
+    case FN_COMPANION_CARDS: {
+        set_visible(false);
+        set_enabled(false);
+        std::unique_ptr<CObjRoleCard> cards(new CObjRoleCard());
+        cards->run(0, 0);
+        set_visible(true);
+        set_enabled(true);
+        set_focus(true);
         break;
+    }
     default: {
         const ZYR_COLOR red(1, 0, 0, 255);
         showMessageBox(kNotBuiltYet, &red, nullptr);
@@ -290,9 +303,21 @@ bool CObjStartMenu::setUpNewGame()
     readCycleProfile();
     set_visible(false);
     set_enabled(false);
-    // The options screen is not here yet: nothing is set up.
-    set_visible(true);
-    set_enabled(true);
-    set_focus(true);
-    return false;
+    std::unique_ptr<CObjNewGameUI> options(new CObjNewGameUI());
+    if (options->run() != 0) {
+        set_visible(true);
+        set_enabled(true);
+        set_focus(true);
+        return false;
+    }
+    NewGameChoices choices;
+    choices.playthroughIndex = options->playthroughIndex;
+    choices.difficultyIndex = options->difficultyIndex;
+    choices.battleModeIndex = options->battleModeIndex;
+    choices.sexIndex = options->sexIndex;
+    choices.talentIndex = std::clamp(options->talentIndex, 0, kTalentCount - 1);
+    choices.talentArt = initialTalentArts[choices.talentIndex];
+    choices.chosenCompanion = options->chosenCompanion;
+    setUpNewGameFrom(choices);
+    return true;
 }

@@ -90,7 +90,7 @@ int32_t readCycleProfile()
         return refuseDamaged(fault);
     if (head.magic != kCycleProfileMagic)
         return refuseUnrecognised();
-    if (isLaterVersion(head.version, versionText)) {
+    if (isLaterVersion(head.version, GameVersion)) {
         if (RemindIncompatible)
             gameData.newerProfileAnswer = askYesNo(kNewerQuestion, 8, 0);
         RemindIncompatible = 0;
@@ -128,7 +128,7 @@ int32_t writeCycleProfile()
     body.roleSnapshots = game.CycleRoleSnapshots;
     body.bestDifficulty = game.CycleBestDifficulty;
     body.metRoles = game.DifficultyMetRoles;
-    const std::vector<uint8_t> bytes = encodeCycleProfile(versionText, kBuildText, body);
+    const std::vector<uint8_t> bytes = encodeCycleProfile(GameVersion, kBuildText, body);
     const int32_t written =
         writeCompressedDocument(bytes.data(), int32_t(bytes.size()), kCycleProfilePath, compressSaves, true);
     clearFileExistsCache();

@@ -16,7 +16,7 @@ int directionBetween(int x0, int y0, int x1, int y1)
 int versionNumber(const char* version)
 {
     if (!version || !*version)
-        version = versionText;
+        version = GameVersion.c_str();
     const size_t length = strnlen(version, 5);
     auto digit = [version, length](size_t at) { return at < length ? version[at] - '0' : 0; };
     return 100 * digit(1) + 10 * digit(3) + digit(4);

@@ -236,8 +236,8 @@ void buildSaveHeader(const int16_t (&words)[kStateWords], uint8_t (&header)[kSav
     memcpy(header, words, kSaveHeaderBytes);
     header[0] = header[1] = 0;
     memcpy(header + kSaveMarkerOffset, kSaveMarker, kSaveMarkerLength);
-    memcpy(header + kSaveVersionOffset, versionText, 5);
-    header[kSaveVersionOffset + 5] = 0;
+    memset(header + kSaveVersionOffset, 0, 6);
+    memcpy(header + kSaveVersionOffset, GameVersion.data(), std::min<size_t>(GameVersion.size(), 5));
 }
 
 bool hasSaveMarker(const uint8_t* header)

@@ -17,6 +17,7 @@
 #include "world/cycle_profile.h"
 #include "world/event_interpreter.h"
 #include "world/game_data.h"
+#include "world/mode_switching.h"
 #include "world/record_texts.h"
 #include "world/save_format.h"
 #include "world/save_thumbnail.h"
@@ -294,7 +295,7 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
     if (!hasSaveMarker(header))
         return refuseSlot(slot, {recordName, "the header has no save marker"}, kUnknownSlotMessage);
     const std::string version = saveHeaderVersion(header);
-    if (isLaterVersion(version, versionText) && askYesNo(kNewerSlotQuestion, 8, 0) == 1) {
+    if (isLaterVersion(version, GameVersion) && askYesNo(kNewerSlotQuestion, 8, 0) == 1) {
         writeLog("Game progress %d of version %s is not loaded.\n", slot, version.c_str());
         return 1;
     }
@@ -357,7 +358,7 @@ void rebuildEntranceLayer()
         for (int first : {SceneField::Entrance1X, SceneField::Entrance2X}) {
             const int x = scene[first], y = scene[first + 1];
             if (x >= 0 && x < kWorldMapSize && y >= 0 && y < kWorldMapSize)
-                game.EntranceLayer[x][y] = int16_t(n);
+                game.EntranceLayer[y][x] = int16_t(n); // [row][column], as the maps read it
         }
     }
 }
@@ -533,8 +534,11 @@ int32_t loadGameAndResume(int32_t slot)
 {
     if (loadGame(slot, 1, 1) != 0)
         return -1;
-    // Here the game goes to the saved place: the scene (its stored position
-    // kept) when `currentPlace` is 1, else the world map.
+    // The saved place: the scene with its stored cells, else the world map.
+    if (gameData.GameStateWords[StateWord::currentPlace] == Place::Scene)
+        enterScene(-1);
+    else
+        enterBigMap();
 
     int16_t* words = gameData.GameStateWords;
     const int event = words[StateWord::resumeEvent];

@@ -38,7 +38,7 @@ CGraphInterface* renderSaveThumbnail(bool withInfo, time_t when)
     localtime_r(&when, &local);
     strftime(line, sizeof line, "保存时间：%Y-%m-%d %H:%M:%S", &local);
     thumbnail->drawShadowText(40, 75, line, &colour);
-    thumbnail->drawShadowText(40, 110, versionText, &colour);
+    thumbnail->drawShadowText(40, 110, GameVersion.c_str(), &colour);
     return thumbnail;
 }
 

@@ -2,6 +2,7 @@
 
 #include "files/settings.h"
 #include "base/text_encoding.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
 #include "support/text.h"
@@ -22,36 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
-public:
-    // Sets the variable, or removes it when `value` is null.
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        const char* old = getenv(name);
-        hadOld_ = old != nullptr;
-        if (old)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
-    ~ScopedEnv()
-    {
-        if (hadOld_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool hadOld_ = false;
-    std::string old_;
-};
 
 // Writes an executable shell script.
 void writeScript(const TempDir& dir, const std::string& relative, const std::string& body)

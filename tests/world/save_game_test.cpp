@@ -249,7 +249,7 @@ TEST_F(SaveGameTest, ASavedGameLoadsBackAndSavesAgainToTheSameBytes)
         EXPECT_EQ(g.teamMemberCount, 3);
         EXPECT_EQ(g.TaskList, (std::vector<uint16_t>{9, 8, 9}));
         EXPECT_EQ(g.CompanionsMet.allPlaythroughs, (std::set<int16_t>{56, 76}));
-        EXPECT_EQ(g.EntranceLayer[12][20], 2);
+        EXPECT_EQ(g.EntranceLayer[20][12], 2); // [row][column]
         EXPECT_EQ(g.SceneLayerTable[7][1][1][2], 21);
         EXPECT_EQ(g.DifficultyMetRoles.size(), 5u);
         EXPECT_EQ(bytesOf(g.recordBlock, g.recordBlockSize), before.substr(0, g.recordBlockSize));
@@ -725,7 +725,7 @@ TEST_F(SaveGameTest, ASlotWrittenFromTheLayoutAloneLoads)
         EXPECT_EQ(g.RoleTable[7][RoleField::Level], 7);
         EXPECT_EQ(g.ItemTable[2].textOf(ItemField::Name, kItemNameBytes), "青禾剑");
         EXPECT_EQ(g.SceneTable[1].textOf(SceneField::Name, 10), "渡口");
-        EXPECT_EQ(g.EntranceLayer[30][40], 1);
+        EXPECT_EQ(g.EntranceLayer[40][30], 1); // [row][column]
         EXPECT_EQ(g.SceneEventTable[1][3][SceneEventField::X], 7);
         EXPECT_EQ(g.SceneLayerTable[1][0][2][3], 1234);
         EXPECT_EQ(g.Bag[0].item, 5);

@@ -232,7 +232,7 @@ std::string newGameRecordSet(const StartState& start, Tables tables)
     std::string header = int16Bytes(std::vector<int16_t>(start.words, start.words + kStateWords));
     header.replace(0, 2, 2, '\0');
     header.replace(34, 9, kSaveMarker, 9);
-    header.replace(46, 5, versionText, 5);
+    header.replace(46, 5, GameVersion, 0, 5);
     header[51] = '\0';
 
     std::vector<int16_t> bag(size_t(2 * kBagSlots), 0);
@@ -288,14 +288,19 @@ std::vector<SceneLayout> readScenes(const std::string& dir, const Tables& tables
 
 void checkEntrances(const WorldLayers& world, const Tables& tables)
 {
-    for (const auto& [scene, cell] : world.entrances) {
+    for (const auto& [scene, cells] : world.entrances) {
         if (scene >= tables.scenes.count)
             throw BuildError("world.txt: scene " + std::to_string(scene) + " has no record in scenes.txt");
         const int16_t* record = tables.scenes.record(scene);
-        if (record[SceneField::Entrance1X] != cell.first || record[SceneField::Entrance1Y] != cell.second)
-            throw BuildError("world.txt: the entrance of scene " + std::to_string(scene) + " is drawn at " +
-                             std::to_string(cell.first) + ", " + std::to_string(cell.second) +
-                             " but scenes.txt gives its 入口1 elsewhere");
+        const std::pair<int, int> first(record[SceneField::Entrance1X], record[SceneField::Entrance1Y]);
+        const std::pair<int, int> second(record[SceneField::Entrance2X], record[SceneField::Entrance2Y]);
+        for (const auto& cell : cells)
+            if (cell != first && cell != second)
+                throw BuildError("world.txt: an entrance of scene " + std::to_string(scene) + " is drawn at " +
+                                 std::to_string(cell.first) + ", " + std::to_string(cell.second) +
+                                 " but scenes.txt gives its 入口1 and 入口2 elsewhere");
+        if (std::find(cells.begin(), cells.end(), first) == cells.end())
+            throw BuildError("world.txt: the 入口1 of scene " + std::to_string(scene) + " in scenes.txt is not drawn");
     }
 }
 

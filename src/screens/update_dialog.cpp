@@ -1,0 +1,240 @@
+#include "screens/update_dialog.h"
+
+#include "base/log.h"
+#include "base/product.h"
+#include "files/settings.h"
+#include "files/xml_config.h"
+#include "graphics/graph_interface.h"
+#include "platform/desktop.h"
+#include "ui/key_symbols.h"
+#include "ui/obj_button.h"
+#include "ui/obj_check_box.h"
+#include "ui/obj_text_view.h"
+
+#include <cstdio>
+
+namespace {
+
+const ZYR_COLOR kWhite(255, 255, 255, 255);
+const ZYR_COLOR kNoColour;
+const char* const kNotRemindKey = "NotRemindVersion";
+const char* const kUpToDate = "##    目前已经是最新版本";
+
+bool dialogRunning = false;
+
+// Appends `format` with its one string argument.  The argument is the only
+// place downloaded text enters, so a '%' inside it stays text.
+void appendPiece(std::string& report, const char* format, const std::string& argument)
+{
+    const int length = std::snprintf(nullptr, 0, format, argument.c_str());
+    if (length <= 0)
+        return;
+    std::string piece(size_t(length) + 1, '\0');
+    std::snprintf(piece.data(), piece.size(), format, argument.c_str());
+    piece.resize(size_t(length));
+    report += piece;
+}
+
+// Cuts a GBK text to at most `limit` bytes without splitting a two-byte character.
+void cutAtCharacter(std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return;
+    size_t keep = 0;
+    while (keep < limit) {
+        const size_t step = uint8_t(text[keep]) >= 0x81 ? 2 : 1;
+        if (keep + step > limit)
+            break;
+        keep += step;
+    }
+    text.resize(keep);
+}
+
+// Puts the three compatible-version globals back when the scope ends, also
+// when the walk throws.
+class CompatibleVersionsGuard {
+public:
+    CompatibleVersionsGuard()
+        : save(SaveCompatibleVersion), cycle(CycleCompatibleVersion), replay(ReplayCompatibleVersion)
+    {
+    }
+    ~CompatibleVersionsGuard()
+    {
+        SaveCompatibleVersion = save;
+        CycleCompatibleVersion = cycle;
+        ReplayCompatibleVersion = replay;
+    }
+    CompatibleVersionsGuard(const CompatibleVersionsGuard&) = delete;
+    CompatibleVersionsGuard& operator=(const CompatibleVersionsGuard&) = delete;
+
+private:
+    std::string save, cycle, replay;
+};
+
+// Only web addresses go to the opener: the address comes from a downloaded file.
+bool isWebAddress(const std::string& address)
+{
+    return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+}
+
+} // namespace
+
+CObjUpdateDlg::CObjUpdateDlg() : ZYR_Object(kKind, nullptr)
+{
+    put_obj_to_layer(kLayer);
+}
+
+CObjUpdateDlg::~CObjUpdateDlg()
+{
+    textView.reset();
+    remindBox.reset();
+    pageButton.reset();
+}
+
+void CObjUpdateDlg::buildText()
+{
+    if (!UpdatePatches)
+        UpdatePatches = openUpdatePatches();
+    patch = UpdatePatches->firstPatch();
+    if (patch.version.empty() || !(patch.version > GameVersion)) {
+        text = kUpToDate;
+        return;
+    }
+
+    std::string report;
+    {
+        CompatibleVersionsGuard restore;
+        UpdatePatches->computeCompatibleVersions(patch.version);
+        appendPiece(report, "|N|w发现最新补丁。#补丁版本：|S|w%s#", patch.version);
+        appendPiece(report, "|w|N依赖游戏版本：|S|w%s#", patch.requiredVersion);
+        appendPiece(report, "|w|N发布日期：|S|w%s#", patch.releaseDate);
+        struct Kind {
+            const std::string& version;
+            const char* incompatible;
+            const char* compatible;
+        };
+        const Kind kinds[] = {
+            {SaveCompatibleVersion, "|w|N存档：|S|w不兼容", "|w|N存档：|S|w兼容"},
+            {CycleCompatibleVersion, "|w|N周目：|S|w不兼容", "|w|N周目：|S|w兼容"},
+            {ReplayCompatibleVersion, "|w|N录像：|S|w不兼容", "|w|N录像：|S|w兼容"},
+        };
+        for (const Kind& kind : kinds) {
+            report += kind.version > GameVersion ? kind.incompatible : kind.compatible;
+            appendPiece(report, " |w|N(兼容最低%s)#", kind.version);
+        }
+    }
+    appendPiece(report, "|w|N补丁类型：%s#", patch.patchType);
+    appendPiece(report, "|w|N重要性：%s#", patch.importance);
+    if (!patch.platforms.empty())
+        appendPiece(report, "|w|N支持平台：%s#", patch.platforms);
+    if (!patch.description.empty())
+        appendPiece(report, "|w|N补丁描述：#%s#", patch.description);
+    if (!patch.notes.empty())
+        appendPiece(report, "|w|N注意事项：#|S|b%s#", patch.notes);
+    cutAtCharacter(report, kReportLimit - 1);
+    text = std::move(report);
+}
+
+void CObjUpdateDlg::run()
+{
+    buildText();
+
+    if (width_ <= 20)
+        width_ = 480;
+    if (height_ <= 25)
+        height_ = 300;
+    if (x_ <= 0)
+        x_ = (640 - int32_t(width_)) / 2;
+    if (y_ <= 0)
+        y_ = (480 - int32_t(height_)) / 2;
+    const int32_t w = int32_t(width_), h = int32_t(height_);
+
+    textView.reset(new CObjTextView(text.c_str()));
+    textView->set_parent(this);
+    textView->remove_from_layer();
+    textView->set_position(x_, y_);
+    textView->set_size(uint32_t(w - 27), uint32_t(h - 25));
+    textView->background = false;
+    textView->show();
+
+    remindBox.reset();
+    const std::string notRemind = UserConfig ? UserConfig->getString(kNotRemindKey, "", "") : std::string();
+    if (notRemind.empty() || notRemind < patch.version) {
+        remindBox.reset(new CObjCheckBox(this, "不再提示本补丁", false));
+        remindBox->set_position(x_ + 5, y_ + h - 27);
+    }
+
+    pageButton.reset(new CObjButton(this, "打开补丁发布网页"));
+    pageButton->set_position(x_ + w - 187, y_ + h - 30);
+    pageButton->setBorderColors(kNoColour, kWhite, kWhite);
+
+    set_visible(true);
+    set_enabled(true);
+    set_focus(true);
+    run_modal_loop();
+
+    if (remindBox && remindBox->getValue() && UserConfig) {
+        UserConfig->setString(kNotRemindKey, patch.version, "");
+        UserConfig->trySave();
+    }
+}
+
+void CObjUpdateDlg::draw()
+{
+    if (CGraphInterface* screen = ScreenSurface) {
+        const ZYR_COLOR fill(1, 1, 1, 95);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
+    }
+    ZYR_Object::draw();
+}
+
+int32_t CObjUpdateDlg::handle_message(int32_t type, int32_t code, void* data)
+{
+    const uint32_t id = getId();
+    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+        return result;
+    if (!is_object_alive(id))
+        return 0;
+    if (type == MSG_NOTICE) {
+        if (code == NOTICE_CLICKED && pageButton && data == pageButton.get()) {
+            if (isWebAddress(patch.releasePage))
+                openExternal(patch.releasePage.c_str());
+            else
+                writeLog("updatepatch.zml: the release page \"%s\" of patch %s is not a web address; nothing opened\n",
+                         patch.releasePage.c_str(), patch.version.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    const int32_t key = pressedKey(type, code, data);
+    if (key < 0)
+        return 0;
+    if (isConfirmKey(key) || key == KEYSYM_ESCAPE) {
+        end_modal_loop();
+        return 1;
+    }
+    if (remindBox)
+        if (const int32_t result = remindBox->send_message(type, code, data))
+            return result;
+    if (!is_object_alive(id) || !textView)
+        return 0;
+    return textView->send_message(type, code, data);
+}
+
+bool openUpdateDialog()
+{
+    if (dialogRunning)
+        return false;
+    dialogRunning = true;
+    struct Reset {
+        ~Reset() { dialogRunning = false; }
+    } reset;
+    CObjUpdateDlg dialog;
+    dialog.run();
+    return true;
+}
+
+bool isUpdateDialogOpen()
+{
+    return dialogRunning;
+}
