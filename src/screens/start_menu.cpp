@@ -84,7 +84,7 @@ void checkPatchNotice()
     UpdatePatches = openUpdatePatches();
     const PatchInfo newest = UpdatePatches->firstPatch();
     const std::string forgotten = UserConfig ? UserConfig->getString("NotRemindVersion", "", "") : std::string();
-    if (newest.version > std::string(versionText) && (forgotten.empty() || forgotten < newest.version)) {
+    if (newest.version > GameVersion && (forgotten.empty() || forgotten < newest.version)) {
         showStatusMessage(4000, "%s", kPatchNotice);
         patchNoticeShown = true;
     }
