@@ -16,7 +16,7 @@
 #include <SDL/SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,13 +91,20 @@ int32_t reportWhenTheMenuRuns(CObjTimer*, uint32_t)
     report();
 }
 
+double now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // One sample: seconds from the fork to the report, and the report.
 bool sample(void (*child)(), double& seconds, Report& got)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = now();
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -106,7 +113,7 @@ bool sample(void (*child)(), double& seconds, Report& got)
     }
     close(fds[1]);
     const ssize_t n = read(fds[0], &got, sizeof got);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds = now() - start;
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
