@@ -2,7 +2,9 @@
 // or battle grid (every cell visited, walkability tested and not), a search on
 // the 480 x 480 world map for a target 30 cells away and the flood of an open
 // region from a start it cannot reach, an idle tick of renderFrame and a
-// forced frame of an empty tree.
+// forced frame of an empty tree, and one full world-map frame at a busy spot
+// of the demo map (mountains, the village, the town and the temple with their
+// labels, the lead), drawn from the demo folder built in a temporary folder.
 //
 // Every benchmark reports "x_blit", its time as a multiple of a plain opaque
 // 640 x 480 blit onto the screen measured in the same run.  Runs headless on
@@ -17,6 +19,21 @@
 #include "ui/zyr_object.h"
 #include "world/game_data.h"
 #include "world/obj_map.h"
+
+#ifdef MIREL_DEMO_SOURCES
+#include "demo_builder.h"
+#include "base/zyr_exception.h"
+#include "files/pak_archive.h"
+#include "graphics/picture_id.h"
+#include "script/script_runner.h"
+#include "world/big_map.h"
+#include "world/resource_loader.h"
+#include "world/save_game.h"
+
+#include <SDL/SDL_ttf.h>
+#include <filesystem>
+#include <unistd.h>
+#endif
 
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
@@ -148,5 +165,50 @@ void BM_ForcedEmptyFrame(benchmark::State& state)
     measure(state, [] { forceRedraw(); });
 }
 BENCHMARK(BM_ForcedEmptyFrame);
+
+#ifdef MIREL_DEMO_SOURCES
+// The demo folder, built once into a temporary folder and entered; the new
+// game loaded with the lead at (x, y) on the world map.
+void enterDemo(int16_t x, int16_t y)
+{
+    static const bool ready = [] {
+        screen();
+        TTF_Init();
+        namespace fs = std::filesystem;
+        std::string root = (fs::temp_directory_path() / "mirel-bench-demo-XXXXXX").string();
+        if (!mkdtemp(root.data()))
+            abort();
+        buildDemoData(MIREL_DEMO_SOURCES, root);
+        if (chdir(root.c_str()) != 0)
+            abort();
+        PackSet = new CPakArchive();
+        PackSet->open("pak/pak.txt");
+        pictureTables = PictureTables{&gameData.WorldMapPictures, &gameData.ScenePictures, &gameData.BattlePictures,
+                                      &gameData.EffectPictures, nullptr};
+        scriptRoot = "mirel/velt/";
+        loadResourceFiles();
+        loadGame(0, 1, 1);
+        return true;
+    }();
+    benchmark::DoNotOptimize(ready);
+    gameData.GameStateWords[StateWord::currentPlace] = Place::WorldMap;
+    gameData.GameStateWords[StateWord::worldX] = x;
+    gameData.GameStateWords[StateWord::worldY] = y;
+}
+
+// One world-map frame between the village, the town and the mountains.
+void BM_WorldMapFrame(benchmark::State& state)
+{
+    try {
+        enterDemo(240, 226);
+        CObjBigMap map;
+        map.activate();
+        measure(state, [&] { map.drawView(ScreenSurface); });
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
+}
+BENCHMARK(BM_WorldMapFrame);
+#endif
 
 } // namespace

@@ -18,11 +18,16 @@
 #include "graphics/picture_id.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "screens/save_load_panel.h"
+#include "screens/start_menu.h"
 #include "script/velt_parser.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
+#include "world/event_callouts.h"
 #include "world/game_data.h"
+#include "world/mode_switching.h"
 #include "world/role_portraits.h"
+#include "world/save_game.h"
 #include "world/script_bindings.h"
 #include "world/system_functions.h"
 #include "ui/obj_msgbox.h"
@@ -57,10 +62,30 @@ void leaveFullScreen()
     setFullScreen(0);
 }
 
+// world/event_callouts.h: the save panel of the save-point instruction.
+void saveFromEvent()
+{
+    chooseAndSaveGame();
+}
+
+// world/save_game.h: the title menu steps aside while a resumed event runs.
+void showTitleMenu(bool visible)
+{
+    if (StartMenu)
+        StartMenu->set_visible(visible);
+}
+
 // script/velt_parser.h: see installEngineHooks.
 void countScriptLoopPass()
 {
     busyGuard.step();
+}
+
+// world/event_callouts.h: the event instructions switch places through the
+// screen root.
+void requestBigMap()
+{
+    enterBigMap();
 }
 
 } // namespace
@@ -101,4 +126,17 @@ void installEngineHooks()
     // that the console tools list them before any script ran.
     scriptSetUpHook = initScriptBindings;
     systemFunctionTable = systemFunctionRows;
+
+    // world/event_callouts.h: the save panel and the title sequence.
+    eventCallouts.chooseAndSaveGame = saveFromEvent;
+    eventCallouts.runTitleScreen = runTitleScreen;
+
+    // world/save_game.h: the patch notice after a load, the title menu
+    // around a resumed event.
+    savedSlotLoadedHook = checkPatchNotice;
+    titleMenuVisibilityHook = showTitleMenu;
+
+    // world/event_callouts.h: the mode switches.
+    eventCallouts.enterBigMap = requestBigMap;
+    eventCallouts.enterScene = enterScene;
 }

@@ -1,9 +1,14 @@
 #include "game/game_settings.h"
 
+#include "graphics/graph_interface.h"
+#include "graphics/surface_factory.h"
 #include "ui/message_services.h"
+#include "ui/zyr_object.h"
 
 #include "files/settings.h"
 #include "files/xml_config.h"
+
+#include <string>
 
 void setFullScreen(int mode)
 {
@@ -13,9 +18,8 @@ void setFullScreen(int mode)
         return;
     int width, height;
     if (mode) {
-        // The window's current size comes from the screen surface once it exists.
-        rememberedWindowWidth = WindowWidth;
-        rememberedWindowHeight = WindowHeight;
+        rememberedWindowWidth = ScreenSurface ? ScreenSurface->getWindowWidth() : WindowWidth;
+        rememberedWindowHeight = ScreenSurface ? ScreenSurface->getWindowHeight() : WindowHeight;
         width = 640;
         height = 480;
         OpenGL = 0;
@@ -25,9 +29,22 @@ void setFullScreen(int mode)
         OpenGL = UserConfig ? UserConfig->getInt("OpenGL", 1, "") : 1;
     }
     FullScreen = mode;
-    // The screen surface is remade here (width x height, FullScreen) and handed to the screen root.
-    (void)width;
-    (void)height;
+    // SDL 1.2 has one video surface: the old one goes before the new one is
+    // made.  Before the window exists only the setting changes.
+    if (ScreenSurface) {
+        CGraphInterface* old = ScreenSurface;
+        const std::string caption = old->caption ? old->caption : "";
+        ScreenSurface = nullptr;
+        if (ScreenRoot)
+            ScreenRoot->adoptScreenSurface();
+        delete old;
+        ScreenSurface = createScreenSurface(width, height, uint8_t(FullScreen));
+        if (!caption.empty())
+            ScreenSurface->setCaption(caption.c_str());
+        if (ScreenRoot)
+            ScreenRoot->adoptScreenSurface();
+        requestFullRedraw();
+    }
     storeSetting("FullScreen", FullScreen);
 }
 

@@ -7,6 +7,7 @@
 #include "files/xml_config.h"
 #include "devtools/developer_tools.h"
 #include "game/engine_hooks.h"
+#include "game/screen_root.h"
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
 #include "platform/desktop.h"
@@ -14,6 +15,7 @@
 #include "files/settings.h"
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
+#include "screens/start_menu.h"
 #include "script/script_bridge.h"
 #include "script/script_files.h"
 #include "script/script_runner.h"
@@ -25,6 +27,7 @@
 #include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
 #include "world/resource_loader.h"
+#include "world/mode_switching.h"
 #include "world/save_game.h"
 
 #include <csignal>
@@ -152,6 +155,7 @@ void initGame()
 
     // 17: the screen root.
     ScreenRoot = new ZYR_Object(KIND_SCREEN_ROOT, nullptr);
+    ScreenRoot->set_message_hook(onScreenRootMessage);
 
     // 18: window caption.
     char windowCaption[100];
@@ -196,6 +200,7 @@ void shutdownGame(int status)
     // screen root, screen surface.
     closeScriptArchive();
     deleteGlobal(FrameTimer);
+    deleteCurrentMaps();
     deleteGlobal(SkipDialogueButton);
     deleteGlobal(StatusMessageBar);
     delete ScreenRoot; // clears ScreenRoot
@@ -256,6 +261,7 @@ int gameMain(int argc, char** argv)
         // The script function run when the game has started.
         callScriptInt("游戏开始后的处理", 0);
         // Title sequence.
+        runTitleScreen();
         // The outermost event loop.
         std::unique_ptr<CZYREvent> outermost(createEventSource());
         outermost->run();

@@ -610,3 +610,14 @@ void delete_all_objects()
     while (!ObjectRegistry.empty())
         delete ObjectRegistry.begin()->second;
 }
+
+void ZYR_Object::adoptScreenSurface()
+{
+    if (kind_ != KIND_SCREEN_ROOT)
+        return;
+    surface_ = ScreenSurface;
+    if (surface_) {
+        width_ = uint32_t(surface_->width);
+        height_ = uint32_t(surface_->height);
+    }
+}

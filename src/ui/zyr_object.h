@@ -72,6 +72,9 @@ public:
     int32_t send_message_to_children(int32_t type, int32_t code, void* data);
 
     void set_parent(ZYR_Object* newParent);
+    // The screen root takes the current ScreenSurface and its size (after the
+    // surface was made again); nothing for other objects.
+    void adoptScreenSurface();
     void set_message_hook(MessageHook newHook) { hook_ = newHook; }
 
     void add_deleted_flag(bool* flag);

@@ -12,6 +12,7 @@
 #include "ui/zyr_object.h"
 #include "world/animation_script.h"
 #include "world/game_data.h"
+#include "world/mode_switching.h"
 
 #include <memory>
 
@@ -85,8 +86,7 @@ void playOpeningIntro()
 
 void playEnding(int32_t n)
 {
-    // Still to come with the maps: delete currentSceneMap, then
-    // currentWorldMap, and set both to null before the place changes.
+    deleteCurrentMaps();
     gameData.GameStateWords[StateWord::currentPlace] = Place::Ending;
     {
         CutSceneFrame frame;

@@ -23,6 +23,7 @@
 #include "world/event_variables.h"
 #include "world/lead_name.h"
 #include "world/role_growth.h"
+#include "world/text_building.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -236,19 +237,6 @@ int countCharacters(const std::string& text)
     for (size_t at = 0; at < text.size(); ++count)
         at += uint8_t(text[at]) >= 128 ? 2 : 1;
     return count;
-}
-
-// The text cut to at most `bytes` bytes, never inside a character.
-std::string cutOnCharacters(const std::string& text, size_t bytes)
-{
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t next = at + (uint8_t(text[at]) >= 128 ? 2 : 1);
-        if (next > bytes || next > text.size())
-            break;
-        at = next;
-    }
-    return text.substr(0, at);
 }
 
 // Asks for a text offering `offered`; an empty or cancelled answer keeps it.

@@ -15,7 +15,9 @@
 #include "ui/obj_picbox.h"
 #include "world/companions.h"
 #include "world/cycle_profile.h"
+#include "world/event_interpreter.h"
 #include "world/game_data.h"
+#include "world/mode_switching.h"
 #include "world/record_texts.h"
 #include "world/save_format.h"
 #include "world/save_thumbnail.h"
@@ -360,7 +362,7 @@ void rebuildEntranceLayer()
         for (int first : {SceneField::Entrance1X, SceneField::Entrance2X}) {
             const int x = scene[first], y = scene[first + 1];
             if (x >= 0 && x < kWorldMapSize && y >= 0 && y < kWorldMapSize)
-                game.EntranceLayer[x][y] = int16_t(n);
+                game.EntranceLayer[y][x] = int16_t(n); // [row][column], as the maps read it
         }
     }
 }
@@ -432,6 +434,9 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
 }
 
 } // namespace
+
+void (*savedSlotLoadedHook)() = nullptr;
+void (*titleMenuVisibilityHook)(bool visible) = nullptr;
 
 void makeSaveFolder()
 {
@@ -526,6 +531,8 @@ int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty)
     rebuildDerivedState();
     writeLog("Game progress %d is loaded.\n", slot);
     callScriptInt(kAfterLoadHook, 1, slot);
+    if (slot != 0 && savedSlotLoadedHook)
+        savedSlotLoadedHook();
     return 0;
 }
 
@@ -533,8 +540,11 @@ int32_t loadGameAndResume(int32_t slot)
 {
     if (loadGame(slot, 1, 1) != 0)
         return -1;
-    // Here the game goes to the saved place: the scene (its stored position
-    // kept) when `currentPlace` is 1, else the world map.
+    // The saved place: the scene with its stored cells, else the world map.
+    if (gameData.GameStateWords[StateWord::currentPlace] == Place::Scene)
+        enterScene(-1);
+    else
+        enterBigMap();
 
     int16_t* words = gameData.GameStateWords;
     const int event = words[StateWord::resumeEvent];
@@ -545,11 +555,17 @@ int32_t loadGameAndResume(int32_t slot)
     if (!gameData.EventScripts.entry(event) || offset < 0 || uint32_t(offset) >= instructions) {
         writeLog("Game progress %d: the interrupted event %d at offset %d does not exist; it is not resumed.\n",
                  slot, event, offset);
+        words[StateWord::resumeEvent] = 0;
+        words[StateWord::resumeOffset] = 0;
+        return 0;
     }
-    // Here the interrupted event runs from its offset (start menu hidden
-    // around it) when it exists.
+    if (titleMenuVisibilityHook)
+        titleMenuVisibilityHook(false);
+    runEvent(int16_t(event), int16_t(offset));
     words[StateWord::resumeEvent] = 0;
     words[StateWord::resumeOffset] = 0;
+    if (titleMenuVisibilityHook)
+        titleMenuVisibilityHook(true);
     return 0;
 }
 

@@ -45,8 +45,15 @@ int32_t writeSaveSlot(int32_t slot);
 // a fault in the new-game data is ZYR_Exception 4 naming the file or entry.
 int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty);
 // Loads a slot and goes back to where it was saved: -1 when the load failed,
-// else 0.
+// else 0.  An event that was running when the game was saved runs on from
+// its offset, with the title menu hidden meanwhile.
 int32_t loadGameAndResume(int32_t slot);
+
+// Filled by the program (none: nothing happens): the patch notice, shown
+// after a saved slot was loaded, and the title menu hidden (false) and shown
+// again (true) around a resumed event.
+extern void (*savedSlotLoadedHook)();
+extern void (*titleMenuVisibilityHook)(bool visible);
 
 // Fills S所有轻功 and S所有内功 from the manuals of the item table.
 void rebuildManualArtCollections();

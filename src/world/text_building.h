@@ -20,3 +20,6 @@ struct FieldLabel {
 
 // Appends the formatted text, however long it is.
 void appendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The text cut to at most `bytes` bytes, never inside a GBK character (a byte
+// of 128 or more starts a two-byte character).
+std::string cutOnCharacters(const std::string& text, size_t bytes);

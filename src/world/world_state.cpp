@@ -6,3 +6,4 @@ int16_t runningSceneEvent = -1;
 int16_t itemUsedOnEvent = -1;
 int32_t lastBattleResult = 0;
 int32_t lastBattleRounds = 0;
+bool carriageMouseScroll = false;

@@ -21,6 +21,8 @@ extern int16_t itemUsedOnEvent;
 // Result of the last battle (1 won, 2 lost) and the rounds it took.
 extern int32_t lastBattleResult;
 extern int32_t lastBattleRounds;
+// The carriage travel screen scrolls with the mouse (a hot key toggles it for this run).
+extern bool carriageMouseScroll;
 
 // The same globals under the names the map and battle code use.
 inline int16_t& currentSceneEvent = runningSceneEvent;

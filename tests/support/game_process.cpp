@@ -3,10 +3,15 @@
 #include "files/xml_config.h"
 #include "support/data_folder_builder.h"
 #include "files/file_scrambler.h"
+#include "graphics/graph_interface.h"
+#include "graphics/surface_factory.h"
 #include "world/save_format.h"
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <stdexcept>
+#include <memory>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/resource.h>
@@ -133,6 +138,25 @@ void writeNewGameArchive(const std::string& root, uint32_t roles, uint32_t items
                              true);
 }
 
+void writeSolidPicture(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::unique_ptr<CGraphInterface> s(createSurface(width, height, 0));
+    s->fillRect(0, 0, width, height, r, g, b, 255);
+    if (s->savePNG(path.c_str()) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void writeTitlePictures(const std::string& root)
+{
+    writeSolidPicture(root + "/resource/open.png", 640, 480, 20, 30, 60);
+    for (const char* key : {"newgame", "loadgame", "playreplay", "authors", "quitgame", "teammember", "kongfubook",
+                            "equipment", "achievement"}) {
+        writeSolidPicture(root + "/resource/start_ui/" + key + "_a.png", 80, 40, 90, 70, 40);
+        writeSolidPicture(root + "/resource/start_ui/" + key + "_b.png", 80, 40, 240, 200, 120);
+    }
+}
+
 void writeStartableDataFolder(const std::string& root, const std::vector<std::pair<std::string, int>>& settings)
 {
     writeDataFolder(root, DataFolderContent::small());
@@ -142,6 +166,7 @@ void writeStartableDataFolder(const std::string& root, const std::vector<std::pa
     datafolder::writeFile(root + "/mirel/velt/游戏开始后的处理.velt", "$结果 <-- 0\n");
     datafolder::writeFile(root + "/mirel/velt/加载存档后的处理.velt", "$结果 <-- 0\n");
     writeNewGameArchive(root, 3, 4, 2, 5, 1);
+    writeTitlePictures(root);
     CXMLConfig config(root + "/config.xml", false);
     for (const char* key : {"OpenGL", "FirstTimeRun", "AutoUpdate", "Audio"})
         config.setInt(key, 0, "");

@@ -32,6 +32,12 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker = "gam
 void writeNewGameArchive(const std::string& root, uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills,
                          uint32_t shops);
 
+// A PNG of one colour (folders made as needed).
+void writeSolidPicture(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b);
+// The title picture "resource/open.png" and the title menu's nine buttons in
+// both looks ("resource/start_ui/<key>_a.png", "_b.png").
+void writeTitlePictures(const std::string& root);
+
 // Writes a data folder the game starts on: a small complete set of start-up
 // files with a new game, an empty pack list, and settings for a headless run (software surface,
 // no first-run notice, no updater, no sound), then the given settings on top.

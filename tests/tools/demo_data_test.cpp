@@ -667,7 +667,7 @@ TEST(DemoData, FaultsInTheSourcesNameTheirFileAndLine)
         {"scenes/070.txt", u8"T....\"\"....,", u8"T....\"\"....X", "has no legend"},
         {"talk.txt", u8"2    贺伯？", u8"1    贺伯？", "talk text 1 is written twice"},
         {"talk.txt", u8"这口井", u8"这口の井", "without a traditional Big5 form"},
-        {"world.txt", u8"图例 V 1 - 31 70", u8"图例 V 1 - 31 71", "scene 71 has two entrances"},
+        {"world.txt", u8"图例 V 1 - 31 70", u8"图例 V 1 - 31 71", "scene 71 has more than two entrances"},
         {"scenes/072.txt", u8"1    12 12 1    701", u8"1    12 12 1    9999", "event 9999 is not written"},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // leave the game as it was, versions, a full disk, the new game and the
 // manual collections.
 #include "support/file_size_limit.h"
+#include "support/idx_grp_fill.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
@@ -248,7 +249,7 @@ TEST_F(SaveGameTest, ASavedGameLoadsBackAndSavesAgainToTheSameBytes)
         EXPECT_EQ(g.teamMemberCount, 3);
         EXPECT_EQ(g.TaskList, (std::vector<uint16_t>{9, 8, 9}));
         EXPECT_EQ(g.CompanionsMet.allPlaythroughs, (std::set<int16_t>{56, 76}));
-        EXPECT_EQ(g.EntranceLayer[12][20], 2);
+        EXPECT_EQ(g.EntranceLayer[20][12], 2); // [row][column]
         EXPECT_EQ(g.SceneLayerTable[7][1][1][2], 21);
         EXPECT_EQ(g.DifficultyMetRoles.size(), 5u);
         EXPECT_EQ(bytesOf(g.recordBlock, g.recordBlockSize), before.substr(0, g.recordBlockSize));
@@ -724,7 +725,7 @@ TEST_F(SaveGameTest, ASlotWrittenFromTheLayoutAloneLoads)
         EXPECT_EQ(g.RoleTable[7][RoleField::Level], 7);
         EXPECT_EQ(g.ItemTable[2].textOf(ItemField::Name, kItemNameBytes), "青禾剑");
         EXPECT_EQ(g.SceneTable[1].textOf(SceneField::Name, 10), "渡口");
-        EXPECT_EQ(g.EntranceLayer[30][40], 1);
+        EXPECT_EQ(g.EntranceLayer[40][30], 1); // [row][column]
         EXPECT_EQ(g.SceneEventTable[1][3][SceneEventField::X], 7);
         EXPECT_EQ(g.SceneLayerTable[1][0][2][3], 1234);
         EXPECT_EQ(g.Bag[0].item, 5);
@@ -880,6 +881,41 @@ TEST_F(SaveGameTest, ResumingForgetsAnInterruptedEventThatDoesNotExist)
     EXPECT_EQ(gameData.GameStateWords[StateWord::resumeOffset], 0);
     replaySeeking = true;
     EXPECT_EQ(loadGameAndResume(2), -1);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<bool> titleMenuShown;
+int patchNotices = 0;
+
+TEST_F(SaveGameTest, AnInterruptedEventRunsOnFromItsOffsetWithTheTitleMenuAside)
+{
+    fillGame();
+    gameData.GameStateWords[StateWord::resumeEvent] = 3;
+    gameData.GameStateWords[StateWord::resumeOffset] = 2;
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    gameData.reset();
+    // Event 3: facing 1, then (offset 2) facing 9.
+    const int16_t words[] = {40, 1, 40, 9, -1};
+    fillIdxGrp(gameData.EventScripts, {"", "", "", std::string(reinterpret_cast<const char*>(words), sizeof words)});
+    titleMenuShown.clear();
+    titleMenuVisibilityHook = [](bool visible) { titleMenuShown.push_back(visible); };
+    patchNotices = 0;
+    savedSlotLoadedHook = [] { ++patchNotices; };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadGameAndResume(1), 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    titleMenuVisibilityHook = nullptr;
+    savedSlotLoadedHook = nullptr;
+    EXPECT_NE(log.find("Instruction 40 is called. Parameter length = 1, para: 9"), std::string::npos) << log;
+    EXPECT_EQ(log.find("para: 1 \n"), std::string::npos) << log;
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneFacing], 9);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeEvent], 0);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeOffset], 0);
+    EXPECT_EQ(titleMenuShown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(patchNotices, 1); // after a saved slot (the new game never calls it)
 }
 
 } // namespace

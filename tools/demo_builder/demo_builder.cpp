@@ -2,6 +2,7 @@
 
 #include "demo_cutscenes.h"
 #include "demo_movie.h"
+#include "demo_newgame.h"
 #include "demo_pictures.h"
 #include "demo_widgets.h"
 #include "event_assembler.h"
@@ -287,14 +288,19 @@ std::vector<SceneLayout> readScenes(const std::string& dir, const Tables& tables
 
 void checkEntrances(const WorldLayers& world, const Tables& tables)
 {
-    for (const auto& [scene, cell] : world.entrances) {
+    for (const auto& [scene, cells] : world.entrances) {
         if (scene >= tables.scenes.count)
             throw BuildError("world.txt: scene " + std::to_string(scene) + " has no record in scenes.txt");
         const int16_t* record = tables.scenes.record(scene);
-        if (record[SceneField::Entrance1X] != cell.first || record[SceneField::Entrance1Y] != cell.second)
-            throw BuildError("world.txt: the entrance of scene " + std::to_string(scene) + " is drawn at " +
-                             std::to_string(cell.first) + ", " + std::to_string(cell.second) +
-                             " but scenes.txt gives its 入口1 elsewhere");
+        const std::pair<int, int> first(record[SceneField::Entrance1X], record[SceneField::Entrance1Y]);
+        const std::pair<int, int> second(record[SceneField::Entrance2X], record[SceneField::Entrance2Y]);
+        for (const auto& cell : cells)
+            if (cell != first && cell != second)
+                throw BuildError("world.txt: an entrance of scene " + std::to_string(scene) + " is drawn at " +
+                                 std::to_string(cell.first) + ", " + std::to_string(cell.second) +
+                                 " but scenes.txt gives its 入口1 and 入口2 elsewhere");
+        if (std::find(cells.begin(), cells.end(), first) == cells.end())
+            throw BuildError("world.txt: the 入口1 of scene " + std::to_string(scene) + " in scenes.txt is not drawn");
     }
 }
 
@@ -498,6 +504,22 @@ void runTool(const std::string& outputDir, bool (*tool)(), const std::string& wh
         throw BuildError(what + " cannot be written");
 }
 
+// The game configuration's keys of gamec.txt: key and value a line, "-" for
+// an empty value.  Without the file, none.
+std::vector<std::pair<std::string, std::string>> readGameSettings(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> settings;
+    if (!fs::exists(path))
+        return settings;
+    SourceFile file(path);
+    for (const SourceLine& line : file.lines()) {
+        if (line.words.size() != 2)
+            file.fail(line, "一行应为：键 值");
+        settings.emplace_back(line.words[0], isDefault(line.words[1]) ? std::string() : line.words[1]);
+    }
+    return settings;
+}
+
 } // namespace
 
 DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& outputDir)
@@ -523,6 +545,7 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     const std::vector<TextFile> animationScripts = readTextFolder(sourceDir + "/ani_script", ".txt");
     const std::string patchHistory = readPatchDescription(sourceDir + "/gamepatch.xml");
     const std::string updateSample = readPatchDescription(sourceDir + "/updatepatch.xml");
+    const auto gameSettingKeys = readGameSettings(sourceDir + "/gamec.txt");
 
     fs::create_directories(outputDir);
     Output out(fs::absolute(outputDir).string());
@@ -617,6 +640,13 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.file("resource/MSYH.TTF", readSourceBytes(kChineseFontSource));
     out.file("resource/consola.ttf", readSourceBytes(kMonospaceFontSource));
 
+    // The new-game options screen and the card browser, on disk.
+    {
+        InFolder inOutput(outputDir);
+        for (const std::string& path : writeNewGameFiles(kChineseFontSource))
+            out.count(size_t(fs::file_size(path)));
+    }
+
     // Scripts: loose under the script root and packed by the script tool.
     fs::remove_all(out.path("mirel/velt"));
     for (const TextFile& script : scripts)
@@ -635,6 +665,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     {
         CXMLConfig gameSettings(out.path("mirel/gamec.xml"), false);
         gameSettings.setInt("RemindIncompatible", 1, "");
+        for (const auto& [key, value] : gameSettingKeys)
+            gameSettings.setString(key, value, "");
         gameSettings.save();
     }
     out.count(size_t(fs::file_size(out.path("mirel/gamec.xml"))));

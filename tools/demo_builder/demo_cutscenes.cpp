@@ -154,6 +154,32 @@ Colour farewell(int x, int y)
     return c;
 }
 
+// The lost game, laid over the opening picture: a dusk-red veil, darker at
+// the edges, and the lead fallen on the bank beside a broken oar, in blue
+// (a man) or red (a woman).
+Colour defeat(int x, int y, Colour cloth)
+{
+    const double edge = std::hypot((x - 320.0) / 320.0, (y - 240.0) / 240.0);
+    Colour c = mix({70, 10, 10, 150}, {5, 0, 0, 235}, edge - 0.3);
+    // The bank.
+    if (y > 360 + 12 * std::sin(x / 70.0))
+        c = {40, 30, 28, 245};
+    // The figure lying on its side: a body, a head and an arm.
+    const double bx = (x - 300.0) / 80.0, by = (y - 372.0) / 16.0;
+    if (bx * bx + by * by < 1)
+        c = cloth;
+    if (std::hypot(x - 392.0, y - 366.0) < 13)
+        c = {222, 190, 160, 255};
+    if (std::hypot(x - 398.0, y - 360.0) < 9 && y < 362)
+        c = {20, 16, 20, 255};
+    // The broken oar: a shaft and its blade, apart.
+    if (std::abs((y - 395.0) - (x - 180.0) * 0.18) < 3 && x > 150 && x < 250)
+        c = {120, 80, 40, 255};
+    if (std::hypot((x - 470.0) / 28.0, (y - 398.0) / 9.0) < 1)
+        c = {140, 96, 50, 255};
+    return c;
+}
+
 // Eight bars of a slow pentatonic tune, with a plucked tone.
 std::vector<short> openingTune()
 {
@@ -183,6 +209,10 @@ std::vector<std::string> writeCutSceneFiles(const std::string& root)
     drawPicture(root, "mirel/ani_script/pics/birds.png", birds, written);
     drawPicture(root, "mirel/ani_script/pics/farewell.png", farewell, written);
     drawPicture(root, "resource/end4.png", gateAtDusk, written);
+    drawPicture(root, "mirel/pic/各种流程菜单/过场配图/战败00a.png",
+                [](int x, int y) { return defeat(x, y, {40, 60, 140, 255}); }, written);
+    drawPicture(root, "mirel/pic/各种流程菜单/过场配图/战败00b.png",
+                [](int x, int y) { return defeat(x, y, {170, 40, 50, 255}); }, written);
     drawPicture(root, "resource/ending/pics/01.png", gateAtDusk, written);
     const std::string tune = "mirel/ani_script/opening.wav";
     resourcewriter::writeFile((fs::path(root) / tune).string(), wavFile(openingTune()));

@@ -314,6 +314,32 @@ std::string city()
     return c.encode(ox, oy);
 }
 
+// A walled town over a footprint of 3 x 3 cells, anchored at its frontmost
+// cell: the footprint's centre lies one cell row (18 pixels) above the anchor.
+std::string walledTown()
+{
+    Canvas c(116, 126);
+    const int ox = 58, oy = c.h - 9 - 18;
+    box(c, ox, oy, 54, 27, 14, kStone, 9, true);
+    // Battlements along the two front walls.
+    for (int x = ox - 54; x < ox + 54; x += 4) {
+        const double t = double(x - (ox - 54)) / 54;
+        const int bottom = int(t <= 1 ? oy + 27 * t : oy + 27 * (2 - t));
+        c.rect(x, bottom - 17, x + 1, bottom - 14, shade(kStone, 6));
+    }
+    // The two gates: on the left front wall (the west gate) and on the right one.
+    c.rect(ox - 30, oy + 6, ox - 24, oy + 12, shade(kWood, 0));
+    c.rect(ox + 36, oy - 4, ox + 42, oy + 2, shade(kWood, 0));
+    // Halls inside, back to front, and the flag.
+    roof(c, ox, oy - 22, 16, 8, 20, 12, kRoof);
+    roof(c, ox - 22, oy - 8, 12, 6, 16, 9, kRoof);
+    roof(c, ox + 22, oy - 8, 12, 6, 16, 9, kRoof);
+    roof(c, ox, oy + 6, 12, 6, 14, 9, kRoof);
+    c.rect(ox, oy - 80, ox, oy - 58, shade(kWood, 2));
+    c.rect(ox + 1, oy - 80, ox + 8, oy - 75, shade(kRedCloth, 6));
+    return c.encode(ox, oy + 18);
+}
+
 std::string village()
 {
     Canvas c(50, 44);
@@ -620,6 +646,7 @@ std::vector<std::string> worldMapPictures()
     put(p, 30, city());
     put(p, 31, village());
     put(p, 32, shrine());
+    put(p, 33, walledTown());
     put(p, 260, groundTile(Ground::ShallowWater, 5));
     put(p, 310, groundTile(Ground::DeepWater, 6));
     for (int facing = 0; facing < 4; ++facing) {

@@ -226,6 +226,58 @@ void dialogueFrame(Writer& out, bool namePlate)
 }
 
 // ---------------------------------------------------------------------------
+// The title menu and the save panel
+
+// A title menu button, 88 x 44 (the rows are 95 pixels apart): red lacquer
+// with a gold caption, lit gold with a dark one.
+void titleButton(Writer& out, const char* key, const char* caption, bool lit)
+{
+    const int w = 88, h = 44;
+    Image image(w, h);
+    if (lit)
+        image.panel(0, 0, w, h, 6, {255, 236, 170, 240}, {222, 170, 70, 240}, {255, 250, 220, 255}, 2);
+    else
+        image.panel(0, 0, w, h, 6, {150, 42, 30, 225}, {92, 22, 16, 225}, kGold, 2);
+    out.picture(std::string("resource/start_ui/") + key + (lit ? "_b.png" : "_a.png"), image,
+                {{caption, 0, 0, w, h, 18, lit ? kInk : kPaleGold, !lit}});
+}
+
+constexpr const char* kPanelPictures = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/";
+
+// The save panel: dark blue-grey paper with a gold rim, a sunken frame where
+// the screenshot (520 x 390 at 20, 60) goes and a strip for the slot column.
+void savePanelBackground(Writer& out)
+{
+    const int w = 640, h = 480;
+    Image image(w, h);
+    image.panel(0, 0, w, h, 10, {44, 48, 62, 255}, {20, 22, 30, 255}, kGold, 3);
+    image.panel(14, 54, 536, 408, 4, {12, 12, 18, 255}, {8, 8, 12, 255}, {120, 96, 52, 255}, 1);
+    image.panel(522, 70, 112, 404, 4, {60, 50, 40, 200}, {36, 30, 24, 200}, {120, 96, 52, 255}, 1);
+    out.picture(std::string(kPanelPictures) + "底图/队伍信息栏底板F.png", image, {});
+}
+
+void savePanelTitle(Writer& out, bool load)
+{
+    const int w = 220, h = 48;
+    Image image(w, h);
+    image.panel(0, 0, w, h, 8, {120, 40, 30, 250}, {80, 22, 16, 250}, kPaleGold, 2);
+    image.disc(14, 24, 4, 4, kPaleGold);
+    image.disc(w - 15, 24, 4, 4, kPaleGold);
+    out.picture(std::string(kPanelPictures) + "标题贴图/" + (load ? "logo-C32读档.png" : "logo-C31存档.png"), image,
+                {{load ? "读取进度" : "保存进度", 0, 0, w, h, 24, kPaleGold, true}});
+}
+
+// A slot button, 100 x 30: number 1..10 or 99 (the automatic save).
+void slotButton(Writer& out, int number, bool lit)
+{
+    static const char* const kNames[] = {"进度一", "进度二", "进度三", "进度四", "进度五",
+                                         "进度六", "进度七", "进度八", "进度九", "进度十"};
+    char path[200];
+    std::snprintf(path, sizeof path, "%s按键贴图/按键31-进度-%d%c.png", kPanelPictures, number, lit ? 'b' : 'a');
+    button(out, path, number == 99 ? "自动" : kNames[number - 1], lit, 100, 30);
+}
+
+// ---------------------------------------------------------------------------
 // Slot pictures: a 640 x 120 strip shown at the bottom of the screen while the
 // game saves.  The river at the ferry of 青禾村 at a time of day that follows
 // the number, the ferry boat with the lead on it (a blue robe in the "a"
@@ -462,20 +514,22 @@ std::string wavFile(const std::vector<short>& samples)
     return out;
 }
 
+CaptionFonts::CaptionFonts() : started_(!TTF_WasInit())
+{
+    if (started_ && TTF_Init() != 0)
+        throw BuildError(std::string("the fonts library cannot start: ") + SDL_GetError());
+}
+
+CaptionFonts::~CaptionFonts()
+{
+    releaseFontPool();
+    if (started_)
+        TTF_Quit();
+}
+
 std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const std::vector<int>& portraitHeads)
 {
-    const bool startedTtf = !TTF_WasInit();
-    if (startedTtf && TTF_Init() != 0)
-        throw BuildError(std::string("the fonts library cannot start: ") + SDL_GetError());
-    struct TtfGuard {
-        bool started;
-        ~TtfGuard()
-        {
-            releaseFontPool();
-            if (started)
-                TTF_Quit();
-        }
-    } ttf{startedTtf};
+    CaptionFonts fonts;
 
     Writer out(chineseFont);
     choiceBox(out);
@@ -503,6 +557,20 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
                lit, 64, 28);
     checkBox(out, true);
     checkBox(out, false);
+    const std::pair<const char*, const char*> titleButtons[] = {
+        {"newgame", "新的开始"},   {"loadgame", "读取进度"},  {"playreplay", "观看录像"},
+        {"authors", "制作人员"},   {"quitgame", "离开游戏"},  {"teammember", "队友图鉴"},
+        {"kongfubook", "武学图鉴"}, {"equipment", "装备图鉴"}, {"achievement", "江湖成就"},
+    };
+    for (const auto& [key, caption] : titleButtons)
+        for (bool lit : {false, true})
+            titleButton(out, key, caption, lit);
+    savePanelBackground(out);
+    for (bool load : {false, true})
+        savePanelTitle(out, load);
+    for (int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 99})
+        for (bool lit : {false, true})
+            slotButton(out, number, lit);
     for (int number = 0; number < 10; ++number)
         for (bool woman : {false, true})
             slotPicture(out, number, woman);

@@ -19,3 +19,16 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
 
 // One WAV file (RIFF, 16-bit mono PCM at 22050 Hz) of the samples.
 std::string wavFile(const std::vector<short>& samples);
+
+// The fonts library for the captions while it lives: started unless it runs
+// already, the font pool released and the library closed again at the end.
+class CaptionFonts {
+public:
+    CaptionFonts();
+    ~CaptionFonts();
+    CaptionFonts(const CaptionFonts&) = delete;
+    CaptionFonts& operator=(const CaptionFonts&) = delete;
+
+private:
+    bool started_;
+};

@@ -10,6 +10,7 @@ namespace {
 struct Legend {
     int16_t values[6] = {0, 0, 0, -1, 0, 0}; // per layer, pictures already doubled
     int scene = -1;                          // world map: the entrance of this scene
+    bool grouped = false;                    // world map: part of a building of several cells
 };
 
 struct Drawing {
@@ -44,7 +45,8 @@ const Legend& legendOf(const SourceFile& file, const Drawing& drawing, const std
 
 // Fills a size x size layer set from the drawing placed at (left, top).
 void paint(const SourceFile& file, const Drawing& drawing, int size, int left, int top,
-           std::vector<int16_t>* layers, int layerCount, std::map<int, std::pair<int, int>>* entrances)
+           std::vector<int16_t>* layers, int layerCount, std::map<int, std::vector<std::pair<int, int>>>* entrances,
+           std::vector<uint8_t>* grouped = nullptr)
 {
     if (drawing.fill.empty())
         file.fail("no \"填充\" character");
@@ -64,13 +66,15 @@ void paint(const SourceFile& file, const Drawing& drawing, int size, int left, i
             const Legend& legend = legendOf(file, drawing, chars[c], int(r));
             for (int l = 0; l < layerCount; ++l)
                 layers[l][size_t(y) * size_t(size) + size_t(x)] = legend.values[l];
+            if (grouped)
+                (*grouped)[size_t(y) * size_t(size) + size_t(x)] = legend.grouped;
             if (entrances && legend.scene >= 0) {
-                if (entrances->count(legend.scene)) {
+                if ((*entrances)[legend.scene].size() >= 2) {
                     SourceLine line;
                     line.number = drawing.firstRow->number + int(r);
-                    file.fail(line, "scene " + std::to_string(legend.scene) + " has two entrances drawn");
+                    file.fail(line, "scene " + std::to_string(legend.scene) + " has more than two entrances drawn");
                 }
-                (*entrances)[legend.scene] = {x, y};
+                (*entrances)[legend.scene].push_back({x, y});
             }
         }
     }
@@ -95,6 +99,52 @@ size_t readRows(const SourceFile& file, size_t at, Drawing& drawing)
     return at;
 }
 
+size_t cellIndex(int x, int y)
+{
+    return size_t(y) * kWorldMapSize + size_t(x);
+}
+
+// Fills the anchor layers: a building cell not marked 成片 is its own anchor;
+// the marked cells that touch and share a picture are one building anchored
+// at its frontmost cell.
+void anchorBuildings(WorldLayers& world, const std::vector<uint8_t>& grouped)
+{
+    const std::vector<int16_t>& building = world.layer[2];
+    world.layer[3].assign(size_t(kWorldMapSize) * kWorldMapSize, 0);
+    world.layer[4].assign(size_t(kWorldMapSize) * kWorldMapSize, 0);
+    std::vector<uint8_t> seen(building.size(), 0);
+    for (int y = 0; y < kWorldMapSize; ++y)
+        for (int x = 0; x < kWorldMapSize; ++x) {
+            const size_t at = cellIndex(x, y);
+            if (building[at] <= 0 || seen[at])
+                continue;
+            std::vector<std::pair<int, int>> cells = {{x, y}};
+            seen[at] = 1;
+            for (size_t i = 0; grouped[at] && i < cells.size(); ++i) {
+                const auto [cx, cy] = cells[i];
+                const std::pair<int, int> around[4] = {{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
+                for (const auto& [nx, ny] : around) {
+                    if (nx < 0 || ny < 0 || nx >= kWorldMapSize || ny >= kWorldMapSize)
+                        continue;
+                    const size_t n = cellIndex(nx, ny);
+                    if (!seen[n] && grouped[n] && building[n] == building[at]) {
+                        seen[n] = 1;
+                        cells.push_back({nx, ny});
+                    }
+                }
+            }
+            std::pair<int, int> anchor = cells.front();
+            for (const auto& cell : cells)
+                if (cell.first + cell.second > anchor.first + anchor.second ||
+                    (cell.first + cell.second == anchor.first + anchor.second && cell.first > anchor.first))
+                    anchor = cell;
+            for (const auto& [cx, cy] : cells) {
+                world.layer[3][cellIndex(cx, cy)] = int16_t(anchor.first);
+                world.layer[4][cellIndex(cx, cy)] = int16_t(anchor.second);
+            }
+        }
+}
+
 } // namespace
 
 WorldLayers readWorldMap(const std::string& path)
@@ -111,14 +161,17 @@ WorldLayers readWorldMap(const std::string& path)
             top = int(file.number(line, w[2], 0, kWorldMapSize - 1));
         } else if (w[0] == "填充" && w.size() == 2) {
             drawing.fill = w[1];
-        } else if (w[0] == "图例" && w.size() >= 3 && w.size() <= 6) {
+        } else if (w[0] == "图例" && w.size() >= 3 && w.size() <= 7) {
             Legend legend;
+            if (w.size() == 7 && w[6] != "成片")
+                file.fail(line, "expected 成片 after the scene, not \"" + w[6] + "\"");
+            legend.grouped = w.size() == 7;
             legend.values[0] = picture(file, line, w[2]);
             if (w.size() > 3)
                 legend.values[1] = picture(file, line, w[3]);
             if (w.size() > 4)
                 legend.values[2] = picture(file, line, w[4]);
-            if (w.size() > 5)
+            if (w.size() > 5 && !isDefault(w[5]))
                 legend.scene = int(file.number(line, w[5], 0, kSceneCapacity - 1));
             drawing.legend[w[1]] = legend;
         } else if (w[0] == "地图" && w.size() == 1) {
@@ -134,20 +187,11 @@ WorldLayers readWorldMap(const std::string& path)
 
     WorldLayers world;
     std::vector<int16_t> painted[3];
-    paint(file, drawing, kWorldMapSize, left, top, painted, 3, &world.entrances);
+    std::vector<uint8_t> grouped(size_t(kWorldMapSize) * kWorldMapSize, 0);
+    paint(file, drawing, kWorldMapSize, left, top, painted, 3, &world.entrances, &grouped);
     for (int l = 0; l < 3; ++l)
         world.layer[l] = std::move(painted[l]);
-    // Every building covers its own cell: the anchor of a building cell is the cell itself.
-    world.layer[3].assign(size_t(kWorldMapSize) * kWorldMapSize, 0);
-    world.layer[4].assign(size_t(kWorldMapSize) * kWorldMapSize, 0);
-    for (int y = 0; y < kWorldMapSize; ++y)
-        for (int x = 0; x < kWorldMapSize; ++x) {
-            const size_t at = size_t(y) * kWorldMapSize + size_t(x);
-            if (world.layer[2][at] > 0) {
-                world.layer[3][at] = int16_t(x);
-                world.layer[4][at] = int16_t(y);
-            }
-        }
+    anchorBuildings(world, grouped);
     return world;
 }
 

@@ -1,10 +1,14 @@
 // The world map and the scene maps, drawn as text.
 //
 // World map ("world.txt"): "位置 x y" places the first character of the map;
-// "图例 c ground [surface] [building] [scene]" gives a character's world-map
-// pictures ("-" for none) and the scene whose entrance the cell is; the lines
-// after "地图" are the rows; "填充 c" is the character of every cell outside
-// the drawing.
+// "图例 c ground [surface] [building] [scene] [成片]" gives a character's
+// world-map pictures ("-" for none), the scene whose entrance the cell is
+// ("-" none) and, with 成片, that neighbouring cells of such characters with
+// the same building picture are one building: every cell of it takes the
+// frontmost cell (largest x + y, then largest x) as its anchor, and the one
+// picture covers the whole footprint.  A building of one cell is anchored at
+// itself.  The lines after "地图" are the rows; "填充 c" is the character of
+// every cell outside the drawing.
 //
 // Scene ("scenes/NNN.txt"): "场景 N"; "填充 c" the character of every cell
 // outside the drawing; "图例 c 键=图号 ..." with the keys 地面, 建筑, 装饰
@@ -23,7 +27,8 @@
 struct WorldLayers {
     // ground, surface, building, building anchor x, building anchor y
     std::vector<int16_t> layer[kWorldMapLayerCount];
-    std::map<int, std::pair<int, int>> entrances; // scene -> cell drawn as its entrance
+    // scene -> the cells drawn as its entrances (at most two), in drawing order
+    std::map<int, std::vector<std::pair<int, int>>> entrances;
 };
 
 WorldLayers readWorldMap(const std::string& path);

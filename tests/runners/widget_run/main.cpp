@@ -29,6 +29,10 @@
 //   video PATH [SCALE]                a video as the scripts play it (mixer closed around it)
 //   heads ROLE                        the role's small head thirds and portrait button
 //                                     halves, shown for 3 s; the result is 1 per set loaded
+//   newgame                           the new-game options screen on the profile; prints
+//                                     the choices; 1 when cancelled
+//   cards [P D]                       the companion-card browser on the profile (choosing
+//                                     mode with P and D); the chosen role or -1
 //
 // Texts on the command line are UTF-8.  With --keys the keys are fed one per
 // 100 ms: a key symbol number, a single character, return, escape, space,
@@ -80,6 +84,10 @@
 #include "world/video_player.h"
 #include "ui/obj_picbox.h"
 #include "world/game_data.h"
+#include "world/cycle_profile.h"
+#include "world/save_game.h"
+#include "screens/new_game_ui.h"
+#include "screens/role_card.h"
 #include "files/record_files.h"
 #include "world/record_texts.h"
 
@@ -473,6 +481,22 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
                                    unsigned(intArgument(args, 1, 1)));
     if (kind == "heads")
         return showRoleButtons(intArgument(args, 0, 0));
+    if (kind == "newgame") {
+        loadGame(0, 1, 1); // the new-game data: arts and talk texts for the talent texts
+        readCycleProfile();
+        CObjNewGameUI screen;
+        const int32_t result = screen.run();
+        std::printf("choices: %d %d %d %d %d %d companion %d\n", screen.playthroughIndex, screen.difficultyIndex,
+                    screen.battleModeIndex, screen.leadKindIndex, screen.sexIndex, screen.talentIndex,
+                    screen.chosenCompanion);
+        return result;
+    }
+    if (kind == "cards") {
+        loadGame(0, 1, 1);
+        readCycleProfile();
+        CObjRoleCard browser;
+        return browser.run(intArgument(args, 0, 0), intArgument(args, 1, 0));
+    }
     if (kind == "startup") {
         const CObjButton* skip = SkipDialogueButton;
         std::printf("skip button: %d %d %ux%u %s %s %s\n", skip->getX(), skip->getY(), skip->getWidth(),

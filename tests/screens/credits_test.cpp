@@ -1,0 +1,49 @@
+// The credits: the place word reads 5 while they run and comes back after
+// them, with or without their text.
+#include "support/widget_fixture.h"
+
+#include "screens/credits.h"
+#include "world/game_data.h"
+
+#include <SDL/SDL.h>
+
+namespace {
+
+class CreditsTest : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        gameData.reset();
+        gameData.GameStateWords[StateWord::currentPlace] = Place::Title;
+        ui().clock().armWatchdog(600000);
+    }
+    void TearDown() override
+    {
+        gameData.reset();
+        WidgetTest::TearDown();
+    }
+    static int place() { return gameData.GameStateWords[StateWord::currentPlace]; }
+};
+
+TEST_F(CreditsTest, ThePlaceWordComesBackAfterTheTextIsClosed)
+{
+    folder().write("mirel/text/copyright.txt", "青禾渡示例组\n");
+    int placeMeanwhile = -1;
+    after(30, [&] {
+        placeMeanwhile = place();
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(showCredits(), 0);
+    EXPECT_EQ(placeMeanwhile, 5);
+    EXPECT_EQ(place(), Place::Title);
+}
+
+TEST_F(CreditsTest, WithoutTextOrLogoTheyEndAtOnce)
+{
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
+    EXPECT_EQ(showCredits(), 0);
+    EXPECT_EQ(place(), Place::Scene);
+}
+
+} // namespace
