@@ -684,4 +684,88 @@ TEST_F(SceneMapTest, CellsInFrontOfTheLeadArePaintedOverIt)
     EXPECT_EQ(pixel(320, 245), colour(kEventColour));
 }
 
+// ---------------------------------------------------------------------------
+// Event instructions on the shown scene map
+
+TEST_F(SceneMapTest, PlaceLeadAndPathWalkMoveTheLeadOnTheMap)
+{
+    CObjSceneMap& map = makeActive();
+    callQuietly({19, 12, 10});
+    EXPECT_EQ(header()[StateWord::sceneX], 12);
+    EXPECT_EQ(map.lead->x, 12);
+
+    const uint32_t before = ui().clock().ticks();
+    callQuietly({30, 12, 10, 12, 14});
+    EXPECT_EQ(map.walkState, WALK_IDLE);
+    EXPECT_EQ(header()[StateWord::sceneY], 14);
+    EXPECT_GE(ui().clock().ticks() - before, 4u * 40u); // waited for the walk
+
+    const std::string log = logged([] { call({30, 12, 14, 12, 70}); });
+    EXPECT_NE(log.find("No path from (12, 14) to (12, 70)."), std::string::npos) << log;
+
+    callQuietly({25, 12, 14, 14, 16});
+    EXPECT_EQ(map.viewX, 14);
+    EXPECT_EQ(map.viewY, 16);
+}
+
+TEST_F(SceneMapTest, AWalkThroughADoorThatSwitchesPlacesEndsCleanly)
+{
+    eventCallouts.enterScene = [](int) {
+        delete currentSceneMap;
+        currentSceneMap = nullptr;
+    };
+    putEvent(8, 10, 12, 0, 0, 12);
+    makeActive();
+    callQuietly({30, 10, 10, 10, 15});
+    EXPECT_EQ(currentSceneMap, nullptr);
+    EXPECT_EQ(header()[StateWord::currentScene], 7);
+}
+
+TEST_F(SceneMapTest, SetEventAndSetTileRepaintTheShownScene)
+{
+    fillGround(kGroundPic);
+    putEvent(6, 20, 20, 0, 0, 0, 1);
+    event(6)[SceneEventField::Picture] = 2 * kEventPic;
+    CObjSceneMap& map = makeActive();
+    CGraphInterface* surface = map.getSurface();
+    EXPECT_EQ(map.eventPictures[20][20], kEventPic);
+
+    // The event moves two cells on: its picture leaves the old cell.
+    callQuietly({3, -2, 6, -2, -2, -2, -2, -2, -2, -2, -2, -2, 22, 20});
+    EXPECT_EQ(map.eventPictures[20][20], -1);
+    EXPECT_EQ(map.eventPictures[20][22], kEventPic);
+    const GridPoint moved = map.tileToMapPixel(22, 20);
+    EXPECT_EQ(at(surface, moved.x, moved.y - 10), colour(kEventColour));
+    const GridPoint old = map.tileToMapPixel(20, 20);
+    EXPECT_EQ(at(surface, old.x, old.y - 14), colour(kGroundColour));
+
+    callQuietly({17, -2, 1, 30, 30, 2 * kTallPic});
+    const GridPoint tile = map.tileToMapPixel(30, 30);
+    EXPECT_EQ(at(surface, tile.x, tile.y - 50), colour(kBuildingColour));
+    callQuietly({17, -2, 1, 30, 30, 0});
+    EXPECT_EQ(at(surface, tile.x, tile.y - 50), colour(kGroundColour));
+}
+
+TEST_F(SceneMapTest, TheEventAnimationHidesTheLeadAndDisablesTheMapWhileItPlays)
+{
+    CObjSceneMap& map = makeActive();
+    static CObjSceneMap* shown = nullptr;
+    static int seenShown = -1, seenEnabled = -1;
+    shown = &map;
+    after(1, [] {
+        seenShown = shown->leadShown;
+        seenEnabled = shown->isEnabled();
+    });
+    callQuietly({27, -1, 10, 14});
+    EXPECT_EQ(seenShown, 0);
+    EXPECT_EQ(seenEnabled, 0);
+    EXPECT_EQ(map.leadShown, 1);
+    EXPECT_TRUE(map.isEnabled());
+    EXPECT_TRUE(map.isFocused());
+
+    // Without frames nothing plays and the lead stays shown.
+    callQuietly({27, -1, 10, 10});
+    EXPECT_EQ(map.leadShown, 1);
+}
+
 } // namespace
