@@ -2,9 +2,11 @@
 // or battle grid (every cell visited, walkability tested and not), a search on
 // the 480 x 480 world map for a target 30 cells away and the flood of an open
 // region from a start it cannot reach, an idle tick of renderFrame and a
-// forced frame of an empty tree, and one full world-map frame at a busy spot
-// of the demo map (mountains, the village, the town and the temple with their
-// labels, the lead), drawn from the demo folder built in a temporary folder.
+// forced frame of an empty tree; one full world-map frame at a busy spot of
+// the demo map (drawn from the demo folder built in a temporary folder); a
+// scene map's frame, its pre-rendering and one animation repaint over a busy
+// scene (ground everywhere, a building on every third cell, decorations and
+// 40 event pictures).
 //
 // Every benchmark reports "x_blit", its time as a multiple of a plain opaque
 // 640 x 480 blit onto the screen measured in the same run.  Runs headless on
@@ -17,8 +19,14 @@
 #include "graphics/surface_factory.h"
 #include "ui/frame_render.h"
 #include "ui/zyr_object.h"
+#include "base/game_palette.h"
+#include "base/zyr_exception.h"
+#include "graphics/picture_id.h"
 #include "world/game_data.h"
+#include "world/lead_role.h"
 #include "world/obj_map.h"
+#include "world/scene_map.h"
+#include "world/world_state.h"
 
 #ifdef MIREL_DEMO_SOURCES
 #include "demo_builder.h"
@@ -36,9 +44,14 @@
 #endif
 
 #include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -210,5 +223,162 @@ void BM_WorldMapFrame(benchmark::State& state)
 }
 BENCHMARK(BM_WorldMapFrame);
 #endif
+// ---------------------------------------------------------------------------
+// Scene map
+
+// A run-length picture of w x h, opaque inside a diamond (diamond) or the
+// whole rectangle, drawn from its bottom centre.
+std::string scenePicture(int16_t w, int16_t h, uint8_t colour, bool diamond)
+{
+    std::string bytes;
+    auto word = [&bytes](int16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    word(w);
+    word(h);
+    word(int16_t(w / 2));
+    word(h);
+    for (int y = 0; y < h; ++y) {
+        int skip = 0, count = w;
+        if (diamond) {
+            const int fromMiddle = y < h / 2 ? h / 2 - 1 - y : y - h / 2;
+            skip = fromMiddle * w / h;
+            count = w - 2 * skip;
+        }
+        bytes += char(count + 2);
+        bytes += char(skip);
+        bytes += char(count);
+        for (int x = 0; x < count; ++x)
+            bytes += char(colour + (x + y) % 7);
+    }
+    return bytes;
+}
+
+constexpr int kBenchScene = 1;
+
+// A map surface opens the default fonts: a data folder holding the two fonts
+// (from the system's font packages), made once and removed at exit.
+struct FontFolder {
+    FontFolder()
+    {
+        TTF_Init();
+        previous = std::filesystem::current_path();
+        char pattern[] = "/tmp/mirel-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        std::filesystem::create_directories(folder / "resource");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", folder / "resource/MSYH.TTF");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                                   folder / "resource/consola.ttf");
+        std::filesystem::current_path(folder);
+    }
+    ~FontFolder()
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path previous;
+    std::filesystem::path folder;
+};
+
+// A busy scene in the game data and its map, made once.
+CObjSceneMap& benchScene()
+{
+    static FontFolder fonts;
+    static CObjSceneMap* map = [] {
+        screen();
+        std::snprintf(fontPath, sizeof fontPath, "%s", "resource/MSYH.TTF");
+        for (int i = 0; i < 256; ++i) {
+            GamePalette[i][0] = uint8_t(i % 64);
+            GamePalette[i][1] = uint8_t((i / 4) % 64);
+            GamePalette[i][2] = uint8_t(1 + i % 63);
+        }
+        gameData.allocateRecordTables(1, 1, 2, 1, 1);
+        std::vector<std::string> pictures(2600);
+        pictures[1] = scenePicture(36, 18, 16, true);
+        pictures[2] = scenePicture(36, 18, 24, true);
+        pictures[10] = scenePicture(36, 60, 40, false);
+        pictures[12] = scenePicture(30, 50, 48, false);
+        pictures[20] = scenePicture(20, 12, 56, false);
+        for (int n = 30; n < 34; ++n)
+            pictures[size_t(n)] = scenePicture(24, 44, uint8_t(64 + 8 * (n - 30)), false);
+        for (int n = 2500; n < 2530; ++n)
+            pictures[size_t(n)] = scenePicture(24, 48, 100, false);
+        std::string index, data;
+        for (const std::string& p : pictures) {
+            data += p;
+            const int32_t end = int32_t(data.size());
+            index.append(reinterpret_cast<const char*>(&end), 4);
+        }
+        splitIdxGrp(reinterpret_cast<const uint8_t*>(index.data()), uint32_t(index.size()),
+                    reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.ScenePictures,
+                    "bench.idx", "bench.grp");
+        pictureTables = PictureTables{nullptr, &gameData.ScenePictures, nullptr, nullptr, nullptr};
+
+        auto& layers = gameData.SceneLayerTable[kBenchScene];
+        for (int y = 0; y < kSceneMapSize; ++y)
+            for (int x = 0; x < kSceneMapSize; ++x) {
+                layers[0][y][x] = int16_t(2 * (1 + (x + y) % 2));
+                layers[1][y][x] = int16_t((x + 2 * y) % 3 == 0 ? 2 * (10 + 2 * ((x / 3) % 2)) : 0);
+                layers[2][y][x] = int16_t((x * y) % 5 == 1 ? 40 : 0);
+                layers[3][y][x] = -1;
+                layers[4][y][x] = int16_t(layers[1][y][x] ? 4 : 0);
+            }
+        for (int e = 0; e < 40; ++e) {
+            SceneEvent& event = gameData.SceneEventTable[kBenchScene][e];
+            const int x = 20 + (e % 8) * 3, y = 20 + (e / 8) * 3;
+            event[SceneEventField::X] = int16_t(x);
+            event[SceneEventField::Y] = int16_t(y);
+            event[SceneEventField::Picture] = 60;
+            event[SceneEventField::FirstPicture] = 60;
+            event[SceneEventField::LastPicture] = 66;
+            layers[3][y][x] = int16_t(e);
+        }
+        int16_t* words = gameData.GameStateWords;
+        words[StateWord::currentPlace] = Place::Scene;
+        words[StateWord::currentScene] = kBenchScene;
+        words[StateWord::sceneX] = words[StateWord::sceneViewX] = 32;
+        words[StateWord::sceneY] = words[StateWord::sceneViewY] = 32;
+        sceneFigureBase = 2500;
+        try {
+            currentSceneMap = new CObjSceneMap(kBenchScene);
+            currentSceneMap->activate();
+        } catch (const ZYR_Exception& e) {
+            std::fprintf(stderr, "scene map: %s\n", e.message());
+            std::abort();
+        }
+        return currentSceneMap;
+    }();
+    return *map;
+}
+
+// One frame of the scene: the window of the pre-rendered picture, the lead,
+// the cells in front of it and the exit markers.
+void BM_SceneFrame(benchmark::State& state)
+{
+    CObjSceneMap& map = benchScene();
+    measure(state, [&map] { map.drawView(ScreenSurface); });
+}
+BENCHMARK(BM_SceneFrame);
+
+// Rendering the whole 2304 x 1152 scene picture.
+void BM_ScenePreRender(benchmark::State& state)
+{
+    CObjSceneMap& map = benchScene();
+    measure(state, [&map] { map.preRender(); });
+}
+BENCHMARK(BM_ScenePreRender);
+
+// One event's animation step: its picture changes and its area is repainted.
+void BM_SceneAnimationRedraw(benchmark::State& state)
+{
+    CObjSceneMap& map = benchScene();
+    SceneEvent& event = gameData.SceneEventTable[kBenchScene][9];
+    const int x = event[SceneEventField::X], y = event[SceneEventField::Y];
+    measure(state, [&] {
+        event[SceneEventField::Picture] = int16_t(event[SceneEventField::Picture] == 60 ? 62 : 60);
+        const GridPoint p = map.CObjMap::tileToMapPixel(x, y);
+        ZYR_RECT area{p.x - 12, p.y - 44, 24, 44};
+        map.redrawArea(x, y, &area);
+    });
+}
+BENCHMARK(BM_SceneAnimationRedraw);
 
 } // namespace

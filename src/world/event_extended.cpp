@@ -24,6 +24,8 @@
 #include "world/lead_name.h"
 #include "world/role_growth.h"
 #include "world/text_building.h"
+#include "world/scene_map.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -630,9 +632,15 @@ int inst_50x(const int16_t* instruction)
         const auto role = e.operand(3, 0), action = e.operand(4, 1), effect = e.operand(5, 2);
         if (!role || !action || !effect)
             break;
-        // scene map: in a scene, currentSceneMap->set_enabled(false) before and
-        // set_enabled(true), set_focus(true) after; once the scene map lands
+        const uint32_t mapId = inScene() && currentSceneMap ? currentSceneMap->getId() : 0;
+        if (mapId)
+            currentSceneMap->set_enabled(false);
         eventCallouts.playActionAndEffect(*role, *action, *effect);
+        // The map is touched again only when it is still the shown one.
+        if (mapId && inScene() && currentSceneMap && currentSceneMap->getId() == mapId) {
+            currentSceneMap->set_enabled(true);
+            currentSceneMap->set_focus(true);
+        }
         break;
     }
     case 50: {

@@ -8,8 +8,12 @@
 
 #include "ui/obj_animation.h"
 #include "ui/owned_object.h"
+#include "base/log.h"
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
 #include "ui/tile_geometry.h"
 #include "world/event_interpreter.h"
+#include "world/scene_map.h"
 #include "world/world_state.h"
 
 #include <algorithm>
@@ -68,8 +72,9 @@ int inst_setSceneEvent(const int16_t* instruction)
         layerCell(scene, kEventLayer, oldX, oldY) = -1;
     layerCell(scene, kEventLayer, x, y) = int16_t(event);
     if (scene == gameData.SaveHeader[StateWord::currentScene] && currentSceneMap) {
-        // scene map: currentSceneMap->redrawArea around (x, y), and around
-        // (oldX, oldY) when moved; once the scene map lands
+        currentSceneMap->redrawArea(x, y, nullptr);
+        if (moved)
+            currentSceneMap->redrawArea(oldX, oldY, nullptr);
     }
     return 0;
 }
@@ -81,41 +86,54 @@ int inst_setTile(const int16_t* instruction)
     if (scene < 0 || !eventLayer(instruction, layer) || !eventCell(instruction, x, y))
         return 0;
     int16_t& cell = layerCell(scene, layer, x, y);
-    [[maybe_unused]] const int old = cell;
+    const int old = cell;
     cell = instruction[5];
     if (currentSceneMap) {
-        // scene map: the union of pictureRect of scene pictures p5 / 2 (p5 > 0)
-        // and old / 2 (old > 0) placed at currentSceneMap->tileToMapPixel(x, y),
-        // then currentSceneMap->redrawArea(x, y, area); once the scene map lands
+        // The area of the new and the old picture at the cell's point.
+        const GridPoint at = currentSceneMap->tileToMapPixel(x, y);
+        ZYR_RECT area{};
+        for (int value : {int(instruction[5]), old}) {
+            if (value <= 0)
+                continue;
+            ZYR_RECT r = pictureRect(findPicture(kScenePictureIdBase + value / 2));
+            r.x += at.x;
+            r.y += at.y;
+            area = area.w > 0 && area.h > 0 ? unionRect(&area, &r) : r;
+        }
+        currentSceneMap->redrawArea(x, y, &area);
     }
     return 0;
 }
 
-int inst_placeLead(const int16_t*)
+int inst_placeLead(const int16_t* instruction)
 {
-    if (inScene() && currentSceneMap) {
-        // scene map: currentSceneMap->moveFigureTo(p1, p2, 0); once the scene map lands
-    }
+    if (inScene() && currentSceneMap)
+        currentSceneMap->moveFigureTo(instruction[1], instruction[2], 0);
     return 0;
 }
 
-int inst_straightWalk(const int16_t*)
+int inst_straightWalk(const int16_t* instruction)
 {
-    if (inScene() && currentSceneMap) {
-        // scene map: when currentSceneMap->startStraightWalk(p1, p2, p3, p4)
-        // started a walk, the map's modal loop until it ends (else logged);
-        // once the scene map lands
-    }
+    if (!inScene() || !currentSceneMap)
+        return 0;
+    if (currentSceneMap->startStraightWalk(instruction[1], instruction[2], instruction[3], instruction[4]))
+        currentSceneMap->run_modal_loop();
+    else
+        writeLog("Straight walk from (%d, %d) to (%d, %d) cannot start.\n", instruction[1], instruction[2],
+                 instruction[3], instruction[4]);
     return 0;
 }
 
-int inst_pathWalk(const int16_t*)
+int inst_pathWalk(const int16_t* instruction)
 {
-    if (inScene() && currentSceneMap) {
-        // scene map: when currentSceneMap->startPathWalk(p1, p2, p3, p4, 0, 0, 0)
-        // found a path, the map's modal loop until the walk ends (else
-        // logged); once the scene map lands
-    }
+    if (!inScene() || !currentSceneMap)
+        return 0;
+    if (currentSceneMap->startPathWalk(instruction[1], instruction[2], instruction[3], instruction[4], 0, false,
+                                       false))
+        currentSceneMap->run_modal_loop();
+    else
+        writeLog("No path from (%d, %d) to (%d, %d).\n", instruction[1], instruction[2], instruction[3],
+                 instruction[4]);
     return 0;
 }
 
@@ -138,26 +156,35 @@ int inst_eventAnimation(const int16_t* instruction)
     const bool onMap = scene >= 0 && scene < kSceneCapacity && x >= 0 && x < kSceneMapSize && y >= 0 &&
                        y < kSceneMapSize;
     const int standing = onMap ? layerCell(scene, kEventLayer, x, y) : -1;
-    [[maybe_unused]] const bool hideLead = instruction[1] < 0 || instruction[1] == standing;
-    // scene map: when hideLead, clear the map's show-lead flag; once the scene map lands
+    const bool hideLead = instruction[1] < 0 || instruction[1] == standing;
     const int first = instruction[2] / 2;
     const int frames = instruction[3] / 2 - first;
     if (frames <= 0)
         return 0;
+    CObjSceneMap* map = currentSceneMap;
+    const uint32_t mapId = map ? map->getId() : 0;
+    bool hidden = false;
+    if (hideLead && map && map->leadShown) {
+        map->leadShown = 0;
+        hidden = true;
+    }
     OwnedObject<CObjAnimation> animation;
     animation.reset(new CObjAnimation());
     animation->setSpriteFrameCount(frames);
     for (int i = 0; i < frames; ++i)
         animation->setSpriteFrame(i, kScenePictureIdBase + first + i, 0, 0);
     // The lead's cell with the view centred on the lead.
-    const GridPoint at = tile_to_screen(x, y, x, y);
-    if (inScene() && currentSceneMap) {
-        // scene map: currentSceneMap->set_enabled(false); once the scene map lands
-    }
+    const GridPoint at = map ? map->CObjMap::tileToScreen(x, y, x, y) : tile_to_screen(x, y, x, y);
+    if (inScene() && map)
+        map->set_enabled(false);
     animation->playAndWait(at.x, at.y, 0);
-    if (inScene() && currentSceneMap) {
-        // scene map: show the lead again when hidden, set_enabled(true) and
-        // set_focus(true); once the scene map lands
+    // The animation may have switched places: only the same map is touched.
+    map = currentSceneMap && currentSceneMap->getId() == mapId ? currentSceneMap : nullptr;
+    if (map && hidden)
+        map->leadShown = 1;
+    if (inScene() && map) {
+        map->set_enabled(true);
+        map->set_focus(true);
     }
     return 0;
 }

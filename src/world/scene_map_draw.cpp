@@ -208,7 +208,7 @@ void CObjSceneMap::setTile(int32_t layer, int32_t x, int32_t y, int32_t value)
         return;
     int16_t& stored = gameData.SceneLayerTable[mapNumber][layer][y][x];
     const int32_t old = stored / 2;
-    stored = int16_t(value * 2);
+    stored = int16_t(uint16_t(uint32_t(value) * 2u));
     const GridPoint p = CObjMap::tileToMapPixel(x, y);
     const int32_t count = gameData.ScenePictures.count;
     ZYR_RECT rect{};

@@ -10,6 +10,7 @@
 #include "world/game_data.h"
 #include "world/record_structs.h"
 #include "world/role_growth.h"
+#include "world/scene_map.h"
 #include "world/script_skills.h"
 #include "world/suit_rules.h"
 #include "world/world_state.h"
@@ -353,7 +354,15 @@ int16_t& sceneCell(SystemCall& call)
 
 void setSceneTile(SystemCall& call)
 {
-    sceneCell(call) = tileValue(call.arg(5));
+    int16_t& cell = sceneCell(call);
+    // The shown scene changes through its map, which redraws.
+    const int scene = shownSceneOr(call, call.arg(1));
+    if (gameData.SaveHeader[StateWord::currentPlace] == Place::Scene && currentSceneMap &&
+        scene == gameData.SaveHeader[StateWord::currentScene]) {
+        currentSceneMap->setTile(call.arg(2), call.arg(3), call.arg(4), call.arg(5));
+        return;
+    }
+    cell = tileValue(call.arg(5));
 }
 
 void sceneTile(SystemCall& call)

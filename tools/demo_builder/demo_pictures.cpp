@@ -438,6 +438,25 @@ std::string gate()
     return c.encode(ox, oy);
 }
 
+// A stone incense burner; the flame of the frame (0-2) leans and grows.
+std::string incenseBurner(int frame)
+{
+    Canvas c(24, 44);
+    const int ox = 12, oy = c.h - 9;
+    c.rect(ox - 8, oy - 12, ox + 7, oy, shade(kStone, 3));
+    c.rect(ox - 8, oy - 12, ox - 7, oy, shade(kStone, 5));
+    c.rect(ox - 10, oy - 14, ox + 9, oy - 13, shade(kStone, 6));
+    c.rect(ox - 5, oy + 1, ox + 4, oy + 2, shade(kStone, 2));
+    const int lean = frame - 1;
+    const int height = 8 + 3 * frame;
+    for (int k = 0; k < height; ++k) {
+        const int half = std::max(0, 3 - k / 3);
+        const int x = ox + (k > height / 2 ? lean : 0);
+        c.rect(x - half, oy - 15 - k, x + half, oy - 15 - k, shade(kGold, k < height / 2 ? 7 : 5));
+    }
+    return c.encode(ox, oy);
+}
+
 // ---------------------------------------------------------------------------
 // People.  A figure stands with its feet 2 pixels below the cell's centre.
 
@@ -685,6 +704,8 @@ std::vector<std::string> scenePictures()
     put(p, 38, person({kCyanCloth, kHair, false, false, 1}, kFront, 0));
     put(p, 39, gate());
     put(p, 40, person({kHair, kHair, false, false, 2}, kFront, 0));
+    for (int frame = 0; frame < 3; ++frame)
+        put(p, size_t(60 + frame), incenseBurner(frame));
     // The lead: facing 0 at base + frame, facing f at base + 1 + 7f + frame.
     for (int facing = 0; facing < 4; ++facing)
         for (int frame = 0; frame < 7; ++frame) {
