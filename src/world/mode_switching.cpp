@@ -74,16 +74,16 @@ int32_t enterWorldMap()
 int32_t enterCurrentScene()
 {
     const int32_t scene = stateWord(StateWord::currentScene);
-    writeLog("Enter scene %d.\n", scene);
-    stateWord(StateWord::currentPlace) = Place::Scene;
-    deleteCurrentMaps();
     const SceneRecord* record = sceneRecord(scene);
     if (!record) {
-        // A scene number from a save that names no scene: the place stays
-        // without a map rather than reading outside the tables.
+        // A scene number from a save or an event that names no scene: the
+        // game stays where it is rather than reading outside the tables.
         writeLog("Scene %d does not exist (%u scenes): it is not entered.\n", scene, gameData.sceneCount);
         return 1;
     }
+    writeLog("Enter scene %d.\n", scene);
+    stateWord(StateWord::currentPlace) = Place::Scene;
+    deleteCurrentMaps();
     currentSceneMap = new CObjSceneMap(int16_t(scene));
     if ((*record)[SceneField::EntryMusic] >= 0)
         playMusic((*record)[SceneField::EntryMusic]);

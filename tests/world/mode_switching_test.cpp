@@ -94,13 +94,17 @@ TEST_F(ModeSwitchTest, ScenesOutOfRangeSendNothingAndChangeNothing)
     EXPECT_EQ(gameMessagesSent, 1);
 }
 
-TEST_F(ModeSwitchTest, AStoredSceneOutsideTheTableIsLoggedAndBuildsNoMap)
+TEST_F(ModeSwitchTest, AStoredSceneOutsideTheTableIsLoggedAndTheGameStaysWhereItIs)
 {
+    enterWorld();
+    CObjBigMap* world = currentWorldMap;
     gameData.GameStateWords[StateWord::currentScene] = 250;
     ::testing::internal::CaptureStdout();
     enterScene(-1);
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(currentSceneMap, nullptr);
+    EXPECT_EQ(currentWorldMap, world);
+    EXPECT_EQ(word(StateWord::currentPlace), Place::WorldMap);
     EXPECT_NE(log.find("Scene 250 does not exist"), std::string::npos) << log;
 }
 
