@@ -21,6 +21,8 @@
 #include "script/velt_parser.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
+#include "world/cutscenes.h"
+#include "world/event_callouts.h"
 #include "world/game_data.h"
 #include "world/role_portraits.h"
 #include "world/script_bindings.h"
@@ -101,4 +103,7 @@ void installEngineHooks()
     // that the console tools list them before any script ran.
     scriptSetUpHook = initScriptBindings;
     systemFunctionTable = systemFunctionRows;
+
+    // world/event_callouts.h: the end of a playthrough (62) plays its ending.
+    eventCallouts.playEnding = playEnding;
 }
