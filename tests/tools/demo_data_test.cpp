@@ -409,7 +409,9 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
          {std::string("Game started at "), std::string("Platform init complete.\n"),
           std::string("All resource files loaded\n"), std::string("game init complete\n"),
           std::string("Game progress 0 is loaded.\n"), utf8(u8"【青禾渡】新的旅程从青禾村开始。"),
-          std::string("checking grammar of all velt scripts in mirel/velt/"), scriptLine,
+          std::string("checking grammar of all velt scripts in mirel/velt/"),
+          // The constants see the new game's names; the status art is registered.
+          utf8(u8"【青禾渡】贺伯的角色编号 1 \n"), utf8(u8"【青禾渡】状态技能数 1 \n"), scriptLine,
           std::string("All file resources released.\n"), std::string("Platform closed.\n")}) {
         const size_t found = run.output.find(milestone, at);
         ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << milestone << "\n"
