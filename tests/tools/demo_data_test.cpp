@@ -559,6 +559,9 @@ TEST_F(DemoFolder, TheWidgetRunnerPlaysTheCutScenesAndShowsTheRoleButtons)
         {{"ending", "4", "--keys", "-,return,return,return"}, {"result: 4"}},
         {{"video", "movie/yunqi.mkv"}, {"result: 0"}},
         {{"heads", "0"}, {"result: 2"}},
+        // The lead's internal arts: 静心诀 (3), then "(空)".
+        {{"skills", "0", "0", "--keys", "-,return"}, {"result: 3"}},
+        {{"skills", "0", "0", "--keys", "-,down,return"}, {"result: -1"}},
     });
     EXPECT_TRUE(shots.exists("opening-3.png"));
 }

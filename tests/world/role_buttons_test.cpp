@@ -1,13 +1,19 @@
-// Role button pictures: which file a portrait number takes and how it is cut.
+// Role button pictures: which file a portrait number takes and how it is cut;
+// the chooser of the equipped art, its items and its menu.
 #include "world/role_buttons.h"
 
 #include "support/widget_fixture.h"
 
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
+#include "ui/obj_menu.h"
+#include "ui/obj_msgbox.h"
+#include "ui/zyr_object.h"
 #include "world/game_data.h"
 
 #include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
 
 #include <cstring>
 #include <filesystem>
@@ -174,12 +180,7 @@ TEST_F(RoleButtonTest, APictureTooSmallToCutGivesNothing)
 } // namespace
 
 #include "files/record_files.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_msgbox.h"
-#include "ui/zyr_object.h"
 #include "world/rules_fixture.h"
-
-#include <SDL/SDL.h>
 
 namespace {
 
@@ -303,7 +304,7 @@ protected:
                 if (box && box->getParent() == nullptr && box->getText() &&
                     std::string(box->getText()).rfind("选择", 0) == 0) {
                     shown.title = box->getText();
-                    shown.titleRect = box->getTextRect();
+                    shown.titleRect = box->get_rect();
                     shown.titleColour = box->getTextColor();
                 }
             }

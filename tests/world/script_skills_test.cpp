@@ -2,7 +2,17 @@
 
 #include "world/bindings_fixture.h"
 
+#include "files/file_services.h"
+#include "script/script_runner.h"
+#include "support/widget_fixture.h"
+#include "ui/obj_menu.h"
+#include "ui/zyr_object.h"
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -152,15 +162,6 @@ TEST_F(SkillDescriptions, SpecialArtsByCollectionOrScript)
 }
 
 } // namespace
-
-#include "files/file_services.h"
-#include "script/script_runner.h"
-#include "support/widget_fixture.h"
-#include "ui/obj_menu.h"
-#include "ui/zyr_object.h"
-
-#include <fstream>
-#include <memory>
 
 namespace {
 

@@ -29,6 +29,8 @@
 //   video PATH [SCALE]                a video as the scripts play it (mixer closed around it)
 //   heads ROLE                        the role's small head thirds and portrait button
 //                                     halves, shown for 3 s; the result is 1 per set loaded
+//   skills ROLE KIND                  the chooser of the role's equipped internal (0) or
+//                                     light (1) art over the new game; the art equipped after
 //
 // Texts on the command line are UTF-8.  With --keys the keys are fed one per
 // 100 ms: a key symbol number, a single character, return, escape, space,
@@ -78,6 +80,7 @@
 #include "world/dialogue.h"
 #include "world/role_buttons.h"
 #include "world/video_player.h"
+#include "world/save_game.h"
 #include "ui/obj_picbox.h"
 #include "world/game_data.h"
 #include "files/record_files.h"
@@ -473,6 +476,13 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
                                    unsigned(intArgument(args, 1, 1)));
     if (kind == "heads")
         return showRoleButtons(intArgument(args, 0, 0));
+    if (kind == "skills") {
+        loadGame(0, 1, 1);
+        const int role = intArgument(args, 0, 0), artKind = intArgument(args, 1, 0);
+        chooseEquippedSkill(role, artKind, 0, 0);
+        const RoleRecord* record = gameData.role(role);
+        return record && (artKind == 0 || artKind == 1) ? (*record)[RoleField::InternalArt + artKind] : -2;
+    }
     if (kind == "startup") {
         const CObjButton* skip = SkipDialogueButton;
         std::printf("skip button: %d %d %ux%u %s %s %s\n", skip->getX(), skip->getY(), skip->getWidth(),
