@@ -37,6 +37,10 @@
 #include "world/new_playthrough.h"
 #include "world/record_texts.h"
 #include "world/resource_loader.h"
+#include "world/script_bindings.h"
+#include "script/script_bridge.h"
+#include "script/script_runner.h"
+#include "script/velt_builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -855,4 +859,50 @@ TEST_F(DemoEvents, TheSwordsmanClosesTheTaskAndTeachesTheArtOnce)
     EXPECT_EQ(gameData.RoleTable[0][RoleField::Attack], attack + 5);
     EXPECT_EQ(gameData.SceneEventTable[71][1][SceneEventField::ActionScript], 703);
     runningSceneEvent = -1;
+}
+
+// The start script and 云栖山's script over the new game: the status art is
+// registered, the mountain's video plays on the first entry of a run only
+// (the fake clock moves by its three seconds), and the oar opens the path
+// through the rocks.
+TEST_F(DemoEvents, TheMountainPlaysItsVideoOncePerRunAndTheOarOpensThePath)
+{
+    Audio = 0;
+    const std::string savedRoot = scriptRoot;
+    scriptRoot = "mirel/velt/";
+    resetScriptBindings();
+    scriptSetUpHook = initScriptBindings;
+    resetScriptState();
+    auto enterMountain = [this] {
+        const uint32_t before = ui_->clock().ticks();
+        callScriptIntOptional("scene/scene0072_enter", 1, 72);
+        return ui_->clock().ticks() - before;
+    };
+    const int16_t rock = 2 * 14; // the rocks' building tiles (the event tests load no layers)
+    for (int x = 0; x <= 2; ++x)
+        gameData.SceneLayerTable[72][1][8][x] = rock;
+    ::testing::internal::CaptureStdout();
+    callScriptInt("游戏开始后的处理", 0);
+    const uint32_t first = enterMountain();
+    const uint32_t second = enterMountain();
+    const int16_t withoutOar = gameData.SceneLayerTable[72][1][8][1];
+    gainOrLoseItem(8, 1);
+    enterMountain();
+    callScriptInt("游戏开始后的处理", 0); // the next run of the game
+    const uint32_t nextRun = enterMountain();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    resetScriptState();
+    resetScriptBindings();
+    scriptSetUpHook = nullptr;
+    scriptRoot = savedRoot;
+
+    EXPECT_EQ(gameData.statusSkillSet.count(760), 1u);
+    EXPECT_EQ(gameData.statusSkillSet[760], 3);
+    EXPECT_GE(first, 2900u) << log;
+    EXPECT_LT(second, 100u);
+    EXPECT_GE(nextRun, 2900u);
+    EXPECT_EQ(withoutOar, rock);
+    for (int x = 0; x <= 2; ++x)
+        EXPECT_EQ(gameData.SceneLayerTable[72][1][8][x], 0) << x;
+    EXPECT_EQ(log.find("video"), std::string::npos) << log;
 }
