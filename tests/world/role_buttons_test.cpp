@@ -184,27 +184,31 @@ TEST_F(RoleButtonTest, APictureTooSmallToCutGivesNothing)
 
 namespace {
 
+// Talk texts 1 and 2 for the arts' effects.
+void setEffectTexts()
+{
+    std::string data;
+    std::vector<int32_t> ends;
+    for (const char* talk : {"", "心静则气顺", "踏水无痕"}) {
+        data.append(talk, strlen(talk) + 1);
+        ends.push_back(int32_t(data.size()));
+    }
+    splitIdxGrp(reinterpret_cast<const uint8_t*>(ends.data()), uint32_t(ends.size() * 4),
+                reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.TalkTexts, "talk.idx",
+                "talk.grp");
+}
+
+void makeArt(int n, const char* name, int kind, int passive, int use)
+{
+    SmallGame::setArtName(n, name);
+    SmallGame::art(n)[SkillField::Kind] = int16_t(kind);
+    SmallGame::art(n)[SkillField::PassiveText] = int16_t(passive);
+    SmallGame::art(n)[SkillField::UseText] = int16_t(use);
+}
+
 class EquipChooserTest : public RulesWorld {
 protected:
-    void SetUp() override
-    {
-        std::string data;
-        std::vector<int32_t> ends;
-        for (const char* talk : {"", "心静则气顺", "踏水无痕"}) {
-            data.append(talk, strlen(talk) + 1);
-            ends.push_back(int32_t(data.size()));
-        }
-        splitIdxGrp(reinterpret_cast<const uint8_t*>(ends.data()), uint32_t(ends.size() * 4),
-                    reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.TalkTexts,
-                    "talk.idx", "talk.grp");
-    }
-    static void makeArt(int n, const char* name, int kind, int passive, int use)
-    {
-        setArtName(n, name);
-        art(n)[SkillField::Kind] = int16_t(kind);
-        art(n)[SkillField::PassiveText] = int16_t(passive);
-        art(n)[SkillField::UseText] = int16_t(use);
-    }
+    void SetUp() override { setEffectTexts(); }
 };
 
 std::vector<std::string> texts(const std::vector<EquipSkillItem>& items)
@@ -250,15 +254,7 @@ protected:
         WidgetTest::SetUp();
         game_ = std::make_unique<SmallGame>();
         replaySeeking = false;
-        std::string data;
-        std::vector<int32_t> ends;
-        for (const char* talk : {"", "心静则气顺", "踏水无痕"}) {
-            data.append(talk, strlen(talk) + 1);
-            ends.push_back(int32_t(data.size()));
-        }
-        splitIdxGrp(reinterpret_cast<const uint8_t*>(ends.data()), uint32_t(ends.size() * 4),
-                    reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.TalkTexts,
-                    "talk.idx", "talk.grp");
+        setEffectTexts();
         makeArt(10, "静心诀", 5, 1, 0);
         makeArt(11, "踏浪步", 6, 2, 1);
         SmallGame::learn(1, 0, 10, 0);
@@ -271,14 +267,6 @@ protected:
         game_.reset();
         WidgetTest::TearDown();
     }
-    static void makeArt(int n, const char* name, int kind, int passive, int use)
-    {
-        SmallGame::setArtName(n, name);
-        SmallGame::art(n)[SkillField::Kind] = int16_t(kind);
-        SmallGame::art(n)[SkillField::PassiveText] = int16_t(passive);
-        SmallGame::art(n)[SkillField::UseText] = int16_t(use);
-    }
-
     struct Shown {
         std::vector<std::string> items;
         ZYR_RECT menu;
