@@ -155,4 +155,3 @@ bool chooseEquippedSkill(int32_t role, int32_t kind, int32_t x, int32_t y)
     (*record)[RoleField::InternalArt + kind] = items[size_t(chosen)].art;
     return true;
 }
-

@@ -41,4 +41,3 @@ std::vector<EquipSkillItem> equippableSkills(int32_t role, int32_t kind);
 // art chosen, -1 for "(空)", and the answer is true; Escape changes nothing.
 // A role outside the table or a kind other than 0 and 1 shows nothing.
 bool chooseEquippedSkill(int32_t role, int32_t kind, int32_t x, int32_t y);
-

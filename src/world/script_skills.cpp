@@ -2,8 +2,8 @@
 
 #include "script/script_bridge.h"
 #include "script/script_runner.h"
-#include "ui/obj_menu.h"
 #include "script/velt_parser.h"
+#include "ui/obj_menu.h"
 #include "world/description_texts.h"
 #include "world/game_data.h"
 

@@ -1,5 +1,6 @@
 // Martial arts as the scripts see them: whether an art behaves specially,
-// and its rich-text description.
+// and its rich-text description; and the party-member chooser, which asks
+// the script 是否能使用某物品 about each member.
 #pragma once
 
 #include <cstdint>
@@ -24,4 +25,3 @@ const char* describeSkill(int art, bool withComprehension, bool withEquipmentEff
 // Item -2 leaves the lead out.  The team slot chosen; a negative number on
 // Escape (or when nobody can be offered); 0 for an empty team.
 int32_t chooseTeamMember(int32_t item, int32_t x, int32_t y);
-
