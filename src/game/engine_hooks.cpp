@@ -23,6 +23,7 @@
 #include "script/velt_parser.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
+#include "world/cutscenes.h"
 #include "world/event_callouts.h"
 #include "world/game_data.h"
 #include "world/mode_switching.h"
@@ -139,4 +140,7 @@ void installEngineHooks()
     // world/event_callouts.h: the mode switches.
     eventCallouts.enterBigMap = requestBigMap;
     eventCallouts.enterScene = enterScene;
+
+    // world/event_callouts.h: the end of a playthrough (62) plays its ending.
+    eventCallouts.playEnding = playEnding;
 }

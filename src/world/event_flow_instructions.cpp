@@ -10,6 +10,7 @@
 #include "ui/message_services.h"
 #include "ui/ui_messages.h"
 #include "ui/zyr_object.h"
+#include "world/cycle_profile.h"
 #include "world/event_callouts.h"
 #include "world/event_interpreter.h"
 #include "world/event_variables.h"
@@ -104,7 +105,7 @@ void recordFinishedPlaythrough()
     gameData.DifficultyMetRoles[size_t(d)].insert(gameData.CompanionsMet.thisPlaythrough.begin(),
                                                    gameData.CompanionsMet.thisPlaythrough.end());
     if (p > kProfileCycles || p < 1) {
-        // profile: writeCycleProfile(); once the saves land
+        writeCycleProfile();
         return;
     }
     const size_t cycle = size_t(p - 1);
@@ -125,7 +126,7 @@ void recordFinishedPlaythrough()
     gameData.CycleBestDifficulty[cycle] = std::max<uint32_t>(gameData.CycleBestDifficulty[cycle], uint32_t(d));
     if (gameData.unlockedPlaythroughs <= p)
         gameData.unlockedPlaythroughs = p + 1;
-    // profile: writeCycleProfile(); once the saves land
+    writeCycleProfile();
     char path[64];
     std::snprintf(path, sizeof path, kPlaythroughRoleFile, p);
     writeFileFromBuffer(path, gameData.RoleTable, gameData.roleCount * uint32_t(RoleRecord::kByteSize));

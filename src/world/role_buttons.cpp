@@ -4,6 +4,8 @@
 #include "files/file_services.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
+#include "ui/obj_menu.h"
+#include "ui/obj_msgbox.h"
 #include "world/game_data.h"
 #include "world/text_building.h"
 
@@ -119,4 +121,37 @@ std::vector<EquipSkillItem> equippableSkills(int32_t role, int32_t kind)
     }
     items.push_back({"(空)", "", -1});
     return items;
+}
+
+bool chooseEquippedSkill(int32_t role, int32_t kind, int32_t x, int32_t y)
+{
+    constexpr int32_t kMostRows = 12;
+    RoleRecord* record = gameData.role(role);
+    if (!record || (kind != 0 && kind != 1)) {
+        writeLog("The equipped-art chooser was asked for role %d, kind %d.\n", role, kind);
+        return false;
+    }
+    const std::vector<EquipSkillItem> items = equippableSkills(role, kind);
+    CObjMenu menu(0);
+    const ZYR_COLOR styleColour;
+    for (const EquipSkillItem& item : items)
+        menu.addItem(item.text.c_str(), item.tooltip.c_str(), &styleColour, 1);
+    if (x < 1)
+        x = 270;
+    const int32_t titleY = y < 1 ? 50 : y;
+    menu.set_position(x, titleY + 30);
+    if (int32_t(items.size()) > kMostRows)
+        menu.visibleRows = kMostRows;
+    menu.tooltipRect = ZYR_RECT{40, 385, 560, 90};
+
+    CObjMsgBox title(nullptr);
+    const ZYR_COLOR titleColour = paletteColor(33, 255);
+    const ZYR_RECT titleRect{x, titleY, 90, 28};
+    title.showText(kind == 0 ? "选择内功" : "选择轻功", &titleColour, &titleRect);
+
+    const int32_t chosen = menu.show(true, false, true);
+    if (chosen < 0 || chosen >= int32_t(items.size()))
+        return false;
+    (*record)[RoleField::InternalArt + kind] = items[size_t(chosen)].art;
+    return true;
 }

@@ -33,3 +33,11 @@ struct EquipSkillItem {
 // an equip-effect text, in slot order, then "(空)".  Arts outside the art
 // table are left out; a talk number outside the texts gives an empty text.
 std::vector<EquipSkillItem> equippableSkills(int32_t role, int32_t kind);
+
+// The chooser itself: a menu of equippableSkills at (x, y + 30) under the
+// title "选择内功" or "选择轻功" at (x, y) (x below 1: 270; y below 1: the
+// title at 50 and the menu at 80), the tooltip in (40, 385, 560, 90).  On a
+// choice the role's equipped art of the kind (field 26 + kind) becomes the
+// art chosen, -1 for "(空)", and the answer is true; Escape changes nothing.
+// A role outside the table or a kind other than 0 and 1 shows nothing.
+bool chooseEquippedSkill(int32_t role, int32_t kind, int32_t x, int32_t y);

@@ -1,14 +1,20 @@
 #include "world/script_skills.h"
 
+#include "script/script_bridge.h"
 #include "script/script_runner.h"
 #include "script/velt_parser.h"
+#include "ui/obj_menu.h"
 #include "world/description_texts.h"
 #include "world/game_data.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 bool isSpecialSkill(int art)
 {
@@ -233,4 +239,36 @@ const char* describeSkill(int art, bool withComprehension, bool withEquipmentEff
         out.text(getSkillComprehendText(art));
     }
     return out.result();
+}
+
+int32_t chooseTeamMember(int32_t item, int32_t x, int32_t y)
+{
+    constexpr int32_t kNoItemNoLead = -2;
+    constexpr int32_t kMostRows = 12;
+    constexpr uint32_t kWidth = 100;
+    const int32_t members = std::min<int32_t>(gameData.teamMemberCount, kTeamSlots);
+    if (members <= 0)
+        return 0;
+    auto menu = std::make_unique<CObjMenu>(0);
+    const ZYR_COLOR styleColour;
+    std::vector<int32_t> slots; // the team slot of each item
+    for (int32_t slot = item == kNoItemNoLead ? 1 : 0; slot < members; ++slot) {
+        const RoleRecord* role = gameData.role(gameData.TeamList[slot]);
+        if (!role)
+            continue;
+        const std::string name = shownRoleName(*role);
+        std::string reason;
+        if (item >= 0)
+            reason = callScriptString("是否能使用某物品", 2, int32_t(gameData.TeamList[slot]), item);
+        menu->addItem(name.c_str(), reason.c_str(), &styleColour, reason.empty() ? 1 : 0);
+        slots.push_back(slot);
+    }
+    menu->set_size(kWidth, 0);
+    if (int32_t(slots.size()) > kMostRows)
+        menu->visibleRows = kMostRows;
+    menu->set_position(x < 0 ? 270 : x, y < 0 ? 60 : y);
+    const int32_t chosen = menu->show(true, false, true);
+    if (chosen < 0 || chosen >= int32_t(slots.size()))
+        return chosen < 0 ? chosen : -1;
+    return slots[size_t(chosen)];
 }

@@ -13,6 +13,7 @@
 #include "world/scene_map.h"
 #include "world/script_skills.h"
 #include "world/suit_rules.h"
+#include "world/video_player.h"
 #include "world/world_state.h"
 
 #include <algorithm>
@@ -466,6 +467,12 @@ void showMessage(SystemCall& call)
     runDialogue(*box, text.c_str(), portrait, 0, wait);
 }
 
+void video(SystemCall& call)
+{
+    const std::string path = call.text(1);
+    playVideoFromScript(path.c_str(), 1);
+}
+
 // ---------------------------------------------------------------- the table
 
 // Function names as template arguments (the row names with "S").
@@ -502,11 +509,12 @@ constexpr char kCombo[] = "S武功配合威力";
 constexpr char kSpecial[] = "S是否是特技";
 constexpr char kNpcLoses[] = "SNPC失去物品";
 constexpr char kManual[] = "S技能对应秘籍";
+constexpr char kVideo[] = "S播放视频";
 constexpr char kLimit[] = "S限制人物数据";
 constexpr char kLearn[] = "S添加技能";
 
 // Code by dispatch index.  The battle provides 4, 17, 35, 36, 37, 39, 40, 42
-// and 43, the video player 45; until then they have none.
+// and 43; until then they have none.
 constexpr VELTSystemFunction kCodeOfIndex[kSystemFunctionIndexes] = {
     /* 0 */ dispatch<sizeOf, kSize>,
     /* 1 */ dispatch<randomNumber, kRandom>,
@@ -553,7 +561,7 @@ constexpr VELTSystemFunction kCodeOfIndex[kSystemFunctionIndexes] = {
     /* 42 */ nullptr,
     /* 43 */ nullptr,
     /* 44 */ dispatch<manualOfArt, kManual>,
-    /* 45 */ nullptr,
+    /* 45 */ dispatch<video, kVideo>,
     /* 46 */ dispatch<limitRole, kLimit>,
     /* 47 */ dispatch<learnArt, kLearn>,
 };

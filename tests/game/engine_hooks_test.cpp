@@ -16,6 +16,8 @@
 #include "script/velt_parser.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
+#include "world/cutscenes.h"
+#include "world/event_callouts.h"
 #include "world/game_data.h"
 
 #include "runners/velt_run/velt_run_core.h"
@@ -63,6 +65,11 @@ TEST_F(EngineHooksTest, PicturesAreLookedUpInTheGameDataAndTheActionFrames)
     EXPECT_EQ(pictureTables.battle, &gameData.BattlePictures);
     EXPECT_EQ(pictureTables.effects, &gameData.EffectPictures);
     EXPECT_EQ(pictureTables.actionFrames, ActionFrames);
+}
+
+TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
+{
+    EXPECT_EQ(eventCallouts.playEnding, &playEnding);
 }
 
 TEST_F(EngineHooksTest, FileErrorsReachTheDesktopMessageBox)

@@ -38,6 +38,10 @@
 #include "world/new_playthrough.h"
 #include "world/record_texts.h"
 #include "world/resource_loader.h"
+#include "world/script_bindings.h"
+#include "script/script_bridge.h"
+#include "script/script_runner.h"
+#include "script/velt_builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -410,7 +414,9 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
          {std::string("Game started at "), std::string("Platform init complete.\n"),
           std::string("All resource files loaded\n"), std::string("game init complete\n"),
           std::string("Game progress 0 is loaded.\n"), utf8(u8"【青禾渡】新的旅程从青禾村开始。"),
-          std::string("checking grammar of all velt scripts in mirel/velt/"), scriptLine,
+          std::string("checking grammar of all velt scripts in mirel/velt/"),
+          // The constants see the new game's names; the status art is registered.
+          utf8(u8"【青禾渡】贺伯的角色编号 1 \n"), utf8(u8"【青禾渡】状态技能数 1 \n"), scriptLine,
           std::string("All file resources released.\n"), std::string("Platform closed.\n")}) {
         const size_t found = run.output.find(milestone, at);
         ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << milestone << "\n"
@@ -558,6 +564,9 @@ TEST_F(DemoFolder, TheWidgetRunnerPlaysTheCutScenesAndShowsTheRoleButtons)
         {{"ending", "4", "--keys", "-,return,return,return"}, {"result: 4"}},
         {{"video", "movie/yunqi.mkv"}, {"result: 0"}},
         {{"heads", "0"}, {"result: 2"}},
+        // The lead's internal arts: 静心诀 (3), then "(空)".
+        {{"skills", "0", "0", "--keys", "-,return"}, {"result: 3"}},
+        {{"skills", "0", "0", "--keys", "-,down,return"}, {"result: -1"}},
     });
     EXPECT_TRUE(shots.exists("opening-3.png"));
 }
@@ -851,4 +860,50 @@ TEST_F(DemoEvents, TheSwordsmanClosesTheTaskAndTeachesTheArtOnce)
     EXPECT_EQ(gameData.RoleTable[0][RoleField::Attack], attack + 5);
     EXPECT_EQ(gameData.SceneEventTable[71][1][SceneEventField::ActionScript], 703);
     runningSceneEvent = -1;
+}
+
+// The start script and 云栖山's script over the new game: the status art is
+// registered, the mountain's video plays on the first entry of a run only
+// (the fake clock moves by its three seconds), and the oar opens the path
+// through the rocks.
+TEST_F(DemoEvents, TheMountainPlaysItsVideoOncePerRunAndTheOarOpensThePath)
+{
+    Audio = 0;
+    const std::string savedRoot = scriptRoot;
+    scriptRoot = "mirel/velt/";
+    resetScriptBindings();
+    scriptSetUpHook = initScriptBindings;
+    resetScriptState();
+    auto enterMountain = [this] {
+        const uint32_t before = ui_->clock().ticks();
+        callScriptIntOptional("scene/scene0072_enter", 1, 72);
+        return ui_->clock().ticks() - before;
+    };
+    const int16_t rock = 2 * 14; // the rocks' building tiles (the event tests load no layers)
+    for (int x = 0; x <= 2; ++x)
+        gameData.SceneLayerTable[72][1][8][x] = rock;
+    ::testing::internal::CaptureStdout();
+    callScriptInt("游戏开始后的处理", 0);
+    const uint32_t first = enterMountain();
+    const uint32_t second = enterMountain();
+    const int16_t withoutOar = gameData.SceneLayerTable[72][1][8][1];
+    gainOrLoseItem(8, 1);
+    enterMountain();
+    callScriptInt("游戏开始后的处理", 0); // the next run of the game
+    const uint32_t nextRun = enterMountain();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    resetScriptState();
+    resetScriptBindings();
+    scriptSetUpHook = nullptr;
+    scriptRoot = savedRoot;
+
+    EXPECT_EQ(gameData.statusSkillSet.count(760), 1u);
+    EXPECT_EQ(gameData.statusSkillSet[760], 3);
+    EXPECT_GE(first, 2900u) << log;
+    EXPECT_LT(second, 100u);
+    EXPECT_GE(nextRun, 2900u);
+    EXPECT_EQ(withoutOar, rock);
+    for (int x = 0; x <= 2; ++x)
+        EXPECT_EQ(gameData.SceneLayerTable[72][1][8][x], 0) << x;
+    EXPECT_EQ(log.find("video"), std::string::npos) << log;
 }

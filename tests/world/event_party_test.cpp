@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "world/bag.h"
 #include "world/companions.h"
+#include "world/cycle_profile.h"
 #include "world/event_instructions.h"
 
 #include <filesystem>
@@ -258,6 +259,7 @@ TEST_F(PlaythroughEnd, AtDifficultyOneNothingIsRecorded)
     EXPECT_EQ(endingPlayed, 3);
     EXPECT_EQ(titleShown, 1);
     EXPECT_FALSE(std::filesystem::exists("save/npc1.grp"));
+    EXPECT_FALSE(std::filesystem::exists(kCycleProfilePath));
     EXPECT_TRUE(gameData.DifficultyMetRoles.empty());
 }
 
@@ -270,6 +272,11 @@ TEST_F(PlaythroughEnd, PastTheFifthPlaythroughOnlyTheMetSetGrows)
     EXPECT_EQ(gameData.DifficultyMetRoles[2], (std::set<int16_t>{56, 76}));
     EXPECT_EQ(gameData.unlockedPlaythroughs, 1);
     EXPECT_FALSE(std::filesystem::exists("save/npc6.grp"));
+    // The profile keeps the grown set.
+    gameData.DifficultyMetRoles.clear();
+    ASSERT_EQ(readCycleProfile(), 0);
+    ASSERT_GT(gameData.DifficultyMetRoles.size(), 2u);
+    EXPECT_EQ(gameData.DifficultyMetRoles[2], (std::set<int16_t>{56, 76}));
 }
 
 TEST_F(PlaythroughEnd, ThePlaythroughIsRecordedAndTheRoleFileHoldsTheRoleTable)
@@ -294,6 +301,17 @@ TEST_F(PlaythroughEnd, ThePlaythroughIsRecordedAndTheRoleFileHoldsTheRoleTable)
     const size_t points = 322 * 30 + 2 * RoleField::AttributePoints;
     EXPECT_EQ(values[0], int16_t(bytes[points] | bytes[points + 1] << 8) / 2);
     EXPECT_GT(values[0], 0);
+
+    // The profile read back holds what the playthrough recorded.
+    const std::vector<int16_t> recorded = values;
+    setCycleProfileDefaults();
+    ASSERT_EQ(readCycleProfile(), 0);
+    EXPECT_EQ(gameData.unlockedPlaythroughs, 3);
+    EXPECT_EQ(gameData.CycleBestDifficulty[1], 3u);
+    EXPECT_EQ(gameData.CycleCompanionValues[1], recorded);
+    ASSERT_EQ(gameData.CycleRoleSnapshots[1].size(), size_t(kRoles));
+    EXPECT_EQ(gameData.CycleRoleSnapshots[1][7][RoleField::MaxLife], 0x1234);
+    EXPECT_EQ(gameData.DifficultyMetRoles[3], (std::set<int16_t>{56, 76}));
 }
 
 } // namespace

@@ -1,13 +1,19 @@
-// Role button pictures: which file a portrait number takes and how it is cut.
+// Role button pictures: which file a portrait number takes and how it is cut;
+// the chooser of the equipped art, its items and its menu.
 #include "world/role_buttons.h"
 
 #include "support/widget_fixture.h"
 
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
+#include "ui/obj_menu.h"
+#include "ui/obj_msgbox.h"
+#include "ui/zyr_object.h"
 #include "world/game_data.h"
 
 #include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
 
 #include <cstring>
 #include <filesystem>
@@ -178,27 +184,31 @@ TEST_F(RoleButtonTest, APictureTooSmallToCutGivesNothing)
 
 namespace {
 
+// Talk texts 1 and 2 for the arts' effects.
+void setEffectTexts()
+{
+    std::string data;
+    std::vector<int32_t> ends;
+    for (const char* talk : {"", "心静则气顺", "踏水无痕"}) {
+        data.append(talk, strlen(talk) + 1);
+        ends.push_back(int32_t(data.size()));
+    }
+    splitIdxGrp(reinterpret_cast<const uint8_t*>(ends.data()), uint32_t(ends.size() * 4),
+                reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.TalkTexts, "talk.idx",
+                "talk.grp");
+}
+
+void makeArt(int n, const char* name, int kind, int passive, int use)
+{
+    SmallGame::setArtName(n, name);
+    SmallGame::art(n)[SkillField::Kind] = int16_t(kind);
+    SmallGame::art(n)[SkillField::PassiveText] = int16_t(passive);
+    SmallGame::art(n)[SkillField::UseText] = int16_t(use);
+}
+
 class EquipChooserTest : public RulesWorld {
 protected:
-    void SetUp() override
-    {
-        std::string data;
-        std::vector<int32_t> ends;
-        for (const char* talk : {"", "心静则气顺", "踏水无痕"}) {
-            data.append(talk, strlen(talk) + 1);
-            ends.push_back(int32_t(data.size()));
-        }
-        splitIdxGrp(reinterpret_cast<const uint8_t*>(ends.data()), uint32_t(ends.size() * 4),
-                    reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.TalkTexts,
-                    "talk.idx", "talk.grp");
-    }
-    static void makeArt(int n, const char* name, int kind, int passive, int use)
-    {
-        setArtName(n, name);
-        art(n)[SkillField::Kind] = int16_t(kind);
-        art(n)[SkillField::PassiveText] = int16_t(passive);
-        art(n)[SkillField::UseText] = int16_t(use);
-    }
+    void SetUp() override { setEffectTexts(); }
 };
 
 std::vector<std::string> texts(const std::vector<EquipSkillItem>& items)
@@ -236,4 +246,130 @@ TEST_F(EquipChooserTest, OnlyLearntArtsOfTheKindWithAnEquipTextAreOfferedThenEmp
     EXPECT_EQ(texts(equippableSkills(-1, 1)), std::vector<std::string>{"(空)=-1"});
 }
 
+// The chooser on screen, driven by keys while its menu runs.
+class EquipMenuTest : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        game_ = std::make_unique<SmallGame>();
+        replaySeeking = false;
+        setEffectTexts();
+        makeArt(10, "静心诀", 5, 1, 0);
+        makeArt(11, "踏浪步", 6, 2, 1);
+        SmallGame::learn(1, 0, 10, 0);
+        SmallGame::learn(1, 1, 11, 0);
+        SmallGame::role(1)[RoleField::InternalArt] = 3;
+        SmallGame::role(1)[RoleField::LightArt] = 4;
+    }
+    void TearDown() override
+    {
+        game_.reset();
+        WidgetTest::TearDown();
+    }
+    struct Shown {
+        std::vector<std::string> items;
+        ZYR_RECT menu;
+        int32_t visibleRows = 0;
+        ZYR_RECT tooltip;
+        std::string title;
+        ZYR_RECT titleRect;
+        ZYR_COLOR titleColour;
+    };
+    // Notes what the chooser shows once its menu runs, then presses the keys.
+    void whileShown(Shown& shown, std::vector<int> keys)
+    {
+        after(20, [this, &shown, keys] {
+            CObjMenu* menu = dynamic_cast<CObjMenu*>(currentFocusedObj);
+            ASSERT_NE(menu, nullptr);
+            for (int i = 0; i < menu->getItemCount(); ++i)
+                shown.items.push_back(menu->getItemText(i));
+            shown.menu = menu->get_rect();
+            shown.visibleRows = menu->visibleRows;
+            shown.tooltip = menu->tooltipRect;
+            for (const auto& [id, object] : ObjectRegistry) {
+                CObjMsgBox* box = dynamic_cast<CObjMsgBox*>(object);
+                if (box && box->getParent() == nullptr && box->getText() &&
+                    std::string(box->getText()).rfind("选择", 0) == 0) {
+                    shown.title = box->getText();
+                    shown.titleRect = box->get_rect();
+                    shown.titleColour = box->getTextColor();
+                }
+            }
+            for (int key : keys)
+                ui().tapKey(key);
+        });
+    }
+    static std::string rect(const ZYR_RECT& r)
+    {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+    }
+
+    std::unique_ptr<SmallGame> game_;
+};
+
+TEST_F(EquipMenuTest, AChoiceIsStoredAsTheEquippedArtOfTheKind)
+{
+    Shown shown;
+    whileShown(shown, {SDLK_RETURN});
+    const size_t objects = ObjectRegistry.size(); // the test's key timer included
+    EXPECT_TRUE(chooseEquippedSkill(1, 0, 100, 200));
+    EXPECT_EQ(SmallGame::role(1)[RoleField::InternalArt], 10);
+    EXPECT_EQ(SmallGame::role(1)[RoleField::LightArt], 4);
+    EXPECT_EQ(shown.items, (std::vector<std::string>{"静心诀", "(空)"}));
+    EXPECT_EQ(shown.menu.x, 100);
+    EXPECT_EQ(shown.menu.y, 230);
+    EXPECT_EQ(rect(shown.tooltip), "40,385 560x90");
+    EXPECT_EQ(shown.title, "选择内功");
+    EXPECT_EQ(rect(shown.titleRect), "100,200 90x28");
+    EXPECT_EQ(shown.titleColour, paletteColor(33, 255));
+    EXPECT_EQ(ObjectRegistry.size(), objects); // title and menu are gone
+
+    // "(空)" clears the light art; the title and menu take their places for
+    // a position left to them.
+    Shown light;
+    whileShown(light, {SDLK_DOWN, SDLK_RETURN});
+    EXPECT_TRUE(chooseEquippedSkill(1, 1, 0, 0));
+    EXPECT_EQ(SmallGame::role(1)[RoleField::LightArt], -1);
+    EXPECT_EQ(light.items, (std::vector<std::string>{"踏浪步", "(空)"}));
+    EXPECT_EQ(light.title, "选择轻功");
+    EXPECT_EQ(rect(light.titleRect), "270,50 90x28");
+    EXPECT_EQ(light.menu.x, 270);
+    EXPECT_EQ(light.menu.y, 80);
+    EXPECT_EQ(ObjectRegistry.size(), objects);
+}
+
+TEST_F(EquipMenuTest, EscapeChangesNothing)
+{
+    Shown shown;
+    whileShown(shown, {SDLK_DOWN, SDLK_ESCAPE});
+    EXPECT_FALSE(chooseEquippedSkill(1, 0, -4, 300));
+    EXPECT_EQ(SmallGame::role(1)[RoleField::InternalArt], 3);
+    EXPECT_EQ(shown.menu.x, 270);
+    EXPECT_EQ(shown.menu.y, 330);
+}
+
+TEST_F(EquipMenuTest, ThirteenArtsShowTwelveRowsAtATime)
+{
+    for (int k = 0; k < 13; ++k) {
+        makeArt(20 + k, "内功", 5, 1, 0);
+        SmallGame::learn(2, k, 20 + k, 0);
+    }
+    Shown shown;
+    whileShown(shown, {SDLK_UP, SDLK_UP, SDLK_RETURN}); // up from the first wraps to "(空)", then the last art
+    EXPECT_TRUE(chooseEquippedSkill(2, 0, 0, 0));
+    EXPECT_EQ(shown.items.size(), 14u);
+    EXPECT_EQ(shown.visibleRows, 12);
+    EXPECT_EQ(SmallGame::role(2)[RoleField::InternalArt], 32);
+}
+
+TEST_F(EquipMenuTest, ARoleOutsideTheTableOrAnotherKindShowsNothing)
+{
+    EXPECT_FALSE(chooseEquippedSkill(-1, 0, 0, 0));
+    EXPECT_FALSE(chooseEquippedSkill(SmallGame::kRoles, 0, 0, 0));
+    EXPECT_FALSE(chooseEquippedSkill(1, 2, 0, 0));
+    EXPECT_EQ(SmallGame::role(1)[RoleField::InternalArt], 3);
+}
+
 } // namespace
+

@@ -2,7 +2,17 @@
 
 #include "world/bindings_fixture.h"
 
+#include "files/file_services.h"
+#include "script/script_runner.h"
+#include "support/widget_fixture.h"
+#include "ui/obj_menu.h"
+#include "ui/zyr_object.h"
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -149,6 +159,130 @@ TEST_F(SkillDescriptions, SpecialArtsByCollectionOrScript)
     EXPECT_TRUE(isSpecialSkill(6));
     EXPECT_TRUE(isSpecialSkill(123));
     EXPECT_FALSE(isSpecialSkill(124));
+}
+
+} // namespace
+
+namespace {
+
+// The party-member chooser over a party of three: 叶归舟 (the lead), 贺伯 and
+// 阮青萝, with an item script that lets only women use item 25.
+class TeamMemberChooser : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        game_ = std::make_unique<SmallGame>();
+        replaySeeking = false;
+        savedRoot_ = scriptRoot;
+        scriptRoot = "velt/";
+        std::filesystem::create_directories("velt");
+        std::ofstream("velt/alias.velt");
+        std::ofstream(std::string("velt/是否能使用某物品.velt"))
+            << "~结果 <-- \"\"\n如果 $参数2 = 25 且 $参数1 != 2 那么 ~结果 <-- \"只有女子才能使用。\"\n";
+        clearFileExistsCache();
+        resetScriptState();
+        const char* names[] = {"叶归舟", "贺伯", "阮青萝"};
+        for (int r = 0; r < 3; ++r) {
+            SmallGame::setRoleName(r, names[r]);
+            gameData.TeamList[r] = int16_t(r);
+        }
+        gameData.recomputeDerivedValues();
+    }
+    void TearDown() override
+    {
+        resetScriptState();
+        scriptRoot = savedRoot_;
+        clearFileExistsCache();
+        game_.reset();
+        WidgetTest::TearDown();
+    }
+
+    // The menu the chooser shows (it takes the focus), checked by `look`
+    // while it runs; then the keys are pressed.
+    void whileShown(std::function<void(CObjMenu&)> look, std::vector<int> keys)
+    {
+        after(20, [this, look, keys] {
+            CObjMenu* menu = dynamic_cast<CObjMenu*>(currentFocusedObj);
+            ASSERT_NE(menu, nullptr);
+            look(*menu);
+            for (int key : keys)
+                ui().tapKey(key);
+        });
+    }
+    static std::vector<std::string> texts(const CObjMenu& menu)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < menu.getItemCount(); ++i)
+            out.push_back(menu.getItemText(i) + (menu.isItemEnabled(i) ? "" : " (disabled)"));
+        return out;
+    }
+
+    std::unique_ptr<SmallGame> game_;
+    std::string savedRoot_;
+};
+
+TEST_F(TeamMemberChooser, WithoutTheLeadTheFirstEntryIsTeamSlotOne)
+{
+    whileShown(
+        [](CObjMenu& menu) {
+            EXPECT_EQ(texts(menu), (std::vector<std::string>{"贺伯", "阮青萝"}));
+            EXPECT_EQ(menu.getX(), 270);
+            EXPECT_EQ(menu.getY(), 60);
+            EXPECT_EQ(menu.getWidth(), 100u);
+        },
+        {SDLK_RETURN});
+    EXPECT_EQ(chooseTeamMember(-2, -1, -5), 1);
+    EXPECT_EQ(currentFocusedObj == nullptr || dynamic_cast<CObjMenu*>(currentFocusedObj) == nullptr, true);
+
+    whileShown([](CObjMenu& menu) { EXPECT_EQ(menu.getItemCount(), 2); }, {SDLK_DOWN, SDLK_RETURN});
+    EXPECT_EQ(chooseTeamMember(-2, 10, 20), 2);
+}
+
+TEST_F(TeamMemberChooser, EscapeGivesMinusOneAndTheWholeTeamIsOfferedWithoutAnItem)
+{
+    whileShown(
+        [](CObjMenu& menu) {
+            EXPECT_EQ(texts(menu), (std::vector<std::string>{"叶归舟", "贺伯", "阮青萝"}));
+            EXPECT_EQ(menu.getX(), 30);
+            EXPECT_EQ(menu.getY(), 40);
+        },
+        {SDLK_ESCAPE});
+    EXPECT_EQ(chooseTeamMember(-1, 30, 40), -1);
+}
+
+TEST_F(TeamMemberChooser, AMemberWhoCannotUseTheItemIsShownWithTheReason)
+{
+    whileShown(
+        [](CObjMenu& menu) {
+            EXPECT_EQ(texts(menu), (std::vector<std::string>{"叶归舟 (disabled)", "贺伯 (disabled)", "阮青萝"}));
+            EXPECT_EQ(menu.getItemTooltip(1), "只有女子才能使用。");
+            EXPECT_EQ(menu.getItemTooltip(2), "");
+        },
+        {SDLK_RETURN, SDLK_ESCAPE}); // the disabled first entry cannot be chosen
+    EXPECT_EQ(chooseTeamMember(25, -1, -1), -1);
+
+    whileShown([](CObjMenu&) {}, {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+    EXPECT_EQ(chooseTeamMember(25, -1, -1), 2);
+}
+
+TEST_F(TeamMemberChooser, ALargeTeamShowsTwelveRowsAndAnEmptyTeamAnswersZero)
+{
+    for (int r = 3; r < 14; ++r)
+        gameData.TeamList[r] = int16_t(r);
+    SmallGame::setPlaythrough(2); // room for 14
+    ASSERT_EQ(gameData.teamMemberCount, 14);
+    whileShown(
+        [](CObjMenu& menu) {
+            EXPECT_EQ(menu.getItemCount(), 13);
+            EXPECT_EQ(menu.visibleRows, 12);
+        },
+        {SDLK_ESCAPE});
+    EXPECT_EQ(chooseTeamMember(-2, -1, -1), -1);
+
+    std::fill(gameData.TeamList, gameData.TeamList + kTeamSlots, int16_t(-1));
+    gameData.recomputeDerivedValues();
+    EXPECT_EQ(chooseTeamMember(-1, -1, -1), 0);
 }
 
 } // namespace

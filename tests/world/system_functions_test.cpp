@@ -3,6 +3,9 @@
 #include "world/bindings_fixture.h"
 #include "world/role_growth.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class SystemFunctions : public BindingsWorld {};
@@ -157,14 +160,13 @@ TEST_F(SystemFunctions, IndexesOutsideTheirTablesAreRefused)
     }
 }
 
-// The functions that the battle and the video player provide answer so until
-// they do.
+// The functions that the battle provides answer so until it does.
 TEST_F(SystemFunctions, WaitingFunctionsSaySo)
 {
     const char8_t* calls[] = {
         u8"查找全部阵法(0)", u8"战场数据修正()", u8"播放技能动画(0, 0, 0, 0, 0, 0)", u8"选择攻击目标(0, 0, 0, 0, 0, 0)",
         u8"获得战场角色(0, 0)", u8"增加战斗角色(0, 0, 0, 0, 0, 0)", u8"吃药并显示(0, 0, 0)", u8"显示伤害(0)",
-        u8"特技是否命中(0, 0)", u8"播放视频(\"a.mpg\")",
+        u8"特技是否命中(0, 0)",
     };
     for (const char8_t* call : calls) {
         resetScriptState();
@@ -172,6 +174,21 @@ TEST_F(SystemFunctions, WaitingFunctionsSaySo)
         std::string output = runText("?S" + utf8(call) + "\n");
         EXPECT_NE(output.find(utf8(u8"内部错误：内置函数 S") + name + utf8(u8" 未实现。")), std::string::npos) << output;
     }
+}
+
+// 播放视频 hands its path to the video player: a file that is there is
+// opened (here it is no video, logged, and the script goes on); a path that
+// does not exist, or an argument that is no text, does nothing.
+TEST_F(SystemFunctions, TheVideoFunctionPlaysTheFileAtItsPath)
+{
+    std::filesystem::create_directories("movie");
+    std::ofstream("movie/bad.mkv", std::ios::binary) << std::string(4096, '\x5a');
+    const std::string output =
+        runText(u8"?S播放视频(\"movie/bad.mkv\")\n?S播放视频(\"movie/none.mkv\")\n?S播放视频(3)\n显示 ?S播放视频(\"\")\n");
+    EXPECT_NE(output.find("the video movie/bad.mkv"), std::string::npos) << output;
+    EXPECT_EQ(output.find("none.mkv"), std::string::npos) << output;
+    EXPECT_NE(output.find(utf8(u8"0 结果: 数值 0\n")), std::string::npos) << output;
+    EXPECT_EQ(output.find(utf8(u8"错误")), std::string::npos) << output;
 }
 
 } // namespace

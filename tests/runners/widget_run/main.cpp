@@ -33,6 +33,8 @@
 //                                     the choices; 1 when cancelled
 //   cards [P D]                       the companion-card browser on the profile (choosing
 //                                     mode with P and D); the chosen role or -1
+//   skills ROLE KIND                  the chooser of the role's equipped internal (0) or
+//                                     light (1) art over the new game; the art equipped after
 //
 // Texts on the command line are UTF-8.  With --keys the keys are fed one per
 // 100 ms: a key symbol number, a single character, return, escape, space,
@@ -496,6 +498,13 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
         readCycleProfile();
         CObjRoleCard browser;
         return browser.run(intArgument(args, 0, 0), intArgument(args, 1, 0));
+    }
+    if (kind == "skills") {
+        loadGame(0, 1, 1);
+        const int role = intArgument(args, 0, 0), artKind = intArgument(args, 1, 0);
+        chooseEquippedSkill(role, artKind, 0, 0);
+        const RoleRecord* record = gameData.role(role);
+        return record && (artKind == 0 || artKind == 1) ? (*record)[RoleField::InternalArt + artKind] : -2;
     }
     if (kind == "startup") {
         const CObjButton* skip = SkipDialogueButton;
