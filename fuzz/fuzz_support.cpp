@@ -21,20 +21,30 @@ std::string& folderToRemove()
 
 } // namespace
 
+const std::string& workFolder()
+{
+    static const std::string& folder = [] () -> const std::string& {
+        std::string pattern = (fs::temp_directory_path() / "mirel-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            abort();
+        folderToRemove() = pattern;
+        atexit([] {
+            std::error_code ignored;
+            fs::remove_all(folderToRemove(), ignored);
+        });
+        return folderToRemove();
+    }();
+    return folder;
+}
+
 void enterWorkFolder()
 {
     static bool entered = false;
     if (entered)
         return;
     entered = true;
-    std::string pattern = (fs::temp_directory_path() / "mirel-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
+    if (chdir(workFolder().c_str()) != 0)
         abort();
-    folderToRemove() = pattern;
-    atexit([] {
-        std::error_code ignored;
-        fs::remove_all(folderToRemove(), ignored);
-    });
     if (!getenv("MIREL_FUZZ_VERBOSE")) {
         int devNull = open("/dev/null", O_WRONLY);
         if (devNull >= 0) {
