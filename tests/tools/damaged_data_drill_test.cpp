@@ -73,7 +73,9 @@ protected:
         ScopedChdir inDemo(demo->path());
         {
             CXMLConfig config("config.xml", false);
-            for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
+            // No reminder of an unreadable profile either: its message box
+            // would wait for a player.
+            for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio", "RemindIncompatible"})
                 config.setInt(key, 0, "");
             config.save();
         }
