@@ -504,6 +504,37 @@ void saveSeeds()
     seed("cycle_profile", "empty", std::string(1, '\1'));
 }
 
+// The demo's event lists, each non-empty one run from its start: the event,
+// the offset, the index (16-bit each, the index with its length), the data.
+void eventListSeeds()
+{
+    CFileCompress talk;
+    if (talk.loadArchive((demoRoot / "resource/td.zx").string().c_str()) < 0)
+        throw std::runtime_error("the demo's talk archive does not load");
+    const char* bytes = nullptr;
+    uint32_t size = 0;
+    if (talk.findEntry("resource/Kdef.grp", bytes, size) != 0)
+        throw std::runtime_error("the demo's talk archive lacks its event lists");
+    const std::string lists(bytes, size);
+    const std::string index = talk.findEntry("resource/Kdef.idx", bytes, size) == 0
+                                  ? std::string(bytes, size)
+                                  : readBytes(demoRoot / "resource/Kdef.idx");
+    uint32_t start = 0;
+    for (size_t at = 0, written = 0; at + 4 <= index.size() && written < 40; at += 4) {
+        uint32_t end = 0;
+        memcpy(&end, index.data() + at, 4);
+        if (end > start && end <= lists.size()) {
+            seed("event_list", "demo-" + std::to_string(at / 4),
+                 le16(at / 4) + le16(0) + le16(index.size()) + index + lists);
+            ++written;
+        }
+        start = end;
+    }
+    // A list that jumps back to its start for ever (20, "is the party full",
+    // jumps back either way): only the busy guard ends it.
+    seed("event_list", "loop", le16(0) + le16(0) + le16(4) + le32(6) + le16(20) + le16(0xFFFD) + le16(0xFFFD));
+}
+
 // The demo's animation scripts, as the game reads them.
 void animationScriptSeeds()
 {
@@ -540,6 +571,7 @@ int main(int argc, char** argv)
         viewerSeeds();
         saveSeeds();
         animationScriptSeeds();
+        eventListSeeds();
     } catch (const ZYR_Exception& e) {
         fprintf(stderr, "fuzz_seeds: %s\n", e.message());
         return 1;
