@@ -23,21 +23,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
 namespace {
-
-bool readFile(const char* path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 // The members the profile fills, as one string.
 std::string profileMembers()
@@ -79,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::writeFile(kCycleProfilePath, rest);
     }
     std::string file;
-    if (!readFile(kCycleProfilePath, file))
+    if (!fuzz::readFile(kCycleProfilePath, file))
         abort();
     clearFileExistsCache();
 
@@ -94,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
 
     std::string kept;
-    if (!readFile(kCycleProfilePath, kept) && !readFile("save/profile2.bad", kept))
+    if (!fuzz::readFile(kCycleProfilePath, kept) && !fuzz::readFile("save/profile2.bad", kept))
         abort();
     if (kept != file)
         abort();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
@@ -63,6 +65,15 @@ void writeFile(const std::string& path, const void* bytes, size_t size)
     bool written = size == 0 || fwrite(bytes, 1, size, file) == size;
     if (fclose(file) != 0 || !written)
         abort();
+}
+
+bool readFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 std::vector<std::string> lines(const std::string& text)

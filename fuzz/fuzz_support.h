@@ -26,6 +26,9 @@ inline void writeFile(const std::string& path, const std::string& bytes)
     writeFile(path, bytes.data(), bytes.size());
 }
 
+// Reads a whole file; false when it cannot be opened.
+bool readFile(const std::string& path, std::string& bytes);
+
 // The lines of a text, split at '\n' (a text without one is one line).
 std::vector<std::string> lines(const std::string& text);
 

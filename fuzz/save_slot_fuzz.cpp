@@ -38,8 +38,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -52,15 +50,6 @@ enum Flag : uint8_t {
     PadLayers = 8,
     NoStory = 32,
 };
-
-bool readFile(const char* path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 void setUpOnce()
 {
@@ -148,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The profile is never lost.
     if (!profile.empty()) {
         std::string kept;
-        if (!readFile(kGlobalProfilePath, kept) && !readFile("save/profile.bad", kept))
+        if (!fuzz::readFile(kGlobalProfilePath, kept) && !fuzz::readFile("save/profile.bad", kept))
             abort();
         if (kept != profile)
             abort();
