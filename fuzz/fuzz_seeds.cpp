@@ -17,8 +17,12 @@
 #include "files/xml_config.h"
 #include "graphics/rle8_picture.h"
 #include "patch/patch_config.h"
+#include "world/game_data.h"
+#include "world/save_format.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -416,6 +420,130 @@ void viewerSeeds()
     seed("viewer_ini", "odd", "[Setup\nLanguage=\n=\n[]\n[Game]Path=x\n;c\n");
 }
 
+// --- saves and profiles -------------------------------------------------------
+
+// Input of the save-slot target: flags, index, profile, scene events, scene
+// layers, story state (16-bit length each), then the plain record set.
+std::string slotInput(int flags, const std::string& index, const std::string& profile, const std::string& events,
+                      const std::string& layers, const std::string& story, const std::string& records)
+{
+    std::string input(1, char(flags));
+    for (const std::string* part : {&index, &profile, &events, &layers, &story})
+        input += le16(part->size()) + *part;
+    return input + records;
+}
+
+// At most a 16-bit length of a table, without the zeros at its end (the
+// target pads the tables with zeros).
+std::string tablePart(const std::string& table)
+{
+    std::string part = table.substr(0, 0xFFFF);
+    part.erase(part.find_last_not_of('\0') + 1);
+    return part;
+}
+
+void saveSeeds()
+{
+    const std::string index = readBytes(demoRoot / "resource/Ranger.idx");
+    std::string records = demoEntry("resource/mirel_save0.zx", "save/Ranger.grp");
+    unscrambleBuffer(records.data(), records.size());
+    const std::string events = tablePart(demoEntry("resource/mirel_save0.zx", "save/alldef.grp"));
+    std::string layers = demoEntry("resource/mirel_save0.zx", "save/allsin.grp");
+    unscrambleBuffer(layers.data(), layers.size());
+    layers = tablePart(layers);
+    // Flags of the target: 1 new game, 2 index in the archive, 4 and 8 the
+    // tables padded, 32 no story.
+    seed("save_slot", "demo-new-game", slotInput(1 | 4 | 8, index, "", events, layers, "", records));
+    seed("save_slot", "demo-new-game-own-index", slotInput(1 | 2 | 4 | 8, index, "", events, layers, "", records));
+
+    // A saved slot: the new game's records under a save header, a story and a profile.
+    int16_t words[kStateWords];
+    memcpy(words, records.data(), sizeof words);
+    uint8_t header[kSaveHeaderBytes];
+    buildSaveHeader(words, header);
+    std::string saved = records;
+    saved.replace(0, sizeof header, reinterpret_cast<const char*>(header), sizeof header);
+    StoryState story;
+    story.relations = {{1, {2, 3}}, {76, {}}};
+    story.itemsObtained = {4, 5};
+    story.companionsMet = {76};
+    story.tasks = {9, 8, 9};
+    story.carriedLevels = {30, 31};
+    const std::vector<uint8_t> storyBytes = encodeStoryState(story);
+    const std::string storyPart(storyBytes.begin(), storyBytes.end());
+    const std::vector<uint8_t> lists = encodeGlobalProfile({{4, 5, 6}, {56, 76}});
+    const std::string profile = written([&](const std::string& path) {
+        writeCompressedDocument(lists.data(), int32_t(lists.size()), path.c_str(), true, true);
+    });
+    seed("save_slot", "slot", slotInput(4 | 8, index, profile, events, layers, storyPart, saved));
+    seed("save_slot", "slot-own-index", slotInput(2 | 4 | 8, index, profile, events, layers, storyPart, saved));
+    seed("save_slot", "slot-no-story", slotInput(4 | 8 | 32, index, "", events, layers, "", saved));
+    seed("save_slot", "slot-as-given", slotInput(0, index, "", events, layers, storyPart, saved));
+    seed("save_slot", "empty", "");
+
+    CycleProfileBody body;
+    body.unlockedPlaythroughs = 3;
+    body.companionValues = {{1, 2, 3}, {}, {-1}};
+    body.roleSnapshots = {std::vector<RoleRecord>(2), {}};
+    body.bestDifficulty = {1, 2, 0, 3, 1};
+    body.metRoles = {{0, 76}, {}, {56}, {}, {229, 332}};
+    const std::vector<uint8_t> cycles = encodeCycleProfile("V3.30", kBuildText, body);
+    const std::string plain(cycles.begin(), cycles.end());
+    // Flags of the target: 1 the plain profile written by the game's writer,
+    // 4 an earliest version.
+    seed("cycle_profile", "plain", std::string(1, '\1') + plain);
+    seed("cycle_profile", "plain-earliest", std::string(1, '\5') + plain);
+    const std::vector<uint8_t> older = encodeCycleProfile("V2.0", kBuildText, body);
+    seed("cycle_profile", "older", std::string(1, '\5') + std::string(older.begin(), older.end()));
+    const std::vector<uint8_t> newer = encodeCycleProfile("V9.9", "Build20991231", CycleProfileBody{});
+    seed("cycle_profile", "newer", std::string(1, '\1') + std::string(newer.begin(), newer.end()));
+    for (const bool compress : {false, true})
+        seed("cycle_profile", compress ? "file-compressed" : "file", std::string(1, '\0') + written([&](const std::string& path) {
+                 writeCompressedDocument(plain.data(), int32_t(plain.size()), path.c_str(), compress, true);
+             }));
+    seed("cycle_profile", "empty", std::string(1, '\1'));
+}
+
+// The demo's event lists, each non-empty one run from its start: the event,
+// the offset, the index (16-bit each, the index with its length), the data.
+void eventListSeeds()
+{
+    CFileCompress talk;
+    if (talk.loadArchive((demoRoot / "resource/td.zx").string().c_str()) < 0)
+        throw std::runtime_error("the demo's talk archive does not load");
+    const char* bytes = nullptr;
+    uint32_t size = 0;
+    if (talk.findEntry("resource/Kdef.grp", bytes, size) != 0)
+        throw std::runtime_error("the demo's talk archive lacks its event lists");
+    const std::string lists(bytes, size);
+    const std::string index = talk.findEntry("resource/Kdef.idx", bytes, size) == 0
+                                  ? std::string(bytes, size)
+                                  : readBytes(demoRoot / "resource/Kdef.idx");
+    uint32_t start = 0;
+    for (size_t at = 0, written = 0; at + 4 <= index.size() && written < 40; at += 4) {
+        uint32_t end = 0;
+        memcpy(&end, index.data() + at, 4);
+        if (end > start && end <= lists.size()) {
+            seed("event_list", "demo-" + std::to_string(at / 4),
+                 le16(at / 4) + le16(0) + le16(index.size()) + index + lists);
+            ++written;
+        }
+        start = end;
+    }
+    // A list that jumps back to its start for ever (20, "is the party full",
+    // jumps back either way): only the busy guard ends it.
+    seed("event_list", "loop", le16(0) + le16(0) + le16(4) + le32(6) + le16(20) + le16(0xFFFD) + le16(0xFFFD));
+}
+
+// The demo's animation scripts, as the game reads them.
+void animationScriptSeeds()
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(demoRoot / "mirel/ani_script"))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            seed("animation_script", "demo-" + entry.path().filename().string(), readBytes(entry.path()));
+    seed("animation_script", "odd", "0 a\r\n-5 b\n\n99999999999 c\n0\n 7 \n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -441,6 +569,9 @@ int main(int argc, char** argv)
         scriptSeeds();
         consoleToolSeeds();
         viewerSeeds();
+        saveSeeds();
+        animationScriptSeeds();
+        eventListSeeds();
     } catch (const ZYR_Exception& e) {
         fprintf(stderr, "fuzz_seeds: %s\n", e.message());
         return 1;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,20 +23,30 @@ std::string& folderToRemove()
 
 } // namespace
 
+const std::string& workFolder()
+{
+    static const std::string& folder = [] () -> const std::string& {
+        std::string pattern = (fs::temp_directory_path() / "mirel-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            abort();
+        folderToRemove() = pattern;
+        atexit([] {
+            std::error_code ignored;
+            fs::remove_all(folderToRemove(), ignored);
+        });
+        return folderToRemove();
+    }();
+    return folder;
+}
+
 void enterWorkFolder()
 {
     static bool entered = false;
     if (entered)
         return;
     entered = true;
-    std::string pattern = (fs::temp_directory_path() / "mirel-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
+    if (chdir(workFolder().c_str()) != 0)
         abort();
-    folderToRemove() = pattern;
-    atexit([] {
-        std::error_code ignored;
-        fs::remove_all(folderToRemove(), ignored);
-    });
     if (!getenv("MIREL_FUZZ_VERBOSE")) {
         int devNull = open("/dev/null", O_WRONLY);
         if (devNull >= 0) {
@@ -53,6 +65,15 @@ void writeFile(const std::string& path, const void* bytes, size_t size)
     bool written = size == 0 || fwrite(bytes, 1, size, file) == size;
     if (fclose(file) != 0 || !written)
         abort();
+}
+
+bool readFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 std::vector<std::string> lines(const std::string& text)

@@ -10,9 +10,13 @@
 
 namespace fuzz {
 
-// Makes a private folder below the temporary folder, enters it as the working
-// folder and removes it at exit.  Calls after the first do nothing.  Standard
-// output (the game's log) goes to /dev/null unless MIREL_FUZZ_VERBOSE is set.
+// A private folder below the temporary folder, made on the first call and
+// removed with everything in it at exit.
+const std::string& workFolder();
+
+// Enters the private folder as the working folder.  Calls after the first do
+// nothing.  Standard output (the game's log) goes to /dev/null unless
+// MIREL_FUZZ_VERBOSE is set.
 void enterWorkFolder();
 
 // Writes a whole file (aborts when it cannot: the target could test nothing).
@@ -21,6 +25,9 @@ inline void writeFile(const std::string& path, const std::string& bytes)
 {
     writeFile(path, bytes.data(), bytes.size());
 }
+
+// Reads a whole file; false when it cannot be opened.
+bool readFile(const std::string& path, std::string& bytes);
 
 // The lines of a text, split at '\n' (a text without one is one line).
 std::vector<std::string> lines(const std::string& text);

@@ -11,44 +11,11 @@
 #include "kovarc.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The private working folder, made on the first run and removed at exit.
-const std::string& workFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "kovarc-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            abort();
-        static std::string removeAtExit;
-        removeAtExit = pattern;
-        atexit([] {
-            std::error_code ignored;
-            fs::remove_all(removeAtExit, ignored);
-        });
-        return pattern;
-    }();
-    return folder;
-}
-
-bool writeFile(const std::string& path, const char* bytes, size_t size)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool written = size == 0 || fwrite(bytes, 1, size, file) == size;
-    return fclose(file) == 0 && written;
-}
 
 void readNames(const std::vector<std::string>& names)
 {
@@ -75,14 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string list = input.part();
     std::vector<std::string> names = fuzz::lines(input.part());
 
-    std::error_code failed;
-    fs::path previous = fs::current_path(failed);
-    if (failed)
-        abort();
-    fs::current_path(workFolder());
-    if (!writeFile("list.txt", list.data(), list.size()) ||
-        !writeFile("a.pak", reinterpret_cast<const char*>(input.here()), input.remaining()))
-        abort();
+    fuzz::enterWorkFolder();
+    fuzz::writeFile("list.txt", list);
+    fuzz::writeFile("a.pak", input.here(), input.remaining());
 
     OpenPackFile("list.txt");
     readNames(names);
@@ -90,6 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OpenPackFile("list.txt"); // a second list adds its packs again
     readNames(names);
     DestroyPack();
-    fs::current_path(previous);
     return 0;
 }

@@ -3,7 +3,7 @@
 // Nothing may crash, and a value written must read back as written.
 #include "ini_file.h"
 
-#include "viewer_fuzz_folder.h"
+#include "fuzz_support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = viewerFuzzFolder() + "/dorv.ini";
+    static const std::string path = fuzz::workFolder() + "/dorv.ini";
     FILE* file = fopen(path.c_str(), "wb");
     if (!file)
         abort();

@@ -12,7 +12,7 @@
 #include "game_loading.h"
 #include "game_tables.h"
 #include "text_services.h"
-#include "viewer_fuzz_folder.h"
+#include "fuzz_support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QuietSink quiet;
     MessageSink* previous = setMessageSink(&quiet);
-    const std::string folder = viewerFuzzFolder() + "/game";
+    const std::string folder = fuzz::workFolder() + "/game";
     fs::create_directories(folder + "/resource");
 
     const std::optional<std::string> index = takePart(data, size);

@@ -5,16 +5,20 @@
 // file of the folder changes.
 #include "demo_folder_copy.h"
 
+#include "base/product.h"
+#include "files/compressed_file.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
+#include "world/save_format.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <string>
 #include <tuple>
 
@@ -29,7 +33,8 @@ const char* const kDamagedFiles[] = {
     "resource/mmap.idx",   "resource/mmap.grp",   "resource/sdx",         "resource/smp",
     "resource/wdx",        "resource/wmp",        "resource/Eft.idx",     "resource/Eft.grp",
     "resource/warfld.idx", "resource/warfld.grp", "resource/War.sta",     "resource/Ranger.idx",
-    "resource/MSYH.TTF",   "resource/consola.ttf",
+    "resource/MSYH.TTF",   "resource/consola.ttf", "resource/mirel_save0.zx", "save/profile",
+    "save/profile2",
 };
 
 struct Damage {
@@ -68,10 +73,25 @@ protected:
         ScopedChdir inDemo(demo->path());
         {
             CXMLConfig config("config.xml", false);
-            for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
+            // No reminder of an unreadable profile either: its message box
+            // would wait for a player.
+            for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio", "RemindIncompatible"})
                 config.setInt(key, 0, "");
             config.save();
         }
+        // The profiles a game leaves once it has been saved, which the
+        // start-up's load of the new game reads.
+        mkdir("save", 0711);
+        const std::vector<uint8_t> lists = encodeGlobalProfile({{4, 5}, {0}});
+        ASSERT_GT(writeCompressedDocument(lists.data(), int32_t(lists.size()), "save/profile", true, true), 0);
+        CycleProfileBody body;
+        body.unlockedPlaythroughs = 2;
+        body.companionValues = {{1, 2}};
+        body.roleSnapshots = {std::vector<RoleRecord>(2)};
+        body.bestDifficulty = {1};
+        body.metRoles = {{0}, {}, {}, {}, {}};
+        const std::vector<uint8_t> cycles = encodeCycleProfile(versionText, kBuildText, body);
+        ASSERT_GT(writeCompressedDocument(cycles.data(), int32_t(cycles.size()), "save/profile2", true, true), 0);
         // The settings load writes every setting with its default, as the
         // game's first start would, so that a start changes no file.
         loadSettings();

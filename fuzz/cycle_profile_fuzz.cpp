@@ -1,0 +1,91 @@
+// Fuzz target of the new-game-plus profile "save/profile2", read by
+// `readCycleProfile`.  Read, the profile members hold five sets of roles met
+// and at most the lists the file can hold; refused, they are as they were.
+// Either way the file's bytes are kept, where they were or set aside as
+// "save/profile2.bad".
+//
+// Input: a byte of flags, then the file.  Flag 1: the rest is the plain
+// profile, written as a scrambled compressed document that is not compressed
+// (the container and its LZMA block are the compressed_document target's), so
+// that mutations reach the decoders beyond the container; else the rest is the
+// file as it is.  Flag 4: the earliest profile version read is "V3.0" (none
+// otherwise).  Nothing asks about a
+// newer profile (reminding is off: the question needs a player).
+#include "fuzz_support.h"
+
+#include "base/replay_flags.h"
+#include "files/compressed_file.h"
+#include "files/file_services.h"
+#include "files/settings.h"
+#include "world/cycle_profile.h"
+#include "world/game_data.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// The members the profile fills, as one string.
+std::string profileMembers()
+{
+    const GameData& g = gameData;
+    std::string s = std::to_string(g.unlockedPlaythroughs) + "/" + std::to_string(g.DifficultyMetRoles.size());
+    for (const auto& values : g.CycleCompanionValues)
+        s += "/" + std::to_string(values.size());
+    for (const auto& snapshot : g.CycleRoleSnapshots)
+        s += "/" + std::to_string(snapshot.size());
+    for (uint32_t best : g.CycleBestDifficulty)
+        s += "/" + std::to_string(best);
+    for (const auto& roles : g.DifficultyMetRoles)
+        s += "/" + std::to_string(roles.size());
+    return s;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool setUp = [] {
+        fuzz::enterWorkFolder();
+        mkdir("save", 0755);
+        replaySeeking = true;
+        return true;
+    }();
+    (void)setUp;
+    std::remove(kCycleProfilePath);
+    std::remove("save/profile2.bad");
+
+    fuzz::InputParts input(data, size);
+    const uint8_t flags = input.byte();
+    const std::string rest = input.rest();
+    if (flags & 1) {
+        if (writeCompressedDocument(rest.data(), int32_t(rest.size()), kCycleProfilePath, false, true) < 0)
+            abort();
+    } else {
+        fuzz::writeFile(kCycleProfilePath, rest);
+    }
+    std::string file;
+    if (!fuzz::readFile(kCycleProfilePath, file))
+        abort();
+    clearFileExistsCache();
+
+    RemindIncompatible = 0;
+    gameData.minProfileVersion = flags & 4 ? "V3.0" : "";
+    setCycleProfileDefaults();
+    const std::string before = profileMembers();
+    const int32_t result = readCycleProfile();
+    if (result == 1 && profileMembers() != before)
+        abort();
+    if (result == 0 && gameData.DifficultyMetRoles.size() != kProfileCycles)
+        abort();
+
+    std::string kept;
+    if (!fuzz::readFile(kCycleProfilePath, kept) && !fuzz::readFile("save/profile2.bad", kept))
+        abort();
+    if (kept != file)
+        abort();
+    return 0;
+}
