@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool newGame = flags & NewGame;
     if (!newGame && records.size() >= kSaveHeaderBytes &&
-        isLaterVersion(saveHeaderVersion(reinterpret_cast<const uint8_t*>(records.data())), versionText))
+        isLaterVersion(saveHeaderVersion(reinterpret_cast<const uint8_t*>(records.data())), GameVersion))
         records[kSaveVersionOffset] = 0;
     scrambleBuffer(records.data(), records.size());
     if (flags & PadEvents)

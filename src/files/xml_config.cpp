@@ -237,7 +237,12 @@ void CXMLConfig::save()
     if (!modified_ || readOnly_)
         return;
     std::string text = serializeGbkDocument(document_);
-    if (!writeFileAtomically(path_, text.data(), text.size())) {
+    // A store read as a compressed document is written back as one, or it
+    // could not read its own file again.
+    const bool written = compressed_ ? writeCompressedDocument(text.data(), int32_t(text.size()), path_.c_str(),
+                                                               true, true) >= 0
+                                     : writeFileAtomically(path_, text.data(), text.size());
+    if (!written) {
         writeLog("Cannot write %s: %s\n", path_.c_str(), strerror(errno));
         throw ZYR_Exception(ERR_CREATE, "File %s create error!", path_.c_str());
     }

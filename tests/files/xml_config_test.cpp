@@ -273,3 +273,16 @@ TEST_F(XmlConfigTest, DocumentsNestedWithinTheLimitAreKept)
     EXPECT_EQ(config.getInt("Audio", 1, ""), 0);
     EXPECT_FALSE(dir.exists("config.xml.bad"));
 }
+
+TEST_F(XmlConfigTest, ACompressedStoreIsSavedAsACompressedDocumentAndReadsBack)
+{
+    {
+        CXMLConfig config("game.zml", true);
+        config.setInt("RemindIncompatible", 0, "");
+        config.save();
+    }
+    EXPECT_EQ(dir.read("game.zml").rfind("Brevalund", 0), 0u);
+    CXMLConfig again("game.zml", true, true);
+    EXPECT_EQ(again.getInt("RemindIncompatible", 1, ""), 0);
+    EXPECT_FALSE(dir.exists("game.zml.bad"));
+}

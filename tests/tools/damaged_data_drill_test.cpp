@@ -73,11 +73,16 @@ protected:
         ScopedChdir inDemo(demo->path());
         {
             CXMLConfig config("config.xml", false);
-            // No reminder of an unreadable profile either: its message box
-            // would wait for a player.
-            for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio", "RemindIncompatible"})
+            for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
                 config.setInt(key, 0, "");
             config.save();
+        }
+        {
+            // No reminder of an unreadable profile either: its message box
+            // would wait for a player.  The reminder is a game-wide key.
+            CXMLConfig gameConfig(kGameConfigFile, true);
+            gameConfig.setInt("RemindIncompatible", 0, "");
+            gameConfig.save();
         }
         // The profiles a game leaves once it has been saved, which the
         // start-up's load of the new game reads.
@@ -90,7 +95,7 @@ protected:
         body.roleSnapshots = {std::vector<RoleRecord>(2)};
         body.bestDifficulty = {1};
         body.metRoles = {{0}, {}, {}, {}, {}};
-        const std::vector<uint8_t> cycles = encodeCycleProfile(versionText, kBuildText, body);
+        const std::vector<uint8_t> cycles = encodeCycleProfile(GameVersion, kBuildText, body);
         ASSERT_GT(writeCompressedDocument(cycles.data(), int32_t(cycles.size()), "save/profile2", true, true), 0);
         // The settings load writes every setting with its default, as the
         // game's first start would, so that a start changes no file.
