@@ -149,6 +149,37 @@ size_t distinctColours(const std::string& path)
     return colours.size();
 }
 
+TEST_F(MapRunTest, AnEventRunsInTheEnteredSceneWithOneKeyPerWait)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::string shots = folder.file("shots");
+    std::filesystem::create_directories(shots);
+    // The opening of 青禾村: its talks wait for keys, its walk does not.
+    std::vector<std::string> args = {"--event", "691", "--shots", shots, "--keys"};
+    args.insert(args.end(), 20, "return");
+    const ProgramResult run = walk(folder, args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const size_t walkTrace = run.output.find("Instruction 30 is called. Parameter length = 4, para: ");
+    const size_t state = run.output.find("\nstate: 1 ");
+    ASSERT_NE(walkTrace, std::string::npos) << run.output;
+    ASSERT_NE(state, std::string::npos) << run.output;
+    EXPECT_LT(walkTrace, state);
+    EXPECT_NE(run.output.find("\nbag: ", state), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nteam: 0 -1 ", state), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\ndone\n", state), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(shots + "/wait01.png"));
+
+    // The same event without keys: its first talk waits for ever.
+    TempDir again;
+    copyDemo(again, 0);
+    const ProgramResult waiting =
+        walk(again, {"--event", "691"}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(waiting.exitStatus, 1) << waiting.output;
+    EXPECT_NE(waiting.output.find("\nstuck\n"), std::string::npos) << waiting.output;
+    EXPECT_EQ(waiting.output.find("\nstate: "), std::string::npos) << waiting.output;
+}
+
 TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTown)
 {
     const std::string display = requireDisplay();

@@ -1,4 +1,5 @@
 // map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]
+// map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -24,6 +25,15 @@
 // Steps may also be given comma-separated in one argument.  At the end the
 // runner prints "done" and shuts the game down; a step the game never lets
 // finish prints "stuck" and the exit status is 1.
+//
+// With --event N the runner runs event N (offset 0) in the place entered, with
+// the game's log on the console.  The keys after --keys are then single keys
+// (KEY as above, or one character), given one per wait: whenever the event
+// has waited 3 s of game time, the next key is pressed and released (with
+// --shots, DIR/waitNN.png is written first).  When the event ends the runner
+// prints "state:" with the save header's words 1-10, "bag:" with the item and
+// count of every filled bag slot and "team:" with the team list; a wait with
+// no key left prints "stuck" and the exit status is 1.
 #include "base/child_process.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
@@ -35,12 +45,15 @@
 #include "ui/event_source.h"
 #include "ui/frame_render.h"
 #include "ui/obj_timer.h"
+#include "base/log.h"
+#include "world/event_interpreter.h"
 #include "world/game_data.h"
 #include "world/save_game.h"
 #include "world/world_state.h"
 
 #include <SDL/SDL.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +82,15 @@ bool useXwd = false;
 ManualClock fakeClock(1000);
 ManualInput fakeInput;
 
+// The --event mode: the event, its keys, and where the run stands.
+constexpr uint32_t kEventWaitMs = 3000;
+int eventToRun = -1;
+std::vector<int> eventKeys;
+size_t nextEventKey = 0;
+bool eventRunning = false;
+uint32_t lastEventKeyAt = 0;
+int waitsSeen = 0;
+
 int keyOf(const std::string& name)
 {
     static const struct {
@@ -80,6 +102,8 @@ int keyOf(const std::string& name)
     for (const auto& n : names)
         if (name == n.name)
             return n.key;
+    if (name.size() == 1 && !std::isdigit(static_cast<unsigned char>(name[0])))
+        return static_cast<unsigned char>(name[0]);
     return std::atoi(name.c_str());
 }
 
@@ -200,10 +224,67 @@ void finish()
     gameQuitting = true;
 }
 
+void printEventResult()
+{
+    std::printf("state:");
+    for (int i = 1; i <= 10; ++i)
+        std::printf(" %d", gameData.SaveHeader[i]);
+    std::printf("\nbag:");
+    for (const BagSlot& slot : gameData.Bag)
+        if (slot.item >= 0)
+            std::printf(" %d*%d", slot.item, slot.count);
+    std::printf("\nteam:");
+    for (int16_t member : gameData.TeamList)
+        std::printf(" %d", member);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The --event mode's pass: the first pass runs the event (its waits run
+// nested loops, whose passes come back here); inside it, every 3 s of game
+// time without an end the next key is given.
+void driveEvent(uint32_t now)
+{
+    if (eventRunning) {
+        if (now - lastEventKeyAt < kEventWaitMs)
+            return;
+        lastEventKeyAt = now;
+        ++waitsSeen;
+        char name[32];
+        std::snprintf(name, sizeof name, "wait%02d", waitsSeen);
+        takeShot(name);
+        if (nextEventKey >= eventKeys.size()) {
+            std::printf("stuck: the event waits with no key left\n");
+            stuck = true;
+            finish();
+            return;
+        }
+        const int key = eventKeys[nextEventKey++];
+        press(key);
+        release(key);
+        return;
+    }
+    if (eventToRun < 0)
+        return;
+    const int event = eventToRun;
+    eventToRun = -1;
+    eventRunning = true;
+    lastEventKeyAt = now;
+    runEvent(int16_t(event), 0);
+    eventRunning = false;
+    if (!stuck)
+        printEventResult();
+    finish();
+}
+
 // Advances the script; called on every pass of whatever loop runs.
 int32_t driveTick(CObjTimer*, uint32_t)
 {
     const uint32_t now = getTicks();
+    if (eventToRun >= 0 || eventRunning) {
+        driveEvent(now);
+        return 1;
+    }
     while (current < steps.size()) {
         Step& step = steps[current];
         if (!stepStarted) {
@@ -260,10 +341,12 @@ int32_t driveTick(CObjTimer*, uint32_t)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n");
+        std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
+                             "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n");
         return 2;
     }
     int slot = 0;
+    std::vector<std::string> keyWords;
     for (int i = 2; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--slot" && i + 1 < argc) {
@@ -275,15 +358,23 @@ int main(int argc, char** argv)
                 if (getcwd(cwd, sizeof cwd))
                     shotDir = std::string(cwd) + "/" + shotDir;
             }
+        } else if (word == "--event" && i + 1 < argc) {
+            eventToRun = std::atoi(argv[++i]);
         } else if (word == "--xwd") {
             useXwd = true;
         } else if (word == "--keys") {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
-                addSteps(argv[++i]);
+                keyWords.push_back(argv[++i]);
         } else {
             std::fprintf(stderr, "map_run: unknown argument %s\n", argv[i]);
             return 2;
         }
+    }
+    for (const std::string& keys : keyWords) {
+        if (eventToRun >= 0)
+            eventKeys.push_back(keyOf(keys));
+        else
+            addSteps(keys);
     }
     if (chdir(argv[1]) != 0) {
         std::fprintf(stderr, "map_run: cannot enter %s\n", argv[1]);
@@ -298,6 +389,11 @@ int main(int argc, char** argv)
         setPlatformClock(&fakeClock);
         setPlatformInput(&fakeInput);
         initGame();
+        if (eventToRun >= 0 && logToFile) {
+            // The trace belongs on the console in this mode.
+            closeLogFile();
+            logToFile = false;
+        }
         if (loadGameAndResume(slot) != 0)
             throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slot);
         printCheckpoint("loaded");
