@@ -122,9 +122,10 @@ SceneEvent& CObjSceneMap::event(int32_t e)
     return gameData.SceneEventTable[mapNumber][e];
 }
 
-bool CObjSceneMap::stillCurrent(uint32_t id) const
+bool CObjSceneMap::stillCurrent(const CObjSceneMap* map, uint32_t id)
 {
-    return get_object_by_id(id) == this && currentSceneMap == this;
+    // Ids are never given twice: a registered id means the map still lives.
+    return get_object_by_id(id) != nullptr && currentSceneMap == map;
 }
 
 void CObjSceneMap::activate()
@@ -248,7 +249,7 @@ bool CObjSceneMap::onArrive(int32_t x, int32_t y)
         if (!(justEntered && isExitMarkerScript(script)))
             runEvent(int16_t(script), 0);
         currentSceneEvent = -1;
-        if (!stillCurrent(id))
+        if (!stillCurrent(this, id))
             return true;
         rebuildExitMarkers();
     }

@@ -101,7 +101,9 @@ private:
     int32_t eventAt(int32_t x, int32_t y, bool logBad = false) const;
     SceneEvent& event(int32_t e);
     // After a call out: the map with this id still exists and is the shown one.
-    bool stillCurrent(uint32_t id) const;
+    // Static: after a call out `map` may be gone, and no member of it may be
+    // called (nor its type looked up) before this says it is not.
+    static bool stillCurrent(const CObjSceneMap* map, uint32_t id);
     // Runs the event script in `field` of the event on (x, y), when it has one.
     void actOnEvent(int32_t x, int32_t y, int field, bool withIndex);
     // The cell in front of the lead.
