@@ -417,8 +417,34 @@ TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptio
     EXPECT_EQ(copyOpening.sceneY, 25);
 }
 
-TEST_F(TitleRunTest, QuitEndsTheProgramThroughItsShutdownAndAMissingButtonPictureFailsIt)
+// Runs a program under the X server with x_keys typing the round of keys
+// into its window until it ends; its dialogs on the console.
+ProgramResult typeInto(const std::string& program, const std::string& round, const TempDir& folder,
+                       const std::string& display)
 {
+    const std::string typist = std::string(MIREL_BINARY_DIR) + "/tests/runners/x_keys/x_keys";
+    ProgramResult run;
+    // A loaded X server now and then refuses a connection: that alone is tried again.
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        run = runProgram({typist, round, "--", program}, folder.path(),
+                         {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display,
+                          "MIREL_CONSOLE_DIALOGS=1"},
+                         120);
+        if (run.output.find("Couldn't open X11 display") == std::string::npos)
+            break;
+    }
+    return run;
+}
+
+// The game program itself under the X server, its keys typed into its window:
+// the quit button ends it through the shutdown, which saves the settings and
+// closes the log last; without the quit button's picture it fails with the
+// message.
+TEST_F(TitleRunTest, TheGameProgramQuitsByItsButtonAndFailsWithoutItsPicture)
+{
+    const std::string display = requireDisplay();
+    if (display.empty())
+        return;
     TempDir folder;
     copyDemo(folder, 0);
     // Settings of their own: the keys read with a default are written back
@@ -431,24 +457,23 @@ TEST_F(TitleRunTest, QuitEndsTheProgramThroughItsShutdownAndAMissingButtonPictur
         config.save();
     }
     ASSERT_FALSE(CXMLConfig(folder.file("config.xml"), false, true).hasKey("WalkSpeed"));
-    const ProgramResult quit =
-        fromTitle(folder, {}, {"tap:right", "tap:right", "tap:right", "wait:100", "tap:return", "wait:5000", "print:after"});
+    const char* binary = std::getenv("MIREL_BINARY");
+    ASSERT_NE(binary, nullptr);
+    // Over and over until the program ends: the title's keys swallow
+    // Escape, and from the lit load button six steps right reach the quit
+    // button, whatever the title was doing when the round began (an Escape
+    // closes the load panel that an early Return opens).
+    const ProgramResult quit = typeInto(binary, "escape,right,right,right,right,right,right,return", folder, display);
     EXPECT_EQ(quit.exitStatus, 0) << quit.output;
-    EXPECT_EQ(quit.output.find("\nafter: "), std::string::npos) << quit.output;
-    EXPECT_EQ(quit.output.find("\ndone\n"), std::string::npos) << quit.output;
     EXPECT_TRUE(CXMLConfig(folder.file("config.xml"), false, true).hasKey("WalkSpeed"));
     // The shutdown's last lines end the log.
     const size_t released = quit.output.find("All file resources released.\n");
     ASSERT_NE(released, std::string::npos) << quit.output;
     EXPECT_EQ(quit.output.substr(released), "All file resources released.\nPlatform closed.\n");
 
-    // The game itself, without the quit button's picture: the message, and a
-    // failing status.
     repackWithout(folder, "resource/start_ui/quitgame_a.png");
-    const char* binary = std::getenv("MIREL_BINARY");
-    ASSERT_NE(binary, nullptr);
-    const ProgramResult missing =
-        runProgram({binary}, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
+    // Escape cuts the title's opening animation short.
+    const ProgramResult missing = typeInto(binary, "escape", folder, display);
     EXPECT_NE(missing.exitStatus, 0) << missing.output;
     EXPECT_NE(missing.exitStatus, -1) << missing.output;
     EXPECT_NE(missing.output.find(utf8(u8"错误: 开始菜单图片缺失")), std::string::npos) << missing.output;
