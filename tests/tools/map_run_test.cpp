@@ -234,6 +234,16 @@ protected:
         options.insert(options.end(), keys.begin(), keys.end());
         return walk(folder, options, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     }
+    // A checkpoint in scene `scene`'s map with the lead on (x, y).
+    static void expectInScene(const Checkpoint& at, int scene, int x, int y)
+    {
+        EXPECT_EQ(at.place, 1);
+        EXPECT_EQ(at.scene, scene);
+        EXPECT_EQ(at.map, "scene");
+        EXPECT_EQ(at.sceneX, x);
+        EXPECT_EQ(at.sceneY, y);
+        EXPECT_EQ(at.title, 0);
+    }
     // The line "LABEL: lead NAME ..." cut to its name.
     static std::string leadName(const std::string& output, const std::string& label)
     {
@@ -320,12 +330,7 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     EXPECT_EQ(title.buttons, 5);
     EXPECT_EQ(title.focus, 123);
     // Entered at (13, 25) of scene 70, named as typed, before the opening's talks.
-    const Checkpoint opening = checkpoint(first.output, "opening");
-    EXPECT_EQ(opening.place, 1);
-    EXPECT_EQ(opening.scene, 70);
-    EXPECT_EQ(opening.map, "scene");
-    EXPECT_EQ(opening.sceneX, 13);
-    EXPECT_EQ(opening.sceneY, 25);
+    expectInScene(checkpoint(first.output, "opening"), 70, 13, 25);
     EXPECT_EQ(leadName(first.output, "lead"), utf8(u8"林小舟"));
     EXPECT_NE(first.output.find(utf8(u8"text: 请输入姓氏 林\n")), std::string::npos) << first.output;
     // Event 691 ran to its end: its walk is in the log, the title is gone and
@@ -334,15 +339,9 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     ASSERT_NE(walkTrace, std::string::npos) << first.output;
     EXPECT_LT(first.output.find("\nopening: "), walkTrace);
     EXPECT_LT(walkTrace, first.output.find("\nscene: "));
-    const Checkpoint scene = checkpoint(first.output, "scene");
-    EXPECT_EQ(scene.scene, 70);
-    EXPECT_EQ(scene.sceneX, 13);
-    EXPECT_EQ(scene.sceneY, 27);
-    EXPECT_EQ(scene.title, 0);
+    expectInScene(checkpoint(first.output, "scene"), 70, 13, 27);
     EXPECT_EQ(checkpoint(first.output, "save").slots, 10);
-    const Checkpoint saved = checkpoint(first.output, "saved");
-    EXPECT_EQ(saved.sceneX, 13);
-    EXPECT_EQ(saved.sceneY, 28);
+    expectInScene(checkpoint(first.output, "saved"), 70, 13, 28);
     ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
 
     // The next start: Load Game shows the eleven slots, Escape goes back to
@@ -362,13 +361,7 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     EXPECT_EQ(back.title, 1);
     EXPECT_EQ(back.focus, 123);
     EXPECT_EQ(back.slots, 0);
-    const Checkpoint loaded = checkpoint(second.output, "loaded");
-    EXPECT_EQ(loaded.place, 1);
-    EXPECT_EQ(loaded.scene, 70);
-    EXPECT_EQ(loaded.map, "scene");
-    EXPECT_EQ(loaded.sceneX, 13);
-    EXPECT_EQ(loaded.sceneY, 28);
-    EXPECT_EQ(loaded.title, 0);
+    expectInScene(checkpoint(second.output, "loaded"), 70, 13, 28);
     EXPECT_EQ(leadName(second.output, "lead"), utf8(u8"林小舟"));
     EXPECT_NE(second.output.find("Game progress 1 is loaded."), std::string::npos) << second.output;
 }
@@ -389,10 +382,7 @@ TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptio
     EXPECT_EQ(legends.count(leadName(legend.output, "drawn")), 1u) << legend.output;
     EXPECT_EQ(legends.count(leadName(legend.output, "again")), 1u) << legend.output;
     EXPECT_EQ(leadName(legend.output, "lead"), leadName(legend.output, "again"));
-    const Checkpoint legendOpening = checkpoint(legend.output, "opening");
-    EXPECT_EQ(legendOpening.scene, 70);
-    EXPECT_EQ(legendOpening.sceneX, 13);
-    EXPECT_EQ(legendOpening.sceneY, 25);
+    expectInScene(checkpoint(legend.output, "opening"), 70, 13, 25);
 
     // A profile with the second playthrough open and 苏晚晴 (76) met at
     // difficulty 2: the title offers nine buttons, and playthrough 2,
@@ -411,10 +401,7 @@ TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptio
     EXPECT_NE(copy.output.find("\ncards: cards 2 row 0 column 0 list 0\n"), std::string::npos) << copy.output;
     EXPECT_NE(copy.output.find("\nchosen: cards 2 row 0 column 1 list 0\n"), std::string::npos) << copy.output;
     EXPECT_EQ(leadName(copy.output, "lead"), utf8(u8"苏晚晴")) << copy.output;
-    const Checkpoint copyOpening = checkpoint(copy.output, "opening");
-    EXPECT_EQ(copyOpening.scene, 70);
-    EXPECT_EQ(copyOpening.sceneX, 13);
-    EXPECT_EQ(copyOpening.sceneY, 25);
+    expectInScene(checkpoint(copy.output, "opening"), 70, 13, 25);
 }
 
 // Runs a program under the X server with x_keys typing the round of keys
