@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -410,12 +411,16 @@ ProgramResult typeInto(const std::string& program, const std::string& round, con
                        const std::string& display)
 {
     const std::string typist = std::string(MIREL_BINARY_DIR) + "/tests/runners/x_keys/x_keys";
+    // The X library keeps a few bytes for the life of the process, as in the
+    // tests' own programs: the sanitizer build's leak check is told so by name.
+    const std::string suppressions = folder.file("x_leaks.supp");
+    std::ofstream(suppressions) << "leak:libX11\nleak:libxcb\n";
     ProgramResult run;
     // A loaded X server now and then refuses a connection: that alone is tried again.
     for (int attempt = 1; attempt <= 5; ++attempt) {
         run = runProgram({typist, round, "--", program}, folder.path(),
                          {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display,
-                          "MIREL_CONSOLE_DIALOGS=1"},
+                          "MIREL_CONSOLE_DIALOGS=1", "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions},
                          120);
         if (run.output.find("Couldn't open X11 display") == std::string::npos)
             break;
