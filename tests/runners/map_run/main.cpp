@@ -62,8 +62,10 @@
 // The text-input window answers with the --text texts in order (cancelled
 // when none is left).  --profile first writes the new-game-plus profile with
 // the game's writer: U playthroughs unlocked, best difficulty B for each
-// cycle before the last, and each ROLE recorded as met at difficulty D.  After the last step the game ends as by the signal
-// SIGTERM; a quit chosen by the keys ends it with the program's status.
+// cycle before the last, and each ROLE recorded as met at difficulty D.
+// After the last step the game ends as by the signal SIGTERM; a quit chosen
+// by the keys ends it with the program's status.  A step that never ends
+// prints "stuck" and ends the process at once with status 1.
 #include "base/child_process.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
@@ -91,11 +93,11 @@
 
 #include <cctype>
 #include <csignal>
-#include <deque>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
