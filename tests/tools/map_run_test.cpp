@@ -1,17 +1,24 @@
 // The map runner on a copy of the built demo: held arrow keys walk the lead
 // out of the village's exit onto the world map and into the town, with the
 // cells the scene records give; under the X server the real window of both
-// back ends is captured on the world map and in the town.
-#include "demo_builder.h"
+// back ends is captured on the world map and in the town.  From the title:
+// the whole program's way through the title menu by keys, into a new game of
+// each kind, through the load panel, and out by the quit button.
+#include "demo_folder_copy.h"
+#include "files/pak_archive.h"
 #include "files/xml_config.h"
+#include "support/pak_builder.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/test_gaps.h"
 
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,7 +37,7 @@ protected:
     static void SetUpTestSuite()
     {
         demo = new TempDir();
-        buildDemoData(MIREL_DEMO_SOURCES, demo->path());
+        makeDemoFolder(demo->path());
     }
     static void TearDownTestSuite()
     {
@@ -57,10 +64,12 @@ protected:
         return runProgram(argv, folder.path(), environment, 120);
     }
     // The fields of a checkpoint line "LABEL: place P scene S world X Y
-    // scene-cell X Y facing W S map M slot11 B record EX EY SX SY".
+    // scene-cell X Y facing W S map M slot11 B record EX EY SX SY title T
+    // buttons N focus K slots N".
     struct Checkpoint {
         int place = -1, scene = -1, worldX = -1, worldY = -1, sceneX = -1, sceneY = -1, slot11 = -1;
         int entranceX = -2, entranceY = -2, startX = -2, startY = -2;
+        int title = -1, buttons = -1, focus = -2, slots = -1;
         std::string map;
     };
     static Checkpoint checkpoint(const std::string& output, const std::string& label)
@@ -74,7 +83,8 @@ protected:
         int facing[2];
         line >> word >> c.place >> word >> c.scene >> word >> c.worldX >> c.worldY >> word >> c.sceneX >> c.sceneY >>
             word >> facing[0] >> facing[1] >> word >> c.map >> word >> c.slot11 >> word >> c.entranceX >>
-            c.entranceY >> c.startX >> c.startY;
+            c.entranceY >> c.startX >> c.startY >> word >> c.title >> word >> c.buttons >> word >> c.focus >> word >>
+            c.slots;
         return c;
     }
     static TempDir* demo;
@@ -210,6 +220,256 @@ TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTow
             EXPECT_GT(distinctColours(path), 20u) << path << "\n" << run.output;
         }
     }
+}
+
+// The program's whole way from the title (the runner's --title mode): its
+// entry, the start-up, the title sequence and menu, all by keys; one copy of
+// the demo per test, one game start per case.
+class TitleRunTest : public MapRunTest {
+protected:
+    static ProgramResult fromTitle(const TempDir& folder, std::vector<std::string> options,
+                                   const std::vector<std::string>& keys)
+    {
+        options.insert(options.begin(), "--title");
+        options.push_back("--keys");
+        options.insert(options.end(), keys.begin(), keys.end());
+        return walk(folder, options, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    }
+    // A checkpoint in scene `scene`'s map with the lead on (x, y).
+    static void expectInScene(const Checkpoint& at, int scene, int x, int y)
+    {
+        EXPECT_EQ(at.place, 1);
+        EXPECT_EQ(at.scene, scene);
+        EXPECT_EQ(at.map, "scene");
+        EXPECT_EQ(at.sceneX, x);
+        EXPECT_EQ(at.sceneY, y);
+        EXPECT_EQ(at.title, 0);
+    }
+    // The line "LABEL: lead NAME ..." cut to its name.
+    static std::string leadName(const std::string& output, const std::string& label)
+    {
+        const std::string start = "\n" + label + ": lead ";
+        const size_t at = output.find(start);
+        if (at == std::string::npos)
+            return "";
+        const size_t name = at + start.size();
+        return output.substr(name, output.find(' ', name) - name);
+    }
+    // Waits of 100 ms between the keys of the option pages.
+    static std::vector<std::string> pages(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> steps;
+        for (const std::string& key : keys) {
+            steps.push_back("tap:" + key);
+            steps.push_back("wait:100");
+        }
+        return steps;
+    }
+    // From the title menu (the load button lit) to the new game's options.
+    static std::vector<std::string> newGame()
+    {
+        return {"print:title", "tap:left", "wait:100", "tap:return", "wait:focus=101"};
+    }
+    // The demo's pack made again without one of its files.
+    static void repackWithout(const TempDir& folder, const std::string& left)
+    {
+        ScopedChdir inFolder(folder.path());
+        PakContents files;
+        {
+            CPakArchive packs("pak/pak.txt");
+            for (const std::string& path : linesOf(readFileBytes("pak/demo.lst"))) {
+                const char* data = nullptr;
+                uint32_t size = 0;
+                if (path.empty() || path == left)
+                    continue;
+                ASSERT_EQ(packs.readFile(path.c_str(), data, size), 0) << path;
+                files.emplace_back(path, std::string(data, size));
+            }
+        }
+        ASSERT_GT(files.size(), 100u);
+        ASSERT_TRUE(buildTestPak(folder.file("repack"), "pak/demo.pak", files));
+    }
+    static std::vector<std::string> concat(std::vector<std::vector<std::string>> parts)
+    {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }
+    // Past the opening text (a key) to the opening's first talk, which
+    // waits for a key: the lead is where the new game put it.
+    static const std::vector<std::string>& atTheFirstTalk()
+    {
+        static const std::vector<std::string> steps = {"taps:return:scene=70", "wait:1000", "print:opening",
+                                                       "lead:lead"};
+        return steps;
+    }
+};
+
+TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromThePanel)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    // Playthrough 1, difficulty 2, turn-based, an ordinary lead, male, the
+    // first talent; the name; the first roll kept; the opening's talks; then
+    // a step down to the village's stone tablet, whose save point saves into
+    // the first slot.
+    const ProgramResult first = fromTitle(
+        folder, {"--seed", "7", "--text", utf8(u8"林"), "--text", utf8(u8"小舟")},
+        concat({newGame(), pages({"return", "right", "return", "return", "return", "return", "return"}),
+                {"wait:400", "tap:y"}, atTheFirstTalk(),
+                {"taps:return:menu=0", "print:scene", "hold:down:y=28", "hold:left:100", "tap:return", "wait:500",
+                 "tap:return", "wait:500", "tap:return", "wait:500", "tap:left", "wait:100", "tap:return",
+                 "wait:focus=112", "print:save", "tap:return", "wait:500", "tap:return", "wait:focus=113",
+                 "print:saved"}}));
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    ASSERT_NE(first.output.find("\ndone\n"), std::string::npos) << first.output;
+
+    const Checkpoint title = checkpoint(first.output, "title");
+    EXPECT_EQ(title.place, 3);
+    EXPECT_EQ(title.title, 1);
+    EXPECT_EQ(title.buttons, 5);
+    EXPECT_EQ(title.focus, 123);
+    // Entered at (13, 25) of scene 70, named as typed, before the opening's talks.
+    expectInScene(checkpoint(first.output, "opening"), 70, 13, 25);
+    EXPECT_EQ(leadName(first.output, "lead"), utf8(u8"林小舟"));
+    EXPECT_NE(first.output.find(utf8(u8"text: 请输入姓氏 林\n")), std::string::npos) << first.output;
+    // Event 691 ran to its end: its walk is in the log, the title is gone and
+    // the lead stands where the walk ended.
+    const size_t walkTrace = first.output.find("Instruction 30 is called. Parameter length = 4, para: ");
+    ASSERT_NE(walkTrace, std::string::npos) << first.output;
+    EXPECT_LT(first.output.find("\nopening: "), walkTrace);
+    EXPECT_LT(walkTrace, first.output.find("\nscene: "));
+    expectInScene(checkpoint(first.output, "scene"), 70, 13, 27);
+    EXPECT_EQ(checkpoint(first.output, "save").slots, 10);
+    expectInScene(checkpoint(first.output, "saved"), 70, 13, 28);
+    ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
+
+    // The next start: Load Game shows the eleven slots, Escape goes back to
+    // the title menu, and the first slot loads where it was saved (the
+    // tablet's last talk, after the save, goes on first).
+    const ProgramResult second =
+        fromTitle(folder, {}, {"tap:return", "wait:focus=112", "print:panel", "tap:escape", "wait:focus=123",
+                               "print:back", "tap:return", "wait:focus=112", "tap:return", "taps:return:menu=0",
+                               "print:loaded", "lead:lead"});
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
+    const Checkpoint panel = checkpoint(second.output, "panel");
+    EXPECT_EQ(panel.slots, 11);
+    EXPECT_EQ(panel.title, 0);
+    EXPECT_EQ(panel.place, 3);
+    const Checkpoint back = checkpoint(second.output, "back");
+    EXPECT_EQ(back.title, 1);
+    EXPECT_EQ(back.focus, 123);
+    EXPECT_EQ(back.slots, 0);
+    expectInScene(checkpoint(second.output, "loaded"), 70, 13, 28);
+    EXPECT_EQ(leadName(second.output, "lead"), utf8(u8"林小舟"));
+    EXPECT_NE(second.output.find("Game progress 1 is loaded."), std::string::npos) << second.output;
+}
+
+TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptionPages)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    // 江湖少侠 draws a legendary lead: the first one is refused, the second kept.
+    const ProgramResult legend = fromTitle(
+        folder, {"--seed", "11"},
+        concat({newGame(), pages({"return", "return", "return"}),
+                {"wait:400", "lead:drawn", "tap:n", "wait:400", "lead:again", "tap:y"}, atTheFirstTalk()}));
+    ASSERT_EQ(legend.exitStatus, 0) << legend.output;
+    ASSERT_NE(legend.output.find("\ndone\n"), std::string::npos) << legend.output;
+    const std::set<std::string> legends = {utf8(u8"端木青岚"), utf8(u8"林听涛"),   utf8(u8"沈一苇"), utf8(u8"上官寒舟"),
+                                           utf8(u8"司徒明镜"), utf8(u8"南宫望月"), utf8(u8"顾砚秋"), utf8(u8"苏落雁")};
+    EXPECT_EQ(legends.count(leadName(legend.output, "drawn")), 1u) << legend.output;
+    EXPECT_EQ(legends.count(leadName(legend.output, "again")), 1u) << legend.output;
+    EXPECT_EQ(leadName(legend.output, "lead"), leadName(legend.output, "again"));
+    expectInScene(checkpoint(legend.output, "opening"), 70, 13, 25);
+
+    // A profile with the second playthrough open and 苏晚晴 (76) met at
+    // difficulty 2: the title offers nine buttons, and playthrough 2,
+    // difficulty 2, "复制队友" lists 阮青萝 (56) and 苏晚晴; her copy
+    // button makes her the lead.
+    const ProgramResult copy = fromTitle(
+        folder, {"--profile", "2:3:76@2"},
+        concat({newGame(), pages({"right", "return", "right", "return", "return", "right", "return"}),
+                {"wait:focus=101", "screen:cards", "tap:right", "wait:100", "tap:right", "wait:100", "screen:chosen",
+                 "tap:return"},
+                atTheFirstTalk()}));
+    ASSERT_EQ(copy.exitStatus, 0) << copy.output;
+    ASSERT_NE(copy.output.find("\ndone\n"), std::string::npos) << copy.output;
+    EXPECT_EQ(checkpoint(copy.output, "title").buttons, 9);
+    // Two cards, the first one's copy button lit; two stops on, the second's.
+    EXPECT_NE(copy.output.find("\ncards: cards 2 row 0 column 0 list 0\n"), std::string::npos) << copy.output;
+    EXPECT_NE(copy.output.find("\nchosen: cards 2 row 0 column 1 list 0\n"), std::string::npos) << copy.output;
+    EXPECT_EQ(leadName(copy.output, "lead"), utf8(u8"苏晚晴")) << copy.output;
+    expectInScene(checkpoint(copy.output, "opening"), 70, 13, 25);
+}
+
+// Runs a program under the X server with x_keys typing the round of keys
+// into its window until it ends; its dialogs on the console.
+ProgramResult typeInto(const std::string& program, const std::string& round, const TempDir& folder,
+                       const std::string& display)
+{
+    const std::string typist = std::string(MIREL_BINARY_DIR) + "/tests/runners/x_keys/x_keys";
+    // The X library keeps a few bytes for the life of the process, as in the
+    // tests' own programs: the sanitizer build's leak check is told so by name.
+    const std::string suppressions = folder.file("x_leaks.supp");
+    std::ofstream(suppressions) << "leak:libX11\nleak:libxcb\n";
+    ProgramResult run;
+    // A loaded X server now and then refuses a connection: that alone is tried again.
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        run = runProgram({typist, round, "--", program}, folder.path(),
+                         {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display,
+                          "MIREL_CONSOLE_DIALOGS=1", "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions},
+                         120);
+        if (run.output.find("Couldn't open X11 display") == std::string::npos)
+            break;
+    }
+    return run;
+}
+
+// The game program itself under the X server, its keys typed into its window:
+// the quit button ends it through the shutdown, which saves the settings and
+// closes the log last; without the quit button's picture it fails with the
+// message.
+TEST_F(TitleRunTest, TheGameProgramQuitsByItsButtonAndFailsWithoutItsPicture)
+{
+    const std::string display = requireDisplay();
+    if (display.empty())
+        return;
+    TempDir folder;
+    copyDemo(folder, 0);
+    // Settings of their own: the keys read with a default are written back
+    // only by the shutdown's save.
+    std::filesystem::remove(folder.file("config.xml"));
+    {
+        CXMLConfig config(folder.file("config.xml"), false);
+        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL"})
+            config.setInt(key, 0, "");
+        config.save();
+    }
+    ASSERT_FALSE(CXMLConfig(folder.file("config.xml"), false, true).hasKey("WalkSpeed"));
+    const char* binary = std::getenv("MIREL_BINARY");
+    ASSERT_NE(binary, nullptr);
+    // Over and over until the program ends: the title's keys swallow
+    // Escape, and from the lit load button six steps right reach the quit
+    // button, whatever the title was doing when the round began (an Escape
+    // closes the load panel that an early Return opens).
+    const ProgramResult quit = typeInto(binary, "escape,right,right,right,right,right,right,return", folder, display);
+    EXPECT_EQ(quit.exitStatus, 0) << quit.output;
+    EXPECT_TRUE(CXMLConfig(folder.file("config.xml"), false, true).hasKey("WalkSpeed"));
+    // The shutdown's last lines end the log.
+    const size_t released = quit.output.find("All file resources released.\n");
+    ASSERT_NE(released, std::string::npos) << quit.output;
+    EXPECT_EQ(quit.output.substr(released), "All file resources released.\nPlatform closed.\n");
+
+    repackWithout(folder, "resource/start_ui/quitgame_a.png");
+    // Escape cuts the title's opening animation short.
+    const ProgramResult missing = typeInto(binary, "escape", folder, display);
+    EXPECT_NE(missing.exitStatus, 0) << missing.output;
+    EXPECT_NE(missing.exitStatus, -1) << missing.output;
+    EXPECT_NE(missing.output.find(utf8(u8"错误: 开始菜单图片缺失")), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("resource/start_ui/quitgame_a.png"), std::string::npos) << missing.output;
 }
 
 } // namespace

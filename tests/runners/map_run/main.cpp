@@ -1,5 +1,7 @@
 // map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]
 // map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]
+// map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
+//         [--keys STEP...] [--shots DIR]
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -12,10 +14,26 @@
 //                       cell on the world map in place 0, in the scene in
 //                       place 1), at most 20 s
 //   tap:KEY             presses and releases a key
+//   taps:KEY:COND       taps a key every 500 ms until COND, at most 20 s
 //   wait:MS             lets the game run
+//   wait:COND           lets the game run until COND (as for hold, and
+//                       title=0|1: the title menu is shown; menu=0|1: the
+//                       title menu exists; scene=N: scene N's map is up;
+//                       focus=KIND: the focused object is of that kind), at
+//                       most 20 s
 //   print:LABEL         prints "LABEL: place P scene S world X Y scene-cell X Y
-//                       facing W S map M slot11 0|1 record X Y X Y", the last
-//                       four the scene record's world entrance and start cell
+//                       facing W S map M slot11 0|1 record X Y X Y title 0|1
+//                       buttons B focus K slots N", the record's four the
+//                       scene record's world entrance and start cell, then
+//                       whether the title menu is shown, its button count,
+//                       the focused object's kind and, when it is the
+//                       save/load panel, its slot count
+//   screen:LABEL        prints "LABEL: options page P selection S" on the
+//                       new game's options screen, "LABEL: cards N row R
+//                       column C list L" (the shown cards, the selection) in
+//                       the card browser, else "LABEL: focus K"
+//   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
+//                       A talent T surname N" (the lead's name in UTF-8)
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
@@ -34,6 +52,20 @@
 // prints "state:" with the save header's words 1-10, "bag:" with the item and
 // count of every filled bag slot and "team:" with the team list; a wait with
 // no key left prints "stuck" and the exit status is 1.
+//
+// With --title the runner runs the program's own entry, the whole way a
+// player starts the game: start-up, the title sequence, the title menu and
+// whatever the keys choose there, to the shutdown and its exit status.  The
+// steps start once the title menu is up, where the random numbers are seeded
+// with N (--seed, 1 by default), so that a new game rolls the same every run;
+// they are driven from the clock, which every pass of every loop waits on.
+// The text-input window answers with the --text texts in order (cancelled
+// when none is left).  --profile first writes the new-game-plus profile with
+// the game's writer: U playthroughs unlocked, best difficulty B for each
+// cycle before the last, and each ROLE recorded as met at difficulty D.
+// After the last step the game ends as by the signal SIGTERM; a quit chosen
+// by the keys ends it with the program's status.  A step that never ends
+// prints "stuck" and ends the process at once with status 1.
 #include "base/child_process.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
@@ -46,6 +78,12 @@
 #include "ui/frame_render.h"
 #include "ui/obj_timer.h"
 #include "base/log.h"
+#include "base/text_encoding.h"
+#include "screens/new_game_ui.h"
+#include "screens/role_card.h"
+#include "screens/save_load_panel.h"
+#include "screens/start_menu.h"
+#include "world/cycle_profile.h"
 #include "world/event_interpreter.h"
 #include "world/game_data.h"
 #include "world/save_game.h"
@@ -54,9 +92,12 @@
 #include <SDL/SDL.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +106,7 @@
 namespace {
 
 constexpr uint32_t kConditionLimitMs = 20000;
+constexpr uint32_t kTapIntervalMs = 500;
 
 struct Step {
     std::string kind;
@@ -76,11 +118,42 @@ std::vector<Step> steps;
 size_t current = 0;
 uint32_t stepStart = 0;
 bool stepStarted = false;
+uint32_t tapsGiven = 0;
 bool stuck = false;
 std::string shotDir;
 bool useXwd = false;
-ManualClock fakeClock(1000);
 ManualInput fakeInput;
+
+// The --title mode: the program's entry runs, and the steps are driven from
+// the clock's waits (every loop's pass waits on it).
+bool titleMode = false;
+unsigned seed = 1;
+std::deque<std::string> textAnswers;
+std::string profileSpec;
+bool titleSeen = false;
+bool driving = false;
+int32_t driveTick(CObjTimer*, uint32_t);
+
+class DrivenClock : public ManualClock {
+public:
+    using ManualClock::ManualClock;
+    void delay(uint32_t ms) override
+    {
+        ManualClock::delay(ms);
+        if (!titleMode || driving)
+            return;
+        if (!titleSeen) {
+            if (!StartMenu)
+                return;
+            titleSeen = true;
+            srand(seed);
+        }
+        driving = true;
+        driveTick(nullptr, 0);
+        driving = false;
+    }
+};
+DrivenClock fakeClock(1000);
 
 // The --event mode: the event, its keys, and where the run stands.
 constexpr uint32_t kEventWaitMs = 3000;
@@ -120,7 +193,7 @@ void addSteps(const std::string& list)
         const size_t colon = token.find(':');
         step.kind = token.substr(0, colon);
         std::string rest = colon == std::string::npos ? "" : token.substr(colon + 1);
-        if (step.kind == "hold" || step.kind == "tap") {
+        if (step.kind == "hold" || step.kind == "tap" || step.kind == "taps") {
             const size_t second = rest.find(':');
             step.key = keyOf(rest.substr(0, second));
             rest = second == std::string::npos ? "" : rest.substr(second + 1);
@@ -181,6 +254,14 @@ bool conditionHolds(const std::string& condition)
         return cellX() == value;
     if (what == "y")
         return cellY() == value;
+    if (what == "title")
+        return (StartMenu && StartMenu->isVisible()) == (value != 0);
+    if (what == "menu")
+        return (StartMenu != nullptr) == (value != 0);
+    if (what == "scene")
+        return currentSceneMap && word(StateWord::currentScene) == value;
+    if (what == "focus")
+        return currentFocusedObj && int(currentFocusedObj->getKind()) == value;
     return false;
 }
 
@@ -191,12 +272,45 @@ void printCheckpoint(const std::string& label)
     const char* map = currentSceneMap ? "scene" : currentWorldMap ? "world" : "none";
     const SceneRecord* scene = gameData.scene(word(StateWord::currentScene));
     const auto field = [scene](int index) { return scene ? int((*scene)[index]) : -1; };
-    std::printf("%s: place %d scene %d world %d %d scene-cell %d %d facing %d %d map %s slot11 %d record %d %d %d %d\n",
+    const int focus = currentFocusedObj ? int(currentFocusedObj->getKind()) : -1;
+    const auto* panel = dynamic_cast<const CObjPanelSaveLoad*>(currentFocusedObj);
+    std::printf("%s: place %d scene %d world %d %d scene-cell %d %d facing %d %d map %s slot11 %d record %d %d %d %d "
+                "title %d buttons %d focus %d slots %d\n",
                 label.c_str(), word(StateWord::currentPlace), word(StateWord::currentScene), word(StateWord::worldX),
                 word(StateWord::worldY), word(StateWord::sceneX), word(StateWord::sceneY),
                 word(StateWord::worldFacing), word(StateWord::sceneFacing), map, slot11 ? 1 : 0,
                 field(SceneField::Entrance1X), field(SceneField::Entrance1Y), field(SceneField::StartX),
-                field(SceneField::StartY));
+                field(SceneField::StartY), StartMenu && StartMenu->isVisible() ? 1 : 0,
+                StartMenu ? int(StartMenu->getButtons().size()) : 0, focus,
+                panel ? panel->slotCount() : 0);
+    std::fflush(stdout);
+}
+
+void printScreen(const std::string& label)
+{
+    if (const auto* options = dynamic_cast<const CObjNewGameUI*>(currentFocusedObj)) {
+        std::printf("%s: options page %d selection %d\n", label.c_str(), options->getPage(), options->getSelection());
+    } else if (const auto* cards = dynamic_cast<const CObjRoleCard*>(currentFocusedObj)) {
+        std::printf("%s: cards %d row %d column %d list %d\n", label.c_str(), int(cards->getCopyButtons().size()),
+                    cards->getSelectedRow(), cards->getSelectedColumn(), cards->getSelectedList());
+    } else {
+        std::printf("%s: focus %d\n", label.c_str(), currentFocusedObj ? int(currentFocusedObj->getKind()) : -1);
+    }
+    std::fflush(stdout);
+}
+
+void printLead(const std::string& label)
+{
+    const RoleRecord* lead = gameData.role(0);
+    if (!lead) {
+        std::printf("%s: no lead\n", label.c_str());
+        return;
+    }
+    const std::string name(lead->textOf(RoleField::Name, kRoleNameBytes));
+    std::printf("%s: lead %s sex %d figure %d life %d attack %d talent %d surname %d\n", label.c_str(),
+                gbkToUtf8Escaped(name.c_str()).c_str(), (*lead)[RoleField::Sex], (*lead)[RoleField::Figure],
+                (*lead)[RoleField::Life], (*lead)[RoleField::Attack], (*lead)[RoleField::Talent],
+                word(StateWord::surnameLength));
     std::fflush(stdout);
 }
 
@@ -218,10 +332,24 @@ void takeShot(const std::string& name)
     std::remove(xwd.c_str());
 }
 
-// Ends every loop: the script is over.
+// Ends every loop: the script is over.  In the --title mode the program's
+// entry goes on to its shutdown, which ends the process: the outcome is
+// printed here, and a stuck run ends at once with status 1.
 void finish()
 {
-    gameQuitting = true;
+    if (!titleMode) {
+        gameQuitting = true;
+        return;
+    }
+    static bool finished = false;
+    if (finished)
+        return;
+    finished = true;
+    std::printf(stuck ? "stuck\n" : "done\n");
+    std::fflush(stdout);
+    if (stuck)
+        _exit(1);
+    raise(SIGTERM);
 }
 
 void printEventResult()
@@ -290,6 +418,7 @@ int32_t driveTick(CObjTimer*, uint32_t)
         if (!stepStarted) {
             stepStarted = true;
             stepStart = now;
+            tapsGiven = 0;
             if (step.kind == "hold")
                 press(step.key);
         }
@@ -315,10 +444,39 @@ int32_t driveTick(CObjTimer*, uint32_t)
         } else if (step.kind == "tap") {
             press(step.key);
             release(step.key);
+        } else if (step.kind == "taps") {
+            if (!conditionHolds(step.argument)) {
+                if (elapsed > kConditionLimitMs) {
+                    std::printf("stuck: %s never came\n", step.argument.c_str());
+                    stuck = true;
+                    finish();
+                    return 1;
+                }
+                if (elapsed / kTapIntervalMs != tapsGiven) {
+                    tapsGiven = elapsed / kTapIntervalMs;
+                    press(step.key);
+                    release(step.key);
+                }
+                done = false;
+            }
         } else if (step.kind == "wait") {
-            done = elapsed >= uint32_t(std::atoi(step.argument.c_str()));
+            if (step.argument.find('=') == std::string::npos) {
+                done = elapsed >= uint32_t(std::atoi(step.argument.c_str()));
+            } else if (!conditionHolds(step.argument)) {
+                if (elapsed > kConditionLimitMs) {
+                    std::printf("stuck: %s never came\n", step.argument.c_str());
+                    stuck = true;
+                    finish();
+                    return 1;
+                }
+                done = false;
+            }
         } else if (step.kind == "print") {
             printCheckpoint(step.argument);
+        } else if (step.kind == "screen") {
+            printScreen(step.argument);
+        } else if (step.kind == "lead") {
+            printLead(step.argument);
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else {
@@ -336,13 +494,43 @@ int32_t driveTick(CObjTimer*, uint32_t)
     return 1;
 }
 
+// Writes the profile of "U:B:ROLE@D,ROLE@D..." with the game's writer.
+bool writeProfile(const std::string& spec)
+{
+    int unlocked = 0;
+    int best = 0;
+    int used = 0;
+    if (std::sscanf(spec.c_str(), "%d:%d:%n", &unlocked, &best, &used) < 2 || used == 0)
+        return false;
+    setCycleProfileDefaults();
+    gameData.unlockedPlaythroughs = unlocked;
+    for (int cycle = 0; cycle + 1 < unlocked && size_t(cycle) < gameData.CycleBestDifficulty.size(); ++cycle)
+        gameData.CycleBestDifficulty[size_t(cycle)] = uint32_t(best);
+    const char* at = spec.c_str() + used;
+    int role = 0;
+    int difficulty = 0;
+    while (std::sscanf(at, "%d@%d%n", &role, &difficulty, &used) == 2) {
+        if (difficulty < 1 || size_t(difficulty) > gameData.DifficultyMetRoles.size())
+            return false;
+        gameData.DifficultyMetRoles[size_t(difficulty - 1)].insert(int16_t(role));
+        at += used;
+        if (*at == ',')
+            ++at;
+    }
+    const bool written = *at == '\0' && writeCycleProfile() == 0;
+    setCycleProfileDefaults();
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
-                             "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n");
+                             "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
+                             "       map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--keys STEP...] "
+                             "[--shots DIR]\n");
         return 2;
     }
     int slot = 0;
@@ -362,6 +550,14 @@ int main(int argc, char** argv)
             eventToRun = std::atoi(argv[++i]);
         } else if (word == "--xwd") {
             useXwd = true;
+        } else if (word == "--title") {
+            titleMode = true;
+        } else if (word == "--seed" && i + 1 < argc) {
+            seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
+        } else if (word == "--profile" && i + 1 < argc) {
+            profileSpec = argv[++i];
+        } else if (word == "--text" && i + 1 < argc) {
+            textAnswers.push_back(argv[++i]);
         } else if (word == "--keys") {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
                 keyWords.push_back(argv[++i]);
@@ -379,6 +575,26 @@ int main(int argc, char** argv)
     if (chdir(argv[1]) != 0) {
         std::fprintf(stderr, "map_run: cannot enter %s\n", argv[1]);
         return 2;
+    }
+    if (titleMode) {
+        setInputTextHook([](const std::string& prompt, const std::string&) -> std::optional<std::string> {
+            if (textAnswers.empty()) {
+                std::printf("text: %s cancelled\n", prompt.c_str());
+                return std::nullopt;
+            }
+            std::string answer = textAnswers.front();
+            textAnswers.pop_front();
+            std::printf("text: %s %s\n", prompt.c_str(), answer.c_str());
+            return answer;
+        });
+        if (!profileSpec.empty() && !writeProfile(profileSpec)) {
+            std::fprintf(stderr, "map_run: the profile %s cannot be written\n", profileSpec.c_str());
+            return 2;
+        }
+        setPlatformClock(&fakeClock);
+        setPlatformInput(&fakeInput);
+        // The program's entry, as its own main calls it: it never returns.
+        gameMain(1, argv);
     }
     programArgc = argc;
     programArgv = argv;
