@@ -3,6 +3,7 @@
 #include "files/file_services.h"
 
 #include "support/archive_entries.h"
+#include "support/le_bytes.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -12,14 +13,6 @@
 #include <optional>
 
 namespace {
-
-std::string le32(uint32_t value)
-{
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = char(value >> (8 * i));
-    return out;
-}
 
 const std::string kMagic = "Brevalund\xD1\xB9\xCB\xF5\xCE\xC4\xB5\xB5";
 

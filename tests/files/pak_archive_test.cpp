@@ -2,6 +2,7 @@
 #include "files/file_services.h"
 #include "base/zyr_exception.h"
 
+#include "support/le_bytes.h"
 #include "support/pak_builder.h"
 #include "support/temp_dir.h"
 
@@ -11,14 +12,6 @@
 #include <optional>
 
 namespace {
-
-std::string le32(uint32_t value)
-{
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = char(value >> (8 * i));
-    return out;
-}
 
 // Reads a packed file and returns its bytes, or nothing when readFile fails.
 std::optional<std::string> packed(CPakArchive& packs, const char* path)
@@ -36,7 +29,7 @@ std::optional<std::string> packed(CPakArchive& packs, const char* path)
 // Runs `action` with the log captured; expects it to throw a ZYR_Exception
 // with this number and message.
 template <typename Action>
-void expectFailure(Action action, int number, const std::string& message)
+void expectPakFailure(Action action, int number, const std::string& message)
 {
     int gotNumber = 0;
     std::string gotMessage = "(no exception)";
@@ -246,14 +239,14 @@ TEST_F(PakArchiveTest, OpeningFailuresThrowWithTheirNumbersAndTexts)
             CPakArchive packs(list.c_str());
             EXPECT_EQ(packed(packs, "a.txt"), "abc");
         } else {
-            expectFailure([&] { CPakArchive packs(list.c_str()); }, c.number, expected);
+            expectPakFailure([&] { CPakArchive packs(list.c_str()); }, c.number, expected);
         }
     }
 
-    expectFailure([&] { CPakArchive packs(dir.file("missing.txt").c_str()); }, ERR_OPEN,
+    expectPakFailure([&] { CPakArchive packs(dir.file("missing.txt").c_str()); }, ERR_OPEN,
                   "Open " + dir.file("missing.txt") + " error!");
     std::string list = makeList(dir.file("missing.pak"));
-    expectFailure([&] { CPakArchive packs(list.c_str()); }, ERR_OPEN, "Open " + dir.file("missing.pak") + " error!");
+    expectPakFailure([&] { CPakArchive packs(list.c_str()); }, ERR_OPEN, "Open " + dir.file("missing.pak") + " error!");
     // A token longer than 999 bytes is refused, not cut or overrun.
     std::string longToken(1200, 'p');
     list = makeList(longToken);

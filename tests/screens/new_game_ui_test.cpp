@@ -1,5 +1,6 @@
 #include "screens/new_game_ui.h"
 
+#include "screens/key_shorthands.h"
 #include "screens/screens_fixture.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int R = KEYSYM_RETURN, E = KEYSYM_ESCAPE, U = KEYSYM_UP, D = KEYSYM_DOWN, RT = KEYSYM_RIGHT,
-              LT = KEYSYM_LEFT;
 
 // The screen, recording the page and selection after every key it handles.
 class ProbedScreen : public CObjNewGameUI {

@@ -1,5 +1,6 @@
 #include "screens/role_card.h"
 
+#include "screens/key_shorthands.h"
 #include "screens/screens_fixture.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int R = KEYSYM_RETURN, E = KEYSYM_ESCAPE, U = KEYSYM_UP, D = KEYSYM_DOWN, RT = KEYSYM_RIGHT,
-              LT = KEYSYM_LEFT;
 
 // The browser, recording the selection (card index, list) and scroll offset after every key.
 class ProbedBrowser : public CObjRoleCard {

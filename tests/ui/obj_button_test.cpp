@@ -2,6 +2,8 @@
 // colour styles, how a button paints its caption, and the tooltip.
 #include "support/widget_fixture.h"
 
+#include "graphics/surface_fixture.h"
+
 #include "graphics/rich_text.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
@@ -20,11 +22,6 @@ namespace {
 
 using ButtonTest = WidgetTest;
 using SurfacePtr = std::unique_ptr<CGraphInterface>;
-
-std::array<int, 4> rgba(const ZYR_COLOR& c)
-{
-    return {c.red, c.green, c.blue, c.alpha};
-}
 
 SurfacePtr blankScreen()
 {

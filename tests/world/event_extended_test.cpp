@@ -15,12 +15,6 @@
 
 namespace {
 
-// Instruction 50 with sub-instruction p1 and p2 .. p7.
-Words ext(int16_t p1, int16_t p2 = 0, int16_t p3 = 0, int16_t p4 = 0, int16_t p5 = 0, int16_t p6 = 0, int16_t p7 = 0)
-{
-    return {50, p1, p2, p3, p4, p5, p6, p7};
-}
-
 int16_t& x(int i)
 {
     return eventVariables[i];

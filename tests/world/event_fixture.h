@@ -34,6 +34,13 @@ inline Words operator+(Words a, const Words& b)
     return a;
 }
 
+// Instruction 50 with sub-instruction p1 and p2 .. p7.
+inline Words ext(int16_t p1, int16_t p2 = 0, int16_t p3 = 0, int16_t p4 = 0, int16_t p5 = 0, int16_t p6 = 0,
+                 int16_t p7 = 0)
+{
+    return {50, p1, p2, p3, p4, p5, p6, p7};
+}
+
 // The trace line of an instruction.
 inline std::string trace(int opcode, const Words& parameters)
 {

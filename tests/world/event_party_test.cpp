@@ -1,6 +1,7 @@
 // Joining and leaving, learning, items carried by roles, tasks, forging and
 // the end of a playthrough.
 #include "event_fixture.h"
+#include "rules_fixture.h"
 
 #include "platform/desktop.h"
 #include "world/bag.h"
@@ -13,11 +14,6 @@
 #include <iterator>
 
 namespace {
-
-std::string colour(int c)
-{
-    return std::string{char(27), char(c)};
-}
 
 class PartyTest : public EventTest {
 protected:

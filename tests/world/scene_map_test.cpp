@@ -33,13 +33,6 @@ constexpr int kEventPic = 3;     // 20 x 10, event colour
 constexpr int kOtherPic = 4;     // 36 x 18, other colour
 constexpr int kPictureCount = 12;
 
-// Instruction 50 with sub-instruction p1 and p2 .. p7.
-Words ext(int16_t p1, int16_t p2 = 0, int16_t p3 = 0, int16_t p4 = 0, int16_t p5 = 0, int16_t p6 = 0,
-          int16_t p7 = 0)
-{
-    return {50, p1, p2, p3, p4, p5, p6, p7};
-}
-
 // Event scripts: 10 sets variable 10 to 1, 11 sets variable 11 to 1, 12 is
 // an exit door to scene 7 (30, 31), 13 is a door whose marker words differ.
 const std::map<int, Words> kScripts = {

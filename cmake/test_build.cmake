@@ -1,0 +1,42 @@
+# What makes the sanitizer build of the test command (scripts/test) quicker
+# without changing what it builds or runs.
+#
+# The linker: lld links the large sanitizer programs in about half the CPU time
+# of the default linker (Debian package lld, scripts/setup --tests); without it
+# the default linker links them all the same.
+if(MIREL_SANITIZE AND NOT MIREL_FUZZ)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld MIREL_HAVE_LLD)
+  if(MIREL_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# Unity builds for the test build (scripts/test turns MIREL_UNITY_BUILD on).
+# Under the sanitizers most of a test file's compile time goes into the
+# GoogleTest and GoogleMock headers and the standard library; compiled in
+# batches of a few files each, a program parses them once per batch.  Plain
+# builds keep one object per file, so that a change recompiles one file and a
+# missing include still shows.
+#
+# Files compiled together share their anonymous namespaces: helpers of the same
+# name in two files of one program must be renamed or shared through a header.
+# A file with source-level compile definitions (the fuzz entries renamed for
+# the test programs) is compiled on its own, as CMake does with such files.
+option(MIREL_UNITY_BUILD "Compile the test programs in batches of files (unity builds)" OFF)
+set(MIREL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
+
+# mirel_unity_build(<target>...): batches for these targets where unity builds are on.
+function(mirel_unity_build)
+  if(NOT MIREL_UNITY_BUILD)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MIREL_UNITY_BATCH_SIZE})
+    # A fixture class of an anonymous namespace is a test's base class: in a
+    # batch its file is an included one, where GCC warns about that.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endforeach()
+endfunction()
