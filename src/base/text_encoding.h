@@ -65,9 +65,14 @@ std::string big5PairToTraditionalUtf8(const std::string& utf8);
 void toUnicodeText(const char* source, uint16_t* destination, size_t capacityBytes);
 
 // Opens the traditional-to-simplified and simplified-to-traditional converters
-// (start-up does this through initPlatform); logs one warning when they cannot
-// be opened.  Returns whether both are open.
+// and the Big5 pair (start-up does this through initPlatform); logs one
+// warning when they cannot be opened.  Returns whether all are open.
 bool openChineseConverters();
+// Starts reading the converters' dictionaries on another thread, for the next
+// openChineseConverters to take up: the dictionaries take a while to read, and
+// start-up has other work meanwhile.  Nothing is open, and nothing is logged,
+// before openChineseConverters.
+void startOpeningChineseConverters();
 // Closes whichever converter is open.
 void closeChineseConverters();
 // Maps an older converter name ("zht2zhs.ini", "zhs2zht.ini") to the
