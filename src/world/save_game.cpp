@@ -458,6 +458,7 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
     }
 
     rebuildEntranceLayer();
+    prefaultBuffer(game.SceneEventTable, kSceneEventTableBytes);
     memcpy(game.SceneEventTable, loaded.sceneEvents, kSceneEventTableBytes);
     unscrambleSceneLayers(loaded.sceneLayers, loaded.sceneLayerBytes, reinterpret_cast<uint8_t*>(game.SceneLayerTable),
                           kSceneLayerTableBytes);
