@@ -4,14 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <future>
 #include <iconv.h>
 #include <opencc/Config.hpp>
 #include <opencc/Converter.hpp>
 #include <opencc/Exception.hpp>
 #include <opencc/opencc.h>
 #include <string>
-#include <system_error>
 #include <vector>
 
 int Language;
@@ -72,9 +70,6 @@ ConverterSet openConverters(const ConverterSet& open)
     set.simplifiedToBig5 = openOne(open.simplifiedToBig5, kSimplifiedToBig5Config);
     return set;
 }
-
-// Converters being opened on another thread (startOpeningChineseConverters).
-std::future<ConverterSet> convertersBeingOpened;
 
 // Runs OpenCC over UTF-8 text as its C interface does: the text up to its
 // first NUL within `length`, the result up to its first NUL.  False when the
@@ -164,27 +159,13 @@ const char* chineseConverterConfig(const char* name)
     return name;
 }
 
-void startOpeningChineseConverters()
-{
-    if (convertersBeingOpened.valid())
-        return;
-    const ConverterSet open{toSimplified, toTraditional, big5ToSimplified, simplifiedToBig5, {}, {}};
-    try {
-        convertersBeingOpened = std::async(std::launch::async, openConverters, open);
-    } catch (std::system_error&) {
-        // No thread: openChineseConverters opens them itself.
-    }
-}
-
 bool openChineseConverters()
 {
-    const ConverterSet open{toSimplified, toTraditional, big5ToSimplified, simplifiedToBig5, {}, {}};
-    ConverterSet set = convertersBeingOpened.valid() ? convertersBeingOpened.get() : openConverters(open);
-    // Those opened meanwhile on this thread stay.
-    toSimplified = toSimplified ? toSimplified : set.toSimplified;
-    toTraditional = toTraditional ? toTraditional : set.toTraditional;
-    big5ToSimplified = big5ToSimplified ? big5ToSimplified : set.big5ToSimplified;
-    simplifiedToBig5 = simplifiedToBig5 ? simplifiedToBig5 : set.simplifiedToBig5;
+    const ConverterSet set = openConverters({toSimplified, toTraditional, big5ToSimplified, simplifiedToBig5, {}, {}});
+    toSimplified = set.toSimplified;
+    toTraditional = set.toTraditional;
+    big5ToSimplified = set.big5ToSimplified;
+    simplifiedToBig5 = set.simplifiedToBig5;
     if (!set.failedName.empty() && !warnedMissingConverter) {
         warnedMissingConverter = true;
         writeLog("Warning: cannot open the Chinese converter %s (%s); texts keep their characters.\n",
@@ -195,8 +176,6 @@ bool openChineseConverters()
 
 void closeChineseConverters()
 {
-    if (convertersBeingOpened.valid())
-        convertersBeingOpened.get();
     toSimplified = nullptr;
     toTraditional = nullptr;
     big5ToSimplified = nullptr;

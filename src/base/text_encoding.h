@@ -68,11 +68,6 @@ void toUnicodeText(const char* source, uint16_t* destination, size_t capacityByt
 // and the Big5 pair (start-up does this through initPlatform); logs one
 // warning when they cannot be opened.  Returns whether all are open.
 bool openChineseConverters();
-// Starts reading the converters' dictionaries on another thread, for the next
-// openChineseConverters to take up: the dictionaries take a while to read, and
-// start-up has other work meanwhile.  Nothing is open, and nothing is logged,
-// before openChineseConverters.
-void startOpeningChineseConverters();
 // Closes whichever converter is open.
 void closeChineseConverters();
 // Maps an older converter name ("zht2zhs.ini", "zhs2zht.ini") to the

@@ -2,7 +2,6 @@
 
 #include "base/log.h"
 #include "base/product.h"
-#include "base/text_encoding.h"
 #include "base/zyr_exception.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
@@ -89,9 +88,6 @@ void initGame()
     // The lower layers' hooks first: a program that starts the game without
     // gameMain (the test runners) gets them as well.
     installEngineHooks();
-    // The platform's set-up opens the Chinese converters; their dictionaries
-    // are read meanwhile.
-    startOpeningChineseConverters();
 
     // 1, 2: random seed and the start time of the log.
     time_t now = time(nullptr);

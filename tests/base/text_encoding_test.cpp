@@ -186,26 +186,6 @@ TEST_F(ChineseConversion, TheBig5PairOnUtf8KeepsEveryCharacter)
     EXPECT_EQ(big5PairToTraditionalUtf8(utf8(u8"简体")), utf8(u8"简体"));
 }
 
-TEST(TextEncoding, ConvertersReadOnAnotherThreadConvertTheSame)
-{
-    closeChineseConverters();
-    startOpeningChineseConverters();
-    startOpeningChineseConverters(); // a second start waits for the same reading
-    ASSERT_TRUE(openChineseConverters());
-    EXPECT_EQ(convertInto(toTraditionalGbk, kSimplifiedGbk, 2 * kSimplifiedGbk.size() + 1), kTraditionalGbk);
-    EXPECT_EQ(convertInto(big5ToSimplifiedGbk, kTraditionalBig5, 2 * kTraditionalBig5.size() + 1),
-              kSimplifiedGbk);
-    EXPECT_EQ(big5PairToTraditionalUtf8(utf8(u8"为着简体")), utf8(u8"為著簡體"));
-
-    // Closed while they are still being read: none is open afterwards.
-    closeChineseConverters();
-    startOpeningChineseConverters();
-    closeChineseConverters();
-    EXPECT_EQ(convertInto(toTraditionalGbk, kSimplifiedGbk, 32), kSimplifiedGbk);
-    ASSERT_TRUE(openChineseConverters());
-    closeChineseConverters();
-}
-
 TEST_F(ChineseConversion, SmallDestinationKeepsWholeCharacters)
 {
     EXPECT_EQ(convertInto(toTraditionalGbk, kSimplifiedGbk, 5), kTraditionalGbk.substr(0, 4));
