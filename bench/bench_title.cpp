@@ -1,9 +1,14 @@
 // From process start to the title menu running its loop on the demo data,
 // and the resident memory at that moment, beside a bare SDL start (video and
 // timer, the 640 x 480 window, the fonts library) measured the same way.
-// Each sample is a child process; the time is taken by the parent from
-// before the fork to the child's report.  The demo folder is MIREL_DEMO_DATA
-// or the build's "demo" (cmake --build <build> --target demo).
+// Each sample is a new process: for the title this program started again
+// with a child argument, so that loading the libraries and the program's
+// static data counts as it does when a player starts the game, and no page is
+// shared with the benchmark's own process; for the bare start a program that
+// links SDL only (support/bare_sdl_start.cpp).  The time is taken by the
+// parent from before the fork to the child's report on file descriptor 3.
+// The demo folder is MIREL_DEMO_DATA or the build's "demo" (cmake --build
+// <build> --target demo).
 #include "game/startup.h"
 #include "screens/start_menu.h"
 #include "script/script_bridge.h"
@@ -13,23 +18,24 @@
 #include "world/save_game.h"
 
 #include <SDL/SDL.h>
-#include <SDL/SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+constexpr const char* kTitleChildArgument = "--title-child";
+constexpr int kReportFd = 3;
+
 struct Report {
     long residentBytes = 0;
 };
-
-int reportFd = -1;
 
 long residentBytes()
 {
@@ -46,7 +52,7 @@ long residentBytes()
 [[noreturn]] void report()
 {
     Report r{residentBytes()};
-    if (write(reportFd, &r, sizeof r) != ssize_t(sizeof r))
+    if (write(kReportFd, &r, sizeof r) != ssize_t(sizeof r))
         _exit(3);
     _exit(0);
 }
@@ -83,14 +89,6 @@ int32_t reportWhenTheMenuRuns(CObjTimer*, uint32_t)
     _exit(4);
 }
 
-[[noreturn]] void bareSdlChild()
-{
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0 || !SDL_SetVideoMode(640, 480, 32, SDL_SWSURFACE) ||
-        TTF_Init() != 0)
-        _exit(2);
-    report();
-}
-
 double now()
 {
     timespec t{};
@@ -99,7 +97,7 @@ double now()
 }
 
 // One sample: seconds from the fork to the report, and the report.
-bool sample(void (*child)(), double& seconds, Report& got)
+bool sample(char* const argv[], double& seconds, Report& got)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -108,8 +106,12 @@ bool sample(void (*child)(), double& seconds, Report& got)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        reportFd = fds[1];
-        child();
+        if (fds[1] != kReportFd) {
+            dup2(fds[1], kReportFd);
+            close(fds[1]);
+        }
+        execv(argv[0], argv);
+        _exit(5);
     }
     close(fds[1]);
     const ssize_t n = read(fds[0], &got, sizeof got);
@@ -120,7 +122,7 @@ bool sample(void (*child)(), double& seconds, Report& got)
     return n == ssize_t(sizeof got);
 }
 
-void run(benchmark::State& state, void (*child)())
+void run(benchmark::State& state, char* const argv[])
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -128,7 +130,7 @@ void run(benchmark::State& state, void (*child)())
     for (auto _ : state) {
         double seconds = 0;
         Report r;
-        if (!sample(child, seconds, r)) {
+        if (!sample(argv, seconds, r)) {
             state.SkipWithError("the child ended without its report (is the demo data built?)");
             return;
         }
@@ -140,14 +142,28 @@ void run(benchmark::State& state, void (*child)())
 
 void BM_StartToTitleMenu(benchmark::State& state)
 {
-    run(state, titleChild);
+    char* const argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(kTitleChildArgument), nullptr};
+    run(state, argv);
 }
 BENCHMARK(BM_StartToTitleMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BareSdlStart(benchmark::State& state)
 {
-    run(state, bareSdlChild);
+    char* const argv[] = {const_cast<char*>(MIREL_BARE_SDL_START), nullptr};
+    run(state, argv);
 }
 BENCHMARK(BM_BareSdlStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && strcmp(argv[1], kTitleChildArgument) == 0)
+        titleChild();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

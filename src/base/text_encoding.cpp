@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <opencc/Config.hpp>
+#include <opencc/Converter.hpp>
+#include <opencc/Exception.hpp>
 #include <opencc/opencc.h>
 #include <string>
 #include <vector>
@@ -13,38 +16,85 @@ int Language;
 
 namespace {
 
-const opencc_t kNoConverter = reinterpret_cast<opencc_t>(-1);
+// An open OpenCC converter, or null.
+using Converter = opencc::ConverterPtr;
 
 // "zht2zhs.ini": traditional to simplified; "zhs2zht.ini": simplified to traditional.
-opencc_t toSimplified = kNoConverter;
-opencc_t toTraditional = kNoConverter;
+Converter toSimplified;
+Converter toTraditional;
 // The Big5 pair (save-game text fields, talk texts) converts with the Taiwan
 // standard forms, the ones Big5 holds: the general traditional forms include
 // characters Big5 lacks (为 would become 爲), and a field converted to Big5
 // would be cut at the first of them.
-opencc_t big5ToSimplified = kNoConverter;
-opencc_t simplifiedToBig5 = kNoConverter;
+Converter big5ToSimplified;
+Converter simplifiedToBig5;
 constexpr const char* kBig5ToSimplifiedConfig = "tw2s.json";
 constexpr const char* kSimplifiedToBig5Config = "s2tw.json";
 
 // Warned about converters that cannot be opened (once per run).
 bool warnedMissingConverter = false;
 
-opencc_t openConverter(const char* name)
+// The four converters in their opening order, and why the first that could
+// not be opened failed.
+struct ConverterSet {
+    Converter toSimplified, toTraditional, big5ToSimplified, simplifiedToBig5;
+    std::string failedName;
+    std::string failure;
+};
+
+// Opens the converters that `open` does not hold yet.  One configuration
+// object opens them all, so that a dictionary two of them use (the
+// simplified-to-traditional phrases are the largest) is read once.
+ConverterSet openConverters(const ConverterSet& open)
 {
-    opencc_t converter = opencc_open(chineseConverterConfig(name));
-    if (converter == kNoConverter && !warnedMissingConverter) {
-        warnedMissingConverter = true;
-        writeLog("Warning: cannot open the Chinese converter %s (%s); texts keep their characters.\n",
-                 chineseConverterConfig(name), opencc_error());
+    ConverterSet set;
+    opencc::Config config;
+    auto openOne = [&](const Converter& have, const char* name) -> Converter {
+        if (have)
+            return have;
+        const char* file = chineseConverterConfig(name);
+        try {
+            return config.NewFromFile(file);
+        } catch (opencc::Exception& e) {
+            if (set.failedName.empty())
+                set.failedName = file, set.failure = e.what();
+        } catch (std::exception& e) {
+            if (set.failedName.empty())
+                set.failedName = file, set.failure = e.what();
+        }
+        return nullptr;
+    };
+    set.toSimplified = openOne(open.toSimplified, "zht2zhs.ini");
+    set.toTraditional = openOne(open.toTraditional, "zhs2zht.ini");
+    set.big5ToSimplified = openOne(open.big5ToSimplified, kBig5ToSimplifiedConfig);
+    set.simplifiedToBig5 = openOne(open.simplifiedToBig5, kSimplifiedToBig5Config);
+    return set;
+}
+
+// Runs OpenCC over UTF-8 text as its C interface does: the text up to its
+// first NUL within `length`, the result up to its first NUL.  False when the
+// converter is not open or the conversion fails.
+bool runConverter(const Converter& converter, const char* text, size_t length, std::string& result)
+{
+    if (!converter)
+        return false;
+    try {
+        std::string input(length, '\0');
+        strncpy(input.data(), text, length);
+        result = converter->Convert(input);
+    } catch (opencc::Exception&) {
+        return false;
+    } catch (std::exception&) {
+        return false;
     }
-    return converter;
+    result.resize(strlen(result.c_str()));
+    return true;
 }
 
 // Source encoding -> UTF-8 -> characters converted -> target encoding.  When
 // the character conversion is unavailable or fails, the UTF-8 text goes on
 // unchanged, so the result keeps the source's characters instead of being empty.
-void convertChinese(const char* from, opencc_t converter, const char* to, const char* source,
+void convertChinese(const char* from, const Converter& converter, const char* to, const char* source,
                     char* destination, size_t capacity)
 {
     if (!destination || capacity == 0)
@@ -56,14 +106,10 @@ void convertChinese(const char* from, opencc_t converter, const char* to, const 
     std::vector<char> scratch(4 * length + 1);
     convertEncoding(from, "utf8", source, length, scratch.data(), scratch.size());
     const char* text = scratch.data();
-    char* converted = nullptr;
-    if (converter != kNoConverter)
-        converted = opencc_convert_utf8(converter, text, strlen(text));
-    if (converted)
-        text = converted;
+    std::string converted;
+    if (runConverter(converter, text, strlen(text), converted))
+        text = converted.c_str();
     convertEncoding("utf8", to, text, strlen(text), destination, capacity);
-    if (converted)
-        opencc_convert_utf8_free(converted);
 }
 
 // The iconv converters, opened on first use and kept (per thread): opening one
@@ -115,32 +161,25 @@ const char* chineseConverterConfig(const char* name)
 
 bool openChineseConverters()
 {
-    if (toSimplified == kNoConverter)
-        toSimplified = openConverter("zht2zhs.ini");
-    if (toTraditional == kNoConverter)
-        toTraditional = openConverter("zhs2zht.ini");
-    if (big5ToSimplified == kNoConverter)
-        big5ToSimplified = openConverter(kBig5ToSimplifiedConfig);
-    if (simplifiedToBig5 == kNoConverter)
-        simplifiedToBig5 = openConverter(kSimplifiedToBig5Config);
-    return toSimplified != kNoConverter && toTraditional != kNoConverter && big5ToSimplified != kNoConverter &&
-           simplifiedToBig5 != kNoConverter;
+    const ConverterSet set = openConverters({toSimplified, toTraditional, big5ToSimplified, simplifiedToBig5, {}, {}});
+    toSimplified = set.toSimplified;
+    toTraditional = set.toTraditional;
+    big5ToSimplified = set.big5ToSimplified;
+    simplifiedToBig5 = set.simplifiedToBig5;
+    if (!set.failedName.empty() && !warnedMissingConverter) {
+        warnedMissingConverter = true;
+        writeLog("Warning: cannot open the Chinese converter %s (%s); texts keep their characters.\n",
+                 set.failedName.c_str(), set.failure.c_str());
+    }
+    return toSimplified && toTraditional && big5ToSimplified && simplifiedToBig5;
 }
 
 void closeChineseConverters()
 {
-    if (toSimplified != kNoConverter)
-        opencc_close(toSimplified);
-    if (toTraditional != kNoConverter)
-        opencc_close(toTraditional);
-    if (big5ToSimplified != kNoConverter)
-        opencc_close(big5ToSimplified);
-    if (simplifiedToBig5 != kNoConverter)
-        opencc_close(simplifiedToBig5);
-    toSimplified = kNoConverter;
-    toTraditional = kNoConverter;
-    big5ToSimplified = kNoConverter;
-    simplifiedToBig5 = kNoConverter;
+    toSimplified = nullptr;
+    toTraditional = nullptr;
+    big5ToSimplified = nullptr;
+    simplifiedToBig5 = nullptr;
 }
 
 size_t convertEncoding(const char* from, const char* to, const char* source, size_t length,
@@ -220,14 +259,8 @@ std::string gbkToUtf8Escaped(const char* source)
 
 std::string toTraditionalUtf8(const std::string& utf8)
 {
-    if (toTraditional == kNoConverter)
-        return utf8;
-    char* converted = opencc_convert_utf8(toTraditional, utf8.c_str(), utf8.size());
-    if (!converted)
-        return utf8;
-    std::string out = converted;
-    opencc_convert_utf8_free(converted);
-    return out;
+    std::string out;
+    return runConverter(toTraditional, utf8.c_str(), utf8.size(), out) ? out : utf8;
 }
 
 void toSimplifiedGbk(const char* source, char* destination, size_t capacity)
@@ -252,15 +285,11 @@ void big5ToSimplifiedGbk(const char* source, char* destination, size_t capacity)
 
 namespace {
 
-std::string convertUtf8(opencc_t converter, const std::string& utf8)
+std::string convertUtf8(const Converter& converter, const std::string& utf8)
 {
-    if (converter == kNoConverter || utf8.empty())
+    std::string result;
+    if (utf8.empty() || !runConverter(converter, utf8.data(), utf8.size(), result))
         return utf8;
-    char* converted = opencc_convert_utf8(converter, utf8.data(), utf8.size());
-    if (!converted)
-        return utf8;
-    std::string result = converted;
-    opencc_convert_utf8_free(converted);
     return result;
 }
 
@@ -296,13 +325,9 @@ void toUnicodeText(const char* source, uint16_t* destination, size_t capacityByt
         // One character: a 4-byte scratch holds exactly one 3-byte UTF-8 character.
         char scratch[4];
         convertEncoding("gbk", "utf8", source, length, scratch, sizeof scratch);
-        char* converted = nullptr;
-        if (toTraditional != kNoConverter)
-            converted = opencc_convert_utf8(toTraditional, scratch, strlen(scratch));
-        const char* text = converted ? converted : scratch;
+        std::string converted;
+        const char* text = runConverter(toTraditional, scratch, strlen(scratch), converted) ? converted.c_str() : scratch;
         convertEncoding("utf8", "unicode", text, strlen(text), bytes, capacityBytes - 1);
-        if (converted)
-            opencc_convert_utf8_free(converted);
         return;
     }
     convertEncoding("gbk", "unicode", source, length, bytes, capacityBytes - 1);

@@ -65,8 +65,8 @@ std::string big5PairToTraditionalUtf8(const std::string& utf8);
 void toUnicodeText(const char* source, uint16_t* destination, size_t capacityBytes);
 
 // Opens the traditional-to-simplified and simplified-to-traditional converters
-// (start-up does this through initPlatform); logs one warning when they cannot
-// be opened.  Returns whether both are open.
+// and the Big5 pair (start-up does this through initPlatform); logs one
+// warning when they cannot be opened.  Returns whether all are open.
 bool openChineseConverters();
 // Closes whichever converter is open.
 void closeChineseConverters();

@@ -435,6 +435,7 @@ int32_t CFileCompress::loadArchive(const char* path)
     uint8_t* block = nullptr;
     if (compressed) {
         storage.reset(new char[size_t(dataLength) + 1]);
+        prefaultBuffer(storage.get(), size_t(dataLength));
         block = reinterpret_cast<uint8_t*>(storage.get());
         int32_t got = lzmaUncompressBuffer(reader.here(), reader.remaining(), block, size_t(dataLength));
         if (got != int32_t(dataLength)) {

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -45,6 +48,7 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const Re
     }
     size_t size = size_t(info.st_size);
     char* data = new char[size + 1];
+    prefaultBuffer(data, size);
     size_t got = 0;
     if (readSoFar) {
         while (got < size) {
@@ -110,6 +114,7 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const Re
         return 1;
     }
     buffer = new char[size_t(packedSize) + 1];
+    prefaultBuffer(buffer, packedSize);
     if (packedSize > 0)
         memcpy(buffer, packed, packedSize);
     buffer[packedSize] = 0;
@@ -120,6 +125,23 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const Re
     if (length)
         *length = int32_t(packedSize);
     return 0;
+}
+
+void prefaultBuffer(void* buffer, size_t length)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kSmallest = 256 * 1024;
+    if (!buffer || length < kSmallest)
+        return;
+    const uintptr_t pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(buffer) + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end = (uintptr_t(buffer) + length) & ~(pageSize - 1);
+    if (first < end)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE); // a hint: failure changes nothing
+#else
+    (void)buffer;
+    (void)length;
+#endif
 }
 
 int32_t getFileSize(const char* path)

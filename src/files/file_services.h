@@ -23,6 +23,12 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length = nullptr
 using ReadProgress = std::function<void(char* buffer, size_t readSoFar)>;
 int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const ReadProgress& readSoFar);
 
+// Has the system map the pages of a new buffer that is about to be written
+// whole, in one request instead of one fault per page as the writing reaches
+// them (the faults cost much on some machines, virtual ones in particular).
+// Buffers under 256 KiB, and systems without the request, are left alone.
+void prefaultBuffer(void* buffer, size_t length);
+
 // Size in bytes of a file on disk or in the pack set, -1 when absent.
 int32_t getFileSize(const char* path);
 

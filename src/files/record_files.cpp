@@ -2,6 +2,7 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
+#include "files/file_services.h"
 #include "base/zyr_exception.h"
 
 #include <cstdio>
@@ -166,6 +167,7 @@ uint32_t readFileToBuffer(const char* path, void* buffer, uint32_t limit)
     uint32_t size = sizeOf(file.get(), path);
     if (limit != 0 && size > limit)
         size = limit;
+    prefaultBuffer(buffer, size);
     return uint32_t(fread(buffer, 1, size, file.get()));
 }
 

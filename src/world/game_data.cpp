@@ -31,16 +31,18 @@ GameData::GameData()
 {
     forumAddress = "https://mirel.example/forum/";
     // The version texts belong to the patch layer, which may not be built yet
-    // while this one is; they start empty there.
-    resetState(false);
+    // while this one is; they start empty there.  The one object has static
+    // storage, zero before this runs: the zero fills are left out, so that the
+    // program does not make its 13 MiB of tables resident only to write zeros.
+    resetState(false, true);
 }
 
 void GameData::reset()
 {
-    resetState(true);
+    resetState(true, false);
 }
 
-void GameData::resetState(bool versionTexts)
+void GameData::resetState(bool versionTexts, bool tablesAreZero)
 {
     freeRecordTables();
     for (IdxGrpPair* pair : {&TalkTexts, &EventScripts, &WorldMapPictures, &ScenePictures,
@@ -75,26 +77,28 @@ void GameData::resetState(bool versionTexts)
     DifficultyMetRoles.clear();
     newerProfileAnswer = 0;
 
-    memset(SuitTable, 0, sizeof SuitTable);
+    if (!tablesAreZero)
+        memset(SuitTable, 0, sizeof SuitTable);
     suitCount = 0;
-    memset(WeaponMatchTable, 0, sizeof WeaponMatchTable);
-    memset(ArtMatchTable, 0, sizeof ArtMatchTable);
     memset(FormationTable, 0xFF, sizeof FormationTable);
-    memset(ComprehendTable, 0, sizeof ComprehendTable);
-    memset(CompanionList, 0, sizeof CompanionList);
     companionCount = 0;
-    memset(HomeCompanionList, 0, sizeof HomeCompanionList);
     homeCompanionCount = 0;
-    memset(LevelUpList, 0, sizeof LevelUpList);
-    memset(EffectList, 0, sizeof EffectList);
-    memset(NewEffectIndex, 0, sizeof NewEffectIndex);
-    memset(NewEffectData, 0, sizeof NewEffectData);
-
-    memset(GamePalette, 0, sizeof GamePalette);
-    memset(WorldMapLayers, 0, sizeof WorldMapLayers);
     std::fill(&EntranceLayer[0][0], &EntranceLayer[0][0] + kWorldMapSize * kWorldMapSize, int16_t(-1));
-    memset(SceneEventTable, 0, sizeof SceneEventTable);
-    memset(SceneLayerTable, 0, sizeof SceneLayerTable);
+    if (!tablesAreZero) {
+        memset(WeaponMatchTable, 0, sizeof WeaponMatchTable);
+        memset(ArtMatchTable, 0, sizeof ArtMatchTable);
+        memset(ComprehendTable, 0, sizeof ComprehendTable);
+        memset(CompanionList, 0, sizeof CompanionList);
+        memset(HomeCompanionList, 0, sizeof HomeCompanionList);
+        memset(LevelUpList, 0, sizeof LevelUpList);
+        memset(EffectList, 0, sizeof EffectList);
+        memset(NewEffectIndex, 0, sizeof NewEffectIndex);
+        memset(NewEffectData, 0, sizeof NewEffectData);
+        memset(GamePalette, 0, sizeof GamePalette);
+        memset(WorldMapLayers, 0, sizeof WorldMapLayers);
+        memset(SceneEventTable, 0, sizeof SceneEventTable);
+        memset(SceneLayerTable, 0, sizeof SceneLayerTable);
+    }
 
     storyCollections = {};
     ArtManualMap.clear();

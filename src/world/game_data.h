@@ -274,7 +274,8 @@ struct GameData {
     SceneRecord* scene(int n) { return SceneTable && n >= 0 && uint32_t(n) < sceneCount ? &SceneTable[n] : nullptr; }
 
 private:
-    void resetState(bool versionTexts);
+    // tablesAreZero: the arrays hold only zeros already (the constructor).
+    void resetState(bool versionTexts, bool tablesAreZero);
 };
 
 extern GameData gameData;

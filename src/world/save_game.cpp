@@ -26,10 +26,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 const char kNewGameArchivePath[] = "resource/mirel_save0.zx";
@@ -367,6 +370,50 @@ void rebuildEntranceLayer()
     }
 }
 
+// Zeroes a range of memory of this program's own (its static data or the
+// heap, never a file's).  The whole pages inside it are handed back to the
+// system, which gives fresh zero pages when they are next used: most of the
+// scene layer table is zero, and zeros written over it would make megabytes of
+// it resident for nothing.
+void zeroRange(uint8_t* begin, size_t size)
+{
+    const uintptr_t pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = uintptr_t(begin), end = start + size;
+    const uintptr_t firstPage = (start + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t endPage = end & ~(pageSize - 1);
+    if (firstPage < endPage && madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_DONTNEED) == 0) {
+        memset(begin, 0, firstPage - start);
+        memset(reinterpret_cast<uint8_t*>(endPage), 0, end - endPage);
+        return;
+    }
+    memset(begin, 0, size);
+}
+
+// The scrambled scene layers (`length` bytes) unscrambled into the table, and
+// the rest of the table zeroed, page by page of the table: pages that come
+// out all zero go to zeroRange.
+void unscrambleSceneLayers(const char* source, size_t length, uint8_t* table, size_t tableBytes)
+{
+    const size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<uint8_t> page(pageSize);
+    size_t zerosFrom = 0; // the zero pages not yet written start here
+    size_t at = 0;
+    while (at < tableBytes) {
+        const size_t end = std::min(tableBytes, (uintptr_t(table + at) / pageSize + 1) * pageSize - uintptr_t(table));
+        const size_t loaded = at < length ? std::min(end, length) - at : 0;
+        if (loaded)
+            unscrambleRange(source, length, at, at + loaded, page.data());
+        memset(page.data() + loaded, 0, end - at - loaded);
+        if (page[0] != 0 || memcmp(page.data(), page.data() + 1, end - at - 1) != 0) {
+            zeroRange(table + zerosFrom, at - zerosFrom);
+            memcpy(table + at, page.data(), end - at);
+            zerosFrom = end;
+        }
+        at = end;
+    }
+    zeroRange(table + zerosFrom, tableBytes - zerosFrom);
+}
+
 template <class Record>
 void copyTable(Record* table, const std::vector<Record>& records)
 {
@@ -411,10 +458,10 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
     }
 
     rebuildEntranceLayer();
+    prefaultBuffer(game.SceneEventTable, kSceneEventTableBytes);
     memcpy(game.SceneEventTable, loaded.sceneEvents, kSceneEventTableBytes);
-    uint8_t* layers = reinterpret_cast<uint8_t*>(game.SceneLayerTable);
-    unscrambleInto(loaded.sceneLayers, layers, loaded.sceneLayerBytes);
-    memset(layers + loaded.sceneLayerBytes, 0, kSceneLayerTableBytes - loaded.sceneLayerBytes);
+    unscrambleSceneLayers(loaded.sceneLayers, loaded.sceneLayerBytes, reinterpret_cast<uint8_t*>(game.SceneLayerTable),
+                          kSceneLayerTableBytes);
 
     game.ItemsObtained.allPlaythroughs = std::move(loaded.profile.itemsObtained);
     game.CompanionsMet.allPlaythroughs = std::move(loaded.profile.companionsMet);

@@ -259,6 +259,35 @@ TEST_F(SaveGameTest, ASavedGameLoadsBackAndSavesAgainToTheSameBytes)
     }
 }
 
+TEST_F(SaveGameTest, TheSceneLayersReplaceAllTheTableHeldBefore)
+{
+    fillGame();
+    GameData& g = gameData;
+    // Whole pages of cells in scenes 2 and 5, single cells elsewhere.
+    for (int layer = 0; layer < 6; ++layer)
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                g.SceneLayerTable[2][layer][y][x] = int16_t(layer * 4096 + y * 64 + x + 1);
+    for (int y = 0; y < 64; ++y)
+        g.SceneLayerTable[5][0][y][63 - y % 7] = int16_t(-y - 1);
+    const std::string layers = bytesOf(g.SceneLayerTable, sizeof g.SceneLayerTable);
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const auto full = slotEntries("save/mirel_save1.zx");
+
+    for (size_t scenes : {size_t(kSceneCapacity), size_t(6), size_t(3), size_t(0)}) {
+        auto entries = full;
+        entries["save/S1.grp"].resize(scenes * kSceneLayerBytesPerScene);
+        writeSlot(folder().file("save/mirel_save1.zx"), entries, true);
+        // What an earlier game left everywhere in the table.
+        memset(g.SceneLayerTable, 0x5A, sizeof g.SceneLayerTable);
+        ASSERT_EQ(loadGame(1, 1, 1), 0) << scenes;
+        const size_t kept = scenes * kSceneLayerBytesPerScene;
+        const std::string now = bytesOf(g.SceneLayerTable, sizeof g.SceneLayerTable);
+        EXPECT_TRUE(now.compare(0, kept, layers, 0, kept) == 0) << scenes;
+        EXPECT_EQ(now.find_first_not_of('\0', kept), std::string::npos) << scenes;
+    }
+}
+
 TEST_F(SaveGameTest, SavingLeavesTheLiveTextsAsTheyWere)
 {
     fillGame();
