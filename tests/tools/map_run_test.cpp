@@ -2,7 +2,7 @@
 // out of the village's exit onto the world map and into the town, with the
 // cells the scene records give; under the X server the real window of both
 // back ends is captured on the world map and in the town.
-#include "demo_builder.h"
+#include "demo_folder_copy.h"
 #include "files/xml_config.h"
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
@@ -30,7 +30,7 @@ protected:
     static void SetUpTestSuite()
     {
         demo = new TempDir();
-        buildDemoData(MIREL_DEMO_SOURCES, demo->path());
+        copyDemoFolder(demo->path());
     }
     static void TearDownTestSuite()
     {
