@@ -67,14 +67,31 @@ ScopedChdir::~ScopedChdir()
 
 std::string readFileBytes(const std::string& path)
 {
-    // Whole, not character by character: the tests read fonts of several
-    // megabytes, and an unoptimised sanitizer build takes seconds per
-    // character-wise read of one.
+    // Whole, into a string of the file's size: the tests read fonts of several
+    // megabytes, and in the sanitizer build a read character by character
+    // takes seconds, and one through a growing string stream allocates,
+    // fills and copies the bytes several times over.
+    std::error_code error;
+    uintmax_t size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
+    if (error)
+        size = 0;
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in)
-        bytes << in.rdbuf();
-    return bytes.str();
+    if (!in)
+        return std::string();
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(size_t(size));
+        in.read(bytes.data(), std::streamsize(size));
+        bytes.resize(size_t(in.gcount()));
+    }
+    // A file that grew meanwhile, or one without a size (a pipe, /proc),
+    // reads on to its end.
+    if (in && in.peek() != std::ifstream::traits_type::eof()) {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        bytes += rest.str();
+    }
+    return bytes;
 }
 
 std::map<std::string, std::string> filesBelow(const std::string& root)

@@ -69,7 +69,7 @@ protected:
     static void SetUpTestSuite()
     {
         demo = new TempDir();
-        makeDemoFolder(demo->path());
+        copyDemoFolder(demo->path());
         ScopedChdir inDemo(demo->path());
         {
             CXMLConfig config("config.xml", false);

@@ -10,10 +10,26 @@
 
 namespace fs = std::filesystem;
 
-void makeDemoFolder(const std::string& path)
+namespace {
+
+// The folder of the run's build (MIREL_DEMO_FOLDER), or nullptr when there is none.
+const char* builtDemoFolder()
 {
     const char* built = getenv("MIREL_DEMO_FOLDER");
-    if (!built || !*built) {
+    if (!built || !*built)
+        return nullptr;
+    // The builder writes the pack list last.
+    if (!fs::exists(fs::path(built) / "pak/pak.txt"))
+        throw std::runtime_error(std::string("MIREL_DEMO_FOLDER names no built demo folder: ") + built);
+    return built;
+}
+
+} // namespace
+
+void makeDemoFolder(const std::string& path)
+{
+    const char* built = builtDemoFolder();
+    if (!built) {
         buildDemoData(MIREL_DEMO_SOURCES, path);
         return;
     }
@@ -21,8 +37,14 @@ void makeDemoFolder(const std::string& path)
     // the folder's texts rely on them: a copy leaves the process the same.
     if (!openChineseConverters())
         throw std::runtime_error("the simplified/traditional Chinese converters cannot be opened");
-    // The builder writes the pack list last.
-    if (!fs::exists(fs::path(built) / "pak/pak.txt"))
-        throw std::runtime_error(std::string("MIREL_DEMO_FOLDER names no built demo folder: ") + built);
     fs::copy(built, path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void copyDemoFolder(const std::string& path)
+{
+    const char* built = builtDemoFolder();
+    if (!built)
+        buildDemoData(MIREL_DEMO_SOURCES, path);
+    else
+        fs::copy(built, path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }

@@ -11,3 +11,8 @@
 // Fills the empty folder `path` with the demo data folder, and leaves the
 // Chinese converters open, as a build does.
 void makeDemoFolder(const std::string& path);
+// The same for a test whose own process reads none of the folder's texts
+// (it starts the game or a runner on it): the converters, whose dictionaries
+// take a good part of a second to load in the sanitizer build, stay as they
+// were when the folder is a copy.
+void copyDemoFolder(const std::string& path);

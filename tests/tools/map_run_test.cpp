@@ -37,7 +37,7 @@ protected:
     static void SetUpTestSuite()
     {
         demo = new TempDir();
-        makeDemoFolder(demo->path());
+        copyDemoFolder(demo->path());
     }
     static void TearDownTestSuite()
     {
