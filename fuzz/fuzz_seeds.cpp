@@ -418,6 +418,31 @@ void viewerSeeds()
     seed("viewer_talk", "demo", le16(talkIndex.size()) + talkIndex + std::string(1, char(33)) + talk);
     seed("viewer_ini", "settings", "[Setup]\r\nLanguage=2\r\nStealAttack=4000\r\n[Game]\r\nPath=/games/mirel\r\n");
     seed("viewer_ini", "odd", "[Setup\nLanguage=\n=\n[]\n[Game]Path=x\n;c\n");
+
+    // A plan of the first role of the demo's save (the index's first offset
+    // is the role table's), whole and without the spare word.
+    size_t roles = 0;
+    for (size_t k = 0; k < 4 && k < index.size(); ++k)
+        roles |= size_t(uint8_t(index[k])) << (8 * k);
+    roles = std::min(roles, records.size());
+    std::string plan("BrevalundKOVSIM\0\0\0\0\0V3.01", 25);
+    plan.resize(40, '\0');
+    plan += le32(0) + records.substr(roles, 322);
+    plan.resize(366, '\0');
+    for (int k = 0; k < 30; ++k)
+        plan += le16(k < 3 ? 20 + k : 0);
+    for (int k = 0; k < 30; ++k)
+        plan += le16(k < 3 ? 100 * k : 0);
+    for (int k = 0; k < 8; ++k)
+        plan += le16(k);
+    seed("viewer_plan", "demo-role", plan + le16(0));
+    seed("viewer_plan", "no-spare", plan);
+
+    // The forms over small tables filled from the demo's role records.
+    seed("viewer_forms", "demo", std::string("\x06\x08\x08\x03\x03\x03\x03\x03\x03\x1f", 10) +
+                                     records.substr(roles, 4000));
+    seed("viewer_forms", "full", std::string("\x17\x17\x17\x17\x17\x17\x17\x17\x17\x00", 10) +
+                                     records.substr(roles / 2, 600));
 }
 
 // --- saves and profiles -------------------------------------------------------
