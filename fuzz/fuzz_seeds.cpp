@@ -506,6 +506,32 @@ void saveSeeds()
     seed("save_slot", "slot-as-given", slotInput(0, index, "", events, layers, storyPart, saved));
     seed("save_slot", "empty", "");
 
+    // The same slot and new game with a few records of each table: the same
+    // decoders at a fraction of the bytes, and so many more runs a second.
+    RecordSections sections;
+    RecordSetImage image;
+    std::string why;
+    if (!parseRecordSections(reinterpret_cast<const uint8_t*>(index.data()), index.size(), sections, why) ||
+        !decodeRecordSet(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), sections, image, why))
+        throw std::runtime_error("the demo's record set does not decode: " + why);
+    int16_t state[kStateWords];
+    memcpy(state, image.header, sizeof state);
+    image.roles.resize(std::min<size_t>(image.roles.size(), 4));
+    image.items.resize(std::min<size_t>(image.items.size(), 4));
+    image.scenes.resize(std::min<size_t>(image.scenes.size(), size_t(std::max<int16_t>(state[StateWord::currentScene], 0)) + 1));
+    image.skills.resize(std::min<size_t>(image.skills.size(), 4));
+    image.shops.resize(std::min<size_t>(image.shops.size(), 2));
+    const std::vector<uint8_t> smallIndex = encodeRecordSections(
+        uint32_t(image.roles.size()), uint32_t(image.items.size()), uint32_t(image.scenes.size()),
+        uint32_t(image.skills.size()), uint32_t(image.shops.size()));
+    const std::vector<uint8_t> smallSet = encodeRecordSet(image);
+    const std::string smallIndexPart(smallIndex.begin(), smallIndex.end());
+    std::string smallSaved(smallSet.begin(), smallSet.end());
+    const std::string smallLayers = layers.substr(0, image.scenes.size() * kSceneLayerBytesPerScene);
+    seed("save_slot", "slot-small", slotInput(4 | 8, smallIndexPart, profile, events, smallLayers, storyPart, smallSaved));
+    smallSaved.replace(0, kSaveHeaderBytes, records.data(), kSaveHeaderBytes);
+    seed("save_slot", "new-game-small", slotInput(1 | 4 | 8, smallIndexPart, "", events, smallLayers, "", smallSaved));
+
     CycleProfileBody body;
     body.unlockedPlaythroughs = 3;
     body.companionValues = {{1, 2, 3}, {}, {-1}};
