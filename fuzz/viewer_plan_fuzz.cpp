@@ -1,8 +1,7 @@
 // Fuzz target of the simulator's plan reader: the input is a plan file.  A
 // plan that reads must write back to the same bytes (the version field, the
-// spare word and the bytes after the magic's NUL aside: the reader, as the
-// plans' first writers did, reads the magic as a text) and read again to the
-// same slot.
+// spare word and the bytes after the magic's NUL aside: the reader reads the
+// magic as a text, up to its NUL) and read again to the same slot.
 #include "sim_model.h"
 
 #include <cstdint>
