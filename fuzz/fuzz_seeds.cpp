@@ -418,6 +418,31 @@ void viewerSeeds()
     seed("viewer_talk", "demo", le16(talkIndex.size()) + talkIndex + std::string(1, char(33)) + talk);
     seed("viewer_ini", "settings", "[Setup]\r\nLanguage=2\r\nStealAttack=4000\r\n[Game]\r\nPath=/games/mirel\r\n");
     seed("viewer_ini", "odd", "[Setup\nLanguage=\n=\n[]\n[Game]Path=x\n;c\n");
+
+    // A plan of the first role of the demo's save (the index's first offset
+    // is the role table's), whole and without the spare word.
+    size_t roles = 0;
+    for (size_t k = 0; k < 4 && k < index.size(); ++k)
+        roles |= size_t(uint8_t(index[k])) << (8 * k);
+    roles = std::min(roles, records.size());
+    std::string plan("BrevalundKOVSIM\0\0\0\0\0V3.01", 25);
+    plan.resize(40, '\0');
+    plan += le32(0) + records.substr(roles, 322);
+    plan.resize(366, '\0');
+    for (int k = 0; k < 30; ++k)
+        plan += le16(k < 3 ? 20 + k : 0);
+    for (int k = 0; k < 30; ++k)
+        plan += le16(k < 3 ? 100 * k : 0);
+    for (int k = 0; k < 8; ++k)
+        plan += le16(k);
+    seed("viewer_plan", "demo-role", plan + le16(0));
+    seed("viewer_plan", "no-spare", plan);
+
+    // The forms over small tables filled from the demo's role records.
+    seed("viewer_forms", "demo", std::string("\x06\x08\x08\x03\x03\x03\x03\x03\x03\x1f", 10) +
+                                     records.substr(roles, 4000));
+    seed("viewer_forms", "full", std::string("\x17\x17\x17\x17\x17\x17\x17\x17\x17\x00", 10) +
+                                     records.substr(roles / 2, 600));
 }
 
 // --- saves and profiles -------------------------------------------------------
@@ -480,6 +505,32 @@ void saveSeeds()
     seed("save_slot", "slot-no-story", slotInput(4 | 8 | 32, index, "", events, layers, "", saved));
     seed("save_slot", "slot-as-given", slotInput(0, index, "", events, layers, storyPart, saved));
     seed("save_slot", "empty", "");
+
+    // The same slot and new game with a few records of each table: the same
+    // decoders at a fraction of the bytes, and so many more runs a second.
+    RecordSections sections;
+    RecordSetImage image;
+    std::string why;
+    if (!parseRecordSections(reinterpret_cast<const uint8_t*>(index.data()), index.size(), sections, why) ||
+        !decodeRecordSet(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), sections, image, why))
+        throw std::runtime_error("the demo's record set does not decode: " + why);
+    int16_t state[kStateWords];
+    memcpy(state, image.header, sizeof state);
+    image.roles.resize(std::min<size_t>(image.roles.size(), 4));
+    image.items.resize(std::min<size_t>(image.items.size(), 4));
+    image.scenes.resize(std::min<size_t>(image.scenes.size(), size_t(std::max<int16_t>(state[StateWord::currentScene], 0)) + 1));
+    image.skills.resize(std::min<size_t>(image.skills.size(), 4));
+    image.shops.resize(std::min<size_t>(image.shops.size(), 2));
+    const std::vector<uint8_t> smallIndex = encodeRecordSections(
+        uint32_t(image.roles.size()), uint32_t(image.items.size()), uint32_t(image.scenes.size()),
+        uint32_t(image.skills.size()), uint32_t(image.shops.size()));
+    const std::vector<uint8_t> smallSet = encodeRecordSet(image);
+    const std::string smallIndexPart(smallIndex.begin(), smallIndex.end());
+    std::string smallSaved(smallSet.begin(), smallSet.end());
+    const std::string smallLayers = layers.substr(0, image.scenes.size() * kSceneLayerBytesPerScene);
+    seed("save_slot", "slot-small", slotInput(4 | 8, smallIndexPart, profile, events, smallLayers, storyPart, smallSaved));
+    smallSaved.replace(0, kSaveHeaderBytes, records.data(), kSaveHeaderBytes);
+    seed("save_slot", "new-game-small", slotInput(1 | 4 | 8, smallIndexPart, "", events, smallLayers, "", smallSaved));
 
     CycleProfileBody body;
     body.unlockedPlaythroughs = 3;

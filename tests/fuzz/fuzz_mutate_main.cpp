@@ -62,6 +62,15 @@ void onDeath()
     writeFinding("crash");
 }
 
+// A target's own check that fails calls abort(), which the sanitizers do not
+// see: the input is kept all the same, then the abort goes on.
+void onAbort(int)
+{
+    writeFinding("crash");
+    signal(SIGABRT, SIG_DFL);
+    raise(SIGABRT);
+}
+
 void onAlarm(int)
 {
     static const char message[] = "fuzz_mutate: an input ran past its time limit\n";
@@ -216,6 +225,7 @@ int main(int argc, char** argv)
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(onDeath);
     signal(SIGALRM, onAlarm);
+    signal(SIGABRT, onAbort);
     auto runOne = [&](const std::string& input) {
         currentInput = &input;
         alarm(timeout);
