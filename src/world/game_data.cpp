@@ -77,14 +77,13 @@ void GameData::resetState(bool versionTexts, bool tablesAreZero)
     DifficultyMetRoles.clear();
     newerProfileAnswer = 0;
 
-    if (!tablesAreZero)
-        memset(SuitTable, 0, sizeof SuitTable);
     suitCount = 0;
     memset(FormationTable, 0xFF, sizeof FormationTable);
     companionCount = 0;
     homeCompanionCount = 0;
     std::fill(&EntranceLayer[0][0], &EntranceLayer[0][0] + kWorldMapSize * kWorldMapSize, int16_t(-1));
     if (!tablesAreZero) {
+        memset(SuitTable, 0, sizeof SuitTable);
         memset(WeaponMatchTable, 0, sizeof WeaponMatchTable);
         memset(ArtMatchTable, 0, sizeof ArtMatchTable);
         memset(ComprehendTable, 0, sizeof ComprehendTable);
