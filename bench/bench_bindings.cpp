@@ -8,8 +8,8 @@
 #include "bench_lua.h"
 #include "script/script_runner.h"
 #include "script/velt_builtins.h"
-#include "world/game_data.h"
-#include "world/script_bindings.h"
+#include "world/records/game_data.h"
+#include "world/bindings/script_bindings.h"
 
 #include <benchmark/benchmark.h>
 

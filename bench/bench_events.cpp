@@ -6,8 +6,8 @@
 #include "base/log.h"
 #include "files/record_files.h"
 #include "ui/busy_guard.h"
-#include "world/event_interpreter.h"
-#include "world/game_data.h"
+#include "world/events/event_interpreter.h"
+#include "world/records/game_data.h"
 
 #include <benchmark/benchmark.h>
 

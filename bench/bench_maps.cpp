@@ -22,11 +22,11 @@
 #include "base/game_palette.h"
 #include "base/zyr_exception.h"
 #include "graphics/picture_id.h"
-#include "world/game_data.h"
-#include "world/lead_role.h"
-#include "world/obj_map.h"
-#include "world/scene_map.h"
-#include "world/world_state.h"
+#include "world/records/game_data.h"
+#include "world/maps/lead_role.h"
+#include "world/maps/obj_map.h"
+#include "world/maps/scene_map.h"
+#include "world/maps/map_state.h"
 
 #ifdef MIREL_DEMO_SOURCES
 #include "demo_builder.h"
@@ -34,9 +34,9 @@
 #include "files/pak_archive.h"
 #include "graphics/picture_id.h"
 #include "script/script_runner.h"
-#include "world/big_map.h"
-#include "world/resource_loader.h"
-#include "world/save_game.h"
+#include "world/maps/big_map.h"
+#include "world/records/resource_loader.h"
+#include "world/saves/save_game.h"
 
 #include <SDL/SDL_ttf.h>
 #include <filesystem>

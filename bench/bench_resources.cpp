@@ -7,9 +7,9 @@
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "base/text_encoding.h"
-#include "world/game_data.h"
+#include "world/records/game_data.h"
 #include "files/record_files.h"
-#include "world/resource_loader.h"
+#include "world/records/resource_loader.h"
 
 #include <benchmark/benchmark.h>
 

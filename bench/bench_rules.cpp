@@ -1,9 +1,9 @@
 // Rules that screens and the battle call many times per frame: the power of
 // every art of a battle's roles (30 roles x 40 arts, full 500-row weapon and
 // art combination tables, 300 suits) and sorting a full bag of 968 items.
-#include "world/bag.h"
-#include "world/game_data.h"
-#include "world/suit_rules.h"
+#include "world/rules/bag.h"
+#include "world/records/game_data.h"
+#include "world/rules/suit_rules.h"
 
 #include <benchmark/benchmark.h>
 

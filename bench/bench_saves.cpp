@@ -11,10 +11,10 @@
 #include "files/lzma_codec.h"
 #include "files/settings.h"
 #include "script/script_runner.h"
-#include "world/cycle_profile.h"
-#include "world/game_data.h"
-#include "world/save_format.h"
-#include "world/save_game.h"
+#include "world/saves/cycle_profile.h"
+#include "world/records/game_data.h"
+#include "world/saves/save_format.h"
+#include "world/saves/save_game.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@
 #include "script/script_files.h"
 #include "script/script_runner.h"
 #include "ui/obj_timer.h"
-#include "world/save_game.h"
+#include "world/saves/save_game.h"
 
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>

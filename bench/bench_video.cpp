@@ -15,7 +15,7 @@
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
 #include "support/temp_dir.h"
-#include "world/video_player.h"
+#include "world/media/video_player.h"
 
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>

@@ -28,8 +28,8 @@
 #include "ui/obj_msgbox.h"
 #include "ui/obj_picbox.h"
 #include "ui/obj_timer.h"
-#include "world/dialogue.h"
-#include "world/game_data.h"
+#include "world/events/dialogue.h"
+#include "world/records/game_data.h"
 #include "base/game_palette.h"
 #include "widget_scene.h"
 

@@ -2,7 +2,7 @@
 // Reading must neither crash nor read outside the text; a script it accepts
 // holds at most 1000 lines, each with a command of 1 to 199 bytes, in an
 // order sorted by time that names every line once.
-#include "world/animation_script.h"
+#include "world/media/animation_script.h"
 
 #include <cstdint>
 #include <cstdlib>

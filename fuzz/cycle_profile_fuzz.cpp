@@ -17,8 +17,8 @@
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/settings.h"
-#include "world/cycle_profile.h"
-#include "world/game_data.h"
+#include "world/saves/cycle_profile.h"
+#include "world/records/game_data.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -21,11 +21,11 @@
 #include "files/record_layouts.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
-#include "world/event_callouts.h"
-#include "world/event_interpreter.h"
-#include "world/event_variables.h"
-#include "world/game_data.h"
-#include "world/world_state.h"
+#include "world/events/event_callouts.h"
+#include "world/events/event_interpreter.h"
+#include "world/events/event_variables.h"
+#include "world/records/game_data.h"
+#include "world/events/event_state.h"
 
 #include <cstdint>
 #include <cstdlib>

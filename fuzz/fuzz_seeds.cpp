@@ -17,8 +17,8 @@
 #include "files/xml_config.h"
 #include "graphics/rle8_picture.h"
 #include "patch/patch_config.h"
-#include "world/game_data.h"
-#include "world/save_format.h"
+#include "world/records/game_data.h"
+#include "world/saves/save_format.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -31,9 +31,9 @@
 #include "files/file_services.h"
 #include "files/settings.h"
 #include "script/script_runner.h"
-#include "world/game_data.h"
-#include "world/save_format.h"
-#include "world/save_game.h"
+#include "world/records/game_data.h"
+#include "world/saves/save_format.h"
+#include "world/saves/save_game.h"
 
 #include <cstdint>
 #include <cstdio>

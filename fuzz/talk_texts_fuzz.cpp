@@ -8,8 +8,8 @@
 
 #include "base/zyr_exception.h"
 #include "files/record_files.h"
-#include "world/record_texts.h"
-#include "world/resource_loader.h"
+#include "world/records/record_texts.h"
+#include "world/records/resource_loader.h"
 
 #include <cstdlib>
 #include <cstring>

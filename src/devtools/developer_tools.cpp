@@ -14,7 +14,7 @@
 #include "files/tool_archives.h"
 #include "patch/patch_documents.h"
 #include "script/script_runner.h"
-#include "world/save_game.h"
+#include "world/saves/save_game.h"
 
 #include <exception>
 

@@ -10,7 +10,7 @@
 #include "patch/patch_config.h"
 #include "script/script_files.h"
 #include "script/script_runner.h"
-#include "world/resource_loader.h"
+#include "world/records/resource_loader.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -13,8 +13,8 @@
 #include "ui/message_services.h"
 #include "ui/ui_messages.h"
 #include "ui/zyr_object.h"
-#include "world/game_data.h"
-#include "world/mode_switching.h"
+#include "world/records/game_data.h"
+#include "world/maps/mode_switching.h"
 
 #include <cerrno>
 #include <cstdio>

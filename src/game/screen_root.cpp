@@ -7,7 +7,7 @@
 #include "platform/sdl_platform.h"
 #include "ui/message_services.h"
 #include "ui/ui_messages.h"
-#include "world/mode_switching.h"
+#include "world/maps/mode_switching.h"
 
 void resizeWindow(int32_t width, int32_t height)
 {

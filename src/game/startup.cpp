@@ -26,9 +26,9 @@
 #include "ui/obj_msgbox.h"
 #include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
-#include "world/resource_loader.h"
-#include "world/mode_switching.h"
-#include "world/save_game.h"
+#include "world/records/resource_loader.h"
+#include "world/maps/mode_switching.h"
+#include "world/saves/save_game.h"
 
 #include <csignal>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "files/file_services.h"
 #include "ui/obj_picbox.h"
 #include "ui/obj_text_view.h"
-#include "world/animation_script.h"
-#include "world/game_data.h"
+#include "world/media/animation_script.h"
+#include "world/records/game_data.h"
 
 namespace {
 

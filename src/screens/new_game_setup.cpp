@@ -5,12 +5,12 @@
 #include "graphics/graph_interface.h"
 #include "ui/message_services.h"
 #include "ui/obj_msgbox.h"
-#include "world/game_data.h"
-#include "world/lead_role.h"
-#include "world/event_instructions.h"
-#include "world/new_playthrough.h"
-#include "world/save_game.h"
-#include "world/text_building.h"
+#include "world/records/game_data.h"
+#include "world/maps/lead_role.h"
+#include "world/events/event_instructions.h"
+#include "world/rules/new_playthrough.h"
+#include "world/saves/save_game.h"
+#include "world/records/text_building.h"
 
 #include <cstdlib>
 #include <cstring>

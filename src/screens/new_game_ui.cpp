@@ -5,8 +5,8 @@
 #include "screens/role_card.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
-#include "world/description_texts.h"
-#include "world/game_data.h"
+#include "world/records/description_texts.h"
+#include "world/records/game_data.h"
 
 #include <algorithm>
 #include <cstdio>

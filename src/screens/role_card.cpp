@@ -9,8 +9,8 @@
 #include "ui/obj_scrollbar.h"
 #include "ui/obj_timer.h"
 #include "ui/obj_toggle_button.h"
-#include "world/game_data.h"
-#include "world/role_buttons.h"
+#include "world/records/game_data.h"
+#include "world/media/role_buttons.h"
 
 #include <algorithm>
 #include <cstdio>

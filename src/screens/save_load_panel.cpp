@@ -8,8 +8,8 @@
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
 #include "ui/obj_radio_button.h"
-#include "world/lead_role.h"
-#include "world/save_game.h"
+#include "world/maps/lead_role.h"
+#include "world/saves/save_game.h"
 
 #include <memory>
 #include <string>

@@ -20,13 +20,13 @@
 #include "ui/key_symbols.h"
 #include "ui/message_services.h"
 #include "ui/obj_button.h"
-#include "world/animation_script.h"
-#include "world/cutscenes.h"
-#include "world/cycle_profile.h"
-#include "world/event_interpreter.h"
-#include "world/game_data.h"
-#include "world/lead_role.h"
-#include "world/mode_switching.h"
+#include "world/media/animation_script.h"
+#include "world/media/cutscenes.h"
+#include "world/saves/cycle_profile.h"
+#include "world/events/event_interpreter.h"
+#include "world/records/game_data.h"
+#include "world/maps/lead_role.h"
+#include "world/maps/mode_switching.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include "script/script_runner.h"
 #include "script/velt_builtins.h"
 #include "script/velt_variable.h"
-#include "world/script_bindings.h"
-#include "world/system_functions.h"
+#include "world/bindings/script_bindings.h"
+#include "world/bindings/system_functions.h"
 
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"

@@ -16,9 +16,9 @@
 #include "script/velt_parser.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
-#include "world/cutscenes.h"
-#include "world/event_callouts.h"
-#include "world/game_data.h"
+#include "world/media/cutscenes.h"
+#include "world/events/event_callouts.h"
+#include "world/records/game_data.h"
 
 #include "runners/velt_run/velt_run_core.h"
 #include "support/temp_dir.h"

@@ -12,8 +12,8 @@
 #include "game/screen_root.h"
 #include "screens/update_dialog.h"
 #include "ui/message_services.h"
-#include "world/game_data.h"
-#include "world/world_state.h"
+#include "world/records/game_data.h"
+#include "world/maps/map_state.h"
 
 #include <sys/stat.h>
 

@@ -3,7 +3,7 @@
 #include "support/widget_fixture.h"
 
 #include "screens/credits.h"
-#include "world/game_data.h"
+#include "world/records/game_data.h"
 
 #include <SDL/SDL.h>
 

@@ -8,8 +8,8 @@
 #include "platform/desktop.h"
 #include "screens/new_game_setup.h"
 #include "script/script_runner.h"
-#include "world/game_data.h"
-#include "world/lead_role.h"
+#include "world/records/game_data.h"
+#include "world/maps/lead_role.h"
 
 #include <SDL/SDL.h>
 

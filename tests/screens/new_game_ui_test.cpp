@@ -5,7 +5,7 @@
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
 #include "ui/widget_input.h"
-#include "world/game_data.h"
+#include "world/records/game_data.h"
 
 #include <gtest/gtest.h>
 

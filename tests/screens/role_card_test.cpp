@@ -8,7 +8,7 @@
 #include "ui/obj_timer.h"
 #include "ui/obj_toggle_button.h"
 #include "ui/widget_input.h"
-#include "world/game_data.h"
+#include "world/records/game_data.h"
 
 #include <gtest/gtest.h>
 

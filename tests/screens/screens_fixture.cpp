@@ -5,8 +5,8 @@
 #include "files/xml_config.h"
 #include "support/idx_grp_fill.h"
 #include "support/settings_documents.h"
-#include "world/cycle_profile.h"
-#include "world/game_data.h"
+#include "world/saves/cycle_profile.h"
+#include "world/records/game_data.h"
 
 #include <cstring>
 #include <filesystem>

@@ -11,8 +11,8 @@
 #include "ui/key_symbols.h"
 #include "ui/message_services.h"
 #include "ui/obj_button.h"
-#include "world/cycle_profile.h"
-#include "world/game_data.h"
+#include "world/saves/cycle_profile.h"
+#include "world/records/game_data.h"
 
 #include <SDL/SDL.h>
 

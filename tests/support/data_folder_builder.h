@@ -3,7 +3,7 @@
 // with writeDataFolder, or call the single-file writers.
 #pragma once
 
-#include "world/game_data.h"
+#include "world/records/game_data.h"
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
 #include "support/picture_bytes.h"

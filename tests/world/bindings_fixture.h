@@ -6,7 +6,7 @@
 #include "script/velt_test_support.h"
 #include "support/text.h"
 #include "world/rules_fixture.h"
-#include "world/script_bindings.h"
+#include "world/bindings/script_bindings.h"
 
 #include <regex>
 #include <vector>

@@ -8,8 +8,8 @@
 
 #include "files/settings.h"
 #include "ui/obj_timer.h"
-#include "world/game_data.h"
-#include "world/obj_map.h"
+#include "world/records/game_data.h"
+#include "world/maps/obj_map.h"
 
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/replay_flags.h"
-#include "world/game_data.h"
+#include "world/records/game_data.h"
 #include "files/record_layouts.h"
 
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include "world/event_fixture.h"
 
 #include "script/script_runner.h"
-#include "world/big_map.h"
-#include "world/lead_role.h"
-#include "world/mode_switching.h"
-#include "world/scene_map.h"
+#include "world/maps/big_map.h"
+#include "world/maps/lead_role.h"
+#include "world/maps/mode_switching.h"
+#include "world/maps/scene_map.h"
 
 #include <string>
 

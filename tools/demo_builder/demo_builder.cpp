@@ -20,7 +20,7 @@
 #include "patch/patch_documents.h"
 #include "base/product.h"
 #include "base/text_encoding.h"
-#include "world/game_data.h"
+#include "world/records/game_data.h"
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
 

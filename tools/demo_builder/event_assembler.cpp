@@ -2,7 +2,7 @@
 
 #include "source_reader.h"
 
-#include "world/event_interpreter.h"
+#include "world/events/event_interpreter.h"
 
 #include <map>
 

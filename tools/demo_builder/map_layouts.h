@@ -17,7 +17,7 @@
 // 到达事件 图片 首图 末图 动画 说明; pictures by number).
 #pragma once
 
-#include "world/game_data.h"
+#include "world/records/game_data.h"
 
 #include <cstdint>
 #include <map>

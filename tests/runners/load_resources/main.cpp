@@ -3,8 +3,8 @@
 #include "base/log.h"
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
-#include "world/game_data.h"
-#include "world/resource_loader.h"
+#include "world/records/game_data.h"
+#include "world/records/resource_loader.h"
 
 #include <cstdio>
 #include <unistd.h>

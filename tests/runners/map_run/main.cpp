@@ -83,11 +83,11 @@
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
-#include "world/cycle_profile.h"
-#include "world/event_interpreter.h"
-#include "world/game_data.h"
-#include "world/save_game.h"
-#include "world/world_state.h"
+#include "world/saves/cycle_profile.h"
+#include "world/events/event_interpreter.h"
+#include "world/records/game_data.h"
+#include "world/saves/save_game.h"
+#include "world/maps/map_state.h"
 
 #include <SDL/SDL.h>
 

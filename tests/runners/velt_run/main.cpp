@@ -12,8 +12,8 @@
 
 #include "devtools/tools_startup.h"
 #include "script/velt_builtins.h"
-#include "world/game_data.h"
-#include "world/script_bindings.h"
+#include "world/records/game_data.h"
+#include "world/bindings/script_bindings.h"
 
 #include <cstring>
 #include <unistd.h>

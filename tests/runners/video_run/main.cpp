@@ -12,7 +12,7 @@
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
-#include "world/video_player.h"
+#include "world/media/video_player.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,598 @@
+#include "world/bindings/system_functions.h"
+
+#include "base/log.h"
+#include "platform/audio.h"
+#include "script/velt_parser.h"
+#include "ui/message_services.h"
+#include "ui/obj_msgbox.h"
+#include "world/rules/bag.h"
+#include "world/events/dialogue.h"
+#include "world/records/game_data.h"
+#include "world/bindings/record_structs.h"
+#include "world/rules/role_growth.h"
+#include "world/maps/scene_map.h"
+#include "world/bindings/script_skills.h"
+#include "world/rules/suit_rules.h"
+#include "world/media/video_player.h"
+#include "world/maps/map_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+const VELTFuncEntry systemFunctionRows[45] = {
+    {"大小", 0, 1},           {"随机数", 1, 1},         {"去尾取整", 2, 1},       {"字符串", 21, 1},
+    {"最大数", 22, -1},       {"最小数", 23, -1},       {"变量是否存在", 27, 1},  {"变量类型", 29, 1},
+    {"本脚本第几次运行", 3, 0}, {"查找全部阵法", 4, 1},   {"角色套装", 5, 1},       {"修改战场贴图", 7, 5},
+    {"改场景贴图", 8, 5},     {"获得战场贴图", 11, 4},  {"获得场景贴图", 12, 4},  {"播放音乐", 13, 1},
+    {"播放音效", 14, 1},      {"修改武功", 15, 4},      {"获取武功", 16, 2},      {"战场数据修正", 17, 0},
+    {"显示消息", 18, 3},      {"已练武功等级", 19, 2},  {"设定已练武功等级", 20, 3}, {"已有物品数量", 24, 1},
+    {"得失物品", 25, 2},      {"登记状态技能", 26, 4},  {"是否是天赋", 28, 1},    {"修改大地图贴图", 30, 4},
+    {"获得大地图贴图", 31, 3}, {"修改大地图建筑", 32, 3}, {"获得大地图建筑", 33, 2}, {"武功配合威力", 34, 2},
+    {"播放技能动画", 35, 6},  {"选择攻击目标", 36, 6},  {"获得战场角色", 37, 2},  {"是否是特技", 38, 1},
+    {"增加战斗角色", 39, 6},  {"吃药并显示", 40, 3},    {"NPC失去物品", 41, 2},   {"显示伤害", 42, 1},
+    {"特技是否命中", 43, 2},  {"技能对应秘籍", 44, 1},  {"播放视频", 45, 1},      {"限制人物数据", 46, 1},
+    {"添加技能", 47, 2},
+};
+
+namespace {
+
+// One call of a system function: the calling parser, the argument table,
+// the arguments as integers (a1 = arg(1)) and the result 结果.
+class SystemCall {
+public:
+    SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name)
+        : parser(parser), name(name), result(CVELTVariable::makeNumber(resultName(), 0)), arguments_(arguments)
+    {
+        count = int(arguments.size());
+        for (int k = 1; k <= count && k <= kMaxArguments; ++k) {
+            auto found = arguments.find(argumentName(k));
+            if (found == arguments.end())
+                continue;
+            parameters[k] = &found->second;
+            integers[k] = found->second.type == VELT_NUMBER ? toInt(found->second.number) : 0;
+        }
+    }
+
+    // 参数k itself.
+    const CVELTVariable& parameter(int k)
+    {
+        const CVELTVariable* found = k <= kMaxArguments ? parameters[k] : nullptr;
+        if (k > kMaxArguments) {
+            char further[32];
+            snprintf(further, sizeof further, "参数%d", k);
+            auto entry = arguments_.find(further);
+            found = entry == arguments_.end() ? nullptr : &entry->second;
+        }
+        if (!found)
+            parser.error(4096, "参数解析错误，可能是因为类型为非数值型。");
+        return *found;
+    }
+    // The k-th argument as an integer (k from 1).
+    int32_t arg(int k)
+    {
+        if (k <= kMaxArguments)
+            return integers[k];
+        const CVELTVariable& argument = parameter(k);
+        return argument.type == VELT_NUMBER ? toInt(argument.number) : 0;
+    }
+    double number(int k)
+    {
+        const CVELTVariable& argument = parameter(k);
+        return argument.type == VELT_NUMBER ? argument.number : 0;
+    }
+    std::string text(int k)
+    {
+        const CVELTVariable& argument = parameter(k);
+        return argument.type == VELT_STRING ? argument.string : std::string();
+    }
+
+    // Refuses an index outside [low, high] before anything is touched.
+    int32_t index(int k, int32_t low, int32_t high)
+    {
+        int32_t value = arg(k);
+        if (value < low || value > high)
+            parser.error(4104, "函数 %s 的参数%d 为 %d，超出范围 %d 到 %d。", name, k, value, low, high);
+        return value;
+    }
+    int32_t role(int k) { return index(k, 0, int32_t(gameData.roleCount) - 1); }
+    int32_t art(int k) { return index(k, 0, int32_t(gameData.skillCount) - 1); }
+
+    void setResult(double value) { result.number = value; }
+
+    CVELTParser& parser;
+    const char* name;
+    CVELTVariable result;
+    int count = 0;
+
+private:
+    // Arguments found once; 最大数 and 最小数 may have more, looked up by name.
+    static constexpr int kMaxArguments = 8;
+    static const std::string& resultName()
+    {
+        static const std::string text = "结果";
+        return text;
+    }
+    static const std::string& argumentName(int k)
+    {
+        static const std::string names[kMaxArguments + 1] = {"",      "参数1", "参数2", "参数3", "参数4",
+                                                             "参数5", "参数6", "参数7", "参数8"};
+        return names[k];
+    }
+    static int32_t toInt(double value)
+    {
+        double rounded = roundHalfAway(value);
+        if (!(rounded >= -2147483648.0))
+            return INT32_MIN;
+        return rounded <= 2147483647.0 ? int32_t(rounded) : INT32_MAX;
+    }
+    VELTVarTable& arguments_;
+    const CVELTVariable* parameters[kMaxArguments + 1] = {};
+    int32_t integers[kMaxArguments + 1] = {};
+};
+
+using SystemCode = void (*)(SystemCall& call);
+
+// The handler the language calls for a function of this code.
+template <SystemCode code, const char* name>
+CVELTVariable dispatch(CVELTParser& parser, VELTVarTable& arguments)
+{
+    SystemCall call(parser, arguments, name);
+    code(call);
+    return std::move(call.result);
+}
+
+// ---------------------------------------------------------------- numbers, strings, variables
+
+void sizeOf(SystemCall& call)
+{
+    const CVELTVariable& value = call.parameter(1);
+    switch (value.type) {
+    case VELT_COLLECTION: call.setResult(double(value.collection.size())); break;
+    case VELT_STRUCT: call.setResult(value.members ? double(value.members->size()) : 0); break;
+    case VELT_STRING: call.setResult(double(value.string.size())); break;
+    default: call.parser.error(4110, "参数必须是集合、结构体或字符串类型。");
+    }
+}
+
+void randomNumber(SystemCall& call)
+{
+    int64_t range = int64_t(call.arg(1)) + 1;
+    if (range == 0)
+        call.parser.error(4104, "函数 %s 的参数1 不可以是 -1。", call.name);
+    call.setResult(double(int64_t(rand()) % range));
+}
+
+void truncated(SystemCall& call)
+{
+    call.setResult(std::trunc(call.number(1)));
+}
+
+void numberText(SystemCall& call)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%g", call.number(1));
+    call.result.type = VELT_STRING;
+    call.result.number = 0;
+    call.result.string = text;
+}
+
+void extremum(SystemCall& call, bool greatest)
+{
+    if (call.count < 1)
+        call.parser.error(4121, "参数不够，需要%d个参数。", 1);
+    const CVELTVariable& first = call.parameter(1);
+    if (first.type == VELT_COLLECTION) {
+        if (first.collection.empty())
+            call.parser.error(4104, "函数 %s 不可以用空集为参数。", greatest ? "S最大数" : "S最小数");
+        double best = first.collection.begin()->first;
+        for (const auto& entry : first.collection)
+            best = greatest ? std::max(best, entry.first) : std::min(best, entry.first);
+        call.setResult(best);
+        return;
+    }
+    int32_t best = call.arg(1);
+    for (int k = 2; k <= call.count; ++k) {
+        call.parameter(k);
+        best = greatest ? std::max(best, call.arg(k)) : std::min(best, call.arg(k));
+    }
+    call.setResult(best);
+}
+
+void greatestOf(SystemCall& call)
+{
+    extremum(call, true);
+}
+
+void leastOf(SystemCall& call)
+{
+    extremum(call, false);
+}
+
+void variableExists(SystemCall& call)
+{
+    call.setResult(findVariable(call.parser, call.text(1)) ? 1 : 0);
+}
+
+void variableType(SystemCall& call)
+{
+    const CVELTVariable* variable = findVariable(call.parser, call.text(1));
+    call.setResult(variable ? variable->type : 0);
+}
+
+void runNumber(SystemCall& call)
+{
+    call.setResult(call.parser.runCount);
+}
+
+// ---------------------------------------------------------------- roles, items and arts
+
+constexpr int kArtSlotsForScripts = kLearnedArtSlots;
+
+void roleSuit(SystemCall& call)
+{
+    call.setResult(getRoleSuit(call.role(1)));
+}
+
+void changeArt(SystemCall& call)
+{
+    RoleRecord& role = gameData.RoleTable[call.role(1)];
+    int slot = call.index(2, 1, kArtSlotsForScripts);
+    role[RoleField::ArtFirst + slot - 1] = int16_t(call.arg(3));
+    int64_t experience = (int64_t(call.arg(4)) - 1) * 100;
+    role[RoleField::ArtExperienceFirst + slot - 1] = int16_t(std::clamp<int64_t>(experience, -32768, 32767));
+}
+
+void artInSlot(SystemCall& call)
+{
+    const RoleRecord& role = gameData.RoleTable[call.role(1)];
+    int slot = call.index(2, 1, kArtSlotsForScripts);
+    call.setResult(role[RoleField::ArtFirst + slot - 1]);
+}
+
+void practisedLevel(SystemCall& call)
+{
+    call.setResult(practisedSkillLevel(call.role(1), call.arg(2)));
+}
+
+void markPractised(SystemCall& call)
+{
+    markSkillPractised(call.role(1), call.arg(2), call.arg(3));
+}
+
+void ownedItemCount(SystemCall& call)
+{
+    call.setResult(getOwnedItemCount(call.arg(1)));
+}
+
+void gainOrLose(SystemCall& call)
+{
+    gainOrLoseItem(call.arg(1), call.arg(2));
+}
+
+void registerStateArt(SystemCall& call)
+{
+    int art = call.art(1);
+    int32_t first = call.arg(2), ownSide = call.arg(3), otherSide = call.arg(4);
+    gameData.stateSkills[int16_t(art)] = StateSkillEntry{int16_t(art), first, ownSide, otherSide};
+    if (first > 0)
+        gameData.statusSkillSet[art] = first;
+    if (ownSide > 0 || otherSide > 0)
+        gameData.teamStatusSkillSet[art] = first;
+}
+
+void talentTest(SystemCall& call)
+{
+    call.setResult(isTalent(call.arg(1)) ? 1 : 0);
+}
+
+void comboPower(SystemCall& call)
+{
+    call.setResult(getSkillComboPower(call.role(1), call.arg(2)));
+}
+
+void specialArtTest(SystemCall& call)
+{
+    call.setResult(isSpecialSkill(call.arg(1)) ? 1 : 0);
+}
+
+void npcLosesItem(SystemCall& call)
+{
+    npcLoseItem(call.role(1), call.arg(2));
+}
+
+void manualOfArt(SystemCall& call)
+{
+    auto found = gameData.manualOfSkill.find(int16_t(std::clamp(call.arg(1), -32768, 32767)));
+    bool known = found != gameData.manualOfSkill.end() && found->first == call.arg(1);
+    call.setResult(known ? found->second : -1);
+}
+
+void limitRole(SystemCall& call)
+{
+    limitRoleData(call.role(1));
+}
+
+void learnArt(SystemCall& call)
+{
+    call.setResult(addSkill(call.role(1), call.arg(2)));
+}
+
+// ---------------------------------------------------------------- map tiles
+
+constexpr int kTileCells = kSceneMapSize * kSceneMapSize;
+
+// A picture number as a tile value (picture x 2, in 16 bits).
+int16_t tileValue(int32_t picture)
+{
+    return int16_t(uint16_t(uint32_t(picture) * 2u));
+}
+
+// The scene whose map is shown, for the scene number -1.
+int shownSceneOr(SystemCall& call, int scene)
+{
+    if (scene != -1)
+        return call.index(1, 0, kSceneCapacity - 1);
+    if (gameData.SaveHeader[StateWord::currentPlace] != Place::Scene || !currentSceneMap)
+        call.parser.error(4096, "不在场景地图中，不能使用-1作为参数。");
+    return gameData.SaveHeader[StateWord::currentScene];
+}
+
+int16_t& sceneCell(SystemCall& call)
+{
+    int scene = shownSceneOr(call, call.arg(1));
+    if (scene < 0 || scene >= kSceneCapacity)
+        call.parser.error(4104, "函数 %s 的场景 %d 超出范围。", call.name, scene);
+    int layer = call.index(2, 0, kSceneLayerCount - 1);
+    int x = call.index(3, 0, kSceneMapSize - 1);
+    int y = call.index(4, 0, kSceneMapSize - 1);
+    return gameData.SceneLayerTable[scene][layer][y][x];
+}
+
+void setSceneTile(SystemCall& call)
+{
+    int16_t& cell = sceneCell(call);
+    // The shown scene changes through its map, which redraws.
+    const int scene = shownSceneOr(call, call.arg(1));
+    if (gameData.SaveHeader[StateWord::currentPlace] == Place::Scene && currentSceneMap &&
+        scene == gameData.SaveHeader[StateWord::currentScene]) {
+        currentSceneMap->setTile(call.arg(2), call.arg(3), call.arg(4), call.arg(5));
+        return;
+    }
+    cell = tileValue(call.arg(5));
+}
+
+void sceneTile(SystemCall& call)
+{
+    call.setResult(sceneCell(call) / 2);
+}
+
+// The cell of a loaded battle map: map a1, layer a2, x a3, y a4.
+uint8_t* battleCell(SystemCall& call)
+{
+    if (call.arg(1) == -1)
+        call.parser.error(4096, "不在战斗中，不能使用-1作为参数。");
+    const IdxGrpPair& maps = gameData.BattleFieldMaps;
+    int map = call.index(1, 0, maps.count - 1);
+    int layers = int(maps.size(map) / (kTileCells * 2));
+    int layer = call.index(2, 0, layers - 1);
+    int x = call.index(3, 0, kSceneMapSize - 1);
+    int y = call.index(4, 0, kSceneMapSize - 1);
+    return maps.entries[map] + (size_t(layer) * kTileCells + size_t(y) * kSceneMapSize + size_t(x)) * 2;
+}
+
+void setBattleTile(SystemCall& call)
+{
+    uint8_t* cell = battleCell(call);
+    uint16_t value = uint16_t(tileValue(call.arg(5)));
+    memcpy(cell, &value, 2);
+}
+
+void battleTile(SystemCall& call)
+{
+    uint16_t value;
+    memcpy(&value, battleCell(call), 2);
+    call.setResult(value / 2);
+}
+
+int16_t& worldCell(SystemCall& call, int layer, int xArgument)
+{
+    int x = call.index(xArgument, 0, kWorldMapSize - 1);
+    int y = call.index(xArgument + 1, 0, kWorldMapSize - 1);
+    return gameData.WorldMapLayers[layer][y][x];
+}
+
+int worldLayerOf(SystemCall& call)
+{
+    return call.arg(1) == 0 ? WorldLayer::Ground : WorldLayer::Surface;
+}
+
+void setWorldTile(SystemCall& call)
+{
+    worldCell(call, worldLayerOf(call), 2) = tileValue(call.arg(4));
+}
+
+void worldTile(SystemCall& call)
+{
+    call.setResult(worldCell(call, worldLayerOf(call), 2) / 2);
+}
+
+void setWorldBuilding(SystemCall& call)
+{
+    worldCell(call, WorldLayer::Building, 1) = tileValue(call.arg(3));
+    worldCell(call, WorldLayer::BuildingX, 1) = int16_t(call.arg(1));
+    worldCell(call, WorldLayer::BuildingY, 1) = int16_t(call.arg(2));
+}
+
+void worldBuilding(SystemCall& call)
+{
+    call.setResult(worldCell(call, WorldLayer::Building, 1) / 2);
+}
+
+// ---------------------------------------------------------------- media and messages
+
+void music(SystemCall& call)
+{
+    if (call.arg(1) < 0)
+        stopMusic();
+    else
+        playMusic(call.arg(1));
+}
+
+void soundEffect(SystemCall& call)
+{
+    playSoundEffect(call.arg(1));
+}
+
+void showMessage(SystemCall& call)
+{
+    int32_t portrait = call.arg(1), wait = call.arg(2);
+    const CVELTVariable& what = call.parameter(3);
+    if (what.type == VELT_NUMBER) {
+        int32_t talk = call.index(3, 0, gameData.TalkTexts.count - 1);
+        std::unique_ptr<CObjMsgBox> box(new CObjMsgBox(nullptr));
+        runTalk(*box, talk, portrait, 0, wait);
+        return;
+    }
+    std::string text = call.text(3);
+    if (portrait < 0) {
+        showTimedMessage(text.c_str(), &colorWhite, wait, 0);
+        return;
+    }
+    std::unique_ptr<CObjMsgBox> box(new CObjMsgBox(nullptr));
+    runDialogue(*box, text.c_str(), portrait, 0, wait);
+}
+
+void video(SystemCall& call)
+{
+    const std::string path = call.text(1);
+    playVideoFromScript(path.c_str(), 1);
+}
+
+// ---------------------------------------------------------------- the table
+
+// Function names as template arguments (the row names with "S").
+constexpr char kSize[] = "S大小";
+constexpr char kRandom[] = "S随机数";
+constexpr char kTruncate[] = "S去尾取整";
+constexpr char kText[] = "S字符串";
+constexpr char kGreatest[] = "S最大数";
+constexpr char kLeast[] = "S最小数";
+constexpr char kExists[] = "S变量是否存在";
+constexpr char kType[] = "S变量类型";
+constexpr char kRuns[] = "S本脚本第几次运行";
+constexpr char kSuit[] = "S角色套装";
+constexpr char kSetBattleTile[] = "S修改战场贴图";
+constexpr char kSetSceneTile[] = "S改场景贴图";
+constexpr char kBattleTile[] = "S获得战场贴图";
+constexpr char kSceneTile[] = "S获得场景贴图";
+constexpr char kMusic[] = "S播放音乐";
+constexpr char kSound[] = "S播放音效";
+constexpr char kChangeArt[] = "S修改武功";
+constexpr char kArtInSlot[] = "S获取武功";
+constexpr char kMessage[] = "S显示消息";
+constexpr char kPractised[] = "S已练武功等级";
+constexpr char kMarkPractised[] = "S设定已练武功等级";
+constexpr char kOwned[] = "S已有物品数量";
+constexpr char kGainOrLose[] = "S得失物品";
+constexpr char kStateArt[] = "S登记状态技能";
+constexpr char kTalent[] = "S是否是天赋";
+constexpr char kSetWorldTile[] = "S修改大地图贴图";
+constexpr char kWorldTile[] = "S获得大地图贴图";
+constexpr char kSetBuilding[] = "S修改大地图建筑";
+constexpr char kBuilding[] = "S获得大地图建筑";
+constexpr char kCombo[] = "S武功配合威力";
+constexpr char kSpecial[] = "S是否是特技";
+constexpr char kNpcLoses[] = "SNPC失去物品";
+constexpr char kManual[] = "S技能对应秘籍";
+constexpr char kVideo[] = "S播放视频";
+constexpr char kLimit[] = "S限制人物数据";
+constexpr char kLearn[] = "S添加技能";
+
+// Code by dispatch index.  The battle provides 4, 17, 35, 36, 37, 39, 40, 42
+// and 43; until then they have none.
+constexpr VELTSystemFunction kCodeOfIndex[kSystemFunctionIndexes] = {
+    /* 0 */ dispatch<sizeOf, kSize>,
+    /* 1 */ dispatch<randomNumber, kRandom>,
+    /* 2 */ dispatch<truncated, kTruncate>,
+    /* 3 */ dispatch<runNumber, kRuns>,
+    /* 4 */ nullptr,
+    /* 5 */ dispatch<roleSuit, kSuit>,
+    /* 6 */ nullptr,
+    /* 7 */ dispatch<setBattleTile, kSetBattleTile>,
+    /* 8 */ dispatch<setSceneTile, kSetSceneTile>,
+    /* 9 */ nullptr,
+    /* 10 */ nullptr,
+    /* 11 */ dispatch<battleTile, kBattleTile>,
+    /* 12 */ dispatch<sceneTile, kSceneTile>,
+    /* 13 */ dispatch<music, kMusic>,
+    /* 14 */ dispatch<soundEffect, kSound>,
+    /* 15 */ dispatch<changeArt, kChangeArt>,
+    /* 16 */ dispatch<artInSlot, kArtInSlot>,
+    /* 17 */ nullptr,
+    /* 18 */ dispatch<showMessage, kMessage>,
+    /* 19 */ dispatch<practisedLevel, kPractised>,
+    /* 20 */ dispatch<markPractised, kMarkPractised>,
+    /* 21 */ dispatch<numberText, kText>,
+    /* 22 */ dispatch<greatestOf, kGreatest>,
+    /* 23 */ dispatch<leastOf, kLeast>,
+    /* 24 */ dispatch<ownedItemCount, kOwned>,
+    /* 25 */ dispatch<gainOrLose, kGainOrLose>,
+    /* 26 */ dispatch<registerStateArt, kStateArt>,
+    /* 27 */ dispatch<variableExists, kExists>,
+    /* 28 */ dispatch<talentTest, kTalent>,
+    /* 29 */ dispatch<variableType, kType>,
+    /* 30 */ dispatch<setWorldTile, kSetWorldTile>,
+    /* 31 */ dispatch<worldTile, kWorldTile>,
+    /* 32 */ dispatch<setWorldBuilding, kSetBuilding>,
+    /* 33 */ dispatch<worldBuilding, kBuilding>,
+    /* 34 */ dispatch<comboPower, kCombo>,
+    /* 35 */ nullptr,
+    /* 36 */ nullptr,
+    /* 37 */ nullptr,
+    /* 38 */ dispatch<specialArtTest, kSpecial>,
+    /* 39 */ nullptr,
+    /* 40 */ nullptr,
+    /* 41 */ dispatch<npcLosesItem, kNpcLoses>,
+    /* 42 */ nullptr,
+    /* 43 */ nullptr,
+    /* 44 */ dispatch<manualOfArt, kManual>,
+    /* 45 */ dispatch<video, kVideo>,
+    /* 46 */ dispatch<limitRole, kLimit>,
+    /* 47 */ dispatch<learnArt, kLearn>,
+};
+
+} // namespace
+
+VELTSystemFunction systemFunctionOfIndex(int index)
+{
+    return index >= 0 && index < kSystemFunctionIndexes ? kCodeOfIndex[index] : nullptr;
+}
+
+void registerSystemFunctions()
+{
+    systemFunctionMap.clear();
+    const int rows = int(std::size(systemFunctionRows));
+    for (int i = 0; i < rows - 1; ++i)
+        for (int j = i + 1; j < rows; ++j)
+            if (systemFunctionRows[i].index == systemFunctionRows[j].index)
+                writeLog("VELT system function index %s already exists!\n",
+                         std::to_string(systemFunctionRows[i].index).c_str());
+    for (const VELTFuncEntry& row : systemFunctionRows)
+        systemFunctionMap[std::string("S") + row.name] = {systemFunctionOfIndex(row.index), row.parameterCount};
+    systemFunctionTable = systemFunctionRows;
+
+    structFunctionMap.clear();
+    structFunctionMap["S角色资料"] = roleStruct;
+    structFunctionMap["S战场角色资料"] = battleRoleStruct;
+    structFunctionMap["S套装资料"] = suitStruct;
+    structFunctionMap["S阵法资料"] = formationStruct;
+    structFunctionMap["S物品资料"] = itemStruct;
+    structFunctionMap["S技能资料"] = skillStruct;
+    structFunctionMap["S场景资料"] = sceneStruct;
+    structFunctionMap["S角色受伤资料"] = battleEffectStruct;
+}

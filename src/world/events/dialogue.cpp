@@ -1,0 +1,54 @@
+#include "world/events/dialogue.h"
+
+#include "base/replay_flags.h"
+#include "base/log.h"
+#include "ui/obj_msgbox.h"
+#include "world/records/game_data.h"
+#include "world/records/lead_name.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kNameWidth = 10;
+constexpr int32_t kLeadStandInFirst = 1363;
+constexpr int32_t kLeadStandInLast = 1368;
+
+} // namespace
+
+void runDialogue(CObjMsgBox& box, const char* text, int32_t speaker, int32_t position, int32_t wait)
+{
+    if (replaySeeking) {
+        box.runDialogue(nullptr, speaker, position, wait); // keeps the position only
+        return;
+    }
+    const int32_t shown = CObjMsgBox::dialogueSpeaker(speaker, position);
+    const RoleRecord* role = shown >= 0 ? gameData.role(shown) : nullptr;
+    if (role) {
+        const char* field = role->text(RoleField::Name);
+        int length = 0;
+        while (length < kNameWidth && field[length] != '\0')
+            ++length;
+        const std::string name(field, size_t(length));
+        box.setSpeakerName(expandLeadName(name.c_str()));
+    } else {
+        box.setSpeakerName(nullptr);
+        if (shown >= 0)
+            speaker = -1; // not a role: no portrait either
+    }
+    const std::string expanded = text ? expandLeadName(text) : std::string();
+    box.runDialogue(text ? expanded.c_str() : nullptr, speaker, position, wait);
+}
+
+void runTalk(CObjMsgBox& box, int32_t talk, int32_t speaker, int32_t position, int32_t wait)
+{
+    const RoleRecord* lead = gameData.role(0);
+    if (speaker >= kLeadStandInFirst && speaker <= kLeadStandInLast && lead && (*lead)[RoleField::Figure] != 0)
+        speaker = 0;
+    const char* text = reinterpret_cast<const char*>(gameData.TalkTexts.entry(talk));
+    if (!text) {
+        writeLog("Talk text %d does not exist (the talk texts hold %d).\n", talk, gameData.TalkTexts.count);
+        return;
+    }
+    runDialogue(box, text, speaker, position, wait);
+}

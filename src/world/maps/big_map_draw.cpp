@@ -1,0 +1,178 @@
+// The world map's picture around the lead: ground and surface over a diamond
+// of cells, the buildings once each at their anchor cells in front-to-back
+// order, the scene entrances with one vertical name label per scene, and the
+// lead at the centre.
+#include "world/maps/big_map.h"
+
+#include "base/zyr_color.h"
+#include "graphics/graph_interface.h"
+#include "ui/tile_geometry.h"
+#include "world/records/game_data.h"
+#include "world/maps/lead_role.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLabelFont = "resource/华文楷体.ttf";
+constexpr int kLabelFontSize = 25;
+constexpr int kBackgroundColour = 240;
+constexpr int kEntranceColour = 6;
+// Cells of the ground pass: within this many steps of the lead.
+constexpr int32_t kGroundRadius = 29;
+
+bool insideMap(int32_t x, int32_t y)
+{
+    return x >= 0 && x < kBigMapCells && y >= 0 && y < kBigMapCells;
+}
+
+int32_t clampCell(int32_t v)
+{
+    return v < 0 ? 0 : v >= kBigMapCells ? kBigMapCells - 1 : v;
+}
+
+int16_t layerAt(int layer, int32_t x, int32_t y)
+{
+    return gameData.WorldMapLayers[layer][y][x];
+}
+
+// A scene's name up to its field's end (full names carry no terminator).
+std::string sceneName(int32_t scene)
+{
+    const SceneRecord* record = gameData.scene(scene);
+    if (!record)
+        return std::string();
+    return std::string(record->textOf(SceneField::Name, kSceneNameBytes));
+}
+
+void drawGround(CGraphInterface* surface, int32_t lx, int32_t ly)
+{
+    const int32_t top = clampCell(ly - 30), bottom = clampCell(ly + 30);
+    const int32_t left = clampCell(lx - 30), right = clampCell(lx + 30);
+    for (int32_t y = top; y <= bottom; ++y) {
+        for (int32_t x = left; x <= right; ++x) {
+            if (std::abs(x - lx) + std::abs(y - ly) > kGroundRadius)
+                continue;
+            const GridPoint point = tile_to_screen(x, y, lx, ly);
+            if (point.x < -40 || point.x > 680 || point.y < -20 || point.y > 500)
+                continue;
+            const int16_t ground = layerAt(WorldLayer::Ground, x, y);
+            if (ground > 0)
+                surface->drawBigMapPic(point.x, point.y, ground / 2, 255, DRAW_NORMAL);
+            const int16_t top = layerAt(WorldLayer::Surface, x, y);
+            if (top > 0)
+                surface->drawBigMapPic(point.x, point.y, top / 2, 255, DRAW_NORMAL);
+        }
+    }
+}
+
+// Marks of the building pass, one byte per cell: allocated once, and only the
+// bytes set in a pass are cleared after it.
+class BuildingMarks {
+public:
+    bool marked(int32_t x, int32_t y) const { return marks_[index(x, y)] != 0; }
+    void mark(int32_t x, int32_t y)
+    {
+        const size_t at = index(x, y);
+        if (!marks_[at]) {
+            marks_[at] = 1;
+            set_.push_back(at);
+        }
+    }
+    void clear()
+    {
+        for (size_t at : set_)
+            marks_[at] = 0;
+        set_.clear();
+    }
+
+private:
+    static size_t index(int32_t x, int32_t y) { return size_t(y) * kBigMapCells + size_t(x); }
+    std::vector<uint8_t> marks_ = std::vector<uint8_t>(size_t(kBigMapCells) * kBigMapCells, 0);
+    std::vector<size_t> set_;
+};
+
+void drawBuildings(CGraphInterface* surface, int32_t lx, int32_t ly)
+{
+    static BuildingMarks marks;
+    // Screen rows from the top down; each row from right to left.
+    for (int32_t k = -28; k <= 40; ++k) {
+        const int32_t h = k / 2;
+        for (int32_t j = 0; j <= 30; ++j) {
+            const int32_t c = lx + 15 + k - h - j;
+            const int32_t r = ly - 15 + h + j;
+            if (!insideMap(c, r))
+                continue;
+            const int32_t bx = layerAt(WorldLayer::BuildingX, c, r);
+            if (bx <= 0)
+                continue;
+            const int32_t by = layerAt(WorldLayer::BuildingY, c, r);
+            // An anchor outside the map is no building.
+            if (!insideMap(bx, by) || marks.marked(bx, by))
+                continue;
+            const GridPoint point = tile_to_screen(bx, by, lx, ly);
+            const int32_t anchorPicture = layerAt(WorldLayer::Building, bx, by) / 2;
+            const int32_t own = layerAt(WorldLayer::Building, c, r);
+            if (anchorPicture > 0 && own / 2 == anchorPicture) {
+                surface->drawBigMapPic(point.x, point.y, anchorPicture, 255, DRAW_NORMAL);
+                marks.mark(bx, by);
+            }
+            if (own > 0 && !marks.marked(c, r) && bx == c) {
+                surface->drawBigMapPic(point.x, point.y, own / 2, 255, DRAW_NORMAL);
+                marks.mark(c, r);
+            }
+        }
+    }
+    marks.clear();
+}
+
+} // namespace
+
+void CObjBigMap::drawView(CGraphInterface* surface)
+{
+    if (!surface)
+        return;
+    const int32_t lx = gameData.GameStateWords[StateWord::worldX];
+    const int32_t ly = gameData.GameStateWords[StateWord::worldY];
+
+    const ZYR_COLOR background = paletteColor(kBackgroundColour, 255);
+    surface->fillRect(0, 0, surface->width, surface->height, &background);
+    drawGround(surface, lx, ly);
+    drawBuildings(surface, lx, ly);
+
+    // Entrances, left to right on each screen row.  The label font is set
+    // only when a label is drawn.
+    const ZYR_COLOR outline = paletteColor(kEntranceColour, 255);
+    std::vector<int16_t> labelled;
+    bool labelFont = false;
+    for (int32_t k = -29; k <= 40; ++k) {
+        const int32_t h = k / 2;
+        for (int32_t j = 0; j <= 30; ++j) {
+            const int32_t c = lx - 15 + h + j;
+            const int32_t r = ly + 15 + k - h - j;
+            if (!insideMap(c, r))
+                continue;
+            const int16_t scene = gameData.EntranceLayer[r][c];
+            if (scene < 0)
+                continue;
+            drawTileOutline(c, r, outline, surface);
+            if (std::find(labelled.begin(), labelled.end(), scene) != labelled.end())
+                continue;
+            labelled.push_back(scene);
+            if (!labelFont) {
+                surface->setChineseFont(kLabelFont, kLabelFontSize);
+                labelFont = true;
+            }
+            const GridPoint point = tile_to_screen(c, r, lx, ly);
+            const ZYR_RECT box{point.x, point.y - 50, 25, 400};
+            surface->drawShadowTextInRect(&box, sceneName(scene).c_str(), &colorWhite);
+        }
+    }
+    if (labelFont)
+        surface->setDefaultFonts();
+
+    lead->drawFigure(surface);
+}

@@ -1,0 +1,7 @@
+#include "world/maps/map_state.h"
+
+CObjBigMap* currentWorldMap = nullptr;
+CObjSceneMap* currentSceneMap = nullptr;
+int32_t lastBattleResult = 0;
+int32_t lastBattleRounds = 0;
+bool carriageMouseScroll = false;

@@ -1,0 +1,186 @@
+#include "world/maps/mode_switching.h"
+
+#include "base/log.h"
+#include "graphics/graph_interface.h"
+#include "graphics/surface_factory.h"
+#include "platform/audio.h"
+#include "platform/sdl_platform.h"
+#include "script/script_bridge.h"
+#include "ui/message_services.h"
+#include "ui/obj_picbox.h"
+#include "ui/owned_object.h"
+#include "ui/ui_messages.h"
+#include "ui/zyr_object.h"
+#include "world/maps/big_map.h"
+#include "world/events/event_instructions.h"
+#include "world/records/game_data.h"
+#include "world/maps/scene_map.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+CObjBattle* currentBattle = nullptr;
+
+namespace {
+
+constexpr const char* kEnterBigMapHook = "进入大地图时的处理";
+constexpr const char* kEnterSceneHook = "进入场景时的处理";
+constexpr const char* kSceneScriptFolder = "scene";
+// Played when the world map is entered with no scene map before it.
+constexpr int kWorldMusic = 16;
+constexpr int32_t kSceneNameMs = 2000;
+
+constexpr const char* kLostBackground = "resource/open.png";
+constexpr const char* kLostPictureMan = "mirel/pic/各种流程菜单/过场配图/战败00a.png";
+constexpr const char* kLostPictureWoman = "mirel/pic/各种流程菜单/过场配图/战败00b.png";
+
+int16_t& stateWord(int index)
+{
+    return gameData.GameStateWords[index];
+}
+
+// Scene n when it is in the table and has tile layers, else null.
+const SceneRecord* sceneRecord(int32_t n)
+{
+    return n < kSceneCapacity ? gameData.scene(n) : nullptr;
+}
+
+void fadeToBlack()
+{
+    inst_fadeToBlack(nullptr);
+}
+
+int32_t enterWorldMap()
+{
+    // The scene being left chooses the music; the first world map plays its own.
+    if (currentSceneMap) {
+        const SceneRecord* left = gameData.scene(currentSceneMap->mapNumber);
+        if (left && (*left)[SceneField::ExitMusic] >= 0)
+            playMusic((*left)[SceneField::ExitMusic]);
+    } else {
+        playMusic(kWorldMusic);
+    }
+    deleteCurrentMaps();
+    writeLog("Enter big map.\n");
+    stateWord(StateWord::currentPlace) = Place::WorldMap;
+    fadeToBlack();
+    currentWorldMap = new CObjBigMap();
+    currentWorldMap->activate();
+    callScriptInt(kEnterBigMapHook, 0);
+    return 1;
+}
+
+int32_t enterCurrentScene()
+{
+    const int32_t scene = stateWord(StateWord::currentScene);
+    const SceneRecord* record = sceneRecord(scene);
+    if (!record) {
+        // A scene number from a save or an event that names no scene: the
+        // game stays where it is rather than reading outside the tables.
+        writeLog("Scene %d does not exist (%u scenes): it is not entered.\n", scene, gameData.sceneCount);
+        return 1;
+    }
+    writeLog("Enter scene %d.\n", scene);
+    stateWord(StateWord::currentPlace) = Place::Scene;
+    deleteCurrentMaps();
+    currentSceneMap = new CObjSceneMap(int16_t(scene));
+    if ((*record)[SceneField::EntryMusic] >= 0)
+        playMusic((*record)[SceneField::EntryMusic]);
+    fadeToBlack();
+    currentSceneMap->activate();
+    const std::string name(record->textOf(SceneField::Name, kSceneNameBytes));
+    const ZYR_COLOR yellow(255, 255, 0, 255);
+    showFloatingMessage(name.c_str(), &yellow, kSceneNameMs, nullptr, 0);
+    callScriptInt(kEnterSceneHook, 1, scene);
+    char entryScript[64];
+    std::snprintf(entryScript, sizeof entryScript, "%s/scene%04d_enter", kSceneScriptFolder, scene);
+    callScriptIntOptional(entryScript, 1, scene);
+    return 1;
+}
+
+// A near-black screen-sized picture (pure black is the transparent colour).
+CGraphInterface* nearBlackPicture()
+{
+    CGraphInterface* picture = createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0);
+    picture->fillRect(0, 0, kLogicalScreenWidth, kLogicalScreenHeight, 1, 1, 1, 255);
+    return picture;
+}
+
+int32_t showGameLost()
+{
+    writeLog("Game lose.\n");
+    stateWord(StateWord::currentPlace) = Place::Ending;
+    deleteCurrentMaps();
+
+    const RoleRecord* leadRole = gameData.role(0);
+    const bool woman = leadRole && (*leadRole)[RoleField::Sex] != 0;
+    const char* defeat = woman ? kLostPictureWoman : kLostPictureMan;
+    std::unique_ptr<CGraphInterface> picture(loadImageSurface(kLostBackground));
+    std::unique_ptr<CGraphInterface> defeatPicture(loadImageSurface(defeat));
+    if (picture && defeatPicture) {
+        defeatPicture->blitTo(picture.get(), 0, 0);
+    } else {
+        writeLog("%s cannot be loaded: the lost game shows a black picture.\n", picture ? defeat : kLostBackground);
+        picture.reset(nearBlackPicture());
+    }
+
+    OwnedObject<CObjPicBox> box;
+    box.reset(new CObjPicBox(nullptr));
+    box->put_obj_to_layer(LAYER_SCREENS);
+    box->set_position(0, 0);
+    box->setPicture(picture.get());
+    waitForKey(false, 0);
+    return 1;
+}
+
+} // namespace
+
+void deleteCurrentMaps()
+{
+    CObjSceneMap* scene = currentSceneMap;
+    currentSceneMap = nullptr;
+    delete scene;
+    CObjBigMap* world = currentWorldMap;
+    currentWorldMap = nullptr;
+    delete world;
+}
+
+int32_t enterBigMap()
+{
+    return ScreenRoot ? ScreenRoot->send_message(MSG_GAME, GAME_ENTER_BIGMAP, nullptr) : 0;
+}
+
+void enterScene(int32_t scene)
+{
+    if (scene != -1) {
+        const SceneRecord* record = sceneRecord(scene);
+        if (!record)
+            return;
+        stateWord(StateWord::currentScene) = int16_t(scene);
+        stateWord(StateWord::sceneX) = stateWord(StateWord::sceneViewX) = (*record)[SceneField::StartX];
+        stateWord(StateWord::sceneY) = stateWord(StateWord::sceneViewY) = (*record)[SceneField::StartY];
+        stateWord(StateWord::worldX) = (*record)[SceneField::Entrance1X];
+        stateWord(StateWord::worldY) = (*record)[SceneField::Entrance1Y];
+        stateWord(StateWord::sceneFacing) = stateWord(StateWord::worldFacing);
+        stateWord(StateWord::worldFacing) = int16_t(3 - stateWord(StateWord::worldFacing));
+    }
+    if (ScreenRoot)
+        ScreenRoot->send_message(MSG_GAME, GAME_ENTER_SCENE, nullptr);
+}
+
+int32_t handleModeMessage(int32_t type, int32_t code, void*)
+{
+    if (type != MSG_GAME)
+        return 0;
+    switch (code) {
+    case GAME_ENTER_BIGMAP:
+        return enterWorldMap();
+    case GAME_ENTER_SCENE:
+        return enterCurrentScene();
+    case GAME_LOSE:
+        return showGameLost();
+    default:
+        return 0;
+    }
+}

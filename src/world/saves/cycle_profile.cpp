@@ -1,0 +1,136 @@
+#include "world/saves/cycle_profile.h"
+
+#include "base/log.h"
+#include "base/product.h"
+#include "base/zyr_color.h"
+#include "files/compressed_file.h"
+#include "files/file_services.h"
+#include "files/settings.h"
+#include "ui/message_services.h"
+#include "world/records/game_data.h"
+#include "world/saves/save_format.h"
+#include "world/saves/save_game.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+const char kCycleProfilePath[] = "save/profile2";
+
+namespace {
+
+constexpr const char* kUnrecognisedMessage = "周目文件识别失败!";
+constexpr const char* kNewerQuestion = "周目/根骨信息高于游戏版本，读取可能会有不可预知的结果。是否读取？";
+constexpr const char* kTooOldMessage = "周目信息版本太老，放弃读取，使用初始周目信息。";
+
+// Shows the message when reminding is on; reminding is off afterwards.
+void remindOnce(const char* message)
+{
+    if (RemindIncompatible)
+        showMessageBox(message, &colorBlack, nullptr);
+    RemindIncompatible = 0;
+}
+
+int32_t refuseUnrecognised()
+{
+    remindOnce(kUnrecognisedMessage);
+    return 1;
+}
+
+// A profile that cannot be read: set aside, refused.
+int32_t refuseDamaged(const std::string& fault)
+{
+    const std::string aside = std::string(kCycleProfilePath) + ".bad";
+    writeLog("The profile %s cannot be read (%s); it is kept as %s.\n", kCycleProfilePath, fault.c_str(),
+             aside.c_str());
+    if (std::rename(kCycleProfilePath, aside.c_str()) != 0)
+        writeLog("%s cannot be renamed to %s.\n", kCycleProfilePath, aside.c_str());
+    clearFileExistsCache();
+    return refuseUnrecognised();
+}
+
+} // namespace
+
+void setCycleProfileDefaults()
+{
+    GameData& data = gameData;
+    data.unlockedPlaythroughs = 1;
+    for (auto& values : data.CycleCompanionValues)
+        values.clear();
+    for (auto& snapshot : data.CycleRoleSnapshots)
+        snapshot.clear();
+    for (uint32_t& best : data.CycleBestDifficulty)
+        best = 0;
+    data.DifficultyMetRoles.assign(kProfileCycles, {});
+}
+
+int32_t readCycleProfile()
+{
+    struct stat info;
+    if (stat(kCycleProfilePath, &info) != 0) {
+        setCycleProfileDefaults();
+        return 0;
+    }
+    char* buffer = nullptr;
+    const int32_t size = readCompressedDocument(kCycleProfilePath, buffer);
+    if (size < 0)
+        return refuseDamaged("not a compressed document");
+    if (size == 0) {
+        deleteBuffer(buffer);
+        setCycleProfileDefaults();
+        return 0;
+    }
+    const std::string bytes(buffer, size_t(size));
+    deleteBuffer(buffer);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+
+    CycleProfileHead head;
+    std::string fault;
+    if (!decodeCycleProfileHead(data, bytes.size(), head, fault))
+        return refuseDamaged(fault);
+    if (head.magic != kCycleProfileMagic)
+        return refuseUnrecognised();
+    if (isLaterVersion(head.version, GameVersion)) {
+        if (RemindIncompatible)
+            gameData.newerProfileAnswer = askYesNo(kNewerQuestion, 8, 0);
+        RemindIncompatible = 0;
+        if (gameData.newerProfileAnswer == 1)
+            return 1;
+    }
+    if (!gameData.minProfileVersion.empty() && isLaterVersion(gameData.minProfileVersion, head.version)) {
+        remindOnce(kTooOldMessage);
+        setCycleProfileDefaults();
+        return 0;
+    }
+
+    CycleProfileBody body;
+    size_t consumed = 0;
+    if (!decodeCycleProfileBody(data, bytes.size(), head.bodyOffset, body, consumed, fault))
+        return refuseDamaged(fault);
+    GameData& game = gameData;
+    game.unlockedPlaythroughs = body.unlockedPlaythroughs;
+    game.CycleCompanionValues = std::move(body.companionValues);
+    game.CycleRoleSnapshots = std::move(body.roleSnapshots);
+    game.CycleBestDifficulty = std::move(body.bestDifficulty);
+    game.DifficultyMetRoles = std::move(body.metRoles);
+    if (consumed != bytes.size())
+        writeLog("警告：读周目文件时发现大小与预估不同！\n");
+    return 0;
+}
+
+int32_t writeCycleProfile()
+{
+    makeSaveFolder();
+    const GameData& game = gameData;
+    CycleProfileBody body;
+    body.unlockedPlaythroughs = game.unlockedPlaythroughs;
+    body.companionValues = game.CycleCompanionValues;
+    body.roleSnapshots = game.CycleRoleSnapshots;
+    body.bestDifficulty = game.CycleBestDifficulty;
+    body.metRoles = game.DifficultyMetRoles;
+    const std::vector<uint8_t> bytes = encodeCycleProfile(GameVersion, kBuildText, body);
+    const int32_t written =
+        writeCompressedDocument(bytes.data(), int32_t(bytes.size()), kCycleProfilePath, compressSaves, true);
+    clearFileExistsCache();
+    return written < 0 ? 1 : 0;
+}

@@ -1,0 +1,649 @@
+#include "world/saves/save_game.h"
+
+#include "base/log.h"
+#include "base/product.h"
+#include "base/zyr_color.h"
+#include "base/zyr_exception.h"
+#include "files/compressed_file.h"
+#include "files/file_scrambler.h"
+#include "files/file_services.h"
+#include "files/settings.h"
+#include "graphics/graph_interface.h"
+#include "script/script_bridge.h"
+#include "ui/frame_render.h"
+#include "ui/message_services.h"
+#include "ui/obj_picbox.h"
+#include "world/rules/companions.h"
+#include "world/saves/cycle_profile.h"
+#include "world/events/event_interpreter.h"
+#include "world/records/game_data.h"
+#include "world/maps/mode_switching.h"
+#include "world/records/record_texts.h"
+#include "world/saves/save_format.h"
+#include "world/saves/save_thumbnail.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+const char kNewGameArchivePath[] = "resource/mirel_save0.zx";
+const char kSectionIndexPath[] = "resource/Ranger.idx";
+const char kGlobalProfilePath[] = "save/profile";
+
+namespace {
+
+constexpr const char* kDamagedSlotMessage = "存档文件错误，无法打开";
+constexpr const char* kUnknownSlotMessage = "存档无法识别，可能存档版本太早或损坏。";
+constexpr const char* kNewerSlotQuestion = "存档版本高于游戏版本，读取可能会有不可预知的结果。是否读取？";
+constexpr const char* kOldSlotMessage = "存档版本太老，不支持打开。";
+constexpr const char* kUncompressedSavedMessage = "压缩数据失败。以未压缩的方式保存成功。";
+constexpr const char* kSaveFailedMessage = "进度保存失败，请重试。";
+constexpr const char* kSlotPictureFormat = "mirel/pic/各种流程菜单/过场配图/存档%02d%c.png";
+constexpr const char* kAfterLoadHook = "加载存档后的处理";
+
+// "save/R1.grp" ...: the entry of that kind of a slot.
+std::string entryName(char kind, int32_t slot)
+{
+    return std::string("save/") + kind + std::to_string(slot) + ".grp";
+}
+
+std::string slotPath(int32_t slot)
+{
+    return "save/mirel_save" + std::to_string(slot) + ".zx";
+}
+
+void checkSlot(int32_t slot, int32_t lowest)
+{
+    if (slot < lowest || slot > kAutoSaveSlot)
+        throw ZYR_Exception(ERR_BAD_SLOT, "存档号%d不正确。", slot);
+}
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+StoryState currentStoryState()
+{
+    const GameData& game = gameData;
+    StoryState state;
+    state.relations = game.RelationTable;
+    state.itemsObtained = game.ItemsObtained.thisPlaythrough;
+    state.companionsMet = game.CompanionsMet.thisPlaythrough;
+    state.tasks = game.TaskList;
+    state.carriedLevels = game.CarriedLevels;
+    return state;
+}
+
+template <class Record>
+std::vector<Record> tableCopy(const Record* table, uint32_t count)
+{
+    return table ? std::vector<Record>(table, table + count) : std::vector<Record>();
+}
+
+// The record set of the running game with its texts in Big5; the live tables
+// are not touched.
+std::vector<uint8_t> currentRecordSet()
+{
+    const GameData& game = gameData;
+    RecordSetImage image;
+    buildSaveHeader(game.GameStateWords, image.header);
+    std::copy(std::begin(game.Bag), std::end(game.Bag), image.bag);
+    image.roles = tableCopy(game.RoleTable, game.roleCount);
+    image.items = tableCopy(game.ItemTable, game.itemCount);
+    image.scenes = tableCopy(game.SceneTable, game.sceneCount);
+    image.skills = tableCopy(game.SkillTable, game.skillCount);
+    image.shops = tableCopy(game.ShopTable, game.shopCount);
+    convertRecordTableTexts({image.roles.data(), uint32_t(image.roles.size()), image.scenes.data(),
+                             uint32_t(image.scenes.size()), image.items.data(), uint32_t(image.items.size()),
+                             image.skills.data(), uint32_t(image.skills.size())},
+                            TextDirection::GbkToBig5);
+    std::copy(std::begin(game.TeamList), std::end(game.TeamList), image.team);
+    std::copy(std::begin(game.reservedWords), std::end(game.reservedWords), image.reserved);
+    image.playthrough = game.playthrough;
+    image.difficulty = game.difficulty;
+    image.battleMode = game.battleMode;
+    return encodeRecordSet(image);
+}
+
+} // namespace
+
+std::vector<int> slotPictureCandidates()
+{
+    const GameData& game = gameData;
+    const int members = std::clamp(game.teamMemberCount, 0, kTeamSlots);
+    auto inParty = [&](int role) {
+        return std::find(game.TeamList, game.TeamList + members, role) != game.TeamList + members;
+    };
+    static const int kRoles[7] = {76, 56, 229, 332, 223, 225, 226};
+    std::vector<int> candidates{0};
+    for (int i = 0; i < 7; ++i)
+        if (inParty(kRoles[i]))
+            candidates.push_back(i + 1);
+    if (inParty(76) && inParty(56) && inParty(229) && inParty(332))
+        candidates.push_back(8);
+    if (inParty(223) && inParty(225) && inParty(226))
+        candidates.push_back(9);
+    return candidates;
+}
+
+namespace {
+
+std::unique_ptr<CObjPicBox> showSlotPicture()
+{
+    const std::vector<int> candidates = slotPictureCandidates();
+    const int number = candidates[size_t(rand()) % candidates.size()];
+    const RoleRecord* lead = gameData.role(0);
+    const char sex = lead && (*lead)[RoleField::Sex] != 0 ? 'b' : 'a';
+    char path[200];
+    snprintf(path, sizeof path, kSlotPictureFormat, number, sex);
+    auto picture = std::make_unique<CObjPicBox>(nullptr);
+    if (picture->loadPicture(path) != 0)
+        return nullptr;
+    picture->put_obj_to_layer(8);
+    picture->set_position(0, 480 - int32_t(picture->getHeight()));
+    return picture;
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+// Everything a slot holds, decoded and checked, texts already in GBK.  The
+// scene events and layers, checked for their sizes, stay in the archive until
+// they are put into the game (the layers still scrambled): no copy of ten
+// megabytes on the way.
+struct LoadedSlot {
+    CFileCompress archive;
+    RecordSetImage records;
+    const char* sceneEvents = nullptr;
+    const char* sceneLayers = nullptr;
+    uint32_t sceneLayerBytes = 0;
+    bool hasStory = false;
+    StoryState story;
+    GlobalProfileLists profile;
+};
+
+// A fault of one entry of a slot.
+struct SlotFault {
+    std::string entry;
+    std::string fault;
+};
+
+bool fail(SlotFault& out, const std::string& entry, const std::string& fault)
+{
+    out = {entry, fault};
+    return false;
+}
+
+bool readSections(CFileCompress& archive, RecordSections& sections, SlotFault& fault)
+{
+    const char* data = nullptr;
+    uint32_t size = 0;
+    std::string why;
+    if (archive.findEntry(kSectionIndexPath, data, size) == 0) {
+        if (!parseRecordSections(reinterpret_cast<const uint8_t*>(data), size, sections, why))
+            return fail(fault, kSectionIndexPath, why);
+        return true;
+    }
+    char* file = nullptr;
+    int32_t length = 0;
+    if (readWholeFile(kSectionIndexPath, file, &length) != 0)
+        return fail(fault, kSectionIndexPath, "the file cannot be read");
+    const bool parsed = parseRecordSections(reinterpret_cast<const uint8_t*>(file), size_t(length), sections, why);
+    deleteBuffer(file);
+    return parsed || fail(fault, kSectionIndexPath, why);
+}
+
+// The state words a header gives, where the lead stands and the scene.
+bool checkPlace(const RecordSetImage& records, const std::string& entry, SlotFault& fault)
+{
+    int16_t words[kStateWords];
+    memcpy(words, records.header, sizeof words);
+    auto within = [](int value, int size) { return value >= 0 && value < size; };
+    if (!within(words[StateWord::worldX], kWorldMapSize) || !within(words[StateWord::worldY], kWorldMapSize))
+        return fail(fault, entry, "the lead's world-map cell lies outside the map");
+    if (!within(words[StateWord::sceneX], kSceneMapSize) || !within(words[StateWord::sceneY], kSceneMapSize))
+        return fail(fault, entry, "the lead's scene cell lies outside the scene");
+    if (words[StateWord::currentPlace] == Place::Scene &&
+        (!within(words[StateWord::currentScene], kSceneCapacity) ||
+         uint32_t(words[StateWord::currentScene]) >= records.scenes.size()))
+        return fail(fault, entry, "the current scene " + std::to_string(words[StateWord::currentScene]) +
+                                      " does not exist");
+    return true;
+}
+
+// The three entries every slot holds: records, scene events, scene layers.
+bool decodeTables(CFileCompress& archive, const std::string& recordName, const std::string& eventName,
+                  const std::string& layerName, LoadedSlot& slot, SlotFault& fault)
+{
+    RecordSections sections;
+    if (!readSections(archive, sections, fault))
+        return false;
+    const char* data = nullptr;
+    uint32_t size = 0;
+    if (archive.findEntry(recordName, data, size) != 0)
+        return fail(fault, recordName, "the entry is missing");
+    std::vector<uint8_t> plain(size);
+    unscrambleInto(data, plain.data(), size);
+    std::string why;
+    if (!decodeRecordSet(plain.data(), plain.size(), sections, slot.records, why))
+        return fail(fault, recordName, why);
+    RecordSetImage& records = slot.records;
+    convertRecordTableTexts({records.roles.data(), uint32_t(records.roles.size()), records.scenes.data(),
+                             uint32_t(records.scenes.size()), records.items.data(), uint32_t(records.items.size()),
+                             records.skills.data(), uint32_t(records.skills.size())},
+                            TextDirection::Big5ToGbk);
+    if (!checkPlace(records, recordName, fault))
+        return false;
+
+    if (archive.findEntry(eventName, data, size) != 0)
+        return fail(fault, eventName, "the entry is missing");
+    if (size != kSceneEventTableBytes)
+        return fail(fault, eventName, "the scene events hold " + std::to_string(size) + " bytes, not 880000");
+    slot.sceneEvents = data;
+
+    if (archive.findEntry(layerName, data, size) != 0)
+        return fail(fault, layerName, "the entry is missing");
+    if (size > kSceneLayerTableBytes || size % kSceneLayerBytesPerScene)
+        return fail(fault, layerName,
+                    "the scene layers hold " + std::to_string(size) + " bytes, not whole scenes up to 9830400");
+    slot.sceneLayers = data;
+    slot.sceneLayerBytes = size;
+    return true;
+}
+
+// The new game: any fault is an error of the game data.
+void decodeNewGame(LoadedSlot& slot)
+{
+    CFileCompress& archive = slot.archive;
+    if (archive.loadArchive(kNewGameArchivePath) < 0)
+        throw ZYR_Exception(ERR_OPEN, "File %s open error!", kNewGameArchivePath);
+    SlotFault fault;
+    if (!decodeTables(archive, "save/Ranger.grp", "save/alldef.grp", "save/allsin.grp", slot, fault))
+        throw ZYR_Exception(ERR_OPEN, "%s: %s: %s", kNewGameArchivePath, fault.entry.c_str(), fault.fault.c_str());
+}
+
+// Refuses a slot: the message, a log line naming slot, entry and fault.
+int32_t refuseSlot(int32_t slot, const SlotFault& fault, const char* message = kDamagedSlotMessage)
+{
+    writeLog("Game progress %d cannot be loaded: %s: %s.\n", slot, fault.entry.c_str(), fault.fault.c_str());
+    showMessageBox(message, &colorBlack, nullptr);
+    return 1;
+}
+
+// A saved slot: 0 with everything decoded, else 1 after telling the player.
+int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
+{
+    const std::string path = slotPath(slot);
+    const std::string recordName = entryName('R', slot);
+    CFileCompress& archive = loaded.archive;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return refuseSlot(slot, {path, "the file does not exist"});
+    if (archive.loadArchive(path.c_str()) < 0)
+        return refuseSlot(slot, {path, "not a readable save archive"});
+
+    const char* data = nullptr;
+    uint32_t size = 0;
+    if (archive.findEntry(recordName, data, size) != 0)
+        return refuseSlot(slot, {recordName, "the entry is missing"});
+    if (size < kSaveHeaderBytes)
+        return refuseSlot(slot, {recordName, "the entry is shorter than its header"});
+    uint8_t header[kSaveHeaderBytes];
+    memcpy(header, data, sizeof header);
+    unscrambleBuffer(header, sizeof header);
+    if (!hasSaveMarker(header))
+        return refuseSlot(slot, {recordName, "the header has no save marker"}, kUnknownSlotMessage);
+    const std::string version = saveHeaderVersion(header);
+    if (isLaterVersion(version, GameVersion) && askYesNo(kNewerSlotQuestion, 8, 0) == 1) {
+        writeLog("Game progress %d of version %s is not loaded.\n", slot, version.c_str());
+        return 1;
+    }
+    if (!gameData.minSaveVersion.empty() && isLaterVersion(gameData.minSaveVersion, version))
+        return refuseSlot(slot, {recordName, "version " + version + " is older than " + gameData.minSaveVersion},
+                          kOldSlotMessage);
+
+    SlotFault fault;
+    if (!decodeTables(archive, recordName, entryName('D', slot), entryName('S', slot), loaded,
+                      fault))
+        return refuseSlot(slot, fault);
+
+    const std::string storyName = entryName('j', slot);
+    if (archive.findEntry(storyName, data, size) != 0) {
+        writeLog("File %s is not found in compressed file.\n", storyName.c_str());
+        return refuseSlot(slot, {storyName, "the entry is missing"});
+    }
+    size_t consumed = 0;
+    std::string why;
+    if (!decodeStoryState(reinterpret_cast<const uint8_t*>(data), size, loaded.story, consumed, why))
+        return refuseSlot(slot, {storyName, why});
+    if (consumed != size)
+        writeLog("读档时发生错误：预估数据大小与文件大小不同。\n");
+    loaded.hasStory = true;
+    return 0;
+}
+
+// "save/profile": a damaged one is set aside and read as empty.
+void readGlobalProfile(GlobalProfileLists& lists)
+{
+    lists = {};
+    struct stat info;
+    if (stat(kGlobalProfilePath, &info) != 0)
+        return;
+    char* buffer = nullptr;
+    const int32_t size = readCompressedDocument(kGlobalProfilePath, buffer);
+    std::string fault = "not a compressed document";
+    if (size == 0 || (size > 0 && decodeGlobalProfile(reinterpret_cast<const uint8_t*>(buffer), size_t(size),
+                                                      lists, fault))) {
+        deleteBuffer(buffer);
+        return;
+    }
+    deleteBuffer(buffer);
+    lists = {};
+    const std::string aside = std::string(kGlobalProfilePath) + ".bad";
+    writeLog("The profile %s cannot be read (%s); it is kept as %s and read as empty.\n", kGlobalProfilePath,
+             fault.c_str(), aside.c_str());
+    if (std::rename(kGlobalProfilePath, aside.c_str()) != 0)
+        writeLog("%s cannot be renamed to %s.\n", kGlobalProfilePath, aside.c_str());
+    clearFileExistsCache();
+}
+
+void rebuildEntranceLayer()
+{
+    GameData& game = gameData;
+    std::fill(&game.EntranceLayer[0][0], &game.EntranceLayer[0][0] + kWorldMapSize * kWorldMapSize,
+              int16_t(-1));
+    for (uint32_t n = 0; n < game.sceneCount; ++n) {
+        const SceneRecord& scene = game.SceneTable[n];
+        for (int first : {SceneField::Entrance1X, SceneField::Entrance2X}) {
+            const int x = scene[first], y = scene[first + 1];
+            if (x >= 0 && x < kWorldMapSize && y >= 0 && y < kWorldMapSize)
+                game.EntranceLayer[y][x] = int16_t(n); // [row][column], as the maps read it
+        }
+    }
+}
+
+// Zeroes a range of memory of this program's own (its static data or the
+// heap, never a file's).  The whole pages inside it are handed back to the
+// system, which gives fresh zero pages when they are next used: most of the
+// scene layer table is zero, and zeros written over it would make megabytes of
+// it resident for nothing.
+void zeroRange(uint8_t* begin, size_t size)
+{
+    const uintptr_t pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = uintptr_t(begin), end = start + size;
+    const uintptr_t firstPage = (start + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t endPage = end & ~(pageSize - 1);
+    if (firstPage < endPage && madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_DONTNEED) == 0) {
+        memset(begin, 0, firstPage - start);
+        memset(reinterpret_cast<uint8_t*>(endPage), 0, end - endPage);
+        return;
+    }
+    memset(begin, 0, size);
+}
+
+// The scrambled scene layers (`length` bytes) unscrambled into the table, and
+// the rest of the table zeroed, page by page of the table: pages that come
+// out all zero go to zeroRange.
+void unscrambleSceneLayers(const char* source, size_t length, uint8_t* table, size_t tableBytes)
+{
+    const size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<uint8_t> page(pageSize);
+    size_t zerosFrom = 0; // the zero pages not yet written start here
+    size_t at = 0;
+    while (at < tableBytes) {
+        const size_t end = std::min(tableBytes, (uintptr_t(table + at) / pageSize + 1) * pageSize - uintptr_t(table));
+        const size_t loaded = at < length ? std::min(end, length) - at : 0;
+        if (loaded)
+            unscrambleRange(source, length, at, at + loaded, page.data());
+        memset(page.data() + loaded, 0, end - at - loaded);
+        if (page[0] != 0 || memcmp(page.data(), page.data() + 1, end - at - 1) != 0) {
+            zeroRange(table + zerosFrom, at - zerosFrom);
+            memcpy(table + at, page.data(), end - at);
+            zerosFrom = end;
+        }
+        at = end;
+    }
+    zeroRange(table + zerosFrom, tableBytes - zerosFrom);
+}
+
+template <class Record>
+void copyTable(Record* table, const std::vector<Record>& records)
+{
+    std::copy(records.begin(), records.end(), table);
+}
+
+// Puts a checked slot into the game.  The record block is the only
+// allocation, and it is made before anything changes.
+void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t difficulty)
+{
+    GameData& game = gameData;
+    const RecordSetImage& records = loaded.records;
+    game.allocateRecordTables(uint32_t(records.roles.size()), uint32_t(records.items.size()),
+                              uint32_t(records.scenes.size()), uint32_t(records.skills.size()),
+                              uint32_t(records.shops.size()));
+    copyTable(game.RoleTable, records.roles);
+    copyTable(game.ItemTable, records.items);
+    copyTable(game.SceneTable, records.scenes);
+    copyTable(game.SkillTable, records.skills);
+    copyTable(game.ShopTable, records.shops);
+
+    int16_t words[kStateWords];
+    memcpy(words, records.header, sizeof words);
+    for (int w = 0; w < kStateWords; ++w)
+        if (w != StateWord::sceneViewY && w != StateWord::sceneViewX)
+            game.GameStateWords[w] = words[w];
+    game.GameStateWords[StateWord::sceneViewY] = game.GameStateWords[StateWord::sceneY];
+    game.GameStateWords[StateWord::sceneViewX] = game.GameStateWords[StateWord::sceneX];
+    std::copy(std::begin(records.bag), std::end(records.bag), game.Bag);
+
+    if (slot == 0) {
+        std::fill(std::begin(game.TeamList), std::end(game.TeamList), int16_t(-1));
+        game.TeamList[0] = 0;
+        game.playthrough = uint32_t(playthrough);
+        game.difficulty = difficulty;
+    } else {
+        std::copy(std::begin(records.team), std::end(records.team), game.TeamList);
+        std::copy(std::begin(records.reserved), std::end(records.reserved), game.reservedWords);
+        game.playthrough = records.playthrough;
+        game.difficulty = records.difficulty;
+        game.battleMode = records.battleMode;
+    }
+
+    rebuildEntranceLayer();
+    prefaultBuffer(game.SceneEventTable, kSceneEventTableBytes);
+    memcpy(game.SceneEventTable, loaded.sceneEvents, kSceneEventTableBytes);
+    unscrambleSceneLayers(loaded.sceneLayers, loaded.sceneLayerBytes, reinterpret_cast<uint8_t*>(game.SceneLayerTable),
+                          kSceneLayerTableBytes);
+
+    game.ItemsObtained.allPlaythroughs = std::move(loaded.profile.itemsObtained);
+    game.CompanionsMet.allPlaythroughs = std::move(loaded.profile.companionsMet);
+    if (loaded.hasStory) {
+        game.RelationTable = std::move(loaded.story.relations);
+        game.ItemsObtained.thisPlaythrough = std::move(loaded.story.itemsObtained);
+        game.CompanionsMet.thisPlaythrough = std::move(loaded.story.companionsMet);
+        game.TaskList = std::move(loaded.story.tasks);
+        game.CarriedLevels = std::move(loaded.story.carriedLevels);
+    } else {
+        // A new game: the carried levels are what the new-game screens set.
+        game.RelationTable.clear();
+        game.ItemsObtained.thisPlaythrough.clear();
+        game.CompanionsMet.thisPlaythrough.clear();
+        game.TaskList.clear();
+    }
+}
+
+} // namespace
+
+void (*savedSlotLoadedHook)() = nullptr;
+void (*titleMenuVisibilityHook)(bool visible) = nullptr;
+
+void makeSaveFolder()
+{
+    if (mkdir("save", 0711) != 0 && errno != EEXIST)
+        writeLog("The folder save cannot be created: %s\n", strerror(errno));
+}
+
+int32_t writeSaveSlot(int32_t slot)
+{
+    checkSlot(slot, 1);
+    makeSaveFolder();
+    const bool compress = slot != kAutoSaveSlot && compressSaves;
+
+    CFileCompress archive;
+    {
+        std::vector<uint8_t> recordSet = currentRecordSet();
+        scrambleBuffer(recordSet.data(), recordSet.size());
+        archive.addEntry(entryName('R', slot), recordSet.data(), uint32_t(recordSet.size()));
+    }
+    archive.addEntry(entryName('D', slot), gameData.SceneEventTable, kSceneEventTableBytes);
+    {
+        const auto* table = reinterpret_cast<const uint8_t*>(gameData.SceneLayerTable);
+        std::vector<uint8_t> layers(table, table + kSceneLayerTableBytes);
+        scrambleBuffer(layers.data(), layers.size());
+        archive.addEntry(entryName('S', slot), layers.data(), kSceneLayerTableBytes);
+    }
+    const std::vector<uint8_t> story = encodeStoryState(currentStoryState());
+    archive.addEntry(entryName('j', slot), story.data(), uint32_t(story.size()));
+
+    if (archive.saveArchive(slotPath(slot).c_str(), compress, true) < 1) {
+        writeLog("Error when saveing progress %d.\n", slot);
+        return 1;
+    }
+    const std::vector<uint8_t> profile =
+        encodeGlobalProfile({gameData.ItemsObtained.allPlaythroughs, gameData.CompanionsMet.allPlaythroughs});
+    writeCompressedDocument(profile.data(), int32_t(profile.size()), kGlobalProfilePath, compressSaves, true);
+    clearFileExistsCache();
+    writeLog("Game progress %d is saved.\n", slot);
+    return 0;
+}
+
+int32_t saveGame(int32_t slot)
+{
+    if (slot < 1 || slot > kAutoSaveSlot)
+        return 1;
+    makeSaveFolder();
+    forceRedraw();
+    // Rendered now, written once the archive is in place.
+    std::unique_ptr<CGraphInterface> thumbnail(renderSaveThumbnail(true, time(nullptr)));
+    std::unique_ptr<CObjPicBox> picture;
+    if (slot != kAutoSaveSlot)
+        picture = showSlotPicture();
+    forceRedraw();
+    waitForKey(false, 10);
+
+    const bool firstFailed = writeSaveSlot(slot) != 0;
+    bool failed = firstFailed;
+    if (firstFailed) {
+        compressSaves = false;
+        failed = writeSaveSlot(slot) != 0;
+    }
+    picture.reset();
+
+    if (!failed) {
+        const std::string path = "save/save" + std::to_string(slot) + ".png";
+        if (thumbnail->savePNG(path.c_str()) != 0) {
+            // An old thumbnail would show another game beside this save.
+            std::remove(path.c_str());
+            writeLog("The thumbnail %s cannot be written; the save has none.\n", path.c_str());
+        }
+        clearFileExistsCache();
+    }
+    if (firstFailed)
+        showMessageBox(failed ? kSaveFailedMessage : kUncompressedSavedMessage, &colorBlack, nullptr);
+    return 0;
+}
+
+int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty)
+{
+    checkSlot(slot, 0);
+    LoadedSlot loaded;
+    if (slot == 0)
+        decodeNewGame(loaded);
+    else if (decodeSavedSlot(slot, loaded) != 0)
+        return 1;
+    readGlobalProfile(loaded.profile);
+    commitSlot(slot, loaded, playthrough, difficulty);
+
+    gameData.recomputeDerivedValues();
+    rebuildManualArtCollections();
+    readCycleProfile();
+    rebuildDerivedState();
+    writeLog("Game progress %d is loaded.\n", slot);
+    callScriptInt(kAfterLoadHook, 1, slot);
+    if (slot != 0 && savedSlotLoadedHook)
+        savedSlotLoadedHook();
+    return 0;
+}
+
+int32_t loadGameAndResume(int32_t slot)
+{
+    if (loadGame(slot, 1, 1) != 0)
+        return -1;
+    // The saved place: the scene with its stored cells, else the world map.
+    if (gameData.GameStateWords[StateWord::currentPlace] == Place::Scene)
+        enterScene(-1);
+    else
+        enterBigMap();
+
+    int16_t* words = gameData.GameStateWords;
+    const int event = words[StateWord::resumeEvent];
+    const int offset = words[StateWord::resumeOffset];
+    if (event == 0)
+        return 0;
+    const uint32_t instructions = gameData.EventScripts.size(event) / 2;
+    if (!gameData.EventScripts.entry(event) || offset < 0 || uint32_t(offset) >= instructions) {
+        writeLog("Game progress %d: the interrupted event %d at offset %d does not exist; it is not resumed.\n",
+                 slot, event, offset);
+        words[StateWord::resumeEvent] = 0;
+        words[StateWord::resumeOffset] = 0;
+        return 0;
+    }
+    if (titleMenuVisibilityHook)
+        titleMenuVisibilityHook(false);
+    runEvent(int16_t(event), int16_t(offset));
+    words[StateWord::resumeEvent] = 0;
+    words[StateWord::resumeOffset] = 0;
+    if (titleMenuVisibilityHook)
+        titleMenuVisibilityHook(true);
+    return 0;
+}
+
+void rebuildManualArtCollections()
+{
+    GameData& game = gameData;
+    ScriptCollection& light = game.lightSkillSet;
+    ScriptCollection& internal = game.internalSkillSet;
+    light.clear();
+    internal.clear();
+    for (uint32_t n = 0; game.ItemTable && n < game.itemCount; ++n) {
+        const ItemRecord& item = game.ItemTable[n];
+        const int art = item[ItemField::Art];
+        const SkillRecord* skill = game.skill(art);
+        if (item[ItemField::Kind] != ItemKind::Manual || art <= 0 || !skill)
+            continue;
+        if ((*skill)[SkillField::Kind] == ArtKind::Light) {
+            const int bonus = item[ItemField::AddLightSkill];
+            if (bonus >= 5 && bonus <= 9)
+                light[art] = bonus - 4;
+            else if (bonus == 10)
+                light[art] = 5;
+        } else if ((*skill)[SkillField::Kind] == ArtKind::Internal) {
+            if (item[ItemField::AddMaxLife] >= 50)
+                internal[art] = item[ItemField::AddMaxLife] / 50;
+            if (item[ItemField::NeedForce] == 3000)
+                internal[art] = 6;
+            if (item[ItemField::AddDefence] > 9)
+                internal[art] = 7;
+            if (!internal.count(art))
+                internal[art] = 0;
+        }
+    }
+}

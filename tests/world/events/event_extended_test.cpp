@@ -1,0 +1,247 @@
+// The extended instruction 50: variables, arithmetic, comparisons, strings,
+// raw records, emulated addresses, key waits, nested events and name input.
+#include "world/event_fixture.h"
+
+#include "support/text.h"
+
+#include "base/zyr_exception.h"
+#include "platform/desktop.h"
+#include "ui/zyr_object.h"
+#include "world/rules/bag.h"
+
+#include <cstring>
+#include <functional>
+#include <optional>
+
+namespace {
+
+int16_t& x(int i)
+{
+    return eventVariables[i];
+}
+
+std::string stringAt(int i)
+{
+    return reinterpret_cast<const char*>(eventVariables) + 2 * i;
+}
+
+void putString(int i, const std::string& text)
+{
+    std::memcpy(reinterpret_cast<char*>(eventVariables) + 2 * i, text.c_str(), text.size() + 1);
+}
+
+TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Words instruction;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"set", [] {}, ext(0, 10, -7), [] { EXPECT_EQ(x(10), -7); }},
+        {"store a low byte", [] { x(3) = 0x1234; }, ext(1, 2, 1, 100, 5, 3), [] { EXPECT_EQ(x(105), 0x34); }},
+        {"store with a variable offset", [] { x(1) = 4; }, ext(1, 1, 0, 100, 1, 77), [] { EXPECT_EQ(x(104), 77); }},
+        {"load a low byte, the element unchanged", [] { x(105) = 0x1234; }, ext(2, 0, 1, 100, 5, 20),
+         [] {
+             EXPECT_EQ(x(20), 0x34);
+             EXPECT_EQ(x(105), 0x1234);
+         }},
+        {"add", [] { x(5) = 30; }, ext(3, 0, 0, 4, 5, 12), [] { EXPECT_EQ(x(4), 42); }},
+        {"subtract a variable", [] { x(5) = 30, x(6) = 40; }, ext(3, 1, 1, 4, 5, 6), [] { EXPECT_EQ(x(4), -10); }},
+        {"multiply wraps at 16 bits", [] { x(5) = 300; }, ext(3, 0, 2, 4, 5, 300), [] { EXPECT_EQ(x(4), int16_t(90000)); }},
+        {"signed division", [] { x(5) = -7; }, ext(3, 0, 3, 4, 5, 2), [] { EXPECT_EQ(x(4), -3); }},
+        {"signed remainder", [] { x(5) = -7; }, ext(3, 0, 4, 4, 5, 2), [] { EXPECT_EQ(x(4), -1); }},
+        {"unsigned division", [] { x(5) = -2; }, ext(3, 0, 5, 4, 5, 2), [] { EXPECT_EQ(x(4), 32767); }},
+        {"division by 0 leaves the target", [] { x(4) = 9, x(5) = 7; }, ext(3, 0, 3, 4, 5, 0),
+         [] { EXPECT_EQ(x(4), 9); }},
+        {"an operation above 5 does nothing", [] { x(4) = 9; }, ext(3, 0, 6, 4, 5, 2), [] { EXPECT_EQ(x(4), 9); }},
+        {"compare: always holds", [] { compareFlag = 1; }, ext(4, 0, 6, 4, 0), [] { EXPECT_EQ(compareFlag, 0); }},
+        {"compare: never holds", [] {}, ext(4, 0, 7, 4, 0), [] { EXPECT_EQ(compareFlag, 1); }},
+        {"compare: 8 leaves it 0", [] { compareFlag = 1; }, ext(4, 0, 8, 4, 0), [] { EXPECT_EQ(compareFlag, 0); }},
+        {"compare: less, signed", [] { x(4) = -5; }, ext(4, 0, 0, 4, 3), [] { EXPECT_EQ(compareFlag, 0); }},
+        {"compare: equal to a variable fails", [] { x(4) = 2, x(9) = 3; }, ext(4, 1, 2, 4, 9),
+         [] { EXPECT_EQ(compareFlag, 1); }},
+        {"clear", [] { x(0) = 1, x(65534) = 2; }, ext(5), [] { EXPECT_EQ(x(0) + x(65534), 0); }},
+        {"string length", [] { putString(40, "abc"); }, ext(10, 40, 7), [] { EXPECT_EQ(x(7), 3); }},
+        {"concatenate", [] { putString(40, "ab"), putString(50, "cd"); }, ext(11, 60, 40, 50),
+         [] { EXPECT_EQ(stringAt(60), "abcd"); }},
+        {"concatenate onto itself", [] { putString(40, "ab"); }, ext(11, 40, 40, 40),
+         [] { EXPECT_EQ(stringAt(40), "abab"); }},
+        {"blanks", [] {}, ext(12, 0, 40, 3), [] { EXPECT_EQ(stringAt(40), "   "); }},
+        {"no blanks: the empty string", [] { putString(40, "xy"); }, ext(12, 0, 40, 0),
+         [] { EXPECT_EQ(stringAt(40), ""); }},
+        {"write a role field, clamped", [] {}, ext(16, 0, 0, 3, 36, -5),
+         [] { EXPECT_EQ(gameData.RoleTable[3][18], 0); }},
+        {"write at byte offset 35 writes word 17", [] {}, ext(16, 0, 1, 7, 35, 99),
+         [] { EXPECT_EQ(gameData.ItemTable[7][17], 99); }},
+        {"read a scene field", [] { gameData.SceneTable[4][9] = 5; }, ext(17, 0, 2, 4, 18, 30),
+         [] { EXPECT_EQ(x(30), 5); }},
+        {"a table above 4 writes nothing", [] {}, ext(16, 0, 5, 0, 0, 1), [] {}},
+        {"write a team slot", [] {}, ext(18, 0, 3, 44), [] { EXPECT_EQ(gameData.TeamList[3], 44); }},
+        {"read a team slot", [] {}, ext(19, 0, 0, 8), [] { EXPECT_EQ(x(8), 0); }},
+        {"bag count", [] { gameData.Bag[0] = {9, 12}; }, ext(20, 0, 9, 8), [] { EXPECT_EQ(x(8), 12); }},
+        {"write a scene event field", [] { x(1) = 3; }, ext(21, 1, 1, 2, 4, 77),
+         [] { EXPECT_EQ(gameData.SceneEventTable[3][2][4], 77); }},
+        {"read a scene event field", [] { gameData.SceneEventTable[1][2][10] = 6; }, ext(22, 0, 1, 2, 10, 9),
+         [] { EXPECT_EQ(x(9), 6); }},
+        {"write a tile", [] {}, ext(23, 0, 2, 1, 10, 20, 30), [] { EXPECT_EQ(gameData.SceneLayerTable[2][1][20][10], 30); }},
+        {"read a tile", [] { gameData.SceneLayerTable[2][1][20][10] = 8; }, ext(24, 0, 2, 1, 10, 20, 11),
+         [] { EXPECT_EQ(x(11), 8); }},
+        {"emulated write of the scene x", [] { redrawNeeded = false; }, ext(25, 0, 0, 0x295a, 29, 17, 0),
+         [] {
+             EXPECT_EQ(gameData.SaveHeader[StateWord::sceneX], 17);
+             EXPECT_TRUE(redrawNeeded);
+         }},
+        {"emulated write of a palette word", [] {}, ext(25, 0, 0, 0x1c83, 5, 0x0102, 10),
+         [] {
+             EXPECT_EQ(GamePalette[3][1], 2);
+             EXPECT_EQ(GamePalette[3][2], 1);
+         }},
+        {"emulated write of a bag count", [] {}, ext(25, 0, 0, 0xfe2c, 24, 5, 6),
+         [] { EXPECT_EQ(gameData.Bag[1].count, 5); }},
+        {"emulated read of a bag count", [] { gameData.Bag[1] = {3, 21}; }, ext(26, 0, 0, 0xfe2c, 24, 12, 6),
+         [] { EXPECT_EQ(x(12), 21); }},
+        {"emulated read of the constant", [] {}, ext(26, 0, 0, 0xb53a, 5, 12, 0), [] { EXPECT_EQ(x(12), 1); }},
+        {"emulated read elsewhere leaves the variable", [] { x(12) = 4; }, ext(26, 0, 0, 1, 0, 12, 0),
+         [] { EXPECT_EQ(x(12), 4); }},
+        {"a role's name with a blank", [] { setName(role(2).text(RoleField::Name), 10, "贺伯"); }, ext(27, 0, 0, 2, 40),
+         [] { EXPECT_EQ(stringAt(40), "贺伯 "); }},
+        {"a scene's name", [] { setName(gameData.SceneTable[5].text(SceneField::Name), 10, "青禾村"); },
+         ext(27, 0, 2, 5, 40), [] { EXPECT_EQ(stringAt(40), "青禾村 "); }},
+        {"another kind: only the blank", [] {}, ext(27, 0, 7, 5, 40), [] { EXPECT_EQ(stringAt(40), " "); }},
+        {"word 28005", [] { x(28005) = 31; }, ext(28, 3), [] { EXPECT_EQ(x(3), 31); }},
+        {"random below the divisor", [] {}, ext(38, 0, 6, 9), [] { EXPECT_TRUE(x(9) >= 0 && x(9) < 6); }},
+        {"random with divisor 0 leaves it", [] { x(9) = 44; }, ext(38, 0, 0, 9), [] { EXPECT_EQ(x(9), 44); }},
+        {"a variable outside the space does nothing", [] {}, ext(0, -1, 5), [] {}},
+        {"an index past the end does nothing", [] { x(65534) = 3; }, ext(1, 0, 0, -2, 1, 9),
+         [] { EXPECT_EQ(x(65534), 3); }},
+        {"a string at the end does not run past it", [] { x(65534) = 0x4141; }, ext(10, -2, 7),
+         [] { EXPECT_EQ(x(7), 2); }},
+        {"a string too long to fit is not written", [] {}, ext(12, 0, -2, 5), [] { EXPECT_EQ(x(65534), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGame();
+        c.arrange();
+        const int jump = callQuietly(c.instruction);
+        EXPECT_EQ(jump, 0);
+        c.check();
+    }
+}
+
+TEST_F(EventTest, TheComputedJumpSkipsItsSumAndWrapsToTheNextInstruction)
+{
+    x(3) = 4;
+    EXPECT_EQ(call(ext(32, 0, 3, 2)), 7);
+    x(3) = -1;
+    run(ext(32, 0, 3, 0) + Words{40, 5, -1});
+    EXPECT_EQ(header()[StateWord::sceneFacing], 5);
+}
+
+TEST_F(EventTest, KeyWaitsStoreTheKeyAndTheQuestionSetsTheFlag)
+{
+    ui().tapKey(SDLK_y);
+    call(ext(36, 4));
+    EXPECT_EQ(x(4), SDLK_y);
+    EXPECT_EQ(compareFlag, 0);
+    ui().tapKey(SDLK_n);
+    call(ext(36, 4));
+    EXPECT_EQ(compareFlag, 1);
+    ui().tapKey(SDLK_q);
+    call(ext(35, 5));
+    EXPECT_EQ(x(5), SDLK_q);
+    call(ext(37, 0, 120));
+    EXPECT_EQ(ui().clock().delays.back(), 120u);
+}
+
+TEST_F(EventTest, TalkTextsCopyIntoStringsAndABadNumberIsLogged)
+{
+    setTalks({{3, "河上起雾了"}});
+    call(ext(8, 0, 3, 40));
+    EXPECT_EQ(stringAt(40), "河上起雾了");
+    ::testing::internal::CaptureStdout();
+    call(ext(8, 0, 9, 60));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Instruction 50x sub-inst 8 talk num invalid.\n");
+    EXPECT_EQ(x(60), 0);
+}
+
+TEST_F(EventTest, ArrayAccessIsLoggedBeforeItsWork)
+{
+    ::testing::internal::CaptureStdout();
+    call(ext(1, 0, 0, 100, 5, 3));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Instruction 50x called. Para: 1 0 0 100 5 3.\n");
+}
+
+TEST_F(EventTest, UnbuiltSubInstructionsThrowOrReportAsListed)
+{
+    for (int16_t sub : {6, 7, 9, 13, 14, 15, 30, 47, 49, 52, 128, -1}) {
+        SCOPED_TRACE(sub);
+        try {
+            call(ext(sub));
+            ADD_FAILURE() << "no exception";
+        } catch (const ZYR_Exception& e) {
+            EXPECT_EQ(e.errorNumber(), 19);
+            EXPECT_EQ(std::string(e.message()), "未实现的指令 50 " + std::to_string(sub) + "\n");
+        }
+    }
+    for (int16_t sub : {29, 31, 33, 34, 39, 40, 41, 45, 46, 48}) {
+        SCOPED_TRACE(sub);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(call(ext(sub)), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "unknown instruction 50\n");
+    }
+}
+
+TEST_F(EventTest, ASceneExitStoresThePlaceAndRequestsTheScene)
+{
+    static int requested = 0;
+    eventCallouts.enterScene = [](int scene) { requested = scene; };
+    call(ext(43, 0, 999, 12, 30, 31, 0));
+    EXPECT_EQ(requested, -1);
+    EXPECT_EQ(header()[StateWord::currentScene], 12);
+    EXPECT_EQ(header()[StateWord::sceneX], 30);
+    EXPECT_EQ(header()[StateWord::sceneViewX], 30);
+    EXPECT_EQ(header()[StateWord::sceneY], 31);
+    EXPECT_EQ(header()[StateWord::sceneViewY], 31);
+    EXPECT_EQ(x(28928), 12);
+}
+
+std::vector<std::pair<std::string, std::string>> asked;
+std::vector<std::optional<std::string>> answers;
+
+TEST_F(EventTest, NamingTheLeadKeepsTwoSurnameCharactersAndCutsOnCharacters)
+{
+    asked.clear();
+    // The dialogs speak UTF-8.
+    answers = {utf8(u8"欧阳青"), utf8(u8"归舟长长长长长长长")};
+    setInputTextHook([](const std::string& prompt, const std::string& initial) {
+        asked.emplace_back(prompt, initial);
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    setName(role(0).text(RoleField::Name), 10, "叶归舟");
+    header()[StateWord::surnameLength] = 1;
+    call(ext(50, 0, 0, 0));
+    setInputTextHook(nullptr);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, utf8(u8"请输入姓氏"));
+    EXPECT_EQ(asked[0].second, utf8(u8"叶"));
+    EXPECT_EQ(asked[1].first, utf8(u8"请输入名"));
+    EXPECT_EQ(asked[1].second, utf8(u8"归舟"));
+    EXPECT_EQ(header()[StateWord::surnameLength], 2);
+    // "欧阳" and then the given name, cut after five characters (10 bytes).
+    EXPECT_EQ(std::string(role(0).textOf(RoleField::Name, 10)), "欧阳归舟长");
+}
+
+TEST_F(EventTest, NamingAnItemKeepsTheOfferedNameOnACancelledDialog)
+{
+    setName(item(431).text(ItemField::Name), 20, "新剑");
+    setInputTextHook([](const std::string&, const std::string&) { return std::optional<std::string>(); });
+    call(ext(50, 0, 1, 431));
+    setInputTextHook(nullptr);
+    EXPECT_EQ(std::string(item(431).textOf(ItemField::Name, 20)), "新剑");
+}
+
+} // namespace

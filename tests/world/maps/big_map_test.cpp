@@ -1,0 +1,371 @@
+// The world map: walkable cells and the boat, entering scenes from the front
+// and from underfoot, the automatic save, bumping into a building, the idle
+// frame, clicks, and the drawing's passes (background, ground diamond,
+// buildings once at their anchors, entrance outlines with one label per
+// scene, the lead at the centre).
+#include "world/world_map_fixture.h"
+
+#include "graphics/graph_sdl.h"
+#include "platform/sdl_platform.h"
+#include "ui/tile_geometry.h"
+#include "world/maps/lead_role.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+using BigMapTest = WorldMapTest;
+
+bool fileThere(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+TEST_F(BigMapTest, TheWorldMapIsANamedMapOfLayerTwoWithTheLeadOnItsCell)
+{
+    enterWorld();
+    CObjBigMap* map = currentWorldMap;
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->getName(), "bigmap");
+    EXPECT_EQ(map->getLayer(), LAYER_SCREENS);
+    EXPECT_EQ(map->mapWidth, 480);
+    EXPECT_EQ(map->yOffset, 0);
+    EXPECT_EQ(map->cursorShown, 1);
+    EXPECT_EQ(map->idleTimer->getInterval(), 250u);
+    EXPECT_TRUE(map->isFocused() && map->isVisible() && map->isEnabled());
+    EXPECT_EQ(map->lead->x, 100);
+    EXPECT_EQ(map->lead->y, 100);
+    EXPECT_EQ(map->lead->facing, 1);
+    EXPECT_EQ(map->lead->centred, 1);
+    EXPECT_EQ(map->viewX, 100);
+    EXPECT_EQ(word(StateWord::currentPlace), Place::WorldMap);
+}
+
+TEST_F(BigMapTest, WalkableCellsAtEveryGroundCodeBoundary)
+{
+    const struct {
+        int code;
+        bool walkable;
+    } grounds[] = {{0, true},    {178, true},  {179, true},  {253, true},  {305, true},  {306, false},
+                   {320, false}, {335, false}, {336, true},  {418, true},  {419, false}, {420, true},
+                   {508, true},  {511, true},  {512, true},  {-4, true}};
+    enterWorld();
+    CObjBigMap* map = currentWorldMap;
+    for (const auto& g : grounds) {
+        setLayer(WorldLayer::Ground, 50, 50, 2 * g.code);
+        EXPECT_EQ(map->canWalk(50, 50), g.walkable) << g.code;
+    }
+    setLayer(WorldLayer::Ground, 50, 50, 2);
+    setLayer(WorldLayer::BuildingX, 50, 50, 1);
+    EXPECT_FALSE(map->canWalk(50, 50)) << "a building covers the cell";
+    setLayer(WorldLayer::BuildingX, 50, 50, -1);
+    EXPECT_TRUE(map->canWalk(50, 50)) << "an anchor column below 1 is no building";
+    for (const auto& [x, y] : {std::pair{-1, 5}, {5, -1}, {480, 5}, {5, 480}})
+        EXPECT_FALSE(map->canWalk(x, y)) << x << ", " << y;
+    EXPECT_TRUE(map->canWalk(479, 479));
+}
+
+TEST_F(BigMapTest, TheBoatShowsOnWaterCodesInsideTheBorder)
+{
+    const struct {
+        int code;
+        bool boat;
+    } grounds[] = {{178, false}, {179, true},  {181, true},  {182, false}, {252, false}, {253, true},
+                   {305, true},  {335, true},  {336, false}, {507, false}, {508, true},  {511, true},
+                   {512, false}};
+    for (const auto& g : grounds) {
+        setLayer(WorldLayer::Ground, 40, 41, 2 * g.code);
+        EXPECT_EQ(CObjBigMap::isBoatCell(40, 41), g.boat) << g.code;
+    }
+    for (int at : {0, 1, 478, 479}) {
+        setLayer(WorldLayer::Ground, at, 7, 2 * 260);
+        setLayer(WorldLayer::Ground, 7, at, 2 * 260);
+        const bool inside = at == 1 || at == 478;
+        EXPECT_EQ(CObjBigMap::isBoatCell(at, 7), inside) << at;
+        EXPECT_EQ(CObjBigMap::isBoatCell(7, at), inside) << at;
+    }
+    EXPECT_FALSE(CObjBigMap::isBoatCell(-1, 7));
+    EXPECT_FALSE(CObjBigMap::isBoatCell(7, 480));
+}
+
+TEST_F(BigMapTest, WalkingOnWaterRidesTheBoat)
+{
+    setLayer(WorldLayer::Ground, 101, 100, 2 * 260);
+    enterWorld();
+    currentWorldMap->step(1);
+    EXPECT_EQ(word(StateWord::worldX), 101);
+    EXPECT_EQ(currentWorldMap->lead->onBoat, 1);
+    EXPECT_EQ(word(StateWord::leadFigureFlag), 1);
+    currentWorldMap->step(2);
+    EXPECT_EQ(currentWorldMap->lead->onBoat, 0);
+}
+
+TEST_F(BigMapTest, AnEntranceInFrontIsEnteredAfterTheAutomaticSave)
+{
+    makeScene(5, "青禾村", 102, 100, 10, 20);
+    enterWorld();
+    CObjBigMap* map = currentWorldMap;
+    map->step(1); // to (101, 100): the justEntered mark holds while an entrance is ahead
+    EXPECT_EQ(currentWorldMap, map);
+    EXPECT_EQ(word(StateWord::worldX), 101);
+    EXPECT_EQ(map->justEntered, 1) << "the first cell had nothing; the second has the entrance ahead";
+
+    // From a cell with nothing around, the mark is cleared; coming back enters.
+    map->justEntered = 0;
+    ::testing::internal::CaptureStdout();
+    map->onArrive(101, 100);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(currentWorldMap, nullptr);
+    ASSERT_NE(currentSceneMap, nullptr);
+    EXPECT_EQ(word(StateWord::currentPlace), Place::Scene);
+    EXPECT_EQ(word(StateWord::currentScene), 5);
+    EXPECT_EQ(word(StateWord::sceneX), 10);
+    EXPECT_EQ(word(StateWord::sceneY), 20);
+    EXPECT_TRUE(fileThere(folder().file("save/mirel_save11.zx")));
+    EXPECT_NE(log.find("Enter scene 5.\n"), std::string::npos) << log;
+}
+
+TEST_F(BigMapTest, FrontAndUnderfootEntrancesAndTheEntryCondition)
+{
+    const struct {
+        const char* what;
+        int ex, ey;
+        int condition;
+        uint8_t justEntered;
+        bool answer, entered;
+    } cases[] = {
+        {"front", 101, 100, 0, 0, true, true},
+        {"underfoot", 100, 100, 0, 0, true, true},
+        {"behind", 99, 100, 0, 0, false, false},
+        {"front, closed", 101, 100, 1, 0, false, false},
+        {"underfoot, closed", 100, 100, 1, 0, false, false},
+        {"front, just entered", 101, 100, 0, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(&gameData.EntranceLayer[0][0], &gameData.EntranceLayer[0][0] + 480 * 480, int16_t(-1));
+        std::remove(folder().file("save/mirel_save11.zx").c_str());
+        gameData.GameStateWords[StateWord::currentPlace] = Place::WorldMap;
+        gameData.GameStateWords[StateWord::worldX] = 100;
+        gameData.GameStateWords[StateWord::worldFacing] = 1;
+        makeScene(7, "澜州城", c.ex, c.ey, 3, 4, c.condition);
+        enterWorld();
+        CObjBigMap* map = currentWorldMap;
+        map->justEntered = c.justEntered;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(map->onArrive(100, 100), c.answer);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(currentSceneMap != nullptr, c.entered);
+        EXPECT_EQ(fileThere(folder().file("save/mirel_save11.zx")), c.entered);
+        deleteCurrentMaps();
+    }
+}
+
+TEST_F(BigMapTest, WalkingIntoABuildingEntersItsSceneWithoutMovingTheLead)
+{
+    makeBuilding({{102, 99}, {101, 100}, {102, 100}}, 30);
+    makeScene(9, "澜州城", 101, 100, 6, 7);
+    enterWorld();
+    currentWorldMap->justEntered = 0;
+    ::testing::internal::CaptureStdout();
+    currentWorldMap->step(1);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(currentSceneMap, nullptr);
+    EXPECT_EQ(word(StateWord::currentScene), 9);
+    // The lead stood still: the scene's own entrance cell is its world cell now.
+    EXPECT_EQ(word(StateWord::worldX), 101);
+    EXPECT_EQ(word(StateWord::sceneFacing), 1);
+    EXPECT_EQ(word(StateWord::worldFacing), 2);
+}
+
+TEST_F(BigMapTest, RightAfterEnteringTheMapTheEntranceAheadIsNotEnteredUntilTheLeadLeavesIt)
+{
+    makeBuilding({{101, 100}}, 30);
+    makeScene(9, "澜州城", 101, 100, 6, 7);
+    enterWorld();
+    CObjBigMap* map = currentWorldMap;
+    map->step(1);
+    EXPECT_EQ(currentWorldMap, map) << "just entered: the bump does nothing";
+    map->step(3); // (100, 101): nothing ahead or underfoot
+    EXPECT_EQ(map->justEntered, 0);
+    map->step(0); // back to (100, 100) facing up: nothing ahead
+    ::testing::internal::CaptureStdout();
+    map->step(1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(currentWorldMap, nullptr);
+    EXPECT_NE(currentSceneMap, nullptr);
+}
+
+TEST_F(BigMapTest, TheMapIgnoresInputAwayFromTheWorldMap)
+{
+    enterWorld();
+    CObjBigMap* map = currentWorldMap;
+    KeyMessageData escape = {27, 0};
+    EXPECT_EQ(map->send_message(MSG_KEY, KEY_PRESS, &escape), 1);
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
+    EXPECT_EQ(map->send_message(MSG_KEY, KEY_PRESS, &escape), 0);
+    EXPECT_EQ(map->send_message(MSG_TIMER, TIMER_TICK, map->idleTimer), 0);
+}
+
+TEST_F(BigMapTest, ClicksWalkToTheCellAndTheLeadsOwnCellStartsNothing)
+{
+    enterWorld();
+    CObjBigMap* map = currentWorldMap;
+    MouseMessageData own = {320, 240};
+    EXPECT_EQ(map->send_message(MSG_MOUSE, MOUSE_LCLICK, &own), 0);
+    EXPECT_EQ(map->walkState, WALK_IDLE);
+    const GridPoint point = tile_to_screen(103, 100, 100, 100);
+    MouseMessageData there = {point.x, point.y - 9};
+    EXPECT_EQ(map->send_message(MSG_MOUSE, MOUSE_LCLICK, &there), 1);
+    EXPECT_EQ(map->walkState, WALK_STOPPABLE);
+    EXPECT_EQ(map->pathLength, 4);
+}
+
+TEST_F(BigMapTest, TheIdleTimerMovesTheLeadAFrameAfterASecondOfQuiet)
+{
+    enterWorld();
+    CObjBigMap* map = currentWorldMap;
+    map->lastActivity = int32_t(getTicks());
+    ui().advance(1000);
+    EXPECT_EQ(map->send_message(MSG_TIMER, TIMER_TICK, map->idleTimer), 1);
+    EXPECT_EQ(map->lead->walkFrame, 0);
+    ui().advance(1);
+    map->send_message(MSG_TIMER, TIMER_TICK, map->idleTimer);
+    EXPECT_EQ(map->lead->walkFrame, 1);
+    EXPECT_EQ(map->lastActivity, int32_t(getTicks()));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+// A 640 x 480 surface that records the world-map pictures and the Chinese
+// glyphs drawn on it.
+class RecordingSurface : public CGraphSDL {
+public:
+    RecordingSurface() : CGraphSDL(640, 480) {}
+    struct Drawn {
+        int x, y, number;
+    };
+    void drawBigMapPic(int x, int y, int number, uint8_t alpha, uint8_t mode) override
+    {
+        pictures.push_back({x, y, number});
+        CGraphSDL::drawBigMapPic(x, y, number, alpha, mode);
+    }
+    void drawGlyphCN(int x, int y, const char* text, const ZYR_RECT* clip, const ZYR_COLOR* colour) override
+    {
+        glyphs.push_back({x, y, 0});
+        CGraphSDL::drawGlyphCN(x, y, text, clip, colour);
+    }
+    int count(int number) const
+    {
+        int n = 0;
+        for (const Drawn& d : pictures)
+            n += d.number == number;
+        return n;
+    }
+    std::vector<Drawn> pictures;
+    std::vector<Drawn> glyphs;
+};
+
+TEST_F(BigMapTest, TheGroundCoversTheDiamondAroundTheLead)
+{
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 480; ++x)
+            setLayer(WorldLayer::Ground, x, y, 2);
+    setLayer(WorldLayer::Surface, 100, 100, 20);
+    enterWorld();
+    RecordingSurface surface;
+    currentWorldMap->drawView(&surface);
+    // Cells of the radius-29 diamond whose point lies in the widened screen.
+    int expected = 0;
+    for (int y = 70; y <= 130; ++y)
+        for (int x = 70; x <= 130; ++x) {
+            const GridPoint p = tile_to_screen(x, y, 100, 100);
+            expected += std::abs(x - 100) + std::abs(y - 100) <= 29 && p.x >= -40 && p.x <= 680 && p.y >= -20 &&
+                        p.y <= 500;
+        }
+    EXPECT_EQ(surface.count(1), expected);
+    EXPECT_EQ(surface.count(10), 1);
+}
+
+TEST_F(BigMapTest, BeyondTheMapsEdgeTheBackgroundShows)
+{
+    gameData.GameStateWords[StateWord::worldX] = 0;
+    gameData.GameStateWords[StateWord::worldY] = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            setLayer(WorldLayer::Ground, x, y, 2);
+    enterWorld();
+    RecordingSurface surface;
+    currentWorldMap->drawView(&surface);
+    for (const auto& d : surface.pictures)
+        EXPECT_TRUE(d.number == 1 || d.number >= 2501) << d.number;
+    const ZYR_COLOR background = paletteColor(240, 255);
+    const ZYR_COLOR corner = surface.getPixel(5, 5);
+    EXPECT_EQ(corner.red, background.red);
+    EXPECT_EQ(corner.green, background.green);
+    EXPECT_EQ(corner.blue, background.blue);
+}
+
+TEST_F(BigMapTest, ABuildingIsDrawnOnceAtItsAnchorEvenBelowTheScreen)
+{
+    // A town of four cells whose anchor (the frontmost cell) is 20 rows of
+    // cells below the lead, under the bottom of the screen.
+    makeBuilding({{115, 115}, {114, 115}, {115, 114}, {114, 114}}, 30);
+    // A one-cell house beside the lead.
+    makeBuilding({{102, 100}}, 31);
+    // An anchor outside the map is no building.
+    setLayer(WorldLayer::Building, 98, 100, 2 * 32);
+    setLayer(WorldLayer::BuildingX, 98, 100, 600);
+    setLayer(WorldLayer::BuildingY, 98, 100, 100);
+    enterWorld();
+    RecordingSurface surface;
+    currentWorldMap->drawView(&surface);
+    EXPECT_EQ(surface.count(30), 1);
+    EXPECT_EQ(surface.count(31), 1);
+    EXPECT_EQ(surface.count(32), 0);
+    const GridPoint anchor = tile_to_screen(115, 115, 100, 100);
+    for (const auto& d : surface.pictures) {
+        if (d.number == 30) {
+            EXPECT_TRUE(d.x == anchor.x && d.y == anchor.y) << d.x << ", " << d.y;
+        }
+    }
+    EXPECT_GT(anchor.y, 480);
+}
+
+TEST_F(BigMapTest, TwoEntrancesOfOneSceneGetTwoOutlinesAndOneLabel)
+{
+    makeScene(4, "甲", 103, 99, 1, 1);
+    gameData.EntranceLayer[100][103] = 4;
+    enterWorld();
+    RecordingSurface surface;
+    currentWorldMap->drawView(&surface);
+    EXPECT_EQ(surface.glyphs.size(), 2u) << "the one-character name and its shadow, once";
+    // The label stands at the entrance the sweep meets first (the upper one).
+    const GridPoint upper = tile_to_screen(103, 99, 100, 100);
+    ASSERT_FALSE(surface.glyphs.empty());
+    EXPECT_LE(std::abs(surface.glyphs[0].x - upper.x), 2);
+    // Both cells are outlined in palette colour 6 (the outline's top corner).
+    const ZYR_COLOR outline = paletteColor(6, 255);
+    for (const GridPoint& cell : {upper, tile_to_screen(103, 100, 100, 100)}) {
+        const ZYR_COLOR top = surface.getPixel(cell.x, cell.y - 18);
+        EXPECT_EQ(top.red, outline.red) << cell.x << ", " << cell.y;
+        EXPECT_EQ(top.green, outline.green);
+    }
+}
+
+TEST_F(BigMapTest, TheLeadIsDrawnAtTheCentre)
+{
+    enterWorld();
+    RecordingSurface surface;
+    surface.pictures.clear();
+    // The lead is not a world-map picture: its point is kept as it is drawn.
+    currentWorldMap->drawView(&surface);
+    EXPECT_EQ(currentWorldMap->lead->getX(), 320);
+    EXPECT_EQ(currentWorldMap->lead->getY(), 240);
+}
+
+} // namespace

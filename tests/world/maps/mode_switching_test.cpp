@@ -1,0 +1,148 @@
+// Switching places through the screen root: the world map and scenes replace
+// each other with their hooks in order, enterScene's cells and facings, the
+// scenes out of range, and the lost game's picture.
+#include "world/world_map_fixture.h"
+
+#include "world/media/cutscenes.h"
+
+namespace {
+
+using ModeSwitchTest = WorldMapTest;
+
+TEST_F(ModeSwitchTest, EnteringTheWorldMapReplacesTheSceneAndRunsItsHook)
+{
+    makeScene(5, "青禾村", 120, 121, 10, 20);
+    enterScene(5);
+    ASSERT_NE(currentSceneMap, nullptr);
+    const std::string log = enterWorld();
+    EXPECT_EQ(currentSceneMap, nullptr);
+    ASSERT_NE(currentWorldMap, nullptr);
+    EXPECT_EQ(word(StateWord::currentPlace), Place::WorldMap);
+    EXPECT_EQ(log, "Enter big map.\nhook big map \n");
+    EXPECT_EQ(currentWorldMap->lead->x, 120);
+    EXPECT_EQ(currentWorldMap->lead->y, 121);
+}
+
+TEST_F(ModeSwitchTest, EnteringASceneSetsItsCellsTurnsTheFacingAndRunsTheHooksInOrder)
+{
+    makeScene(5, "青禾村", 120, 121, 10, 20);
+    makeScene(12, "澜州城", 130, 131, 14, 15);
+    writeScript("scene/scene0012_enter", "显示并换行 \"entry \", $参数1\n");
+    resetScriptState();
+    enterWorld();
+    ::testing::internal::CaptureStdout();
+    enterScene(5);
+    std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "Enter scene 5.\nhook scene  5 \n") << "no entry script: only the hook";
+    EXPECT_EQ(currentWorldMap, nullptr);
+    ASSERT_NE(currentSceneMap, nullptr);
+    EXPECT_EQ(word(StateWord::sceneFacing), 1);
+    EXPECT_EQ(word(StateWord::worldFacing), 2);
+    EXPECT_EQ(word(StateWord::worldX), 120);
+    EXPECT_EQ(word(StateWord::worldY), 121);
+    EXPECT_EQ(word(StateWord::sceneX), 10);
+    EXPECT_EQ(word(StateWord::sceneViewX), 10);
+    EXPECT_EQ(word(StateWord::sceneY), 20);
+    EXPECT_EQ(word(StateWord::sceneViewY), 20);
+
+    ::testing::internal::CaptureStdout();
+    enterScene(12);
+    log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "Enter scene 12.\nhook scene  12 \nentry  12 \n");
+}
+
+TEST_F(ModeSwitchTest, MinusOneEntersTheStoredSceneAtItsStoredCells)
+{
+    makeScene(5, "青禾村", 120, 121, 10, 20);
+    int16_t* words = gameData.GameStateWords;
+    words[StateWord::currentScene] = 5;
+    words[StateWord::sceneX] = 30;
+    words[StateWord::sceneY] = 31;
+    words[StateWord::sceneViewX] = 32;
+    words[StateWord::sceneViewY] = 33;
+    words[StateWord::sceneFacing] = 2;
+    ::testing::internal::CaptureStdout();
+    enterScene(-1);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(currentSceneMap, nullptr);
+    EXPECT_EQ(words[StateWord::sceneX], 30);
+    EXPECT_EQ(words[StateWord::sceneViewY], 33);
+    EXPECT_EQ(words[StateWord::worldFacing], 1);
+    EXPECT_EQ(currentSceneMap->viewX, 32);
+    EXPECT_EQ(currentSceneMap->viewY, 33);
+}
+
+int gameMessagesSent = 0;
+int32_t countGameMessages(int32_t type, int32_t, void*)
+{
+    gameMessagesSent += type == MSG_GAME;
+    return 0;
+}
+
+TEST_F(ModeSwitchTest, ScenesOutOfRangeSendNothingAndChangeNothing)
+{
+    root()->set_message_hook(countGameMessages);
+    gameMessagesSent = 0;
+    int16_t before[kStateWords];
+    std::copy(std::begin(gameData.GameStateWords), std::end(gameData.GameStateWords), before);
+    for (int scene : {-2, -1000, int(gameData.sceneCount), 32767}) {
+        enterScene(scene);
+        EXPECT_EQ(gameMessagesSent, 0) << scene;
+        EXPECT_TRUE(std::equal(std::begin(before), std::end(before), gameData.GameStateWords)) << scene;
+    }
+    enterScene(-1);
+    EXPECT_EQ(gameMessagesSent, 1);
+}
+
+TEST_F(ModeSwitchTest, AStoredSceneOutsideTheTableIsLoggedAndTheGameStaysWhereItIs)
+{
+    enterWorld();
+    CObjBigMap* world = currentWorldMap;
+    gameData.GameStateWords[StateWord::currentScene] = 250;
+    ::testing::internal::CaptureStdout();
+    enterScene(-1);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(currentSceneMap, nullptr);
+    EXPECT_EQ(currentWorldMap, world);
+    EXPECT_EQ(word(StateWord::currentPlace), Place::WorldMap);
+    EXPECT_NE(log.find("Scene 250 does not exist"), std::string::npos) << log;
+}
+
+TEST_F(ModeSwitchTest, OtherGameCodesAndMessagesAreNotConsumed)
+{
+    EXPECT_EQ(handleModeMessage(MSG_GAME, 4002, nullptr), 0);
+    EXPECT_EQ(handleModeMessage(MSG_WINDOW, GAME_ENTER_BIGMAP, nullptr), 0);
+    EXPECT_EQ(currentWorldMap, nullptr);
+}
+
+TEST_F(ModeSwitchTest, ALostGameWithoutItsPicturesShowsANearBlackScreenUntilAKey)
+{
+    enterWorld();
+    bool boxSeen = false;
+    after(100, [&] {
+        for (const ListNode* n = DrawLayer[LAYER_SCREENS].head.next; n != &DrawLayer[LAYER_SCREENS].tail;
+             n = n->next) {
+            auto* object = static_cast<ZYR_Object*>(n->data);
+            if (object->getKind() == KIND_PICBOX && object->getSurface()) {
+                boxSeen = true;
+                const ZYR_COLOR colour = object->getSurface()->getPixel(320, 240);
+                EXPECT_EQ(colour.red, 1);
+                EXPECT_EQ(colour.green, 1);
+                EXPECT_EQ(colour.blue, 1);
+                EXPECT_EQ(object->getSurface()->width, 640);
+            }
+        }
+        ui().tapKey(SDLK_SPACE);
+    });
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(root()->send_message(MSG_GAME, GAME_LOSE, nullptr), 1);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(currentWorldMap, nullptr);
+    EXPECT_EQ(word(StateWord::currentPlace), Place::Ending);
+    EXPECT_EQ(log.rfind("Game lose.\n", 0), 0u) << log;
+    for (const ListNode* n = DrawLayer[LAYER_SCREENS].head.next; n != &DrawLayer[LAYER_SCREENS].tail; n = n->next)
+        EXPECT_NE(static_cast<ZYR_Object*>(n->data)->getKind(), uint32_t(KIND_PICBOX));
+}
+
+} // namespace

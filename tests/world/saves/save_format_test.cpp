@@ -1,0 +1,187 @@
+// The stored pieces of a save and of the profiles, as byte buffers.
+#include "files/file_scrambler.h"
+#include "world/saves/save_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(SaveFormat, AFullSizeRecordSetHasTheBytesTheSectionsGive)
+{
+    const std::vector<uint8_t> index = encodeRecordSections(900, 968, 200, 1000, 200);
+    RecordSections sections;
+    std::string fault;
+    ASSERT_TRUE(parseRecordSections(index.data(), index.size(), sections, fault)) << fault;
+    EXPECT_EQ(sections.recordSetBytes(), 670156u);
+    RecordSetImage image;
+    image.roles.resize(900);
+    image.items.resize(968);
+    image.scenes.resize(200);
+    image.skills.resize(1000);
+    image.shops.resize(200);
+    const std::vector<uint8_t> bytes = encodeRecordSet(image);
+    EXPECT_EQ(bytes.size(), 670156u);
+    RecordSetImage back;
+    ASSERT_TRUE(decodeRecordSet(bytes.data(), bytes.size(), sections, back, fault)) << fault;
+    EXPECT_EQ(back.skills.size(), 1000u);
+    EXPECT_FALSE(decodeRecordSet(bytes.data(), bytes.size() - 1, sections, back, fault));
+}
+
+TEST(SaveFormat, SectionIndexesThatDoNotCutWholeRecordsAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> ends;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"the game's own", {3932, 3932 + 322, 3932 + 322 + 190, 4444 + 52, 4496 + 176, 4672 + 30, 4702 + 60}, true},
+        {"empty tables", {3932, 3932, 3932, 3932, 3932, 3932, 3992}, true},
+        {"wrong start", {3930, 3930, 3930, 3930, 3930, 3930, 3990}, false},
+        {"half a role", {3932, 3932 + 161, 4093, 4093, 4093, 4093, 4153}, false},
+        {"decreasing", {3932, 4254, 4064, 4064, 4064, 4064, 4124}, false},
+        {"party not 60", {3932, 3932, 3932, 3932, 3932, 3932, 3990}, false},
+        {"too few offsets", {3932, 3932, 3932}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.ends.size() * 4);
+        memcpy(bytes.data(), c.ends.data(), bytes.size());
+        RecordSections sections;
+        std::string fault;
+        EXPECT_EQ(parseRecordSections(bytes.data(), bytes.size(), sections, fault), c.valid) << c.what;
+        if (!c.valid) {
+            EXPECT_FALSE(fault.empty()) << c.what;
+        }
+    }
+}
+
+TEST(SaveFormat, AnEmptyStoryStateIsTwentyBytesAndCountsPastTheEndAreRefused)
+{
+    StoryState empty;
+    EXPECT_EQ(encodeStoryState(empty).size(), 20u);
+
+    StoryState state;
+    state.relations[3] = {4, 5};
+    state.relations[-2] = {};
+    state.itemsObtained = {1, 900};
+    state.companionsMet = {76};
+    state.tasks = {7, 65535, 7};
+    state.carriedLevels = {1, 2, 3};
+    const std::vector<uint8_t> bytes = encodeStoryState(state);
+    EXPECT_EQ(bytes.size(), storyStateSize(state));
+    EXPECT_EQ(bytes.size(), 4u + 6 + 4 + 6 + 16 + 2 * (2 + 1 + 3 + 3));
+
+    StoryState back;
+    size_t consumed = 0;
+    std::string fault;
+    ASSERT_TRUE(decodeStoryState(bytes.data(), bytes.size(), back, consumed, fault)) << fault;
+    EXPECT_EQ(consumed, bytes.size());
+    EXPECT_EQ(back.relations, state.relations);
+    EXPECT_EQ(back.tasks, state.tasks);
+    EXPECT_EQ(back.carriedLevels, state.carriedLevels);
+    EXPECT_EQ(encodeStoryState(back), bytes);
+
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_FALSE(decodeStoryState(bytes.data(), cut, back, consumed, fault)) << "cut at " << cut;
+    std::vector<uint8_t> huge = bytes;
+    huge[0] = 0xFF;
+    huge[3] = 0x7F;
+    EXPECT_FALSE(decodeStoryState(huge.data(), huge.size(), back, consumed, fault));
+}
+
+TEST(SaveFormat, UnscramblingTheHeaderAloneGivesTheHeaderOfTheWhole)
+{
+    int16_t words[kStateWords];
+    for (int w = 0; w < kStateWords; ++w)
+        words[w] = int16_t(1000 * w - 7);
+    RecordSetImage image;
+    buildSaveHeader(words, image.header);
+    EXPECT_TRUE(hasSaveMarker(image.header));
+    EXPECT_EQ(saveHeaderVersion(image.header), "V3.30");
+    EXPECT_EQ(image.header[0], 0);
+    EXPECT_EQ(image.header[51], 0);
+    image.roles.resize(3);
+    std::vector<uint8_t> whole = encodeRecordSet(image);
+    scrambleBuffer(whole.data(), whole.size());
+    uint8_t header[kSaveHeaderBytes];
+    memcpy(header, whole.data(), sizeof header);
+    unscrambleBuffer(header, sizeof header);
+    unscrambleBuffer(whole.data(), whole.size());
+    EXPECT_EQ(memcmp(header, whole.data(), sizeof header), 0);
+    // Carried bytes: word 29 at bytes 58-59.
+    int16_t carried;
+    memcpy(&carried, header + 58, 2);
+    EXPECT_EQ(carried, words[29]);
+}
+
+TEST(SaveFormat, VersionsCompareByteWise)
+{
+    EXPECT_TRUE(isLaterVersion("V3.4", "V3.30"));
+    EXPECT_TRUE(isLaterVersion("V3.31", "V3.30"));
+    EXPECT_TRUE(isLaterVersion("V3.30a", "V3.30"));
+    EXPECT_FALSE(isLaterVersion("V3.30", "V3.30"));
+    EXPECT_FALSE(isLaterVersion("V3.2", "V3.30"));
+    EXPECT_FALSE(isLaterVersion("", "V3.30"));
+    EXPECT_TRUE(isLaterVersion("V3.30", ""));
+}
+
+CycleProfileBody sampleBody()
+{
+    CycleProfileBody body;
+    body.unlockedPlaythroughs = 3;
+    body.companionValues = {{1, 2}, {}, {-3}, {}, {}};
+    body.roleSnapshots.resize(5);
+    body.roleSnapshots[1].resize(2);
+    body.roleSnapshots[1][1][RoleField::Level] = 30;
+    body.bestDifficulty = {4, 0, 1, 0, 0};
+    body.metRoles = {{0, 5}, {}, {}, {76}, {}};
+    return body;
+}
+
+TEST(SaveFormat, ACycleProfileReadsBackAndItsTextsAreCut)
+{
+    const std::vector<uint8_t> bytes = encodeCycleProfile("V3.30", "Build20121125", sampleBody());
+    CycleProfileHead head;
+    std::string fault;
+    ASSERT_TRUE(decodeCycleProfileHead(bytes.data(), bytes.size(), head, fault));
+    EXPECT_EQ(head.magic, "MIREL profile");
+    EXPECT_EQ(head.version, "V3.30");
+    EXPECT_EQ(head.build, "Build20121125");
+    CycleProfileBody body;
+    size_t consumed = 0;
+    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, body, consumed, fault));
+    EXPECT_EQ(consumed, bytes.size());
+    EXPECT_EQ(encodeCycleProfile("V3.30", "Build20121125", body), bytes);
+
+    // A magic of 10001 bytes: 10000 taken.
+    std::vector<uint8_t> longMagic{0x11, 0x27, 0, 0};
+    longMagic.resize(4 + 10001, 'M');
+    ASSERT_TRUE(decodeCycleProfileHead(longMagic.data(), longMagic.size(), head, fault) == false ||
+                head.magic.size() == 10000);
+    for (size_t cut : {size_t(0), size_t(3), size_t(20), bytes.size() - 1})
+        EXPECT_FALSE(decodeCycleProfileHead(bytes.data(), cut, head, fault) &&
+                     decodeCycleProfileBody(bytes.data(), cut, head.bodyOffset, body, consumed, fault))
+            << cut;
+}
+
+TEST(SaveFormat, ListsBeyondTheFifthAreDroppedAndMissingOnesAreEmpty)
+{
+    CycleProfileBody seven = sampleBody();
+    seven.companionValues.resize(7, {9});
+    seven.bestDifficulty = {1, 2};
+    const std::vector<uint8_t> bytes = encodeCycleProfile("V3.30", "B", seven);
+    CycleProfileHead head;
+    CycleProfileBody body;
+    std::string fault;
+    size_t consumed = 0;
+    ASSERT_TRUE(decodeCycleProfileHead(bytes.data(), bytes.size(), head, fault));
+    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, body, consumed, fault));
+    EXPECT_EQ(body.companionValues.size(), 5u);
+    EXPECT_EQ(body.companionValues[0], (std::vector<int16_t>{1, 2}));
+    EXPECT_EQ(body.bestDifficulty, (std::vector<uint32_t>{1, 2, 0, 0, 0}));
+    EXPECT_EQ(body.metRoles.size(), 5u);
+}
+
+} // namespace

@@ -1,0 +1,950 @@
+// Saving into a slot and loading it back: the round trip, refused slots that
+// leave the game as it was, versions, a full disk, the new game and the
+// manual collections.
+#include "support/file_size_limit.h"
+#include "support/idx_grp_fill.h"
+#include "support/temp_dir.h"
+#include "support/text.h"
+#include "support/widget_fixture.h"
+
+#include "base/replay_flags.h"
+#include "base/zyr_exception.h"
+#include "base/text_encoding.h"
+#include "files/compressed_file.h"
+#include "files/file_scrambler.h"
+#include "files/settings.h"
+#include "patch/patch_config.h"
+#include "script/script_runner.h"
+#include "world/saves/cycle_profile.h"
+#include "world/records/game_data.h"
+#include "world/saves/save_format.h"
+#include "world/saves/save_game.h"
+#include "world/saves/save_thumbnail.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+
+namespace {
+
+constexpr uint32_t kRoles = 340, kItems = 30, kScenes = 4, kArts = 12, kShops = 2;
+
+std::string bytesOf(const void* data, size_t size)
+{
+    return std::string(static_cast<const char*>(data), size);
+}
+
+template <class Container>
+std::string setBytes(const Container& values)
+{
+    std::string out = std::to_string(values.size()) + ":";
+    for (auto v : values)
+        out += std::to_string(v) + ",";
+    return out;
+}
+
+// Every member a load may change, as one string.
+std::string gameSnapshot()
+{
+    const GameData& g = gameData;
+    std::string s = bytesOf(g.recordBlock, g.recordBlockSize);
+    s += std::to_string(g.roleCount) + "/" + std::to_string(g.itemCount) + "/" + std::to_string(g.sceneCount) + "/" +
+         std::to_string(g.skillCount) + "/" + std::to_string(g.shopCount);
+    s += bytesOf(g.Bag, sizeof g.Bag) + bytesOf(g.GameStateWords, sizeof g.GameStateWords) +
+         bytesOf(g.TeamList, sizeof g.TeamList) + bytesOf(g.reservedWords, sizeof g.reservedWords);
+    s += std::to_string(g.playthrough) + "/" + std::to_string(g.difficulty) + "/" + std::to_string(g.battleMode) +
+         "/" + std::to_string(g.teamCapacity) + "/" + std::to_string(g.teamMemberCount);
+    for (const auto& [role, set] : g.RelationTable)
+        s += std::to_string(role) + setBytes(set);
+    s += setBytes(g.ItemsObtained.thisPlaythrough) + setBytes(g.ItemsObtained.allPlaythroughs) +
+         setBytes(g.CompanionsMet.thisPlaythrough) + setBytes(g.CompanionsMet.allPlaythroughs) +
+         setBytes(g.TaskList) + setBytes(g.CarriedLevels);
+    s += bytesOf(g.EntranceLayer, sizeof g.EntranceLayer) + bytesOf(g.SceneEventTable, sizeof g.SceneEventTable) +
+         bytesOf(g.SceneLayerTable, sizeof g.SceneLayerTable);
+    s += std::to_string(g.unlockedPlaythroughs) + std::to_string(g.DifficultyMetRoles.size());
+    for (const auto& [key, value] : g.lightSkillSet)
+        s += std::to_string(key) + "=" + std::to_string(value);
+    return s;
+}
+
+class SaveGameTest : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        ASSERT_TRUE(openChineseConverters());
+        savedRoot_ = scriptRoot;
+        scriptRoot = "mirel/velt/";
+        folder().write("mirel/velt/alias.velt", "");
+        folder().write("mirel/velt/加载存档后的处理.velt", "$结果 <-- $参数1\n");
+        resetScriptState();
+        const std::vector<uint8_t> index = encodeRecordSections(kRoles, kItems, kScenes, kArts, kShops);
+        folder().write("resource/Ranger.idx", bytesOf(index.data(), index.size()));
+        compressSaves = true;
+        RemindIncompatible = 1;
+        SaveCompatibleVersion.clear();
+        CycleCompatibleVersion.clear();
+        gameData.reset();
+        srand(11);
+        ui().clock().armWatchdog(600000);
+    }
+    void TearDown() override
+    {
+        replaySeeking = false;
+        gameData.reset();
+        SaveCompatibleVersion.clear();
+        CycleCompatibleVersion.clear();
+        resetScriptState();
+        scriptRoot = savedRoot_;
+        WidgetTest::TearDown();
+    }
+
+    // A game with every saved member filled.
+    static void fillGame()
+    {
+        GameData& g = gameData;
+        g.allocateRecordTables(kRoles, kItems, kScenes, kArts, kShops);
+        for (size_t i = 0; i < g.recordBlockSize; ++i)
+            g.recordBlock[i] = uint8_t('a' + i % 23);
+        for (uint32_t n = 0; n < kRoles; ++n)
+            setText(g.RoleTable[n].text(RoleField::Name), kRoleNameBytes, n % 2 ? "叶归舟" : "Lu");
+        for (uint32_t n = 0; n < kScenes; ++n) {
+            setText(g.SceneTable[n].text(SceneField::Name), 10, "青禾村");
+            g.SceneTable[n][SceneField::Entrance1X] = int16_t(10 + n);
+            g.SceneTable[n][SceneField::Entrance1Y] = int16_t(20);
+            g.SceneTable[n][SceneField::Entrance2X] = -1;
+        }
+        for (uint32_t n = 0; n < kItems; ++n) {
+            setText(g.ItemTable[n].text(ItemField::Name), kItemNameBytes, "青禾剑");
+            setText(g.ItemTable[n].text(ItemField::Description), 30, "一把剑");
+        }
+        for (uint32_t n = 0; n < kArts; ++n)
+            setText(g.SkillTable[n].text(SkillField::Name), kSkillNameBytes, "清风剑法");
+        for (int i = 0; i < kBagSlots; ++i)
+            g.Bag[i] = {int16_t(i % 7 ? -1 : i % kItems), int16_t(i % 5)};
+        for (int w = 0; w < kStateWords; ++w)
+            g.GameStateWords[w] = int16_t(w * 3 + 1);
+        g.GameStateWords[StateWord::currentPlace] = Place::Scene;
+        g.GameStateWords[StateWord::currentScene] = 2;
+        g.GameStateWords[StateWord::worldX] = 470;
+        g.GameStateWords[StateWord::sceneY] = 63;
+        // The view follows the lead; the boat flag is not stored.
+        g.GameStateWords[StateWord::sceneViewY] = 63;
+        g.GameStateWords[StateWord::sceneViewX] = g.GameStateWords[StateWord::sceneX];
+        g.GameStateWords[StateWord::leadFigureFlag] = 1;
+        for (int t = 0; t < kTeamSlots; ++t)
+            g.TeamList[t] = int16_t(t < 3 ? t * 76 / 2 : -1);
+        for (int r = 0; r < kReservedWords; ++r)
+            g.reservedWords[r] = -r * 100000;
+        g.playthrough = 3;
+        g.difficulty = 2;
+        g.battleMode = 2;
+        g.RelationTable = {{1, {2, 3}}, {76, {}}};
+        g.ItemsObtained = {{4, 5}, {4, 5, 6}};
+        g.CompanionsMet = {{76}, {56, 76}};
+        g.TaskList = {9, 8, 9};
+        g.CarriedLevels = {30, 31};
+        for (int s = 0; s < kSceneCapacity; ++s)
+            g.SceneEventTable[s][s % kSceneEventSlots][SceneEventField::X] = int16_t(s);
+        for (int s = 0; s < kSceneCapacity; ++s)
+            g.SceneLayerTable[s][s % 6][1][2] = int16_t(s * 3);
+        g.recomputeDerivedValues();
+    }
+    static void setText(char* field, int width, const char* text)
+    {
+        memset(field, 0, size_t(width));
+        memcpy(field, text, std::min(strlen(text), size_t(width)));
+    }
+
+    std::string savedRoot_;
+};
+
+// A slot's entries as named byte strings.
+std::map<std::string, std::string> slotEntries(const std::string& path)
+{
+    CFileCompress archive;
+    std::map<std::string, std::string> entries;
+    if (archive.loadArchive(path.c_str()) < 0)
+        return entries;
+    for (int32_t i = 0; i < archive.count(); ++i)
+        entries[archive.entryName(i)] = std::string(archive.entryData(i), archive.entrySize(i));
+    return entries;
+}
+
+void writeSlot(const std::string& path, const std::map<std::string, std::string>& entries, bool compress)
+{
+    CFileCompress archive;
+    for (const char* kind : {"R", "D", "S", "j"})
+        for (const auto& [name, bytes] : entries)
+            if (name.rfind(std::string("save/") + kind, 0) == 0)
+                archive.addEntry(name, bytes.data(), uint32_t(bytes.size()));
+    for (const auto& [name, bytes] : entries)
+        if (name.rfind("save/", 0) != 0)
+            archive.addEntry(name, bytes.data(), uint32_t(bytes.size()));
+    ASSERT_GT(archive.saveArchive(path.c_str(), compress, true), 0);
+}
+
+// The same entries with the same bytes; a difference names the entry and its first differing offset.
+void expectSameEntries(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want,
+                       int slot)
+{
+    ASSERT_EQ(got.size(), want.size()) << slot;
+    for (const auto& [name, bytes] : want) {
+        const auto found = got.find(name);
+        ASSERT_NE(found, got.end()) << name;
+        const std::string& other = found->second;
+        if (other == bytes)
+            continue;
+        size_t at = 0;
+        while (at < bytes.size() && at < other.size() && bytes[at] == other[at])
+            ++at;
+        ADD_FAILURE() << name << " differs from offset " << at << " (sizes " << other.size() << " and " << bytes.size()
+                      << ")";
+    }
+}
+
+std::string plainRecordSet(const std::string& stored)
+{
+    std::string plain = stored;
+    unscrambleBuffer(plain.data(), plain.size());
+    return plain;
+}
+
+std::string storedRecordSet(std::string plain)
+{
+    scrambleBuffer(plain.data(), plain.size());
+    return plain;
+}
+
+TEST_F(SaveGameTest, ASavedGameLoadsBackAndSavesAgainToTheSameBytes)
+{
+    for (int slot : {1, 11}) {
+        fillGame();
+        const std::string before = gameSnapshot();
+        ASSERT_EQ(writeSaveSlot(slot), 0);
+        const std::string path = "save/mirel_save" + std::to_string(slot) + ".zx";
+        const auto first = slotEntries(path);
+        ASSERT_EQ(first.size(), 4u);
+        EXPECT_EQ(first.at("save/D" + std::to_string(slot) + ".grp").size(), 880000u);
+        EXPECT_EQ(first.at("save/S" + std::to_string(slot) + ".grp").size(), 9830400u);
+        // Slot 11 is stored without compression: its data block holds the scene layers as they are.
+        const std::string file = folder().read(path);
+        EXPECT_EQ(file[0], slot == 11 ? 0 : 1) << slot;
+
+        gameData.reset();
+        ASSERT_EQ(loadGame(slot, 1, 1), 0);
+        GameData& g = gameData;
+        EXPECT_EQ(g.GameStateWords[0], 0);
+        EXPECT_EQ(g.GameStateWords[StateWord::sceneViewY], g.GameStateWords[StateWord::sceneY]);
+        EXPECT_EQ(g.GameStateWords[StateWord::sceneViewX], g.GameStateWords[StateWord::sceneX]);
+        EXPECT_EQ(g.playthrough, 3u);
+        EXPECT_EQ(g.teamCapacity, 16);
+        EXPECT_EQ(g.teamMemberCount, 3);
+        EXPECT_EQ(g.TaskList, (std::vector<uint16_t>{9, 8, 9}));
+        EXPECT_EQ(g.CompanionsMet.allPlaythroughs, (std::set<int16_t>{56, 76}));
+        EXPECT_EQ(g.EntranceLayer[20][12], 2); // [row][column]
+        EXPECT_EQ(g.SceneLayerTable[7][1][1][2], 21);
+        EXPECT_EQ(g.DifficultyMetRoles.size(), 5u);
+        EXPECT_EQ(bytesOf(g.recordBlock, g.recordBlockSize), before.substr(0, g.recordBlockSize));
+
+        ASSERT_EQ(writeSaveSlot(slot), 0);
+        expectSameEntries(slotEntries(path), first, slot);
+    }
+}
+
+TEST_F(SaveGameTest, TheSceneLayersReplaceAllTheTableHeldBefore)
+{
+    fillGame();
+    GameData& g = gameData;
+    // Whole pages of cells in scenes 2 and 5, single cells elsewhere.
+    for (int layer = 0; layer < 6; ++layer)
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                g.SceneLayerTable[2][layer][y][x] = int16_t(layer * 4096 + y * 64 + x + 1);
+    for (int y = 0; y < 64; ++y)
+        g.SceneLayerTable[5][0][y][63 - y % 7] = int16_t(-y - 1);
+    const std::string layers = bytesOf(g.SceneLayerTable, sizeof g.SceneLayerTable);
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const auto full = slotEntries("save/mirel_save1.zx");
+
+    for (size_t scenes : {size_t(kSceneCapacity), size_t(6), size_t(3), size_t(0)}) {
+        auto entries = full;
+        entries["save/S1.grp"].resize(scenes * kSceneLayerBytesPerScene);
+        writeSlot(folder().file("save/mirel_save1.zx"), entries, true);
+        // What an earlier game left everywhere in the table.
+        memset(g.SceneLayerTable, 0x5A, sizeof g.SceneLayerTable);
+        ASSERT_EQ(loadGame(1, 1, 1), 0) << scenes;
+        const size_t kept = scenes * kSceneLayerBytesPerScene;
+        const std::string now = bytesOf(g.SceneLayerTable, sizeof g.SceneLayerTable);
+        EXPECT_TRUE(now.compare(0, kept, layers, 0, kept) == 0) << scenes;
+        EXPECT_EQ(now.find_first_not_of('\0', kept), std::string::npos) << scenes;
+    }
+}
+
+TEST_F(SaveGameTest, SavingLeavesTheLiveTextsAsTheyWere)
+{
+    fillGame();
+    // A character the Big5 round trip changes, and an art name of 9 bytes.
+    char changed[3] = {};
+    for (unsigned high = 0xB0; high < 0xF8 && !changed[0]; ++high) {
+        for (unsigned low = 0xA1; low < 0xFF; ++low) {
+            const char gbk[3] = {char(high), char(low), 0};
+            char big5[8] = {}, back[8] = {};
+            gbkToTraditionalBig5(gbk, big5, sizeof big5);
+            big5ToSimplifiedGbk(big5, back, sizeof back);
+            if (big5[0] && strcmp(back, gbk) != 0) {
+                memcpy(changed, gbk, 2);
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(changed[0]) << "no character changes in the round trip";
+    setText(gameData.RoleTable[0].text(RoleField::Name), kRoleNameBytes, changed);
+    setText(gameData.SkillTable[3].text(SkillField::Name), kSkillNameBytes, "清风剑a");
+    const std::string before = bytesOf(gameData.recordBlock, gameData.recordBlockSize);
+    ASSERT_EQ(writeSaveSlot(2), 0);
+    EXPECT_EQ(bytesOf(gameData.recordBlock, gameData.recordBlockSize), before);
+}
+
+// What a test does to the good slot 1 before loading it.
+struct Damage {
+    const char* what;
+    std::function<void(std::map<std::string, std::string>&)> change;
+};
+
+TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const std::string goodFile = folder().read("save/mirel_save1.zx");
+    // The cases below keep the scene layers of the first scenes only (a slot
+    // may hold fewer whole scenes), so that each case writes and reads little.
+    auto good = slotEntries("save/mirel_save1.zx");
+    good["save/S1.grp"].resize(4 * kSceneLayerBytesPerScene);
+    writeSlot(folder().file("save/mirel_save1.zx"), good, false);
+    const std::string plainFile = folder().read("save/mirel_save1.zx");
+    ASSERT_EQ(loadGame(1, 1, 1), 0); // the shortened good slot loads
+    EXPECT_EQ(gameData.SceneLayerTable[3][3][1][2], 9);
+    EXPECT_EQ(gameData.SceneLayerTable[4][4][1][2], 0);
+    auto cutRecords = [](size_t bytes) {
+        return [bytes](std::map<std::string, std::string>& e) {
+            std::string plain = plainRecordSet(e["save/R1.grp"]);
+            plain.resize(plain.size() - bytes);
+            e["save/R1.grp"] = storedRecordSet(plain);
+        };
+    };
+    auto header = [](std::function<void(std::string&)> change) {
+        return [change](std::map<std::string, std::string>& e) {
+            std::string plain = plainRecordSet(e["save/R1.grp"]);
+            change(plain);
+            e["save/R1.grp"] = storedRecordSet(plain);
+        };
+    };
+    auto word = [](int w, int16_t value) {
+        return [w, value](std::string& plain) { memcpy(plain.data() + 2 * w, &value, 2); };
+    };
+    const Damage damages[] = {
+        {"R missing", [](auto& e) { e.erase("save/R1.grp"); }},
+        {"wrong marker", header([](std::string& p) { p[36] = 'X'; })},
+        {"R short by 1", cutRecords(1)},
+        {"R short by 44", cutRecords(44)},
+        {"R short by 322", cutRecords(322)},
+        {"R longer by 2", [](auto& e) { e["save/R1.grp"] += std::string(2, '\0'); }},
+        {"D short", [](auto& e) { e["save/D1.grp"].resize(880000 - 22); }},
+        {"S short", [](auto& e) { e["save/S1.grp"].resize(e["save/S1.grp"].size() - 2); }},
+        {"S past 200 scenes", [](auto& e) { e["save/S1.grp"].resize(9830400 + kSceneLayerBytesPerScene); }},
+        {"S long", [](auto& e) { e["save/S1.grp"] += "ab"; }},
+        {"j missing", [](auto& e) { e.erase("save/j1.grp"); }},
+        {"j counts past its end", [](auto& e) { e["save/j1.grp"][0] = char(0x7F); }},
+        {"j cut", [](auto& e) { e["save/j1.grp"].resize(e["save/j1.grp"].size() - 1); }},
+        {"scene out of range", header(word(StateWord::currentScene, int16_t(kScenes)))},
+        {"negative scene", header(word(StateWord::currentScene, -1))},
+        {"world cell out of range", header(word(StateWord::worldY, 480))},
+        {"scene cell out of range", header(word(StateWord::sceneX, 64))},
+        {"foreign index entry",
+         [](auto& e) {
+             const std::vector<uint8_t> index = encodeRecordSections(kRoles + 1, kItems, kScenes, kArts, kShops);
+             e["resource/Ranger.idx"] = bytesOf(index.data(), index.size());
+         }},
+        {"damaged index entry", [](auto& e) { e["resource/Ranger.idx"] = "12345678"; }},
+    };
+    replaySeeking = true; // no boxes: the log names each refusal
+    const std::string before = gameSnapshot();
+    for (const Damage& damage : damages) {
+        auto entries = good;
+        damage.change(entries);
+        // Stored plainly: the compressed container is covered by the file cases below.
+        writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadGame(1, 1, 1), 1) << damage.what;
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("Game progress 1 cannot be loaded"), std::string::npos) << damage.what << log;
+        EXPECT_TRUE(gameSnapshot() == before) << damage.what;
+    }
+
+    // The file itself: missing, not an archive, flipped bits, truncated.
+    std::vector<std::pair<std::string, std::string>> files = {{"not an archive", "hello, not a save"},
+                                                              {"flipped flag", goodFile}, {"flipped magic", goodFile}};
+    files[1].second[1] ^= 1;
+    files[2].second[8] ^= 0x10;
+    for (size_t cut = 0; cut < goodFile.size(); cut += 4096)
+        files.push_back({"compressed cut at " + std::to_string(cut), goodFile.substr(0, cut)});
+    for (size_t cut = 0; cut < plainFile.size(); cut += plainFile.size() / 11)
+        files.push_back({"plain cut at " + std::to_string(cut), plainFile.substr(0, cut)});
+    files.push_back({"plain cut by one", plainFile.substr(0, plainFile.size() - 1)});
+    for (const auto& [what, bytes] : files) {
+        folder().write("save/mirel_save1.zx", bytes);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadGame(1, 1, 1), 1) << what;
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(gameSnapshot() == before) << what;
+    }
+    remove(folder().file("save/mirel_save1.zx").c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadGame(1, 1, 1), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("does not exist"), std::string::npos);
+    EXPECT_TRUE(gameSnapshot() == before);
+    EXPECT_THROW(loadGame(12, 1, 1), ZYR_Exception);
+    EXPECT_THROW(loadGame(-1, 1, 1), ZYR_Exception);
+}
+
+TEST_F(SaveGameTest, ASlotWithItsOwnIndexLoadsWithItsOwnRecordCounts)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    auto entries = slotEntries("save/mirel_save1.zx");
+    // Two roles more, with the index that cuts them.
+    std::string plain = plainRecordSet(entries["save/R1.grp"]);
+    plain.insert(3932 + kRoles * 322, std::string(2 * 322, '\0'));
+    entries["save/R1.grp"] = storedRecordSet(plain);
+    const std::vector<uint8_t> index = encodeRecordSections(kRoles + 2, kItems, kScenes, kArts, kShops);
+    entries["resource/Ranger.idx"] = bytesOf(index.data(), index.size());
+    writeSlot(folder().file("save/mirel_save1.zx"), entries, true);
+    gameData.reset();
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
+    EXPECT_EQ(gameData.roleCount, kRoles + 2);
+    EXPECT_EQ(gameData.itemCount, kItems);
+}
+
+TEST_F(SaveGameTest, ARefusedSlotShowsItsMessageUntilConfirmed)
+{
+    folder().write("save/mirel_save3.zx", "garbage");
+    at(500, [&] { ui().tapKey(SDLK_RETURN); });
+    EXPECT_EQ(loadGame(3, 1, 1), 1);
+    EXPECT_GE(elapsed(), 500u);
+}
+
+TEST_F(SaveGameTest, SaveVersionsAreComparedWithTheRunningAndTheEarliestRead)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const auto good = slotEntries("save/mirel_save1.zx");
+    auto withVersion = [&](const char* version) {
+        auto entries = good;
+        std::string plain = plainRecordSet(entries["save/R1.grp"]);
+        memset(plain.data() + 46, 0, 14);
+        memcpy(plain.data() + 46, version, strlen(version));
+        entries["save/R1.grp"] = storedRecordSet(plain);
+        writeSlot(folder().file("save/mirel_save1.zx"), entries, true);
+    };
+    // Newer: asked; the second button refuses, the first loads.
+    withVersion("V3.4");
+    gameData.reset();
+    const std::string before = gameSnapshot();
+    at(100, [&] { ui().tapKey(SDLK_RIGHT); });
+    at(150, [&] { ui().tapKey(SDLK_RETURN); });
+    EXPECT_EQ(loadGame(1, 1, 1), 1);
+    EXPECT_TRUE(gameSnapshot() == before);
+    after(100, [&] { ui().tapKey(SDLK_RETURN); });
+    EXPECT_EQ(loadGame(1, 1, 1), 0);
+    EXPECT_EQ(gameData.playthrough, 3u);
+
+    // Older than the earliest read: refused.
+    withVersion("V3.10");
+    SaveCompatibleVersion = "V3.20";
+    replaySeeking = true;
+    const std::string loaded = gameSnapshot();
+    EXPECT_EQ(loadGame(1, 1, 1), 1);
+    EXPECT_TRUE(gameSnapshot() == loaded);
+    SaveCompatibleVersion.clear(); // every version read
+    EXPECT_EQ(loadGame(1, 1, 1), 0);
+}
+
+// Names of the files in a folder.
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SaveGameTest, AFullDiskKeepsTheOldSaveAndTellsThePlayer)
+{
+    fillGame();
+    startFrameTimer();
+    after(50, [&] {});
+    ASSERT_EQ(saveGame(4), 0);
+    const std::vector<std::string> files = filesIn("save");
+    EXPECT_EQ(files, (std::vector<std::string>{"mirel_save4.zx", "profile", "save4.png"}));
+    std::map<std::string, std::string> old;
+    for (const std::string& name : files)
+        old[name] = folder().read("save/" + name);
+
+    gameData.playthrough = 5;
+    gameData.ItemsObtained.allPlaythroughs.insert(99);
+    after(300, [&] { ui().tapKey(SDLK_RETURN); });
+    const uint32_t started = elapsed();
+    {
+        ScopedFileSizeLimit fullDisk;
+        EXPECT_EQ(saveGame(4), 0);
+    }
+    EXPECT_GE(elapsed() - started, 300u); // the failure message waited for its key
+    EXPECT_FALSE(compressSaves);
+    EXPECT_EQ(filesIn("save"), files);
+    for (const auto& [name, bytes] : old)
+        EXPECT_TRUE(folder().read("save/" + name) == bytes) << name;
+}
+
+TEST_F(SaveGameTest, AThumbnailHoldsThePlaceOnlyOnTheMaps)
+{
+    fillGame();
+    ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+    auto captionPixels = [](int place) {
+        gameData.GameStateWords[StateWord::currentPlace] = int16_t(place);
+        std::unique_ptr<CGraphInterface> picture(renderSaveThumbnail(true, 0));
+        int lit = 0;
+        for (int y = 5; y < 60; ++y)
+            for (int x = 5; x < 200; ++x) {
+                const ZYR_COLOR c = picture->getPixel(x, y);
+                lit += c.red || c.green || c.blue;
+            }
+        return lit;
+    };
+    EXPECT_GT(captionPixels(Place::Scene), 0);
+    EXPECT_GT(captionPixels(Place::WorldMap), 0);
+    EXPECT_EQ(captionPixels(Place::Battle), 0);
+    EXPECT_EQ(saveThumbnail("save5.png", true), 0);
+    EXPECT_TRUE(folder().exists("save5.png"));
+}
+
+TEST_F(SaveGameTest, TheNewGameTakesThePlaythroughAndKeepsTheCarriedLevels)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const auto entries = slotEntries("save/mirel_save1.zx");
+    CFileCompress newGame;
+    newGame.addEntry("save/Ranger.grp", entries.at("save/R1.grp").data(), uint32_t(entries.at("save/R1.grp").size()));
+    newGame.addEntry("save/alldef.grp", entries.at("save/D1.grp").data(), 880000);
+    newGame.addEntry("save/allsin.grp", entries.at("save/S1.grp").data(), 9830400);
+    ASSERT_GT(newGame.saveArchive("resource/mirel_save0.zx", true, true), 0);
+
+    gameData.CarriedLevels = {40, 41, 42};
+    ASSERT_EQ(loadGame(0, 2, 3), 0);
+    const GameData& g = gameData;
+    EXPECT_EQ(g.playthrough, 2u);
+    EXPECT_EQ(g.difficulty, 3);
+    EXPECT_EQ(g.teamCapacity, 14);
+    EXPECT_EQ(g.teamMemberCount, 1);
+    EXPECT_EQ(g.TeamList[0], 0);
+    EXPECT_EQ(g.TeamList[1], -1);
+    EXPECT_EQ(g.CarriedLevels, (std::vector<int16_t>{40, 41, 42}));
+    EXPECT_TRUE(g.RelationTable.empty());
+    EXPECT_TRUE(g.TaskList.empty());
+    EXPECT_TRUE(g.ItemsObtained.thisPlaythrough.empty());
+
+    // A new game whose scene layers are cut is a fault of the game data.
+    newGame.addEntry("save/allsin.grp", "xy", 2);
+    ASSERT_GT(newGame.saveArchive("resource/mirel_save0.zx", true, true), 0);
+    try {
+        loadGame(0, 1, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), 4);
+        EXPECT_NE(std::string(e.message()).find("save/allsin.grp"), std::string::npos) << e.message();
+    }
+}
+
+TEST_F(SaveGameTest, ManualsFillTheLightAndInternalArtCollections)
+{
+    gameData.allocateRecordTables(1, 12, 0, 20, 0);
+    struct Case {
+        int artKind;
+        int lightBonus, maxLifeBonus, needForce, defenceBonus;
+        int light, internal;   // -1: not in the collection
+    };
+    const Case cases[] = {
+        {ArtKind::Light, 5, 0, 0, 0, 1, -1},   {ArtKind::Light, 9, 0, 0, 0, 5, -1},
+        {ArtKind::Light, 10, 0, 0, 0, 5, -1},  {ArtKind::Light, 4, 0, 0, 0, -1, -1},
+        {ArtKind::Light, 11, 0, 0, 0, -1, -1}, {ArtKind::Internal, 0, 120, 0, 0, -1, 2},
+        {ArtKind::Internal, 0, 49, 0, 0, -1, 0}, {ArtKind::Internal, 0, 120, 3000, 0, -1, 6},
+        {ArtKind::Internal, 0, 120, 3000, 10, -1, 7}, {ArtKind::Internal, 0, 0, 0, 9, -1, 0},
+        {ArtKind::Fist, 9, 500, 3000, 20, -1, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ItemRecord& item = gameData.ItemTable[n];
+        item[ItemField::Kind] = ItemKind::Manual;
+        item[ItemField::Art] = int16_t(n + 1);
+        item[ItemField::AddLightSkill] = int16_t(c.lightBonus);
+        item[ItemField::AddMaxLife] = int16_t(c.maxLifeBonus);
+        item[ItemField::NeedForce] = int16_t(c.needForce);
+        item[ItemField::AddDefence] = int16_t(c.defenceBonus);
+        gameData.SkillTable[n + 1][SkillField::Kind] = int16_t(c.artKind);
+        ++n;
+    }
+    gameData.ItemTable[n][ItemField::Kind] = ItemKind::Equipment; // not a manual
+    gameData.ItemTable[n][ItemField::Art] = 19;
+    gameData.SkillTable[19][SkillField::Kind] = ArtKind::Light;
+    gameData.ItemTable[n][ItemField::AddLightSkill] = 7;
+    gameData.lightSkillSet[99] = 3; // emptied first
+    rebuildManualArtCollections();
+    n = 0;
+    for (const Case& c : cases) {
+        const double art = n + 1;
+        auto valueIn = [art](const ScriptCollection& set) {
+            const double* value = set.find(art);
+            return value ? int(*value) : -1;
+        };
+        EXPECT_EQ(valueIn(gameData.lightSkillSet), c.light) << "case " << n;
+        EXPECT_EQ(valueIn(gameData.internalSkillSet), c.internal) << "case " << n;
+        ++n;
+    }
+    EXPECT_FALSE(gameData.lightSkillSet.count(19));
+    EXPECT_FALSE(gameData.lightSkillSet.count(99));
+}
+
+class CycleProfileTest : public SaveGameTest {};
+
+TEST_F(CycleProfileTest, WithoutAFileTheDefaultsHoldAndAWrittenProfileReadsBack)
+{
+    gameData.unlockedPlaythroughs = 4;
+    EXPECT_EQ(readCycleProfile(), 0);
+    EXPECT_EQ(gameData.unlockedPlaythroughs, 1);
+    EXPECT_EQ(gameData.DifficultyMetRoles.size(), 5u);
+
+    gameData.unlockedPlaythroughs = 3;
+    gameData.CycleCompanionValues[1] = {5, -6};
+    gameData.CycleRoleSnapshots[0].resize(900);
+    gameData.CycleRoleSnapshots[0][899][RoleField::Level] = 33;
+    gameData.CycleBestDifficulty = {1, 2, 3, 4, 5};
+    gameData.DifficultyMetRoles[2] = {7, 8};
+    ASSERT_EQ(writeCycleProfile(), 0);
+    setCycleProfileDefaults();
+    EXPECT_EQ(readCycleProfile(), 0);
+    EXPECT_EQ(gameData.unlockedPlaythroughs, 3);
+    EXPECT_EQ(gameData.CycleCompanionValues[1], (std::vector<int16_t>{5, -6}));
+    EXPECT_EQ(gameData.CycleRoleSnapshots[0][899][RoleField::Level], 33);
+    EXPECT_EQ(gameData.CycleBestDifficulty, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(gameData.DifficultyMetRoles[2], (std::set<int16_t>{7, 8}));
+}
+
+// Writes "save/profile2" with that version and magic.
+void writeProfile(const std::string& version, const std::string& magic = "MIREL profile")
+{
+    CycleProfileBody body;
+    body.unlockedPlaythroughs = 2;
+    body.companionValues.resize(5);
+    body.roleSnapshots.resize(5);
+    body.bestDifficulty.resize(5);
+    body.metRoles.resize(5);
+    std::vector<uint8_t> bytes = encodeCycleProfile(version, "B", body);
+    memcpy(bytes.data() + 4, magic.data(), 13);
+    makeSaveFolder();
+    ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()), "save/profile2", true, true), 0);
+}
+
+TEST_F(CycleProfileTest, ANewerProfileDeclinedIsRefusedForTheRestOfTheRun)
+{
+    writeProfile("V9.00");
+    at(100, [&] { ui().tapKey(SDLK_RIGHT); });
+    at(150, [&] { ui().tapKey(SDLK_RETURN); });
+    EXPECT_EQ(readCycleProfile(), 1);
+    EXPECT_EQ(gameData.newerProfileAnswer, 1);
+    EXPECT_EQ(RemindIncompatible, 0);
+    const uint32_t asked = elapsed();
+    EXPECT_EQ(readCycleProfile(), 1); // no question this time
+    EXPECT_LT(elapsed() - asked, 50u);
+    EXPECT_EQ(gameData.unlockedPlaythroughs, 1);
+}
+
+TEST_F(CycleProfileTest, WithoutRemindingANewerProfileIsReadAndAnOldOneReset)
+{
+    RemindIncompatible = 0;
+    writeProfile("V9.00");
+    EXPECT_EQ(readCycleProfile(), 0);
+    EXPECT_EQ(gameData.unlockedPlaythroughs, 2);
+    writeProfile("V3.00");
+    CycleCompatibleVersion = "V3.10";
+    EXPECT_EQ(readCycleProfile(), 0);
+    EXPECT_EQ(gameData.unlockedPlaythroughs, 1);
+}
+
+TEST_F(CycleProfileTest, AWrongMagicIsToldOnceAndADamagedProfileIsSetAside)
+{
+    writeProfile("V3.30", "NOT a profile");
+    gameData.unlockedPlaythroughs = 4;
+    at(100, [&] { ui().tapKey(SDLK_RETURN); });
+    EXPECT_EQ(readCycleProfile(), 1);
+    EXPECT_GE(elapsed(), 100u);
+    EXPECT_EQ(RemindIncompatible, 0);
+    const uint32_t told = elapsed();
+    EXPECT_EQ(readCycleProfile(), 1);
+    EXPECT_LT(elapsed() - told, 50u);
+    EXPECT_EQ(gameData.unlockedPlaythroughs, 4);
+
+    // Truncated: refused and renamed; the next read gives the defaults.
+    writeProfile("V3.30");
+    char* buffer = nullptr;
+    const int32_t size = readCompressedDocument("save/profile2", buffer);
+    ASSERT_GT(size, 30);
+    const std::string cut(buffer, size_t(size) - 3);
+    deleteBuffer(buffer);
+    ASSERT_GT(writeCompressedDocument(cut.data(), int32_t(cut.size()), "save/profile2", false, true), 0);
+    const std::string damaged = folder().read("save/profile2");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(readCycleProfile(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(folder().exists("save/profile2"));
+    EXPECT_EQ(folder().read("save/profile2.bad"), damaged);
+    EXPECT_EQ(readCycleProfile(), 0);
+}
+
+TEST_F(SaveGameTest, ADamagedGlobalProfileIsSetAsideAndReadAsEmpty)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    folder().write("save/profile", "damaged");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("save/profile.bad"), std::string::npos);
+    EXPECT_TRUE(gameData.ItemsObtained.allPlaythroughs.empty());
+    EXPECT_EQ(folder().read("save/profile.bad"), "damaged");
+    EXPECT_FALSE(folder().exists("save/profile"));
+}
+
+const std::string kLayoutScript = std::string(MIREL_SOURCE_DIR) + "/tests/world/saves/save_layout.py";
+
+TEST_F(SaveGameTest, ASlotWrittenFromTheLayoutAloneLoads)
+{
+    makeSaveFolder();
+    for (int compress : {0, 1}) {
+        const int slot = 5 + compress;
+        const ProgramResult written =
+            runProgram({"python3", kLayoutScript, "write", folder().path(), std::to_string(slot), std::to_string(compress)},
+                       folder().path());
+        ASSERT_EQ(written.exitStatus, 0) << written.output;
+        gameData.reset();
+        ASSERT_EQ(loadGame(slot, 1, 1), 0) << compress;
+        const GameData& g = gameData;
+        EXPECT_EQ(g.roleCount, kRoles);
+        EXPECT_EQ(g.RoleTable[1].textOf(RoleField::Name, kRoleNameBytes), "叶归舟");
+        EXPECT_EQ(g.RoleTable[7][RoleField::Level], 7);
+        EXPECT_EQ(g.ItemTable[2].textOf(ItemField::Name, kItemNameBytes), "青禾剑");
+        EXPECT_EQ(g.SceneTable[1].textOf(SceneField::Name, 10), "渡口");
+        EXPECT_EQ(g.EntranceLayer[40][30], 1); // [row][column]
+        EXPECT_EQ(g.SceneEventTable[1][3][SceneEventField::X], 7);
+        EXPECT_EQ(g.SceneLayerTable[1][0][2][3], 1234);
+        EXPECT_EQ(g.Bag[0].item, 5);
+        EXPECT_EQ(g.Bag[0].count, 3);
+        EXPECT_EQ(g.Bag[1].item, -1);
+        EXPECT_EQ(g.GameStateWords[StateWord::currentPlace], 1);
+        EXPECT_EQ(g.GameStateWords[StateWord::worldY], 200);
+        EXPECT_EQ(g.GameStateWords[StateWord::sceneViewY], 20);
+        EXPECT_EQ(g.GameStateWords[StateWord::sceneViewX], 10);
+        EXPECT_EQ(g.teamMemberCount, 2);
+        EXPECT_EQ(g.reservedWords[7], 8);
+        EXPECT_EQ(g.playthrough, 2u);
+        EXPECT_EQ(g.difficulty, 1);
+        EXPECT_EQ(g.battleMode, 2);
+        EXPECT_EQ(g.RelationTable, (std::map<int16_t, std::set<int16_t>>{{1, {2, 3}}}));
+        EXPECT_EQ(g.ItemsObtained.thisPlaythrough, (std::set<int16_t>{4}));
+        EXPECT_EQ(g.TaskList, (std::vector<uint16_t>{5, 6}));
+        EXPECT_EQ(g.CarriedLevels, (std::vector<int16_t>{10}));
+    }
+}
+
+TEST_F(SaveGameTest, TheLayoutReaderFindsWhatTheEngineWrote)
+{
+    fillGame();
+    gameData.unlockedPlaythroughs = 2;
+    gameData.CycleCompanionValues[0] = {3, -4};
+    gameData.CycleRoleSnapshots[1].resize(2);
+    gameData.CycleBestDifficulty = {1, 0, 0, 0, 9};
+    gameData.DifficultyMetRoles.assign(5, {});
+    gameData.DifficultyMetRoles[4] = {76, 0};
+    ASSERT_EQ(writeSaveSlot(3), 0);
+    ASSERT_EQ(writeCycleProfile(), 0);
+    const ProgramResult read = runProgram({"python3", kLayoutScript, "check", folder().path(), "3"}, folder().path());
+    ASSERT_EQ(read.exitStatus, 0) << read.output;
+    for (const char* line : {"compressed=1\n", "entries=save/R3.grp,save/D3.grp,save/S3.grp,save/j3.grp\n",
+                             "version=V3.30\n", "place=1 scene=2 world=470,10\n", "team=0,38,76\n",
+                             "tail=0,-100000,-200000,-300000,-400000,-500000,-600000,-700000,3,2,2\n",
+                             "relations=1:2,3;76:\n", "story=4,5|76|9,8,9|30,31\n", "profile=4,5,6|56,76\n",
+                             "cycle=MIREL profile,V3.30,Build20121125|2|3,-4;;;;|0,2,0,0,0|1,0,0,0,9|;;;;0,76\n"})
+        EXPECT_NE(read.output.find(line), std::string::npos) << line << read.output;
+    std::string hex = "role1=";
+    for (unsigned char c : std::string("葉歸舟"))
+        hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    EXPECT_NE(read.output.find(hex + "\n"), std::string::npos) << read.output;
+}
+
+void killSelf(int)
+{
+    kill(getpid(), SIGKILL);
+}
+
+TEST_F(SaveGameTest, AGameKilledWhileSavingLeavesASlotThatLoads)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 8; ++round) {
+        const int delayMs = 1 + int(random() % 1500);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves again and again until the timer kills it at a moment
+            // chosen by the seed.
+            signal(SIGALRM, killSelf);
+            itimerval timer = {};
+            timer.it_value.tv_sec = delayMs / 1000;
+            timer.it_value.tv_usec = (delayMs % 1000) * 1000;
+            setitimer(ITIMER_REAL, &timer, nullptr);
+            for (uint32_t i = 0; i < 200; ++i) {
+                gameData.playthrough = 10 + i;
+                writeSaveSlot(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        fillGame();
+        ASSERT_EQ(loadGame(1, 1, 1), 0) << "round " << round << ", killed after " << delayMs << " ms";
+        EXPECT_TRUE(gameData.playthrough == 3 || gameData.playthrough >= 10) << gameData.playthrough;
+    }
+}
+
+TEST_F(SaveGameTest, TheSlotPictureFollowsThePartyAndTheLeadsSex)
+{
+    fillGame();
+    struct Case {
+        std::vector<int16_t> party;
+        std::vector<int> candidates;
+    };
+    const Case cases[] = {
+        {{0}, {0}},
+        {{0, 76, 56}, {0, 1, 2}},
+        {{0, 332, 229, 56, 76}, {0, 1, 2, 3, 4, 8}},
+        {{0, 223, 225, 226}, {0, 5, 6, 7, 9}},
+        {{0, 225, 226}, {0, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        std::fill(std::begin(gameData.TeamList), std::end(gameData.TeamList), int16_t(-1));
+        std::copy(c.party.begin(), c.party.end(), gameData.TeamList);
+        gameData.recomputeDerivedValues();
+        EXPECT_EQ(slotPictureCandidates(), c.candidates) << c.party.size();
+    }
+    // Beyond the party's members a role does not count.
+    gameData.TeamList[1] = -1;
+    gameData.TeamList[2] = 76;
+    gameData.recomputeDerivedValues();
+    EXPECT_EQ(slotPictureCandidates(), std::vector<int>{0});
+
+    // The lead alone and a woman: picture 0 'b' at the bottom left while saving.
+    gameData.RoleTable[0][RoleField::Sex] = 1;
+    const TestPicture strip{"mirel/pic/各种流程菜单/过场配图/存档00b.png", 640, 120, 30, 200, 90};
+    writePicture(strip);
+    startFrameTimer();
+    std::array<int, 3> bottom{}, above{};
+    after(3, [&] {
+        bottom = pixel(5, 475);
+        above = pixel(5, 300);
+    });
+    ASSERT_EQ(saveGame(6), 0);
+    EXPECT_EQ(bottom, (std::array<int, 3>{30, 200, 90}));
+    EXPECT_NE(above, (std::array<int, 3>{30, 200, 90}));
+    EXPECT_TRUE(folder().exists("save/save6.png"));
+}
+
+TEST_F(SaveGameTest, BytesAfterTheStoryStateAreLoggedAndTheSlotLoads)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    auto entries = slotEntries("save/mirel_save1.zx");
+    entries["save/j1.grp"] += "xy";
+    writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
+    gameData.reset();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(utf8(u8"读档时发生错误：预估数据大小与文件大小不同。")), std::string::npos) << log;
+    EXPECT_NE(log.find("Game progress 1 is loaded."), std::string::npos) << log;
+    EXPECT_EQ(gameData.TaskList, (std::vector<uint16_t>{9, 8, 9}));
+}
+
+TEST_F(SaveGameTest, ResumingForgetsAnInterruptedEventThatDoesNotExist)
+{
+    fillGame();
+    gameData.GameStateWords[StateWord::resumeEvent] = 120;
+    gameData.GameStateWords[StateWord::resumeOffset] = 36;
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    gameData.reset();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadGameAndResume(1), 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("the interrupted event 120 at offset 36 does not exist"), std::string::npos) << log;
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeEvent], 0);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeOffset], 0);
+    replaySeeking = true;
+    EXPECT_EQ(loadGameAndResume(2), -1);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<bool> titleMenuShown;
+int patchNotices = 0;
+
+TEST_F(SaveGameTest, AnInterruptedEventRunsOnFromItsOffsetWithTheTitleMenuAside)
+{
+    fillGame();
+    gameData.GameStateWords[StateWord::resumeEvent] = 3;
+    gameData.GameStateWords[StateWord::resumeOffset] = 2;
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    gameData.reset();
+    // Event 3: facing 1, then (offset 2) facing 9.
+    const int16_t words[] = {40, 1, 40, 9, -1};
+    fillIdxGrp(gameData.EventScripts, {"", "", "", std::string(reinterpret_cast<const char*>(words), sizeof words)});
+    titleMenuShown.clear();
+    titleMenuVisibilityHook = [](bool visible) { titleMenuShown.push_back(visible); };
+    patchNotices = 0;
+    savedSlotLoadedHook = [] { ++patchNotices; };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadGameAndResume(1), 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    titleMenuVisibilityHook = nullptr;
+    savedSlotLoadedHook = nullptr;
+    EXPECT_NE(log.find("Instruction 40 is called. Parameter length = 1, para: 9"), std::string::npos) << log;
+    EXPECT_EQ(log.find("para: 1 \n"), std::string::npos) << log;
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneFacing], 9);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeEvent], 0);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::resumeOffset], 0);
+    EXPECT_EQ(titleMenuShown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(patchNotices, 1); // after a saved slot (the new game never calls it)
+}
+
+} // namespace
