@@ -132,6 +132,9 @@ void initGame()
     writeLog("Game started at %s\n", asctime(&startTime));
     writeLog("Platform init complete.\n");
 
+    // What saves interrupted in an earlier run left behind.
+    removeStaleSaveTemporaries();
+
     // 11: the script archive.
     openScriptArchive();
 

@@ -640,6 +640,24 @@ TEST(DemoData, TheConsoleToolsRebuildTheSameArchivesAndRoundTripTheNewGame)
     EXPECT_EQ(game.exitStatus, 0) << game.output;
 }
 
+// The script runner on a data folder gives scripts that folder's new game:
+// its roles, items and arts are there, as in the game.
+TEST(DemoData, TheScriptRunnerOnTheDemoFolderSeesItsNewGame)
+{
+    TempDir dir;
+    copyDemoFolder(dir.path());
+    writeHeadlessSettings(dir);
+    const ProgramResult run =
+        runProgram({MIREL_BINARY_DIR "/tests/runners/velt_run/velt_run", "--data", dir.path(), "mirel/velt",
+                    utf8(u8"游戏开始后的处理")},
+                   dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find(utf8(u8"【青禾渡】贺伯的角色编号 1 \n")), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(utf8(u8"【青禾渡】状态技能数 1 \n")), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(utf8(u8"结果: 数值 0\n")), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(utf8(u8"错误")), std::string::npos) << run.output;
+}
+
 // ---------------------------------------------------------------------------
 // The builder's own formats.
 

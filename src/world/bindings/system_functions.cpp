@@ -101,6 +101,7 @@ public:
     }
     int32_t role(int k) { return index(k, 0, int32_t(gameData.roleCount) - 1); }
     int32_t art(int k) { return index(k, 0, int32_t(gameData.skillCount) - 1); }
+    int32_t item(int k) { return index(k, 0, int32_t(gameData.itemCount) - 1); }
 
     void setResult(double value) { result.number = value; }
 
@@ -266,12 +267,12 @@ void markPractised(SystemCall& call)
 
 void ownedItemCount(SystemCall& call)
 {
-    call.setResult(getOwnedItemCount(call.arg(1)));
+    call.setResult(getOwnedItemCount(call.item(1)));
 }
 
 void gainOrLose(SystemCall& call)
 {
-    gainOrLoseItem(call.arg(1), call.arg(2));
+    gainOrLoseItem(call.item(1), call.arg(2));
 }
 
 void registerStateArt(SystemCall& call)
@@ -302,7 +303,8 @@ void specialArtTest(SystemCall& call)
 
 void npcLosesItem(SystemCall& call)
 {
-    npcLoseItem(call.role(1), call.arg(2));
+    const int32_t role = call.role(1);
+    npcLoseItem(role, call.item(2));
 }
 
 void manualOfArt(SystemCall& call)

@@ -176,10 +176,14 @@ void writeEmulated(const Extended& e, int16_t v, uint16_t o)
 {
     const uint32_t base = emulatedBase(e);
     int16_t* header = gameData.SaveHeader;
-    if (base + o == kSceneXAddress)
-        header[StateWord::sceneX] = v;
-    else if (base + o == kSceneYAddress)
-        header[StateWord::sceneY] = v;
+    if (base + o == kSceneXAddress || base + o == kSceneYAddress) {
+        // A scene cell outside the scene would be saved and refused by every load.
+        if (v < 0 || v >= kSceneMapSize) {
+            logBadEventIndex(e.instruction(), "scene cell", v);
+            return;
+        }
+        header[base + o == kSceneXAddress ? StateWord::sceneX : StateWord::sceneY] = v;
+    }
     if (base == kPaletteBase) {
         if (o + 1 < 768) {
             uint8_t* palette = &GamePalette[0][0];
@@ -487,6 +491,13 @@ void callEventOrChangeScene(const Extended& e)
         runEvent(*args[0], 0);
         return;
     }
+    const int scene = *args[1];
+    if (scene < 0 || scene >= kSceneCapacity || !gameData.scene(scene)) {
+        logBadEventIndex(e.instruction(), "scene", scene);
+        return;
+    }
+    if (!eventCell(e.instruction(), *args[2], *args[3]))
+        return;
     int16_t* header = gameData.SaveHeader;
     header[StateWord::currentScene] = *args[1];
     header[StateWord::sceneX] = header[StateWord::sceneViewX] = *args[2];
@@ -620,6 +631,10 @@ int inst_50x(const int16_t* instruction)
         const auto x = e.operand(3, 0), y = e.operand(4, 1);
         if (!x || !y)
             break;
+        if (*x < 0 || *x >= kWorldMapSize || *y < 0 || *y >= kWorldMapSize) {
+            logBadEventIndex(instruction, "world-map cell x * 480 + y", *x * kWorldMapSize + *y);
+            break;
+        }
         gameData.SaveHeader[StateWord::worldX] = *x;
         gameData.SaveHeader[StateWord::worldY] = *y;
         eventCallouts.enterBigMap();

@@ -295,6 +295,11 @@ bool CObjSceneMap::leaveThroughExit(int32_t x, int32_t y)
     const bool onWorldMap = scene[SceneField::Entrance1X] != 0;
     const int16_t tx = (*target)[onWorldMap ? SceneField::StartX : SceneField::Jump2X];
     const int16_t ty = (*target)[onWorldMap ? SceneField::StartY : SceneField::Jump2Y];
+    if (!inScene(tx, ty)) {
+        writeLog("Scene %d: linked scene %d has no landing cell (%d, %d); the lead stays.\n", int(mapNumber), linked,
+                 tx, ty);
+        return false;
+    }
     int16_t* words = stateWords();
     words[StateWord::sceneX] = words[StateWord::sceneViewX] = tx;
     words[StateWord::sceneY] = words[StateWord::sceneViewY] = ty;

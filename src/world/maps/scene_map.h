@@ -59,7 +59,9 @@ public:
     GridPoint screenToTileAround(int32_t sx, int32_t sy, int32_t cx, int32_t cy) override;
 
     // Leaves through an exit (to the world map) or the jump point (to the
-    // linked scene) when (x, y) is one; true when the place was switched.
+    // linked scene) when (x, y) is one; true when the place was switched.  A
+    // linked scene outside the table or without a landing cell inside it
+    // refuses the jump (logged): the lead stays.
     bool leaveThroughExit(int32_t x, int32_t y);
 
     // --- Drawing (scene_map_draw.cpp) -----------------------------------------

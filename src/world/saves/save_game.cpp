@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <string>
 #include <sys/mman.h>
@@ -69,6 +71,17 @@ void checkSlot(int32_t slot, int32_t lowest)
 
 // ---------------------------------------------------------------------------
 // Writing.
+
+// Whether the place of the running game can be saved: the loader refuses a
+// slot whose place it would not accept (logged).
+bool placeSavable(int32_t slot)
+{
+    const std::string why = placeFault(gameData.GameStateWords, gameData.sceneCount);
+    if (why.empty())
+        return true;
+    writeLog("Game progress %d is not saved: %s.\n", slot, why.c_str());
+    return false;
+}
 
 StoryState currentStoryState()
 {
@@ -206,17 +219,8 @@ bool checkPlace(const RecordSetImage& records, const std::string& entry, SlotFau
 {
     int16_t words[kStateWords];
     memcpy(words, records.header, sizeof words);
-    auto within = [](int value, int size) { return value >= 0 && value < size; };
-    if (!within(words[StateWord::worldX], kWorldMapSize) || !within(words[StateWord::worldY], kWorldMapSize))
-        return fail(fault, entry, "the lead's world-map cell lies outside the map");
-    if (!within(words[StateWord::sceneX], kSceneMapSize) || !within(words[StateWord::sceneY], kSceneMapSize))
-        return fail(fault, entry, "the lead's scene cell lies outside the scene");
-    if (words[StateWord::currentPlace] == Place::Scene &&
-        (!within(words[StateWord::currentScene], kSceneCapacity) ||
-         uint32_t(words[StateWord::currentScene]) >= records.scenes.size()))
-        return fail(fault, entry, "the current scene " + std::to_string(words[StateWord::currentScene]) +
-                                      " does not exist");
-    return true;
+    const std::string why = placeFault(words, uint32_t(records.scenes.size()));
+    return why.empty() || fail(fault, entry, why);
 }
 
 // The three entries every slot holds: records, scene events, scene layers.
@@ -485,6 +489,57 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
 void (*savedSlotLoadedHook)() = nullptr;
 void (*titleMenuVisibilityHook)(bool visible) = nullptr;
 
+std::string placeFault(const int16_t* words, uint32_t sceneCount)
+{
+    auto within = [](int value, int size) { return value >= 0 && value < size; };
+    if (!within(words[StateWord::worldX], kWorldMapSize) || !within(words[StateWord::worldY], kWorldMapSize))
+        return "the lead's world-map cell lies outside the map";
+    if (!within(words[StateWord::sceneX], kSceneMapSize) || !within(words[StateWord::sceneY], kSceneMapSize))
+        return "the lead's scene cell lies outside the scene";
+    const int scene = words[StateWord::currentScene];
+    if (words[StateWord::currentPlace] == Place::Scene &&
+        (!within(scene, kSceneCapacity) || uint32_t(scene) >= sceneCount))
+        return "the current scene " + std::to_string(scene) + " does not exist";
+    return std::string();
+}
+
+namespace {
+
+// "<file>.tmp-" and six letters or digits: the name the atomic file writer
+// gives the temporary file it renames over <file>.
+bool isWriterTemporaryName(const std::string& name)
+{
+    constexpr size_t kSuffix = 6;
+    const size_t mark = name.rfind(".tmp-");
+    if (mark == std::string::npos || mark == 0 || name.size() != mark + 5 + kSuffix)
+        return false;
+    return std::all_of(name.begin() + long(mark + 5), name.end(), [](char c) { return isalnum(uint8_t(c)) != 0; });
+}
+
+} // namespace
+
+void removeStaleSaveTemporaries()
+{
+    DIR* folder = opendir("save");
+    if (!folder)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string path = std::string("save/") + entry->d_name;
+        struct stat info;
+        if (isWriterTemporaryName(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            stale.push_back(path);
+    }
+    closedir(folder);
+    for (const std::string& path : stale) {
+        if (unlink(path.c_str()) == 0)
+            writeLog("The temporary file %s of an interrupted save is removed.\n", path.c_str());
+        else
+            writeLog("The temporary file %s of an interrupted save cannot be removed: %s\n", path.c_str(),
+                     strerror(errno));
+    }
+}
+
 void makeSaveFolder()
 {
     if (mkdir("save", 0711) != 0 && errno != EEXIST)
@@ -494,6 +549,8 @@ void makeSaveFolder()
 int32_t writeSaveSlot(int32_t slot)
 {
     checkSlot(slot, 1);
+    if (!placeSavable(slot))
+        return 1;
     makeSaveFolder();
     const bool compress = slot != kAutoSaveSlot && compressSaves;
 
@@ -529,6 +586,11 @@ int32_t saveGame(int32_t slot)
 {
     if (slot < 1 || slot > kAutoSaveSlot)
         return 1;
+    if (!placeSavable(slot)) {
+        // No retry: the place, not the compression, is at fault.
+        showMessageBox(kSaveFailedMessage, &colorBlack, nullptr);
+        return 0;
+    }
     makeSaveFolder();
     forceRedraw();
     // Rendered now, written once the archive is in place.

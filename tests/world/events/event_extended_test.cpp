@@ -207,6 +207,63 @@ TEST_F(EventTest, ASceneExitStoresThePlaceAndRequestsTheScene)
     EXPECT_EQ(x(28928), 12);
 }
 
+// A place outside its map or a scene outside the table would be saved and
+// then refused by every load: the rows store nothing and go nowhere.
+TEST_F(EventTest, APlaceOutsideItsMapIsNeitherStoredNorEntered)
+{
+    static int requests = 0;
+    struct Case {
+        const char* name;
+        Words instruction;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a scene beyond the capacity", ext(43, 0, 999, 5000, 30, 31, 0), "scene 5000"},
+        {"a scene the table lacks", ext(43, 0, 999, 12, 30, 31, 0), "scene 12"},
+        {"a negative scene", ext(43, 0, 999, -1, 30, 31, 0), "scene -1"},
+        {"a scene cell beyond the scene", ext(43, 0, 999, 3, 64, 31, 0), "cell x * 64 + y 4127"},
+        {"a world cell beyond the map", ext(42, 0, 5000, 5000), "world-map cell x * 480 + y 2405000"},
+        {"a world x of 480", ext(42, 0, 480, 0), "world-map cell x * 480 + y 230400"},
+        {"a negative world y", ext(42, 0, 3, -1), "world-map cell x * 480 + y 1439"},
+        {"the emulated scene x beyond the scene", ext(25, 0, 0, 0x295a, 29, 64, 0), "scene cell 64"},
+        {"the emulated scene y below 0", ext(25, 0, 0, 0x295a, 29, -1, 2), "scene cell -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGame();
+        gameData.allocateRecordTables(kRoles, kItemNumbers, 10, 1000, 5);
+        eventCallouts.enterScene = [](int) { ++requests; };
+        eventCallouts.enterBigMap = [] { ++requests; };
+        requests = 0;
+        redrawNeeded = false;
+        for (int w = 0; w < kStateWords; ++w)
+            header()[w] = int16_t(w + 1);
+        const std::vector<int16_t> before(header(), header() + kStateWords);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(call(c.instruction), 0);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::vector<int16_t>(header(), header() + kStateWords), before);
+        EXPECT_EQ(requests, 0);
+        EXPECT_FALSE(redrawNeeded);
+        EXPECT_NE(log.find(std::string(c.logged) + " is outside its table; the instruction does nothing."),
+                  std::string::npos)
+            << log;
+    }
+    // The edges of the maps are places.
+    resetGame();
+    eventCallouts.enterBigMap = [] { ++requests; };
+    eventCallouts.enterScene = [](int) { ++requests; };
+    requests = 0;
+    call(ext(42, 0, 479, 0));
+    EXPECT_EQ(header()[StateWord::worldX], 479);
+    call(ext(43, 0, 999, 199, 63, 0, 0));
+    EXPECT_EQ(header()[StateWord::currentScene], 199);
+    EXPECT_EQ(header()[StateWord::sceneX], 63);
+    call(ext(25, 0, 0, 0x295a, 29, 63, 2));
+    EXPECT_EQ(header()[StateWord::sceneY], 63);
+    EXPECT_EQ(requests, 2);
+}
+
 std::vector<std::pair<std::string, std::string>> asked;
 std::vector<std::optional<std::string>> answers;
 
