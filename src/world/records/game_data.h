@@ -18,6 +18,7 @@
 #include "base/zyr_color.h"
 #include "files/record_files.h"
 #include "files/record_layouts.h"
+#include "files/save_format.h"
 #include "script/velt_collection.h"
 
 #include <cstdint>
@@ -26,12 +27,8 @@
 #include <string>
 #include <vector>
 
-// Capacities.
-constexpr int kBagSlots = 968;        // item numbers run 0..967
+// Capacities (those of the tables a save holds are in files/save_format.h).
 constexpr int kItemNumbers = 968;
-constexpr int kStateWords = 30;
-constexpr int kTeamSlots = 30;
-constexpr int kReservedWords = 8;
 constexpr int kSuitRows = 300;
 constexpr int kWeaponMatchRows = 500;
 constexpr int kArtMatchRows = 500;
@@ -44,11 +41,6 @@ constexpr int kNewEffectIndexBytes = 608;
 constexpr int kNewEffectDataBytes = 30016;
 constexpr int kWorldMapSize = 480;    // cells per side of the world map
 constexpr int kWorldMapLayerCount = 5;
-constexpr int kSceneCapacity = 200;   // scenes with event slots and tile layers
-constexpr int kSceneEventSlots = 200;
-constexpr int kSceneLayerCount = 6;
-constexpr int kSceneMapSize = 64;
-constexpr int kProfileCycles = 5;     // cycles the new-game-plus profile keeps
 
 // Words of `GameStateWords` (the save header).  Words 17-29 carry header
 // bytes that the game only copies.
@@ -83,12 +75,6 @@ struct Place {
 struct WorldLayer {
     enum : int { Ground = 0, Surface = 1, Building = 2, BuildingX = 3, BuildingY = 4 };
 };
-
-struct BagSlot {
-    int16_t item;   // -1 empty
-    int16_t count;
-};
-static_assert(sizeof(BagSlot) == 4);
 
 // A set kept for the current playthrough and one over all playthroughs.
 struct PlaythroughSets {

@@ -1,6 +1,6 @@
 // The stored pieces of a save and of the profiles, as byte buffers.
 #include "files/file_scrambler.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,42 @@ TEST(SaveFormat, SectionIndexesThatDoNotCutWholeRecordsAreRefused)
             EXPECT_FALSE(fault.empty()) << c.what;
         }
     }
+}
+
+TEST(SaveFormat, ALooseReadingTakesAnyOffsetsThatDoNotDecreaseAndDropsPartialRecords)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> ends;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"the game's own", {3932, 3932 + 322, 3932 + 322 + 190, 4444 + 52, 4496 + 176, 4672 + 30, 4702 + 60}, true},
+        {"from 0, half a role, a short party", {0, 322 + 161, 483, 483, 483, 483, 489}, true},
+        {"all 0", {0, 0, 0, 0, 0, 0, 0}, true},
+        {"decreasing", {5, 4, 3, 2, 1, 0, 0}, false},
+        {"negative", {-4, 0, 0, 0, 0, 0, 0}, false},
+        {"negative at the end", {0, 0, 0, 0, 0, 0, -1}, false},
+        {"too few offsets", {0, 0, 0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.ends.size() * 4);
+        memcpy(bytes.data(), c.ends.data(), bytes.size());
+        RecordSections sections;
+        std::string fault;
+        EXPECT_EQ(parseRecordSections(bytes.data(), bytes.size(), sections, fault, SectionCheck::Loose), c.valid)
+            << c.what;
+    }
+
+    const std::vector<int32_t> partial = {0, 322 + 161, 483, 483, 483 + 176 * 2 + 1, 1000, 1007};
+    RecordSections sections;
+    std::string fault;
+    ASSERT_TRUE(parseRecordSections(reinterpret_cast<const uint8_t*>(partial.data()), 28, sections, fault,
+                                    SectionCheck::Loose));
+    EXPECT_EQ(sections.count(1), 1u);
+    EXPECT_EQ(sections.count(4), 2u);
+    EXPECT_EQ(sections.teamSlots(), 3u);
+    EXPECT_FALSE(parseRecordSections(reinterpret_cast<const uint8_t*>(partial.data()), 28, sections, fault));
 }
 
 TEST(SaveFormat, AnEmptyStoryStateIsTwentyBytesAndCountsPastTheEndAreRefused)
