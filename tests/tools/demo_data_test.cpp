@@ -659,6 +659,28 @@ TEST(DemoData, EventJumpsCountWordsBeyondTheInstruction)
     EXPECT_EQ(events[3], (std::vector<int16_t>{11, 0, 1, 12, 61, -4, 0, 7, -1}));
 }
 
+TEST(DemoData, TheExtendedInstructionTakesItsSubInstructionByNameOrNumber)
+{
+    TempDir dir;
+    dir.write("events.txt", "event 1\n"
+                            "    extended compare 0 4 100 3 0 0\n"
+                            "    extended 4 0 4 100 3 0 0\n"
+                            "    op 50 call_event_or_change_scene 0 999 70 13 27 0\n"
+                            "    extended 144 145 146 147 148 @here 0  ; the five-item test\n"
+                            "here:\n"
+                            "    end\n");
+    const auto events = assembleEvents(dir.file("events.txt"), 2);
+    EXPECT_EQ(events[1], (std::vector<int16_t>{50, 4, 0, 4, 100, 3, 0, 0, 50, 4, 0, 4, 100, 3, 0, 0,
+                                               50, 43, 0, 999, 70, 13, 27, 0, 50, 144, 145, 146, 147, 148, 0, 0,
+                                               7, -1}));
+
+    // A name stands only for the sub-instruction, and only one of the table.
+    dir.write("events.txt", "event 1\n    extended set 0 compare 0 0 0 0\n");
+    EXPECT_THROW(assembleEvents(dir.file("events.txt"), 2), BuildError);
+    dir.write("events.txt", "event 1\n    extended sett 0 0 0 0 0 0\n");
+    EXPECT_THROW(assembleEvents(dir.file("events.txt"), 2), BuildError);
+}
+
 TEST(DemoData, FaultsInTheSourcesNameTheirFileAndLine)
 {
     struct Case {

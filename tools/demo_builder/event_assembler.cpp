@@ -2,6 +2,7 @@
 
 #include "source_reader.h"
 
+#include "world/events/event_extended.h"
 #include "world/events/event_interpreter.h"
 
 #include <map>
@@ -28,6 +29,17 @@ const std::map<std::string, int>& opcodeNames()
         std::map<std::string, int> m;
         for (const InstructionEntry& row : instructionTable)
             m[row.name] = row.opcode;
+        return m;
+    }();
+    return names;
+}
+
+const std::map<std::string, int>& subInstructionNames()
+{
+    static const std::map<std::string, int> names = [] {
+        std::map<std::string, int> m;
+        for (const ExtendedEntry& row : extendedTable)
+            m[row.name] = row.subInstruction;
         return m;
     }();
     return names;
@@ -95,6 +107,9 @@ std::vector<std::vector<int16_t>> assembleEvents(const std::string& path, int mi
             if (words[i][0] == '@') {
                 current->jumps.push_back({current->words.size(), end, words[i].substr(1), &line});
                 current->words.push_back(0);
+            } else if (auto sub = subInstructionNames().find(words[i]);
+                       opcode == Opcode::Extended && i == first && sub != subInstructionNames().end()) {
+                current->words.push_back(int16_t(sub->second));
             } else {
                 current->words.push_back(int16_t(file.number(line, words[i])));
             }

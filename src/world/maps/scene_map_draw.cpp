@@ -8,6 +8,8 @@
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
 #include "ui/obj_timer.h"
+#include "world/events/event_extended.h"
+#include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"
 
@@ -76,8 +78,9 @@ bool CObjSceneMap::isExitMarkerScript(int32_t script)
     uint32_t first = 0;
     while (first < words && word(first) == 0)
         ++first;
-    return first + 3 < words && word(first) == 50 && word(first + 1) == 43 && word(first + 2) == 0 &&
-           word(first + 3) == 999;
+    return first + 3 < words && word(first) == Opcode::Extended &&
+           word(first + 1) == SubInstruction::CallEventOrChangeScene && word(first + 2) == 0 &&
+           word(first + 3) == kSceneExitEvent;
 }
 
 void CObjSceneMap::drawCellPictures(CGraphInterface* surface, int32_t x, int32_t y, int32_t px, int32_t py,
