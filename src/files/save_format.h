@@ -45,8 +45,14 @@ constexpr int kTeamSlots = 30;
 constexpr int kReservedWords = 8;
 constexpr int kSceneCapacity = 200;   // scenes with event slots and tile layers
 constexpr int kSceneEventSlots = 200;
-constexpr int kSceneLayerCount = 6;   // the layers of SceneLayer
+constexpr int kSceneLayerCount = 6;
 constexpr int kSceneMapSize = 64;
+// The tile layers of a scene, in their stored order: the second index of the
+// scene layer table (`SceneLayerTable`, entry "save/S<s>.grp").
+struct SceneLayer {
+    enum : int { Ground = 0, Building = 1, Decoration = 2, Event = 3, BuildingHeight = 4, DecorationHeight = 5 };
+};
+static_assert(SceneLayer::DecorationHeight + 1 == kSceneLayerCount);
 constexpr int kProfileCycles = 5;     // cycles the new-game-plus profile keeps
 
 struct BagSlot {

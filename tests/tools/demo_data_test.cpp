@@ -813,7 +813,7 @@ protected:
         ScreenSurface->setDefaultFonts();
         ui_->makeScreenRoot();
         ui_->input().mods = KMOD_LCTRL;
-        int16_t* header = gameData.SaveHeader;
+        int16_t* header = gameData.GameStateWords;
         header[StateWord::currentPlace] = Place::Scene;
         header[StateWord::currentScene] = 70;
         header[StateWord::sceneX] = 13;
@@ -849,14 +849,14 @@ TEST_F(DemoEvents, TheOpeningMovesTheOldBoatmanGivesTheOarAndTheTask)
     EXPECT_EQ(getBagItemCount(8), 1);
     EXPECT_EQ(getBagItemCount(kSilverItem), 50);
     EXPECT_EQ(gameData.TaskList, (std::vector<uint16_t>{31}));
-    EXPECT_EQ(gameData.SaveHeader[StateWord::sceneFacing], 0);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneFacing], 0);
     // The boatman stepped beside the lead and went back.
     const SceneEvent& boatman = gameData.SceneEventTable[70][0];
     EXPECT_EQ(boatman[SceneEventField::X], 14);
     EXPECT_EQ(boatman[SceneEventField::Y], 22);
     EXPECT_EQ(gameData.SceneLayerTable[70][3][22][14], 0);
     EXPECT_EQ(gameData.SceneLayerTable[70][3][24][13], -1);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::sceneViewX], 13);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneViewX], 13);
 }
 
 TEST_F(DemoEvents, TheBoatmanCountsVisitsAndOpensTheFenceOnTheThird)
@@ -871,7 +871,7 @@ TEST_F(DemoEvents, TheBoatmanCountsVisitsAndOpensTheFenceOnTheThird)
 
 TEST_F(DemoEvents, TheSwordsmanClosesTheTaskAndTeachesTheArtOnce)
 {
-    gameData.SaveHeader[StateWord::currentScene] = 71;
+    gameData.GameStateWords[StateWord::currentScene] = 71;
     gainOrLoseItem(8, 1);
     gameData.TaskList = {31};
     const int attack = gameData.RoleTable[0][RoleField::Attack];

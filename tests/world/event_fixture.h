@@ -157,7 +157,7 @@ protected:
 
     static RoleRecord& role(int n) { return gameData.RoleTable[n]; }
     static ItemRecord& item(int n) { return gameData.ItemTable[n]; }
-    static int16_t* header() { return gameData.SaveHeader; }
+    static int16_t* header() { return gameData.GameStateWords; }
     static void setName(char* field, size_t width, const std::string& gbk)
     {
         std::memset(field, 0, width);

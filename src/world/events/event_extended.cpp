@@ -181,7 +181,7 @@ uint32_t emulatedBase(const ExtendedInstruction& e)
 void writeEmulated(const ExtendedInstruction& e, int16_t v, uint16_t o)
 {
     const uint32_t base = emulatedBase(e);
-    int16_t* header = gameData.SaveHeader;
+    int16_t* header = gameData.GameStateWords;
     if (base + o == kSceneXAddress)
         header[StateWord::sceneX] = v;
     else if (base + o == kSceneYAddress)
@@ -209,7 +209,7 @@ void writeEmulated(const ExtendedInstruction& e, int16_t v, uint16_t o)
 std::optional<int16_t> readEmulated(const ExtendedInstruction& e, uint16_t o)
 {
     const uint32_t a = emulatedBase(e) + o;
-    const int16_t* header = gameData.SaveHeader;
+    const int16_t* header = gameData.GameStateWords;
     switch (a) {
     case 1837960: return header[StateWord::worldX];
     case 1837964: return header[StateWord::worldY];
@@ -270,13 +270,13 @@ void nameRole(const ExtendedInstruction& e, int index)
     const std::string current = expandLeadName(std::string(role->textOf(RoleField::Name, kRoleNameBytes)).c_str());
     const std::string name = current.substr(0, 19);
     const size_t surnameBytes = index == 0
-                                    ? bytesOfCharacters(name, gameData.SaveHeader[StateWord::surnameLength])
+                                    ? bytesOfCharacters(name, gameData.GameStateWords[StateWord::surnameLength])
                                     : std::min(name.size(), size_t(name.size() < 7 ? 2 : 4));
     std::string surname = askText("请输入姓氏", name.substr(0, surnameBytes), 19);
     const std::string given = askText("请输入名", name.substr(surnameBytes), 19);
     if (index == 0) {
         surname = surname.substr(0, bytesOfCharacters(surname, 2));
-        gameData.SaveHeader[StateWord::surnameLength] = int16_t(std::min(countCharacters(surname), 2));
+        gameData.GameStateWords[StateWord::surnameLength] = int16_t(std::min(countCharacters(surname), 2));
     }
     putName(role->text(RoleField::Name), kRoleNameBytes, surname + given);
 }
@@ -645,8 +645,8 @@ int sub_toTheWorldMap(const ExtendedInstruction& e)
     const auto x = e.operand(3, 0), y = e.operand(4, 1);
     if (!x || !y)
         return 0;
-    gameData.SaveHeader[StateWord::worldX] = *x;
-    gameData.SaveHeader[StateWord::worldY] = *y;
+    gameData.GameStateWords[StateWord::worldX] = *x;
+    gameData.GameStateWords[StateWord::worldY] = *y;
     eventCallouts.enterBigMap();
     return 0;
 }
@@ -665,7 +665,7 @@ int sub_callEventOrChangeScene(const ExtendedInstruction& e)
         runEvent(*args[0], 0);
         return 0;
     }
-    int16_t* header = gameData.SaveHeader;
+    int16_t* header = gameData.GameStateWords;
     header[StateWord::currentScene] = *args[1];
     header[StateWord::sceneX] = header[StateWord::sceneViewX] = *args[2];
     header[StateWord::sceneY] = header[StateWord::sceneViewY] = *args[3];

@@ -94,7 +94,7 @@ void combineForgedItem(ItemRecord& z, const ItemRecord& x, const ItemRecord& y, 
     z[ItemField::NeedFamily] = 1;
     const int g = rand() % 100 + 1;
     RoleRecord& lead = gameData.RoleTable[0];
-    int16_t* header = gameData.SaveHeader;
+    int16_t* header = gameData.GameStateWords;
     if (slot == 0) {
         std::vector<int> skills;
         for (int k = 0; k < 5; ++k)

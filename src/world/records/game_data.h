@@ -131,7 +131,8 @@ struct GameData {
     // 2. The bag.
     BagSlot Bag[kBagSlots];
 
-    // 3. The save header's 30 words (see StateWord).
+    // 3. The save header's 30 words (see StateWord); other places call them
+    //    the `SaveHeader`, as a save stores them.
     int16_t GameStateWords[kStateWords];
 
     // 4. The party: slot 0 the lead, -1 empty, members packed from slot 0.
@@ -146,7 +147,7 @@ struct GameData {
     int32_t reservedWords[kReservedWords];
     int32_t noviceItemCount = 0;   // derived: novice items obtained, at most 20
     int32_t levelCap = 0;          // derived: the level that "the level cap" (-1) raises to
-    int32_t maxArtsPerRole = 0;    // derived; at most kLearnedArtSlots
+    int32_t maxArtsPerRole = 0;    // derived; at most kLearnedArtSlots (also called artSlotCount)
     int16_t attributeCap = 0;      // derived; at most 32767
     int32_t knowledgeCap = 0;      // derived
     int32_t playthroughBonus = 0;  // derived
@@ -169,7 +170,7 @@ struct GameData {
 
     // 7. Texts, event scripts and picture sets (filled at start-up).
     IdxGrpPair TalkTexts;          // NUL-terminated GBK texts by talk number
-    IdxGrpPair EventScripts;       // int16 instruction lists by event number
+    IdxGrpPair EventScripts;       // int16 instruction lists by event number (the event lists)
     IdxGrpPair WorldMapPictures;
     IdxGrpPair ScenePictures;
     IdxGrpPair BattlePictures;
@@ -187,7 +188,7 @@ struct GameData {
     ArtMatchRecord ArtMatchTable[kArtMatchRows];
     FormationRecord FormationTable[kFormationRows];
     ComprehendRecord ComprehendTable[kComprehendRows];
-    int16_t CompanionList[kCompanionSlots];   // 0 ends the list
+    int16_t CompanionList[kCompanionSlots];   // list/leave.bin (the `LeaveList`); 0 ends the list
     int32_t companionCount = 0;
     int16_t HomeCompanionList[kCompanionSlots];
     int32_t homeCompanionCount = 0;
@@ -207,7 +208,7 @@ struct GameData {
 
     // 11. Script collections and keyed tables.
     StoryCollections storyCollections;
-    std::map<int16_t, int16_t> ArtManualMap;  // art number -> the manual teaching it
+    std::map<int16_t, int16_t> ArtManualMap;  // art number -> the manual teaching it (manualOfSkill)
     std::map<int16_t, StateSkillEntry> stateSkills;
 
     // 12, 13. Version texts ("Vx.xx", empty at start: every version is read)
@@ -218,12 +219,7 @@ struct GameData {
     std::string& minProfileVersion;
     std::string forumAddress;
 
-    // Names the neighbouring services use for the same members.
-    IdxGrpPair& eventLists = EventScripts;
-    int16_t (&SaveHeader)[kStateWords] = GameStateWords;
-    int32_t& artSlotCount = maxArtsPerRole;
-    int16_t (&LeaveList)[kCompanionSlots] = CompanionList;
-    std::map<int16_t, int16_t>& manualOfSkill = ArtManualMap;
+    // The script collections without the way through `storyCollections`.
     ScriptCollection& lightSkillSet = storyCollections.lightSkillSet;
     ScriptCollection& internalSkillSet = storyCollections.internalSkillSet;
     ScriptCollection& companionRoleSet = storyCollections.companionRoleSet;
@@ -266,6 +262,6 @@ private:
 
 extern GameData gameData;
 
-// Shared colour constants.
-// The story-text bracket colours and their defaults are settings
-// (bracketColors, files/settings.h).
+// The shared colour constants are those of base/zyr_color.h; the story-text
+// bracket colours and their defaults are settings (bracketColors,
+// files/settings.h).

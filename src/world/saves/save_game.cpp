@@ -9,6 +9,7 @@
 #include "files/file_services.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
+#include "platform/sdl_platform.h"
 #include "script/script_bridge.h"
 #include "ui/frame_render.h"
 #include "ui/message_services.h"
@@ -135,7 +136,7 @@ std::unique_ptr<CObjPicBox> showSlotPicture()
     if (picture->loadPicture(path) != 0)
         return nullptr;
     picture->put_obj_to_layer(8);
-    picture->set_position(0, 480 - int32_t(picture->getHeight()));
+    picture->set_position(0, kLogicalScreenHeight - int32_t(picture->getHeight()));
     return picture;
 }
 
