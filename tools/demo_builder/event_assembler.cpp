@@ -23,25 +23,25 @@ struct EventDraft {
     const SourceLine* start = nullptr;
 };
 
+// The names of a table's rows and their numbers.
+template <class Row, int N>
+std::map<std::string, int> namesOf(const Row (&table)[N], uint16_t Row::*number)
+{
+    std::map<std::string, int> names;
+    for (const Row& row : table)
+        names[row.name] = row.*number;
+    return names;
+}
+
 const std::map<std::string, int>& opcodeNames()
 {
-    static const std::map<std::string, int> names = [] {
-        std::map<std::string, int> m;
-        for (const InstructionEntry& row : instructionTable)
-            m[row.name] = row.opcode;
-        return m;
-    }();
+    static const std::map<std::string, int> names = namesOf(instructionTable, &InstructionEntry::opcode);
     return names;
 }
 
 const std::map<std::string, int>& subInstructionNames()
 {
-    static const std::map<std::string, int> names = [] {
-        std::map<std::string, int> m;
-        for (const ExtendedEntry& row : extendedTable)
-            m[row.name] = row.subInstruction;
-        return m;
-    }();
+    static const std::map<std::string, int> names = namesOf(extendedTable, &ExtendedEntry::subInstruction);
     return names;
 }
 

@@ -774,21 +774,10 @@ constexpr ExtendedEntry extendedTable[] = {
     {51, "shop", sub_shop},
 };
 
-namespace {
-
-constexpr bool rowsAreInSubInstructionOrder()
-{
-    for (int i = 0; i < kExtendedCount; ++i)
-        if (extendedTable[i].subInstruction != i)
-            return false;
-    return true;
-}
-
-} // namespace
-
 static_assert(sizeof extendedTable / sizeof extendedTable[0] == kExtendedCount,
               "the extended table has a row for every sub-instruction 0..51");
-static_assert(rowsAreInSubInstructionOrder(), "row i of the extended table is sub-instruction i");
+static_assert(rowsAreInOrder(extendedTable, &ExtendedEntry::subInstruction),
+              "row i of the extended table is sub-instruction i");
 static_assert(extendedTable[SubInstruction::CallEventOrChangeScene].handler == sub_callEventOrChangeScene &&
               extendedTable[SubInstruction::EnterAName].handler == sub_enterAName);
 
