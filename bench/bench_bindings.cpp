@@ -43,7 +43,7 @@ const std::string& scriptFolder()
         gameData.allocateRecordTables(9, 1, 1, 1, 1);
         for (int n = 0; n < 9; ++n)
             gameData.RoleTable[n][RoleField::Level] = int16_t(n + 1);
-        gameData.artSlotCount = 20;
+        gameData.maxArtsPerRole = 20;
         scriptSetUpHook = initScriptBindings;
         return root;
     }();
