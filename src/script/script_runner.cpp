@@ -223,8 +223,7 @@ CVELTVariable runLoadedScript(CVELTParser& parser, VELTParameters parameters, bo
         RunGuard guard(parser);
         parser.checkOnly = checkOnly;
         try {
-            parser.nextToken();
-            parser.parseScript();
+            parser.runScriptBody();
         } catch (ZYR_Exception& signal) {
             switch (signal.errorNumber()) {
             case ERR_SCRIPT_END: break;

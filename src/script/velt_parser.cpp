@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "script/velt_builtins.h"
+#include "script/velt_compiled.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,17 +263,36 @@ CVELTVariable& VELTArgumentList::add(int type)
     return slot;
 }
 
-VELTVarTable VELTArgumentList::toTable()
+VELTVarTable& VELTArgumentList::lendTable()
 {
-    VELTVarTable table;
+    // Entries kept from earlier calls take the arguments, so a call
+    // allocates nothing once its depth has seen as many arguments.
     for (size_t i = 0; i < count; ++i) {
         CVELTVariable& slot = slots[i];
-        CVELTVariable& entry = table[slot.name];
-        entry = std::move(slot);
-        slot.name = entry.name;
+        CVELTVariable* entry;
+        if (spareEntries_.empty()) {
+            entry = &table_.try_emplace(slot.name).first->second;
+            entry->name = slot.name;
+        } else {
+            VELTVarTable::node_type node = std::move(spareEntries_.back());
+            spareEntries_.pop_back();
+            node.key() = slot.name;
+            node.mapped().name = slot.name;
+            entry = &table_.insert(std::move(node)).position->second;
+        }
+        takeValue(*entry, slot);
     }
     count = 0;
-    return table;
+    return table_;
+}
+
+void VELTArgumentList::giveBackTable()
+{
+    while (!table_.empty()) {
+        VELTVarTable::node_type node = table_.extract(table_.begin());
+        releaseValue(node.mapped());
+        spareEntries_.push_back(std::move(node));
+    }
 }
 
 void VELTArgumentList::clear()
@@ -347,6 +367,7 @@ void CVELTParser::loadString(const char* text)
 // lexer error, which is raised when the parser reaches it.
 void CVELTParser::scanText()
 {
+    compiled_.reset();
     tokens_.clear();
     lexer_->rewind();
     std::vector<char> buffer(kTokenBufferSize, '\0');
