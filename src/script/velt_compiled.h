@@ -30,6 +30,10 @@
 #include <string>
 #include <vector>
 
+// A variable reference is either an OP_REF node (a name with member steps)
+// or, for a plain name, its slot: -2 - slot.
+inline int32_t plainReference(int32_t slot) { return -2 - slot; }
+
 enum VELTOp : uint8_t {
     // numeric expressions
     OP_NUMBER,       // literal: the value of token `at`
@@ -38,32 +42,31 @@ enum VELTOp : uint8_t {
     OP_LOCAL_NUMBER, // $name of the run or local table, no member or index: a = slot
     OP_CALL_NUMBER,  // ?call as a number: a = call
     OP_NOT,          // !a
-    OP_SIGN,         // sub = 1 for -, 0 for +: sign * a
-    OP_CHAIN,        // a = first operand, b = first link (OP_LINK); the operator level in sub
-    OP_LINK,         // sub = operator, a = right operand (or collection for 属于)
+    OP_SIGN,         // b = 1 for -, 0 for +: sign * a
+    OP_CHAIN,        // a = first operand; the others follow by `next`, each with its operator in `sub`
     // string expressions
     OP_STRING,       // literal: the text of token `at`
     OP_STRING_VAR,   // ~ref: a = reference
     OP_CALL_STRING,  // ?call as a string
-    OP_CONCAT,       // a = first term, b = first link
+    OP_CONCAT,       // a = first term; the others follow by `next`
     // collection expressions
     OP_COLLECTION_VAR,  // &ref
     OP_COLLECTION_LIT,  // { entries }: a = first entry (OP_ENTRY)
     OP_ENTRY,           // a = key, b = value or -1
     OP_CALL_COLLECTION, // ?call as a collection
-    OP_SET_CHAIN,       // a = first term, b = first link
+    OP_SET_CHAIN,       // a = first term; the others follow by `next` with their operator in `sub`
     OP_IN_PLACE,        // &ref read where it is (属于)
     // structure expressions
     OP_STRUCT_CALL, // ?struct-function(args): a = first argument, b = name string, c = `at` of 4123
     // calls and arguments
-    OP_CALL,      // a = first argument, b = name string, c = name token
+    OP_CALL,      // a = first argument, b = name string or -1, c = name token
     OP_SIZE,      // ?大小(#x): b = token of x
     OP_ARG_NUMBER,     // a = expression
     OP_ARG_STRING,     // a = expression
     OP_ARG_COLLECTION, // a = expression
     OP_ARG_CALL,       // a = call, c = the name token (4131)
     // variable references
-    OP_REF,    // a = slot, b = first member step or -1; `at` = the first "." (4127)
+    OP_REF,    // a = slot, b = first member step; `at` = the first "." (4127)
     OP_MEMBER, // a = member cache, b = slot for a scoped name or -1, c = name token
     // statements
     OP_BLOCK,         // a = first statement
@@ -89,43 +92,45 @@ enum VELTOp : uint8_t {
     OP_LEAVE_LOOP, // 结束循环
 };
 
-// Operators of OP_CHAIN / OP_LINK (in sub).
+// Operators joining the operands of a chain (in `sub` of each operand after the first).
 enum VELTChainOp : uint8_t {
-    CH_AND, CH_OR,
-    CH_EQUAL, CH_NOT_EQUAL, CH_GREATER, CH_GREATER_EQUAL, CH_LESS, CH_LESS_EQUAL, CH_MEMBER_OF,
-    CH_ADD, CH_SUBTRACT,
-    CH_MULTIPLY, CH_POWER, CH_DIVIDE, CH_REMAINDER,
+    CH_NONE,
+    CH_AND, CH_OR, CH_MEMBER_OF,
+    CH_EQUAL, CH_NOT_EQUAL, CH_GREATER, CH_GREATER_EQUAL, CH_LESS, CH_LESS_EQUAL,
+    CH_ADD, CH_SUBTRACT, CH_MULTIPLY, CH_POWER, CH_DIVIDE, CH_REMAINDER,
     CH_UNION, CH_DIFFERENCE, CH_INTERSECTION,
-};
-
-// Node flags.
-enum : uint8_t {
-    NF_CHECKS = 1, // the subtree does something even when only checked
 };
 
 struct VELTNode {
     uint8_t op = 0;
+    // The node's own operator or flag; for an operand after the first of a
+    // chain, the operator (VELTChainOp) that joins it to the value before it.
     uint8_t sub = 0;
-    uint8_t flags = 0;
-    uint8_t spare = 0;
-    int32_t at = 0;    // token index the reader stands on when the node acts
+    // The nesting level inside the statement (times 2), and 1 when the
+    // subtree does something even when it is only checked.
+    uint16_t depthAndChecks = 0;
+    int32_t at = 0;     // token index the reader stands on when the node acts
     int32_t a = -1;
     int32_t b = -1;
-    int32_t c = -1;
-    int32_t next = -1; // next node of a list
-    uint16_t depth = 0; // nesting level inside the statement
-    uint16_t spare2 = 0;
+    int32_t c = -1;     // an operand in a chain: the token after it (where 4128 / 4136 are raised)
+    int32_t next = -1;  // next node of a list or chain
+
+    int depth() const { return depthAndChecks >> 1; }
+    bool checks() const { return depthAndChecks & 1; }
+    void setDepth(int depth) { depthAndChecks = uint16_t(depth << 1 | (depthAndChecks & 1)); }
+    void setChecks(bool checks) { depthAndChecks = uint16_t((depthAndChecks & ~1) | (checks ? 1 : 0)); }
 };
+static_assert(sizeof(VELTNode) == 24);
 
 // A variable name as a statement uses it.  Names of the run and local tables
 // own a record for the text's lifetime (an unused record stands for no
 // variable); names of the S and G tables keep the entry found last, valid
 // while variableGeneration is unchanged.
 struct VELTSlot {
-    const std::string* name = nullptr; // the identifier token's text
-    char scope = 0;                    // 'S', 'G', or 0 for a record of its own
     CVELTVariable* record = nullptr;
+    const std::string* name = nullptr; // the identifier token's text
     uint32_t generation = 0;
+    char scope = 0;                    // 'S', 'G', or 0 for a record of its own
 };
 
 // The member a member step found last, with its table held so that the

@@ -47,15 +47,29 @@ public:
 
 private:
     const VELTNode& node(int32_t n) const { return nodes_[n]; }
-    void sync(const VELTNode& n) { sync(n.at, n.depth); }
-    bool checks(int32_t n) const { return n >= 0 && (nodes_[n].flags & NF_CHECKS); }
+    void sync(const VELTNode& n) { sync(n.at, n.depth()); }
+    bool checks(int32_t n) const { return n >= 0 && nodes_[n].checks(); }
 
     // ---- variables ----
     CVELTVariable* variable(VELTSlot& slot);
     CVELTVariable* reference(int32_t ref);
     CVELTVariable* member(const VELTNode& step, CVELTVariable* structure);
-    CVELTVariable& declare(int32_t slotIndex, int type, const VELTNode& at);
-    const std::string& baseName(int32_t ref) const { return *slots_[nodes_[ref].a].name; }
+    CVELTVariable& declare(int32_t ref, int type, const VELTNode& at);
+    const std::string& baseName(int32_t ref) const
+    {
+        return *slots_[ref < -1 ? -2 - ref : nodes_[ref].a].name;
+    }
+    // The variable an assignment names (a plain name looked up at once), or none.
+    CVELTVariable* targetOf(int32_t ref)
+    {
+        if (ref < -1) {
+            VELTSlot& slot = slots_[-2 - ref];
+            if (!slot.scope)
+                return slot.record->unused ? nullptr : slot.record;
+            return variable(slot);
+        }
+        return reference(ref);
+    }
     double readNumber(CVELTVariable& variable, const VELTNode& at)
     {
         if (isPlainNumber(variable))
@@ -65,8 +79,24 @@ private:
     }
 
     // ---- expressions ----
-    double number(int32_t n);
+    double number(int32_t n)
+    {
+        const VELTNode& e = nodes_[n];
+        if (e.op == OP_LOCAL_NUMBER) {
+            const CVELTVariable* found = slots_[e.a].record;
+            if (!found->unused && isPlainNumber(*found))
+                return found->number;
+            return localNumber(e);
+        }
+        if (e.op == OP_NUMBER)
+            return tokens_[e.at].number;
+        if (e.op == OP_CHAIN)
+            return chain(e);
+        return otherNumber(e);
+    }
+    double otherNumber(const VELTNode& e);
     double localNumber(const VELTNode& n);
+    double chainLogic(int32_t n, double value);
     double variableNumber(const VELTNode& n);
     double chain(const VELTNode& n);
     double constant(const VELTNode& n);
@@ -128,6 +158,8 @@ CVELTVariable* VELTCompiledRun::variable(VELTSlot& slot)
 CVELTVariable* VELTCompiledRun::reference(int32_t ref)
 {
     // variable-ref := identifier { "." identifier }
+    if (ref < -1)
+        return variable(slots_[-2 - ref]);
     const VELTNode& r = nodes_[ref];
     CVELTVariable* found = variable(slots_[r.a]);
     if (r.b < 0)
@@ -174,9 +206,10 @@ CVELTVariable* VELTCompiledRun::member(const VELTNode& step, CVELTVariable* stru
     return found;
 }
 
-CVELTVariable& VELTCompiledRun::declare(int32_t slotIndex, int type, const VELTNode& at)
+CVELTVariable& VELTCompiledRun::declare(int32_t ref, int type, const VELTNode& at)
 {
-    VELTSlot& slot = slots_[slotIndex];
+    // A declared name has no member steps: its reference is plain.
+    VELTSlot& slot = slots_[-2 - ref];
     if (slot.scope) {
         sync(at);
         return declareVariable(p_, *slot.name, type); // 4135 for S
@@ -195,23 +228,14 @@ CVELTVariable& VELTCompiledRun::declare(int32_t slotIndex, int type, const VELTN
 
 // ---------------------------------------------------------------- numbers
 
-double VELTCompiledRun::number(int32_t n)
+double VELTCompiledRun::otherNumber(const VELTNode& e)
 {
-    const VELTNode& e = nodes_[n];
     switch (e.op) {
-    case OP_NUMBER: return tokens_[e.at].number;
-    case OP_LOCAL_NUMBER: {
-        const CVELTVariable* found = slots_[e.a].record;
-        if (!found->unused && isPlainNumber(*found))
-            return found->number;
-        return localNumber(e);
-    }
-    case OP_CHAIN: return chain(e);
     case OP_VARIABLE: return variableNumber(e);
     case OP_CONSTANT: return constant(e);
     case OP_NOT: return number(e.a) == 0 ? 1 : 0;
     case OP_SIGN: {
-        double sign = e.sub ? -1 : 1;
+        double sign = e.b ? -1 : 1;
         return sign * number(e.a);
     }
     case OP_CALL_NUMBER: {
@@ -267,29 +291,15 @@ double VELTCompiledRun::variableNumber(const VELTNode& n)
 double VELTCompiledRun::chain(const VELTNode& n)
 {
     double value = number(n.a);
-    for (int32_t l = n.b; l >= 0; l = nodes_[l].next) {
-        const VELTNode& link = nodes_[l];
-        switch (link.sub) {
-        case CH_AND:
-        case CH_OR:
-            if ((link.sub == CH_AND) != isTrue(value)) {
-                // 且 after a false value, 或 after a true one: the right side is only checked.
-                check(link.a);
-                value = link.sub == CH_AND ? 0 : 1;
-            } else {
-                value = isTrue(number(link.a)) ? 1 : 0;
-            }
-            continue;
-        case CH_MEMBER_OF: {
-            VELTCollection scratch;
-            const VELTCollection& collection = collectionInPlace(link.a, scratch);
-            value = collection.count(value) ? 1 : 0;
+    for (int32_t k = nodes_[n.a].next; k >= 0; k = nodes_[k].next) {
+        const VELTNode& operand = nodes_[k];
+        uint8_t op = operand.sub;
+        if (op < CH_EQUAL) {
+            value = chainLogic(k, value);
             continue;
         }
-        default: break;
-        }
-        double right = number(link.a);
-        switch (link.sub) {
+        double right = number(k);
+        switch (op) {
         case CH_EQUAL: value = std::fabs(value - right) < kTolerance; break;
         case CH_NOT_EQUAL: value = !(std::fabs(value - right) < kTolerance); break;
         case CH_GREATER: value = value > right; break;
@@ -301,14 +311,14 @@ double VELTCompiledRun::chain(const VELTNode& n)
         case CH_MULTIPLY: value *= right; break;
         case CH_POWER:
             if (value <= 0) {
-                sync(link);
+                sync(operand.c, operand.depth());
                 p_.error(4136, "次方运算的底数必须大于0。");
             }
             value = std::pow(value, right);
             break;
         case CH_DIVIDE:
             if (std::fabs(right) < kTolerance) {
-                sync(link);
+                sync(operand.c, operand.depth());
                 p_.error(4128, "除数为0。");
             }
             value /= right;
@@ -316,7 +326,7 @@ double VELTCompiledRun::chain(const VELTNode& n)
         default: {
             double divisor = roundHalfAway(right);
             if (divisor == 0) {
-                sync(link);
+                sync(operand.c, operand.depth());
                 p_.error(4128, "除数为0。");
             }
             value = wholeRemainder(roundHalfAway(value), divisor);
@@ -325,6 +335,24 @@ double VELTCompiledRun::chain(const VELTNode& n)
         }
     }
     return value;
+}
+
+// 且, 或 and 属于 joining `operand` to the value before it.
+double VELTCompiledRun::chainLogic(int32_t n, double value)
+{
+    const VELTNode& operand = nodes_[n];
+    if (operand.sub == CH_MEMBER_OF) {
+        VELTCollection scratch;
+        const VELTCollection& collection = collectionInPlace(n, scratch);
+        return collection.count(value) ? 1 : 0;
+    }
+    bool isAnd = operand.sub == CH_AND;
+    if (isAnd != isTrue(value)) {
+        // 且 after a false value, 或 after a true one: the right side is only checked.
+        check(n);
+        return isAnd ? 0 : 1;
+    }
+    return isTrue(number(n)) ? 1 : 0;
 }
 
 double VELTCompiledRun::constant(const VELTNode& n)
@@ -376,9 +404,8 @@ void VELTCompiledRun::appendString(int32_t n, std::string& out)
         return;
     }
     case OP_CONCAT:
-        appendString(e.a, out);
-        for (int32_t l = e.b; l >= 0; l = nodes_[l].next)
-            appendString(nodes_[l].a, out);
+        for (int32_t term = e.a; term >= 0; term = nodes_[term].next)
+            appendString(term, out);
         return;
     default: return;
     }
@@ -415,9 +442,9 @@ VELTCollection VELTCompiledRun::collection(int32_t n)
     }
     case OP_SET_CHAIN: {
         VELTCollection value = collection(e.a);
-        for (int32_t l = e.b; l >= 0; l = nodes_[l].next) {
-            VELTCollection right = collection(nodes_[l].a);
-            switch (nodes_[l].sub) {
+        for (int32_t term = nodes_[e.a].next; term >= 0; term = nodes_[term].next) {
+            VELTCollection right = collection(term);
+            switch (nodes_[term].sub) {
             case CH_UNION:
                 for (const auto& [key, item] : right)
                     value[key] = item;
@@ -455,7 +482,7 @@ VELTVarTable VELTCompiledRun::structure(const VELTNode& n)
     const std::string& name = names_[n.b];
     auto function = structFunctionMap.find(name);
     if (function == structFunctionMap.end()) {
-        sync(n.c, n.depth);
+        sync(n.c, n.depth());
         p_.error(4123, "函数 %s 返回值类型不是结构体。只有部分系统函数能返回结构体。", name.c_str());
     }
     VELTStructFunction code = function->second;
@@ -526,7 +553,7 @@ void VELTCompiledRun::argument(const VELTNode& n, VELTArgumentList& list)
     default: { // OP_ARG_CALL
         const std::string& name = tokens_[n.c].text;
         if (structFunctionMap.count(name)) {
-            sync(n.c, n.depth);
+            sync(n.c, n.depth());
             p_.error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", name.c_str());
         }
         const VELTNode& c = nodes_[n.a];
@@ -547,6 +574,8 @@ void VELTCompiledRun::argument(const VELTNode& n, VELTArgumentList& list)
 
 int VELTCompiledRun::exec(int32_t n)
 {
+    if (n < 0)
+        return FLOW_NORMAL; // an empty statement
     const VELTNode& s = nodes_[n];
     switch (s.op) {
     case OP_BLOCK:
@@ -574,14 +603,14 @@ int VELTCompiledRun::exec(int32_t n)
 void VELTCompiledRun::assignNumber(const VELTNode& n)
 {
     // number-assignment := "$" variable-ref [ op ] "<--" numeric-expr
-    CVELTVariable* target = reference(n.a);
+    CVELTVariable* target = targetOf(n.a);
     double value = number(n.b);
     if (!target) {
         if (n.sub != W_NONE) {
             sync(n);
             p_.error(4127, "变量 %s 未定义。", baseName(n.a).c_str());
         }
-        target = &declare(nodes_[n.a].a, VELT_NUMBER, n);
+        target = &declare(n.a, VELT_NUMBER, n);
     }
     if (n.sub != W_NONE) {
         double current = readNumber(*target, n);
@@ -620,7 +649,7 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
 void VELTCompiledRun::assignString(const VELTNode& n)
 {
     // string-assignment := "~" variable-ref [ "+" ] "<--" string-expr
-    CVELTVariable* target = reference(n.a);
+    CVELTVariable* target = targetOf(n.a);
     bool append = n.sub != 0;
     const VELTNode& source = nodes_[n.b];
     auto plain = [](const CVELTVariable& v) {
@@ -642,7 +671,7 @@ void VELTCompiledRun::assignString(const VELTNode& n)
             sync(n);
             p_.error(4127, "变量 %s 未定义。", baseName(n.a).c_str());
         }
-        target = &declare(nodes_[n.a].a, VELT_STRING, n);
+        target = &declare(n.a, VELT_STRING, n);
     }
     if (plain(*target)) {
         if (append)
@@ -660,10 +689,10 @@ void VELTCompiledRun::assignString(const VELTNode& n)
 void VELTCompiledRun::assignCollection(const VELTNode& n)
 {
     // collection-assignment := "&" variable-ref [ "+" | "-" | "*" ] "<--" collection-expr
-    CVELTVariable* target = reference(n.a);
+    CVELTVariable* target = targetOf(n.a);
     VELTCollection value = collection(n.b);
     if (!target)
-        target = &declare(nodes_[n.a].a, VELT_COLLECTION, n);
+        target = &declare(n.a, VELT_COLLECTION, n);
     sync(n);
     VELTCollection* place = nullptr;
     if (target->type == VELT_COLLECTION && !target->readOnly)
@@ -696,10 +725,10 @@ void VELTCompiledRun::assignCollection(const VELTNode& n)
 void VELTCompiledRun::assignStructure(const VELTNode& n)
 {
     // structure-assignment := "#" variable-ref "<--" structure-expr
-    CVELTVariable* target = reference(n.a);
+    CVELTVariable* target = targetOf(n.a);
     VELTVarTable members = structure(nodes_[n.b]);
     if (!target)
-        target = &declare(nodes_[n.a].a, VELT_STRUCT, n);
+        target = &declare(n.a, VELT_STRUCT, n);
     sync(n);
     if (target->type != VELT_STRUCT)
         p_.error(4110, "变量 %s 不是结构型变量。", target->name.c_str());
@@ -741,7 +770,7 @@ CVELTVariable* VELTCompiledRun::loopVariable(int32_t slotIndex, const VELTNode& 
 {
     CVELTVariable* found = variable(slots_[slotIndex]);
     if (!found)
-        return &declare(slotIndex, VELT_NUMBER, names);
+        return &declare(plainReference(slotIndex), VELT_NUMBER, names);
     if (found->type != VELT_NUMBER) {
         sync(names);
         p_.error(4110, "变量 %s 已经定义且不是数值型变量。", slots_[slotIndex].name->c_str());
@@ -769,7 +798,7 @@ int VELTCompiledRun::forEach(const VELTNode& n)
         entries = collection(n.a);
     }
     if (names.b >= 0 && std::fabs(step) >= kTolerance) {
-        sync(names.c, names.depth);
+        sync(names.c, names.depth());
         p_.error(4132, "数值循环不可以使用 $变量:$变量 作为循环量。");
     }
     CVELTVariable* key = loopVariable(names.a, names);
@@ -788,7 +817,7 @@ int VELTCompiledRun::forEach(const VELTNode& n)
             if (isPlainNumber(*target) && !target->readOnly) {
                 target->number = v;
             } else {
-                sync(passAt, names.depth);
+                sync(passAt, names.depth());
                 p_.setNumber(*target, v);
             }
         }
@@ -889,7 +918,7 @@ void VELTCompiledRun::print(const VELTNode& n)
         --adjust_;
         arguments(c.a, list);
         ++adjust_;
-        sync(c.at, c.depth - 1);
+        sync(c.at, c.depth() - 1);
         VELTVarTable members = p_.callStructFunction(code, list);
         p_.printStruct(members);
         return;
@@ -914,7 +943,7 @@ void VELTCompiledRun::check(int32_t n)
     }
     case OP_STRUCT_CALL:
         if (!structFunctionMap.count(names_[e.b])) {
-            sync(e.c, e.depth);
+            sync(e.c, e.depth());
             p_.error(4123, "函数 %s 返回值类型不是结构体。只有部分系统函数能返回结构体。", names_[e.b].c_str());
         }
         checkList(e.a);
@@ -922,7 +951,7 @@ void VELTCompiledRun::check(int32_t n)
     case OP_ARG_CALL: {
         const std::string& name = tokens_[e.c].text;
         if (structFunctionMap.count(name)) {
-            sync(e.c, e.depth);
+            sync(e.c, e.depth());
             p_.error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", name.c_str());
         }
         check(e.a);
@@ -939,10 +968,6 @@ void VELTCompiledRun::check(int32_t n)
     case OP_CHAIN:
     case OP_CONCAT:
     case OP_SET_CHAIN:
-        check(e.a);
-        for (int32_t l = e.b; l >= 0; l = nodes_[l].next)
-            check(nodes_[l].a);
-        return;
     case OP_BLOCK:
     case OP_ASSIGN_LIST:
     case OP_DISPLAY:
@@ -951,11 +976,19 @@ void VELTCompiledRun::check(int32_t n)
         check(e.a);
         check(e.b);
         return;
-    default:
-        // Children in the order of their tokens: a, b, c (those that are nodes).
+    case OP_NOT:
+    case OP_SIGN: check(e.a); return;
+    case OP_IF:
+    case OP_RANGE:
         check(e.a);
         check(e.b);
         check(e.c);
+        return;
+    default:
+        // Children in the order of their tokens: a and b where they are
+        // nodes (a reference holds nothing to check).
+        check(e.a);
+        check(e.b);
         return;
     }
 }

@@ -76,7 +76,7 @@ private:
         n.a = a;
         n.b = b;
         n.c = c;
-        n.depth = uint16_t(depth_);
+        n.setDepth(depth_);
         code_.nodes.push_back(n);
         return int32_t(code_.nodes.size()) - 1;
     }
@@ -84,11 +84,11 @@ private:
     int32_t nodeOf(uint8_t op, int32_t at, int32_t a = -1, int32_t b = -1, int32_t c = -1, uint8_t sub = 0)
     {
         int32_t n = node(op, at, a, b, c, sub);
-        code_.nodes[size_t(n)].flags = uint8_t(checks(a) | checks(b) | checks(c));
+        code_.nodes[size_t(n)].setChecks(checks(a) || checks(b) || checks(c));
         return n;
     }
-    uint8_t checks(int32_t n) const { return n < 0 ? 0 : code_.nodes[size_t(n)].flags & NF_CHECKS; }
-    void markChecks(int32_t n) { code_.nodes[size_t(n)].flags |= NF_CHECKS; }
+    bool checks(int32_t n) const { return n >= 0 && code_.nodes[size_t(n)].checks(); }
+    void markChecks(int32_t n) { code_.nodes[size_t(n)].setChecks(true); }
     // Appends `n` to the list that `last` ends (and the list's head flags to `head`).
     void link(int32_t& head, int32_t& last, int32_t n)
     {
@@ -99,18 +99,27 @@ private:
         last = n;
     }
     // A list's flags: any of its nodes.
-    uint8_t listChecks(int32_t head) const
+    bool listChecks(int32_t head) const
     {
-        uint8_t flags = 0;
         for (int32_t n = head; n >= 0; n = code_.nodes[size_t(n)].next)
-            flags |= checks(n);
-        return flags;
+            if (checks(n))
+                return true;
+        return false;
     }
     int32_t listNode(uint8_t op, int32_t at, int32_t head, uint8_t sub = 0)
     {
         int32_t n = node(op, at, head, -1, -1, sub);
-        code_.nodes[size_t(n)].flags = listChecks(head);
+        code_.nodes[size_t(n)].setChecks(listChecks(head));
         return n;
+    }
+    // Appends an operand to a chain, with the operator before it.
+    void chainOperand(int32_t& last, int32_t operand, uint8_t op)
+    {
+        VELTNode& n = code_.nodes[size_t(operand)];
+        n.sub = op;
+        n.c = pos_;
+        code_.nodes[size_t(last)].next = operand;
+        last = operand;
     }
     int32_t slot(int32_t tokenIndex);
     int32_t name(const std::string& text);
@@ -140,7 +149,7 @@ private:
     int32_t sum();
     int32_t product();
     int32_t unary();
-    int32_t chain(int32_t first, int32_t head, uint8_t level);
+    int32_t chain(uint8_t op, int32_t first);
     int32_t stringExpr();
     int32_t stringTerm();
     int32_t collectionExprInPlace();
@@ -166,7 +175,11 @@ private:
 
 int32_t VELTCompiler::slot(int32_t tokenIndex)
 {
+    // One slot per name in the text.
     const std::string& text = tokens_[size_t(tokenIndex)].text;
+    for (size_t i = 0; i < code_.slots.size(); ++i)
+        if (*code_.slots[i].name == text)
+            return int32_t(i);
     VELTSlot s;
     s.name = &text;
     char first = text.empty() ? '\0' : text[0];
@@ -255,9 +268,7 @@ int32_t VELTCompiler::blockOrStatement()
         expectWord(W_RBRACE);
         return list;
     }
-    int32_t at = pos_;
-    int32_t single = statement();
-    return listNode(OP_BLOCK, at, single);
+    return statement(); // -1 for an empty one
 }
 
 int32_t VELTCompiler::scriptBody()
@@ -269,7 +280,9 @@ int32_t VELTCompiler::scriptBody()
         throw NotClean();
     for (;;) {
         if (beginsTopStatement(kind(), word())) {
-            link(head, last, blockOrStatement());
+            int32_t item = blockOrStatement();
+            if (item >= 0)
+                link(head, last, item);
             if (kind() == TOKEN_LINE_END) {
                 advance();
                 lineEndRead = true;
@@ -547,6 +560,8 @@ int32_t VELTCompiler::variableRef()
         throw NotClean();
     int32_t base = slot(pos_);
     advance();
+    if (!isSymbol(W_DOT))
+        return plainReference(base);
     int32_t dotAt = pos_;
     int32_t head = -1, last = -1;
     while (isSymbol(W_DOT)) {
@@ -565,28 +580,24 @@ int32_t VELTCompiler::variableRef()
 
 // ---------------------------------------------------------------- numeric expressions
 
-int32_t VELTCompiler::chain(int32_t first, int32_t head, uint8_t level)
+int32_t VELTCompiler::chain(uint8_t op, int32_t first)
 {
-    if (head < 0)
+    if (code_.nodes[size_t(first)].next < 0)
         return first;
-    int32_t n = nodeOf(OP_CHAIN, pos_, first, -1, -1, level);
-    code_.nodes[size_t(n)].b = head;
-    code_.nodes[size_t(n)].flags |= listChecks(head);
-    return n;
+    return listNode(op, pos_, first);
 }
 
 int32_t VELTCompiler::numericExpr()
 {
     // numeric-expr := comparison { ( 且 | 或 ) comparison }
     int32_t first = comparison();
-    int32_t head = -1, last = -1;
+    int32_t last = first;
     for (;;) {
         bool isAnd = isWord(K_AND);
         if (!isAnd && !isWord(K_OR))
-            return chain(first, head, CH_AND);
+            return chain(OP_CHAIN, first);
         advance();
-        int32_t right = comparison();
-        link(head, last, nodeOf(OP_LINK, pos_, right, -1, -1, isAnd ? CH_AND : CH_OR));
+        chainOperand(last, comparison(), isAnd ? CH_AND : CH_OR);
     }
 }
 
@@ -594,7 +605,7 @@ int32_t VELTCompiler::comparison()
 {
     // comparison := sum { comparison-operator sum | 属于 collection-expr }
     int32_t first = sum();
-    int32_t head = -1, last = -1;
+    int32_t last = first;
     for (;;) {
         if (kind() == TOKEN_LOGICAL && word() != W_NOT) {
             uint8_t op;
@@ -608,14 +619,12 @@ int32_t VELTCompiler::comparison()
             default: throw NotClean();
             }
             advance();
-            int32_t right = sum();
-            link(head, last, nodeOf(OP_LINK, pos_, right, -1, -1, op));
+            chainOperand(last, sum(), op);
         } else if (isWord(K_MEMBER_OF)) {
             advance();
-            int32_t right = collectionExprInPlace();
-            link(head, last, nodeOf(OP_LINK, pos_, right, -1, -1, CH_MEMBER_OF));
+            chainOperand(last, collectionExprInPlace(), CH_MEMBER_OF);
         } else {
-            return chain(first, head, CH_EQUAL);
+            return chain(OP_CHAIN, first);
         }
     }
 }
@@ -624,29 +633,27 @@ int32_t VELTCompiler::sum()
 {
     // sum := product { ( "+" | "-" ) product }
     int32_t first = product();
-    int32_t head = -1, last = -1;
+    int32_t last = first;
     while (kind() == TOKEN_ARITHMETIC && (isWord(W_PLUS) || isWord(W_MINUS))) {
         uint8_t op = isWord(W_PLUS) ? CH_ADD : CH_SUBTRACT;
         advance();
-        int32_t right = product();
-        link(head, last, nodeOf(OP_LINK, pos_, right, -1, -1, op));
+        chainOperand(last, product(), op);
     }
-    return chain(first, head, CH_ADD);
+    return chain(OP_CHAIN, first);
 }
 
 int32_t VELTCompiler::product()
 {
     // product := unary { ( "*" | "**" | "/" | "%" ) unary }
     int32_t first = unary();
-    int32_t head = -1, last = -1;
+    int32_t last = first;
     while (kind() == TOKEN_ARITHMETIC &&
            (isWord(W_STAR) || isWord(W_POWER) || isWord(W_SLASH) || isWord(W_PERCENT))) {
         uint8_t op = isWord(W_STAR) ? CH_MULTIPLY : isWord(W_POWER) ? CH_POWER : isWord(W_SLASH) ? CH_DIVIDE : CH_REMAINDER;
         advance();
-        int32_t right = unary();
-        link(head, last, nodeOf(OP_LINK, pos_, right, -1, -1, op));
+        chainOperand(last, unary(), op);
     }
-    return chain(first, head, CH_MULTIPLY);
+    return chain(OP_CHAIN, first);
 }
 
 int32_t VELTCompiler::unary()
@@ -673,7 +680,9 @@ int32_t VELTCompiler::unary()
             uint8_t negative = isWord(W_MINUS) ? 1 : 0;
             advance();
             int32_t operand = unary();
-            return nodeOf(OP_SIGN, pos_, operand, -1, -1, negative);
+            int32_t n = node(OP_SIGN, pos_, operand, negative);
+            code_.nodes[size_t(n)].setChecks(checks(operand));
+            return n;
         }
         break;
     case TOKEN_SYMBOL:
@@ -704,13 +713,8 @@ int32_t VELTCompiler::unary()
                 index = numericExpr();
                 expectWord(W_RBRACKET);
             }
-            const VELTNode& r = code_.nodes[size_t(ref)];
-            if (index < 0 && r.b < 0 && code_.slots[size_t(r.a)].scope == 0 &&
-                ref == int32_t(code_.nodes.size()) - 1) {
-                int32_t s = r.a;
-                code_.nodes.pop_back();
-                return node(OP_LOCAL_NUMBER, pos_, s);
-            }
+            if (index < 0 && ref < -1 && code_.slots[size_t(-2 - ref)].scope == 0)
+                return node(OP_LOCAL_NUMBER, pos_, -2 - ref);
             return nodeOf(OP_VARIABLE, pos_, ref, index);
         }
         case W_QUESTION: {
@@ -732,17 +736,12 @@ int32_t VELTCompiler::stringExpr()
 {
     // string-expr := string-term { "+" string-term }
     int32_t first = stringTerm();
-    int32_t head = -1, last = -1;
+    int32_t last = first;
     while (kind() == TOKEN_ARITHMETIC && isWord(W_PLUS)) {
         advance();
-        link(head, last, nodeOf(OP_LINK, pos_, stringTerm()));
+        chainOperand(last, stringTerm(), CH_ADD);
     }
-    if (head < 0)
-        return first;
-    int32_t n = nodeOf(OP_CONCAT, pos_, first);
-    code_.nodes[size_t(n)].b = head;
-    code_.nodes[size_t(n)].flags |= listChecks(head);
-    return n;
+    return chain(OP_CONCAT, first);
 }
 
 int32_t VELTCompiler::stringTerm()
@@ -803,19 +802,13 @@ int32_t VELTCompiler::collectionExpr()
 {
     // collection-expr := collection-term { ( "+." | "-." | "*." ) collection-term }
     int32_t first = collectionTerm();
-    int32_t head = -1, last = -1;
+    int32_t last = first;
     while (kind() == TOKEN_ARITHMETIC && (isWord(W_UNION) || isWord(W_DIFFERENCE) || isWord(W_INTERSECTION))) {
         uint8_t op = isWord(W_UNION) ? CH_UNION : isWord(W_DIFFERENCE) ? CH_DIFFERENCE : CH_INTERSECTION;
         advance();
-        int32_t right = collectionTerm();
-        link(head, last, nodeOf(OP_LINK, pos_, right, -1, -1, op));
+        chainOperand(last, collectionTerm(), op);
     }
-    if (head < 0)
-        return first;
-    int32_t n = nodeOf(OP_SET_CHAIN, pos_, first);
-    code_.nodes[size_t(n)].b = head;
-    code_.nodes[size_t(n)].flags |= listChecks(head);
-    return n;
+    return chain(OP_SET_CHAIN, first);
 }
 
 int32_t VELTCompiler::collectionTerm()
@@ -889,7 +882,7 @@ int32_t VELTCompiler::structExpr()
         int32_t arguments = argumentList();
         expectWord(W_RPAREN);
         int32_t n = node(OP_STRUCT_CALL, pos_, arguments, nameIndex, refuseAt);
-        code_.nodes[size_t(n)].flags |= listChecks(arguments) | NF_CHECKS;
+        markChecks(n);
         return n;
     }
     if (isSymbol(W_LPAREN)) {
@@ -948,7 +941,7 @@ int32_t VELTCompiler::call()
     int32_t arguments = argumentList();
     expectWord(W_RPAREN);
     int32_t n = node(OP_CALL, pos_, arguments, nameIndex, nameToken);
-    code_.nodes[size_t(n)].flags |= listChecks(arguments) | NF_CHECKS;
+    markChecks(n);
     return n;
 }
 
@@ -1068,6 +1061,10 @@ bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
         code.script = compiler.scriptBody();
         code.scriptDepth = uint16_t(compiler.maxDepth());
         code.scriptEnd = compiler.position();
+        code.nodes.shrink_to_fit();
+        code.slots.shrink_to_fit();
+        code.members.shrink_to_fit();
+        code.names.shrink_to_fit();
         return true;
     } catch (const NotClean&) {
         mark.rollBack();

@@ -318,6 +318,8 @@ public:
     // Runs the whole script compiled when it compiles cleanly and fits under
     // the nesting limit, else reads it (parseScript).  The first token is read.
     void runScriptBody();
+    // What was compiled from the current text so far (none before the first run).
+    const VELTCompiledCode* compiledForm() const { return compiled_.get(); }
 
 private:
     friend class VELTCompiler;
