@@ -26,6 +26,7 @@
 #include "script/velt_parser.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ enum VELTOp : uint8_t {
     OP_NUMBER,       // literal: the value of token `at`
     OP_CONSTANT,     // @name: token `at`
     OP_VARIABLE,     // $ref [ [index] ]: a = reference, b = index or -1
-    OP_LOCAL_NUMBER, // $name of the run or local table, no member or index: a = slot
+    OP_LOCAL_NUMBER, // $name of the run or local table, no member or index: a = slot, its record in b and c
     OP_CALL_NUMBER,  // ?call as a number: a = call
     OP_NOT,          // !a
     OP_SIGN,         // b = 1 for -, 0 for +: sign * a
@@ -115,6 +116,16 @@ struct VELTNode {
     int32_t c = -1;     // an operand in a chain: the token after it (where 4128 / 4136 are raised)
     int32_t next = -1;  // next node of a list or chain
 
+    // The record of an OP_LOCAL_NUMBER, kept in b and c.
+    CVELTVariable* record() const
+    {
+        CVELTVariable* record;
+        memcpy(&record, &b, sizeof record);
+        return record;
+    }
+    void setRecord(CVELTVariable* record) { memcpy(&b, &record, sizeof record); }
+    // Where the reader stands after an operand of a chain.
+    int32_t end() const { return op == OP_LOCAL_NUMBER ? at : c; }
     int depth() const { return depthAndChecks >> 1; }
     bool checks() const { return depthAndChecks & 1; }
     void setDepth(int depth) { depthAndChecks = uint16_t(depth << 1 | (depthAndChecks & 1)); }

@@ -83,7 +83,7 @@ private:
     {
         const VELTNode& e = nodes_[n];
         if (e.op == OP_LOCAL_NUMBER) {
-            const CVELTVariable* found = slots_[e.a].record;
+            const CVELTVariable* found = e.record();
             if (!found->unused && isPlainNumber(*found))
                 return found->number;
             return localNumber(e);
@@ -106,6 +106,9 @@ private:
     VELTVarTable structure(const VELTNode& n);
     const std::string& callName(const VELTNode& call) const;
     CVELTVariable call(const VELTNode& n);
+    // A call whose result is read as a number: true with just the number
+    // when it is a plain one, else false with the whole result.
+    bool callForNumber(const VELTNode& n, double& value, CVELTVariable& result);
     void arguments(int32_t head, VELTArgumentList& list);
     void argument(const VELTNode& n, VELTArgumentList& list);
 
@@ -113,6 +116,7 @@ private:
     void assignNumber(const VELTNode& n);
     void assignString(const VELTNode& n);
     void assignCollection(const VELTNode& n);
+    bool addLiteral(CVELTVariable& target, const VELTNode& literal);
     void assignStructure(const VELTNode& n);
     int ifStatement(const VELTNode& n);
     int whileStatement(const VELTNode& n);
@@ -240,7 +244,14 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
     }
     case OP_CALL_NUMBER: {
         const VELTNode& c = nodes_[e.a];
-        CVELTVariable result = call(c);
+        CVELTVariable result;
+        if (c.op == OP_CALL) {
+            double value;
+            if (callForNumber(c, value, result))
+                return value;
+        } else {
+            result = call(c);
+        }
         if (result.type != VELT_NUMBER) {
             sync(e);
             p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
@@ -274,6 +285,10 @@ double VELTCompiledRun::variableNumber(const VELTNode& n)
     }
     if (n.b < 0)
         return readNumber(*found, n);
+    if (found->type == VELT_COLLECTION && !found->accessor && !found->bound) {
+        if (const double* value = found->collection.find(key))
+            return *value;
+    }
     sync(n);
     if (found->type != VELT_COLLECTION)
         p_.error(4110, "变量 %s 不是集合型，不能使用[]操作符。", found->name.c_str());
@@ -311,14 +326,14 @@ double VELTCompiledRun::chain(const VELTNode& n)
         case CH_MULTIPLY: value *= right; break;
         case CH_POWER:
             if (value <= 0) {
-                sync(operand.c, operand.depth());
+                sync(operand.end(), operand.depth());
                 p_.error(4136, "次方运算的底数必须大于0。");
             }
             value = std::pow(value, right);
             break;
         case CH_DIVIDE:
             if (std::fabs(right) < kTolerance) {
-                sync(operand.c, operand.depth());
+                sync(operand.end(), operand.depth());
                 p_.error(4128, "除数为0。");
             }
             value /= right;
@@ -326,7 +341,7 @@ double VELTCompiledRun::chain(const VELTNode& n)
         default: {
             double divisor = roundHalfAway(right);
             if (divisor == 0) {
-                sync(operand.c, operand.depth());
+                sync(operand.end(), operand.depth());
                 p_.error(4128, "除数为0。");
             }
             value = wholeRemainder(roundHalfAway(value), divisor);
@@ -524,6 +539,17 @@ CVELTVariable VELTCompiledRun::call(const VELTNode& n)
     return p_.invokeCall(target, nameToken, name, frame.arguments);
 }
 
+bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, CVELTVariable& result)
+{
+    CVELTParser::CallFrame frame(p_);
+    arguments(n.a, frame.arguments);
+    const VELTToken& nameToken = tokens_[n.c];
+    const std::string& name = callName(n);
+    sync(n);
+    VELTCallCache& target = p_.callTarget(nameToken, name);
+    return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
+}
+
 void VELTCompiledRun::arguments(int32_t head, VELTArgumentList& list)
 {
     for (int32_t a = head; a >= 0; a = nodes_[a].next)
@@ -690,6 +716,9 @@ void VELTCompiledRun::assignCollection(const VELTNode& n)
 {
     // collection-assignment := "&" variable-ref [ "+" | "-" | "*" ] "<--" collection-expr
     CVELTVariable* target = targetOf(n.a);
+    if (n.sub == W_PLUS && target && target->type == VELT_COLLECTION && !target->readOnly && !target->accessor &&
+        addLiteral(*target, nodes_[n.b]))
+        return;
     VELTCollection value = collection(n.b);
     if (!target)
         target = &declare(n.a, VELT_COLLECTION, n);
@@ -720,6 +749,31 @@ void VELTCompiledRun::assignCollection(const VELTNode& n)
     default: break;
     }
     p_.setCollection(*target, value);
+}
+
+bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)
+{
+    // A few entries added to a collection in place: evaluated first, so that
+    // an error leaves the collection as it was, then set in their order.
+    constexpr int kFew = 8;
+    if (literal.op != OP_COLLECTION_LIT)
+        return false;
+    VELTCollection::Entry entries[kFew];
+    int count = 0;
+    for (int32_t entry = literal.a; entry >= 0; entry = nodes_[entry].next)
+        if (++count > kFew)
+            return false;
+    count = 0;
+    for (int32_t entry = literal.a; entry >= 0; entry = nodes_[entry].next) {
+        const VELTNode& pair = nodes_[entry];
+        entries[count].first = number(pair.a);
+        entries[count].second = pair.b >= 0 ? number(pair.b) : 0;
+        ++count;
+    }
+    VELTCollection& current = target.bound ? *static_cast<VELTCollection*>(target.address) : target.collection;
+    for (int i = 0; i < count; ++i)
+        current[entries[i].first] = entries[i].second;
+    return true;
 }
 
 void VELTCompiledRun::assignStructure(const VELTNode& n)

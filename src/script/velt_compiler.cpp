@@ -117,7 +117,8 @@ private:
     {
         VELTNode& n = code_.nodes[size_t(operand)];
         n.sub = op;
-        n.c = pos_;
+        if (n.op != OP_LOCAL_NUMBER) // its end is its own position; b and c hold its record
+            n.c = pos_;
         code_.nodes[size_t(last)].next = operand;
         last = operand;
     }
@@ -266,6 +267,13 @@ int32_t VELTCompiler::blockOrStatement()
         advance();
         int32_t list = statementList();
         expectWord(W_RBRACE);
+        // A block of one statement runs as that statement.
+        const VELTNode& block = code_.nodes[size_t(list)];
+        if (block.a >= 0 && code_.nodes[size_t(block.a)].next < 0 && list == int32_t(code_.nodes.size()) - 1) {
+            int32_t single = block.a;
+            code_.nodes.pop_back();
+            return single;
+        }
         return list;
     }
     return statement(); // -1 for an empty one
@@ -713,8 +721,11 @@ int32_t VELTCompiler::unary()
                 index = numericExpr();
                 expectWord(W_RBRACKET);
             }
-            if (index < 0 && ref < -1 && code_.slots[size_t(-2 - ref)].scope == 0)
-                return node(OP_LOCAL_NUMBER, pos_, -2 - ref);
+            if (index < 0 && ref < -1 && code_.slots[size_t(-2 - ref)].scope == 0) {
+                int32_t n = node(OP_LOCAL_NUMBER, pos_, -2 - ref);
+                code_.nodes[size_t(n)].setRecord(code_.slots[size_t(-2 - ref)].record);
+                return n;
+            }
             return nodeOf(OP_VARIABLE, pos_, ref, index);
         }
         case W_QUESTION: {

@@ -516,6 +516,21 @@ CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& na
     return result;
 }
 
+bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
+                                      VELTArgumentList& arguments, double& number, CVELTVariable& result)
+{
+    if (target.system) {
+        result = invokeCall(target, nameToken, name, arguments);
+        return false;
+    }
+    CVELTParser* used = nullptr;
+    uint32_t generation = scriptGeneration;
+    bool plain = runResolvedScriptForNumber(this, target.path, &arguments, target.parser, &used, number, result);
+    if (scriptGeneration == generation && nameToken.call.get() == &target)
+        target.parser = used;
+    return plain;
+}
+
 VELTVarTable CVELTParser::callStructFunction(VELTStructFunction function, VELTArgumentList& arguments)
 {
     LentTable lent(arguments);

@@ -399,6 +399,11 @@ private:
     // Calls what the name stands for with the arguments (check-only: nothing).
     CVELTVariable invokeCall(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
                              VELTArgumentList& arguments);
+    // The same for a result read as a number (never in check-only mode): true
+    // with just the number when the result is a plain number, else false with
+    // the whole result.
+    bool invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
+                             VELTArgumentList& arguments, double& number, CVELTVariable& result);
     // The argument list of a call at the current depth, for as long as it lives.
     class CallFrame {
     public:
