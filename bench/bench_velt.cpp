@@ -1,8 +1,9 @@
 // The VELT interpreter on small programs, each next to the same program in
 // Lua run by Debian's lua5.4 in the same run (bench_lua.h).  The counter "x_lua" is the
-// fastest VELT run divided by the fastest of five Lua runs (timed by os.clock
-// inside lua5.4, so process start-up is not counted); the fastest runs are
-// compared because the machine may be busy.  0 when lua5.4 is not installed.
+// fastest VELT run divided by the fastest of five Lua runs, both in processor
+// time (os.clock inside lua5.4, so process start-up is not counted); the
+// fastest runs are compared because the machine may be busy.  0 when lua5.4
+// is not installed.
 #include "bench_lua.h"
 #include "script/script_runner.h"
 
@@ -89,11 +90,9 @@ void runProgram(benchmark::State& state, const Program& program)
     double lua = luaSeconds(program.lua);
     double fastest = 1e9;
     for (auto _ : state) {
-        timespec start, end;
-        clock_gettime(CLOCK_MONOTONIC, &start);
+        double start = processorSeconds();
         CVELTVariable result = runScript(nullptr, "bench", nullptr, false, false);
-        clock_gettime(CLOCK_MONOTONIC, &end);
-        double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        double seconds = processorSeconds() - start;
         fastest = seconds < fastest ? seconds : fastest;
         benchmark::DoNotOptimize(result.number);
     }

@@ -97,6 +97,12 @@ private:
     double otherNumber(const VELTNode& e);
     double localNumber(const VELTNode& n);
     double chainLogic(int32_t n, double value);
+    // Raises an operator's error where the reader stands after its right operand.
+    [[noreturn]] __attribute__((noinline, cold)) void refuse(const VELTNode& operand, int code, const char* text)
+    {
+        sync(operand.end(), operand.depth());
+        p_.error(code, "%s", text);
+    }
     double variableNumber(const VELTNode& n);
     double chain(const VELTNode& n);
     double constant(const VELTNode& n);
@@ -224,6 +230,7 @@ CVELTVariable& VELTCompiledRun::declare(int32_t ref, int type, const VELTNode& a
         p_.error(4096, "变量 %s 已经存在。", slot.name->c_str());
     }
     record.unused = false;
+    p_.runTableClear_ = false;
     record.type = int8_t(type);
     if (type == VELT_STRUCT)
         record.members = std::make_shared<VELTVarTable>();
@@ -325,25 +332,19 @@ double VELTCompiledRun::chain(const VELTNode& n)
         case CH_SUBTRACT: value = value - right; break;
         case CH_MULTIPLY: value *= right; break;
         case CH_POWER:
-            if (value <= 0) {
-                sync(operand.end(), operand.depth());
-                p_.error(4136, "次方运算的底数必须大于0。");
-            }
+            if (value <= 0)
+                refuse(operand, 4136, "次方运算的底数必须大于0。");
             value = std::pow(value, right);
             break;
         case CH_DIVIDE:
-            if (std::fabs(right) < kTolerance) {
-                sync(operand.end(), operand.depth());
-                p_.error(4128, "除数为0。");
-            }
+            if (std::fabs(right) < kTolerance)
+                refuse(operand, 4128, "除数为0。");
             value /= right;
             break;
         default: {
             double divisor = roundHalfAway(right);
-            if (divisor == 0) {
-                sync(operand.end(), operand.depth());
-                p_.error(4128, "除数为0。");
-            }
+            if (divisor == 0)
+                refuse(operand, 4128, "除数为0。");
             value = wholeRemainder(roundHalfAway(value), divisor);
             break;
         }
@@ -606,9 +607,12 @@ int VELTCompiledRun::exec(int32_t n)
     switch (s.op) {
     case OP_BLOCK:
     case OP_ASSIGN_LIST:
-        for (int32_t item = s.a; item >= 0; item = nodes_[item].next)
-            if (int flow = exec(item))
+        for (int32_t item = s.a; item >= 0; item = nodes_[item].next) {
+            if (nodes_[item].op == OP_ASSIGN_NUMBER) // the most common statement, without a second dispatch
+                assignNumber(nodes_[item]);
+            else if (int flow = exec(item))
                 return flow;
+        }
         return FLOW_NORMAL;
     case OP_ASSIGN_NUMBER: assignNumber(s); return FLOW_NORMAL;
     case OP_ASSIGN_STRING: assignString(s); return FLOW_NORMAL;

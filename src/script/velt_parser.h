@@ -324,6 +324,7 @@ public:
 private:
     friend class VELTCompiler;
     friend class VELTCompiledRun;
+    friend CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int type);
 
     // One level of nesting while it lives (see kMaxScriptNesting).
     class NestingLevel {
@@ -442,6 +443,10 @@ private:
     size_t callDepth_ = 0;
     CVELTVariable* resultRecord_ = nullptr; // the run-table entry of 结果 once there is one
     std::unique_ptr<VELTCompiledCode> compiled_; // statements compiled from the current text
+    std::vector<CVELTVariable*> runRecords_;     // the records of runTable (see clearRunTable)
+    // No record of runTable is in use: a run may start without emptying it.
+    // Whatever declares into runTable clears the flag.
+    bool runTableClear_ = true;
 };
 
 // Variables by scope: S system, G global, L the parser's local table, others
