@@ -24,7 +24,13 @@ public:
     int32_t statement();
     int32_t scriptBody();
     int32_t position() const { return pos_; }
+    size_t tokenCount() const { return tokens_.size(); }
     int maxDepth() const { return maxDepth_; }
+    // After a compile that did not finish: the statements being read when it
+    // stopped.  None of them compiles either: read from its own start it
+    // meets the same tokens, and a path too deep for the nesting limit is as
+    // deep inside it, which always runs at least that deep in its script.
+    const std::vector<int32_t>& unfinished() const { return open_; }
 
 private:
     // ---- tokens, as the reader sees them ----
@@ -126,6 +132,7 @@ private:
     int32_t name(const std::string& text);
 
     // ---- statements ----
+    int32_t statementHere();
     int32_t blockOrStatement();
     int32_t statementList();
     int32_t assignmentStatement();
@@ -170,6 +177,7 @@ private:
     int32_t pos_;
     int depth_ = 0;
     int maxDepth_ = 0;
+    std::vector<int32_t> open_; // starts of the statements being read (left as they were when a compile stops)
 };
 
 // ---------------------------------------------------------------- names
@@ -209,6 +217,14 @@ int32_t VELTCompiler::name(const std::string& text)
 // ---------------------------------------------------------------- statements
 
 int32_t VELTCompiler::statement()
+{
+    open_.push_back(pos_);
+    int32_t n = statementHere();
+    open_.pop_back(); // not when a compile stops: see unfinished()
+    return n;
+}
+
+int32_t VELTCompiler::statementHere()
 {
     // statement := assignment | "?" call | if | for-each | while | display
     //            | display-line | 结束 | 重新循环 | 结束循环 | (nothing: -1)
@@ -1044,11 +1060,19 @@ struct CodeMark {
 
 } // namespace
 
+// Marks the statements that can never run compiled.
+static void refuseUnfinished(VELTCompiledCode& code, const std::vector<int32_t>& statements)
+{
+    for (int32_t index : statements)
+        if (size_t(index) < code.statementAt.size())
+            code.statementAt[size_t(index)] = STATEMENT_READ;
+}
+
 int32_t compileStatement(CVELTParser& parser, VELTCompiledCode& code, int32_t index)
 {
     CodeMark mark(code);
+    VELTCompiler compiler(parser, code, index);
     try {
-        VELTCompiler compiler(parser, code, index);
         int32_t root = compiler.statement();
         if (root < 0)
             return STATEMENT_READ; // nothing to run
@@ -1060,6 +1084,7 @@ int32_t compileStatement(CVELTParser& parser, VELTCompiledCode& code, int32_t in
         return int32_t(code.statements.size()) - 1;
     } catch (const NotClean&) {
         mark.rollBack();
+        refuseUnfinished(code, compiler.unfinished());
         return STATEMENT_READ;
     }
 }
@@ -1067,8 +1092,8 @@ int32_t compileStatement(CVELTParser& parser, VELTCompiledCode& code, int32_t in
 bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
 {
     CodeMark mark(code);
+    VELTCompiler compiler(parser, code, 0);
     try {
-        VELTCompiler compiler(parser, code, 0);
         code.script = compiler.scriptBody();
         code.scriptDepth = uint16_t(compiler.maxDepth());
         code.scriptEnd = compiler.position();
@@ -1080,6 +1105,11 @@ bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
     } catch (const NotClean&) {
         mark.rollBack();
         code.script = STATEMENT_READ;
+        if (!compiler.unfinished().empty()) {
+            if (code.statementAt.empty())
+                code.statementAt.assign(compiler.tokenCount(), STATEMENT_UNTRIED);
+            refuseUnfinished(code, compiler.unfinished());
+        }
         return false;
     }
 }

@@ -439,7 +439,7 @@ TEST_F(VeltCompiled, CleanScriptsRunCompiledWholeAndBrokenOnesStatementByStateme
                                             u8"    $s + <-- $i * 2\n  } 否则 {\n    $s - <-- 1\n  }\n}\n"
                                             u8"显示 $s, ?加($s, 1)\n$结果 <-- $s\n"));
     CVELTParser parser;
-    runScriptText(parser, text.c_str(), nullptr, false);
+    captureOutput([&] { runScriptText(parser, text.c_str(), nullptr, false); });
     ASSERT_NE(parser.compiledForm(), nullptr);
     EXPECT_GE(parser.compiledForm()->script, 0);
     EXPECT_LE(parser.compiledForm()->bytes(), 6 * text.size());
