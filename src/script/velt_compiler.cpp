@@ -95,7 +95,7 @@ private:
     }
     bool checks(int32_t n) const { return n >= 0 && code_.nodes[size_t(n)].checks(); }
     void markChecks(int32_t n) { code_.nodes[size_t(n)].setChecks(true); }
-    // Appends `n` to the list that `last` ends (and the list's head flags to `head`).
+    // Appends `n` to the list from `head` to `last`.
     void link(int32_t& head, int32_t& last, int32_t n)
     {
         if (head < 0)
@@ -104,7 +104,7 @@ private:
             code_.nodes[size_t(last)].next = n;
         last = n;
     }
-    // A list's flags: any of its nodes.
+    // Whether any node of a list checks something.
     bool listChecks(int32_t head) const
     {
         for (int32_t n = head; n >= 0; n = code_.nodes[size_t(n)].next)
