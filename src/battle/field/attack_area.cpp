@@ -7,6 +7,7 @@
 #include "world/records/game_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -37,11 +38,13 @@ public:
     int64_t highX(int64_t reach) const { return std::min<int64_t>(reach, bounds_.width - 1 - cx_); }
     int64_t lowY(int64_t reach) const { return std::max<int64_t>(-reach, -cy_); }
     int64_t highY(int64_t reach) const { return std::min<int64_t>(reach, bounds_.height - 1 - cy_); }
-    // A row dy of offsets |dx| <= reach.
+    // A row dy of offsets |dx| <= reach, set in one stroke.
     void row(int64_t dy, int64_t reach)
     {
-        for (int64_t dx = lowX(reach); dx <= highX(reach); ++dx)
-            mark(dx, dy);
+        const int64_t y = cy_ + dy, first = cx_ + lowX(reach), last = cx_ + highX(reach);
+        if (y < 0 || y >= bounds_.height || first > last)
+            return;
+        std::memset(scratch + battleCell(int32_t(first), int32_t(y)), 1, size_t(last - first + 1));
     }
     // A column dx of offsets |dy| <= reach.
     void column(int64_t dx, int64_t reach)
@@ -140,8 +143,11 @@ void markShape(AreaPainter& area, Bounds bounds, int32_t type, int64_t s, int32_
             area.row(dy, s - std::abs(dy));
         break;
     case AREA_WHOLE_MAP:
-        for (int32_t y = 0; y < bounds.height; ++y)
-            std::memset(scratch + battleCell(0, y), 1, size_t(bounds.width));
+        if (bounds.width == kBattleGridSize)
+            std::memset(scratch, 1, size_t(kBattleGridSize) * size_t(bounds.height));
+        else
+            for (int32_t y = 0; y < bounds.height; ++y)
+                std::memset(scratch + battleCell(0, y), 1, size_t(bounds.width));
         break;
     case AREA_GRID:
         for (int64_t dy : {-s, int64_t(0), s})
@@ -184,10 +190,16 @@ void markShape(AreaPainter& area, Bounds bounds, int32_t type, int64_t s, int32_
         area.band(direction, s, [](int64_t) { return -1; }, [](int64_t) { return 1; });
         break;
     case AREA_DISC:
-        for (int64_t dy = area.lowY(std::abs(s)); dy <= area.highY(std::abs(s)); ++dy)
-            for (int64_t dx = area.lowX(std::abs(s)); dx <= area.highX(std::abs(s)); ++dx)
-                if (dx * dx + dy * dy <= s * s)
-                    area.mark(dx, dy);
+        // Each row: the widest dx with dx^2 + dy^2 <= s^2.
+        for (int64_t dy = area.lowY(std::abs(s)); dy <= area.highY(std::abs(s)); ++dy) {
+            const int64_t room = s * s - dy * dy;
+            int64_t half = int64_t(std::sqrt(double(room)));
+            while (half * half > room)
+                --half;
+            while ((half + 1) * (half + 1) <= room)
+                ++half;
+            area.row(dy, half);
+        }
         break;
     case AREA_WIDE_CROSS:
         for (int64_t dy = -1; dy <= 1; ++dy)
