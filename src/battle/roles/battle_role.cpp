@@ -22,7 +22,8 @@ CBattleRole* runningBattleRole(int32_t index)
 
 } // namespace
 
-CBattleRole::CBattleRole(int16_t index, int16_t number) : CRole(number), battleIndex(index), bindingToken(registerBinding())
+CBattleRole::CBattleRole(int16_t index, int16_t number)
+    : CRole(number), battleIndex(index), bindingToken(registerBinding())
 {
     actionEffect.init(0);
     actionEffect.battleIndex = battleIndex;

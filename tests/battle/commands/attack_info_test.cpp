@@ -47,7 +47,8 @@ TEST(AttackInfo, ANewRecordIsZeroWithItsSixNoneFields)
 {
     // actor 5, receiver 0, command -1, art -1, item 0, level 0, move -1 -1,
     // target -1 -1, and 30 zero bytes.
-    std::vector<uint8_t> expected = {5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<uint8_t> expected = {5,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0,    0,
+                                     0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     expected.resize(attack_info::kBytes, 0);
     EXPECT_EQ(bytesOf(attack_info(5)), expected); // no battle runs
 

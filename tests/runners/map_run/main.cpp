@@ -431,6 +431,9 @@ void startBattle()
         gameData.SaveHeader[StateWord::currentPlace] = Place::Battle;
         battleField->setupRoles();
     } catch (const ZYR_Exception& e) {
+        // The steps ended while the menu waited: the game is ending anyway.
+        if (e.errorNumber() == ERR_GAME_QUIT)
+            return;
         std::printf("exception: %d %s\n", e.errorNumber(), e.message());
         stuck = true;
         finish();
