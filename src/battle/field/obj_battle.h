@@ -275,8 +275,8 @@ public:
     int16_t walkingRoleDrawn = -1;
     attack_info previewCommand;
     std::vector<int32_t> hitRates;
-    // The text the last round or turn start made from its hook's table
-    // ("%s*%d#" entries), for the battle log; empty when none.
+    // The text the battle log showed last: what a round or turn start made
+    // of its hook's table ("%s*%d#" entries); empty before the first.
     std::string battleLogText;
     // Half-real-time: the choices in a row that found no role able to act.
     int32_t idleChoices = 0;

@@ -132,8 +132,9 @@ void CObjBattle::startRound()
     traceBattle("round %d", roundCount);
     const VELTCollection table = battleScriptCollection(kRoundStartHook);
     battleScriptOptional(perBattleHook(battleNumber, "before_round").c_str());
-    battleLogText = hookTableText(table, kRoundStartHook);
     // The battle log shows the text here once the battle is drawn.
+    if (std::string text = hookTableText(table, kRoundStartHook); !text.empty())
+        battleLogText = std::move(text);
     showActionEffects(false);
     applyActionEffects(-1, false, false);
     battleLog->set_visible(false);

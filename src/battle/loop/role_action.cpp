@@ -31,7 +31,8 @@ void CObjBattle::oneRoleAction(int16_t i)
     if (!role.actsAgain && !role.waiting) {
         const VELTCollection table = battleScriptCollection(kTurnStartHook);
         battleScriptOptional(perBattleHook(battleNumber, "before_role_act").c_str());
-        battleLogText = hookTableText(table, kTurnStartHook);
+        if (std::string text = hookTableText(table, kTurnStartHook); !text.empty())
+            battleLogText = std::move(text);
         showActionEffects(true);
         applyActionEffects(-1, false, false);
         battleLog->set_visible(false);
