@@ -236,12 +236,13 @@ protected:
     }
 
     // Writes a script of the script root (name and text GBK) and makes the
-    // next call read it.
+    // next call find and read it (the script state starts anew: no G
+    // variables, nothing resolved).
     void script(const std::string& name, const std::string& text)
     {
         folder().write("velt/" + name + ".velt", text);
         clearFileExistsCache();
-        clearParserCache();
+        resetScriptState();
     }
     // Role n with HP (and max HP) and MP.
     static void fighter(int n, int hp, int mp = 50)
