@@ -6,6 +6,7 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/file_scrambler.h"
+#include "files/regular_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -342,7 +343,7 @@ uint16_t UnscrambleWord(uint16_t word)
 
 int32_t IsScrambledSave(const std::string& path)
 {
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = openRegularFileStream(path.c_str());
     if (!file)
         return -1;
     uint8_t first[2];
