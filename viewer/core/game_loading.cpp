@@ -191,6 +191,8 @@ void DetectGameVersion(const std::string& folderGiven)
 {
     GameTables& t = gameTables;
     t.GameFolder = folderOf(folderGiven);
+    // The viewer's writes may follow links inside the game folder only.
+    setLinkDataFolder(t.GameFolder);
     t.LayoutMode = NoGameData;
     if (GameFileExists(t.GameFolder, kPreviousMarker))
         t.LayoutMode = PreviousLayout;
