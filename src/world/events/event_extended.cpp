@@ -14,6 +14,7 @@
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "ui/busy_guard.h"
 #include "ui/message_services.h"
 #include "ui/zyr_object.h"
 #include "world/rules/bag.h"
@@ -605,7 +606,7 @@ int inst_50x(const int16_t* instruction)
     case 36: compareFlag = waitForAnyKey(e) == kKeyY ? 0 : 1; break;
     case 37:
         if (const auto ms = e.operand(3, 0))
-            delayMs(uint16_t(*ms));
+            busyGuard.wait(uint16_t(*ms)); // takes quit requests as it waits
         break;
     case 38: {
         const auto divisor = e.operand(3, 0);
