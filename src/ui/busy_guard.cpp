@@ -10,7 +10,7 @@ void CBusyGuard::restart()
 {
     seenPasses_ = eventLoopPasses;
     steps_ = 0;
-    busy_ = false;
+    taking_ = false;
 }
 
 bool CBusyGuard::step()
@@ -22,16 +22,12 @@ bool CBusyGuard::step()
     // replaced one) starts it anew.
     if (steps_ == 0 || int32_t(now - workStart_) < 0)
         workStart_ = now;
-    if (steps_ < kBusySteps)
-        ++steps_;
-    bool reached = false;
-    if (!busy_) {
-        if (steps_ < kBusySteps && now - workStart_ < kBusyMs)
-            return false;
-        busy_ = reached = true;
-    } else if (now - lastTake_ < kBusyTakeMs) {
+    const bool reached = steps_ < kBusySteps && ++steps_ == kBusySteps;
+    if (steps_ < kBusySteps && now - workStart_ < kBusyMs)
         return false;
-    }
+    if (!reached && taking_ && now - lastTake_ < kBusyTakeMs)
+        return false;
+    taking_ = true;
     lastTake_ = now;
     // The handler may ask its question in a modal loop (a pass: the count
     // starts again) or leave by an exception.

@@ -115,8 +115,9 @@ TEST_F(BusyGuard, TheGamesQuitLeavesTheWorkByItsException)
 }
 
 // Steps that each take long (a script that reads a large file on every
-// pass, say) are busy after kBusyMs of work, far before kBusySteps.
-TEST_F(BusyGuard, WorkIsBusyAfterItsTimeAsWellAsItsSteps)
+// pass, say) hand the quit requests on after kBusyMs of work, far before
+// kBusySteps; the work is not busy for that (an event list's trace goes on).
+TEST_F(BusyGuard, QuitRequestsAreTakenAfterASecondOfWorkAsWellAsAfterTheSteps)
 {
     ui.closeWindow();
     const uint32_t slowStep = 100;
@@ -128,22 +129,32 @@ TEST_F(BusyGuard, WorkIsBusyAfterItsTimeAsWellAsItsSteps)
         ++count;
     }
     EXPECT_EQ(quitAsked, 1);
-    EXPECT_EQ(reached, 1);
-    EXPECT_TRUE(busyGuard.busy());
     EXPECT_EQ(count, kBusyMs / slowStep + 1); // the time runs from the first step
+    EXPECT_EQ(reached, 0);
+    EXPECT_FALSE(busyGuard.busy());
+    // Then every kBusyTakeMs, as busy work.
+    ui.closeWindow();
+    steps(10);
+    EXPECT_EQ(quitAsked, 1);
+    ui.advance(kBusyTakeMs);
+    steps(1);
+    EXPECT_EQ(quitAsked, 2);
 }
 
 // A wait through the guard takes the quit requests and the signal flag
 // itself, and its time is no work: waiting never makes the work busy.
 TEST_F(BusyGuard, WaitingTakesQuitRequestsAndIsNoWork)
 {
+    steps(1);
     const uint32_t before = ui.clock().ticks();
     busyGuard.wait(3 * kBusyMs);
     EXPECT_EQ(ui.clock().ticks() - before, 3 * kBusyMs);
-    EXPECT_EQ(steps(10), 0);
-    EXPECT_FALSE(busyGuard.busy());
-
+    // The work after the wait has not yet worked a second.
     ui.closeWindow();
+    ui.advance(kBusyMs - 1);
+    EXPECT_EQ(steps(10), 0);
+    EXPECT_EQ(quitAsked, 0);
+
     busyGuard.wait(kBusyMs / 2);
     EXPECT_EQ(quitAsked, 1);
     EXPECT_EQ(ui.pendingEvents(), 0);

@@ -75,7 +75,7 @@ void reportUnreadableInstruction(int event, int offset, const int16_t* word, con
 void logTraceStops(int event, int offset)
 {
     writeLog("event %d offset %d: %u instructions without waiting; tracing stops until it waits.\n", event, offset,
-             unsigned(busyGuard.steps()));
+             unsigned(kBusySteps));
 }
 
 // One step of the busy guard; the line that says the trace stops is written
