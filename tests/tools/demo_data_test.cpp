@@ -5,6 +5,7 @@
 #include "demo_folder_copy.h"
 #include "demo_movie.h"
 #include "event_assembler.h"
+#include "shot_pixels.h"
 #include "source_reader.h"
 
 #include "files/compressed_file.h"
@@ -121,7 +122,7 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         "resource/Eft.grp", "resource/warfld.idx", "resource/warfld.grp", "resource/Mmap.col",
         "resource/Earth.002", "resource/Surface.002", "resource/Building.002", "resource/Buildx.002",
         "resource/Buildy.002", "resource/War.sta", "resource/lists.z", "resource/neweft.idx",
-        "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/MSYH.TTF",
+        "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/qinghe.ttf",
         "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
         // The sources the console tools rebuild the archives and documents from.
         "list/leave.bin", "list/suit.bin", "mirel/gamepatch.xml", "mirel/gamec.xml",
@@ -149,7 +150,7 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         EXPECT_NE(std::string(data, size).find("战斗说明"), std::string::npos);
     }
     // The fonts are Debian's, byte for byte.
-    EXPECT_TRUE(folder->read("resource/MSYH.TTF") == readFileBytes(kChineseFontSource));
+    EXPECT_TRUE(folder->read(std::string("resource/") + kDemoFontName) == readFileBytes(kChineseFontSource));
     EXPECT_TRUE(folder->read("resource/consola.ttf") == readFileBytes(kMonospaceFontSource));
 }
 
@@ -535,6 +536,53 @@ TEST_F(DemoFolder, TheWidgetRunnerShowsNoticesDialogueAndAnimations)
         EXPECT_TRUE(shots.exists(shot)) << shot;
 }
 
+// The demo's font has a name of its own, which the game's table of fonts does
+// not lift: in a message the digits and Latin letters end on the line the
+// Chinese characters end on (they stood 5 pixels below it).
+TEST_F(DemoFolder, DigitsAndLatinLettersSitOnTheLineOfTheChineseText)
+{
+    {
+        CXMLConfig settings(folder->file("config.xml"), false, true);
+        EXPECT_EQ(settings.getString("FontName", "", ""), kDemoFontName);
+        EXPECT_TRUE(folder->exists(std::string("resource/") + kDemoFontName));
+        EXPECT_EQ(fontOffsetFor(kDemoFontName), -1);
+    }
+    TempDir shots;
+    // The message grows in on the real clock: the last picture before the
+    // key that closes it, 0.6 s on, shows it whole.
+    runWidgetRunner(*folder, {{{"timed", utf8(u8"口 1 口 A 口"), "60000", "--keys", "-,-,-,-,-,-,space", "--shot",
+                                shots.file("line")},
+                               {"result: 0"}}});
+    const Shot shot = loadShot(shots.file("line-6.png"));
+    ASSERT_FALSE(shot.empty());
+    // The message's frame is the largest lit part; the glyphs lie inside it.
+    const std::vector<PixelBox> parts = litParts(shot, {0, 0, shot.width - 1, shot.height - 1}, 160);
+    ASSERT_FALSE(parts.empty());
+    const PixelBox frame = *std::max_element(parts.begin(), parts.end(), [](const PixelBox& a, const PixelBox& b) {
+        return a.width() * a.height() < b.width() * b.height();
+    });
+    // A glyph may fall into parts at its thin strokes: parts over the same
+    // columns are one glyph.
+    std::vector<PixelBox> glyphs;
+    for (const PixelBox& part : parts) {
+        if (!part.inside(frame))
+            continue;
+        if (!glyphs.empty() && part.left <= glyphs.back().right) {
+            PixelBox& glyph = glyphs.back();
+            glyph = {glyph.left, std::min(glyph.top, part.top), std::max(glyph.right, part.right),
+                     std::max(glyph.bottom, part.bottom)};
+        } else {
+            glyphs.push_back(part);
+        }
+    }
+    ASSERT_EQ(glyphs.size(), 5u) << "口 1 口 A 口";
+    for (size_t latin : {1, 3}) {
+        SCOPED_TRACE(latin);
+        EXPECT_NEAR(glyphs[latin].bottom, glyphs[latin - 1].bottom, 2);
+        EXPECT_NEAR(glyphs[latin].bottom, glyphs[latin + 1].bottom, 2);
+    }
+}
+
 TEST_F(DemoFolder, TheWidgetRunnerDrivesMenusListsTextsAndTheSettingsDialogs)
 {
     TempDir shots;
@@ -785,7 +833,7 @@ protected:
         loadDemoNewGame(folder->path());
         enter_ = std::make_unique<ScopedChdir>(folder->path());
         ui_ = std::make_unique<UiHarness>();
-        std::snprintf(fontPath, sizeof fontPath, "%s", "resource/MSYH.TTF");
+        std::snprintf(fontPath, sizeof fontPath, "resource/%s", kDemoFontName);
         ASSERT_EQ(TTF_Init(), 0);
         ScreenSurface = createScreenSurface(640, 480, 0);
         ScreenSurface->setDefaultFonts();

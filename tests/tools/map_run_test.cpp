@@ -4,6 +4,7 @@
 // back ends is captured on the world map and in the town.  From the title:
 // the whole program's way through the title menu by keys, into a new game of
 // each kind, through the load panel, and out by the quit button.
+#include "demo_builder.h"
 #include "demo_folder_copy.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
@@ -439,13 +440,14 @@ TEST_F(TitleRunTest, TheGameProgramQuitsByItsButtonAndFailsWithoutItsPicture)
         return;
     TempDir folder;
     copyDemo(folder, 0);
-    // Settings of their own: the keys read with a default are written back
-    // only by the shutdown's save.
+    // Settings of their own (with the demo's font): the keys read with a
+    // default are written back only by the shutdown's save.
     std::filesystem::remove(folder.file("config.xml"));
     {
         CXMLConfig config(folder.file("config.xml"), false);
         for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL"})
             config.setInt(key, 0, "");
+        config.setString("FontName", kDemoFontName, "");
         config.save();
     }
     ASSERT_FALSE(CXMLConfig(folder.file("config.xml"), false, true).hasKey("WalkSpeed"));

@@ -23,6 +23,7 @@
 #include "world/records/game_data.h"
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
+#include "files/settings.h"
 
 #include <SDL/SDL.h>
 #include <pugixml.hpp>
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 
 const char* const kChineseFontSource = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const char* const kMonospaceFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const char* const kDemoFontName = "qinghe.ttf";
 
 namespace {
 
@@ -520,6 +522,26 @@ std::vector<std::pair<std::string, std::string>> readGameSettings(const std::str
     return settings;
 }
 
+// The player's settings name the demo's Chinese font.  The game's default
+// name stands for a font whose glyphs the game lifts above the Latin ones,
+// which would set this font's glyphs above the line; so the demo ships its
+// font under a name of its own.  A font the player chose stays while its file
+// is there; the copy of this font that earlier builds left under the default
+// name goes.
+void nameDemoFont(Output& out, const std::string& fontBytes)
+{
+    std::error_code ignored;
+    const std::string stale = out.path(std::string("resource/") + kFontNameDefault);
+    if (fs::is_regular_file(stale, ignored) && readSourceBytes(stale) == fontBytes)
+        fs::remove(stale, ignored);
+    CXMLConfig settings(out.path(kUserConfigFile), false);
+    const std::string named = settings.hasKey(kFontNameKey) ? settings.getString(kFontNameKey, "", "") : "";
+    if (named.empty() || !fs::is_regular_file(out.path("resource/" + named), ignored))
+        settings.setString(kFontNameKey, kDemoFontName, kFontNameComment);
+    settings.save();
+    out.count(size_t(fs::file_size(out.path(kUserConfigFile))));
+}
+
 } // namespace
 
 DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& outputDir)
@@ -637,8 +659,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.file("movie/yunqi.mkv", encodeDemoMovie(out.path("movie")));
 
     // Fonts.
-    out.file("resource/MSYH.TTF", readSourceBytes(kChineseFontSource));
+    const std::string chineseFont = readSourceBytes(kChineseFontSource);
+    out.file(std::string("resource/") + kDemoFontName, chineseFont);
     out.file("resource/consola.ttf", readSourceBytes(kMonospaceFontSource));
+    nameDemoFont(out, chineseFont);
 
     // The new-game options screen and the card browser, on disk.
     {
