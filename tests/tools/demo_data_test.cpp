@@ -55,6 +55,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,18 @@ std::string lowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
+}
+
+// The palette indexes a run-length picture of the table uses.
+std::set<int> pictureIndexes(const IdxGrpPair& pictures, int32_t number)
+{
+    std::set<int> indexes;
+    RLE8Pixels pixels;
+    decodeRLE8Pic(readRLE8Pic(pictures.entry(number), pictures.size(number)), pixels);
+    for (size_t i = 0; i < pixels.indices.size(); ++i)
+        if (pixels.mask[i])
+            indexes.insert(pixels.indices[i]);
+    return indexes;
 }
 
 } // namespace
@@ -185,17 +198,16 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     EXPECT_EQ(grass.width, 36);
     EXPECT_EQ(grass.height, 18);
     // The mouse cell's outlines (48 walkable, 6 not) stand out from every
-    // colour of the grass, the dirt and the paving.
+    // colour of the grass, the paving and the dirt.
     for (int outline : {48, 6}) {
         const ZYR_COLOR ink = paletteColor(outline, 255);
-        for (int ground = 8; ground < 256; ++ground) {
-            if (!(ground < 16 || (ground >= 40 && ground < 48) || (ground >= 104 && ground < 112)))
-                continue;
-            const ZYR_COLOR tile = paletteColor(ground, 255);
-            const int distance =
-                std::abs(ink.red - tile.red) + std::abs(ink.green - tile.green) + std::abs(ink.blue - tile.blue);
-            EXPECT_GT(distance, 120) << "outline " << outline << " on ground colour " << ground;
-        }
+        for (int32_t picture : {1, 2, 4})
+            for (int ground : pictureIndexes(gameData.ScenePictures, picture)) {
+                const ZYR_COLOR tile = paletteColor(ground, 255);
+                const int distance =
+                    std::abs(ink.red - tile.red) + std::abs(ink.green - tile.green) + std::abs(ink.blue - tile.blue);
+                EXPECT_GT(distance, 120) << "outline " << outline << " on colour " << ground << " of " << picture;
+            }
     }
 
     EXPECT_EQ(gameData.itemCount, 968u);
@@ -205,6 +217,42 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     // A world-map entrance cell holds the building its scene is entered through.
     EXPECT_GT(gameData.WorldMapLayers[2][233][238], 0);
     EXPECT_EQ(gameData.WorldMapLayers[3][233][238], 238);
+    releaseGameData();
+}
+
+// The palette entries the game writes text in read on the demo's dark
+// frames and panels, and the colour letters look like their names ('|w'
+// white, '|y' yellow, '|r' red, '|g' green); the world map's sea keeps its
+// dark blue in entries of its own.
+TEST_F(DemoFolder, TheTextColoursAreLightAndTheSeaKeepsItsBlue)
+{
+    ScopedChdir inFolder(folder->path());
+    ASSERT_TRUE(openChineseConverters());
+    loadResourceFiles();
+    auto colour = [](int index) { return paletteColor(index, 255); };
+    auto brightness = [](const ZYR_COLOR& c) { return (299 * c.red + 587 * c.green + 114 * c.blue) / 1000; };
+    const ZYR_COLOR white = colour(240), yellow = colour(6), red = colour(20), green = colour(48);
+    EXPECT_GE(std::min({white.red, white.green, white.blue}), 230) << "|w";
+    EXPECT_TRUE(yellow.red >= 200 && yellow.green >= 200 && yellow.blue <= 100) << "|y";
+    EXPECT_TRUE(red.red >= 200 && red.green <= 120 && red.blue <= 120) << "|r";
+    EXPECT_TRUE(green.green >= 200 && green.red <= 120 && green.blue <= 120) << "|g";
+    // Every colour letter and the captions of buttons (33, the normal one)
+    // stand out from the near-black of the frames.
+    for (int index : {6, 20, 33, 48, 70, 80, 240})
+        EXPECT_GE(brightness(colour(index)), 140) << index;
+    // The disabled caption (105) is dimmer than the normal one but seen.
+    EXPECT_LT(brightness(colour(105)), brightness(colour(33)));
+    EXPECT_GE(brightness(colour(105)), 90);
+
+    // The sea: dark blue, in none of the text colours.
+    const std::set<int> sea = pictureIndexes(gameData.WorldMapPictures, 310);
+    ASSERT_FALSE(sea.empty());
+    for (int index : sea) {
+        const ZYR_COLOR c = colour(index);
+        EXPECT_GT(c.blue, c.red + 40) << index;
+        EXPECT_LT(brightness(c), 140) << index;
+        EXPECT_EQ(std::set<int>({6, 20, 33, 48, 70, 80, 105, 207, 240, 254}).count(index), 0u) << index;
+    }
     releaseGameData();
 }
 
@@ -580,6 +628,38 @@ TEST_F(DemoFolder, DigitsAndLatinLettersSitOnTheLineOfTheChineseText)
         SCOPED_TRACE(latin);
         EXPECT_NEAR(glyphs[latin].bottom, glyphs[latin - 1].bottom, 2);
         EXPECT_NEAR(glyphs[latin].bottom, glyphs[latin + 1].bottom, 2);
+    }
+}
+
+// Buttons with captions of the game's colours (33, and 240 for the hovered
+// one) on the black of a screen: each of the four captions of a radio group
+// has strokes of a light colour (the hot keys' green digits aside).
+TEST_F(DemoFolder, ButtonCaptionsInTheGamesColoursAreLight)
+{
+    TempDir shots;
+    runWidgetRunner(*folder, {{{"radio", "--keys", "-,-,-,-,up,return", "--shot", shots.file("radio")}, {"result: 3"}}});
+    for (const char* name : {"radio-3.png", "radio-5.png"}) {
+        SCOPED_TRACE(name);
+        const Shot shot = loadShot(shots.file(name));
+        ASSERT_FALSE(shot.empty());
+        // Rows with light, not green, strokes, in runs: one run a caption.
+        std::vector<int> strokes(size_t(shot.height), 0);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const ShotPixel& p = shot.at(x, y);
+                strokes[size_t(y)] += p.r >= 200 && p.g >= 150 && p.b >= 90;
+            }
+        std::vector<int> captions;
+        for (int y = 0; y < shot.height; ++y) {
+            if (strokes[size_t(y)] == 0)
+                continue;
+            if (y == 0 || strokes[size_t(y - 1)] == 0)
+                captions.push_back(0);
+            captions.back() += strokes[size_t(y)];
+        }
+        ASSERT_EQ(captions.size(), 4u);
+        for (int pixels : captions)
+            EXPECT_GT(pixels, 40);
     }
 }
 

@@ -6,6 +6,7 @@
 // each kind, through the load panel, and out by the quit button.
 #include "demo_builder.h"
 #include "demo_folder_copy.h"
+#include "shot_pixels.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "support/pak_builder.h"
@@ -366,6 +367,31 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     expectInScene(checkpoint(second.output, "loaded"), 70, 13, 28);
     EXPECT_EQ(leadName(second.output, "lead"), utf8(u8"林小舟"));
     EXPECT_NE(second.output.find("Game progress 1 is loaded."), std::string::npos) << second.output;
+}
+
+// The load panel writes "空存档" for an empty slot in near-black where the
+// screenshot goes: on the demo's panel that place is pale parchment.
+TEST_F(TitleRunTest, TheLoadPanelsEmptySlotIsReadOnParchment)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::string shots = folder.file("shots");
+    std::filesystem::create_directories(shots);
+    const ProgramResult run =
+        fromTitle(folder, {"--shots", shots}, {"tap:return", "wait:focus=112", "wait:300", "shot:load"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const Shot shot = loadShot(shots + "/load.png");
+    ASSERT_FALSE(shot.empty());
+    // The text's place: (30, 70), 20-pixel characters.
+    int light = 0, dark = 0, all = 0;
+    for (int y = 64; y < 100; ++y)
+        for (int x = 24; x < 110; ++x, ++all) {
+            const int brightest = shot.at(x, y).brightest();
+            light += brightest >= 170;
+            dark += brightest <= 70;
+        }
+    EXPECT_GT(light, all * 6 / 10) << "the place of the text is not light";
+    EXPECT_GT(dark, 60) << "no dark strokes of text";
 }
 
 TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptionPages)

@@ -522,21 +522,28 @@ std::vector<std::pair<std::string, std::string>> readGameSettings(const std::str
     return settings;
 }
 
-// The player's settings name the demo's Chinese font.  The game's default
-// name stands for a font whose glyphs the game lifts above the Latin ones,
-// which would set this font's glyphs above the line; so the demo ships its
-// font under a name of its own.  A font the player chose stays while its file
-// is there; the copy of this font that earlier builds left under the default
-// name goes.
-void nameDemoFont(Output& out, const std::string& fontBytes)
+// The demo's Chinese font has a name of its own.  The game's default name
+// stands for a font whose glyphs the game lifts above the Latin letters, which
+// would set this font's characters above the line.  The game still opens its
+// default name whenever a font cannot be opened (the world map's labels ask
+// for one the demo does not have), so that name is a second entry (a hard
+// link, else a copy) of the same file.  The player's settings name the font
+// by its own name; a font the player chose stays while its file is there.
+void shipChineseFont(Output& out)
 {
-    std::error_code ignored;
-    const std::string stale = out.path(std::string("resource/") + kFontNameDefault);
-    if (fs::is_regular_file(stale, ignored) && readSourceBytes(stale) == fontBytes)
-        fs::remove(stale, ignored);
+    const std::string own = out.path(std::string("resource/") + kDemoFontName);
+    out.file(std::string("resource/") + kDemoFontName, readSourceBytes(kChineseFontSource));
+    const std::string fallback = out.path(std::string("resource/") + kFontNameDefault);
+    std::error_code error;
+    fs::remove(fallback, error);
+    fs::create_hard_link(own, fallback, error);
+    if (error)
+        fs::copy_file(own, fallback, fs::copy_options::overwrite_existing);
+    out.count(error ? size_t(fs::file_size(fallback)) : 0); // a link takes no room of its own
+
     CXMLConfig settings(out.path(kUserConfigFile), false);
     const std::string named = settings.hasKey(kFontNameKey) ? settings.getString(kFontNameKey, "", "") : "";
-    if (named.empty() || !fs::is_regular_file(out.path("resource/" + named), ignored))
+    if (named.empty() || named == kFontNameDefault || !fs::is_regular_file(out.path("resource/" + named), error))
         settings.setString(kFontNameKey, kDemoFontName, kFontNameComment);
     settings.save();
     out.count(size_t(fs::file_size(out.path(kUserConfigFile))));
@@ -659,10 +666,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.file("movie/yunqi.mkv", encodeDemoMovie(out.path("movie")));
 
     // Fonts.
-    const std::string chineseFont = readSourceBytes(kChineseFontSource);
-    out.file(std::string("resource/") + kDemoFontName, chineseFont);
+    shipChineseFont(out);
     out.file("resource/consola.ttf", readSourceBytes(kMonospaceFontSource));
-    nameDemoFont(out, chineseFont);
 
     // The new-game options screen and the card browser, on disk.
     {

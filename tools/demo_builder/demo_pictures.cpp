@@ -10,45 +10,65 @@
 namespace {
 
 // Palette ramps: eight shades each, dark to light, starting at these indexes.
-// The maps outline the cell under the mouse in index 48 when it is walkable
-// (and in 6 when not), so 48 starts a bright ramp that no picture uses.
+// They leave free the indexes the game writes text in (the colour codes of
+// rich text, button and label captions; see kTextColours).
 enum Ramp : int {
-    kGrass = 8, kForest = 16, kSand = 24, kWater = 32, kStone = 40, kCursor = 48, kRoof = 56, kSkin = 64,
-    kBlueCloth = 72, kRedCloth = 80, kHair = 88, kWhite = 96, kDirt = 104, kMountain = 112, kGold = 120,
-    kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152, kWood = 160,
+    kGrass = 8, kSand = 24, kStone = 40, kRoof = 56, kBlueCloth = 72, kHair = 88, kWhite = 96, kMountain = 112,
+    kGold = 120, kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152, kWood = 160, kForest = 168,
+    kWater = 176, kSkin = 184, kRedCloth = 192, kDirt = 208,
 };
-constexpr int kRampCount = 20;
 
 struct Rgb {
     int r, g, b;
 };
 
-// Darkest and lightest colour (8-bit) of each ramp, in the order of Ramp.
-constexpr Rgb kRampEnds[kRampCount][2] = {
-    {{40, 84, 28}, {150, 200, 90}},    // grass
-    {{16, 52, 24}, {80, 150, 70}},     // forest
-    {{150, 120, 70}, {250, 230, 170}}, // sand
-    {{20, 50, 110}, {120, 190, 240}},  // water
-    {{60, 60, 66}, {200, 200, 205}},   // stone
-    {{150, 255, 255}, {230, 255, 255}}, // cursor: pale cyan
-    {{90, 20, 20}, {230, 90, 70}},     // roof
-    {{150, 100, 70}, {250, 210, 170}}, // skin
-    {{20, 30, 90}, {110, 140, 230}},   // blue cloth
-    {{90, 10, 20}, {240, 80, 80}},     // red cloth
-    {{12, 10, 10}, {90, 70, 60}},      // hair
-    {{150, 150, 150}, {252, 252, 252}}, // white
-    {{90, 64, 36}, {200, 160, 110}},   // dirt
-    {{70, 60, 55}, {190, 175, 160}},   // mountain
-    {{140, 100, 10}, {255, 230, 90}},  // gold
-    {{60, 20, 80}, {200, 130, 230}},   // purple
-    {{60, 40, 25}, {170, 120, 80}},    // brown cloth
-    {{10, 70, 80}, {90, 210, 210}},    // cyan cloth
-    {{150, 20, 60}, {255, 120, 160}},  // flowers
-    {{70, 40, 20}, {190, 140, 80}},    // wood
+// Darkest and lightest colour (8-bit) of each ramp.
+constexpr struct {
+    Ramp start;
+    Rgb dark, light;
+} kRamps[] = {
+    {kGrass, {40, 84, 28}, {150, 200, 90}},         {kForest, {16, 52, 24}, {80, 150, 70}},
+    {kSand, {150, 120, 70}, {250, 230, 170}},       {kWater, {20, 50, 110}, {120, 190, 240}},
+    {kStone, {60, 60, 66}, {200, 200, 205}},        {kRoof, {90, 20, 20}, {230, 90, 70}},
+    {kSkin, {150, 100, 70}, {250, 210, 170}},       {kBlueCloth, {20, 30, 90}, {110, 140, 230}},
+    {kRedCloth, {90, 10, 20}, {240, 80, 80}},       {kHair, {12, 10, 10}, {90, 70, 60}},
+    {kWhite, {150, 150, 150}, {252, 252, 252}},     {kDirt, {90, 64, 36}, {200, 160, 110}},
+    {kMountain, {70, 60, 55}, {190, 175, 160}},     {kGold, {140, 100, 10}, {255, 230, 90}},
+    {kPurple, {60, 20, 80}, {200, 130, 230}},       {kBrownCloth, {60, 40, 25}, {170, 120, 80}},
+    {kCyanCloth, {10, 70, 80}, {90, 210, 210}},     {kFlowerRed, {150, 20, 60}, {255, 120, 160}},
+    {kWood, {70, 40, 20}, {190, 140, 80}},
 };
 
-constexpr int kOutline = 6;      // entrance outlines on the maps: bright yellow
-constexpr int kBackground = 240; // world-map background: the sea far out
+// The colours the game writes text and marks in, light enough for the demo's
+// dark frames and panels: the letters of the colour codes ('|w' ...) say the
+// colour.  33 is the captions of buttons and labels, 48 also the outline of a
+// walkable cell under the mouse and the hot keys, 6 also the entrance
+// outlines and a cell that is not walkable, 105 a disabled caption, 240 a
+// hovered caption.  (207 'i' and 254 'k' keep their greys.)
+constexpr struct {
+    int index;
+    char letter;
+    Rgb colour;
+} kTextColours[] = {
+    {6, 'y', {255, 230, 40}},   {20, 'r', {255, 96, 80}},   {33, 'o', {250, 208, 128}},
+    {48, 'g', {64, 255, 64}},   {70, 'b', {120, 176, 255}}, {80, 'p', {228, 140, 255}},
+    {105, 'e', {150, 150, 150}}, {240, 'w', {255, 255, 255}},
+};
+
+// Every ramp keeps to its eight indexes, clear of the others and of the text colours.
+constexpr bool rampsStayApart()
+{
+    for (const auto& ramp : kRamps) {
+        for (const auto& other : kRamps)
+            if (&other != &ramp && other.start < ramp.start + 8 && ramp.start < other.start + 8)
+                return false;
+        for (const auto& text : kTextColours)
+            if (text.index >= ramp.start && text.index < ramp.start + 8)
+                return false;
+    }
+    return true;
+}
+static_assert(rampsStayApart());
 
 uint8_t shade(int ramp, int level) { return uint8_t(ramp + std::clamp(level, 0, 7)); }
 
@@ -626,30 +646,28 @@ void put(std::vector<std::string>& pictures, size_t number, std::string bytes)
 std::string demoPalette()
 {
     std::string palette(768, '\0');
-    auto setColour = [&](int i, int r, int g, int b) {
-        palette[size_t(3 * i)] = char(std::clamp(r, 0, 255) / 4);
-        palette[size_t(3 * i + 1)] = char(std::clamp(g, 0, 255) / 4);
-        palette[size_t(3 * i + 2)] = char(std::clamp(b, 0, 255) / 4);
+    auto setColour = [&](int i, const Rgb& c) {
+        palette[size_t(3 * i)] = char(std::clamp(c.r, 0, 255) / 4);
+        palette[size_t(3 * i + 1)] = char(std::clamp(c.g, 0, 255) / 4);
+        palette[size_t(3 * i + 2)] = char(std::clamp(c.b, 0, 255) / 4);
     };
     // Indexes without a ramp: a grey scale, so that nothing is drawn black by mistake.
     for (int i = 0; i < 256; ++i)
-        setColour(i, 40 + i * 3 / 4, 40 + i * 3 / 4, 40 + i * 3 / 4);
-    setColour(0, 0, 0, 0);
-    setColour(1, 8, 8, 8);
-    setColour(2, 252, 252, 252);
-    setColour(3, 220, 40, 40);
-    setColour(4, 40, 200, 60);
-    setColour(5, 50, 80, 220);
-    setColour(kOutline, 255, 230, 40);
-    setColour(7, 128, 128, 128);
-    for (int r = 0; r < kRampCount; ++r)
-        for (int s = 0; s < 8; ++s) {
-            const Rgb& dark = kRampEnds[r][0];
-            const Rgb& light = kRampEnds[r][1];
-            setColour(8 + 8 * r + s, dark.r + (light.r - dark.r) * s / 7, dark.g + (light.g - dark.g) * s / 7,
-                      dark.b + (light.b - dark.b) * s / 7);
-        }
-    setColour(kBackground, 16, 36, 80);
+        setColour(i, {40 + i * 3 / 4, 40 + i * 3 / 4, 40 + i * 3 / 4});
+    setColour(0, {0, 0, 0});
+    setColour(1, {8, 8, 8});
+    setColour(2, {252, 252, 252});
+    setColour(3, {220, 40, 40});
+    setColour(4, {40, 200, 60});
+    setColour(5, {50, 80, 220});
+    setColour(7, {128, 128, 128});
+    for (const auto& ramp : kRamps)
+        for (int s = 0; s < 8; ++s)
+            setColour(ramp.start + s, {ramp.dark.r + (ramp.light.r - ramp.dark.r) * s / 7,
+                                       ramp.dark.g + (ramp.light.g - ramp.dark.g) * s / 7,
+                                       ramp.dark.b + (ramp.light.b - ramp.dark.b) * s / 7});
+    for (const auto& text : kTextColours)
+        setColour(text.index, text.colour);
     return palette;
 }
 
