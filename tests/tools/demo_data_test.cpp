@@ -256,6 +256,53 @@ TEST_F(DemoFolder, TheTextColoursAreLightAndTheSeaKeepsItsBlue)
     releaseGameData();
 }
 
+// Beyond their drawn layouts the town, the mountain and the temple show
+// their terrain (trees, pines, boulders and rocks, the town's river): a mix
+// of pictures that blocks the way, not a field of one wall block or one rock.
+TEST_F(DemoFolder, TheScenesShowTheirTerrainBeyondTheirLayouts)
+{
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive(folder->file("resource/mirel_save0.zx").c_str()), 0);
+    const char* bytes = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(archive.findEntry("save/allsin.grp", bytes, size), 0);
+    using Layers = int16_t[kSceneLayerCount][kSceneMapSize][kSceneMapSize];
+    ASSERT_EQ(size, sizeof(Layers) * kSceneCapacity);
+    std::vector<char> unscrambled(bytes, bytes + size);
+    unscrambleBuffer(unscrambled.data(), size);
+    const auto* scenes = reinterpret_cast<const Layers*>(unscrambled.data());
+    constexpr int kWallBlock = 10, kWater = 260;
+    for (int scene : {71, 72, 73}) {
+        SCOPED_TRACE(scene);
+        const Layers& layers = scenes[scene];
+        std::map<int, int> buildings;
+        int cells = 0;
+        for (int y = 0; y < kSceneMapSize; ++y)
+            for (int x = 0; x < kSceneMapSize; ++x) {
+                if (x < 48 && y < 48) // the layouts are smaller
+                    continue;
+                const int ground = layers[0][y][x] / 2, building = layers[1][y][x] / 2;
+                EXPECT_TRUE(building > 0 || ground == kWater) << "a way out at " << x << ", " << y;
+                ++buildings[building];
+                ++cells;
+            }
+        EXPECT_EQ(buildings.count(kWallBlock), 0u);
+        int kinds = 0, most = 0;
+        for (const auto& [picture, count] : buildings) {
+            kinds += picture > 0;
+            most = std::max(most, count);
+        }
+        EXPECT_GE(kinds, 3);
+        EXPECT_LT(most, cells * 6 / 10);
+    }
+    // The river under the town's south wall.
+    int water = 0;
+    for (int y = 32; y < 40; ++y)
+        for (int x = 0; x < kSceneMapSize; ++x)
+            water += scenes[71][0][y][x] / 2 == kWater;
+    EXPECT_GT(water, 200);
+}
+
 TEST_F(DemoFolder, TheLooseTalkPairHoldsTheBytesOfTheArchivedOne)
 {
     CFileCompress archive;

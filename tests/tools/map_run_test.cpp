@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -127,6 +128,42 @@ TEST_F(MapRunTest, TheLeadWalksOutOfTheVillageAndIntoTheTown)
     EXPECT_EQ(town.slot11, 1);
     EXPECT_TRUE(folder.exists("save/mirel_save11.zx"));
     EXPECT_LT(run.output.find("Game progress 11 is saved."), run.output.find("Enter scene 71."));
+}
+
+// Below the town's south wall the player sees the river and the forest
+// beyond it, not a flat grey field of wall blocks.
+TEST_F(MapRunTest, TheTownShowsItsRiverAndForestBeyondItsWalls)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::string shots = folder.file("shots");
+    std::filesystem::create_directories(shots);
+    // Into the town, past its greetings, until the scene's name is gone.
+    std::vector<std::string> keys = {"--shots", shots, "--keys"};
+    keys.insert(keys.end(), kWalk.begin(), kWalk.end());
+    for (const char* step : {"wait:300", "tap:return", "wait:300", "tap:return", "wait:300", "tap:return",
+                             "wait:3000", "shot:town"})
+        keys.push_back(step);
+    const ProgramResult run = walk(folder, keys, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const Shot shot = loadShot(shots + "/town.png");
+    ASSERT_FALSE(shot.empty());
+    // The lower left quarter lies beyond the wall (the lead is at the gate).
+    std::map<uint32_t, int> colours;
+    int water = 0, green = 0, all = 0;
+    for (int y = 300; y < 480; ++y)
+        for (int x = 0; x < 320; ++x, ++all) {
+            const ShotPixel& p = shot.at(x, y);
+            ++colours[uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b)];
+            water += p.b > p.r + 60 && p.b > 150;
+            green += p.g > p.r + 30 && p.g > p.b;
+        }
+    int most = 0;
+    for (const auto& [colour, count] : colours)
+        most = std::max(most, count);
+    EXPECT_LT(most, all / 5) << "a flat area of one colour";
+    EXPECT_GT(water, all / 20);
+    EXPECT_GT(green, all / 5);
 }
 
 TEST_F(MapRunTest, AStepThatNeverEndsIsReportedStuck)

@@ -15,7 +15,7 @@ namespace {
 enum Ramp : int {
     kGrass = 8, kSand = 24, kStone = 40, kRoof = 56, kBlueCloth = 72, kHair = 88, kWhite = 96, kMountain = 112,
     kGold = 120, kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152, kWood = 160, kForest = 168,
-    kWater = 176, kSkin = 184, kRedCloth = 192, kDirt = 208,
+    kWater = 176, kSkin = 184, kRedCloth = 192, kDirt = 208, kPine = 216,
 };
 
 struct Rgb {
@@ -36,7 +36,7 @@ constexpr struct {
     {kMountain, {70, 60, 55}, {190, 175, 160}},     {kGold, {140, 100, 10}, {255, 230, 90}},
     {kPurple, {60, 20, 80}, {200, 130, 230}},       {kBrownCloth, {60, 40, 25}, {170, 120, 80}},
     {kCyanCloth, {10, 70, 80}, {90, 210, 210}},     {kFlowerRed, {150, 20, 60}, {255, 120, 160}},
-    {kWood, {70, 40, 20}, {190, 140, 80}},
+    {kWood, {70, 40, 20}, {190, 140, 80}},          {kPine, {10, 36, 34}, {64, 128, 92}},
 };
 
 // The colours the game writes text and marks in, light enough for the demo's
@@ -114,7 +114,7 @@ bool inDiamond(double x, double y, double cx, double cy, double hw, double hh)
 // ---------------------------------------------------------------------------
 // Ground tiles: 36 x 18 diamonds centred on the cell.
 
-enum class Ground { Grass, DarkGrass, Sand, Dirt, ShallowWater, DeepWater, Paving, Planks };
+enum class Ground { Grass, DarkGrass, Sand, Dirt, ShallowWater, DeepWater, Paving, Planks, ForestFloor, Scree };
 
 std::string groundTile(Ground kind, int seed)
 {
@@ -158,6 +158,14 @@ std::string groundTile(Ground kind, int seed)
             case Ground::Planks:
                 ramp = kWood;
                 level = ((x / 2 + y) % 4 == 0) ? 2 : 5 + edge - (n == 0);
+                break;
+            case Ground::ForestFloor: // dark turf strewn with needles and leaves
+                ramp = n == 0 ? kDirt : n == 1 ? kPine : kGrass;
+                level = n == 0 ? 3 : 1 + edge + (noise(x, y, seed + 1, 4) == 0);
+                break;
+            case Ground::Scree: // stones and grit of the mountain
+                ramp = n < 2 ? kStone : kMountain;
+                level = 3 + edge + (n == 0) * 2 - (n == 3);
                 break;
             }
             c.set(x, y, shade(ramp, level));
@@ -292,6 +300,77 @@ std::string rock()
             int level = 4 - int(2 * (dx + dy)) - (noise(x, y, 11, 6) == 0);
             c.set(x, y, shade(kMountain, level));
         }
+    return c.encode(ox, oy);
+}
+
+// ---------------------------------------------------------------------------
+// The terrain beyond a scene's drawn layout: pines, trees and boulders on
+// forest floor and scree, each standing on (and blocking) its cell.
+
+// A pine of tiers narrowing upwards, its feet at (x, feet).
+void pineAt(Canvas& c, int x, int feet, int height, int seed)
+{
+    c.rect(x - 1, feet - height / 4, x + 1, feet, shade(kWood, 1));
+    const int tiers = 4;
+    for (int t = 0; t < tiers; ++t) {
+        const int bottom = feet - height / 5 - t * (height * 3 / 4) / tiers;
+        const int top = bottom - height / 3;
+        const int half = (height / 3) * (tiers - t) / tiers + 3;
+        for (int y = top; y <= bottom; ++y) {
+            const int w = half * (y - top) / std::max(1, bottom - top);
+            for (int dx = -w; dx <= w; ++dx) {
+                int level = 3 + (dx < 0) * 2 - (y > bottom - 2) - (dx > w / 2);
+                level += noise(x + dx, y, seed, 6) == 0;
+                c.set(x + dx, y, shade(kPine, level));
+            }
+        }
+    }
+}
+
+std::string pine(int seed)
+{
+    Canvas c(36, 76);
+    pineAt(c, 18, c.h - 9, 62 + seed % 3 * 3, seed);
+    return c.encode(18, c.h - 9);
+}
+
+std::string pinePair()
+{
+    Canvas c(36, 64);
+    pineAt(c, 11, c.h - 12, 44, 31);
+    pineAt(c, 24, c.h - 6, 50, 32);
+    return c.encode(18, c.h - 9);
+}
+
+std::string treePair()
+{
+    Canvas c(36, 56);
+    treeAt(c, 12, c.h - 12, 9, 41);
+    treeAt(c, 24, c.h - 6, 10, 42);
+    return c.encode(18, c.h - 9);
+}
+
+// A heap of boulders, moss on their tops.
+std::string boulders()
+{
+    Canvas c(36, 40);
+    const int ox = 18, oy = c.h - 9;
+    const struct {
+        int cx, cy, rx, ry;
+    } stones[] = {{11, oy - 8, 10, 10}, {24, oy - 12, 11, 14}, {17, oy - 2, 8, 7}};
+    for (const auto& stone : stones)
+        for (int y = stone.cy - stone.ry; y <= stone.cy + stone.ry; ++y)
+            for (int x = stone.cx - stone.rx; x <= stone.cx + stone.rx; ++x) {
+                const double dx = double(x - stone.cx) / stone.rx, dy = double(y - stone.cy) / stone.ry;
+                if (dx * dx + dy * dy > 1)
+                    continue;
+                const int n = noise(x, y, 51, 7);
+                if (dy < -0.55 && n < 3) {
+                    c.set(x, y, shade(kGrass, 2 + n)); // moss
+                    continue;
+                }
+                c.set(x, y, shade(kStone, 4 - int(2.2 * (dx + dy)) - (n == 0)));
+            }
     return c.encode(ox, oy);
 }
 
@@ -710,6 +789,12 @@ std::vector<std::string> scenePictures()
     put(p, 12, tree());
     put(p, 13, fence());
     put(p, 14, rock());
+    put(p, 5, groundTile(Ground::ForestFloor, 16));
+    put(p, 6, groundTile(Ground::Scree, 17));
+    put(p, 15, pine(7));
+    put(p, 16, pinePair());
+    put(p, 17, boulders());
+    put(p, 18, treePair());
     put(p, 20, flowers());
     put(p, 30, person({kBrownCloth, kHair, false, false, 0}, kFront, 0));
     put(p, 31, person({kStone, kHair, false, true, 0}, kFront, 0));
