@@ -4,6 +4,7 @@
 #include "demo_builder.h"
 #include "demo_folder_copy.h"
 #include "demo_movie.h"
+#include "demo_music.h"
 #include "event_assembler.h"
 #include "shot_pixels.h"
 #include "source_reader.h"
@@ -32,6 +33,7 @@
 #include "world/events/event_state.h"
 
 #include <SDL/SDL_ttf.h>
+#include "platform/audio.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -52,6 +54,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -136,7 +139,8 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         "resource/Earth.002", "resource/Surface.002", "resource/Building.002", "resource/Buildx.002",
         "resource/Buildy.002", "resource/War.sta", "resource/lists.z", "resource/neweft.idx",
         "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/qinghe.ttf",
-        "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
+        "resource/MSYH.TTF", "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
+        "music/140.mp3", "music/16.mp3",
         // The sources the console tools rebuild the archives and documents from.
         "list/leave.bin", "list/suit.bin", "mirel/gamepatch.xml", "mirel/gamec.xml",
         // The published update to try the update notice with.
@@ -916,6 +920,112 @@ TEST_F(DemoFolder, TheMovieIsThreeSecondsOfPicturesAndStereoSound)
 
     for (const fs::directory_entry& entry : fs::directory_iterator(folder->file("movie")))
         EXPECT_EQ(entry.path().filename(), "yunqi.mkv");
+}
+
+// The music: an MP3 of 22050 Hz mono for the title (140), the world map (16)
+// and every number from 0 to 16, a loop of 10 to 40 seconds; the scenes and
+// the battle name tunes that are there, and the game's mixer plays each.
+// The builder's temporary files are gone.
+TEST_F(DemoFolder, TheMusicIsMp3LoopsThatTheScenesAndTheGameName)
+{
+    std::set<int> numbers = {140};
+    for (int n = 0; n <= 16; ++n)
+        numbers.insert(n);
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder->file("music")))
+        files.insert(entry.path().filename().string());
+    std::set<std::string> expected;
+    uintmax_t bytes = 0;
+    for (int n : numbers) {
+        SCOPED_TRACE(n);
+        const std::string path = folder->file("music/" + std::to_string(n) + ".mp3");
+        expected.insert(std::to_string(n) + ".mp3");
+        AVFormatContext* input = nullptr;
+        ASSERT_EQ(avformat_open_input(&input, path.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+        EXPECT_STREQ(input->iformat->name, "mp3");
+        ASSERT_EQ(input->nb_streams, 1u);
+        const AVCodecParameters* sound = input->streams[0]->codecpar;
+        EXPECT_EQ(sound->codec_id, AV_CODEC_ID_MP3);
+        EXPECT_EQ(sound->sample_rate, 22050);
+        EXPECT_EQ(sound->ch_layout.nb_channels, 1);
+        const double seconds = double(input->duration) / AV_TIME_BASE;
+        EXPECT_GE(seconds, 10.0);
+        EXPECT_LE(seconds, 40.0);
+        avformat_close_input(&input);
+        bytes += fs::file_size(path);
+    }
+    EXPECT_EQ(files, expected);
+    EXPECT_LT(bytes, uintmax_t(3) << 20) << "the demo's music stays small";
+
+    // The scenes' entry music (and the music of leaving them, when they
+    // change it) and the bandits' battle.
+    ScopedChdir inFolder(folder->path());
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive("resource/mirel_save0.zx"), 0);
+    IdxGrpPair records;
+    readIdxGrpFromArchive("save/Ranger.grp", "resource/Ranger.idx", records, archive);
+    std::vector<uint8_t> sceneBytes(records.entry(3), records.entry(3) + records.size(3));
+    freeIdxGrp(records);
+    unscrambleBuffer(sceneBytes.data(), sceneBytes.size());
+    const auto* scenes = reinterpret_cast<const SceneRecord*>(sceneBytes.data());
+    const std::map<int, std::pair<int, int>> named = {{64, {0, -1}}, {70, {1, 16}}, {71, {2, 16}},
+                                                      {72, {3, 16}}, {73, {4, -1}}};
+    for (const auto& [scene, music] : named) {
+        EXPECT_EQ(scenes[scene][SceneField::EntryMusic], music.first) << scene;
+        EXPECT_EQ(scenes[scene][SceneField::ExitMusic], music.second) << scene;
+    }
+    const std::string battles = readFileBytes("resource/War.sta");
+    ASSERT_GE(battles.size(), 2 * sizeof(BattleRecord));
+    const auto* bandits = reinterpret_cast<const BattleRecord*>(battles.data()) + 1;
+    EXPECT_EQ((*bandits)[8], 5); // 音乐
+
+    // The mixer plays every file (headless, on SDL's silent audio driver).
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    Audio = 1;
+    ASSERT_TRUE(openMixer()) << SDL_GetError();
+    for (int n : numbers)
+        EXPECT_EQ(playMusicFile(("music/" + std::to_string(n) + ".mp3").c_str()), 0) << n;
+    closeMixer();
+    Audio = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Each tune is loud enough and never clipped; a melody whose bars are not
+// four beats, or a bass that does not match its bars, stops the build with
+// the tune's number.
+TEST(DemoData, TheTunesAreLoudUnclippedLoopsAndABadBarStopsTheBuild)
+{
+    for (const DemoTune& tune : demoTunes()) {
+        SCOPED_TRACE(tune.number);
+        const std::string samples = tuneSamples(tune);
+        const auto* values = reinterpret_cast<const int16_t*>(samples.data());
+        const size_t count = samples.size() / 2;
+        ASSERT_GT(count, size_t(10 * kMusicSampleRate));
+        double sum = 0;
+        int peak = 0;
+        for (size_t i = 0; i < count; ++i) {
+            sum += double(values[i]) * values[i];
+            peak = std::max(peak, std::abs(int(values[i])));
+        }
+        EXPECT_LT(peak, 32000);
+        EXPECT_GT(peak, 26000);
+        EXPECT_GT(std::sqrt(sum / double(count)), 2000.0);
+    }
+    DemoTune bad = demoTunes().front();
+    for (const char* melody : {"| 1 2 3 |", "| 1 2 3 4 | 5 6 7 1' 2' |", "| 1 2 3 x |", "| - 1 2 3 |"}) {
+        bad.melody = melody;
+        bad.bass = "1";
+        try {
+            tuneSamples(bad);
+            ADD_FAILURE() << melody;
+        } catch (const BuildError& e) {
+            EXPECT_NE(std::string(e.what()).find("music 0 "), std::string::npos) << e.what();
+        }
+    }
+    bad.melody = "| 1 2 3 5 | 6 - - - |";
+    bad.bass = "1";
+    EXPECT_THROW(tuneSamples(bad), BuildError);
 }
 
 // The pictures move: clouds drift and the light grows.

@@ -166,6 +166,27 @@ TEST_F(MapRunTest, TheTownShowsItsRiverAndForestBeyondItsWalls)
     EXPECT_GT(green, all / 5);
 }
 
+// With sound on (SDL's silent driver), the village, the world map and the
+// town each play their own tune from the demo's music folder.
+TEST_F(MapRunTest, TheVillageTheWorldMapAndTheTownPlayTheirMusic)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    {
+        CXMLConfig config(folder.file("config.xml"), false);
+        config.setInt("Audio", 1, "");
+        config.save();
+    }
+    const ProgramResult run = walk(folder,
+                                   {"--keys", "music:village", "hold:down:place=0", "music:world", "hold:up:y=228",
+                                    "hold:right:place=1", "music:town"},
+                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    for (const char* line : {"\nvillage: music 1 playing 1\n", "\nworld: music 16 playing 1\n",
+                             "\ntown: music 2 playing 1\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+}
+
 TEST_F(MapRunTest, AStepThatNeverEndsIsReportedStuck)
 {
     TempDir folder;

@@ -2,6 +2,7 @@
 
 #include "demo_cutscenes.h"
 #include "demo_movie.h"
+#include "demo_music.h"
 #include "demo_newgame.h"
 #include "demo_pictures.h"
 #include "demo_widgets.h"
@@ -664,6 +665,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
 
     // The video the scripts play ("播放视频"), from files on disk only.
     out.file("movie/yunqi.mkv", encodeDemoMovie(out.path("movie")));
+    // The music the title, the world map, the scenes and the battles play.
+    for (const std::string& path : writeDemoMusic(out.root()))
+        out.count(size_t(fs::file_size(out.path(path))));
 
     // Fonts.
     shipChineseFont(out);

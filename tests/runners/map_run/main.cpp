@@ -34,6 +34,8 @@
 //                       the card browser, else "LABEL: focus K"
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
+//   music:LABEL         prints "LABEL: music N playing P": the number of the
+//                       music last started and whether the mixer plays it
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
@@ -71,6 +73,7 @@
 #include "files/file_services.h"
 #include "game/startup.h"
 #include "graphics/graph_interface.h"
+#include "platform/audio.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
 #include "script/script_runner.h"
@@ -90,6 +93,7 @@
 #include "world/maps/map_state.h"
 
 #include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
 
 #include <cctype>
 #include <csignal>
@@ -477,6 +481,10 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printScreen(step.argument);
         } else if (step.kind == "lead") {
             printLead(step.argument);
+        } else if (step.kind == "music") {
+            std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
+                        mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
+            std::fflush(stdout);
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else {
