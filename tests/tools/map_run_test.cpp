@@ -18,6 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +39,75 @@ const std::string kRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_
 // The walk: out of 青禾村 by its south exit, up the road and east into 澜州城.
 const std::vector<std::string> kWalk = {"print:village", "hold:down:place=0", "print:world", "hold:up:y=228",
                                         "hold:right:place=1", "print:town"};
+
+// An X server of the test's own: Xvfb picks a free display itself and writes
+// its number once it takes clients.  A test that captures the whole screen
+// uses one, so that no window of another test shows in the picture.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(ready[1], 3); // the copy is left open for the server
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // A bound against a server that never comes, not a measure of speed.
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&wait, 1, 60000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (!number.empty() && c == '\n')
+            display_ = ":" + number;
+    }
+    ~PrivateXServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // ":N", or "" when the server did not start.
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// How far apart a picture of the logical screen and a capture of it shown
+// scaled by `scale` from the capture's top left corner are: the mean channel
+// difference at every fourth pixel, the lead in the middle left out (his idle
+// steps change him).
+double meanDifference(const Shot& screen, const Shot& capture, double scale)
+{
+    long total = 0, count = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 0; x < 640; x += 4) {
+            if (x >= 260 && x < 380 && y >= 160 && y < 300)
+                continue;
+            const int cx = int(x * scale + scale / 2), cy = int(y * scale + scale / 2);
+            if (cx >= capture.width || cy >= capture.height)
+                return 255;
+            total += colourDistance(screen.at(x, y), capture.at(cx, cy));
+            ++count;
+        }
+    return double(total) / double(3 * count);
+}
 
 class MapRunTest : public ::testing::Test {
 protected:
@@ -280,6 +354,54 @@ TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTow
             EXPECT_GT(distinctColours(path), 20u) << path << "\n" << run.output;
         }
     }
+}
+
+// The OpenGL window resized by the player, as a window manager does it: the
+// whole picture is drawn at the new size, clicks land on the cells where the
+// player sees them (also beyond the window's first size), and resizing back
+// brings back the first picture and the clicks with it.
+TEST_F(MapRunTest, TheOpenGLWindowDrawsAndClicksAtTheSizeThePlayerGivesIt)
+{
+    if (requireDisplay().empty())
+        return;
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TempDir folder;
+    const std::string shots = folder.file("shots");
+    // On the world map at 青禾村's entrance (238, 233): (246, 229) is at (536,
+    // 276) of the logical screen, (804, 414) of a 960 x 720 window; (243,
+    // 229), seen from there, at (266, 213).
+    const std::vector<std::string> keys = {
+        "--shots", shots, "--xwd", "--keys", "hold:down:place=0", "wait:3000", "shot:small", "resize:960x720",
+        "wait:window=960x720", "wait:500", "shot:big", "resize:640x480", "wait:window=640x480", "wait:500",
+        "shot:back", "resize:960x720", "wait:window=960x720", "click:804:414", "wait:x=246", "print:far",
+        "resize:640x480", "wait:window=640x480", "click:266:213", "wait:x=243", "print:near"};
+    // A loaded X server now and then refuses a connection: that alone is tried again.
+    ProgramResult run;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        std::filesystem::remove_all(folder.path());
+        copyDemo(folder, 1);
+        std::filesystem::create_directories(shots);
+        run = walk(folder, keys, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
+        if (run.output.find("Couldn't open X11 display") == std::string::npos)
+            break;
+    }
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
+    const Checkpoint far = checkpoint(run.output, "far");
+    EXPECT_EQ(far.worldX, 246);
+    EXPECT_EQ(far.worldY, 229);
+    const Checkpoint near = checkpoint(run.output, "near");
+    EXPECT_EQ(near.worldX, 243);
+    EXPECT_EQ(near.worldY, 229);
+
+    // The window lies at the screen's top left corner.
+    const Shot small = loadShot(shots + "/small.png");
+    const Shot big = loadShot(shots + "/big.png");
+    const Shot back = loadShot(shots + "/back.png");
+    ASSERT_FALSE(small.empty() || big.empty() || back.empty());
+    EXPECT_LT(meanDifference(small, big, 1.5), 12.0) << "the enlarged window shows another picture";
+    EXPECT_LT(meanDifference(small, back, 1.0), 4.0) << "the window resized back shows another picture";
 }
 
 // The program's whole way from the title (the runner's --title mode): its
