@@ -10,6 +10,8 @@
 
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char compressedFileMagic[18] = "Brevalund\xD1\xB9\xCB\xF5\xCE\xC4\xB5\xB5";
 
@@ -56,6 +58,17 @@ size_t compressionRoom(size_t size)
 void logDamaged(const char* path, const char* fault)
 {
     writeLog("文件 %s 已损坏：%s。\n", path, fault);
+}
+
+// An existing file that may not be written is not replaced: this process
+// has no write permission, or nobody has (a file its owner made read-only to
+// keep it, which stays kept whoever runs the game).
+bool isWriteProtected(const char* path)
+{
+    struct stat info;
+    if (stat(path, &info) != 0)
+        return false;
+    return access(path, W_OK) != 0 || (info.st_mode & 0222) == 0;
 }
 
 } // namespace
@@ -344,7 +357,7 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     if (scramble)
         scrambleBuffer(image.data() + 2, image.size() - 2);
 
-    if (!writeFileAtomically(path, image.data(), image.size())) {
+    if (isWriteProtected(path) || !writeFileAtomically(path, image.data(), image.size())) {
         writeLog("文件 %s: 不能创建存档文件，该文件可能被占用。\n", path);
         showMessageBox("不能创建存档文件，该文件可能被占用。", "Error");
         return -1;

@@ -89,7 +89,9 @@ public:
     void clear();
 
     // Writes the archive through a temporary file in the target folder.
-    // Returns the file length, or -1 (logged) leaving any old file untouched.
+    // Returns the file length, or -1 (logged) leaving any old file untouched;
+    // a file that cannot be written (a read-only one too) is also told in the
+    // message box "不能创建存档文件，该文件可能被占用。".
     int32_t saveArchive(const char* path, bool compress, bool scramble) const;
     // Replaces the content with the archive in the file.  Returns the sum of
     // the entry sizes, or -1 (logged): the content is unchanged when the file

@@ -132,6 +132,9 @@ void initGame()
     writeLog("Game started at %s\n", asctime(&startTime));
     writeLog("Platform init complete.\n");
 
+    // What saves interrupted in an earlier run left behind.
+    removeStaleSaveTemporaries();
+
     // 11: the script archive.
     openScriptArchive();
 
@@ -148,8 +151,8 @@ void initGame()
 
     // 15, 16: window size and the screen surface.
     if (!OpenGL) {
-        WindowWidth = 640;
-        WindowHeight = 480;
+        WindowWidth = kLogicalScreenWidth;
+        WindowHeight = kLogicalScreenHeight;
     }
     ScreenSurface = createScreenSurface(WindowWidth, WindowHeight, uint8_t(FullScreen));
 

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/product.h"
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const ZYR_COLOR kWhite(255, 255, 255, 255);
 const ZYR_COLOR kNoColour;
 const char* const kNotRemindKey = "NotRemindVersion";
 const char* const kUpToDate = "##    目前已经是最新版本";
@@ -152,7 +152,7 @@ void CObjUpdateDlg::run()
 
     pageButton.reset(new CObjButton(this, "打开补丁发布网页"));
     pageButton->set_position(x_ + w - 187, y_ + h - 30);
-    pageButton->setBorderColors(kNoColour, kWhite, kWhite);
+    pageButton->setBorderColors(kNoColour, colorWhite, colorWhite);
 
     set_visible(true);
     set_enabled(true);
@@ -169,18 +169,17 @@ void CObjUpdateDlg::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
         const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     }
     ZYR_Object::draw();
 }
 
 int32_t CObjUpdateDlg::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
+    const uint32_t id = getId();
     if (type == MSG_NOTICE) {
         if (code == NOTICE_CLICKED && pageButton && data == pageButton.get()) {
             if (isWebAddress(patch.releasePage))
@@ -200,8 +199,8 @@ int32_t CObjUpdateDlg::handle_message(int32_t type, int32_t code, void* data)
         return 1;
     }
     if (remindBox)
-        if (const int32_t result = remindBox->send_message(type, code, data))
-            return result;
+        if (const int32_t answer = remindBox->send_message(type, code, data))
+            return answer;
     if (!is_object_alive(id) || !textView)
         return 0;
     return textView->send_message(type, code, data);

@@ -1,6 +1,7 @@
 #include "ui/obj_animation.h"
 
 #include "base/replay_flags.h"
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int32_t kFadeInterval = 100;
 constexpr int32_t kTextInterval = 100;
 constexpr int32_t kLastRedrawnTextFrame = 7;
-const ZYR_COLOR kTextWhite(255, 255, 255, 255);
 
 // start + (end - start) * f / n with f = min(frame, frames - 1), n = frames - 1;
 // the start value when n is 0 or less.
@@ -292,11 +292,9 @@ void CObjAnimation::startAndWait()
 
 int32_t CObjAnimation::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
     if (type != MSG_TIMER || code != TIMER_TICK || !timer || data != timer.get())
         return 0;
     if (animationPause)
@@ -407,15 +405,15 @@ void CObjAnimation::drawText(CGraphInterface* screen)
     if (currentFrame == 0) {
         screen->setChineseFont(nullptr, 10);
         screen->setEnglishFont(nullptr, 11);
-        screen->drawTextInRect(&box, text.c_str(), &kTextWhite, true);
+        screen->drawTextInRect(&box, text.c_str(), &colorWhite, true);
         screen->setDefaultFonts();
         return;
     }
     if (currentFrame == 2) {
         screen->setChineseFont(nullptr, 30);
         screen->setEnglishFont(nullptr, 33);
-        screen->drawTextInRect(&box, text.c_str(), &kTextWhite, true);
+        screen->drawTextInRect(&box, text.c_str(), &colorWhite, true);
         screen->setDefaultFonts();
     }
-    screen->drawShadowTextInRect(&box, text.c_str(), &kTextWhite);
+    screen->drawShadowTextInRect(&box, text.c_str(), &colorWhite);
 }

@@ -1,5 +1,6 @@
 #include "ui/obj_check_box.h"
 
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
@@ -97,10 +98,8 @@ void CObjCheckBox::toggle()
 void CObjCheckBox::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
-        if (hover) {
-            const ZYR_COLOR border(255, 255, 255, 255), fill(1, 1, 1, 95);
-            screen->drawRoundBox(x_, y_, int(width_), int(height_), &border, &fill);
-        }
+        if (hover)
+            screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
         if (CGraphInterface* picture = value ? onPicture : offPicture)
             picture->blitTo(screen, x_, y_ + 2);
         if (!caption.empty())
@@ -113,11 +112,10 @@ void CObjCheckBox::draw()
 
 int32_t CObjCheckBox::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
+    const uint32_t id = getId();
     if (const int32_t key = pressedKey(type, code, data); key >= 0) {
         if (hotKey != 0 && key == hotKey)
             toggle();

@@ -1,5 +1,6 @@
 #include "ui/obj_font_adjust.h"
 
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "ui/key_symbols.h"
@@ -12,7 +13,6 @@
 namespace {
 
 const char* const kSampleText = "拖动右侧滚动#条使本段文字#处于文字框的#中央";
-const ZYR_COLOR kWhite(255, 255, 255, 255);
 constexpr int32_t kBarHeight = 140;
 constexpr int32_t kBarPage = 6;
 
@@ -41,7 +41,7 @@ void CObjFontAdjust::run()
 {
     sampleBox.reset(new CObjMsgBox(this));
     const ZYR_RECT samplePlace{x_ + 5, y_ + 5, 0, 0};
-    sampleBox->showText(kSampleText, &kWhite, &samplePlace);
+    sampleBox->showText(kSampleText, &colorWhite, &samplePlace);
 
     const int32_t barX = x_ + 10 + int32_t(sampleBox->getWidth());
     offsetBar.reset(new CObjScrollBar(this, barX, y_ + 5, 20, kBarHeight));
@@ -65,18 +65,16 @@ void CObjFontAdjust::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
         const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     }
     ZYR_Object::draw();
 }
 
 int32_t CObjFontAdjust::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
     if (type == MSG_NOTICE && offsetBar && data == offsetBar.get() && code >= NOTICE_SCROLL_DRAG &&
         code <= NOTICE_SCROLL_CANCEL) {
         const int32_t offset = offsetBar->getMaximum() - offsetBar->getPosition();

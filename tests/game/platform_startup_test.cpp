@@ -84,3 +84,30 @@ TEST(PlatformStartup, ANameFromADamagedPackListIsShownWholeInTheErrorBox)
     GameRun run = runGame(dir);
     EXPECT_NE(run.output.find("Message:\nOpen pak/\\xFF\\xFEmissing.pak error!\n"), std::string::npos) << run.output;
 }
+
+// A save the game was killed in leaves its temporary file beside the slot;
+// the next start removes such files of the save folder, and nothing else.
+TEST(PlatformStartup, TheTemporaryFilesOfInterruptedSavesAreRemoved)
+{
+    TempDir dir;
+    writeDataFolder(dir, 0, 0);
+    const char* stale[] = {"save/mirel_save1.zx.tmp-Ab3dEf", "save/profile.tmp-123456", "save/save1.png.tmp-zzzzzz"};
+    const char* kept[] = {"save/mirel_save1.zx", "save/notes.tmp-1", "save/profile.tmp-ABCDEFG",
+                          "save/profile.tmp-AB_DEF", "mirel_save2.zx.tmp-Ab3dEf"};
+    for (const char* name : stale)
+        dir.write(name, std::string(4096, 'x'));
+    for (const char* name : kept)
+        dir.write(name, "kept");
+    dir.makeDir("save/folder.tmp-abcdef");
+    GameRun run = runGame(dir);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    for (const char* name : stale) {
+        EXPECT_FALSE(dir.exists(name)) << name;
+        EXPECT_NE(run.output.find(std::string("The temporary file ") + name + " of an interrupted save is removed.\n"),
+                  std::string::npos)
+            << run.output;
+    }
+    for (const char* name : kept)
+        EXPECT_EQ(dir.read(name), "kept") << name;
+    EXPECT_TRUE(dir.exists("save/folder.tmp-abcdef"));
+}

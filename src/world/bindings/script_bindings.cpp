@@ -2,6 +2,7 @@
 
 #include "files/settings.h"
 #include "script/script_runner.h"
+#include "script/velt_parser.h"
 #include "script/velt_builtins.h"
 #include "world/records/game_data.h"
 #include "world/records/script_constants.h"
@@ -58,6 +59,30 @@ CVELTVariable& bindAccessor(const char* name, VELTAccessor accessor)
     return variable;
 }
 
+// The lead's cell on the world map or in the scene: state word
+// `accessorArgument`.  A cell outside its map would be saved and refused by
+// every load: such a value is error 4104 and the word keeps its value.
+void leadCellAccessor(CVELTVariable& variable, const CVELTVariable* valueIn, CVELTVariable* valueOut)
+{
+    int16_t& word = gameData.GameStateWords[variable.accessorArgument];
+    if (valueOut) {
+        valueOut->number = word;
+        return;
+    }
+    const bool onWorldMap =
+        variable.accessorArgument == StateWord::worldX || variable.accessorArgument == StateWord::worldY;
+    const int size = onWorldMap ? kWorldMapSize : kSceneMapSize;
+    const double value = roundHalfAway(valueIn->number);
+    if (!(value >= 0 && value < size))
+        throwScriptError(4104, "变量 %s 的值 %.0f 超出范围 0 到 %d。", variable.name.c_str(), value, size - 1);
+    word = int16_t(value);
+}
+
+void bindLeadCell(const char* name, int word)
+{
+    bindAccessor(name, leadCellAccessor).accessorArgument = word;
+}
+
 } // namespace
 
 CVELTVariable& bindSystemNumber(const char* name, int width, bool readOnly, void* address)
@@ -94,7 +119,7 @@ CVELTVariable& bindSystemStruct(const char* name, const VELTVarTable& members, b
 void bindSystemVariables()
 {
     GameData& g = gameData;
-    int16_t* header = g.SaveHeader;
+    int16_t* header = g.GameStateWords;
     bindSystemNumber("S游戏模式", 4, false, &g.battleMode);
     bindSystemNumber("S周目数", 4, true, &g.playthrough);
     bindSystemNumber("S游戏难度", 4, true, &g.difficulty);
@@ -102,16 +127,16 @@ void bindSystemVariables()
     bindAccessor("S战斗速度", battleSpeedAccessor);
     bindSystemNumber("S最大武常值", 4, true, &g.knowledgeCap);
     bindSystemNumber("S最大队友数", 4, true, &g.teamCapacity);
-    bindSystemNumber("S最大武功数", 4, true, &g.artSlotCount);
+    bindSystemNumber("S最大武功数", 4, true, &g.maxArtsPerRole);
     bindSystemNumber("S最高八围上限", 2, false, &g.attributeCap);
     bindSystemNumber("S上一战结果", 4, true, &lastBattleResult);
     bindSystemNumber("S上一战回合数", 4, true, &lastBattleRounds);
     bindSystemNumber("S游戏状态", 2, true, &header[StateWord::currentPlace]);
-    bindSystemNumber("S大地图x坐标", 2, false, &header[StateWord::worldX]);
-    bindSystemNumber("S大地图y坐标", 2, false, &header[StateWord::worldY]);
+    bindLeadCell("S大地图x坐标", StateWord::worldX);
+    bindLeadCell("S大地图y坐标", StateWord::worldY);
     bindSystemNumber("S大地图面朝方向", 2, false, &header[StateWord::worldFacing]);
-    bindSystemNumber("S场景x坐标", 2, false, &header[StateWord::sceneX]);
-    bindSystemNumber("S场景y坐标", 2, false, &header[StateWord::sceneY]);
+    bindLeadCell("S场景x坐标", StateWord::sceneX);
+    bindLeadCell("S场景y坐标", StateWord::sceneY);
     bindSystemNumber("S场景面朝方向", 2, false, &header[StateWord::sceneFacing]);
     bindSystemNumber("S新手物品数量", 4, false, &g.noviceItemCount);
     bindSystemNumber("S自制防具附内功", 2, false, &header[StateWord::craftedArmourInternalArt]);

@@ -44,6 +44,38 @@ void cutHalfCharacter(char* field, int width)
         memset(field + whole, 0, length - whole);
 }
 
+// What stands for a character without a form in the other encoding: "？" in
+// the target encoding, "?" for a single byte (so the text keeps its length).
+constexpr const char* kBig5Replacement = "\xA1\x48"; // "？" in Big5
+constexpr const char* kGbkReplacement = "？";
+
+void convertText(const char* source, char* destination, size_t capacity, TextDirection direction)
+{
+    if (direction == TextDirection::Big5ToGbk)
+        big5ToSimplifiedGbk(source, destination, capacity);
+    else
+        gbkToTraditionalBig5(source, destination, capacity);
+}
+
+// Converts a text of whole characters character by character into `out`
+// (room for `length` bytes and a NUL): a character that does not convert
+// alone to as many bytes becomes the replacement.
+void convertEachCharacter(const char* text, size_t length, TextDirection direction, char* out)
+{
+    const char* replacement = direction == TextDirection::GbkToBig5 ? kBig5Replacement : kGbkReplacement;
+    size_t at = 0;
+    while (at < length) {
+        const size_t step = static_cast<unsigned char>(text[at]) >= 0x81 ? 2 : 1;
+        char character[3] = {};
+        char converted[8];
+        memcpy(character, text + at, step);
+        convertText(character, converted, sizeof converted, direction);
+        memcpy(out + at, strlen(converted) == step ? converted : step == 2 ? replacement : "?", step);
+        at += step;
+    }
+    out[length] = 0;
+}
+
 // One text field of a table being converted.
 struct FieldRef {
     char* field;
@@ -52,7 +84,7 @@ struct FieldRef {
     uint32_t record;
     int first;
     bool isArtName;
-    bool kept = false; // did not convert: keeps its bytes
+    bool replaced = false; // characters without a form in the other encoding were replaced
 };
 
 template <class Record>
@@ -65,17 +97,17 @@ void collectFields(Record* table, uint32_t count, const RecordLayout& layout, bo
                 fields.push_back({table[n].text(spec.first), 2 * spec.width, &layout, n, spec.first, isArtName});
 }
 
-void logKept(FieldRef& ref, TextDirection direction)
+void logReplaced(FieldRef& ref, TextDirection direction)
 {
-    ref.kept = true;
-    writeLog("%s %u: the text field %d keeps its bytes; they do not convert to %s.\n", ref.layout->recordName,
-             ref.record, ref.first, direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
+    ref.replaced = true;
+    writeLog("%s %u: the text field %d holds characters without a %s form; each is replaced by \"？\".\n",
+             ref.layout->recordName, ref.record, ref.first, direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
 }
 
 void convertAlone(FieldRef& ref, TextDirection direction)
 {
     if (!convertTextField(ref.field, ref.width, direction))
-        logKept(ref, direction);
+        logReplaced(ref, direction);
 }
 
 // Converts many fields in one call of the converter, each field's text
@@ -96,10 +128,7 @@ void convertBatch(std::vector<FieldRef>& fields, size_t from, size_t to, TextDir
     }
     const size_t capacity = 2 * joined.size() + 1;
     std::unique_ptr<char[]> converted(new char[capacity]);
-    if (direction == TextDirection::Big5ToGbk)
-        big5ToSimplifiedGbk(joined.c_str(), converted.get(), capacity);
-    else
-        gbkToTraditionalBig5(joined.c_str(), converted.get(), capacity);
+    convertText(joined.c_str(), converted.get(), capacity, direction);
 
     std::vector<std::pair<const char*, size_t>> pieces;
     const char* at = converted.get();
@@ -110,12 +139,10 @@ void convertBatch(std::vector<FieldRef>& fields, size_t from, size_t to, TextDir
     const bool oneForOne = pieces.size() == to - from && *at == 0;
     for (size_t i = from; i < to; ++i) {
         FieldRef& ref = fields[i];
-        if (!oneForOne) {
+        // Both encodings use one byte for ASCII and two for a Chinese
+        // character: a text converted whole keeps its length.
+        if (!oneForOne || pieces[i - from].second != lengths[i - from]) {
             convertAlone(ref, direction);
-        } else if (pieces[i - from].second != lengths[i - from]) {
-            // Both encodings use one byte for ASCII and two for a Chinese
-            // character: a text converted whole keeps its length.
-            logKept(ref, direction);
         } else {
             memset(ref.field, 0, size_t(ref.width));
             memcpy(ref.field, pieces[i - from].first, pieces[i - from].second);
@@ -208,8 +235,8 @@ void convertRecordTableTexts(const RecordTextTables& tables, TextDirection direc
         if (converted.field == ref.field)
             continue;
         memcpy(ref.field, converted.field, size_t(ref.width));
-        if (converted.kept)
-            logKept(ref, direction);
+        if (converted.replaced)
+            logReplaced(ref, direction);
     }
 }
 
@@ -236,17 +263,20 @@ bool convertTextField(char* field, int width, TextDirection direction)
     char converted[kLongestField + 1];
     const size_t length = wholeCharactersLength(field, textLength(field, width));
     memcpy(source, field, length);
-    if (direction == TextDirection::Big5ToGbk)
-        big5ToSimplifiedGbk(source, converted, size_t(width) + 1);
-    else
-        gbkToTraditionalBig5(source, converted, size_t(width) + 1);
+    convertText(source, converted, size_t(width) + 1, direction);
 
     // Both encodings use one byte for ASCII and two for a Chinese character,
-    // so a text converted whole keeps its length.
-    if (strlen(converted) != length)
-        return false;
+    // so a text converted whole keeps its length.  One that does not holds
+    // characters without a form in the other encoding (or damaged bytes):
+    // the others still convert, one by one, and never stay as bytes the
+    // reader would take for other characters.
+    const bool whole = strlen(converted) == length;
+    if (!whole) {
+        memset(converted, 0, sizeof converted);
+        convertEachCharacter(source, length, direction, converted);
+    }
     memcpy(field, converted, size_t(width));
-    return true;
+    return whole;
 }
 
 void recordTextsToGbk()

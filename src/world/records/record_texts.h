@@ -6,9 +6,12 @@
 // name and description, every art's name.  A field is read as text up to its
 // first NUL or its end, converted, and exactly the field's width is written
 // back (zero-padded).  A last character that lacks its second byte is dropped
-// (it holds nothing and cannot convert).  A field that does not convert whole (a character with
-// no form in the other encoding, a damaged byte) keeps its bytes: an empty
-// field would be saved and the name lost.
+// (it holds nothing and cannot convert).  A field that does not convert whole
+// (a character with no form in the other encoding, a damaged byte) converts
+// character by character: each character that does not convert becomes "？"
+// ("?" for a single byte), the others convert, and the field is logged once
+// with its record.  No field keeps bytes of the encoding it leaves, which the
+// reader would take for other characters.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +21,8 @@ enum class TextDirection {
     GbkToBig5,  // simplified GBK to traditional Big5
 };
 
-// Converts one text field of `width` bytes in place.  True when converted;
-// false when the field kept its bytes.
+// Converts one text field of `width` bytes in place.  True when converted
+// whole; false when characters were replaced.
 bool convertTextField(char* field, int width, TextDirection direction);
 
 struct RoleRecord;

@@ -8,7 +8,7 @@
 #include "files/settings.h"
 #include "ui/message_services.h"
 #include "world/records/game_data.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 #include "world/saves/save_game.h"
 
 #include <cstdio>
@@ -109,6 +109,13 @@ int32_t readCycleProfile()
         return refuseDamaged(fault);
     GameData& game = gameData;
     game.unlockedPlaythroughs = body.unlockedPlaythroughs;
+    // The first playthrough is always open: the new-game pages offer the
+    // unlocked ones and would offer none.
+    if (body.unlockedPlaythroughs < 1) {
+        writeLog("The profile %s unlocks %d playthroughs; it is read as 1.\n", kCycleProfilePath,
+                 body.unlockedPlaythroughs);
+        game.unlockedPlaythroughs = 1;
+    }
     game.CycleCompanionValues = std::move(body.companionValues);
     game.CycleRoleSnapshots = std::move(body.roleSnapshots);
     game.CycleBestDifficulty = std::move(body.bestDifficulty);

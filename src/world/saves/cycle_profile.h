@@ -17,7 +17,8 @@ extern const char kCycleProfilePath[];   // "save/profile2"
 // Fills the profile members of `gameData` from the file: 0 when they now hold
 // its values or the defaults (no file, an empty one, a too old one); 1 when it
 // was refused (unrecognised, damaged, or newer and declined) and the members
-// are unchanged.
+// are unchanged.  A profile that unlocks fewer than one playthrough reads as
+// one (logged).
 int32_t readCycleProfile();
 // Writes the members as the profile (compressed when `compressSaves` is set,
 // scrambled) through a temporary file.  0; 1 when it cannot be written (logged,

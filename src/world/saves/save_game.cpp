@@ -9,6 +9,7 @@
 #include "files/file_services.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
+#include "platform/sdl_platform.h"
 #include "script/script_bridge.h"
 #include "ui/frame_render.h"
 #include "ui/message_services.h"
@@ -19,7 +20,7 @@
 #include "world/records/game_data.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/record_texts.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 #include "world/saves/save_thumbnail.h"
 
 #include <algorithm>
@@ -27,7 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <string>
 #include <sys/mman.h>
@@ -35,8 +38,6 @@
 #include <unistd.h>
 #include <vector>
 
-const char kNewGameArchivePath[] = "resource/mirel_save0.zx";
-const char kSectionIndexPath[] = "resource/Ranger.idx";
 const char kGlobalProfilePath[] = "save/profile";
 
 namespace {
@@ -50,17 +51,6 @@ constexpr const char* kSaveFailedMessage = "进度保存失败，请重试。";
 constexpr const char* kSlotPictureFormat = "mirel/pic/各种流程菜单/过场配图/存档%02d%c.png";
 constexpr const char* kAfterLoadHook = "加载存档后的处理";
 
-// "save/R1.grp" ...: the entry of that kind of a slot.
-std::string entryName(char kind, int32_t slot)
-{
-    return std::string("save/") + kind + std::to_string(slot) + ".grp";
-}
-
-std::string slotPath(int32_t slot)
-{
-    return "save/mirel_save" + std::to_string(slot) + ".zx";
-}
-
 void checkSlot(int32_t slot, int32_t lowest)
 {
     if (slot < lowest || slot > kAutoSaveSlot)
@@ -69,6 +59,17 @@ void checkSlot(int32_t slot, int32_t lowest)
 
 // ---------------------------------------------------------------------------
 // Writing.
+
+// Whether the place of the running game can be saved: the loader refuses a
+// slot whose place it would not accept (logged).
+bool placeSavable(int32_t slot)
+{
+    const std::string why = placeFault(gameData.GameStateWords, gameData.sceneCount);
+    if (why.empty())
+        return true;
+    writeLog("Game progress %d is not saved: %s.\n", slot, why.c_str());
+    return false;
+}
 
 StoryState currentStoryState()
 {
@@ -148,7 +149,7 @@ std::unique_ptr<CObjPicBox> showSlotPicture()
     if (picture->loadPicture(path) != 0)
         return nullptr;
     picture->put_obj_to_layer(8);
-    picture->set_position(0, 480 - int32_t(picture->getHeight()));
+    picture->set_position(0, kLogicalScreenHeight - int32_t(picture->getHeight()));
     return picture;
 }
 
@@ -206,17 +207,8 @@ bool checkPlace(const RecordSetImage& records, const std::string& entry, SlotFau
 {
     int16_t words[kStateWords];
     memcpy(words, records.header, sizeof words);
-    auto within = [](int value, int size) { return value >= 0 && value < size; };
-    if (!within(words[StateWord::worldX], kWorldMapSize) || !within(words[StateWord::worldY], kWorldMapSize))
-        return fail(fault, entry, "the lead's world-map cell lies outside the map");
-    if (!within(words[StateWord::sceneX], kSceneMapSize) || !within(words[StateWord::sceneY], kSceneMapSize))
-        return fail(fault, entry, "the lead's scene cell lies outside the scene");
-    if (words[StateWord::currentPlace] == Place::Scene &&
-        (!within(words[StateWord::currentScene], kSceneCapacity) ||
-         uint32_t(words[StateWord::currentScene]) >= records.scenes.size()))
-        return fail(fault, entry, "the current scene " + std::to_string(words[StateWord::currentScene]) +
-                                      " does not exist");
-    return true;
+    const std::string why = placeFault(words, uint32_t(records.scenes.size()));
+    return why.empty() || fail(fault, entry, why);
 }
 
 // The three entries every slot holds: records, scene events, scene layers.
@@ -266,7 +258,7 @@ void decodeNewGame(LoadedSlot& slot)
     if (archive.loadArchive(kNewGameArchivePath) < 0)
         throw ZYR_Exception(ERR_OPEN, "File %s open error!", kNewGameArchivePath);
     SlotFault fault;
-    if (!decodeTables(archive, "save/Ranger.grp", "save/alldef.grp", "save/allsin.grp", slot, fault))
+    if (!decodeTables(archive, kNewGameRecordEntry, kNewGameSceneEventEntry, kNewGameSceneLayerEntry, slot, fault))
         throw ZYR_Exception(ERR_OPEN, "%s: %s: %s", kNewGameArchivePath, fault.entry.c_str(), fault.fault.c_str());
 }
 
@@ -281,8 +273,8 @@ int32_t refuseSlot(int32_t slot, const SlotFault& fault, const char* message = k
 // A saved slot: 0 with everything decoded, else 1 after telling the player.
 int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
 {
-    const std::string path = slotPath(slot);
-    const std::string recordName = entryName('R', slot);
+    const std::string path = slotArchivePath(slot);
+    const std::string recordName = slotEntryName('R', slot);
     CFileCompress& archive = loaded.archive;
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
@@ -311,11 +303,11 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
                           kOldSlotMessage);
 
     SlotFault fault;
-    if (!decodeTables(archive, recordName, entryName('D', slot), entryName('S', slot), loaded,
+    if (!decodeTables(archive, recordName, slotEntryName('D', slot), slotEntryName('S', slot), loaded,
                       fault))
         return refuseSlot(slot, fault);
 
-    const std::string storyName = entryName('j', slot);
+    const std::string storyName = slotEntryName('j', slot);
     if (archive.findEntry(storyName, data, size) != 0) {
         writeLog("File %s is not found in compressed file.\n", storyName.c_str());
         return refuseSlot(slot, {storyName, "the entry is missing"});
@@ -485,6 +477,57 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
 void (*savedSlotLoadedHook)() = nullptr;
 void (*titleMenuVisibilityHook)(bool visible) = nullptr;
 
+std::string placeFault(const int16_t* words, uint32_t sceneCount)
+{
+    auto within = [](int value, int size) { return value >= 0 && value < size; };
+    if (!within(words[StateWord::worldX], kWorldMapSize) || !within(words[StateWord::worldY], kWorldMapSize))
+        return "the lead's world-map cell lies outside the map";
+    if (!within(words[StateWord::sceneX], kSceneMapSize) || !within(words[StateWord::sceneY], kSceneMapSize))
+        return "the lead's scene cell lies outside the scene";
+    const int scene = words[StateWord::currentScene];
+    if (words[StateWord::currentPlace] == Place::Scene &&
+        (!within(scene, kSceneCapacity) || uint32_t(scene) >= sceneCount))
+        return "the current scene " + std::to_string(scene) + " does not exist";
+    return std::string();
+}
+
+namespace {
+
+// "<file>.tmp-" and six letters or digits: the name the atomic file writer
+// gives the temporary file it renames over <file>.
+bool isWriterTemporaryName(const std::string& name)
+{
+    constexpr size_t kSuffix = 6;
+    const size_t mark = name.rfind(".tmp-");
+    if (mark == std::string::npos || mark == 0 || name.size() != mark + 5 + kSuffix)
+        return false;
+    return std::all_of(name.begin() + long(mark + 5), name.end(), [](char c) { return isalnum(uint8_t(c)) != 0; });
+}
+
+} // namespace
+
+void removeStaleSaveTemporaries()
+{
+    DIR* folder = opendir("save");
+    if (!folder)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string path = std::string("save/") + entry->d_name;
+        struct stat info;
+        if (isWriterTemporaryName(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            stale.push_back(path);
+    }
+    closedir(folder);
+    for (const std::string& path : stale) {
+        if (unlink(path.c_str()) == 0)
+            writeLog("The temporary file %s of an interrupted save is removed.\n", path.c_str());
+        else
+            writeLog("The temporary file %s of an interrupted save cannot be removed: %s\n", path.c_str(),
+                     strerror(errno));
+    }
+}
+
 void makeSaveFolder()
 {
     if (mkdir("save", 0711) != 0 && errno != EEXIST)
@@ -494,6 +537,8 @@ void makeSaveFolder()
 int32_t writeSaveSlot(int32_t slot)
 {
     checkSlot(slot, 1);
+    if (!placeSavable(slot))
+        return 1;
     makeSaveFolder();
     const bool compress = slot != kAutoSaveSlot && compressSaves;
 
@@ -501,19 +546,19 @@ int32_t writeSaveSlot(int32_t slot)
     {
         std::vector<uint8_t> recordSet = currentRecordSet();
         scrambleBuffer(recordSet.data(), recordSet.size());
-        archive.addEntry(entryName('R', slot), recordSet.data(), uint32_t(recordSet.size()));
+        archive.addEntry(slotEntryName('R', slot), recordSet.data(), uint32_t(recordSet.size()));
     }
-    archive.addEntry(entryName('D', slot), gameData.SceneEventTable, kSceneEventTableBytes);
+    archive.addEntry(slotEntryName('D', slot), gameData.SceneEventTable, kSceneEventTableBytes);
     {
         const auto* table = reinterpret_cast<const uint8_t*>(gameData.SceneLayerTable);
         std::vector<uint8_t> layers(table, table + kSceneLayerTableBytes);
         scrambleBuffer(layers.data(), layers.size());
-        archive.addEntry(entryName('S', slot), layers.data(), kSceneLayerTableBytes);
+        archive.addEntry(slotEntryName('S', slot), layers.data(), kSceneLayerTableBytes);
     }
     const std::vector<uint8_t> story = encodeStoryState(currentStoryState());
-    archive.addEntry(entryName('j', slot), story.data(), uint32_t(story.size()));
+    archive.addEntry(slotEntryName('j', slot), story.data(), uint32_t(story.size()));
 
-    if (archive.saveArchive(slotPath(slot).c_str(), compress, true) < 1) {
+    if (archive.saveArchive(slotArchivePath(slot).c_str(), compress, true) < 1) {
         writeLog("Error when saveing progress %d.\n", slot);
         return 1;
     }
@@ -529,6 +574,11 @@ int32_t saveGame(int32_t slot)
 {
     if (slot < 1 || slot > kAutoSaveSlot)
         return 1;
+    if (!placeSavable(slot)) {
+        // No retry: the place, not the compression, is at fault.
+        showMessageBox(kSaveFailedMessage, &colorBlack, nullptr);
+        return 0;
+    }
     makeSaveFolder();
     forceRedraw();
     // Rendered now, written once the archive is in place.

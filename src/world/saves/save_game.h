@@ -3,7 +3,7 @@
 // Slots 1 to 10 are the player's, 11 the automatic save made before the lead
 // enters a scene, 0 the new game.  A slot is "save/mirel_save<n>.zx", a
 // compressed archive of four entries (record set, scene events, scene layers,
-// story state; see world/save_format.h), with the thumbnail "save/save<n>.png";
+// story state; see files/save_format.h), with the thumbnail "save/save<n>.png";
 // "save/profile" holds what every playthrough collected; the new game is
 // "resource/mirel_save0.zx".  Every file is written through a temporary file
 // renamed into place, so a failed or interrupted save keeps the old one.
@@ -14,14 +14,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CGraphInterface;
 
 constexpr int32_t kAutoSaveSlot = 11;
-extern const char kNewGameArchivePath[];   // "resource/mirel_save0.zx"
-extern const char kSectionIndexPath[];     // "resource/Ranger.idx"
 extern const char kGlobalProfilePath[];    // "save/profile"
+
+// Why a place cannot be loaded (and so is not saved), or "" when it can: the
+// lead's world-map cell (state words 2, 3) inside the map, the scene cell
+// (4, 5) inside a scene, and in a scene (word 1) the current scene (word 10)
+// one of the `sceneCount` scenes.
+std::string placeFault(const int16_t* words, uint32_t sceneCount);
+
+// Removes the temporary files a killed or crashed save left in the folder
+// "save" (regular files named "<file>.tmp-XXXXXX"), one log line each.  Run
+// at start-up, before anything is saved.
+void removeStaleSaveTemporaries();
 
 // Creates the folder "save" (rwx for the owner, x for the others) when missing.
 void makeSaveFolder();
@@ -29,14 +39,16 @@ void makeSaveFolder();
 // Saves with the thumbnail and, except in slot 11, a slot picture at the
 // bottom left; a failed compressed save is retried once uncompressed, and
 // compression stays off for the run.  1 for a slot outside 1..11 (nothing
-// happens), else 0; the player is told when the first attempt failed.
+// happens), else 0; the player is told when the first attempt failed.  A
+// place a load would refuse is not saved (no retry) and the player is told.
 int32_t saveGame(int32_t slot);
 // The numbers of the slot pictures that may show: 0 always; 1 to 7 when the
 // roles 76, 56, 229, 332, 223, 225, 226 are among the party's members; 8 when
 // 76, 56, 229 and 332 all are, 9 when 223, 225 and 226 all are.
 std::vector<int> slotPictureCandidates();
 // Writes the slot archive and the profile: 0, or 1 when the archive cannot be
-// written (logged).  ZYR_Exception 1 for a slot outside 1..11.
+// written or the place is one a load would refuse (placeFault; logged, nothing
+// written).  ZYR_Exception 1 for a slot outside 1..11.
 int32_t writeSaveSlot(int32_t slot);
 
 // Loads slot 0 (the new game, which takes `playthrough` and `difficulty`) or a

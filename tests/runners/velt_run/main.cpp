@@ -5,15 +5,17 @@
 //
 // Scripts see a game through the bindings: with --data, the start-up files of
 // that folder (packs, settings, script archive, resource files; SCRIPT_ROOT is
-// taken inside it); with --blank-game, a minimal game of one role whose
-// fields are all 0, 20 art slots, zeroed formations and suits and empty game
-// collections.  Without either, scripts run over no game at all.
+// taken inside it) and its new game; with --blank-game, a minimal game of one
+// role whose fields are all 0, 20 art slots, zeroed formations and suits and
+// empty game collections.  Without either, scripts run over no game at all.
 #include "velt_run_core.h"
 
 #include "devtools/tools_startup.h"
+#include "files/file_services.h"
 #include "script/velt_builtins.h"
 #include "world/records/game_data.h"
 #include "world/bindings/script_bindings.h"
+#include "world/saves/save_game.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -26,9 +28,18 @@ void makeBlankGame()
     gameData.allocateRecordTables(1, 0, 0, 0, 0);
     gameData.TeamList[0] = 0;
     gameData.recomputeDerivedValues();
-    gameData.artSlotCount = 20;
+    gameData.maxArtsPerRole = 20;
     memset(gameData.FormationTable, 0, sizeof gameData.FormationTable);
     memset(gameData.SuitTable, 0, sizeof gameData.SuitTable);
+}
+
+void loadNewGame()
+{
+    try {
+        loadGame(0, 1, 1);
+    } catch (ZYR_Exception& e) {
+        writeLog("velt_run: loading the new game: %s\n", e.message());
+    }
 }
 
 int usage()
@@ -62,6 +73,10 @@ int main(int argc, char** argv)
     scriptRoot = argv[first];
     if (scriptRoot.empty() || scriptRoot.back() != '/')
         scriptRoot += '/';
+    // The folder's new game, loaded as the game loads it: before the first
+    // parser reset, whose bindings name its roles, items and arts.
+    if (withData && fileExists(kNewGameArchivePath))
+        loadNewGame();
     std::vector<std::string> arguments(argv + first + 2, argv + argc);
     velt_run::runScriptCase(argv[first + 1], arguments);
     clearParserCache();

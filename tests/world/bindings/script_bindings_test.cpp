@@ -27,21 +27,50 @@ TEST_F(SystemVariables, ReadAndWriteTheGame)
 {
     gameData.playthrough = 3;
     gameData.battleMode = 1;
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Scene;
-    gameData.SaveHeader[StateWord::worldX] = 200;
-    gameData.SaveHeader[StateWord::sceneX] = 12;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
+    gameData.GameStateWords[StateWord::worldX] = 200;
+    gameData.GameStateWords[StateWord::sceneX] = 12;
     lastBattleResult = 2;
     expectCases({
         {u8"显示 $S周目数, $S游戏模式, $S游戏状态, $S大地图x坐标, $S场景x坐标, $S上一战结果, $S最大武功数\n",
          u8"3 1 1 200 12 2 20 结果: 数值 0\n"},
-        {u8"$S游戏模式 <-- 2\n$S大地图y坐标 <-- -7\n$S自制防具附内功 <-- 61\n", u8"结果: 数值 0\n"},
+        {u8"$S游戏模式 <-- 2\n$S大地图y坐标 <-- 7\n$S自制防具附内功 <-- 61\n", u8"结果: 数值 0\n"},
         {u8"$S周目数 <-- 3\n", u8"语法错误(#4111)：脚本 case.velt 行1 列14：变量 S周目数 只读，不可修改。\n"
                                u8"exception: 4096 语法错误(#4111)：脚本 case.velt 行1 列14。\n"},
     });
     EXPECT_EQ(gameData.battleMode, 2);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::worldY], -7);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::craftedArmourInternalArt], 61);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::worldY], 7);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::craftedArmourInternalArt], 61);
     lastBattleResult = 0;
+}
+
+// A cell outside its map would be saved and refused by every load: it is
+// error 4104 and the place stays.
+TEST_F(SystemVariables, TheLeadsCellsStayInsideTheirMaps)
+{
+    gameData.GameStateWords[StateWord::worldX] = 200;
+    gameData.GameStateWords[StateWord::worldY] = 201;
+    gameData.GameStateWords[StateWord::sceneX] = 12;
+    gameData.GameStateWords[StateWord::sceneY] = 13;
+    expectCases({
+        {u8"$S大地图x坐标 <-- 480\n",
+         u8"exception: 4104 错误(#4104)：变量 S大地图x坐标 的值 480 超出范围 0 到 479。\n"},
+        {u8"$S大地图y坐标 <-- -7\n",
+         u8"exception: 4104 错误(#4104)：变量 S大地图y坐标 的值 -7 超出范围 0 到 479。\n"},
+        {u8"$S场景x坐标 <-- 64\n",
+         u8"exception: 4104 错误(#4104)：变量 S场景x坐标 的值 64 超出范围 0 到 63。\n"},
+        {u8"$S场景y坐标 <-- 65549\n",
+         u8"exception: 4104 错误(#4104)：变量 S场景y坐标 的值 65549 超出范围 0 到 63。\n"},
+    });
+    EXPECT_EQ(gameData.GameStateWords[StateWord::worldX], 200);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::worldY], 201);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneX], 12);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneY], 13);
+    expectCases({
+        {u8"$S大地图x坐标 <-- 479\n$S大地图y坐标 <-- 0\n$S场景x坐标 <-- 63\n$S场景y坐标 <-- $S场景x坐标 - 63\n"
+         u8"显示 $S大地图x坐标, $S大地图y坐标, $S场景x坐标, $S场景y坐标\n",
+         u8"479 0 63 0 结果: 数值 0\n"},
+    });
 }
 
 TEST_F(SystemVariables, AWidthTwoValueWarnsOfOverflow)

@@ -90,7 +90,7 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
          [] { EXPECT_EQ(x(11), 8); }},
         {"emulated write of the scene x", [] { redrawNeeded = false; }, ext(25, 0, 0, 0x295a, 29, 17, 0),
          [] {
-             EXPECT_EQ(gameData.SaveHeader[StateWord::sceneX], 17);
+             EXPECT_EQ(gameData.GameStateWords[StateWord::sceneX], 17);
              EXPECT_TRUE(redrawNeeded);
          }},
         {"emulated write of a palette word", [] {}, ext(25, 0, 0, 0x1c83, 5, 0x0102, 10),
@@ -105,9 +105,9 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
         {"emulated read of the constant", [] {}, ext(26, 0, 0, 0xb53a, 5, 12, 0), [] { EXPECT_EQ(x(12), 1); }},
         {"emulated read elsewhere leaves the variable", [] { x(12) = 4; }, ext(26, 0, 0, 1, 0, 12, 0),
          [] { EXPECT_EQ(x(12), 4); }},
-        {"a role's name with a blank", [] { setName(role(2).text(RoleField::Name), 10, "贺伯"); }, ext(27, 0, 0, 2, 40),
+        {"a role's name with a blank", [] { setRoleName(2, "贺伯"); }, ext(27, 0, 0, 2, 40),
          [] { EXPECT_EQ(stringAt(40), "贺伯 "); }},
-        {"a scene's name", [] { setName(gameData.SceneTable[5].text(SceneField::Name), 10, "青禾村"); },
+        {"a scene's name", [] { setSceneName(5, "青禾村"); },
          ext(27, 0, 2, 5, 40), [] { EXPECT_EQ(stringAt(40), "青禾村 "); }},
         {"another kind: only the blank", [] {}, ext(27, 0, 7, 5, 40), [] { EXPECT_EQ(stringAt(40), " "); }},
         {"word 28005", [] { x(28005) = 31; }, ext(28, 3), [] { EXPECT_EQ(x(3), 31); }},
@@ -207,6 +207,63 @@ TEST_F(EventTest, ASceneExitStoresThePlaceAndRequestsTheScene)
     EXPECT_EQ(x(28928), 12);
 }
 
+// A place outside its map or a scene outside the table would be saved and
+// then refused by every load: the rows store nothing and go nowhere.
+TEST_F(EventTest, APlaceOutsideItsMapIsNeitherStoredNorEntered)
+{
+    static int requests = 0;
+    struct Case {
+        const char* name;
+        Words instruction;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a scene beyond the capacity", ext(43, 0, 999, 5000, 30, 31, 0), "scene 5000"},
+        {"a scene the table lacks", ext(43, 0, 999, 12, 30, 31, 0), "scene 12"},
+        {"a negative scene", ext(43, 0, 999, -1, 30, 31, 0), "scene -1"},
+        {"a scene cell beyond the scene", ext(43, 0, 999, 3, 64, 31, 0), "cell x * 64 + y 4127"},
+        {"a world cell beyond the map", ext(42, 0, 5000, 5000), "world-map cell x * 480 + y 2405000"},
+        {"a world x of 480", ext(42, 0, 480, 0), "world-map cell x * 480 + y 230400"},
+        {"a negative world y", ext(42, 0, 3, -1), "world-map cell x * 480 + y 1439"},
+        {"the emulated scene x beyond the scene", ext(25, 0, 0, 0x295a, 29, 64, 0), "scene cell 64"},
+        {"the emulated scene y below 0", ext(25, 0, 0, 0x295a, 29, -1, 2), "scene cell -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGame();
+        gameData.allocateRecordTables(kRoles, kItemNumbers, 10, 1000, 5);
+        eventCallouts.enterScene = [](int) { ++requests; };
+        eventCallouts.enterBigMap = [] { ++requests; };
+        requests = 0;
+        redrawNeeded = false;
+        for (int w = 0; w < kStateWords; ++w)
+            header()[w] = int16_t(w + 1);
+        const std::vector<int16_t> before(header(), header() + kStateWords);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(call(c.instruction), 0);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::vector<int16_t>(header(), header() + kStateWords), before);
+        EXPECT_EQ(requests, 0);
+        EXPECT_FALSE(redrawNeeded);
+        EXPECT_NE(log.find(std::string(c.logged) + " is outside its table; the instruction does nothing."),
+                  std::string::npos)
+            << log;
+    }
+    // The edges of the maps are places.
+    resetGame();
+    eventCallouts.enterBigMap = [] { ++requests; };
+    eventCallouts.enterScene = [](int) { ++requests; };
+    requests = 0;
+    call(ext(42, 0, 479, 0));
+    EXPECT_EQ(header()[StateWord::worldX], 479);
+    call(ext(43, 0, 999, 199, 63, 0, 0));
+    EXPECT_EQ(header()[StateWord::currentScene], 199);
+    EXPECT_EQ(header()[StateWord::sceneX], 63);
+    call(ext(25, 0, 0, 0x295a, 29, 63, 2));
+    EXPECT_EQ(header()[StateWord::sceneY], 63);
+    EXPECT_EQ(requests, 2);
+}
+
 std::vector<std::pair<std::string, std::string>> asked;
 std::vector<std::optional<std::string>> answers;
 
@@ -221,7 +278,7 @@ TEST_F(EventTest, NamingTheLeadKeepsTwoSurnameCharactersAndCutsOnCharacters)
         answers.erase(answers.begin());
         return answer;
     });
-    setName(role(0).text(RoleField::Name), 10, "叶归舟");
+    setRoleName(0, "叶归舟");
     header()[StateWord::surnameLength] = 1;
     call(ext(50, 0, 0, 0));
     setInputTextHook(nullptr);
@@ -237,7 +294,7 @@ TEST_F(EventTest, NamingTheLeadKeepsTwoSurnameCharactersAndCutsOnCharacters)
 
 TEST_F(EventTest, NamingAnItemKeepsTheOfferedNameOnACancelledDialog)
 {
-    setName(item(431).text(ItemField::Name), 20, "新剑");
+    setItemName(431, "新剑");
     setInputTextHook([](const std::string&, const std::string&) { return std::optional<std::string>(); });
     call(ext(50, 0, 1, 431));
     setInputTextHook(nullptr);

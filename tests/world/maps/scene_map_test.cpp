@@ -3,6 +3,7 @@
 // tile changes, repaint rectangles, exit markers).
 #include "world/event_fixture.h"
 
+#include "support/idx_grp_fill.h"
 #include "support/picture_bytes.h"
 
 #include "base/game_palette.h"
@@ -11,6 +12,7 @@
 #include "graphics/picture_id.h"
 #include "ui/obj_timer.h"
 #include "world/maps/lead_role.h"
+#include "world/maps/map_state.h"
 #include "world/maps/scene_map.h"
 
 #include <cstring>
@@ -49,10 +51,6 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        mouseDownTime = 0;
-        padShown = 0;
-        walkStepInterval = 40;
-        sceneFigureBase = 2500;
         for (int i = 0; i < 3; ++i) {
             GamePalette[kGroundColour][i] = i == 1 ? 40 : 0;
             GamePalette[kBuildingColour][i] = i == 0 ? 40 : 0;
@@ -89,7 +87,6 @@ protected:
         delete currentSceneMap;
         currentSceneMap = nullptr;
         pictureTables = PictureTables{};
-        walkStepInterval = 40;
         EventTest::TearDown();
     }
 
@@ -325,6 +322,40 @@ TEST_F(SceneMapTest, TheJumpPointLeadsToTheLinkedScene)
     EXPECT_EQ(header()[StateWord::currentScene], kScene);
     scene()[SceneField::LinkedScene] = -1;
     EXPECT_FALSE(map.leaveThroughExit(12, 13));
+}
+
+// A linked scene without a landing cell would drop the lead outside its
+// walkable ground: the jump is refused and the lead stays on the jump point.
+TEST_F(SceneMapTest, AJumpToASceneWithoutALandingCellIsRefused)
+{
+    scene()[SceneField::LinkedScene] = kLinked;
+    scene()[SceneField::Jump1X] = 12;
+    scene()[SceneField::Jump1Y] = 13;
+    struct Case {
+        const char* what;
+        int16_t entrance1X; // not 0: the scene lies on the world map and lands on the start cell
+        int16_t x, y;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no start cell", 5, -1, -1, "Scene 5: linked scene 6 has no landing cell (-1, -1); the lead stays.\n"},
+        {"a start x beyond the scene", 5, 64, 20, "Scene 5: linked scene 6 has no landing cell (64, 20); the lead stays.\n"},
+        {"no second jump point", 0, -1, -1, "Scene 5: linked scene 6 has no landing cell (-1, -1); the lead stays.\n"},
+        {"a jump y beyond the scene", 0, 30, 64, "Scene 5: linked scene 6 has no landing cell (30, 64); the lead stays.\n"},
+    };
+    CObjSceneMap& map = makeActive();
+    placeLead(12, 13);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene()[SceneField::Entrance1X] = c.entrance1X;
+        scene(kLinked)[SceneField::StartX] = scene(kLinked)[SceneField::Jump2X] = c.x;
+        scene(kLinked)[SceneField::StartY] = scene(kLinked)[SceneField::Jump2Y] = c.y;
+        const std::vector<int16_t> before(header(), header() + kStateWords);
+        const std::string log = logged([&] { EXPECT_FALSE(map.leaveThroughExit(12, 13)); });
+        EXPECT_EQ(log, c.logged);
+        EXPECT_EQ(std::vector<int16_t>(header(), header() + kStateWords), before);
+        EXPECT_EQ(currentSceneMap, &map);
+    }
 }
 
 TEST_F(SceneMapTest, AnArrivalEventStopsAWalkOnItsCell)

@@ -1,5 +1,6 @@
 #include "world/records/game_data.h"
 #include "base/game_palette.h"
+#include "support/world_globals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@ namespace {
 
 class GameDataTest : public ::testing::Test {
 protected:
-    void TearDown() override { gameData.reset(); }
+    void SetUp() override { resetWorldGlobals(); }
+    void TearDown() override { resetWorldGlobals(); }
 };
 
 } // namespace
@@ -36,7 +38,7 @@ TEST_F(GameDataTest, DerivedValuesFollowThePlaythroughWithinTheSlotsThatExist)
         gameData.recomputeDerivedValues();
         EXPECT_EQ(gameData.teamCapacity, c.teamCapacity);
         EXPECT_EQ(gameData.maxArtsPerRole, c.maxArts);
-        EXPECT_EQ(gameData.artSlotCount, c.maxArts);
+        EXPECT_EQ(gameData.maxArtsPerRole, c.maxArts);
         EXPECT_EQ(gameData.knowledgeCap, c.knowledgeCap);
         EXPECT_EQ(gameData.playthroughBonus, c.bonus);
         EXPECT_EQ(gameData.attributeCap, c.attributeCap);

@@ -2,6 +2,7 @@
 
 #include "base/text_encoding.h"
 #include "support/text.h"
+#include "support/world_globals.h"
 #include "world/records/game_data.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(openChineseConverters());
+        resetWorldGlobals();
         gameData.allocateRecordTables(2, 1, 1, 2, 1);
     }
-    void TearDown() override { gameData.reset(); }
+    void TearDown() override { resetWorldGlobals(); }
 };
 
 } // namespace
@@ -113,26 +115,44 @@ TEST_F(RecordTexts, SaveTextsGoToTraditionalBig5AndBack)
     EXPECT_EQ(gameData.RoleTable[1][RoleField::Title], 0x1234);
 }
 
-TEST_F(RecordTexts, AFieldThatDoesNotConvertKeepsItsBytes)
+// A character without a form in the other encoding becomes "？" (a single
+// byte "?"): the field never keeps bytes the reader would take for other
+// characters, and the rest of it converts.
+TEST_F(RecordTexts, OnlyTheCharactersWithoutAFormAreReplaced)
 {
-    // 堃 has no Big5 form; a damaged Big5 byte pair does not decode.
+    // 堃 and ① have no Big5 form.
     char* name = gameData.RoleTable[0].text(RoleField::Name);
-    const std::string gbk = gbkOf(u8"王堃");
-    put(name, 10, gbk);
+    put(name, 10, gbkOf(u8"王堃①"));
     char* other = gameData.RoleTable[1].text(RoleField::Name);
     put(other, 10, gbkOf(u8"李四"));
 
     ::testing::internal::CaptureStdout();
     recordTextsToBig5();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "RoleRecord 0: the text field 4 keeps its bytes; they do not convert to Big5.\n");
-    EXPECT_EQ(fieldBytes(name, 10), padded(gbk, 10));
+              utf8(u8"RoleRecord 0: the text field 4 holds characters without a Big5 form; each is replaced by "
+                   u8"\"？\".\n"));
+    EXPECT_EQ(fieldBytes(name, 10), padded(big5Of(u8"王？？"), 10));
     EXPECT_EQ(fieldBytes(other, 10), padded(big5Of(u8"李四"), 10));
 
-    const std::string damaged = "\xA4\x40\xFF\xFF";
-    put(name, 10, damaged);
-    EXPECT_FALSE(convertTextField(name, 10, TextDirection::Big5ToGbk));
-    EXPECT_EQ(fieldBytes(name, 10), padded(damaged, 10));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextDirection direction;
+        std::string converted;
+    };
+    const Case cases[] = {
+        {"a damaged Big5 pair", "\xA4\x40\xFF\xFF", TextDirection::Big5ToGbk, gbkOf(u8"一？")},
+        {"a lone byte that is no GBK character", "A\x80" + gbkOf(u8"剑"), TextDirection::GbkToBig5,
+         "A?" + big5Of(u8"劍")},
+        {"a field of such characters only", gbkOf(u8"①②③④⑤"), TextDirection::GbkToBig5,
+         big5Of(u8"？？？？？")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(name, 10, c.bytes);
+        EXPECT_FALSE(convertTextField(name, 10, c.direction));
+        EXPECT_EQ(fieldBytes(name, 10), padded(c.converted, 10));
+    }
 }
 
 TEST_F(RecordTexts, AnArtNameEndingInHalfACharacterLosesTheHalf)
@@ -152,7 +172,7 @@ TEST_F(RecordTexts, AnArtNameEndingInHalfACharacterLosesTheHalf)
 
 TEST_F(RecordTexts, EqualFieldsComeOutAlikeAndEachFaultIsNamed)
 {
-    // Both roles share a name that does not convert and a title that does;
+    // Both roles share a name that does not convert whole and a title that does;
     // the art name equals the role name's bytes but drops a half character.
     gameData.allocateRecordTables(3, 1, 1, 1, 1);
     const std::string unconvertible = gbkOf(u8"王堃");
@@ -168,11 +188,13 @@ TEST_F(RecordTexts, EqualFieldsComeOutAlikeAndEachFaultIsNamed)
     ::testing::internal::CaptureStdout();
     recordTextsToBig5();
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("RoleRecord 0: the text field 4 keeps its bytes"), std::string::npos) << log;
-    EXPECT_NE(log.find("RoleRecord 1: the text field 4 keeps its bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("RoleRecord 0: the text field 4 holds characters without a Big5 form"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("RoleRecord 1: the text field 4 holds characters without a Big5 form"), std::string::npos)
+        << log;
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(fieldBytes(gameData.RoleTable[n].text(RoleField::Name), 10), padded(unconvertible, 10));
+        EXPECT_EQ(fieldBytes(gameData.RoleTable[n].text(RoleField::Name), 10), padded(big5Of(u8"王？"), 10));
         EXPECT_EQ(fieldBytes(gameData.RoleTable[n].text(RoleField::Title), 10), padded(big5Of(u8"劍客"), 10));
     }
     EXPECT_EQ(fieldBytes(gameData.RoleTable[2].text(RoleField::Name), 10), padded("Li", 10));

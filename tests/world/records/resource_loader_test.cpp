@@ -8,6 +8,7 @@
 #include "support/data_folder_builder.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
+#include "support/world_globals.h"
 #include "world/records/game_data.h"
 #include "base/game_palette.h"
 
@@ -31,12 +32,13 @@ protected:
     {
         ASSERT_TRUE(openChineseConverters());
         clearFileExistsCache();
+        resetWorldGlobals();
         content = DataFolderContent::small();
     }
     void TearDown() override
     {
         releaseGameData();
-        gameData.reset();
+        resetWorldGlobals();
         clearFileExistsCache();
     }
 
@@ -242,6 +244,9 @@ TEST_F(ResourceLoading, MissingAndDamagedFilesNameTheFile)
         {"resource/neweft.bin", nullptr, 0, "File resource/neweft.bin open error!"},
         {"resource/Ranger.idx", nullptr, 0, "File resource/Ranger.idx open error!"},
         {"resource/Ranger.idx", "\x01\x00\x00\x00", 4, "File resource/Ranger.idx is damaged!"},
+        // Whole items, but no record set of the game starts at 0: a new game could not be loaded.
+        {"resource/Ranger.idx", "\0\0\0\0\0\0\0\0\xBE\0\0\0\xBE\0\0\0\xBE\0\0\0\xBE\0\0\0\xFA\0\0\0", 28,
+         "File resource/Ranger.idx is damaged!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.bytes ? " damaged" : " missing"));

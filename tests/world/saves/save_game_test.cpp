@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "base/replay_flags.h"
 #include "base/zyr_exception.h"
@@ -15,14 +16,17 @@
 #include "files/settings.h"
 #include "patch/patch_config.h"
 #include "script/script_runner.h"
+#include "ui/obj_msgbox.h"
+#include "ui/zyr_object.h"
 #include "world/saves/cycle_profile.h"
 #include "world/records/game_data.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 #include "world/saves/save_game.h"
 #include "world/saves/save_thumbnail.h"
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +82,7 @@ class SaveGameTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
         ASSERT_TRUE(openChineseConverters());
         savedRoot_ = scriptRoot;
@@ -91,14 +96,13 @@ protected:
         RemindIncompatible = 1;
         SaveCompatibleVersion.clear();
         CycleCompatibleVersion.clear();
-        gameData.reset();
         srand(11);
         ui().clock().armWatchdog(600000);
     }
     void TearDown() override
     {
         replaySeeking = false;
-        gameData.reset();
+        resetWorldGlobals();
         SaveCompatibleVersion.clear();
         CycleCompatibleVersion.clear();
         resetScriptState();
@@ -311,6 +315,174 @@ TEST_F(SaveGameTest, SavingLeavesTheLiveTextsAsTheyWere)
     const std::string before = bytesOf(gameData.recordBlock, gameData.recordBlockSize);
     ASSERT_EQ(writeSaveSlot(2), 0);
     EXPECT_EQ(bytesOf(gameData.recordBlock, gameData.recordBlockSize), before);
+}
+
+// The texts of the message boxes shown now (draw layer 9), oldest first.
+std::vector<std::string> shownMessageBoxes()
+{
+    std::vector<std::string> texts;
+    for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next) {
+        auto* object = static_cast<ZYR_Object*>(n->data);
+        if (object->getKind() == KIND_MSGBOX && object->isVisible() && static_cast<CObjMsgBox*>(object)->getText())
+            texts.push_back(static_cast<CObjMsgBox*>(object)->getText());
+    }
+    return texts;
+}
+
+// Names and descriptions a player or a modder types, with characters that
+// have no Big5 form: they come back whole except for those characters.
+TEST_F(SaveGameTest, TextsWithCharactersBig5LacksComeBackWithOnlyThoseReplaced)
+{
+    struct Case {
+        const char* what;
+        std::function<char*()> field; // found anew in the loaded tables
+        int width;
+        const char* typed;
+        const char* loaded; // after a save and a load
+    };
+    GameData& g = gameData;
+    const Case cases[] = {
+        {"a name ending in a circled digit", [&] { return g.RoleTable[1].text(RoleField::Name); }, kRoleNameBytes,
+         "叶①", "叶？"},
+        {"a name with one in the middle", [&] { return g.RoleTable[3].text(RoleField::Name); }, kRoleNameBytes,
+         "叶归㈠舟", "叶归？舟"},
+        {"a title of letters and a circled digit", [&] { return g.RoleTable[5].text(RoleField::Title); },
+         kRoleNameBytes, "Lu②", "Lu？"},
+        {"a description with a pinyin vowel", [&] { return g.ItemTable[2].text(ItemField::Description); }, 30,
+         "剑名ā，长三尺", "剑名？，长三尺"},
+        {"an item name of such characters only", [&] { return g.ItemTable[3].text(ItemField::Name); },
+         kItemNameBytes, "①②", "？？"},
+        {"a scene name", [&] { return g.SceneTable[1].text(SceneField::Name); }, kSceneNameBytes, "青①村",
+         "青？村"},
+        {"an art name", [&] { return g.SkillTable[2].text(SkillField::Name); }, kSkillNameBytes, "清风①",
+         "清风？"},
+    };
+    fillGame();
+    for (const Case& c : cases)
+        setText(c.field(), c.width, c.typed);
+    const std::string live = bytesOf(g.recordBlock, g.recordBlockSize);
+
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bytesOf(g.recordBlock, g.recordBlockSize), live) << "the live texts stay as they were";
+    // Each field is named once, with its record and field.
+    for (const char* where : {"RoleRecord 1: the text field 4 ", "RoleRecord 5: the text field 9 ",
+                              "ItemRecord 2: the text field 10 ", "SkillRecord 2: the text field 0 "})
+        EXPECT_NE(log.find(std::string(where) + "holds characters without a Big5 form"), std::string::npos)
+            << where << "\n" << log;
+    size_t lines = 0;
+    for (size_t at = log.find("without a Big5 form"); at != std::string::npos;
+         at = log.find("without a Big5 form", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, std::size(cases)) << log;
+
+    gameData.reset();
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(std::string(c.field(), strnlen(c.field(), size_t(c.width))), c.loaded);
+    }
+    // The texts without such characters are untouched.
+    EXPECT_EQ(g.RoleTable[7].textOf(RoleField::Name, kRoleNameBytes), "叶归舟");
+    EXPECT_EQ(g.ItemTable[4].textOf(ItemField::Description, 30), "一把剑");
+}
+
+// A slot the player made read-only is not replaced: the game says the file
+// cannot be created and the save fails.
+TEST_F(SaveGameTest, AReadOnlySlotIsKept)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(3), 0);
+    const std::string path = folder().file("save/mirel_save3.zx");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string kept = folder().read("save/mirel_save3.zx");
+    gameData.playthrough = 7;
+
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const int32_t result = writeSaveSlot(3);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(shown.find(utf8(u8"Error: 不能创建存档文件，该文件可能被占用。")), std::string::npos) << shown;
+    EXPECT_NE(log.find("Error when saveing progress 3."), std::string::npos) << log;
+    EXPECT_TRUE(folder().read("save/mirel_save3.zx") == kept);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+
+    // Made writable again, the slot takes the next save.
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(writeSaveSlot(3), 0);
+    gameData.reset();
+    ASSERT_EQ(loadGame(3, 1, 1), 0);
+    EXPECT_EQ(gameData.playthrough, 7u);
+}
+
+// What the writer writes the loader must accept: a place the loader refuses
+// is not saved, and the slot there before stays.
+TEST_F(SaveGameTest, APlaceTheLoaderWouldRefuseIsNotSaved)
+{
+    struct Case {
+        const char* what;
+        int place;
+        int word;
+        int16_t value;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"world x beyond the map", Place::WorldMap, StateWord::worldX, 480,
+         "the lead's world-map cell lies outside the map"},
+        {"world y below 0", Place::Scene, StateWord::worldY, -1, "the lead's world-map cell lies outside the map"},
+        {"scene x beyond the scene", Place::WorldMap, StateWord::sceneX, 64,
+         "the lead's scene cell lies outside the scene"},
+        {"scene y below 0", Place::Scene, StateWord::sceneY, -3, "the lead's scene cell lies outside the scene"},
+        {"a scene the table lacks", Place::Scene, StateWord::currentScene, int16_t(kScenes),
+         "the current scene 4 does not exist"},
+        {"a scene beyond the capacity", Place::Scene, StateWord::currentScene, 5000,
+         "the current scene 5000 does not exist"},
+    };
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const std::string kept = folder().read("save/mirel_save1.zx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillGame();
+        gameData.GameStateWords[StateWord::currentPlace] = int16_t(c.place);
+        gameData.GameStateWords[c.word] = c.value;
+        const std::string live = gameSnapshot();
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(writeSaveSlot(1), 1);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, std::string("Game progress 1 is not saved: ") + c.fault + ".\n");
+        EXPECT_TRUE(folder().read("save/mirel_save1.zx") == kept);
+        EXPECT_TRUE(gameSnapshot() == live);
+    }
+
+    // On the world map the scene number is not part of the place.
+    fillGame();
+    gameData.GameStateWords[StateWord::currentPlace] = Place::WorldMap;
+    gameData.GameStateWords[StateWord::currentScene] = 5000;
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    gameData.reset();
+    EXPECT_EQ(loadGame(1, 1, 1), 0);
+
+    // The player is told, and later saves are still compressed.
+    const std::string lastSaved = folder().read("save/mirel_save1.zx");
+    fillGame();
+    gameData.GameStateWords[StateWord::worldX] = 480;
+    startFrameTimer();
+    std::vector<std::string> seen;
+    after(300, [&] {
+        seen = shownMessageBoxes();
+        ui().tapKey(SDLK_RETURN);
+    });
+    EXPECT_EQ(saveGame(1), 0);
+    EXPECT_EQ(seen, std::vector<std::string>{"进度保存失败，请重试。"});
+    EXPECT_TRUE(compressSaves);
+    EXPECT_TRUE(folder().read("save/mirel_save1.zx") == lastSaved);
+    EXPECT_FALSE(folder().exists("save/save1.png"));
 }
 
 // What a test does to the good slot 1 before loading it.
@@ -649,6 +821,27 @@ TEST_F(CycleProfileTest, WithoutAFileTheDefaultsHoldAndAWrittenProfileReadsBack)
     EXPECT_EQ(gameData.CycleRoleSnapshots[0][899][RoleField::Level], 33);
     EXPECT_EQ(gameData.CycleBestDifficulty, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(gameData.DifficultyMetRoles[2], (std::set<int16_t>{7, 8}));
+}
+
+// A profile that unlocks no playthrough would leave the new-game pages
+// without one: it reads as the first, and says so.
+TEST_F(CycleProfileTest, NoUnlockedPlaythroughReadsAsTheFirst)
+{
+    for (int32_t unlocked : {0, -3, INT32_MIN}) {
+        SCOPED_TRACE(unlocked);
+        setCycleProfileDefaults();
+        gameData.unlockedPlaythroughs = unlocked;
+        gameData.CycleBestDifficulty = {1, 2, 3, 4, 5};
+        ASSERT_EQ(writeCycleProfile(), 0);
+        setCycleProfileDefaults();
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(readCycleProfile(), 0);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(gameData.unlockedPlaythroughs, 1);
+        EXPECT_EQ(gameData.CycleBestDifficulty, (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the rest is read";
+        EXPECT_EQ(log, "The profile save/profile2 unlocks " + std::to_string(unlocked) +
+                           " playthroughs; it is read as 1.\n");
+    }
 }
 
 // Writes "save/profile2" with that version and magic.
