@@ -400,7 +400,8 @@ void CObjNewGameUI::clickSelected(int32_t p)
 
 int32_t CObjNewGameUI::handle_message(int32_t type, int32_t code, void* data)
 {
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
     const int32_t key = pressedKey(type, code, data);
     if (key >= 0) {

@@ -429,7 +429,8 @@ void CObjRoleCard::openStatusPage(int32_t role)
 
 int32_t CObjRoleCard::handle_message(int32_t type, int32_t code, void* data)
 {
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
     const uint32_t id = getId();
     const int32_t key = pressedKey(type, code, data);

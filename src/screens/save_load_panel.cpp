@@ -152,7 +152,8 @@ void CObjPanelSaveLoad::draw()
 
 int32_t CObjPanelSaveLoad::handle_message(int32_t type, int32_t code, void* data)
 {
-    if (int32_t answer = ZYR_Object::handle_message(type, code, data))
+    int32_t answer = 0; // `result` is the panel's choice
+    if (handledByBase(type, code, data, answer))
         return answer;
     if (type == MSG_KEY && code == KEY_PRESS) {
         if (pressedKey(type, code, data) == KEYSYM_ESCAPE) {

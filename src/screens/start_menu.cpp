@@ -195,8 +195,9 @@ void CObjStartMenu::draw()
 
 int32_t CObjStartMenu::handle_message(int32_t type, int32_t code, void* data)
 {
-    if (int32_t answer = ZYR_Object::handle_message(type, code, data))
-        return answer;
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
+        return result;
     if (type == MSG_KEY && code == KEY_PRESS && data) {
         const int32_t key = static_cast<const KeyMessageData*>(data)->key;
         if (isConfirmKey(key)) {

@@ -176,11 +176,10 @@ void CObjUpdateDlg::draw()
 
 int32_t CObjUpdateDlg::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
+    const uint32_t id = getId();
     if (type == MSG_NOTICE) {
         if (code == NOTICE_CLICKED && pageButton && data == pageButton.get()) {
             if (isWebAddress(patch.releasePage))
@@ -200,8 +199,8 @@ int32_t CObjUpdateDlg::handle_message(int32_t type, int32_t code, void* data)
         return 1;
     }
     if (remindBox)
-        if (const int32_t result = remindBox->send_message(type, code, data))
-            return result;
+        if (const int32_t answer = remindBox->send_message(type, code, data))
+            return answer;
     if (!is_object_alive(id) || !textView)
         return 0;
     return textView->send_message(type, code, data);

@@ -292,11 +292,9 @@ void CObjAnimation::startAndWait()
 
 int32_t CObjAnimation::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
     if (type != MSG_TIMER || code != TIMER_TICK || !timer || data != timer.get())
         return 0;
     if (animationPause)

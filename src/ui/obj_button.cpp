@@ -367,11 +367,12 @@ void CObjButton::draw()
 
 int32_t CObjButton::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id) || !getParent())
+    if (!getParent())
         return 0;
+    const uint32_t id = getId();
 
     if (type == MSG_KEY && code == KEY_PRESS) {
         const int32_t key = data ? static_cast<const KeyMessageData*>(data)->key : 0;

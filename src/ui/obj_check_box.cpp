@@ -113,11 +113,10 @@ void CObjCheckBox::draw()
 
 int32_t CObjCheckBox::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
+    const uint32_t id = getId();
     if (const int32_t key = pressedKey(type, code, data); key >= 0) {
         if (hotKey != 0 && key == hotKey)
             toggle();

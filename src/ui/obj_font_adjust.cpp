@@ -72,11 +72,9 @@ void CObjFontAdjust::draw()
 
 int32_t CObjFontAdjust::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
     if (type == MSG_NOTICE && offsetBar && data == offsetBar.get() && code >= NOTICE_SCROLL_DRAG &&
         code <= NOTICE_SCROLL_CANCEL) {
         const int32_t offset = offsetBar->getMaximum() - offsetBar->getPosition();

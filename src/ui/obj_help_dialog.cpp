@@ -122,11 +122,10 @@ void CObjHelpDlg::draw()
 
 int32_t CObjHelpDlg::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
+    const uint32_t id = getId();
     if (type == MSG_TIMER && code == TIMER_TICK && growTimer && data == growTimer.get()) {
         invalidate();
         return 1;
@@ -151,8 +150,8 @@ int32_t CObjHelpDlg::handle_message(int32_t type, int32_t code, void* data)
         return 1;
     }
     if (checkBox)
-        if (const int32_t result = checkBox->send_message(type, code, data))
-            return result;
+        if (const int32_t answer = checkBox->send_message(type, code, data))
+            return answer;
     if (!is_object_alive(id) || !textView)
         return 0;
     return textView->send_message(type, code, data);

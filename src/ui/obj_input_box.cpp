@@ -106,9 +106,8 @@ void CObjInputBox::draw()
 
 int32_t CObjInputBox::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    const int32_t result = ZYR_Object::handle_message(type, code, data);
-    if (result != 0 || !is_object_alive(id))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
     const int32_t key = pressedKey(type, code, data);
     if (key < 0)

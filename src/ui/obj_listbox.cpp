@@ -273,11 +273,9 @@ int32_t CObjListBox::handleKey(int32_t key)
 
 int32_t CObjListBox::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
     if (const int32_t key = pressedKey(type, code, data); key >= 0)
         return handleKey(key);
     if (type == MSG_MOUSE && code == MOUSE_LCLICK && data) {

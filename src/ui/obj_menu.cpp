@@ -584,11 +584,9 @@ int32_t CObjMenu::handleNotice(int32_t code, void* data)
 
 int32_t CObjMenu::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
     if (type == MSG_NOTICE)
         return handleNotice(code, data);
     const int32_t key = pressedKey(type, code, data);

@@ -108,11 +108,9 @@ void CObjPalette::draw()
 
 int32_t CObjPalette::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
     if (type == MSG_MOUSE && data) {
         const MouseMessageData* at = static_cast<const MouseMessageData*>(data);
         if (code != MOUSE_MOVE && code != MOUSE_LCLICK)
@@ -204,11 +202,10 @@ void CObjColorConfDlg::draw()
 
 int32_t CObjColorConfDlg::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
+    const uint32_t id = getId();
     if (type == MSG_NOTICE && code == NOTICE_CLICKED) {
         for (int32_t k = 0; k < 4; ++k) {
             CObjButton* button = changeButtons[k];

@@ -202,11 +202,10 @@ void CObjRadioButton::spreadButtons()
 
 int32_t CObjRadioButton::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
+    const uint32_t id = getId();
     if (type == MSG_NOTICE) {
         const int32_t i = indexOf(data);
         if (i < 0)

@@ -184,11 +184,12 @@ void CObjScrollBar::draw()
 
 int32_t CObjScrollBar::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (type != MSG_MOUSE || !getParent() || !is_object_alive(id))
+    if (type != MSG_MOUSE || !getParent())
         return 0;
+    const uint32_t id = getId();
     const MouseMessageData* at = static_cast<const MouseMessageData*>(data);
     const int32_t px = at ? at->x : 0, py = at ? at->y : 0;
     const int32_t range = maximum - minimum;

@@ -134,11 +134,9 @@ int32_t CObjToggleButton::set_position(int32_t newX, int32_t newY)
 
 int32_t CObjToggleButton::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
         return result;
-    if (!is_object_alive(id))
-        return 0;
     if (type == MSG_NOTICE && code == NOTICE_CLICKED && button && data == button.get()) {
         setState(state == 0 ? 1 : 0);
         if (ZYR_Object* parent = getParent())

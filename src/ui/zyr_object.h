@@ -8,7 +8,15 @@
 // Single-threaded.  Any send_message may run handlers that create or delete
 // objects, change children lists or end loops, so code that calls out of an
 // object and may outlive it keeps the object's id and asks get_object_by_id
-// afterwards, or registers a deleted flag (ScopedDeletedFlag).
+// afterwards, or registers a deleted flag (ScopedDeletedFlag).  Which to use
+// where:
+//   - a handle_message override opens with handledByBase, which runs the base
+//     handler and says whether to return at once (consumed, or deleted);
+//   - a later call-out inside a handler or any other member (a notice to the
+//     parent, a modal loop, a callback, a sound) keeps getId() before it and
+//     asks is_object_alive(id) after it, before touching a member;
+//   - code that holds a pointer over a longer stretch, or must survive an
+//     exception, registers a ScopedDeletedFlag.
 //
 // A parent never deletes its children: whoever made an object deletes it.  The
 // destructor detaches the children, sets the deleted flags, leaves its layer,
@@ -20,6 +28,7 @@
 #include "ui/ui_messages.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +70,7 @@ public:
     // Draws every visible child in children order.
     virtual void draw();
     // Default handling: the hide timer's ticks, and a right click as Escape.
+    // Overrides open with handledByBase.
     virtual int32_t handle_message(int32_t type, int32_t code, void* data);
     // False for an object whose owner forwards its mouse messages itself: the
     // router then walks neither into it nor into its children.
@@ -136,6 +146,17 @@ public:
     std::vector<uint32_t> childIds() const;
 
 protected:
+    // The opening of every handle_message override:
+    //     int32_t result = 0;
+    //     if (handledByBase(type, code, data, result))
+    //         return result;
+    // Runs the handler of the class below (ZYR_Object's unless another is
+    // named, as in handledByBase<CObjMap>) and answers true when the override
+    // must return `result` at once: the base consumed the message (non-zero),
+    // or the object was deleted meanwhile (0).
+    template <class Base = ZYR_Object>
+    bool handledByBase(int32_t type, int32_t code, void* data, int32_t& result);
+
     int32_t x_ = 0;
     int32_t y_ = 0;
     uint32_t width_ = 0;
@@ -211,3 +232,12 @@ void setLayerVisible(int32_t layer, bool shown);
 void requestFullRedraw();
 // Deletes every registered object.
 void delete_all_objects();
+
+template <class Base>
+bool ZYR_Object::handledByBase(int32_t type, int32_t code, void* data, int32_t& result)
+{
+    static_assert(std::is_base_of_v<ZYR_Object, Base>, "the base handler of an object class");
+    const uint32_t id = id_;
+    result = static_cast<Base*>(this)->Base::handle_message(type, code, data);
+    return result != 0 || !is_object_alive(id);
+}

@@ -1,6 +1,7 @@
 // The credits: the place word reads 5 while they run and comes back after
 // them, with or without their text.
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "screens/credits.h"
 #include "world/records/game_data.h"
@@ -13,14 +14,14 @@ class CreditsTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
-        gameData.reset();
         gameData.GameStateWords[StateWord::currentPlace] = Place::Title;
         ui().clock().armWatchdog(600000);
     }
     void TearDown() override
     {
-        gameData.reset();
+        resetWorldGlobals();
         WidgetTest::TearDown();
     }
     static int place() { return gameData.GameStateWords[StateWord::currentPlace]; }

@@ -4,6 +4,7 @@
 #include "support/game_process.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "platform/desktop.h"
 #include "screens/new_game_setup.h"
@@ -108,18 +109,18 @@ class NewGameSetUp : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
         savedRoot_ = scriptRoot;
         scriptRoot = "mirel/velt/";
         writeStartableDataFolder(folder().path());
         resetScriptState();
-        gameData.reset();
         ui().clock().armWatchdog(600000);
     }
     void TearDown() override
     {
         setInputTextHook(nullptr);
-        gameData.reset();
+        resetWorldGlobals();
         resetScriptState();
         scriptRoot = savedRoot_;
         WidgetTest::TearDown();

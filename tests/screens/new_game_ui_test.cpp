@@ -241,7 +241,7 @@ TEST_F(NewGameScreenTest, TheTalentTextNamesBothArtsWithTheirPassiveEffects)
 {
     setArt(867, "铁拳诀", 12);
     setArt(873, "崩山拳意", 13);
-    setTalkTexts({{12, "拳掌攻击提高一成"}, {13, "拳掌攻击提高三成"}});
+    setTalks({{12, "拳掌攻击提高一成"}, {13, "拳掌攻击提高三成"}});
     EXPECT_EQ(talentDescription(0), "\x1f\x1b\x06拳掌能力较高。初始天赋\x1b\xf0铁拳诀\x1b\x06，拳掌攻击提高一成。"
                                     "进阶天赋\x1b\xf0崩山拳意\x1b\x06，拳掌攻击提高三成");
     // An art without a passive text leaves its part empty.
@@ -256,14 +256,14 @@ TEST_F(NewGameScreenTest, ALongTalentTextStopsAtACharacterWithinItsBuffer)
     std::string longText;
     for (int i = 0; i < 150; ++i)
         longText += "剑";
-    setTalkTexts({{20, "a" + longText}, {21, longText}});
+    setTalks({{20, "a" + longText}, {21, longText}});
     const std::string text = talentDescription(1);
     EXPECT_LE(text.size(), 399u);
     EXPECT_GE(text.size(), 398u);
     // Every character is whole: the text ends with a complete "剑".
     EXPECT_EQ(text.substr(text.size() - 2), "剑");
     // With an odd start the cut falls one byte earlier than a byte cut would.
-    setTalkTexts({{20, longText}, {21, longText}});
+    setTalks({{20, longText}, {21, longText}});
     const std::string even = talentDescription(1);
     EXPECT_EQ(even.substr(even.size() - 2), "剑");
     EXPECT_LE(even.size(), 399u);
@@ -273,7 +273,7 @@ TEST_F(NewGameScreenTest, TheDescriptionBoxFollowsThePage)
 {
     writeProfile(1, {});
     setArt(865, "御剑诀", 20);
-    setTalkTexts({{20, "御剑加成"}});
+    setTalks({{20, "御剑加成"}});
     ProbedScreen screen;
     std::vector<std::string> texts;
     std::vector<bool> shown;

@@ -3,29 +3,17 @@
 #include "files/file_services.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
-#include "support/idx_grp_fill.h"
 #include "support/settings_documents.h"
+#include "support/world_globals.h"
 #include "world/saves/cycle_profile.h"
 #include "world/records/game_data.h"
 
 #include <cstring>
 #include <filesystem>
 
-namespace {
-
-void setName(char* field, int width, const std::string& gbk)
-{
-    std::memset(field, 0, size_t(width));
-    std::memcpy(field, gbk.data(), std::min(gbk.size(), size_t(width)));
-}
-
-} // namespace
-
 void ScreensTest::SetUp()
 {
     WidgetTest::SetUp();
-    gameData.reset();
-    gameData.allocateRecordTables(kRoles, 1, 1, kArts, 1);
     setCycleProfileDefaults();
     // The game configuration as a plain document (its keys are what matters here).
     folder().write(kGameConfigFile, configFile(""));
@@ -65,7 +53,7 @@ void ScreensTest::TearDown()
 {
     delete GameConfig;
     GameConfig = nullptr;
-    gameData.reset();
+    resetWorldGlobals();
     WidgetTest::TearDown();
 }
 
@@ -107,20 +95,9 @@ void ScreensTest::setRoundLists(const std::vector<std::string>& lists)
         GameConfig->setString("RoleRound" + std::to_string(i + 1), lists[i], "");
 }
 
-void ScreensTest::setTalkTexts(const std::vector<std::pair<int, std::string>>& texts)
-{
-    int count = 0;
-    for (const auto& [number, text] : texts)
-        count = std::max(count, number + 1);
-    std::vector<std::string> entries(size_t(count), std::string(1, '\0'));
-    for (const auto& [number, text] : texts)
-        entries[size_t(number)] = text + '\0';
-    fillIdxGrp(gameData.TalkTexts, entries);
-}
-
 void ScreensTest::setArt(int art, const std::string& name, int passiveTalk)
 {
-    setName(gameData.SkillTable[art].text(SkillField::Name), kSkillNameBytes, name);
+    setArtName(art, name);
     gameData.SkillTable[art][SkillField::PassiveText] = int16_t(passiveTalk);
 }
 

@@ -1,10 +1,11 @@
 // The world of the new-game screen and card-browser tests: the widget test's
-// window, fonts and data folder, the screens' pictures as solid colours, a
-// small game (roles with portraits, arts with passive-effect texts, a
-// companion list), a "gamec.zml" store in memory and the profile written and
-// read back through the saves code.
+// window, fonts and data folder, the screens' pictures as solid colours, the
+// small game (support/small_game.h) with roles given portraits, arts with
+// passive-effect texts and a companion list, a "gamec.zml" store in memory
+// and the profile written and read back through the saves code.
 #pragma once
 
+#include "support/small_game.h"
 #include "support/widget_fixture.h"
 
 #include <cstdint>
@@ -20,11 +21,8 @@ struct ScreenColours {
     static constexpr uint8_t kPortrait[3] = {0, 0, 200};
 };
 
-class ScreensTest : public WidgetTest {
+class ScreensTest : public WidgetTest, protected SmallGame {
 protected:
-    static constexpr int kRoles = 40;
-    static constexpr int kArts = 900;
-
     void SetUp() override;
     void TearDown() override;
 
@@ -36,8 +34,7 @@ protected:
     void setCompanions(const std::vector<int16_t>& roles);
     // "RoleRound1".."RoleRound6" of the game configuration.
     void setRoundLists(const std::vector<std::string>& lists);
-    // The talk texts by number (missing numbers are empty).
-    void setTalkTexts(const std::vector<std::pair<int, std::string>>& texts);
+    // Art `art` with its name and the talk text of its passive effect.
     void setArt(int art, const std::string& name, int passiveTalk);
     // Deletes the screens' pictures (the missing-picture cases).
     void removePicture(const std::string& path);

@@ -2,6 +2,7 @@
 // functions that are not built yet, quitting; the patch notice.
 #include "support/game_process.h"
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "base/zyr_exception.h"
 #include "files/settings.h"
@@ -25,14 +26,14 @@ class StartMenuTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
         writeTitlePictures(folder().path());
-        gameData.reset();
         ui().clock().armWatchdog(600000);
     }
     void TearDown() override
     {
-        gameData.reset();
+        resetWorldGlobals();
         WidgetTest::TearDown();
     }
 

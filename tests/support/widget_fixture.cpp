@@ -15,7 +15,6 @@
 #include "ui/obj_button.h"
 #include "ui/obj_msgbox.h"
 #include "ui/obj_timer.h"
-#include "world/records/game_data.h"
 #include "base/game_palette.h"
 
 #include <SDL/SDL_ttf.h>

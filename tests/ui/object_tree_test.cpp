@@ -4,6 +4,7 @@
 
 #include "graphics/graph_interface.h"
 #include "base/zyr_exception.h"
+#include "ui/key_symbols.h"
 #include "ui/obj_timer.h"
 #include "ui/tile_geometry.h"
 
@@ -133,6 +134,100 @@ TEST(ObjectMessages, HookThatDeletesItsObjectEndsTheDelivery)
     });
     EXPECT_EQ(victim->send_message(MSG_GAME, GAME_LOSE, nullptr), 0);
     EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(ObjectRegistry.empty());
+}
+
+// Handlers built as every widget builds them: opening with handledByBase.
+int bodyRuns;
+
+enum class BaseDoes { Pass, Consume, Delete, DeleteAndConsume };
+
+class Panel : public ZYR_Object {
+public:
+    explicit Panel(BaseDoes does) : ZYR_Object(KIND_HOLDER, nullptr), does_(does) { set_enabled(true); }
+    int32_t handle_message(int32_t type, int32_t code, void* data) override
+    {
+        int32_t result = 0;
+        if (handledByBase(type, code, data, result))
+            return result;
+        const BaseDoes does = does_;
+        if (does == BaseDoes::Delete || does == BaseDoes::DeleteAndConsume)
+            delete this;
+        return does == BaseDoes::Consume || does == BaseDoes::DeleteAndConsume ? 5 : 0;
+    }
+
+private:
+    BaseDoes does_;
+};
+
+class BoxOnPanel : public Panel {
+public:
+    using Panel::Panel;
+    int32_t handle_message(int32_t type, int32_t code, void* data) override
+    {
+        int32_t result = 0;
+        if (handledByBase<Panel>(type, code, data, result))
+            return result;
+        ++bodyRuns;
+        answered = 9;
+        return answered;
+    }
+    int32_t answered = 0;
+};
+
+TEST(ObjectMessages, AHandlerStopsWhereItsBaseConsumedTheMessageOrDeletedTheObject)
+{
+    const struct {
+        const char* name;
+        BaseDoes does;
+        int32_t expected;
+        int expectedRuns;
+    } cases[] = {
+        {"base passes", BaseDoes::Pass, 9, 1},
+        {"base consumes", BaseDoes::Consume, 5, 0},
+        {"base deletes the object", BaseDoes::Delete, 0, 0},
+        {"base deletes the object and answers", BaseDoes::DeleteAndConsume, 5, 0},
+    };
+    for (const auto& c : cases) {
+        UiHarness ui;
+        bodyRuns = 0;
+        auto* box = new BoxOnPanel(c.does);
+        const uint32_t id = box->getId();
+        EXPECT_EQ(box->send_message(MSG_GAME, 1, nullptr), c.expected) << c.name;
+        EXPECT_EQ(bodyRuns, c.expectedRuns) << c.name;
+        if (is_object_alive(id))
+            delete box;
+        else
+            EXPECT_TRUE(c.does == BaseDoes::Delete || c.does == BaseDoes::DeleteAndConsume) << c.name;
+    }
+}
+
+// Escape closes (deletes) the dialog; the base turns a right click into that Escape.
+class ClosingDialog : public ZYR_Object {
+public:
+    ClosingDialog() : ZYR_Object(KIND_DIALOG, nullptr) { set_enabled(true); }
+    int32_t handle_message(int32_t type, int32_t code, void* data) override
+    {
+        int32_t result = 0;
+        if (handledByBase(type, code, data, result))
+            return result;
+        ++bodyRuns;
+        if (type == MSG_KEY && code == KEY_PRESS && static_cast<KeyMessageData*>(data)->key == KEYSYM_ESCAPE)
+            delete this;
+        else
+            invalidate();
+        return 0;
+    }
+};
+
+TEST(ObjectMessages, ARightClickThatClosesTheDialogEndsItsHandler)
+{
+    UiHarness ui;
+    bodyRuns = 0;
+    auto* dialog = new ClosingDialog;
+    MouseMessageData at = {3, 4};
+    EXPECT_EQ(dialog->send_message(MSG_MOUSE, MOUSE_RCLICK, &at), 0);
+    EXPECT_EQ(bodyRuns, 1); // the Escape only: the click's own handler ended with the dialog
     EXPECT_TRUE(ObjectRegistry.empty());
 }
 

@@ -16,7 +16,7 @@ struct ScriptCase {
     const char8_t* expected;
 };
 
-class BindingsWorld : public ScriptWorld, protected SmallGame {
+class BindingsWorld : public ScriptWorld, protected ScreenlessGame {
 protected:
     void SetUp() override
     {

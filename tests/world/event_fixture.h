@@ -1,12 +1,12 @@
 // The event tests' world: the widget harness (fake clock and input, screen,
-// fonts, box pictures) and a small game the tests fill: 120 roles, the 968
-// items, 1,000 arts, 200 scenes, 5 shops, playthrough 1, the lead alone in the
-// party, in scene 0.  Event lists and talk texts are set per test.  Notices
-// are read back as the floating boxes they become while Ctrl is held.
+// fonts, box pictures) and the small game (support/small_game.h).  Event
+// lists and talk texts are set per test.  Notices are read back as the
+// floating boxes they become while Ctrl is held.
 #pragma once
 
-#include "support/idx_grp_fill.h"
+#include "support/small_game.h"
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "base/replay_flags.h"
 #include "files/record_files.h"
@@ -51,61 +51,20 @@ inline std::string trace(int opcode, const Words& parameters)
     return line + "\n";
 }
 
-class EventTest : public WidgetTest {
+class EventTest : public WidgetTest, protected SmallGame {
 protected:
-    static constexpr int kRoles = 120;
-
     void SetUp() override
     {
         WidgetTest::SetUp();
         makeStatusBar();
         makeSkipButton();
-        resetGame();
-    }
-    // The small game anew (cases of a table start from it).
-    static void resetGame()
-    {
-        gameData.reset();
-        gameData.allocateRecordTables(kRoles, kItemNumbers, kSceneCapacity, 1000, 5);
-        for (int n = 0; n < kRoles; ++n) {
-            for (int slot = 0; slot < 3; ++slot)
-                gameData.RoleTable[n][RoleField::Weapon + slot] = -1;
-            for (int i = 0; i < kCarriedItemSlots; ++i)
-                gameData.RoleTable[n][RoleField::CarriedItemFirst + i] = -1;
-        }
-        gameData.TeamList[0] = 0;
-        gameData.playthrough = 1;
-        gameData.difficulty = 1;
-        gameData.recomputeDerivedValues();
-        std::memset(eventVariables, 0, sizeof eventVariables);
-        eventCallouts = EventCallouts{};
-        runningSceneEvent = -1;
-        itemUsedOnEvent = -1;
-        srand(4242);
     }
     void TearDown() override
     {
-        eventCallouts = EventCallouts{};
-        gameData.reset();
+        resetWorldGlobals();
         WidgetTest::TearDown();
     }
 
-    // Event lists by number; numbers not given are empty lists.
-    static void setEvents(const std::map<int, Words>& events)
-    {
-        std::vector<std::string> entries(size_t(events.empty() ? 0 : events.rbegin()->first + 1));
-        for (const auto& [n, words] : events)
-            entries[size_t(n)].assign(reinterpret_cast<const char*>(words.data()), 2 * words.size());
-        fillIdxGrp(gameData.EventScripts, entries);
-    }
-    // Talk texts by number (GBK), NUL-terminated as the game holds them.
-    static void setTalks(const std::map<int, std::string>& talks)
-    {
-        std::vector<std::string> entries(size_t(talks.rbegin()->first + 1), std::string(1, '\0'));
-        for (const auto& [n, text] : talks)
-            entries[size_t(n)] = text + '\0';
-        fillIdxGrp(gameData.TalkTexts, entries);
-    }
     // Runs event 0 with `words` from offset 0 and returns the log it wrote.
     std::string run(const Words& words, int16_t offset = 0)
     {
@@ -153,14 +112,5 @@ protected:
             }
         }
         return texts;
-    }
-
-    static RoleRecord& role(int n) { return gameData.RoleTable[n]; }
-    static ItemRecord& item(int n) { return gameData.ItemTable[n]; }
-    static int16_t* header() { return gameData.SaveHeader; }
-    static void setName(char* field, size_t width, const std::string& gbk)
-    {
-        std::memset(field, 0, width);
-        std::memcpy(field, gbk.data(), std::min(gbk.size(), width));
     }
 };

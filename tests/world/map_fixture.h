@@ -1,10 +1,11 @@
 // A small tile map for the map tests: a grid of walkable cells (rows of text,
 // '#' refused), a journal of moveFigureTo and step calls with optional actions
-// run inside them, and a fixture that puts the maps' shared globals and the
-// game-state words back around each test.
+// run inside them, and a fixture that puts the world's globals (and through
+// the widget test the walk and battle speeds) back around each test.
 #pragma once
 
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "files/settings.h"
 #include "ui/obj_timer.h"
@@ -95,21 +96,13 @@ class MapTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
-        resetMapState();
     }
     void TearDown() override
     {
-        resetMapState();
+        resetWorldGlobals();
         WidgetTest::TearDown();
-    }
-    static void resetMapState()
-    {
-        mouseDownTime = 0;
-        padShown = 0;
-        walkStepInterval = 40;
-        BattleSpeed = 4;
-        std::fill(std::begin(gameData.GameStateWords), std::end(gameData.GameStateWords), int16_t(0));
     }
 
 public:

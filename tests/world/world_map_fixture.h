@@ -56,8 +56,8 @@ protected:
     // Scene n: entered from (ex, ey) on the world map, starting on (sx, sy).
     static void makeScene(int n, const char* name, int ex, int ey, int sx, int sy, int condition = 0)
     {
+        setSceneName(n, name);
         SceneRecord& scene = gameData.SceneTable[n];
-        std::strncpy(scene.text(SceneField::Name), name, kSceneNameBytes);
         scene[SceneField::EntryCondition] = int16_t(condition);
         scene[SceneField::Entrance1X] = int16_t(ex);
         scene[SceneField::Entrance1Y] = int16_t(ey);

@@ -213,10 +213,9 @@ int32_t CObjBigMap::handle_message(int32_t type, int32_t code, void* data)
 {
     if (!onWorldMap())
         return 0;
-    const uint32_t id = getId();
-    const int32_t base = CObjMap::handle_message(type, code, data);
-    if (base != 0 || get_object_by_id(id) != this)
-        return base;
+    int32_t result = 0;
+    if (handledByBase<CObjMap>(type, code, data, result))
+        return result;
 
     if (type == MSG_KEY && code == KEY_PRESS && data) {
         const int32_t key = static_cast<const KeyMessageData*>(data)->key;

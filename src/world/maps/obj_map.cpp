@@ -164,9 +164,9 @@ int32_t CObjMap::handle_message(int32_t type, int32_t code, void* data)
 {
     if (!isEnabled())
         return 0;
-    const int32_t base = ZYR_Object::handle_message(type, code, data);
-    if (base != 0)
-        return base;
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
+        return result;
 
     if (type == MSG_MOUSE) {
         if (code == MOUSE_LDOWN) {
@@ -213,7 +213,7 @@ int32_t CObjMap::handle_message(int32_t type, int32_t code, void* data)
             }
         }
     }
-    return base;
+    return 0;
 }
 
 int32_t CObjMap::handleKeyPollTick()

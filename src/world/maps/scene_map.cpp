@@ -348,10 +348,9 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
 {
     if (stateWords()[StateWord::currentPlace] != Place::Scene)
         return 0;
-    const uint32_t id = getId();
-    const int32_t base = CObjMap::handle_message(type, code, data);
-    if (base != 0 || get_object_by_id(id) != this)
-        return base;
+    int32_t result = 0;
+    if (handledByBase<CObjMap>(type, code, data, result))
+        return result;
 
     if (type == MSG_TIMER && code == TIMER_TICK && data && data == animationTimer) {
         const uint32_t now = getTicks();

@@ -252,7 +252,8 @@ public:
     }
     int32_t handle_message(int32_t type, int32_t code, void* data) override
     {
-        if (const int32_t result = ZYR_Object::handle_message(type, code, data))
+        int32_t result = 0;
+        if (handledByBase(type, code, data, result))
             return result;
         if (type == MSG_NOTICE && code == NOTICE_RADIO_CHOSEN) {
             end_modal_loop();

@@ -43,8 +43,8 @@ TEST_F(RecordStructs, NumbersOutsideTheTablesAreRefused)
                                         u8"exception: 4096 语法错误(#4096)：脚本 case.velt 行1 列20。\n"},
         {u8"#甲 <-- ?S技能资料(1000)\n", u8"语法错误(#4096)：脚本 case.velt 行1 列21：ID为 1000 的技能不存在。\n"
                                          u8"exception: 4096 语法错误(#4096)：脚本 case.velt 行1 列21。\n"},
-        {u8"#甲 <-- ?S场景资料(1)\n", u8"语法错误(#4096)：脚本 case.velt 行1 列18：ID为 1 的场景不存在。\n"
-                                      u8"exception: 4096 语法错误(#4096)：脚本 case.velt 行1 列18。\n"},
+        {u8"#甲 <-- ?S场景资料(200)\n", u8"语法错误(#4096)：脚本 case.velt 行1 列20：ID为 200 的场景不存在。\n"
+                                        u8"exception: 4096 语法错误(#4096)：脚本 case.velt 行1 列20。\n"},
         {u8"#甲 <-- ?S阵法资料(300)\n", u8"语法错误(#4096)：脚本 case.velt 行1 列20：编号为 300 的阵法不存在。\n"
                                         u8"exception: 4096 语法错误(#4096)：脚本 case.velt 行1 列20。\n"},
         {u8"#甲 <-- ?S套装资料(-1)\n", u8"语法错误(#4096)：脚本 case.velt 行1 列19：编号为 -1 的套装不存在。\n"

@@ -21,25 +21,7 @@ protected:
     void SetUp() override
     {
         BindingsWorld::SetUp();
-        setTalkTexts({"", gbk(u8"打出一套拳"), gbk(u8"内力充盈")});
-    }
-    void TearDown() override
-    {
-        freeIdxGrp(gameData.TalkTexts);
-        BindingsWorld::TearDown();
-    }
-    static void setTalkTexts(const std::vector<std::string>& texts)
-    {
-        IdxGrpPair& talk = gameData.TalkTexts;
-        freeIdxGrp(talk);
-        talk.count = int32_t(texts.size());
-        talk.entries = new uint8_t*[texts.size()];
-        talk.sizes = new uint32_t[texts.size()];
-        for (size_t i = 0; i < texts.size(); ++i) {
-            talk.sizes[i] = uint32_t(texts[i].size() + 1);
-            talk.entries[i] = new uint8_t[texts[i].size() + 2]();
-            memcpy(talk.entries[i], texts[i].data(), texts[i].size());
-        }
+        setTalks({{1, gbk(u8"打出一套拳")}, {2, gbk(u8"内力充盈")}});
     }
     static std::string header(const char8_t* name, int hit, int charge, int force)
     {
@@ -173,7 +155,6 @@ protected:
     {
         WidgetTest::SetUp();
         game_ = std::make_unique<SmallGame>();
-        replaySeeking = false;
         savedRoot_ = scriptRoot;
         scriptRoot = "velt/";
         std::filesystem::create_directories("velt");

@@ -2,6 +2,7 @@
 // speaker's name and portrait, the lead's name put in.
 #include "support/pak_builder.h"
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "files/pak_archive.h"
 #include "ui/frame_render.h"
@@ -19,6 +20,7 @@ class DialogueTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
         gameData.allocateRecordTables(3, 0, 0, 0, 0);
         setRole(0, "叶归舟", 3);
@@ -50,7 +52,7 @@ protected:
         rolePortraitLoader = nullptr;
         delete PackSet;
         PackSet = nullptr;
-        gameData.reset();
+        resetWorldGlobals();
         WidgetTest::TearDown();
     }
 

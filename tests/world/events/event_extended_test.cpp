@@ -105,9 +105,9 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
         {"emulated read of the constant", [] {}, ext(26, 0, 0, 0xb53a, 5, 12, 0), [] { EXPECT_EQ(x(12), 1); }},
         {"emulated read elsewhere leaves the variable", [] { x(12) = 4; }, ext(26, 0, 0, 1, 0, 12, 0),
          [] { EXPECT_EQ(x(12), 4); }},
-        {"a role's name with a blank", [] { setName(role(2).text(RoleField::Name), 10, "贺伯"); }, ext(27, 0, 0, 2, 40),
+        {"a role's name with a blank", [] { setRoleName(2, "贺伯"); }, ext(27, 0, 0, 2, 40),
          [] { EXPECT_EQ(stringAt(40), "贺伯 "); }},
-        {"a scene's name", [] { setName(gameData.SceneTable[5].text(SceneField::Name), 10, "青禾村"); },
+        {"a scene's name", [] { setSceneName(5, "青禾村"); },
          ext(27, 0, 2, 5, 40), [] { EXPECT_EQ(stringAt(40), "青禾村 "); }},
         {"another kind: only the blank", [] {}, ext(27, 0, 7, 5, 40), [] { EXPECT_EQ(stringAt(40), " "); }},
         {"word 28005", [] { x(28005) = 31; }, ext(28, 3), [] { EXPECT_EQ(x(3), 31); }},
@@ -278,7 +278,7 @@ TEST_F(EventTest, NamingTheLeadKeepsTwoSurnameCharactersAndCutsOnCharacters)
         answers.erase(answers.begin());
         return answer;
     });
-    setName(role(0).text(RoleField::Name), 10, "叶归舟");
+    setRoleName(0, "叶归舟");
     header()[StateWord::surnameLength] = 1;
     call(ext(50, 0, 0, 0));
     setInputTextHook(nullptr);
@@ -294,7 +294,7 @@ TEST_F(EventTest, NamingTheLeadKeepsTwoSurnameCharactersAndCutsOnCharacters)
 
 TEST_F(EventTest, NamingAnItemKeepsTheOfferedNameOnACancelledDialog)
 {
-    setName(item(431).text(ItemField::Name), 20, "新剑");
+    setItemName(431, "新剑");
     setInputTextHook([](const std::string&, const std::string&) { return std::optional<std::string>(); });
     call(ext(50, 0, 1, 431));
     setInputTextHook(nullptr);

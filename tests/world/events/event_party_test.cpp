@@ -21,10 +21,8 @@ protected:
     {
         EventTest::SetUp();
         holdCtrl(); // notices float instead of waiting
-        for (int r : {56, 76}) {
-            gameData.CompanionList[gameData.companionCount++] = int16_t(r);
-            gameData.companionRoleSet[r] = 0;
-        }
+        for (int r : {56, 76})
+            makeCompanion(r);
     }
 };
 
@@ -96,8 +94,8 @@ TEST_F(PartyTest, AllCompanionsLeaveThroughTheirLeaveEvents)
 
 TEST_F(PartyTest, LearningTakesTheFirstFreeSlotWhenNoneIsGiven)
 {
-    setName(role(5).text(RoleField::Name), 10, "陆辞远");
-    setName(gameData.SkillTable[2].text(SkillField::Name), 10, "流云剑");
+    setRoleName(5, "陆辞远");
+    setArtName(2, "流云剑");
     role(5)[RoleField::Figure] = 4;
     role(5)[RoleField::ArtFirst] = 1;
     role(5)[RoleField::ArtFirst + 1] = 3;
@@ -169,12 +167,11 @@ TEST_F(PartyTest, ForgingAWeaponCombinesTheTwoPiecesAndTakesTheMoney)
 {
     eventCallouts.chooseItemFiltered = chooseMaterial;
     setInputTextHook([](const std::string&, const std::string&) { return std::optional<std::string>(); });
-    setName(item(12).text(ItemField::Name), 20, "青锋剑");
-    setName(item(13).text(ItemField::Name), 20, "铁剑");
-    setName(item(431).text(ItemField::Name), 20, "自制剑");
+    setItemName(12, "青锋剑");
+    setItemName(13, "铁剑");
+    setItemName(431, "自制剑");
     for (int n : {12, 13, 14}) {
-        item(n)[ItemField::Kind] = ItemKind::Equipment;
-        item(n)[ItemField::EquipSlot] = 0;
+        makeEquipment(n, 0);
         item(n)[ItemField::ForForging] = 1;
     }
     item(14)[ItemField::ForForging] = 0; // not offered

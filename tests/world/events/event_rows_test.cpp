@@ -248,9 +248,9 @@ TEST_F(EventTest, DataRowsLeaveTheGameAsTheirRowsSay)
 
 TEST_F(EventTest, NoticesShowTheirTextsInTheirBars)
 {
-    setName(role(0).text(RoleField::Name), kRoleNameBytes, "叶归舟");
-    setName(role(3).text(RoleField::Name), kRoleNameBytes, "贺伯");
-    setName(item(8).text(ItemField::Name), kItemNameBytes, "旧船桨");
+    setRoleName(0, "叶归舟");
+    setRoleName(3, "贺伯");
+    setItemName(8, "旧船桨");
     role(3)[RoleField::MaxLife] = 100;
     role(0)[RoleField::Morality] = 55;
     role(0)[RoleField::Kills] = 7;

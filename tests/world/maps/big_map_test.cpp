@@ -341,8 +341,12 @@ TEST_F(BigMapTest, TwoEntrancesOfOneSceneGetTwoOutlinesAndOneLabel)
     makeScene(4, "甲", 103, 99, 1, 1);
     gameData.EntranceLayer[100][103] = 4;
     enterWorld();
+    // Outlines land at their screen places only when the view is drawn on the screen.
     RecordingSurface surface;
+    CGraphInterface* const screen = ScreenSurface;
+    ScreenSurface = &surface;
     currentWorldMap->drawView(&surface);
+    ScreenSurface = screen;
     EXPECT_EQ(surface.glyphs.size(), 2u) << "the one-character name and its shadow, once";
     // The label stands at the entrance the sweep meets first (the upper one).
     const GridPoint upper = tile_to_screen(103, 99, 100, 100);

@@ -3,6 +3,7 @@
 #include "world/maps/lead_role.h"
 
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "ui/tile_geometry.h"
 #include "world/records/game_data.h"
@@ -13,16 +14,12 @@ class LeadRoleTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
-        gameData.reset();
-        worldFigureBase = 2501;
-        sceneFigureBase = 2500;
     }
     void TearDown() override
     {
-        gameData.reset();
-        worldFigureBase = 2501;
-        sceneFigureBase = 2500;
+        resetWorldGlobals();
         WidgetTest::TearDown();
     }
 };

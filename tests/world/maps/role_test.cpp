@@ -2,6 +2,7 @@
 #include "world/maps/role.h"
 
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "files/file_services.h"
 #include "files/pak_archive.h"
@@ -48,6 +49,7 @@ class HeadIconTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
         folder().makeDir("resource/head");
         folder().makeDir("pak");
@@ -60,14 +62,13 @@ protected:
         folder().write("pak/pak.txt", "pak/heads.pak\n");
         clearFileExistsCache();
         PackSet = new CPakArchive("pak/pak.txt");
-        gameData.reset();
         gameData.allocateRecordTables(3, 1, 1, 1, 1);
         gameData.RoleTable[1][RoleField::Figure] = 7;
         gameData.RoleTable[2][RoleField::Figure] = 99; // no such portrait
     }
     void TearDown() override
     {
-        gameData.reset();
+        resetWorldGlobals();
         delete PackSet;
         PackSet = nullptr;
         clearFileExistsCache();

@@ -3,6 +3,7 @@
 // tile changes, repaint rectangles, exit markers).
 #include "world/event_fixture.h"
 
+#include "support/idx_grp_fill.h"
 #include "support/picture_bytes.h"
 
 #include "base/game_palette.h"
@@ -11,6 +12,7 @@
 #include "graphics/picture_id.h"
 #include "ui/obj_timer.h"
 #include "world/maps/lead_role.h"
+#include "world/maps/map_state.h"
 #include "world/maps/scene_map.h"
 
 #include <cstring>
@@ -49,10 +51,6 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        mouseDownTime = 0;
-        padShown = 0;
-        walkStepInterval = 40;
-        sceneFigureBase = 2500;
         for (int i = 0; i < 3; ++i) {
             GamePalette[kGroundColour][i] = i == 1 ? 40 : 0;
             GamePalette[kBuildingColour][i] = i == 0 ? 40 : 0;
@@ -89,7 +87,6 @@ protected:
         delete currentSceneMap;
         currentSceneMap = nullptr;
         pictureTables = PictureTables{};
-        walkStepInterval = 40;
         EventTest::TearDown();
     }
 

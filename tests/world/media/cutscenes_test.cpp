@@ -4,6 +4,7 @@
 
 #include "support/text.h"
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "graphics/surface_factory.h"
 #include "ui/message_services.h"
@@ -26,12 +27,13 @@ class CutSceneTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
         gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
     }
     void TearDown() override
     {
-        gameData.GameStateWords[StateWord::currentPlace] = 0;
+        resetWorldGlobals();
         WidgetTest::TearDown();
     }
 

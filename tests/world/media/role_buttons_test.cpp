@@ -3,6 +3,7 @@
 #include "world/media/role_buttons.h"
 
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
@@ -28,20 +29,17 @@ class RoleButtonTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
-        roles_ = std::make_unique<RoleRecord[]>(1);
-        std::memset(roles_.get(), 0, sizeof(RoleRecord));
-        gameData.RoleTable = roles_.get();
-        gameData.roleCount = 1;
+        gameData.allocateRecordTables(1, 0, 0, 0, 0);
     }
     void TearDown() override
     {
-        gameData.RoleTable = nullptr;
-        gameData.roleCount = 0;
+        resetWorldGlobals();
         WidgetTest::TearDown();
     }
 
-    void setPortrait(int16_t p) { roles_[0][RoleField::Figure] = p; }
+    static void setPortrait(int16_t p) { gameData.RoleTable[0][RoleField::Figure] = p; }
 
     // A w x h picture: the left half (or the top third) in the colour (tag, 0,
     // 0), the rest in (0, tag, 100); the last row white.
@@ -64,8 +62,6 @@ protected:
         std::filesystem::remove(folder().file(path));
         clearFileExistsCache();
     }
-
-    std::unique_ptr<RoleRecord[]> roles_;
 };
 
 std::string colourAt(CGraphInterface* s, int x, int y)
@@ -187,15 +183,7 @@ namespace {
 // Talk texts 1 and 2 for the arts' effects.
 void setEffectTexts()
 {
-    std::string data;
-    std::vector<int32_t> ends;
-    for (const char* talk : {"", "心静则气顺", "踏水无痕"}) {
-        data.append(talk, strlen(talk) + 1);
-        ends.push_back(int32_t(data.size()));
-    }
-    splitIdxGrp(reinterpret_cast<const uint8_t*>(ends.data()), uint32_t(ends.size() * 4),
-                reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), gameData.TalkTexts, "talk.idx",
-                "talk.grp");
+    SmallGame::setTalks({{1, "心静则气顺"}, {2, "踏水无痕"}});
 }
 
 void makeArt(int n, const char* name, int kind, int passive, int use)
@@ -253,7 +241,6 @@ protected:
     {
         WidgetTest::SetUp();
         game_ = std::make_unique<SmallGame>();
-        replaySeeking = false;
         setEffectTexts();
         makeArt(10, "静心诀", 5, 1, 0);
         makeArt(11, "踏浪步", 6, 2, 1);

@@ -1,5 +1,6 @@
 #include "world/records/game_data.h"
 #include "base/game_palette.h"
+#include "support/world_globals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@ namespace {
 
 class GameDataTest : public ::testing::Test {
 protected:
-    void TearDown() override { gameData.reset(); }
+    void SetUp() override { resetWorldGlobals(); }
+    void TearDown() override { resetWorldGlobals(); }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "world/records/game_data.h"
 #include "world/records/lead_name.h"
 #include "files/record_layouts.h"
+#include "support/world_globals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,12 @@ namespace {
 
 class LeadNameTest : public ::testing::Test {
 protected:
-    void SetUp() override { gameData.allocateRecordTables(2, 0, 0, 0, 0); }
-    void TearDown() override { gameData.reset(); }
+    void SetUp() override
+    {
+        resetWorldGlobals();
+        gameData.allocateRecordTables(2, 0, 0, 0, 0);
+    }
+    void TearDown() override { resetWorldGlobals(); }
 
     // The 10-byte name field of role 0 (not terminated when full).
     static void setLead(const std::string& name, int surnameLength)

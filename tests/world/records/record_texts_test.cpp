@@ -2,6 +2,7 @@
 
 #include "base/text_encoding.h"
 #include "support/text.h"
+#include "support/world_globals.h"
 #include "world/records/game_data.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(openChineseConverters());
+        resetWorldGlobals();
         gameData.allocateRecordTables(2, 1, 1, 2, 1);
     }
-    void TearDown() override { gameData.reset(); }
+    void TearDown() override { resetWorldGlobals(); }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/data_folder_builder.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
+#include "support/world_globals.h"
 #include "world/records/game_data.h"
 #include "base/game_palette.h"
 
@@ -31,12 +32,13 @@ protected:
     {
         ASSERT_TRUE(openChineseConverters());
         clearFileExistsCache();
+        resetWorldGlobals();
         content = DataFolderContent::small();
     }
     void TearDown() override
     {
         releaseGameData();
-        gameData.reset();
+        resetWorldGlobals();
         clearFileExistsCache();
     }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-class ItemUse : public ScriptWorld, protected SmallGame {
+class ItemUse : public ScriptWorld, protected ScreenlessGame {
 protected:
     void SetUp() override
     {

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
+#include "support/world_globals.h"
 
 #include "base/replay_flags.h"
 #include "base/zyr_exception.h"
@@ -81,6 +82,7 @@ class SaveGameTest : public WidgetTest {
 protected:
     void SetUp() override
     {
+        resetWorldGlobals();
         WidgetTest::SetUp();
         ASSERT_TRUE(openChineseConverters());
         savedRoot_ = scriptRoot;
@@ -94,14 +96,13 @@ protected:
         RemindIncompatible = 1;
         SaveCompatibleVersion.clear();
         CycleCompatibleVersion.clear();
-        gameData.reset();
         srand(11);
         ui().clock().armWatchdog(600000);
     }
     void TearDown() override
     {
         replaySeeking = false;
-        gameData.reset();
+        resetWorldGlobals();
         SaveCompatibleVersion.clear();
         CycleCompatibleVersion.clear();
         resetScriptState();
