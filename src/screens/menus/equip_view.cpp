@@ -278,12 +278,11 @@ void CObjEquipView::refreshRows(bool withContents)
                 continue;
             const ZYR_COLOR unset;
             slot->setBorderColors(unset, kWhite, kWhite);
+            slot->setTooltip("");
             if (item) {
-                slot->setTooltip(std::string(itemName(worn)).c_str());
                 slot->setPictureIds(kItemIcons + worn, kItemIcons + worn, kItemIcons + worn);
                 slot->set_size(42, 42);
             } else {
-                slot->setTooltip("");
                 slot->setPictureIds(0, 0, 0);
                 slot->set_size(40, 40);
             }

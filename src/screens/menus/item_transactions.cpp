@@ -173,6 +173,7 @@ void CObjPanelItem::buildMemberChooser(int kind, int item)
 
     chooserBackdrop = new CObjPicBox(this);
     chooserBackdrop->loadPicture("mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/队伍信息栏底板Fb.png");
+    chooserBackdrop->set_position(getX(), getY() + 36);
 
     memberChooser = new CObjMenu(0);
     memberChooser->background = false;
