@@ -77,6 +77,23 @@ std::string triggerList(int art)
     return list;
 }
 
+// The text cut to at most `bytes` bytes, never inside a character nor
+// between a colour switch (byte 27) and its colour.
+std::string cutRichText(const std::string& text, size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    size_t kept = 0;
+    while (kept < text.size()) {
+        const unsigned char byte = static_cast<unsigned char>(text[kept]);
+        const size_t unit = byte == 27 || byte >= 128 ? 2 : 1;
+        if (kept + unit > bytes)
+            break;
+        kept += unit;
+    }
+    return text.substr(0, kept);
+}
+
 bool hasEffectTexts(const SkillRecord& skill)
 {
     return skill[SkillField::PassiveText] > 0 || skill[SkillField::UseText] > 0;
@@ -502,7 +519,7 @@ std::string CObjPanelItem::detailText() const
         const std::vector<std::string> lines = informationLines();
         text = lines.back();
     }
-    text = cutOnCharacters(text, kTextBufferBytes - 1);
+    text = cutRichText(text, kTextBufferBytes - 1);
     trimRichText(text.data());
     text.resize(std::strlen(text.c_str()));
     return text;
