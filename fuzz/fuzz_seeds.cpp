@@ -18,7 +18,7 @@
 #include "graphics/rle8_picture.h"
 #include "patch/patch_config.h"
 #include "world/records/game_data.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -323,11 +323,6 @@ struct ComprehendField {
     enum : int { ComponentFirst = 0, Result = 3 };
 };
 
-// The six tile layers of a scene, in their stored order.
-struct SceneLayer {
-    enum : int { Ground = 0, Building = 1, Decoration = 2, Event = 3, BuildingHeight = 4, DecorationHeight = 5 };
-};
-
 // ---------------------------------------------------------------------------
 // Record types.
 

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/product.h"
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const ZYR_COLOR kWhite(255, 255, 255, 255);
 const ZYR_COLOR kNoColour;
 const char* const kNotRemindKey = "NotRemindVersion";
 const char* const kUpToDate = "##    目前已经是最新版本";
@@ -152,7 +152,7 @@ void CObjUpdateDlg::run()
 
     pageButton.reset(new CObjButton(this, "打开补丁发布网页"));
     pageButton->set_position(x_ + w - 187, y_ + h - 30);
-    pageButton->setBorderColors(kNoColour, kWhite, kWhite);
+    pageButton->setBorderColors(kNoColour, colorWhite, colorWhite);
 
     set_visible(true);
     set_enabled(true);
@@ -169,7 +169,7 @@ void CObjUpdateDlg::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
         const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     }
     ZYR_Object::draw();
 }

@@ -96,6 +96,9 @@ inline double roundHalfAway(double value)
 // Remainder of two whole numbers with the sign of the dividend (divisor not 0).
 inline double wholeRemainder(double dividend, double divisor)
 {
+    // The narrow division where both fit (much cheaper); x % -1 is 0 either way.
+    if (dividend >= -2147483647.0 && dividend <= 2147483647.0 && divisor >= -2147483647.0 && divisor <= 2147483647.0)
+        return double(int32_t(dividend) % int32_t(divisor));
     if (dividend > -4.5e15 && dividend < 4.5e15 && divisor > -4.5e15 && divisor < 4.5e15)
         return double(int64_t(dividend) % int64_t(divisor));
     return __builtin_fmod(dividend, divisor);

@@ -19,11 +19,11 @@
 #include "graphics/graph_sdl.h"
 #include "patch/patch_config.h"
 #include "patch/patch_documents.h"
-#include "base/product.h"
 #include "base/text_encoding.h"
 #include "world/records/game_data.h"
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
+#include "files/save_format.h"
 
 #include <SDL/SDL.h>
 #include <pugixml.hpp>
@@ -40,9 +40,6 @@ const char* const kChineseFontSource = "/usr/share/fonts/truetype/wqy/wqy-microh
 const char* const kMonospaceFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 namespace {
-
-// Marker and version of every RecordSet header.
-constexpr char kSaveMarker[] = "dnulaverb";
 
 // ---------------------------------------------------------------------------
 // The output folder.
@@ -222,6 +219,18 @@ StartState readStartState(const std::string& path, const Tables& tables)
     return start;
 }
 
+// The records of a table, which holds the fields of its layout.
+template <class Record>
+std::vector<Record> recordsOf(const RecordTable& table)
+{
+    if (table.fieldCount != Record::kFieldCount)
+        throw BuildError("a table of " + std::to_string(table.fieldCount) + " fields is not a record set's table");
+    std::vector<Record> records(size_t(table.count));
+    if (!records.empty())
+        memcpy(records.data(), table.fields.data(), records.size() * sizeof(Record));
+    return records;
+}
+
 // The RecordSet of the new game (Big5 texts), scrambled.
 std::string newGameRecordSet(const StartState& start, Tables tables)
 {
@@ -230,26 +239,24 @@ std::string newGameRecordSet(const StartState& start, Tables tables)
     recordTextsToBig5(tables.scenes, sceneLayout);
     recordTextsToBig5(tables.arts, skillLayout);
 
-    std::string header = int16Bytes(std::vector<int16_t>(start.words, start.words + kStateWords));
-    header.replace(0, 2, 2, '\0');
-    header.replace(34, 9, kSaveMarker, 9);
-    header.replace(46, 5, GameVersion, 0, 5);
-    header[51] = '\0';
+    RecordSetImage image;
+    buildSaveHeader(start.words, image.header);
+    std::fill(std::begin(image.bag), std::end(image.bag), BagSlot{-1, 0});
+    for (size_t i = 0; i < start.bag.size(); ++i)
+        image.bag[i] = {start.bag[i].first, start.bag[i].second};
+    image.roles = recordsOf<RoleRecord>(tables.roles);
+    image.items = recordsOf<ItemRecord>(tables.items);
+    image.scenes = recordsOf<SceneRecord>(tables.scenes);
+    image.skills = recordsOf<SkillRecord>(tables.arts);
+    image.shops = recordsOf<ShopRecord>(tables.shops);
+    std::fill(std::begin(image.team), std::end(image.team), int16_t(-1));
+    image.team[0] = 0;
+    image.playthrough = uint32_t(start.playthrough);
+    image.difficulty = start.difficulty;
+    image.battleMode = start.battleMode;
 
-    std::vector<int16_t> bag(size_t(2 * kBagSlots), 0);
-    for (int i = 0; i < kBagSlots; ++i)
-        bag[size_t(2 * i)] = -1;
-    for (size_t i = 0; i < start.bag.size(); ++i) {
-        bag[2 * i] = start.bag[i].first;
-        bag[2 * i + 1] = start.bag[i].second;
-    }
-    std::vector<int16_t> team(kTeamSlots, -1);
-    team[0] = 0;
-
-    std::string set = header + int16Bytes(bag) + tables.roles.bytes() + tables.items.bytes() +
-                      tables.scenes.bytes() + tables.arts.bytes() + tables.shops.bytes() + int16Bytes(team) +
-                      std::string(4 * kReservedWords, '\0') +
-                      int32Bytes({start.playthrough, start.difficulty, start.battleMode});
+    const std::vector<uint8_t> plain = encodeRecordSet(image);
+    std::string set(plain.begin(), plain.end());
     scrambleBuffer(set.data(), set.size());
     return set;
 }
@@ -595,9 +602,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.file("resource/neweft.bin", std::string(kNewEffectDataBytes, '\0'));
 
     // The new game.
-    out.file("resource/Ranger.idx", rangerIndex(uint32_t(tables.roles.count), uint32_t(tables.items.count),
-                                                uint32_t(tables.scenes.count), uint32_t(tables.arts.count),
-                                                uint32_t(tables.shops.count)));
+    const std::vector<uint8_t> sectionIndex =
+        encodeRecordSections(uint32_t(tables.roles.count), uint32_t(tables.items.count), uint32_t(tables.scenes.count),
+                             uint32_t(tables.arts.count), uint32_t(tables.shops.count));
+    out.file(kSectionIndexPath, std::string(sectionIndex.begin(), sectionIndex.end()));
     std::string sceneEvents, sceneLayers;
     for (const SceneLayout& scene : scenes) {
         sceneEvents += recordBytes(scene.events);
@@ -605,9 +613,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
             sceneLayers += int16Bytes(scene.layer[l]);
     }
     scrambleBuffer(sceneLayers.data(), sceneLayers.size());
-    out.archive("resource/mirel_save0.zx", {{"save/Ranger.grp", newGameRecordSet(start, tables)},
-                                            {"save/alldef.grp", sceneEvents},
-                                            {"save/allsin.grp", sceneLayers}});
+    out.archive(kNewGameArchivePath, {{kNewGameRecordEntry, newGameRecordSet(start, tables)},
+                                      {kNewGameSceneEventEntry, sceneEvents},
+                                      {kNewGameSceneLayerEntry, sceneLayers}});
 
     // The window icon.
     {

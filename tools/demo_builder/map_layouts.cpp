@@ -300,7 +300,7 @@ SceneLayout readSceneLayout(const std::string& path)
             case 10: event[8] = int16_t(value); break;
             }
         }
-        int16_t& cell = layout.layer[3][size_t(y) * kSceneMapSize + size_t(x)];
+        int16_t& cell = layout.layer[SceneLayer::Event][size_t(y) * kSceneMapSize + size_t(x)];
         if (cell >= 0)
             file.fail(line, "two events on the cell " + std::to_string(x) + ", " + std::to_string(y));
         cell = int16_t(index);

@@ -309,8 +309,8 @@ void npcLosesItem(SystemCall& call)
 
 void manualOfArt(SystemCall& call)
 {
-    auto found = gameData.manualOfSkill.find(int16_t(std::clamp(call.arg(1), -32768, 32767)));
-    bool known = found != gameData.manualOfSkill.end() && found->first == call.arg(1);
+    auto found = gameData.ArtManualMap.find(int16_t(std::clamp(call.arg(1), -32768, 32767)));
+    bool known = found != gameData.ArtManualMap.end() && found->first == call.arg(1);
     call.setResult(known ? found->second : -1);
 }
 
@@ -339,9 +339,9 @@ int shownSceneOr(SystemCall& call, int scene)
 {
     if (scene != -1)
         return call.index(1, 0, kSceneCapacity - 1);
-    if (gameData.SaveHeader[StateWord::currentPlace] != Place::Scene || !currentSceneMap)
+    if (gameData.GameStateWords[StateWord::currentPlace] != Place::Scene || !currentSceneMap)
         call.parser.error(4096, "不在场景地图中，不能使用-1作为参数。");
-    return gameData.SaveHeader[StateWord::currentScene];
+    return gameData.GameStateWords[StateWord::currentScene];
 }
 
 int16_t& sceneCell(SystemCall& call)
@@ -360,8 +360,8 @@ void setSceneTile(SystemCall& call)
     int16_t& cell = sceneCell(call);
     // The shown scene changes through its map, which redraws.
     const int scene = shownSceneOr(call, call.arg(1));
-    if (gameData.SaveHeader[StateWord::currentPlace] == Place::Scene && currentSceneMap &&
-        scene == gameData.SaveHeader[StateWord::currentScene]) {
+    if (gameData.GameStateWords[StateWord::currentPlace] == Place::Scene && currentSceneMap &&
+        scene == gameData.GameStateWords[StateWord::currentScene]) {
         currentSceneMap->setTile(call.arg(2), call.arg(3), call.arg(4), call.arg(5));
         return;
     }

@@ -116,7 +116,7 @@ void recordFinishedPlaythrough()
     std::vector<int16_t>& values = gameData.CycleCompanionValues[cycle];
     values.assign(size_t(companions), 0);
     for (int k = 0; k < companions; ++k) {
-        const int role = gameData.LeaveList[k];
+        const int role = gameData.CompanionList[k];
         if (!keepsCompanionValue(role))
             continue;
         levelUpRoleTo(role, -1);
@@ -156,7 +156,7 @@ int inst_sound(const int16_t* instruction)
 
 int inst_savePoint(const int16_t* instruction)
 {
-    int16_t* header = gameData.SaveHeader;
+    int16_t* header = gameData.GameStateWords;
     if (!eventCallouts.chooseAndSaveGame) {
         header[StateWord::resumeEvent] = 0;
         header[StateWord::resumeOffset] = 0;

@@ -142,7 +142,7 @@ void convertSoundFrame(VideoPlayback& playback, const AVFrame* frame)
 void showPicture(VideoPlayback& playback, const AVFrame* frame)
 {
     playback.scaler = sws_getCachedContext(playback.scaler, frame->width, frame->height,
-                                           AVPixelFormat(frame->format), kVideoWidth, kVideoHeight,
+                                           AVPixelFormat(frame->format), kLogicalScreenWidth, kLogicalScreenHeight,
                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     int rows = 0;
     if (playback.scaler) {
@@ -162,7 +162,7 @@ void showPicture(VideoPlayback& playback, const AVFrame* frame)
         playback.scalerRefusalLogged = true;
         return;
     }
-    SDL_Rect area = {0, 0, Uint16(kVideoWidth), Uint16(kVideoHeight)};
+    SDL_Rect area = {0, 0, Uint16(kLogicalScreenWidth), Uint16(kLogicalScreenHeight)};
     SDL_DisplayYUVOverlay(playback.overlay, &area);
     if (OpenGL && ScreenSurface)
         ScreenSurface->present();
@@ -254,7 +254,7 @@ bool VideoPlayback::createOverlay()
         writeLog("The video %s cannot be shown: there is no screen.\n", path);
         return false;
     }
-    overlay = SDL_CreateYUVOverlay(kVideoWidth, kVideoHeight, SDL_YV12_OVERLAY, screen);
+    overlay = SDL_CreateYUVOverlay(kLogicalScreenWidth, kLogicalScreenHeight, SDL_YV12_OVERLAY, screen);
     if (!overlay) {
         writeLog("The video %s cannot be shown: %s\n", path, SDL_GetError());
         return false;

@@ -49,9 +49,8 @@ int playVideoFromScript(const char* path, unsigned scale = 1);
 
 // ---- The pieces playVideo is made of (also used by its benchmark) ----------
 
-// Size of the overlay the pictures are scaled to.
-constexpr int kVideoWidth = 640;
-constexpr int kVideoHeight = 480;
+// The pictures are scaled to an overlay of the logical screen's size
+// (kLogicalScreenWidth x kLogicalScreenHeight, platform/sdl_platform.h).
 // Bytes of decoded sound the audio side holds between two device requests.
 constexpr int kVideoAudioBufferBytes = 288000;
 // Most picture packets read ahead of the one due.

@@ -358,7 +358,7 @@ void printEventResult()
 {
     std::printf("state:");
     for (int i = 1; i <= 10; ++i)
-        std::printf(" %d", gameData.SaveHeader[i]);
+        std::printf(" %d", gameData.GameStateWords[i]);
     std::printf("\nbag:");
     for (const BagSlot& slot : gameData.Bag)
         if (slot.item >= 0)

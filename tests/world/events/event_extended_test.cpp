@@ -90,7 +90,7 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
          [] { EXPECT_EQ(x(11), 8); }},
         {"emulated write of the scene x", [] { redrawNeeded = false; }, ext(25, 0, 0, 0x295a, 29, 17, 0),
          [] {
-             EXPECT_EQ(gameData.SaveHeader[StateWord::sceneX], 17);
+             EXPECT_EQ(gameData.GameStateWords[StateWord::sceneX], 17);
              EXPECT_TRUE(redrawNeeded);
          }},
         {"emulated write of a palette word", [] {}, ext(25, 0, 0, 0x1c83, 5, 0x0102, 10),

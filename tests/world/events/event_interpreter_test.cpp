@@ -26,7 +26,7 @@ TEST_F(EventTest, StepsAsTheTableOfCasesSays)
         int16_t start;
         int place;
         std::string log;
-        int facing; // SaveHeader word 7 after the run
+        int facing; // GameStateWords word 7 after the run
     };
     const Case cases[] = {
         {"a list that starts with a negative word", {-1, 40, 3}, 0, 1, "", kUnchanged},
@@ -100,8 +100,8 @@ TEST_F(EventTest, TheFadeIsSkippedWhileCtrlIsHeld)
 int16_t resumeSeen[2];
 void recordResumePoint()
 {
-    resumeSeen[0] = gameData.SaveHeader[StateWord::resumeEvent];
-    resumeSeen[1] = gameData.SaveHeader[StateWord::resumeOffset];
+    resumeSeen[0] = gameData.GameStateWords[StateWord::resumeEvent];
+    resumeSeen[1] = gameData.GameStateWords[StateWord::resumeOffset];
 }
 
 TEST_F(EventTest, TheSavePointHoldsTheResumePointWhileThePanelIsOpen)
