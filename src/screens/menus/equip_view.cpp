@@ -105,7 +105,7 @@ CObjEquipView::CObjEquipView() : ZYR_Object(KIND_STATUS_PAGE, nullptr)
     tooltipBox = new CObjMsgBox(this);
     mapSnapshot = createSurface(640, 480, 0);
     mapSnapshot->fillRect(0, 0, 640, 480, &kWhite);
-    const int16_t place = gameData.SaveHeader[StateWord::currentPlace];
+    const int16_t place = gameData.GameStateWords[StateWord::currentPlace];
     if (place == Place::Scene && currentSceneMap)
         currentSceneMap->drawView(mapSnapshot);
     else if (place == Place::WorldMap && currentWorldMap)
@@ -227,7 +227,7 @@ void CObjEquipView::build()
 void CObjEquipView::setPlaceMapVisible(bool visible)
 {
     ZYR_Object* map = nullptr;
-    const int16_t place = gameData.SaveHeader[StateWord::currentPlace];
+    const int16_t place = gameData.GameStateWords[StateWord::currentPlace];
     if (place == Place::WorldMap)
         map = currentWorldMap;
     else if (place == Place::Scene)

@@ -107,7 +107,7 @@ bool buildDetailText(int item, std::string& out)
         return false;
     const int kind = (*record)[ItemField::Kind];
     if (item == kMapItem) {
-        const int16_t* words = gameData.SaveHeader;
+        const int16_t* words = gameData.GameStateWords;
         if (words[StateWord::currentPlace] == Place::WorldMap)
             appendFormat(out, "当前坐标：(%d, %d)", words[StateWord::worldX], words[StateWord::worldY]);
         else if (words[StateWord::currentPlace] == Place::Scene)

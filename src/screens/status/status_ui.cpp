@@ -47,7 +47,7 @@ void showCoveredLayers(bool shown)
 
 int32_t shownArtSlots()
 {
-    return std::clamp(gameData.artSlotCount, 0, CObjStatusUI::kMostArtSlots);
+    return std::clamp(gameData.maxArtsPerRole, 0, CObjStatusUI::kMostArtSlots);
 }
 
 CObjStatusUI::CObjStatusUI(int16_t role, int16_t index) : ZYR_Object(KIND_STATUS_PAGE, nullptr)

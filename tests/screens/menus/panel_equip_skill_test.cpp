@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         MenusTest::SetUp();
-        gameData.artSlotCount = 20;
+        gameData.maxArtsPerRole = 20;
         setRoleName(0, "叶归舟");
         setRoleName(1, "贺伯");
         setArtName(3, "静心诀");

@@ -24,7 +24,7 @@ protected:
         MenusTest::SetUp();
         // The font of the role's name in the corner.
         folder().write("resource/name_font.TTF", readFileBytes("resource/MSYH.TTF"));
-        gameData.artSlotCount = 20;
+        gameData.maxArtsPerRole = 20;
         setRoleName(0, "叶归舟");
         for (int a = 1; a <= 40; ++a) {
             setArtName(a, "拳" + std::to_string(a));
@@ -105,7 +105,7 @@ TEST_F(SkillPageTest, TheArtListHasTwoColumnsOfHalfTheSlots)
     };
     for (const Case c : {Case{20, 20}, Case{30, 30}, Case{40, 30}}) {
         SCOPED_TRACE(c.slots);
-        gameData.artSlotCount = c.slots;
+        gameData.maxArtsPerRole = c.slots;
         for (int k = 0; k < 40; ++k)
             learn(0, k, k + 1, 100);
         CObjStatusUI page(0, -1);
