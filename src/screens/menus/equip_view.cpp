@@ -405,6 +405,7 @@ void CObjEquipView::collectChoices(int16_t role, int32_t slot)
     choiceTexts.clear();
     choiceItems.clear();
     choiceOrder.clear();
+    choiceUsable.clear();
     std::vector<std::string> names;
     std::vector<uint8_t> usable;
     for (int i = 0; i < kBagSlots; ++i) {
@@ -456,7 +457,6 @@ void CObjEquipView::chooseEquipment(int32_t row, int32_t slot)
         scrollBar->set_visible(false);
     tooltipBox->set_visible(false);
     choosing = 1;
-    choiceUsable.clear();
     collectChoices(role, slot);
 
     itemMenu = new CObjMenu(0);

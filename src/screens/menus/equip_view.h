@@ -58,6 +58,10 @@ public:
     // The bag's items for slot s of row r's role, then "<卸下>"; a choice
     // equips or takes off.
     void chooseEquipment(int32_t row, int32_t slot);
+    // The list's entries for the role and slot: the bag's items of the slot
+    // with their descriptions (choiceItems, choiceTexts) in display order
+    // (choiceOrder, choiceUsable), usable first, then by name.
+    void collectChoices(int16_t role, int32_t slot);
     void openStatusPage(int32_t row);
 
     // The line of row r as drawn, and the comparison line while the item
@@ -98,7 +102,6 @@ private:
     void showAndFocus();
     void setPlaceMapVisible(bool visible);
     void refreshRows(bool withContents);
-    void collectChoices(int16_t role, int32_t slot);
     void afterMove();
     int32_t handleKey(const KeyMessageData& key);
     int32_t handleNotice(int32_t code, void* data);

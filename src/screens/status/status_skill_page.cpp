@@ -72,6 +72,12 @@ std::string trimmed(std::string value)
 
 void CObjStatusUI::showSkillPage(int32_t kind)
 {
+    buildSkillPage(kind);
+    showAndRun();
+}
+
+void CObjStatusUI::buildSkillPage(int32_t kind)
+{
     if (kind >= 0)
         pageKind = kind;
     modal = 1;
@@ -108,7 +114,6 @@ void CObjStatusUI::showSkillPage(int32_t kind)
 
     tooltipBox = new CObjMsgBox(nullptr);
     tooltipBox->fontSize = kCaptionSize;
-    showAndRun();
 }
 
 bool CObjStatusUI::hasCaption(int32_t slot) const

@@ -61,8 +61,11 @@ public:
     void showPage(int32_t kind, int8_t modalFlag);
     // The attribute page on the plain background.
     void showPlainPage(int32_t kind, int8_t modalFlag);
-    // The skills and equipment page, always modal (a kind of -1 keeps it).
+    // The skills and equipment page, always modal (a kind of -1 keeps it):
+    // buildSkillPage, then showAndRun.
     void showSkillPage(int32_t kind);
+    // Builds the skills page without showing it.
+    void buildSkillPage(int32_t kind);
     // The profile page of a 绛霓 companion.  Not built yet: ZYR_Exception 19.
     void showProfilePage(uint8_t modalFlag);
     // Shows another role on the page already built; nothing for the role and
