@@ -120,13 +120,7 @@ private:
             lead[RoleField::ArtExperienceFirst + k] = int16_t(100 * (k % 10));
         }
 
-        init_object_manager();
-        for (uint8_t& shown : layerShown)
-            shown = 1;
-        ScreenSurface = createScreenSurface(640, 480, 0);
-        ScreenSurface->setDefaultFonts();
-        ScreenRoot = new ZYR_Object(KIND_SCREEN_ROOT, nullptr);
-        StatusMessageBar = new CObjMsgBox(nullptr);
+        makeScreenObjects();
     }
 };
 

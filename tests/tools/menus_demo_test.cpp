@@ -33,20 +33,9 @@ const std::vector<std::string> kHeadless = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIOD
 
 class MenusDemoTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        demo = new TempDir();
-        copyDemoFolder(demo->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
     void SetUp() override
     {
-        std::filesystem::copy(demo->path(), folder.path(), std::filesystem::copy_options::recursive |
-                                                               std::filesystem::copy_options::overwrite_existing);
+        copyDemoFolder(folder.path());
         CXMLConfig config(folder.file("config.xml"), false);
         for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio"})
             config.setInt(key, 0, "");
@@ -87,9 +76,7 @@ protected:
     }
 
     TempDir folder;
-    static TempDir* demo;
 };
-TempDir* MenusDemoTest::demo = nullptr;
 
 } // namespace
 
