@@ -774,7 +774,7 @@ bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)
         entries[count].second = pair.b >= 0 ? number(pair.b) : 0;
         ++count;
     }
-    VELTCollection& current = target.bound ? *static_cast<VELTCollection*>(target.address) : target.collection;
+    VELTCollection& current = *p_.collectionPlace(target);
     for (int i = 0; i < count; ++i)
         current[entries[i].first] = entries[i].second;
     return true;

@@ -627,7 +627,7 @@ CVELTVariable* CVELTParser::parseMemberAccess(CVELTVariable* variable)
     return checkOnly ? nullptr : variable;
 }
 
-// The memory of a bound number or text.
+// The memory of a bound number, text or collection.
 static void* boundPlace(const CVELTVariable& variable)
 {
     return variable.locate ? variable.locate(variable) : variable.address;
@@ -769,7 +769,7 @@ VELTCollection CVELTParser::getCollection(CVELTVariable& variable)
         return std::move(value.collection);
     }
     if (variable.bound)
-        return *static_cast<const VELTCollection*>(variable.address);
+        return *static_cast<const VELTCollection*>(boundPlace(variable));
     return variable.collection;
 }
 
@@ -779,7 +779,7 @@ VELTCollection* CVELTParser::collectionPlace(CVELTVariable& variable)
         error(4110, "变量 %s 不是集合型变量。", variable.name.c_str());
     if (variable.accessor)
         return nullptr;
-    return variable.bound ? static_cast<VELTCollection*>(variable.address) : &variable.collection;
+    return variable.bound ? static_cast<VELTCollection*>(boundPlace(variable)) : &variable.collection;
 }
 
 void CVELTParser::setCollection(CVELTVariable& variable, const VELTCollection& value)
@@ -793,7 +793,7 @@ void CVELTParser::setCollection(CVELTVariable& variable, const VELTCollection& v
         return;
     }
     if (variable.bound)
-        *static_cast<VELTCollection*>(variable.address) = value;
+        *static_cast<VELTCollection*>(boundPlace(variable)) = value;
     else
         variable.collection = value;
 }

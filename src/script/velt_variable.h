@@ -48,8 +48,9 @@ struct CVELTVariable {
     std::shared_ptr<VELTVarTable> members;
     VELTAccessor accessor = nullptr;
     int32_t accessorArgument = 0;
-    // A bound number or text whose place is found anew at each access (a
-    // field of a game record, which a loaded game may move): gives the
+    // A bound number, text or collection whose place is found anew at each
+    // access (a field of a game record, which a loaded game may move; a
+    // member of a battle role, which goes with its battle): gives the
     // address, or raises the script error of a place that is gone.  It may
     // use `address` and `accessorArgument` as its own data.
     void* (*locate)(const CVELTVariable& variable) = nullptr;

@@ -100,15 +100,15 @@ TEST_F(MenusDemoTest, TheSmithOffersOnlyTheBagsWeaponMarkedForForging)
 {
     writeSlot(2, [] {
         gameData.RoleTable[0][RoleField::MaxLife] = 6000;
-        gainOrLoseItem(27, 1); // 镔铁刀, marked
+        gainOrLoseItem(28, 1); // 镔铁刀, marked
         gainOrLoseItem(3, 1);  // 竹剑, not marked
-        ASSERT_EQ(gameData.RoleTable[0][RoleField::Weapon], 26); // 精钢剑, marked, worn
+        ASSERT_EQ(gameData.RoleTable[0][RoleField::Weapon], 27); // 精钢剑, marked, worn
     });
     // The smith's talk, the question (Left to 是, Return), the panel: Escape.
     const ProgramResult run = runEvent(2, 707, {"return", "left", "return", "escape"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_EQ(lineOf(run.output, "panel"), "panel: 27") << run.output;
-    EXPECT_EQ(lineOf(run.output, "bag"), "bag: 174*20 2*2 27*1 3*1") << run.output;
+    EXPECT_EQ(lineOf(run.output, "panel"), "panel: 28") << run.output;
+    EXPECT_EQ(lineOf(run.output, "bag"), "bag: 174*20 2*2 28*1 3*1") << run.output;
 
     // In the new game the lead is not strong enough: no question, no panel.
     const ProgramResult weak = runEvent(0, 707, {"return", "return", "return"});

@@ -20,6 +20,7 @@
 #include "patch/patch_config.h"
 #include "patch/patch_documents.h"
 #include "base/text_encoding.h"
+#include "world/maps/ground_blocks.h"
 #include "world/records/game_data.h"
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
@@ -150,17 +151,22 @@ Tables readTables(const std::string& dir)
     TableRules battles;
     battles.fieldCount = BattleRecord::kFieldCount;
     battles.aliases = {
-        {"战场地图", {ColumnTarget::Number, 6, 1}}, {"音乐", {ColumnTarget::Number, 8, 1}},
-        {"友军", {ColumnTarget::List, 9, 12}},      {"友军x", {ColumnTarget::List, 21, 12}},
-        {"友军y", {ColumnTarget::List, 33, 12}},    {"我方", {ColumnTarget::List, 45, 30}},
-        {"我方x", {ColumnTarget::List, 75, 30}},    {"我方y", {ColumnTarget::List, 105, 30}},
-        {"敌人", {ColumnTarget::List, 135, 100}},   {"敌人x", {ColumnTarget::List, 235, 100}},
-        {"敌人y", {ColumnTarget::List, 335, 100}},
+        {"战场地图", {ColumnTarget::Number, BattleField::Map, 1}},
+        {"音乐", {ColumnTarget::Number, BattleField::Music, 1}},
+        {"友军", {ColumnTarget::List, BattleField::AllyFirst, kBattleAllySlots}},
+        {"友军x", {ColumnTarget::List, BattleField::AllyXFirst, kBattleAllySlots}},
+        {"友军y", {ColumnTarget::List, BattleField::AllyYFirst, kBattleAllySlots}},
+        {"我方", {ColumnTarget::List, BattleField::PlayerFirst, kBattlePlayerSlots}},
+        {"我方x", {ColumnTarget::List, BattleField::PlayerXFirst, kBattlePlayerSlots}},
+        {"我方y", {ColumnTarget::List, BattleField::PlayerYFirst, kBattlePlayerSlots}},
+        {"敌人", {ColumnTarget::List, BattleField::EnemyFirst, kBattleEnemySlots}},
+        {"敌人x", {ColumnTarget::List, BattleField::EnemyXFirst, kBattleEnemySlots}},
+        {"敌人y", {ColumnTarget::List, BattleField::EnemyYFirst, kBattleEnemySlots}},
     };
     battles.everyRecord = [](int16_t* r) {
-        std::fill(r + 9, r + 21, int16_t(-1));
-        std::fill(r + 45, r + 75, int16_t(-1));
-        std::fill(r + 135, r + 235, int16_t(-1));
+        std::fill(r + BattleField::AllyFirst, r + BattleField::AllyXFirst, int16_t(-1));
+        std::fill(r + BattleField::PlayerFirst, r + BattleField::PlayerXFirst, int16_t(-1));
+        std::fill(r + BattleField::EnemyFirst, r + BattleField::EnemyXFirst, int16_t(-1));
     };
     t.battles = readRecordTable(dir + "/battles.txt", battles);
     return t;
@@ -292,6 +298,57 @@ std::vector<SceneLayout> readScenes(const std::string& dir, const Tables& tables
         scenes[size_t(layout.scene)] = std::move(layout);
     }
     return scenes;
+}
+
+// The battle maps of battlefields/NNN.txt, numbered from 0 without a gap.
+std::vector<BattlefieldLayout> readBattlefields(const std::string& dir)
+{
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<BattlefieldLayout> maps;
+    for (const fs::path& path : files) {
+        BattlefieldLayout layout = readBattlefieldLayout(path.string());
+        if (layout.map != int(maps.size()))
+            throw BuildError(path.string() + ": battle map " + std::to_string(layout.map) + " where map " +
+                             std::to_string(maps.size()) + " comes next");
+        maps.push_back(std::move(layout));
+    }
+    if (maps.empty())
+        throw BuildError(dir + ": no battle map");
+    return maps;
+}
+
+// Every battle is fought on a map of battlefields/, and every role of it
+// starts on a cell a figure can stand on there.
+void checkBattles(const Tables& tables, const std::vector<BattlefieldLayout>& maps)
+{
+    const struct {
+        const char* group;
+        int first, slots;
+    } groups[] = {{"友军", BattleField::AllyFirst, kBattleAllySlots},
+                  {"我方", BattleField::PlayerFirst, kBattlePlayerSlots},
+                  {"敌人", BattleField::EnemyFirst, kBattleEnemySlots}};
+    for (int b = 0; b < tables.battles.count; ++b) {
+        const int16_t* r = tables.battles.record(b);
+        const int map = r[BattleField::Map];
+        const std::string where = "battles.txt: battle " + std::to_string(b);
+        if (map < 0 || size_t(map) >= maps.size())
+            throw BuildError(where + " is fought on map " + std::to_string(map) + ", which battlefields/ lacks");
+        for (const auto& g : groups)
+            for (int i = 0; i < g.slots; ++i) {
+                const int x = r[g.first + g.slots + i], y = r[g.first + 2 * g.slots + i];
+                if (r[g.first + i] < 0 || x < 0 || y < 0 || x >= kSceneMapSize || y >= kSceneMapSize)
+                    continue;
+                const size_t cell = size_t(y) * kSceneMapSize + size_t(x);
+                const BattlefieldLayout& layout = maps[size_t(map)];
+                if (layout.layer[1][cell] >= 2 || groundBlocks(layout.layer[0][cell] / 2))
+                    throw BuildError(where + ": " + g.group + " " + std::to_string(i + 1) + " starts on (" +
+                                     std::to_string(x) + ", " + std::to_string(y) + "), where no one stands");
+            }
+    }
 }
 
 void checkEntrances(const WorldLayers& world, const Tables& tables)
@@ -542,6 +599,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     const WorldLayers world = readWorldMap(sourceDir + "/world.txt");
     checkEntrances(world, tables);
     const std::vector<SceneLayout> scenes = readScenes(sourceDir + "/scenes", tables, events);
+    const std::vector<BattlefieldLayout> battlefields = readBattlefields(sourceDir + "/battlefields");
+    checkBattles(tables, battlefields);
     if (!scenes[size_t(start.words[10])].described)
         throw BuildError("start.txt: the starting scene has no layout in scenes/");
     const auto lists = readLists(sourceDir + "/lists.txt");
@@ -580,9 +639,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.pair("resource/smp", "resource/sdx", scenePictures());
     out.pair("resource/wmp", "resource/wdx", battlePictures());
     out.pair("resource/Eft.grp", "resource/Eft.idx", effectPictures());
-    std::vector<int16_t> field(size_t(2 * 64 * 64), 0);
-    std::fill(field.begin(), field.begin() + 64 * 64, int16_t(2)); // grass ground, no buildings
-    out.pair("resource/warfld.grp", "resource/warfld.idx", {int16Bytes(field)});
+    std::vector<std::string> battleMaps;
+    for (const BattlefieldLayout& map : battlefields)
+        battleMaps.push_back(int16Bytes(map.layer[0]) + int16Bytes(map.layer[1]));
+    out.pair("resource/warfld.grp", "resource/warfld.idx", battleMaps);
 
     // Palette and world map.
     out.file("resource/Mmap.col", demoPalette());

@@ -10,6 +10,7 @@
 #include "ui/ui_messages.h"
 #include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"
+#include "world/maps/ground_blocks.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/mode_switching.h"
 #include "world/maps/map_state.h"
@@ -37,13 +38,6 @@ constexpr int32_t kRaisedCellSearch = 29;
 int16_t* stateWords()
 {
     return gameData.GameStateWords;
-}
-
-// Ground codes (layer value / 2) that cannot be walked on.
-bool groundBlocks(int32_t code)
-{
-    return (code >= 179 && code <= 181) || (code >= 253 && code <= 269) || (code >= 508 && code <= 511) ||
-           (code >= 662 && code <= 665) || code == 674;
 }
 
 bool inScene(int32_t x, int32_t y)
