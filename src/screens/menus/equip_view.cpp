@@ -1,5 +1,6 @@
 #include "screens/menus/equip_view.h"
 
+#include "battle/field/obj_battle.h"
 #include "graphics/surface_factory.h"
 #include "screens/status/status_ui.h"
 #include "ui/key_symbols.h"
@@ -172,7 +173,13 @@ void CObjEquipView::collectRows()
         battleIndexes.push_back(int16_t(index));
     };
     if (inBattle) {
-        // The battle's roles are listed once the battle field is there.
+        // Every living role of the field in battle-index order, own side first
+        // in colour only.
+        for (size_t index = 0; currentBattle && index < currentBattle->roles.size(); ++index) {
+            const CBattleRole* role = currentBattle->roles[index];
+            if (role && role->alive)
+                add(role->roleNumber, role->team == 0, int(index));
+        }
     } else {
         const int capacity = std::clamp(gameData.teamCapacity, 0, kTeamSlots);
         for (int slot = 0; slot < capacity && gameData.TeamList[slot] != -1; ++slot)
@@ -232,6 +239,8 @@ void CObjEquipView::setPlaceMapVisible(bool visible)
         map = currentWorldMap;
     else if (place == Place::Scene)
         map = currentSceneMap;
+    else if (place == Place::Battle)
+        map = currentBattle;
     if (map)
         map->set_visible(visible);
 }
@@ -301,8 +310,15 @@ std::string CObjEquipView::statsLine(int32_t row, int32_t labelColour, int32_t v
     const int role = memberRoles[size_t(row)];
     EquipLine line = equipLineOf(role);
     if (inBattle) {
-        // In battle the battle role's totals stand for what is added.
-        line.attackBonus = line.defenceBonus = line.lightBonus = line.skillBonus = 0;
+        // In battle what is added is the battle role's totals over its own values.
+        static constexpr int16_t CBattleRole::*kSkillTotals[5] = {
+            &CBattleRole::totalFist, &CBattleRole::totalSword, &CBattleRole::totalBlade, &CBattleRole::totalFingerLeg,
+            &CBattleRole::totalHiddenPoison};
+        const CBattleRole* fighter = currentBattle ? currentBattle->roleAt(battleIndexes[size_t(row)]) : nullptr;
+        line.attackBonus = fighter ? fighter->totalAttack - line.attack : 0;
+        line.defenceBonus = fighter ? fighter->totalDefence - line.defence : 0;
+        line.lightBonus = fighter ? fighter->totalLightness - line.light : 0;
+        line.skillBonus = fighter ? fighter->*kSkillTotals[line.skillKind] - line.skill : 0;
     }
     std::string text;
     for (const auto& [value, bonus] : {std::pair{line.attack, line.attackBonus}, std::pair{line.defence, line.defenceBonus},

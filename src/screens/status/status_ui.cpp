@@ -1,6 +1,7 @@
 #include "screens/status/status_ui.h"
 
 #include "base/zyr_exception.h"
+#include "battle/field/obj_battle.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "graphics/rich_text.h"
@@ -81,8 +82,7 @@ void CObjStatusUI::copyRecord(int16_t role, int16_t index)
 
 void CObjStatusUI::fetchBattleRole()
 {
-    // The battle's roles are looked up once the battle field is there.
-    battleRole = nullptr;
+    battleRole = battleIndex >= 0 && currentBattle ? currentBattle->roleAt(battleIndex) : nullptr;
 }
 
 void CObjStatusUI::applyPageKind()
