@@ -61,7 +61,7 @@ void setUpGame(const std::string& record, const std::string& map)
     gameData.difficulty = 1;
     gameData.battleMode = 1 + int(record.size() % 2);
     gameData.recomputeDerivedValues();
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Battle;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
 
     uint8_t* table = new uint8_t[2 * sizeof(BattleRecord)]();
     std::memset(table, 0xFF, sizeof(BattleRecord));

@@ -51,7 +51,7 @@ protected:
             maps.emplace_back(reinterpret_cast<const char*>(cells.data()), cells.size() * 2);
         }
         fillIdxGrp(gameData.BattleFieldMaps, maps);
-        gameData.SaveHeader[StateWord::currentPlace] = Place::Battle;
+        gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
         gameData.battleMode = 1;
 
         savedRoot_ = scriptRoot;

@@ -127,14 +127,14 @@ TEST_F(BattleScripts, AStructureKeptPastTheBattleIsRefused)
     EXPECT_EQ(runScript(u8"#G甲 <-- ?S战场角色资料(1)\n#G乙 <-- ?S角色受伤资料(1)\n显示 $G甲.y\n"),
               utf8(u8"5 结果: 数值 0\n"));
     delete releaseField();
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Scene;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
     for (const char8_t* use : {u8"显示 $G甲.y\n", u8"$G甲.总攻击 <-- 1\n", u8"显示 &G甲.限时buff\n",
                                u8"$G乙.生命变化 <-- 1\n", u8"&G乙.新加buff + <-- {1}\n", u8"显示 $G甲.角色ID\n"}) {
         const std::string output = runScript(use, false);
         EXPECT_NE(output.find(utf8(u8"不在战斗中，不可以使用 战场人物资料 函数。")), std::string::npos) << output;
     }
     // In a later battle the kept members still belong to the old roles.
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Battle;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     makeBattle();
     const std::string output = runScript(u8"显示 $G甲.y\n", false);
     EXPECT_NE(output.find(utf8(u8"已不在战场上")), std::string::npos) << output;
@@ -206,7 +206,7 @@ TEST_F(BattleScripts, TheGridIsRebuiltFromAScript)
 
 TEST_F(BattleScripts, OutsideABattleTheBattleFunctionsAreRefused)
 {
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Scene;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
     for (const char8_t* call : {u8"?S战场数据修正()", u8"?S获得战场角色(1, 1)", u8"?S增加战斗角色(1, 0, 1, 1, 0, 0)"}) {
         const std::string output = runScript(utf8(call) + "\n");
         EXPECT_NE(output.find(utf8(u8"语法错误(#4096)")), std::string::npos) << output;
@@ -268,7 +268,7 @@ TEST_F(BattleScripts, TheMapMinusOneIsTheRunningBattlesMap)
     EXPECT_EQ(field.mapLayers[kBattleCells + battleCell(3, 4)], 22);
     const std::string refused = runScript(u8"?S修改战场贴图(-1, 2, 3, 4, 9)\n");
     EXPECT_NE(refused.find(utf8(u8"参数2 为 2，超出范围 0 到 1")), std::string::npos) << refused;
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Scene;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
     const std::string outside = runScript(u8"?S获得战场贴图(-1, 0, 3, 4)\n");
     EXPECT_NE(outside.find(utf8(u8"不在战斗中，不能使用-1作为参数。")), std::string::npos) << outside;
 }
@@ -286,7 +286,7 @@ TEST_F(BattleScripts, TheViewIsTheRunningFieldsInTheBattlePlace)
     EXPECT_EQ(view.centreX, 12);
     EXPECT_EQ(view.centreY, 30);
     EXPECT_FALSE(view.playback);
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Scene;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
     EXPECT_FALSE(runningBattleView(&view));
 }
 

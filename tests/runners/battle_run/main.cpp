@@ -64,7 +64,7 @@ int setUp(int battle, unsigned seed, uint32_t fighters)
         std::printf("exception: the new game does not load\n");
         return 1;
     }
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Battle;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     try {
         std::unique_ptr<CObjBattle> field(new CObjBattle(int16_t(battle)));
         currentBattle = field.get();

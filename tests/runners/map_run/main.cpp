@@ -436,7 +436,7 @@ void startBattle()
     try {
         battleField = new CObjBattle(int16_t(battle));
         currentBattle = battleField;
-        gameData.SaveHeader[StateWord::currentPlace] = Place::Battle;
+        gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
         battleField->setupRoles();
     } catch (const ZYR_Exception& e) {
         // The steps ended while the menu waited: the game is ending anyway.
