@@ -11,18 +11,17 @@
 #include "support/world_globals.h"
 
 #include "runners/velt_run/velt_run_core.h"
-#include "script/script_runner.h"
-#include "script/velt_builtins.h"
 #include "ui/key_symbols.h"
 #include "ui/message_services.h"
 #include "ui/obj_msgbox.h"
-#include "world/bindings/script_bindings.h"
+#include "world/game_script_folder.h"
 #include "world/records/game_data.h"
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,22 +34,14 @@ protected:
         makeStatusBar();
         makeSkipButton();
         ui().clock().armWatchdog(600000);
-        savedRoot_ = scriptRoot;
-        scriptRoot = "velt/";
-        folder().write("velt/alias.velt", "");
-        resetScriptState();
-        resetScriptBindings();
-        scriptSetUpHook = initScriptBindings;
+        scripts_ = std::make_unique<GameScriptFolder>(folder());
         writeScript(u8"是否能使用某物品", u8"~结果 <-- \"\"\n");
         writeScript(u8"使用物品", u8"显示并换行 \"用\", $参数1, $参数2, $参数3\n");
         setTalks({{2974, "看看有什么需要的？"}, {2975, "你的银两不够。"}});
     }
     void TearDown() override
     {
-        resetScriptState();
-        resetScriptBindings();
-        scriptSetUpHook = nullptr;
-        scriptRoot = savedRoot_;
+        scripts_.reset();
         resetWorldGlobals();
         WidgetTest::TearDown();
     }
@@ -113,7 +104,7 @@ protected:
     }
 
 private:
-    std::string savedRoot_;
+    std::unique_ptr<GameScriptFolder> scripts_;
 };
 
 // Key symbols of the menus' key scripts.
