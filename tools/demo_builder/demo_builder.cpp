@@ -4,6 +4,7 @@
 #include "demo_movie.h"
 #include "demo_music.h"
 #include "demo_newgame.h"
+#include "menu_pictures.h"
 #include "demo_pictures.h"
 #include "demo_widgets.h"
 #include "event_assembler.h"
@@ -662,7 +663,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.file("resource/talk.grp", talkPair.data);
 
     // Pictures and battle-field maps.
-    out.pair("resource/mmap.grp", "resource/mmap.idx", worldMapPictures());
+    std::vector<std::string> mapPictures = worldMapPictures();
+    addItemIcons(mapPictures, tables.items);
+    out.pair("resource/mmap.grp", "resource/mmap.idx", mapPictures);
     out.pair("resource/smp", "resource/sdx", scenePictures());
     out.pair("resource/wmp", "resource/wdx", battlePictures());
     out.pair("resource/Eft.grp", "resource/Eft.idx", effectPictures());
@@ -740,11 +743,15 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     // Fonts.
     shipChineseFont(out);
     out.file("resource/consola.ttf", readSourceBytes(kMonospaceFontSource));
+    for (const char* copy : kMenuFontCopies)
+        out.file(copy, readSourceBytes(kChineseFontSource));
 
     // The new-game options screen and the card browser, on disk.
     {
         InFolder inOutput(outputDir);
         for (const std::string& path : writeNewGameFiles(kChineseFontSource))
+            out.count(size_t(fs::file_size(path)));
+        for (const std::string& path : writeMenuPictures(kChineseFontSource))
             out.count(size_t(fs::file_size(path)));
     }
 

@@ -64,7 +64,8 @@
 // the game's log on the console.  The keys after --keys are then single keys
 // (KEY as above, or one character), given one per wait: whenever the event
 // has waited 3 s of game time, the next key is pressed and released (with
-// --shots, DIR/waitNN.png is written first).  When the event ends the runner
+// --shots, DIR/waitNN.png is written first; when the bag panel waits, the
+// line "panel: " with the item numbers it lists comes first).  When the event ends the runner
 // prints "state:" with the save header's words 1-10, "bag:" with the item and
 // count of every filled bag slot and "team:" with the team list; a wait with
 // no key left prints "stuck" and the exit status is 1.
@@ -103,6 +104,7 @@
 #include "ui/obj_timer.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
+#include "screens/menus/panel_item.h"
 #include "../battle_run/battle_report.h"
 #include "screens/new_game_ui.h"
 #include "screens/role_card.h"
@@ -440,6 +442,12 @@ void driveEvent(uint32_t now)
             stuck = true;
             finish();
             return;
+        }
+        if (const auto* panel = dynamic_cast<const CObjPanelItem*>(currentFocusedObj)) {
+            std::printf("panel:");
+            for (uint16_t item : panel->items)
+                std::printf(" %d", int(item));
+            std::printf("\n");
         }
         const int key = eventKeys[nextEventKey++];
         press(key);
