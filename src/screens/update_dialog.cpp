@@ -22,15 +22,38 @@ const char* const kUpToDate = "##    目前已经是最新版本";
 
 bool dialogRunning = false;
 
+// Appends downloaded text to the report as text: a backtick (which would
+// open the path up to the next one from the local disk) becomes the
+// full-width backtick "｀", a '|' (colour, size, alpha and style codes) is
+// doubled, and control bytes (among them the codes of alpha, colour, size and
+// style) are dropped.  Line breaks and tabs stay.  Double-byte characters are copied whole: their
+// second byte may equal '|' or '`'.
+void appendAsText(std::string& report, const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (uint8_t(c) >= 0x80 && i + 1 < text.size()) { // as the rich text reads it
+            report += c;
+            report += text[++i];
+        } else if (c == '`') {
+            report += "｀";
+        } else if (c == '|') {
+            report += "||";
+        } else if (uint8_t(c) >= 0x20 || c == '\n' || c == '\r' || c == '\t') {
+            report += c;
+        }
+    }
+}
+
 // Appends a piece of the report: `format` with its one "%s" replaced by the
-// argument.  The argument is the only place downloaded text enters, and it is
-// never read as a format.
+// argument.  The argument is the only place downloaded text enters: it is
+// never read as a format, and its markup is shown as text.
 void appendPiece(std::string& report, const char* format, const std::string& argument)
 {
     const std::string_view pattern(format);
     const size_t at = pattern.find("%s");
     report.append(pattern.substr(0, at));
-    report += argument;
+    appendAsText(report, argument);
     report.append(pattern.substr(at + 2));
 }
 

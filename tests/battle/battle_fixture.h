@@ -29,6 +29,7 @@
 #include "world/bindings/record_structs.h"
 #include "world/bindings/script_bindings.h"
 #include "world/bindings/system_functions.h"
+#include "world/game_script_folder.h"
 #include "world/maps/mode_switching.h"
 #include "world/rules_fixture.h"
 
@@ -87,12 +88,7 @@ protected:
         gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
         gameData.battleMode = 1;
 
-        savedRoot_ = scriptRoot;
-        scriptRoot = "velt/";
-        folder().write("velt/alias.velt", "");
-        resetScriptState();
-        resetScriptBindings();
-        scriptSetUpHook = initScriptBindings;
+        scripts_ = std::make_unique<GameScriptFolder>(folder());
         registerBattleScriptFunctions();
         battleRoleMembers = battleRoleMemberTable;
     }
@@ -101,10 +97,7 @@ protected:
         delete field_;
         field_ = nullptr;
         currentBattle = nullptr;
-        resetScriptState();
-        resetScriptBindings();
-        scriptSetUpHook = nullptr;
-        scriptRoot = savedRoot_;
+        scripts_.reset();
         for (int index : {4, 17, 37, 39})
             provideSystemFunction(index, nullptr);
         setBattleTileAccess({});
@@ -174,7 +167,7 @@ protected:
 
 private:
     CObjBattle* field_ = nullptr;
-    std::string savedRoot_;
+    std::unique_ptr<GameScriptFolder> scripts_;
 };
 
 // The scripts' set-up as the program makes it: the bindings, then the

@@ -15,6 +15,7 @@
 #include "graphics/surface_factory.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "screens/menus/panel_item.h"
 #include "script/script_runner.h"
 #include "script/velt_parser.h"
 #include "ui/battle_view.h"
@@ -103,6 +104,13 @@ TEST_F(EngineHooksTest, EventsEnterBattlesAndTheBattlesVariablesAreBoundAtTheSet
     resetScriptBindings();
     scriptRoot = savedRoot;
     EXPECT_NE(output.find("0 / 0 / 0"), std::string::npos) << output;
+}
+
+TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
+{
+    EXPECT_EQ(eventCallouts.openShop, &openShop);
+    EXPECT_EQ(eventCallouts.openSellPanel, &openSellPanel);
+    EXPECT_EQ(eventCallouts.chooseItemFiltered, &chooseItemWithCaption);
 }
 
 // The battle's system functions answer from the first parser reset on; the

@@ -51,7 +51,9 @@ std::vector<std::string> recordedArguments(const std::string& path)
 // Waits (bounded) for a file written by a background process.
 bool waitForFile(const std::string& path)
 {
-    for (int i = 0; i < 5000; ++i) {
+    // Written whole and renamed into place by the fake program; a busy machine
+    // may take its time to start it.
+    for (int i = 0; i < 60000; ++i) {
         if (access(path.c_str(), F_OK) == 0)
             return true;
         usleep(1000);
@@ -142,7 +144,8 @@ TEST_F(UpdaterTest, StartsInTheBackgroundWithItsArgumentsAndOutputDiscarded)
     // then stays running; the game must not wait for it.
     writeScript(data, "mirel_updater",
                 std::string("echo updater-noise\n") + kRecordArguments +
-                    "echo $$ > \"$RECORD_FILE.pid\"\nexec sleep 30\n");
+                    "echo $$ > \"$RECORD_FILE.pid.tmp\"\nmv \"$RECORD_FILE.pid.tmp\" \"$RECORD_FILE.pid\"\n"
+                    "exec sleep 30\n");
     AutoUpdate = 1;
     testing::internal::CaptureStdout();
     startUpdater();

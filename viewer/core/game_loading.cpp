@@ -6,6 +6,7 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/file_scrambler.h"
+#include "files/regular_file.h"
 #include "files/save_format.h"
 
 #include <algorithm>
@@ -186,6 +187,8 @@ void DetectGameVersion(const std::string& folderGiven)
 {
     GameTables& t = gameTables;
     t.GameFolder = folderOf(folderGiven);
+    // The viewer's writes may follow links inside the game folder only.
+    setLinkDataFolder(t.GameFolder);
     t.LayoutMode = NoGameData;
     if (GameFileExists(t.GameFolder, kPreviousMarker))
         t.LayoutMode = PreviousLayout;
@@ -338,7 +341,7 @@ uint16_t UnscrambleWord(uint16_t word)
 
 int32_t IsScrambledSave(const std::string& path)
 {
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = openRegularFileStream(path.c_str());
     if (!file)
         return -1;
     uint8_t first[2];

@@ -17,6 +17,7 @@
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "ui/busy_guard.h"
 #include "ui/message_services.h"
 #include "ui/zyr_object.h"
 #include "world/rules/bag.h"
@@ -629,7 +630,7 @@ int sub_askForAKey(const ExtendedInstruction& e)
 int sub_delay(const ExtendedInstruction& e)
 {
     if (const auto ms = e.operand(3, 0))
-        delayMs(uint16_t(*ms));
+        busyGuard.wait(uint16_t(*ms)); // takes quit requests as it waits
     return 0;
 }
 

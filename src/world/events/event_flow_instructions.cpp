@@ -7,6 +7,7 @@
 #include "graphics/graph_interface.h"
 #include "platform/audio.h"
 #include "platform/sdl_platform.h"
+#include "ui/busy_guard.h"
 #include "ui/message_services.h"
 #include "ui/ui_messages.h"
 #include "ui/zyr_object.h"
@@ -65,7 +66,7 @@ int inst_fadeToBlack(const int16_t*)
         ScreenSurface->fillRect(0, 0, 639, 479, 0, 0, 0, 255);
         ScreenSurface->present();
     }
-    delayMs(50);
+    busyGuard.wait(50); // a wait, not work
     return 0;
 }
 

@@ -78,6 +78,7 @@ TEST_F(EventTest, RedrawAndFadeRequestTheRedrawAndDrawTheBlackScreen)
 {
     redrawNeeded = false;
     ScreenSurface->fillRect(0, 0, 640, 480, 200, 100, 50, 255);
+    const uint32_t before = ui().clock().ticks();
     EXPECT_EQ(run({0, 14, -1}), "");
     EXPECT_TRUE(redrawNeeded);
     EXPECT_EQ(pixel(0, 0), (std::array<int, 3>{0, 0, 0}));
@@ -85,8 +86,7 @@ TEST_F(EventTest, RedrawAndFadeRequestTheRedrawAndDrawTheBlackScreen)
     // 639 x 479: the last column and row keep their colour.
     EXPECT_EQ(pixel(639, 100), (std::array<int, 3>{200, 100, 50}));
     EXPECT_EQ(pixel(100, 479), (std::array<int, 3>{200, 100, 50}));
-    ASSERT_FALSE(ui().clock().delays.empty());
-    EXPECT_EQ(ui().clock().delays.back(), 50u);
+    EXPECT_EQ(ui().clock().ticks() - before, 50u);
 }
 
 TEST_F(EventTest, TheFadeIsSkippedWhileCtrlIsHeld)
