@@ -103,7 +103,8 @@ public:
     void savePreBattleRecord(int16_t roleNumber);
     // Takes the equipment's raise off again; the battle's own changes stay.
     void restoreAfterBattle();
-    // The grid and "S所有活着角色" anew from the roles' HP and flags.
+    // The grid and "S所有活着角色" anew from the roles' HP and flags; a role
+    // found without HP has fallen (the trace notes its death).
     void rebuildRoleGrid();
 
     // --- Areas (attack_area.cpp) -----------------------------------------------

@@ -3,6 +3,8 @@
 #include "battle/battle_fixture.h"
 
 #include "base/headless_mode.h"
+#include "ui/obj_timer.h"
+#include "ui/ui_messages.h"
 #include "world/maps/map_state.h"
 
 #include <algorithm>
@@ -194,6 +196,112 @@ TEST_F(BattleLoop, AHalfRealTimeBattleInWhichNobodyCanActEndsLost)
         << log;
     EXPECT_EQ(lastBattleResult, 2);
     EXPECT_EQ(lastBattleRounds, 1);
+}
+
+TEST_F(BattleLoop, ARewindRestartsTheLoopUntilTheBattleHasAResult)
+{
+    lineUp(0, {0}, {1});
+    script("每回合后的处理", "如果 $S当前回合数 = 2 那么 $S战斗状态 <-- 1\n");
+    int rewinds = 0;
+    onAction = [&](CObjBattle& field, int16_t) {
+        // Round 2 of the first pass rewinds; so does the last action once a result is set.
+        if (rewinds == 0 && field.roundCount == 2) {
+            ++rewinds;
+            throw ZYR_Exception(ERR_REPLAY_REWIND, "Replay rewind");
+        }
+    };
+    EXPECT_TRUE(play(0));
+    EXPECT_EQ(traced("call 每场战斗开始前的处理").size(), 2u);
+    EXPECT_EQ(traced("round 1").size(), 2u);
+    EXPECT_EQ(trace.back(), "result 1 rounds 2");
+
+    // A rewind after the result ends the battle: no end hooks, no new result.
+    trace.clear();
+    script("每回合后的处理", "; 不做什么\n");
+    onAction = [](CObjBattle& field, int16_t) {
+        field.result = 1;
+        throw ZYR_Exception(ERR_REPLAY_REWIND, "Replay rewind");
+    };
+    lastBattleResult = 0;
+    EXPECT_FALSE(play(0));
+    EXPECT_TRUE(traced("result ").empty());
+    EXPECT_TRUE(traced("call 每场战斗结束后的处理").empty());
+    EXPECT_EQ(currentBattle, nullptr);
+
+    // Any other code leaves the battle.
+    onAction = [](CObjBattle&, int16_t) { throw ZYR_Exception(ERR_INDEX, "elsewhere"); };
+    EXPECT_THROW(play(0), ZYR_Exception);
+    EXPECT_EQ(currentBattle, nullptr);
+}
+
+TEST_F(BattleLoop, TheHelpAndTheEndTipGoToTheLogInTheHeadlessModeWhenTheirKeysAreSet)
+{
+    lineUp(0, {0}, {1});
+    folder().write("mirel/text/battle_help.txt", "战斗说明");
+    folder().write("mirel/text/battle_end_tip.txt", "小提示");
+    script("每场战斗开始前的处理", "$S战斗状态 <-- 1\n");
+    struct Case {
+        int help, tip;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
+        UserConfig->setInt("ShowHelpWhenBattle", c.help, "");
+        UserConfig->setInt("ShowTipWhenBattleEnd", c.tip, "");
+        const std::string log = captureOutput([&] { play(0); });
+        EXPECT_EQ(log.find(utf8(u8"Battle help mirel/text/battle_help.txt:\n战斗说明\n")) != std::string::npos,
+                  c.help != 0)
+            << log;
+        EXPECT_EQ(log.find(utf8(u8"Battle help mirel/text/battle_end_tip.txt:\n小提示\n")) != std::string::npos,
+                  c.tip != 0)
+            << log;
+    }
+}
+
+TEST_F(BattleLoop, TheFieldTakesItsTimersOnlyInTheBattlePlace)
+{
+    CObjBattle& field = makeField();
+    field.runBattle(false, true); // no roles: won at once; the field keeps its timers
+    ASSERT_NE(field.blinkTimer, nullptr);
+    ASSERT_NE(field.tickTimer, nullptr);
+    gameData.battleMode = 2;
+    field.addRole(1, false, 3, 3, true, false);
+    field.roleAt(0)->actionValue = 10;
+    field.tickThreshold = 18000;
+    struct Case {
+        const char* name;
+        int place;
+        CObjTimer* timer;
+        int32_t uiState;
+        int32_t handled;
+        bool blinked;
+        int32_t slice;
+    };
+    const Case cases[] = {
+        {"the blink", Place::Battle, field.blinkTimer, BATTLE_UI_IDLE, 1, true, 0},
+        {"a tick while nobody waits", Place::Battle, field.tickTimer, BATTLE_UI_IDLE, 0, false, 0},
+        {"a tick while the wait runs", Place::Battle, field.tickTimer, BATTLE_UI_TICK_WAIT, 1, false, 15},
+        {"outside the battle place", Place::Scene, field.blinkTimer, BATTLE_UI_TICK_WAIT, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        header()[StateWord::currentPlace] = int16_t(c.place);
+        field.uiState = c.uiState;
+        field.roleAt(0)->timeSlice = 0;
+        const bool blink = field.blinkPhase;
+        EXPECT_EQ(field.handle_message(MSG_TIMER, TIMER_TICK, c.timer), c.handled) << c.name;
+        EXPECT_EQ(field.blinkPhase != blink, c.blinked) << c.name;
+        EXPECT_EQ(field.roleAt(0)->timeSlice, c.slice) << c.name;
+    }
+}
+
+TEST_F(BattleLoop, ARoleFoundWithoutHpHasFallenAndTheTraceSaysSo)
+{
+    lineUp(0, {0, 2}, {1});
+    script("角色行动后的处理", "如果 $S行动者战场ID = 0 那么 {\n"
+                               "    #人物 <-- ?S角色资料(2)\n    $人物.当前生命 <-- 0\n    ?S战场数据修正()\n"
+                               "}\n");
+    script("每回合后的处理", "$S战斗状态 <-- 1\n");
+    play(0);
+    EXPECT_EQ(traced("death "), (std::vector<std::string>{"death 1"}));
+    EXPECT_EQ(traced("actor "), (std::vector<std::string>{"actor 0 round 1", "actor 2 round 1"}));
 }
 
 } // namespace

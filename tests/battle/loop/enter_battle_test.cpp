@@ -52,14 +52,14 @@ TEST_F(EnterBattle, InstructionsSixAndEightySixJumpByTheBattlesResult)
         bool allies = false;
         onAction = nullptr;
         script("每场战斗开始前的处理", "显示并换行 \"allies \", $S战斗是否无友军, \" no experience \", "
-                                      "$S战斗是否无经验\n");
+                                      "$S战斗是否无经验, \" adjust \", $S调整NPC攻防\n");
         // Battle 1, jump 4 when won, 9 when lost, p4 no experience.
         const int16_t instruction[5] = {c.opcode, 1, 4, 9, 1};
         std::string log = captureOutput([&] {
             const int jump = c.opcode == 6 ? inst_battle(instruction) : inst_battleAlone(instruction);
             EXPECT_EQ(jump, c.jump) << c.name;
         });
-        allies = log.find(c.allies ? "allies  0  no experience  1" : "allies  1  no experience  1") !=
+        allies = log.find(c.allies ? "allies  0  no experience  1  adjust  1" : "allies  1  no experience  1  adjust  0") !=
                  std::string::npos;
         EXPECT_TRUE(allies) << c.name << ": " << log;
         EXPECT_NE(log.find("Enter battle 1.\n"), std::string::npos) << c.name;
