@@ -26,6 +26,7 @@ extern "C" {
 }
 
 #include <dirent.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -117,8 +118,21 @@ private:
 
 Clips* clips = nullptr;
 
+// The threads of the process.
 int threadCount()
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime starts a thread of its own with the first
+    // thread the program makes: one is made and ended before the first count,
+    // so that counts before and after a video compare.
+    static const bool runtimeStarted = [] {
+        pthread_t thread;
+        pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+        pthread_join(thread, nullptr);
+        return true;
+    }();
+    (void)runtimeStarted;
+#endif
     int count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks))
