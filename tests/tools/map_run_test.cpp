@@ -8,6 +8,7 @@
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "support/pak_builder.h"
+#include "support/private_x_server.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/test_gaps.h"
@@ -23,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -61,7 +64,7 @@ protected:
     {
         std::vector<std::string> argv = {kRunner, folder.path()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return runProgram(argv, folder.path(), environment, 120);
+        return runProgram(argv, folder.path(), environment);
     }
     // The fields of a checkpoint line "LABEL: place P scene S world X Y
     // scene-cell X Y facing W S map M slot11 B record EX EY SX SY title T
@@ -192,33 +195,42 @@ TEST_F(MapRunTest, AnEventRunsInTheEnteredSceneWithOneKeyPerWait)
 
 TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTown)
 {
-    const std::string display = requireDisplay();
-    if (display.empty())
+    // The screen is captured whole: on an X server of the test's own, where no
+    // window of another test can cover the game's.
+    const PrivateXServer server;
+    if (server.display().empty()) {
+        cannotRunHere("Xvfb does not start");
         return;
-    // For a look: the pictures stay in the build tree.
-    const std::string shots = std::string(MIREL_BINARY_DIR) + "/map_run_shots";
-    std::filesystem::create_directories(shots);
+    }
+    // The pictures of this run, in a folder of its own: the test also runs in
+    // its program's whole run, which ctest may start at the same time.
+    TempDir shotFolder;
+    const std::string shots = shotFolder.path();
     for (int openGL : {0, 1}) {
         SCOPED_TRACE(openGL);
         const std::string suffix = openGL ? "-gl" : "-sw";
         const std::vector<std::string> keys = {"--shots", shots, "--xwd", "--keys", "hold:down:place=0",
                                                "wait:300", "shot:world" + suffix, "hold:up:y=228",
                                                "hold:right:place=1", "wait:300", "shot:town" + suffix};
-        // A loaded X server now and then refuses a connection: that alone is tried again.
-        ProgramResult run;
-        for (int attempt = 1; attempt <= 5; ++attempt) {
-            TempDir folder;
-            copyDemo(folder, openGL);
-            run = walk(folder, keys, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display});
-            if (run.output.find("Couldn't open X11 display") == std::string::npos)
-                break;
-        }
+        TempDir folder;
+        copyDemo(folder, openGL);
+        const ProgramResult run =
+            walk(folder, keys, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
         ASSERT_EQ(run.exitStatus, 0) << run.output;
         EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
         for (const char* name : {"world", "town"}) {
             const std::string path = shots + "/" + name + suffix + ".png";
             EXPECT_GT(distinctColours(path), 20u) << path << "\n" << run.output;
         }
+    }
+    // For a look, the pictures stay in the build tree (each renamed into place).
+    const std::string look = std::string(MIREL_BINARY_DIR) + "/map_run_shots";
+    std::filesystem::create_directories(look);
+    for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+        const std::string name = entry.path().filename().string();
+        const std::string part = look + "/" + name + ".part-" + std::to_string(getpid());
+        std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(part, look + "/" + name);
     }
 }
 
@@ -416,7 +428,8 @@ ProgramResult typeInto(const std::string& program, const std::string& round, con
     const std::string suppressions = folder.file("x_leaks.supp");
     std::ofstream(suppressions) << "leak:libX11\nleak:libxcb\n";
     ProgramResult run;
-    // A loaded X server now and then refuses a connection: that alone is tried again.
+    // An X server that resets when its last client leaves (the test command's
+    // does not) refuses the connections that come meanwhile: that alone is tried again.
     for (int attempt = 1; attempt <= 5; ++attempt) {
         run = runProgram({typist, round, "--", program}, folder.path(),
                          {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display,

@@ -499,7 +499,8 @@ TEST(VideoPlayerOpenGL, PicturesArePresentedUnderTheXServer)
 {
     if (requireDisplay().empty())
         return;
-    // A loaded X server now and then refuses a connection: that alone is tried again.
+    // An X server that resets when its last client leaves (the test command's
+    // does not) refuses the connections that come meanwhile: that alone is tried again.
     ProgramResult run;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         run = runProgram({"/proc/self/exe", "--gtest_filter=VideoPlayerOpenGLChild.*"}, ".",
