@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "graphics/graph_sdl.h"
+#include "graphics/row_kernel.h"
 #include "base/log.h"
 #include "graphics/surface_factory.h"
 
@@ -524,8 +525,6 @@ inline bool takePixel(const uint8_t* s, const ByteLayout& in, const SourceRule& 
 }
 
 // --- Row kernels of the hot blits (plain loops the compiler vectorises) ----
-
-#define MIREL_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 
 // 3-byte pixels (colours at 0, 1, 2) to 4-byte pixels: each colour shifted to
 // its place, `fill` or'ed in; key pixels (when keyed) are left alone.

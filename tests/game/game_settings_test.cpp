@@ -160,7 +160,7 @@ TEST_F(GameSettingsTest, UnderAFileSizeLimitTheGameLogsTheFailedWriteAndGoesOn)
     writeStartableDataFolder(dir.path());
     const std::string before = dir.read("config.xml");
     ASSERT_LT(before.size(), 400u);
-    GameRun run = runGameUntil(dir.path(), "game init complete", 60, 300, 15, 400);
+    GameRun run = runGameUntil(dir.path(), "game init complete", kChildTimeLimitSeconds, 300, 15, 400);
     EXPECT_TRUE(run.reachedMarker) << run.output;
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("File config.xml create error!"), std::string::npos) << run.output;

@@ -52,11 +52,11 @@ protected:
     ScopedChdir inDir{dir.path()};
 };
 
-// Waits (bounded) until channel 1 is quiet; the disk driver without delay runs
-// faster than real time.
+// Waits (a minute at most, which only a sound that never ends needs) until
+// channel 1 is quiet; the disk driver without delay runs faster than real time.
 bool channelEnds()
 {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         if (!Mix_Playing(kSoundChannel))
             return true;
         SDL_Delay(1);

@@ -48,11 +48,10 @@ std::vector<std::string> recordedArguments(const std::string& path)
     return args;
 }
 
-// Waits (bounded) for a file written by a background process.
+// Waits (a minute at most, which only a process that never writes it needs)
+// for a file written by a background process.
 bool waitForFile(const std::string& path)
 {
-    // Written whole and renamed into place by the fake program; a busy machine
-    // may take its time to start it.
     for (int i = 0; i < 60000; ++i) {
         if (access(path.c_str(), F_OK) == 0)
             return true;
@@ -140,12 +139,13 @@ protected:
 
 TEST_F(UpdaterTest, StartsInTheBackgroundWithItsArgumentsAndOutputDiscarded)
 {
-    // The fake updater talks on standard output, records its arguments and
+    // The fake updater talks on standard output, records its arguments and its
+    // process number (each renamed into place: never read half written) and
     // then stays running; the game must not wait for it.
     writeScript(data, "mirel_updater",
                 std::string("echo updater-noise\n") + kRecordArguments +
                     "echo $$ > \"$RECORD_FILE.pid.tmp\"\nmv \"$RECORD_FILE.pid.tmp\" \"$RECORD_FILE.pid\"\n"
-                    "exec sleep 30\n");
+                    "exec sleep 600\n");
     AutoUpdate = 1;
     testing::internal::CaptureStdout();
     startUpdater();

@@ -26,6 +26,7 @@ extern "C" {
 }
 
 #include <dirent.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -119,8 +120,21 @@ private:
 
 Clips* clips = nullptr;
 
+// The threads of the process.
 int threadCount()
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime starts a thread of its own with the first
+    // thread the program makes: one is made and ended before the first count,
+    // so that counts before and after a video compare.
+    static const bool runtimeStarted = [] {
+        pthread_t thread;
+        pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+        pthread_join(thread, nullptr);
+        return true;
+    }();
+    (void)runtimeStarted;
+#endif
     int count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks))
@@ -541,7 +555,8 @@ TEST(VideoPlayerOpenGL, PicturesArePresentedUnderTheXServer)
 {
     if (requireDisplay().empty())
         return;
-    // A loaded X server now and then refuses a connection: that alone is tried again.
+    // An X server that resets when its last client leaves (the test command's
+    // does not) refuses the connections that come meanwhile: that alone is tried again.
     ProgramResult run;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         run = runProgram({"/proc/self/exe", "--gtest_filter=VideoPlayerOpenGLChild.*"}, ".",

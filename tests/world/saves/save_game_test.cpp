@@ -54,15 +54,22 @@ std::string setBytes(const Container& values)
     return out;
 }
 
-// Every member a load may change, as one string.
-std::string gameSnapshot()
+// Every member a load may change, as one string.  The string is a buffer kept
+// from call to call (copy what you keep): a fresh one of the scene tables'
+// 11 MB for every comparison cost more than the loads it checks.
+const std::string& gameSnapshot()
 {
+    static std::string s;
+    s.clear();
     const GameData& g = gameData;
-    std::string s = bytesOf(g.recordBlock, g.recordBlockSize);
+    auto bytes = [](const void* data, size_t size) { s.append(static_cast<const char*>(data), size); };
+    bytes(g.recordBlock, g.recordBlockSize);
     s += std::to_string(g.roleCount) + "/" + std::to_string(g.itemCount) + "/" + std::to_string(g.sceneCount) + "/" +
          std::to_string(g.skillCount) + "/" + std::to_string(g.shopCount);
-    s += bytesOf(g.Bag, sizeof g.Bag) + bytesOf(g.GameStateWords, sizeof g.GameStateWords) +
-         bytesOf(g.TeamList, sizeof g.TeamList) + bytesOf(g.reservedWords, sizeof g.reservedWords);
+    bytes(g.Bag, sizeof g.Bag);
+    bytes(g.GameStateWords, sizeof g.GameStateWords);
+    bytes(g.TeamList, sizeof g.TeamList);
+    bytes(g.reservedWords, sizeof g.reservedWords);
     s += std::to_string(g.playthrough) + "/" + std::to_string(g.difficulty) + "/" + std::to_string(g.battleMode) +
          "/" + std::to_string(g.teamCapacity) + "/" + std::to_string(g.teamMemberCount);
     for (const auto& [role, set] : g.RelationTable)
@@ -70,8 +77,9 @@ std::string gameSnapshot()
     s += setBytes(g.ItemsObtained.thisPlaythrough) + setBytes(g.ItemsObtained.allPlaythroughs) +
          setBytes(g.CompanionsMet.thisPlaythrough) + setBytes(g.CompanionsMet.allPlaythroughs) +
          setBytes(g.TaskList) + setBytes(g.CarriedLevels);
-    s += bytesOf(g.EntranceLayer, sizeof g.EntranceLayer) + bytesOf(g.SceneEventTable, sizeof g.SceneEventTable) +
-         bytesOf(g.SceneLayerTable, sizeof g.SceneLayerTable);
+    bytes(g.EntranceLayer, sizeof g.EntranceLayer);
+    bytes(g.SceneEventTable, sizeof g.SceneEventTable);
+    bytes(g.SceneLayerTable, sizeof g.SceneLayerTable);
     s += std::to_string(g.unlockedPlaythroughs) + std::to_string(g.DifficultyMetRoles.size());
     for (const auto& [key, value] : g.lightSkillSet)
         s += std::to_string(key) + "=" + std::to_string(value);
@@ -494,12 +502,17 @@ struct Damage {
 TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
 {
     fillGame();
-    ASSERT_EQ(writeSaveSlot(1), 0);
-    const std::string goodFile = folder().read("save/mirel_save1.zx");
     // The cases below keep the scene layers of the first scenes only (a slot
-    // may hold fewer whole scenes), so that each case writes and reads little.
+    // may hold fewer whole scenes), so that each case writes, compresses and
+    // reads little: the faults are the same as in a slot of all 200 scenes.
+    compressSaves = false;
+    ASSERT_EQ(writeSaveSlot(1), 0);
     auto good = slotEntries("save/mirel_save1.zx");
     good["save/S1.grp"].resize(4 * kSceneLayerBytesPerScene);
+    writeSlot(folder().file("save/mirel_save1.zx"), good, true);
+    const std::string goodFile = folder().read("save/mirel_save1.zx");
+    ASSERT_EQ(goodFile[0], 1); // compressed
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
     writeSlot(folder().file("save/mirel_save1.zx"), good, false);
     const std::string plainFile = folder().read("save/mirel_save1.zx");
     ASSERT_EQ(loadGame(1, 1, 1), 0); // the shortened good slot loads
