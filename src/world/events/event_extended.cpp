@@ -385,7 +385,7 @@ void talkToString(const Extended& e)
     const int talk = uint16_t(*t);
     const char* text = reinterpret_cast<const char*>(gameData.TalkTexts.entry(talk));
     if (!text) {
-        writeLog("Instruction 50x sub-inst 8 talk num invalid.\n");
+        logWarning("Instruction 50x sub-inst 8 talk num invalid.\n");
         return;
     }
     // The talk texts are held decoded already: copied as they are.
