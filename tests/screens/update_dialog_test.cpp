@@ -5,6 +5,7 @@
 #include "base/product.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
+#include "support/log_guard.h"
 #include "support/scoped_env.h"
 #include "support/settings_documents.h"
 #include "support/widget_fixture.h"
@@ -263,6 +264,7 @@ TEST_F(UpdateDialogTest, ThePageButtonOpensOnlyWebAddresses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
+        ExpectLogged refused(c.opened ? "" : "updatepatch.zml: the release page \"" + c.address + "\" of patch ");
         delete UpdatePatches;
         UpdatePatches = nullptr;
         PatchInfo patch = newestPatch();
