@@ -146,7 +146,8 @@ TEST_F(UpdaterTest, StartsInTheBackgroundWithItsArgumentsAndOutputDiscarded)
     // then stays running; the game must not wait for it.
     writeScript(data, "mirel_updater",
                 std::string("echo updater-noise\n") + kRecordArguments +
-                    "echo $$ > \"$RECORD_FILE.pid\"\nexec sleep 30\n");
+                    "echo $$ > \"$RECORD_FILE.pid.tmp\"\nmv \"$RECORD_FILE.pid.tmp\" \"$RECORD_FILE.pid\"\n"
+                    "exec sleep 30\n");
     AutoUpdate = 1;
     testing::internal::CaptureStdout();
     startUpdater();
