@@ -23,15 +23,6 @@ namespace {
 constexpr int kCalls = 1000000;
 constexpr int kStructures = 100000;
 
-// Processor time, as lua5.4's os.clock counts it, so that a busy machine
-// weighs on both sides alike.
-double now()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // A folder for the scripts and a game of nine roles, made once per run.
 const std::string& scriptFolder()
 {
@@ -43,7 +34,7 @@ const std::string& scriptFolder()
         gameData.allocateRecordTables(9, 1, 1, 1, 1);
         for (int n = 0; n < 9; ++n)
             gameData.RoleTable[n][RoleField::Level] = int16_t(n + 1);
-        gameData.artSlotCount = 20;
+        gameData.maxArtsPerRole = 20;
         scriptSetUpHook = initScriptBindings;
         return root;
     }();
@@ -58,9 +49,9 @@ double bestVeltSeconds(benchmark::State& state, const std::string& script)
     resetScriptState();
     double fastest = 1e9;
     for (auto _ : state) {
-        double start = now();
+        double start = processorSeconds();
         CVELTVariable result = runScript(nullptr, "bench", nullptr, false, false);
-        fastest = std::min(fastest, now() - start);
+        fastest = std::min(fastest, processorSeconds() - start);
         benchmark::DoNotOptimize(result.number);
     }
     clearParserCache();
@@ -78,11 +69,11 @@ static void BM_SystemFunctionCall(benchmark::State& state)
     double lua = luaSeconds("local s = 0\nfor i = 1, 1000000 do\n  s = s + math.floor(i)\nend\nreturn s\n");
     double cppBest = 1e9;
     for (int run = 0; run < 5; ++run) {
-        double start = now(), sum = 0;
+        double start = processorSeconds(), sum = 0;
         for (int i = 1; i <= kCalls; ++i)
             sum += truncation(double(i));
         benchmark::DoNotOptimize(sum);
-        cppBest = std::min(cppBest, now() - start);
+        cppBest = std::min(cppBest, processorSeconds() - start);
     }
     state.counters["velt_ns_per_call"] = velt / kCalls * 1e9;
     state.counters["lua_ns_per_call"] = lua / kCalls * 1e9;

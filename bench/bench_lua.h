@@ -5,9 +5,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Processor time, as lua5.4's os.clock counts it, so that a busy machine
+// weighs on both sides alike.
+inline double processorSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 inline void writeFile(const std::string& path, const std::string& bytes)
 {

@@ -9,6 +9,7 @@
 #include "base/text_encoding.h"
 #include "world/records/game_data.h"
 #include "files/record_files.h"
+#include "files/save_format.h"
 #include "world/records/resource_loader.h"
 
 #include <benchmark/benchmark.h>
@@ -166,11 +167,8 @@ std::string makeFolder()
     writeFile(r + "neweft.idx", std::string(608, '\x07'));
     writeFile(r + "neweft.bin", std::string(30016, '\x08'));
 
-    std::vector<int32_t> ends{3932};
-    for (int bytesOfSection : {1000 * 322, 968 * 190, 200 * 52, 1000 * 176, 200 * 30})
-        ends.push_back(ends.back() + bytesOfSection);
-    ends.push_back(ends.back() + 60);
-    writeFile(r + "Ranger.idx", int32Bytes(ends));
+    const std::vector<uint8_t> index = encodeRecordSections(1000, 968, 200, 1000, 200);
+    writeFile(r + "Ranger.idx", std::string(index.begin(), index.end()));
     return root;
 }
 

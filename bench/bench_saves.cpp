@@ -13,7 +13,7 @@
 #include "script/script_runner.h"
 #include "world/saves/cycle_profile.h"
 #include "world/records/game_data.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 #include "world/saves/save_game.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,9 @@
 // The VELT interpreter on small programs, each next to the same program in
 // Lua run by Debian's lua5.4 in the same run (bench_lua.h).  The counter "x_lua" is the
-// fastest VELT run divided by the fastest of five Lua runs (timed by os.clock
-// inside lua5.4, so process start-up is not counted); the fastest runs are
-// compared because the machine may be busy.  0 when lua5.4 is not installed.
+// fastest VELT run divided by the fastest of five Lua runs, both in processor
+// time (os.clock inside lua5.4, so process start-up is not counted); the
+// fastest runs are compared because the machine may be busy.  0 when lua5.4
+// is not installed.
 #include "bench_lua.h"
 #include "script/script_runner.h"
 
@@ -32,6 +33,9 @@ const char* const kChainScripts[][2] = {
     {"链2", "$结果 <-- ?链3($参数1 * 2)\n"},
     {"链3", "$结果 <-- ?链4($参数1 - 3)\n"},
     {"链4", "$结果 <-- $参数1 % 1000\n"},
+    // A rule query of the battle's shape: four arguments, a few comparisons and arithmetic.
+    {"伤害", "$伤 <-- $参数1 * 2 - $参数2\n如果 $伤 < 1 那么 $伤 <-- 1\n"
+             "如果 $参数4 > 3 那么 $伤 <-- $伤 / 2 否则 $伤 <-- $伤 + $参数3 * 3\n$结果 <-- $伤 % 1000\n"},
 };
 
 const Program kPrograms[] = {
@@ -55,6 +59,12 @@ const Program kPrograms[] = {
      "local function chain4(n) return n % 1000 end\nlocal function chain3(n) return chain4(n - 3) end\n"
      "local function chain2(n) return chain3(n * 2) end\nlocal function chain1(n) return chain2(n + 1) end\n"
      "local s = 0\nfor i = 1, 20000 do\n  s = s + chain1(i)\nend\nreturn s\n"},
+    {"rule_query",
+     "$s <-- 0\n对每一个 从 1 到 100000 之中的 $i {\n  $s + <-- ?伤害($i % 50 + 10, $i % 30, $i % 7, $i % 5)\n}\n"
+     "$结果 <-- $s\n",
+     "local function damage(a, d, l, r)\n  local h = a * 2 - d\n  if h < 1 then h = 1 end\n"
+     "  if r > 3 then h = h / 2 else h = h + l * 3 end\n  return h % 1000\nend\n"
+     "local s = 0\nfor i = 1, 100000 do\n  s = s + damage(i % 50 + 10, i % 30, i % 7, i % 5)\nend\nreturn s\n"},
 };
 
 // A folder with the programs as scripts, made once per run.
@@ -80,11 +90,9 @@ void runProgram(benchmark::State& state, const Program& program)
     double lua = luaSeconds(program.lua);
     double fastest = 1e9;
     for (auto _ : state) {
-        timespec start, end;
-        clock_gettime(CLOCK_MONOTONIC, &start);
+        double start = processorSeconds();
         CVELTVariable result = runScript(nullptr, "bench", nullptr, false, false);
-        clock_gettime(CLOCK_MONOTONIC, &end);
-        double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        double seconds = processorSeconds() - start;
         fastest = seconds < fastest ? seconds : fastest;
         benchmark::DoNotOptimize(result.number);
     }
@@ -101,8 +109,10 @@ static void BM_VeltNestedLoops(benchmark::State& state) { runProgram(state, kPro
 static void BM_VeltStringBuilding(benchmark::State& state) { runProgram(state, kPrograms[2]); }
 static void BM_VeltCollection(benchmark::State& state) { runProgram(state, kPrograms[3]); }
 static void BM_VeltCallChain(benchmark::State& state) { runProgram(state, kPrograms[4]); }
+static void BM_VeltRuleQuery(benchmark::State& state) { runProgram(state, kPrograms[5]); }
 BENCHMARK(BM_VeltCounting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltNestedLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltStringBuilding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltCollection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltCallChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltRuleQuery)->Unit(benchmark::kMillisecond);

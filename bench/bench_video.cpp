@@ -14,6 +14,7 @@
 #include "graphics/graph_interface.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "support/temp_dir.h"
 #include "world/media/video_player.h"
 
@@ -178,8 +179,8 @@ void scaleOntoOverlay(SwsContext* scaler, const AVFrame* frame, SDL_Overlay* ove
 
 SwsContext* makeScaler(const AVFrame* frame, SwsContext* reuse)
 {
-    return sws_getCachedContext(reuse, frame->width, frame->height, AVPixelFormat(frame->format), kVideoWidth,
-                                kVideoHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return sws_getCachedContext(reuse, frame->width, frame->height, AVPixelFormat(frame->format), kLogicalScreenWidth,
+                                kLogicalScreenHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
 }
 
 // Everything the player does for one packet.
@@ -232,7 +233,7 @@ void BM_ScaleContextPerPicture(benchmark::State& state, const char* name)
 void BM_ShowOverlay(benchmark::State& state)
 {
     LoadedClip clip("mpeg4_640x480");
-    SDL_Rect area = {0, 0, Uint16(kVideoWidth), Uint16(kVideoHeight)};
+    SDL_Rect area = {0, 0, Uint16(kLogicalScreenWidth), Uint16(kLogicalScreenHeight)};
     measure(state, [&] { SDL_DisplayYUVOverlay(clip.playback.overlay, &area); });
 }
 

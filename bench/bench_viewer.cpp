@@ -18,6 +18,7 @@
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
 #include "files/resource_writer.h"
+#include "files/save_format.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +54,8 @@ const std::string& fullSizeGame()
         scrambleBuffer(block.data(), block.size());
         writeArchive(root + "/resource/mirel_save0.zx", {{"save/Ranger.grp", block}}, true);
         writeArchive(root + "/save/mirel_save3.zx", {{"save/R3.grp", block}}, true);
-        writeFile(root + "/resource/Ranger.idx", rangerIndex(roles, items, scenes, arts, shops));
+        const std::vector<uint8_t> index = encodeRecordSections(roles, items, scenes, arts, shops);
+        writeFile(root + "/resource/Ranger.idx", std::string(index.begin(), index.end()));
         std::vector<std::pair<std::string, std::string>> lists;
         for (const char* name : {"leave.bin", "suit.bin", "match.bin", "Match2.bin", "match3.bin", "Comprehend.bin"})
             lists.emplace_back(std::string("list/") + name, std::string(600, '\x01'));

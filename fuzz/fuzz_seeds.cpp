@@ -18,7 +18,7 @@
 #include "graphics/rle8_picture.h"
 #include "patch/patch_config.h"
 #include "world/records/game_data.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -586,6 +586,46 @@ void eventListSeeds()
     seed("event_list", "loop", le16(0) + le16(0) + le16(4) + le32(6) + le16(20) + le16(0xFFFD) + le16(0xFFFD));
 }
 
+// The demo's battles on their maps, with areas of every type, and records
+// that fill the grid's corners, name roles outside the table, or come with a
+// map too short for its layers.
+void battleSetupSeeds()
+{
+    const std::string table = readBytes(demoRoot / "resource/War.sta");
+    const std::string index = readBytes(demoRoot / "resource/warfld.idx");
+    const std::string maps = readBytes(demoRoot / "resource/warfld.grp");
+    const auto mapBytes = [&](int map) {
+        uint32_t start = 0, end = 0;
+        if (map > 0)
+            memcpy(&start, index.data() + 4 * (map - 1), 4);
+        memcpy(&end, index.data() + 4 * map, 4);
+        return maps.substr(start, end - start);
+    };
+    std::string areas;
+    for (int type = 0; type <= 16; ++type)
+        areas += le16(20 + type) + le16(30) + le16(size_t(type)) + le16(size_t(type % 6)) + le16(size_t(type % 5)) +
+                 std::string(1, char(type % 3)) + std::string(1, char(type % 4 == 3));
+    constexpr size_t kRecordBytes = 870;
+    for (int battle = 0; battle < 3 && (battle + 1) * kRecordBytes <= table.size(); ++battle) {
+        const std::string record = table.substr(battle * kRecordBytes, kRecordBytes);
+        int16_t map = 0;
+        memcpy(&map, record.data() + 2 * 6, 2);
+        seed("battle_setup", "demo-" + std::to_string(battle),
+             le16(record.size()) + record + le16(2 * 8192) + mapBytes(map) + areas);
+    }
+    // Every enemy slot on the corner cell, then roles outside the table.
+    std::string crowd(kRecordBytes, '\xFF');
+    for (int i = 0; i < 100; ++i) {
+        const std::string number = le16(size_t(i < 90 ? i % 120 : 119 + i));
+        crowd.replace(2 * (135 + i), 2, number);
+        crowd.replace(2 * (235 + i), 2, le16(63));
+        crowd.replace(2 * (335 + i), 2, le16(i % 2 ? 63 : 0xFFFF));
+    }
+    crowd.replace(2 * 6, 2, le16(0));
+    seed("battle_setup", "crowd", le16(crowd.size()) + crowd + le16(2 * 8192) + mapBytes(0) + areas);
+    seed("battle_setup", "short-map", le16(crowd.size()) + crowd + le16(100) + std::string(100, '\x02'));
+}
+
 // The demo's animation scripts, as the game reads them.
 void animationScriptSeeds()
 {
@@ -623,6 +663,7 @@ int main(int argc, char** argv)
         saveSeeds();
         animationScriptSeeds();
         eventListSeeds();
+        battleSetupSeeds();
     } catch (const ZYR_Exception& e) {
         fprintf(stderr, "fuzz_seeds: %s\n", e.message());
         return 1;

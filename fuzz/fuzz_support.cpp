@@ -41,19 +41,33 @@ const std::string& workFolder()
 
 void enterWorkFolder()
 {
-    static bool entered = false;
-    if (entered)
-        return;
-    entered = true;
     if (chdir(workFolder().c_str()) != 0)
         abort();
-    if (!getenv("MIREL_FUZZ_VERBOSE")) {
-        int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            fflush(stdout);
-            dup2(devNull, STDOUT_FILENO);
-            close(devNull);
-        }
+    if (getenv("MIREL_FUZZ_VERBOSE"))
+        return;
+    static const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull >= 0) {
+        fflush(stdout);
+        dup2(devNull, STDOUT_FILENO);
+    }
+}
+
+InProcessRun::InProcessRun()
+    : folder_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), output_(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0))
+{
+}
+
+InProcessRun::~InProcessRun()
+{
+    if (output_ >= 0) {
+        fflush(stdout);
+        dup2(output_, STDOUT_FILENO);
+        close(output_);
+    }
+    if (folder_ >= 0) {
+        if (fchdir(folder_) != 0)
+            abort();
+        close(folder_);
     }
 }
 

@@ -14,10 +14,26 @@ namespace fuzz {
 // removed with everything in it at exit.
 const std::string& workFolder();
 
-// Enters the private folder as the working folder.  Calls after the first do
-// nothing.  Standard output (the game's log) goes to /dev/null unless
-// MIREL_FUZZ_VERBOSE is set.
+// Enters the private folder as the working folder, and sends standard output
+// (the game's log) to /dev/null unless MIREL_FUZZ_VERBOSE is set.  Each call
+// does both again, so that a run after an InProcessRun is set up anew.
 void enterWorkFolder();
+
+// For a test program that calls a target in its own process: while it lives,
+// the target may enter its folder and silence the output; when it ends, the
+// working folder and standard output are those it found, so that the rest of
+// the test program's results and failure messages are seen.
+class InProcessRun {
+public:
+    InProcessRun();
+    ~InProcessRun();
+    InProcessRun(const InProcessRun&) = delete;
+    InProcessRun& operator=(const InProcessRun&) = delete;
+
+private:
+    int folder_ = -1; // the working folder, opened
+    int output_ = -1; // a copy of standard output
+};
 
 // Writes a whole file (aborts when it cannot: the target could test nothing).
 void writeFile(const std::string& path, const void* bytes, size_t size);

@@ -32,7 +32,7 @@
 #include "files/settings.h"
 #include "script/script_runner.h"
 #include "world/records/game_data.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 #include "world/saves/save_game.h"
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 #include "kovarc.h"
 
 #include "pak_name_hash.h"
+#ifndef _WIN32
+#include "regular_file.h"
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -91,7 +94,9 @@ FILE* openForReading(const char* path)
 #ifdef _WIN32
     return fopen(path, "rb");
 #else
-    return fopen(path, "rbe"); // not inherited by the caller's child processes
+    // Regular files only, never waited on (a FIFO named as a pack would be),
+    // and not inherited by the caller's child processes.
+    return openRegularFileStream(path);
 #endif
 }
 

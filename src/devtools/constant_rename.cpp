@@ -66,6 +66,13 @@ std::string renameConstantInText(const std::string& text, const std::string& old
     while (i < text.size()) {
         const char c = text[i++];
         out += c;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // A double-byte character: its second byte may be 0x40, the
+            // byte of '@', and starts no name.
+            if (i < text.size())
+                out += text[i++];
+            continue;
+        }
         if (c != '@')
             continue;
         // The name: whole double-byte characters; a lead byte at the very

@@ -2,7 +2,9 @@
 // name is exactly the old name gets the new one.  A name is read as the
 // double-byte characters after the '@', up to the first byte below 0x80, so
 // a constant whose name only begins with the old one is left alone (and
-// names of ASCII letters cannot be renamed this way).
+// names of ASCII letters cannot be renamed this way).  The text is read
+// character by character: the second byte of a double-byte character is
+// never taken for the '@' it may equal.
 #pragma once
 
 #include <string>

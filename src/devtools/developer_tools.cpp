@@ -10,6 +10,7 @@
 #include "devtools/tools_startup.h"
 #include "files/file_services.h"
 #include "files/pak_archive.h"
+#include "files/save_format.h"
 #include "files/settings.h"
 #include "files/tool_archives.h"
 #include "patch/patch_documents.h"

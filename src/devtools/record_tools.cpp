@@ -6,6 +6,7 @@
 #include "files/file_scrambler.h"
 #include "files/file_services.h"
 #include "files/record_files.h"
+#include "files/save_format.h"
 #include "files/settings.h"
 #include "files/tool_archives.h"
 
@@ -16,25 +17,16 @@
 namespace {
 
 constexpr int kLastSlot = 11;
-constexpr const char* kNewGameArchive = "resource/mirel_save0.zx";
 constexpr const char* kTalkArchive = "resource/td.zx";
-constexpr const char* kNewGameRecords[] = {"save/Ranger.grp", "save/allsin.grp", "save/alldef.grp"};
+// The records and the scene layers are scrambled, the scene events not.
+const char* const kNewGameRecords[] = {kNewGameRecordEntry, kNewGameSceneLayerEntry, kNewGameSceneEventEntry};
 constexpr const char* kTalkFiles[] = {"resource/Kdef.grp", "resource/Kdef.idx", "resource/talk.grp",
                                       "resource/talk.idx"};
-constexpr const char* kItemIndex = "resource/Ranger.idx";
-constexpr const char* kSavedItemIndex = "save/Ranger.idx";
-
-// "save/mirel_save%d.zx".
-std::string slotArchivePath(int slot)
-{
-    return "save/mirel_save" + std::to_string(slot) + ".zx";
-}
 
 // "save/R%d.grp", "save/S%d.grp", "save/D%d.grp" (R and S are scrambled).
 std::vector<std::string> slotRecordNames(int slot)
 {
-    const std::string number = std::to_string(slot);
-    return {"save/R" + number + ".grp", "save/S" + number + ".grp", "save/D" + number + ".grp"};
+    return {slotEntryName('R', slot), slotEntryName('S', slot), slotEntryName('D', slot)};
 }
 
 // Loads an archive and checks that it holds every entry the tool takes.
@@ -162,21 +154,21 @@ bool storeSaveRecords(int slot)
 
 bool extractNewGameRecords()
 {
-    if (!fileExists(kNewGameArchive)) {
-        logError("新版存档文件%s不存在。Save file doesn't exists.\n", kNewGameArchive);
+    if (!fileExists(kNewGameArchivePath)) {
+        logError("新版存档文件%s不存在。Save file doesn't exists.\n", kNewGameArchivePath);
         return false;
     }
     CFileCompress records, talk;
-    if (!loadWithEntries(records, kNewGameArchive, {std::begin(kNewGameRecords), std::end(kNewGameRecords)}) ||
+    if (!loadWithEntries(records, kNewGameArchivePath, {std::begin(kNewGameRecords), std::end(kNewGameRecords)}) ||
         !loadWithEntries(talk, kTalkArchive, {std::begin(kTalkFiles), std::end(kTalkFiles)}))
         return false;
-    char* itemIndex = nullptr;
-    int32_t itemIndexLength = 0;
-    if (readWholeFile(kItemIndex, itemIndex, &itemIndexLength) != 0) {
-        logError("File %s open error! Nothing is written.\n", kItemIndex);
+    char* sectionIndex = nullptr;
+    int32_t sectionIndexLength = 0;
+    if (readWholeFile(kSectionIndexPath, sectionIndex, &sectionIndexLength) != 0) {
+        logError("File %s open error! Nothing is written.\n", kSectionIndexPath);
         return false;
     }
-    std::unique_ptr<char[]> itemIndexBytes(itemIndex);
+    std::unique_ptr<char[]> sectionIndexBytes(sectionIndex);
     if (!makeToolFolder("save") || !makeToolFolder("resource"))
         return false;
 
@@ -184,7 +176,7 @@ bool extractNewGameRecords()
         writeEntry(records, kNewGameRecords[i], i < 2);
     for (const char* name : kTalkFiles)
         writeEntry(talk, name, false);
-    writeFileFromBuffer(kSavedItemIndex, itemIndexBytes.get(), uint32_t(itemIndexLength));
+    writeFileFromBuffer(kLooseSectionIndexPath, sectionIndexBytes.get(), uint32_t(sectionIndexLength));
     writeLog("done.\n");
     return true;
 }
@@ -207,7 +199,7 @@ bool packNewGameRecords()
             scrambleBuffer(records[i].data(), records[i].size());
         recordArchive.addEntry(kNewGameRecords[i], records[i].data(), uint32_t(records[i].size()));
     }
-    if (recordArchive.saveArchive(kNewGameArchive, compressSaves, true) < 0)
+    if (recordArchive.saveArchive(kNewGameArchivePath, compressSaves, true) < 0)
         return false;
     CFileCompress talkArchive;
     for (size_t i = 0; i < talkFiles.size(); ++i)
@@ -215,11 +207,11 @@ bool packNewGameRecords()
     if (talkArchive.saveArchive(kTalkArchive, compressSaves, true) < 0)
         return false;
 
-    char* itemIndex = nullptr;
-    int32_t itemIndexLength = 0;
-    if (readWholeFile(kSavedItemIndex, itemIndex, &itemIndexLength) == 0) {
-        std::unique_ptr<char[]> bytes(itemIndex);
-        writeFileFromBuffer(kItemIndex, bytes.get(), uint32_t(itemIndexLength));
+    char* sectionIndex = nullptr;
+    int32_t sectionIndexLength = 0;
+    if (readWholeFile(kLooseSectionIndexPath, sectionIndex, &sectionIndexLength) == 0) {
+        std::unique_ptr<char[]> bytes(sectionIndex);
+        writeFileFromBuffer(kSectionIndexPath, bytes.get(), uint32_t(sectionIndexLength));
     }
     writeLog("done.\n");
     return true;

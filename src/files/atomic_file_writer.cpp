@@ -1,5 +1,8 @@
 #include "files/atomic_file_writer.h"
 
+#include "base/log.h"
+#include "files/data_folder.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -12,6 +15,8 @@
 namespace {
 
 constexpr int kMaxLinks = 40;
+
+std::string dataFolder; // empty: the working folder
 
 std::string folderOf(const std::string& path)
 {
@@ -65,6 +70,11 @@ bool syncFolder(const std::string& folder)
 
 } // namespace
 
+void setLinkDataFolder(const std::string& folder)
+{
+    dataFolder = folder;
+}
+
 std::string followLinks(const std::string& path)
 {
     std::string current = path;
@@ -106,6 +116,11 @@ bool AtomicFileWriter::open(const std::string& path)
     discard();
     failed_ = false;
     target_ = followLinks(path);
+    if (target_ != path && !leadsInsideFolder(target_, dataFolder)) {
+        writeLog("%s leads out of the data folder (to %s); the link itself is replaced.\n", path.c_str(),
+                 target_.c_str());
+        target_ = path;
+    }
     int fd = createTemporary(target_, temporary_);
     if (fd < 0) {
         temporary_.clear();

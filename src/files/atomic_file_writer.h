@@ -5,8 +5,11 @@
 // power loss too.
 //
 // A target that is a symbolic link stays a link: the file it leads to is the
-// one replaced.  An existing target keeps its permissions; a new file gets
-// 0666 less the process's umask, as any file the program creates.
+// one replaced, as long as that lies inside the data folder.  A link leading
+// out of it (a data folder or a save pack from elsewhere may carry one) is
+// never written through: the link itself is replaced by the file, and a line
+// is logged.  An existing target keeps its permissions; a new file gets 0666
+// less the process's umask, as any file the program creates.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +45,10 @@ private:
 
 // Writes a whole buffer to `path` through an AtomicFileWriter.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+
+// The data folder that links may lead into; empty (at start) for the
+// working folder, which is the game's and the console tools' data folder.
+void setLinkDataFolder(const std::string& folder);
 
 // The file a path leads to: the path itself, or, when it is a symbolic link,
 // where the chain of links ends (a link relative to the folder that holds it).

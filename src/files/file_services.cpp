@@ -1,6 +1,7 @@
 #include "files/file_services.h"
 
 #include "files/pak_archive.h"
+#include "files/regular_file.h"
 #include "base/log.h"
 
 #include <algorithm>
@@ -25,20 +26,20 @@ bool hasPrefix(const char* path, const char* prefix)
 // Outcome of reading a loose file.
 enum class DiskRead { Done, Absent, Failed };
 
-// Reads a regular file from disk into a new buffer of size + 1 bytes.  A path
-// that does not open or is no regular file is absent; a file that opens but
-// cannot be read whole has failed.
 // Pieces small enough to stay in the cache until the caller has seen them.
 constexpr size_t kReadPiece = 256 * 1024;
 
+// Reads a regular file from disk into a new buffer of size + 1 bytes.  A path
+// that does not open or is no regular file is absent (a FIFO, a device or a
+// socket is logged, and never waited on); a file that opens but cannot be
+// read whole has failed.
 DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const ReadProgress& readSoFar)
 {
-    FILE* file = fopen(path, "rbe");
-    if (!file)
-        return DiskRead::Absent;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fclose(file);
+    FILE* file = openRegularFileStream(path, &info);
+    if (!file) {
+        if (isSpecialFile(info))
+            writeLog("File %s is not a regular file; it is not read.\n", path);
         return DiskRead::Absent;
     }
     if (info.st_size >= INT32_MAX) {
@@ -171,10 +172,10 @@ bool fileExists(const char* path)
 
     // As readWholeFile finds it: a regular file that opens, else the packs.
     bool exists = false;
-    if (FILE* file = fopen(path, "rbe")) {
-        struct stat info;
-        exists = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-        fclose(file);
+    const int fd = openRegularFile(path);
+    if (fd >= 0) {
+        exists = true;
+        close(fd);
     }
     if (!exists && PackSet && PackSet->contains(path))
         exists = true;

@@ -15,6 +15,8 @@
 // the caller (free it with deleteBuffer); `length`, when given, receives the
 // length.  Returns 1 with a null buffer and length 0 when the file is in
 // neither place, is a folder, cannot be read whole or is 2 GiB or larger.
+// Nothing on disk is waited on: a FIFO, a device or a socket is no file
+// there (logged), and the pack set is asked instead.
 int32_t readWholeFile(const char* path, char*& buffer, int32_t* length = nullptr);
 // The same for a large file the caller transforms as it comes: `readSoFar`
 // is called with the buffer and the number of bytes read into it so far, each

@@ -40,8 +40,8 @@ void walkFolder(const std::string& folder, const std::function<void(const std::s
         if (S_ISDIR(info.st_mode)) {
             if (recursive)
                 walkFolder(path, visit, recursive, visited);
-        } else {
-            visit(path);
+        } else if (S_ISREG(info.st_mode)) {
+            visit(path); // a FIFO, socket or device is no file to read
         }
     }
 }

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// Calls `visit` once for every file in `folder` (and, when `recursive`, in every
-// folder below it), with the folder path, a '/' and the name.  Names beginning
+// Calls `visit` once for every regular file in `folder` (and, when `recursive`,
+// in every folder below it), with the folder path, a '/' and the name: a FIFO,
+// a socket or a device, which reading could wait on, is left out.  Names beginning
 // with '.' are skipped; no order is promised.  A folder that cannot be opened
 // walks nothing; a folder reached twice through symbolic links is walked once.
 // A visit that throws ends the walk, with every folder it opened closed.

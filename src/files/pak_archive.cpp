@@ -3,6 +3,7 @@
 #include "files/atomic_file_writer.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
+#include "files/regular_file.h"
 #include "files/little_endian.h"
 #include "base/log.h"
 #include "base/zyr_exception.h"
@@ -103,7 +104,7 @@ void CPakArchive::open(const char* listPath)
     std::string list = slashesForward(listPath ? listPath : "");
     if (list.size() > kPakNameMax)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.substr(0, kPakNameMax).c_str());
-    FILE* listFile = fopen(list.c_str(), "re");
+    FILE* listFile = openRegularFileStream(list.c_str());
     if (!listFile)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", list.c_str());
     std::string text;
@@ -129,15 +130,17 @@ void CPakArchive::openPack(const std::string& packPath)
 {
     auto pack = std::make_unique<Pack>();
     pack->path = packPath;
-    pack->file = fopen(packPath.c_str(), "rbe");
+    // A folder, a FIFO or a device in its place is no pack (and never waited on).
+    struct stat info;
+    pack->file = openRegularFileStream(packPath.c_str(), &info);
+    if (!pack->file && info.st_mode != 0)
+        throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
     if (!pack->file)
         throw ZYR_Exception(ERR_OPEN, "Open %s error!", packPath.c_str());
 
     // On every way out below the pack is closed by its own destructor.
-    struct stat info;
     uint8_t header[kPakHeaderSize];
-    if (fstat(fileno(pack->file), &info) != 0 || !S_ISREG(info.st_mode) ||
-        fread(header, 1, kPakHeaderSize - 4, pack->file) != kPakHeaderSize - 4 ||
+    if (fread(header, 1, kPakHeaderSize - 4, pack->file) != kPakHeaderSize - 4 ||
         memcmp(header, kPakSignature, sizeof kPakSignature) != 0)
         throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
     if (readLe32(header + kPakSignatureFieldSize) != kPakVersion)

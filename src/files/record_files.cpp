@@ -3,6 +3,7 @@
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
+#include "files/regular_file.h"
 #include "base/zyr_exception.h"
 
 #include <cstdio>
@@ -19,9 +20,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// Only a regular file opens: a FIFO or a device is never waited on.
 File openForReading(const char* path)
 {
-    File file(fopen(path, "rbe"));
+    File file(openRegularFileStream(path));
     if (!file)
         throw ZYR_Exception(ERR_OPEN, "File %s open error!", path);
     return file;

@@ -323,11 +323,6 @@ struct ComprehendField {
     enum : int { ComponentFirst = 0, Result = 3 };
 };
 
-// The six tile layers of a scene, in their stored order.
-struct SceneLayer {
-    enum : int { Ground = 0, Building = 1, Decoration = 2, Event = 3, BuildingHeight = 4, DecorationHeight = 5 };
-};
-
 // ---------------------------------------------------------------------------
 // Record types.
 
@@ -342,8 +337,29 @@ struct FormationRecord : Int16Record<17> {};
 struct WeaponMatchRecord : Int16Record<3> {};
 struct ArtMatchRecord : Int16Record<3> {};
 struct ComprehendRecord : Int16Record<4> {};
-// Field meanings of a battle record belong to the battle set-up.
+// A battle: its map, its music and up to 142 roles in three groups, each
+// group a run of role numbers (negative: an empty slot), then the run of their
+// cells' x, then of their y.  Fields 0-5 and 7 are only copied along.
 struct BattleRecord : Int16Record<435> {};
+
+struct BattleField {
+    enum : int {
+        Map = 6,               // index into the battle maps ("resource/warfld.idx")
+        Music = 8,
+        AllyFirst = 9,         // 12 computer-led allies (team 0)
+        AllyXFirst = 21,
+        AllyYFirst = 33,
+        PlayerFirst = 45,      // 30 player slots (team 0)
+        PlayerXFirst = 75,
+        PlayerYFirst = 105,
+        EnemyFirst = 135,      // 100 enemies (team 1)
+        EnemyXFirst = 235,
+        EnemyYFirst = 335,
+    };
+};
+constexpr int kBattleAllySlots = 12;
+constexpr int kBattlePlayerSlots = 30;
+constexpr int kBattleEnemySlots = 100;
 
 // Widths of the name fields, in bytes.
 constexpr int kRoleNameBytes = 10;

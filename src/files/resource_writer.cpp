@@ -83,15 +83,6 @@ void setText(char* field, int width, const std::string& text)
     memcpy(field, text.data(), std::min(text.size(), size_t(width)));
 }
 
-std::string rangerIndex(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills, uint32_t shops)
-{
-    std::vector<int32_t> ends{3932};
-    for (uint32_t bytes : {roles * 322u, items * 190u, scenes * 52u, skills * 176u, shops * 30u})
-        ends.push_back(ends.back() + int32_t(bytes));
-    ends.push_back(ends.back() + 60);
-    return int32Bytes(ends);
-}
-
 void writeFile(const std::string& path, const std::string& bytes)
 {
     makeParentFolder(path);

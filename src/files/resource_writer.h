@@ -1,7 +1,8 @@
 // Writers of the game's data files, the counterparts of the record-file
 // readers: little-endian words, index/data pairs, talk texts as stored,
-// record text fields, the new-game section index, whole files and compressed
-// archives.  The demo-data builder and the tests write data folders with them.
+// record text fields, whole files and compressed archives (the record sets and
+// their section index are written by files/save_format.h).  The demo-data
+// builder and the tests write data folders with them.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,6 @@ std::string encodeTalkText(const std::string& gbk);
 // Copies a text into a record's text field of `width` bytes (zero-padded, cut
 // at the width).
 void setText(char* field, int width, const std::string& text);
-
-// "resource/Ranger.idx" for a RecordSet with these record counts.
-std::string rangerIndex(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills, uint32_t shops);
 
 // Makes the folders on the way and writes the file with writeFileFromBuffer
 // (ZYR_Exception 5 when it cannot be created).

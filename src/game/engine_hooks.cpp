@@ -11,6 +11,7 @@
 #include "base/message_box.h"
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
+#include "battle/bindings/battle_bindings.h"
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -21,6 +22,7 @@
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
 #include "script/velt_parser.h"
+#include "ui/battle_view.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
 #include "world/media/cutscenes.h"
@@ -29,6 +31,7 @@
 #include "world/maps/mode_switching.h"
 #include "world/media/role_portraits.h"
 #include "world/saves/save_game.h"
+#include "world/bindings/record_structs.h"
 #include "world/bindings/script_bindings.h"
 #include "world/bindings/system_functions.h"
 #include "ui/obj_msgbox.h"
@@ -127,6 +130,17 @@ void installEngineHooks()
     // that the console tools list them before any script ran.
     scriptSetUpHook = initScriptBindings;
     systemFunctionTable = systemFunctionRows;
+
+    // world/bindings/system_functions.h, world/bindings/record_structs.h: the
+    // battle's script functions, the running battle's map for the tile
+    // functions, and its roles' member tables.  Registered before the first
+    // parser reset copies the codes into the scripts' function map.
+    registerBattleScriptFunctions();
+    battleRoleMembers = battleRoleMemberTable;
+
+    // ui/battle_view.h: the frame animations, the waits for a key and the
+    // pause key follow the running battle field's view.
+    battleViewHook = runningBattleView;
 
     // world/event_callouts.h: the save panel and the title sequence.
     eventCallouts.chooseAndSaveGame = saveFromEvent;

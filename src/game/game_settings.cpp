@@ -2,6 +2,7 @@
 
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "ui/message_services.h"
 #include "ui/zyr_object.h"
 
@@ -20,8 +21,8 @@ void setFullScreen(int mode)
     if (mode) {
         rememberedWindowWidth = ScreenSurface ? ScreenSurface->getWindowWidth() : WindowWidth;
         rememberedWindowHeight = ScreenSurface ? ScreenSurface->getWindowHeight() : WindowHeight;
-        width = 640;
-        height = 480;
+        width = kLogicalScreenWidth;
+        height = kLogicalScreenHeight;
         OpenGL = 0;
     } else {
         width = rememberedWindowWidth;

@@ -151,8 +151,8 @@ void initGame()
 
     // 15, 16: window size and the screen surface.
     if (!OpenGL) {
-        WindowWidth = 640;
-        WindowHeight = 480;
+        WindowWidth = kLogicalScreenWidth;
+        WindowHeight = kLogicalScreenHeight;
     }
     ScreenSurface = createScreenSurface(WindowWidth, WindowHeight, uint8_t(FullScreen));
 

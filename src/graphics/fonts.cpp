@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/zyr_color.h"
 #include "graphics/surface_factory.h"
 
 const char* const kFontProbeSample = "国大查囧清哈上";
@@ -29,8 +30,7 @@ int CGraphInterface::measureFontTopOffset(const char* path, int size)
     constexpr int kHeight = 400;
     std::unique_ptr<CGraphInterface> probe(createSurface(kWidth, kHeight, 0));
     probe->setChineseFont(path, size);
-    const ZYR_COLOR white(255, 255, 255, 255);
-    drawTextAt(probe.get(), 0, 0, kFontProbeSample, &white);
+    drawTextAt(probe.get(), 0, 0, kFontProbeSample, &colorWhite);
     const ZYR_COLOR key = probe->getColorKey();
     const bool alpha = probe->hasAlpha();
     for (int row = 0; row < kHeight; ++row) {

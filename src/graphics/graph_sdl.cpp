@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -29,6 +28,7 @@
 #include "files/compressed_file.h"
 #include "graphics/pixel_ops.h"
 #include "files/file_services.h"
+#include "files/regular_file.h"
 #include "base/log.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
@@ -71,12 +71,15 @@ constexpr size_t kIdleFonts = 8;
 std::unordered_map<TTF_Font*, PooledFont> pooledFonts;
 std::vector<TTF_Font*> idleFonts; // given up by every surface, the most recent last
 
-// The bytes of a font file, or null when it cannot be read.
+// The bytes of a font file, or null when it cannot be read or is no
+// regular file (a FIFO or a device is never waited on).
 FontFile fontFile(const char* utf8Path)
 {
     char resolved[PATH_MAX];
     struct stat info = {};
     if (realpath(utf8Path, resolved) == nullptr || stat(resolved, &info) != 0)
+        return {};
+    if (!S_ISREG(info.st_mode))
         return {};
     const std::string key = std::string(resolved) + ":" + std::to_string(info.st_size) + ":" +
                             std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
@@ -85,9 +88,13 @@ FontFile fontFile(const char* utf8Path)
             return pooled.file;
     // One read of the size stat gave: a CJK font is several megabytes and
     // every text widget opens one.
-    std::ifstream in(resolved, std::ios::binary);
+    FILE* in = openRegularFileStream(resolved);
+    if (in == nullptr)
+        return {};
     auto bytes = std::make_shared<std::string>(static_cast<size_t>(info.st_size), '\0');
-    if (!in.read(bytes->data(), static_cast<std::streamsize>(bytes->size())))
+    const bool read = fread(bytes->data(), 1, bytes->size(), in) == bytes->size();
+    fclose(in);
+    if (!read)
         return {};
     return FontFile{key, std::move(bytes)};
 }

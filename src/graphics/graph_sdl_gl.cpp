@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "files/settings.h"
 #include "base/zyr_exception.h"
+#include "platform/sdl_platform.h"
 
 CGraphSDLGL::CGraphSDLGL() = default;
 
@@ -27,10 +28,10 @@ void CGraphSDLGL::createScreen(int w, int h, uint8_t fullScreenWanted)
 {
     CGraphSDL::createScreen(w, h, fullScreenWanted);
     windowSurface = sdlSurface;
-    sdlSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, kFrameWidth, kFrameHeight, 24, 0, 0, 0, 0);
+    sdlSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, kLogicalScreenWidth, kLogicalScreenHeight, 24, 0, 0, 0, 0);
     if (sdlSurface == nullptr)
         throw ZYR_Exception(ERR_SURFACE, "Couldn't create surface: %s\n", SDL_GetError());
-    setSize(kFrameWidth, kFrameHeight, 0x80);
+    setSize(kLogicalScreenWidth, kLogicalScreenHeight, 0x80);
     windowWidth = w;
     windowHeight = h;
     setupView(w, h);

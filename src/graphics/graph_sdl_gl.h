@@ -13,9 +13,6 @@
 
 class CGraphSDLGL : public CGraphSDL {
 public:
-    static constexpr int kFrameWidth = 640;
-    static constexpr int kFrameHeight = 480;
-
     CGraphSDLGL();
     ~CGraphSDLGL() override;
 

@@ -1,6 +1,7 @@
 #include "platform/sdl_platform.h"
 
 #include "platform/audio.h"
+#include "files/regular_file.h"
 #include "files/settings.h"
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
@@ -102,7 +103,7 @@ void closePlatform()
 
 SDL_RWops* openFileStream(const char* path)
 {
-    FILE* file = path ? fopen(path, "rbe") : nullptr;
+    FILE* file = openRegularFileStream(path);
     if (!file)
         return nullptr;
     SDL_RWops* stream = SDL_RWFromFP(file, 1);

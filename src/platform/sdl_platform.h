@@ -28,7 +28,7 @@ void closePlatform();
 // A file opened for SDL's loaders (fonts, sounds, music) with close-on-exec,
 // as every file the program opens: a program it starts (the desktop's opener,
 // the updater) never inherits it.  Closed with the stream; null when the file
-// does not open.
+// does not open or is no regular file (a FIFO or a device is never waited on).
 SDL_RWops* openFileStream(const char* path);
 
 // Milliseconds since SDL was set up (or the replacement clock's time).

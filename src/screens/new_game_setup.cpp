@@ -7,7 +7,9 @@
 #include "ui/obj_msgbox.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"
+#include "world/events/event_extended.h"
 #include "world/events/event_instructions.h"
+#include "world/events/event_interpreter.h"
 #include "world/rules/new_playthrough.h"
 #include "world/saves/save_game.h"
 #include "world/records/text_building.h"
@@ -162,7 +164,7 @@ void setUpNewGameFrom(const NewGameChoices& choices)
     case NewGameBranch::Rolled: {
         loadGame(0, playthrough, difficulty);
         gameData.GameStateWords[StateWord::surnameLength] = 2;
-        const int16_t nameInput[8] = {50, 50, 0, 0, 0, 0, 0, 0};
+        const int16_t nameInput[8] = {Opcode::Extended, SubInstruction::EnterAName, 0, 0, 0, 0, 0, 0};
         inst_50x(nameInput);
         RoleRecord& role = lead();
         role[RoleField::Talent] = int16_t(choices.talentArt);

@@ -1,7 +1,9 @@
 #include "screens/new_game_ui.h"
 
+#include "base/zyr_color.h"
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "screens/role_card.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
@@ -61,7 +63,6 @@ constexpr int kSummaryColour = 6;
 constexpr int kArtNameColour = 240;
 
 const ZYR_COLOR kCaptionGrey(127, 127, 127, 255);
-const ZYR_COLOR kDescriptionYellow(255, 255, 0, 255);
 constexpr int kOptionFontSize = 15;
 constexpr int32_t kOptionSlotWidth = 73;
 
@@ -134,11 +135,11 @@ std::string talentDescription(int32_t index)
 // ---------------------------------------------------------------------------
 // Construction
 
-CObjNewGameUI::CObjNewGameUI() : ZYR_Object(KIND_HOLDER, nullptr), textColor(kDescriptionYellow)
+CObjNewGameUI::CObjNewGameUI() : ZYR_Object(KIND_HOLDER, nullptr), textColor(colorYellow)
 {
     put_obj_to_layer(2);
-    width_ = 640;
-    height_ = 480;
+    width_ = kLogicalScreenWidth;
+    height_ = kLogicalScreenHeight;
 }
 
 CObjNewGameUI::~CObjNewGameUI()
@@ -201,8 +202,8 @@ int32_t CObjNewGameUI::run()
     surface_ = loadImageSurface(kNewGameBackground);
     if (!surface_) {
         // The captions still go onto a black page.
-        surface_ = createSurface(640, 480, 0);
-        surface_->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        surface_ = createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0);
+        surface_->fillRect(0, 0, kLogicalScreenWidth, kLogicalScreenHeight, 0, 0, 0, 255);
     }
     printCaptions();
 

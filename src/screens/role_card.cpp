@@ -4,6 +4,7 @@
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
 #include "ui/obj_scrollbar.h"
@@ -86,8 +87,8 @@ CObjToggleButton* makeFilterToggle(ZYR_Object* parent, const char* stem, int32_t
 CObjRoleCard::CObjRoleCard() : ZYR_Object(KIND_HOLDER, nullptr)
 {
     put_obj_to_layer(2);
-    width_ = 640;
-    height_ = 480;
+    width_ = kLogicalScreenWidth;
+    height_ = kLogicalScreenHeight;
     for (int32_t n = 1; n <= kMaxPlaythrough; ++n) {
         const std::string key = "RoleRound" + std::to_string(n);
         if (GameConfig)
@@ -96,8 +97,8 @@ CObjRoleCard::CObjRoleCard() : ZYR_Object(KIND_HOLDER, nullptr)
 
     surface_ = loadImageSurface((std::string(kPictureFolder) + "team_member_bg.png").c_str());
     if (!surface_) {
-        surface_ = createSurface(640, 480, 0);
-        surface_->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        surface_ = createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0);
+        surface_->fillRect(0, 0, kLogicalScreenWidth, kLogicalScreenHeight, 0, 0, 0, 255);
     }
     for (int32_t i = 0; i < 7; ++i)
         cardPictures[i] = loadImageSurface(picturePath("card_", i, ".png").c_str());

@@ -5,6 +5,7 @@
 #include "files/file_services.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
 #include "ui/obj_radio_button.h"
@@ -96,7 +97,7 @@ void CObjPanelSaveLoad::build()
         delete surface_;
         surface_ = nullptr;
         if (background && title) {
-            background->zoomTo(640, 480, 1);
+            background->zoomTo(kLogicalScreenWidth, kLogicalScreenHeight, 1);
             surface_ = createSurface(background->width, background->height, 0);
             background->blitTo(surface_, 0, 0);
             title->blitTo(surface_, (background->width - title->width) / 2, 0);
@@ -139,13 +140,12 @@ void CObjPanelSaveLoad::draw()
 {
     if (surface_ && ScreenSurface)
         surface_->blitTo(ScreenSurface, getX(), getY());
-    const ZYR_COLOR nearBlack(1, 0, 0, 255);
     if (screenshot && ScreenSurface) {
-        ScreenSurface->fillRect(30, 70, screenshot->width, screenshot->height, &nearBlack);
+        ScreenSurface->fillRect(30, 70, screenshot->width, screenshot->height, &colorBlack);
         screenshot->blitTo(ScreenSurface, 20, 60);
     } else if (ScreenSurface) {
         const int current = group ? group->current : -1;
-        ScreenSurface->drawText(30, 70, slotEmpty(current) ? "空存档" : "暂无截图", &nearBlack);
+        ScreenSurface->drawText(30, 70, slotEmpty(current) ? "空存档" : "暂无截图", &colorBlack);
     }
     ZYR_Object::draw();
 }

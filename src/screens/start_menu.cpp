@@ -291,8 +291,7 @@ void CObjStartMenu::runFunction(int index)
         break;
     }
     default: {
-        const ZYR_COLOR red(1, 0, 0, 255);
-        showMessageBox(kNotBuiltYet, &red, nullptr);
+        showMessageBox(kNotBuiltYet, &colorBlack, nullptr);
         break;
     }
     }

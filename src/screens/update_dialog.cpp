@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/product.h"
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
@@ -15,22 +16,44 @@
 
 namespace {
 
-const ZYR_COLOR kWhite(255, 255, 255, 255);
 const ZYR_COLOR kNoColour;
 const char* const kNotRemindKey = "NotRemindVersion";
 const char* const kUpToDate = "##    目前已经是最新版本";
 
 bool dialogRunning = false;
 
+// Appends downloaded text to the report as text: a backtick (which would
+// open the path up to the next one from the local disk) becomes the
+// full-width backtick "｀", a '|' (colour, size, alpha and style codes) is
+// doubled, and control bytes (among them the codes of alpha, colour, size and
+// style) are dropped.  Line breaks and tabs stay.  Double-byte characters are copied whole: their
+// second byte may equal '|' or '`'.
+void appendAsText(std::string& report, const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (uint8_t(c) >= 0x80 && i + 1 < text.size()) { // as the rich text reads it
+            report += c;
+            report += text[++i];
+        } else if (c == '`') {
+            report += "｀";
+        } else if (c == '|') {
+            report += "||";
+        } else if (uint8_t(c) >= 0x20 || c == '\n' || c == '\r' || c == '\t') {
+            report += c;
+        }
+    }
+}
+
 // Appends a piece of the report: `format` with its one "%s" replaced by the
-// argument.  The argument is the only place downloaded text enters, and it is
-// never read as a format.
+// argument.  The argument is the only place downloaded text enters: it is
+// never read as a format, and its markup is shown as text.
 void appendPiece(std::string& report, const char* format, const std::string& argument)
 {
     const std::string_view pattern(format);
     const size_t at = pattern.find("%s");
     report.append(pattern.substr(0, at));
-    report += argument;
+    appendAsText(report, argument);
     report.append(pattern.substr(at + 2));
 }
 
@@ -152,7 +175,7 @@ void CObjUpdateDlg::run()
 
     pageButton.reset(new CObjButton(this, "打开补丁发布网页"));
     pageButton->set_position(x_ + w - 187, y_ + h - 30);
-    pageButton->setBorderColors(kNoColour, kWhite, kWhite);
+    pageButton->setBorderColors(kNoColour, colorWhite, colorWhite);
 
     set_visible(true);
     set_enabled(true);
@@ -169,7 +192,7 @@ void CObjUpdateDlg::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
         const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     }
     ZYR_Object::draw();
 }

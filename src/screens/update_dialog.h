@@ -3,7 +3,9 @@
 // its date, whether it still reads the current saves, new-game-plus profile
 // and replays, its type, importance, platforms, description and notes.  A
 // check box silences the patch notice for this patch; a button opens the
-// patch's release page with the desktop opener.
+// patch's release page with the desktop opener.  The fields come from a
+// downloaded file and enter the report as text: their rich-text markup
+// (inline pictures, colour, size and style codes) is shown, not obeyed.
 #pragma once
 
 #include "patch/patch_config.h"

@@ -4,9 +4,9 @@
 #include "files/pak_archive.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
+#include "files/regular_file.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 CFileCompress* ScriptArchive = nullptr;
 
@@ -15,10 +15,7 @@ namespace {
 // A loose regular file, read whole.
 bool readLooseFile(const std::string& path, std::string& bytes)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    FILE* file = fopen(path.c_str(), "rbe");
+    FILE* file = openRegularFileStream(path.c_str());
     if (!file)
         return false;
     bytes.clear();

@@ -172,6 +172,74 @@ CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTParame
     return runResolvedScript(caller, path, parameters, checkOnly);
 }
 
+namespace {
+
+// Runs a loaded script to its end; true when it ended with the error mark
+// (loop control outside every loop).  The run table still holds the run's
+// variables.
+bool runToEnd(CVELTParser& parser, VELTParameters parameters, bool checkOnly)
+{
+    if (parser.running)
+        refuseRecursion(nullptr, parser.scriptPath);
+    parser.rewind();
+    ++parser.runCount;
+    parser.startRunTable(parameters);
+    bool errorMark = false;
+    {
+        RunGuard guard(parser);
+        parser.checkOnly = checkOnly;
+        try {
+            parser.runScriptBody();
+        } catch (ZYR_Exception& signal) {
+            switch (signal.errorNumber()) {
+            case ERR_SCRIPT_END: break;
+            case ERR_LOOP_CONTINUE:
+                parser.logError(4105, "循环体之外的 继续循环。");
+                errorMark = true;
+                break;
+            case ERR_LOOP_BREAK:
+                parser.logError(4106, "循环体之外的 结束循环。");
+                errorMark = true;
+                break;
+            default: throw;
+            }
+        }
+    }
+    return errorMark;
+}
+
+} // namespace
+
+bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VELTParameters parameters,
+                                CVELTParser* known, CVELTParser** used, double& number, CVELTVariable& result)
+{
+    CVELTParser* parser = known;
+    if (!parser) {
+        auto cached = parserCache.find(path);
+        if (cached == parserCache.end()) {
+            result = runResolvedScript(caller, path, parameters, false, nullptr, used);
+            return false;
+        }
+        parser = cached->second.get();
+    }
+    if (used)
+        *used = parser;
+    if (parser->running)
+        refuseRecursion(caller, path);
+    bool errorMark = runToEnd(*parser, parameters, false);
+    CVELTVariable* found = parser->findResult();
+    if (!found || (found->type == VELT_NUMBER && !found->accessor && !found->bound)) {
+        number = errorMark ? -1 : found ? found->number : 0;
+        parser->clearRunTable();
+        return true;
+    }
+    result = std::move(*found);
+    parser->clearRunTable();
+    if (errorMark)
+        result.number = -1;
+    return false;
+}
+
 CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTParameters parameters,
                                 bool checkOnly, CVELTParser* known, CVELTParser** used)
 {
@@ -213,33 +281,7 @@ CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const s
 
 CVELTVariable runLoadedScript(CVELTParser& parser, VELTParameters parameters, bool checkOnly)
 {
-    if (parser.running)
-        refuseRecursion(nullptr, parser.scriptPath);
-    parser.rewind();
-    ++parser.runCount;
-    parser.startRunTable(parameters);
-    bool errorMark = false;
-    {
-        RunGuard guard(parser);
-        parser.checkOnly = checkOnly;
-        try {
-            parser.nextToken();
-            parser.parseScript();
-        } catch (ZYR_Exception& signal) {
-            switch (signal.errorNumber()) {
-            case ERR_SCRIPT_END: break;
-            case ERR_LOOP_CONTINUE:
-                parser.logError(4105, "循环体之外的 继续循环。");
-                errorMark = true;
-                break;
-            case ERR_LOOP_BREAK:
-                parser.logError(4106, "循环体之外的 结束循环。");
-                errorMark = true;
-                break;
-            default: throw;
-            }
-        }
-    }
+    bool errorMark = runToEnd(parser, parameters, checkOnly);
     static const std::string resultName = "结果";
     CVELTVariable* found = checkOnly ? nullptr : parser.findResult();
     // The run table is emptied next: its 结果 is moved out.

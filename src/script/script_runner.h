@@ -38,6 +38,10 @@ CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTParame
 // already has it) or a new one; `used` receives the parser.
 CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTParameters parameters,
                                 bool checkOnly, CVELTParser* known = nullptr, CVELTParser** used = nullptr);
+// The same for a call whose result is read as a number: true with just the
+// number when 结果 is a plain number (or missing), else false with the whole result.
+bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VELTParameters parameters,
+                                CVELTParser* known, CVELTParser** used, double& number, CVELTVariable& result);
 CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const std::string& name,
                                VELTParameters parameters, bool checkOnly);
 CVELTVariable runLoadedScript(CVELTParser& parser, VELTParameters parameters, bool checkOnly);

@@ -8,6 +8,23 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+
+// The arguments lent as a table for one call, taken back when it ends.
+class LentTable {
+public:
+    explicit LentTable(VELTArgumentList& list) : table(list.lendTable()), list_(list) {}
+    ~LentTable() { list_.giveBackTable(); }
+    LentTable(const LentTable&) = delete;
+    LentTable& operator=(const LentTable&) = delete;
+    VELTVarTable& table;
+
+private:
+    VELTArgumentList& list_;
+};
+
+} // namespace
+
 double CVELTParser::parseNumericExpr()
 {
     // numeric-expr := comparison { ( 且 | 或 ) comparison }
@@ -410,8 +427,7 @@ VELTVarTable CVELTParser::parseStructExpr()
         expectWord(W_RPAREN, ")");
         if (checkOnly)
             return VELTVarTable();
-        VELTVarTable parameters = arguments.toTable();
-        return function->second(*this, parameters);
+        return callStructFunction(function->second, arguments);
     }
     if (isSymbol(W_LPAREN)) {
         NestingLevel level(*this);
@@ -435,22 +451,35 @@ CVELTVariable CVELTParser::parseCall()
     expectWord(W_LPAREN, "(");
     if (isSymbol(W_HASH) && name == "大小")
         return parseStructureSize();
-    if (callDepth_ == argumentLists_.size())
-        argumentLists_.push_back(std::make_unique<VELTArgumentList>());
-    VELTArgumentList& arguments = *argumentLists_[callDepth_++];
-    // Empties this depth's list when the call ends, also by an exception.
-    struct DepthGuard {
-        CVELTParser& parser;
-        VELTArgumentList& list;
-        ~DepthGuard()
-        {
-            if (list.count != 0)
-                list.clear();
-            --parser.callDepth_;
-        }
-    } depthGuard{*this, arguments};
-    parseArgumentList(arguments);
+    CallFrame frame(*this);
+    parseArgumentList(frame.arguments);
     expectWord(W_RPAREN, ")");
+    VELTCallCache& target = callTarget(nameToken, name);
+    CVELTVariable result = invokeCall(target, nameToken, name, frame.arguments);
+    noteCallName(name, joined);
+    return result;
+}
+
+CVELTParser::CallFrame::CallFrame(CVELTParser& parser)
+    : arguments([&parser]() -> VELTArgumentList& {
+          if (parser.callDepth_ == parser.argumentLists_.size())
+              parser.argumentLists_.push_back(std::make_unique<VELTArgumentList>());
+          return *parser.argumentLists_[parser.callDepth_++];
+      }()),
+      parser_(parser)
+{
+}
+
+CVELTParser::CallFrame::~CallFrame()
+{
+    // Empties this depth's list when the call ends, also by an exception.
+    if (arguments.count != 0)
+        arguments.clear();
+    --parser_.callDepth_;
+}
+
+VELTCallCache& CVELTParser::callTarget(const VELTToken& nameToken, const std::string& name)
+{
     // What the name stands for is kept on its token until names may resolve anew.
     VELTCallCache* target = nameToken.call.get();
     if (!target || target->generation != scriptGeneration) {
@@ -466,24 +495,46 @@ CVELTVariable CVELTParser::parseCall()
         }
         target->generation = scriptGeneration;
     }
-    if (checkOnly) {
-        noteCallName(name, joined);
+    return *target;
+}
+
+CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
+                                      VELTArgumentList& arguments)
+{
+    if (checkOnly)
         return CVELTVariable::makeNumber("结果", 0);
-    }
-    if (target->system) {
+    if (target.system) {
         // System functions receive their arguments as a table.
-        VELTVarTable parameters = arguments.toTable();
-        CVELTVariable result = callSystemFunction(*this, name, parameters);
-        noteCallName(name, joined);
-        return result;
+        LentTable lent(arguments);
+        return callSystemFunction(*this, name, lent.table);
     }
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;
-    CVELTVariable result = runResolvedScript(this, target->path, &arguments, false, target->parser, &used);
-    if (scriptGeneration == generation && nameToken.call.get() == target)
-        target->parser = used;
-    noteCallName(name, joined);
+    CVELTVariable result = runResolvedScript(this, target.path, &arguments, false, target.parser, &used);
+    if (scriptGeneration == generation && nameToken.call.get() == &target)
+        target.parser = used;
     return result;
+}
+
+bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
+                                      VELTArgumentList& arguments, double& number, CVELTVariable& result)
+{
+    if (target.system) {
+        result = invokeCall(target, nameToken, name, arguments);
+        return false;
+    }
+    CVELTParser* used = nullptr;
+    uint32_t generation = scriptGeneration;
+    bool plain = runResolvedScriptForNumber(this, target.path, &arguments, target.parser, &used, number, result);
+    if (scriptGeneration == generation && nameToken.call.get() == &target)
+        target.parser = used;
+    return plain;
+}
+
+VELTVarTable CVELTParser::callStructFunction(VELTStructFunction function, VELTArgumentList& arguments)
+{
+    LentTable lent(arguments);
+    return function(*this, lent.table);
 }
 
 CVELTVariable CVELTParser::parseStructureSize()

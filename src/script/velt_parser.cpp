@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "script/velt_builtins.h"
+#include "script/velt_compiled.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +183,8 @@ void CVELTParser::reset()
     // A new text: the records of the old one go, and with them every place
     // found for a name.
     runTable.clear();
+    runRecords_.clear();
+    runTableClear_ = true;
     parameterRecords_.clear();
     ++runGeneration_;
     vacantRecord = nullptr;
@@ -214,7 +217,8 @@ void releaseValue(CVELTVariable& variable)
     if (!variable.string.empty())
         std::string().swap(variable.string);
     variable.address = nullptr;
-    variable.members.reset();
+    if (variable.members)
+        variable.members.reset();
     variable.accessor = nullptr;
     variable.accessorArgument = 0;
     variable.locate = nullptr;
@@ -262,17 +266,36 @@ CVELTVariable& VELTArgumentList::add(int type)
     return slot;
 }
 
-VELTVarTable VELTArgumentList::toTable()
+VELTVarTable& VELTArgumentList::lendTable()
 {
-    VELTVarTable table;
+    // Entries kept from earlier calls take the arguments, so a call
+    // allocates nothing once its depth has seen as many arguments.
     for (size_t i = 0; i < count; ++i) {
         CVELTVariable& slot = slots[i];
-        CVELTVariable& entry = table[slot.name];
-        entry = std::move(slot);
-        slot.name = entry.name;
+        CVELTVariable* entry;
+        if (spareEntries_.empty()) {
+            entry = &table_.try_emplace(slot.name).first->second;
+            entry->name = slot.name;
+        } else {
+            VELTVarTable::node_type node = std::move(spareEntries_.back());
+            spareEntries_.pop_back();
+            node.key() = slot.name;
+            node.mapped().name = slot.name;
+            entry = &table_.insert(std::move(node)).position->second;
+        }
+        takeValue(*entry, slot);
     }
     count = 0;
-    return table;
+    return table_;
+}
+
+void VELTArgumentList::giveBackTable()
+{
+    while (!table_.empty()) {
+        VELTVarTable::node_type node = table_.extract(table_.begin());
+        releaseValue(node.mapped());
+        spareEntries_.push_back(std::move(node));
+    }
 }
 
 void VELTArgumentList::clear()
@@ -284,18 +307,28 @@ void VELTArgumentList::clear()
 
 void CVELTParser::clearRunTable()
 {
+    // The table only grows (entries are replaced in place, never erased one
+    // by one), so a list of its records is complete while the sizes agree.
+    if (runRecords_.size() != runTable.size()) {
+        runRecords_.clear();
+        for (auto& entry : runTable)
+            runRecords_.push_back(&entry.second);
+    }
     // Only what a value holds is given back; the record keeps its name.
-    for (auto& [name, variable] : runTable) {
-        if (!variable.unused) {
-            variable.unused = true;
-            releaseValue(variable);
+    for (CVELTVariable* variable : runRecords_) {
+        if (!variable->unused) {
+            variable->unused = true;
+            releaseValue(*variable);
         }
     }
+    runTableClear_ = true;
 }
 
 void CVELTParser::startRunTable(VELTParameters parameters)
 {
-    clearRunTable();
+    if (!runTableClear_)
+        clearRunTable();
+    runTableClear_ = false; // the run fills it
     if (VELTArgumentList* arguments = parameters.list) {
         // Argument i goes into the record of its name, found once per text.
         for (size_t i = 0; i < arguments->count; ++i) {
@@ -347,6 +380,7 @@ void CVELTParser::loadString(const char* text)
 // lexer error, which is raised when the parser reaches it.
 void CVELTParser::scanText()
 {
+    compiled_.reset();
     tokens_.clear();
     lexer_->rewind();
     std::vector<char> buffer(kTokenBufferSize, '\0');
@@ -514,6 +548,7 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
     if (scope == 'S')
         parser.error(4135, "用户自定义变量不能以大写S开头。");
     if (&name == parser.vacantName && parser.vacantRecord->unused) {
+        parser.runTableClear_ = false;
         CVELTVariable& variable = *parser.vacantRecord;
         variable.unused = false;
         variable.name = name;
@@ -522,7 +557,10 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
             variable.members = std::make_shared<VELTVarTable>();
         return variable;
     }
-    auto [entry, inserted] = scopeTable(parser, name).try_emplace(name);
+    VELTVarTable& table = scopeTable(parser, name);
+    if (&table == &parser.runTable)
+        parser.runTableClear_ = false;
+    auto [entry, inserted] = table.try_emplace(name);
     if (!inserted && !entry->second.unused)
         parser.error(4096, "变量 %s 已经存在。", name.c_str());
     CVELTVariable& variable = entry->second;
@@ -589,7 +627,7 @@ CVELTVariable* CVELTParser::parseMemberAccess(CVELTVariable* variable)
     return checkOnly ? nullptr : variable;
 }
 
-// The memory of a bound number or text.
+// The memory of a bound number, text or collection.
 static void* boundPlace(const CVELTVariable& variable)
 {
     return variable.locate ? variable.locate(variable) : variable.address;
@@ -731,7 +769,7 @@ VELTCollection CVELTParser::getCollection(CVELTVariable& variable)
         return std::move(value.collection);
     }
     if (variable.bound)
-        return *static_cast<const VELTCollection*>(variable.address);
+        return *static_cast<const VELTCollection*>(boundPlace(variable));
     return variable.collection;
 }
 
@@ -741,7 +779,7 @@ VELTCollection* CVELTParser::collectionPlace(CVELTVariable& variable)
         error(4110, "变量 %s 不是集合型变量。", variable.name.c_str());
     if (variable.accessor)
         return nullptr;
-    return variable.bound ? static_cast<VELTCollection*>(variable.address) : &variable.collection;
+    return variable.bound ? static_cast<VELTCollection*>(boundPlace(variable)) : &variable.collection;
 }
 
 void CVELTParser::setCollection(CVELTVariable& variable, const VELTCollection& value)
@@ -755,7 +793,7 @@ void CVELTParser::setCollection(CVELTVariable& variable, const VELTCollection& v
         return;
     }
     if (variable.bound)
-        *static_cast<VELTCollection*>(variable.address) = value;
+        *static_cast<VELTCollection*>(boundPlace(variable)) = value;
     else
         variable.collection = value;
 }

@@ -1,14 +1,18 @@
 // CVELTParser: the VELT interpreter for one script file.
 //
-// The parser carries statements out while it reads them; there is no syntax
-// tree.  What the lexer delivers is scanned once per loaded text into a token
-// list (kind, text, position, the value of a number literal and the keyword
-// or symbol the text spells), so a loop pass or a repeated run reads tokens
-// from memory instead of scanning characters again.  In check-only mode every
-// routine reads the same tokens and raises the same grammar errors but
-// changes and computes nothing.
+// The parser (the reader) carries statements out while it reads them.  What
+// the lexer delivers is scanned once per loaded text into a token list (kind,
+// text, position, the value of a number literal and the keyword or symbol the
+// text spells).  In check-only mode every routine reads the same tokens and
+// raises the same grammar errors but changes and computes nothing.
+//
+// A statement that runs is compiled on its first run into a tree that runs
+// without reading tokens again (velt_compiled.h); the reader stays the
+// reference, runs every statement that does not compile cleanly and is the
+// only path of check-only mode.
 #pragma once
 
+#include "script/velt_builtins.h"
 #include "script/velt_lexer.h"
 #include "script/velt_variable.h"
 
@@ -34,6 +38,7 @@ enum VELTWord : uint8_t {
 };
 
 class CVELTParser;
+struct VELTCompiledCode;
 
 // The speed layer: what makes loops and repeated runs cheap, and what it rests on.
 // - Tokens: a text is scanned once per load; every cache below lives on a
@@ -59,6 +64,11 @@ class CVELTParser;
 //   64 KB to 64 MB for the next run; the pool is never destroyed.
 // The grammar check (checkOnly) looks up no variable; it resolves calls as a
 // run does.
+// - Compiled statements (velt_compiled.h) keep their own records: a name of
+//   the run or local table owns a record there for the text's lifetime (an
+//   unused one until declared), S and G names follow variableGeneration,
+//   members hold the table they were found in, calls share the reader's
+//   cache on their name token.
 
 // What a call's name was found to be, kept on the name's token.
 struct VELTCallCache {
@@ -105,6 +115,10 @@ extern void (*scriptLoopPassHook)();
 // Entries are replaced in place and never erased one by one.
 extern uint32_t variableGeneration;
 
+// Statements run compiled once they compile cleanly (see velt_compiled.h);
+// false makes every statement run through the reader (the tests compare both).
+extern bool scriptCompiledRuns;
+
 // A place in the script to come back to: the current token and the check-only flag.
 struct ParserPosition {
     int32_t index = -1;
@@ -120,10 +134,17 @@ struct VELTArgumentList {
 
     // The next argument, a fresh variable of `type` named after its position.
     CVELTVariable& add(int type);
-    // The arguments as a table (for system functions); the list is left empty.
-    VELTVarTable toTable();
+    // The arguments as a table (for system and struct functions); the list is
+    // left empty.  The table and its entries are kept for the next call:
+    // giveBackTable empties it again.
+    VELTVarTable& lendTable();
+    void giveBackTable();
     // Gives back what the arguments in use hold; the list is left empty.
     void clear();
+
+private:
+    VELTVarTable table_;
+    std::vector<VELTVarTable::node_type> spareEntries_;
 };
 
 // What a run starts with: a table of named parameters or the argument list of
@@ -135,6 +156,9 @@ struct VELTParameters {
     VELTVarTable* table = nullptr;
     VELTArgumentList* list = nullptr;
 };
+
+// Does a token begin a statement at the top level of a script?
+bool beginsTopStatement(int kind, uint8_t word);
 
 // Does a token match (kind or -1, text or none)?
 bool tokenIs(int kind, const char* text, int expectedKind, const char* expectedText);
@@ -291,7 +315,17 @@ public:
     // The variable 结果 of the run, or none.
     CVELTVariable* findResult();
 
+    // Runs the whole script compiled when it compiles cleanly and fits under
+    // the nesting limit, else reads it (parseScript).  The first token is read.
+    void runScriptBody();
+    // What was compiled from the current text so far (none before the first run).
+    const VELTCompiledCode* compiledForm() const { return compiled_.get(); }
+
 private:
+    friend class VELTCompiler;
+    friend class VELTCompiledRun;
+    friend CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int type);
+
     // One level of nesting while it lives (see kMaxScriptNesting).
     class NestingLevel {
     public:
@@ -361,6 +395,34 @@ private:
         }
     }
     bool canBeginArgument() const;
+    // What a call's name stands for, kept on the name's token (4101 when nothing).
+    VELTCallCache& callTarget(const VELTToken& nameToken, const std::string& name);
+    // Calls what the name stands for with the arguments (check-only: nothing).
+    CVELTVariable invokeCall(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
+                             VELTArgumentList& arguments);
+    // The same for a result read as a number (never in check-only mode): true
+    // with just the number when the result is a plain number, else false with
+    // the whole result.
+    bool invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
+                             VELTArgumentList& arguments, double& number, CVELTVariable& result);
+    // The argument list of a call at the current depth, for as long as it lives.
+    class CallFrame {
+    public:
+        explicit CallFrame(CVELTParser& parser);
+        ~CallFrame();
+        CallFrame(const CallFrame&) = delete;
+        CallFrame& operator=(const CallFrame&) = delete;
+        VELTArgumentList& arguments;
+
+    private:
+        CVELTParser& parser_;
+    };
+    // Lends the arguments as a table to a struct function and takes it back.
+    VELTVarTable callStructFunction(VELTStructFunction function, VELTArgumentList& arguments);
+    // Runs the statement at the current token compiled when it compiles
+    // cleanly and fits under the nesting limit; false when the reader must.
+    bool runCompiledStatement();
+    VELTCompiledCode& compiledCode();
 
     std::unique_ptr<CVELTLexer> lexer_;
     std::vector<VELTToken> tokens_;
@@ -380,6 +442,11 @@ private:
     std::vector<CVELTVariable*> parameterRecords_;
     size_t callDepth_ = 0;
     CVELTVariable* resultRecord_ = nullptr; // the run-table entry of 结果 once there is one
+    std::unique_ptr<VELTCompiledCode> compiled_; // statements compiled from the current text
+    std::vector<CVELTVariable*> runRecords_;     // the records of runTable (see clearRunTable)
+    // No record of runTable is in use: a run may start without emptying it.
+    // Whatever declares into runTable clears the flag.
+    bool runTableClear_ = true;
 };
 
 // Variables by scope: S system, G global, L the parser's local table, others

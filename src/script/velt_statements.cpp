@@ -12,6 +12,8 @@ void CVELTParser::parseStatement()
 {
     // statement := assignment | "?" call | if | for-each | while | display
     //            | display-line | 结束 | 重新循环 | 结束循环 | (nothing)
+    if (!checkOnly && scriptCompiledRuns && runCompiledStatement())
+        return;
     if (token_->kind == TOKEN_SYMBOL) {
         switch (token_->word) {
         case W_DOLLAR: case W_TILDE: case W_AMP: case W_HASH: parseAssignmentStatement(); return;
@@ -85,8 +87,7 @@ void CVELTParser::parseElse()
     }
 }
 
-// Does the current token begin a statement at the top level of a script?
-static bool beginsTopStatement(int kind, uint8_t word)
+bool beginsTopStatement(int kind, uint8_t word)
 {
     if (kind == TOKEN_SYMBOL) {
         switch (word) {
@@ -230,8 +231,7 @@ void CVELTParser::parseDisplayCall()
     parseArgumentList(arguments);
     expectWord(W_RPAREN, ")");
     if (!checkOnly) {
-        VELTVarTable parameters = arguments.toTable();
-        VELTVarTable members = structFunction->second(*this, parameters);
+        VELTVarTable members = callStructFunction(structFunction->second, arguments);
         printStruct(members);
     }
 }

@@ -48,8 +48,9 @@ struct CVELTVariable {
     std::shared_ptr<VELTVarTable> members;
     VELTAccessor accessor = nullptr;
     int32_t accessorArgument = 0;
-    // A bound number or text whose place is found anew at each access (a
-    // field of a game record, which a loaded game may move): gives the
+    // A bound number, text or collection whose place is found anew at each
+    // access (a field of a game record, which a loaded game may move; a
+    // member of a battle role, which goes with its battle): gives the
     // address, or raises the script error of a place that is gone.  It may
     // use `address` and `accessorArgument` as its own data.
     void* (*locate)(const CVELTVariable& variable) = nullptr;
@@ -96,6 +97,9 @@ inline double roundHalfAway(double value)
 // Remainder of two whole numbers with the sign of the dividend (divisor not 0).
 inline double wholeRemainder(double dividend, double divisor)
 {
+    // The narrow division where both fit (much cheaper); x % -1 is 0 either way.
+    if (dividend >= -2147483647.0 && dividend <= 2147483647.0 && divisor >= -2147483647.0 && divisor <= 2147483647.0)
+        return double(int32_t(dividend) % int32_t(divisor));
     if (dividend > -4.5e15 && dividend < 4.5e15 && divisor > -4.5e15 && divisor < 4.5e15)
         return double(int64_t(dividend) % int64_t(divisor));
     return __builtin_fmod(dividend, divisor);

@@ -1,5 +1,6 @@
 // What the widgets need to know of a running battle field, which lives in a
-// higher layer: the battle installs `battleViewHook` while a field runs.
+// higher layer: the program fills `battleViewHook` at start-up, and it
+// answers while a field runs.
 // Frame animations stay fixed to the battle map while the view scrolls and
 // take the battle speed; a wait for a key leaves the focus alone during a
 // replay playback.

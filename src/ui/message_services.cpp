@@ -1,6 +1,7 @@
 #include "ui/message_services.h"
 
 #include "base/replay_flags.h"
+#include "base/zyr_color.h"
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
 #include "base/zyr_exception.h"
@@ -30,10 +31,6 @@ constexpr uint32_t kSkipButtonLingerMs = 2000;
 constexpr uint32_t kNoticeBurstMs = 2999;
 constexpr int32_t kNoticeStep = 30;
 constexpr int32_t kNoticeMs = 2000;
-
-const ZYR_COLOR kQuestionText(1, 0, 0, 255);
-const ZYR_COLOR kStatusYellow(255, 255, 0, 255);
-const ZYR_COLOR kListWhite(255, 255, 255, 255);
 
 char statusText[kStatusTextSize];
 uint32_t lastNoticeTime = 0;
@@ -146,7 +143,7 @@ void showMessageBox(const char* text, const ZYR_COLOR* colour, const int32_t* po
 int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton)
 {
     CObjMsgBox box(nullptr);
-    return box.runQuestion(text, &kQuestionText, questionKind, nullptr, defaultButton);
+    return box.runQuestion(text, &colorBlack, questionKind, nullptr, defaultButton);
 }
 
 void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style)
@@ -205,7 +202,7 @@ int32_t showStatusMessage(int32_t ms, const char* format, ...)
     const int32_t length = int32_t(std::strlen(statusText));
     if (StatusMessageBar) {
         const ZYR_RECT atTopLeft{0, 0, 0, 0};
-        StatusMessageBar->showTimed(statusText, &kStatusYellow, ms, &atTopLeft);
+        StatusMessageBar->showTimed(statusText, &colorYellow, ms, &atTopLeft);
     }
     return length;
 }
@@ -232,7 +229,7 @@ void showMessageList(const char* text)
             piece += *p;
             continue;
         }
-        showTimedMessage(piece.c_str(), &kListWhite, 0, 0);
+        showTimedMessage(piece.c_str(), &colorWhite, 0, 0);
         piece.clear();
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/obj_animation.h"
 
 #include "base/replay_flags.h"
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int32_t kFadeInterval = 100;
 constexpr int32_t kTextInterval = 100;
 constexpr int32_t kLastRedrawnTextFrame = 7;
-const ZYR_COLOR kTextWhite(255, 255, 255, 255);
 
 // start + (end - start) * f / n with f = min(frame, frames - 1), n = frames - 1;
 // the start value when n is 0 or less.
@@ -405,15 +405,15 @@ void CObjAnimation::drawText(CGraphInterface* screen)
     if (currentFrame == 0) {
         screen->setChineseFont(nullptr, 10);
         screen->setEnglishFont(nullptr, 11);
-        screen->drawTextInRect(&box, text.c_str(), &kTextWhite, true);
+        screen->drawTextInRect(&box, text.c_str(), &colorWhite, true);
         screen->setDefaultFonts();
         return;
     }
     if (currentFrame == 2) {
         screen->setChineseFont(nullptr, 30);
         screen->setEnglishFont(nullptr, 33);
-        screen->drawTextInRect(&box, text.c_str(), &kTextWhite, true);
+        screen->drawTextInRect(&box, text.c_str(), &colorWhite, true);
         screen->setDefaultFonts();
     }
-    screen->drawShadowTextInRect(&box, text.c_str(), &kTextWhite);
+    screen->drawShadowTextInRect(&box, text.c_str(), &colorWhite);
 }

@@ -1,5 +1,6 @@
 #include "ui/obj_button.h"
 
+#include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "graphics/rich_text.h"
@@ -21,8 +22,6 @@ constexpr int kHotKeySize = 16;
 constexpr int kHotKeyColour = 48;
 constexpr char kHotKeyMarker = '&';
 
-const ZYR_COLOR kWhite(255, 255, 255, 255);
-
 char lowerCase(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -40,7 +39,7 @@ StyleCaptions styleCaptions(int32_t style)
         return {ZYR_COLOR(47, 47, 47, 255), ZYR_COLOR(1, 0, 0, 255), ZYR_COLOR(1, 0, 0, 255),
                 ZYR_COLOR(1, 1, 1, 191)};
     case 2:
-        return {paletteColor(33, 255), kWhite, kWhite, ZYR_COLOR(255, 255, 255, 191)};
+        return {paletteColor(33, 255), colorWhite, colorWhite, ZYR_COLOR(255, 255, 255, 191)};
     default:
         return {paletteColor(33, 255), paletteColor(240, 255), paletteColor(240, 255),
                 paletteColor(105, 255)};
@@ -134,7 +133,7 @@ void CObjButton::setCaption(const char* text)
         fitToCaption();
     for (int s : {STATE_HOVER, STATE_PRESSED}) {
         if (borderColors[s].isUnset())
-            borderColors[s] = kWhite;
+            borderColors[s] = colorWhite;
     }
     invalidate();
 }
@@ -249,7 +248,7 @@ void CObjButton::setColorStyle(int32_t style)
         fillColors[s] = ZYR_COLOR();
         borderColors[s] = ZYR_COLOR();
     }
-    const ZYR_COLOR border = colorStyle == 1 ? ZYR_COLOR(1, 0, 0, 255) : kWhite;
+    const ZYR_COLOR border = colorStyle == 1 ? colorBlack : colorWhite;
     borderColors[STATE_HOVER] = border;
     borderColors[STATE_PRESSED] = border;
 }

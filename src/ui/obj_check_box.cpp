@@ -1,5 +1,6 @@
 #include "ui/obj_check_box.h"
 
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
@@ -97,10 +98,8 @@ void CObjCheckBox::toggle()
 void CObjCheckBox::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
-        if (hover) {
-            const ZYR_COLOR border(255, 255, 255, 255), fill(1, 1, 1, 95);
-            screen->drawRoundBox(x_, y_, int(width_), int(height_), &border, &fill);
-        }
+        if (hover)
+            screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
         if (CGraphInterface* picture = value ? onPicture : offPicture)
             picture->blitTo(screen, x_, y_ + 2);
         if (!caption.empty())

@@ -1,5 +1,6 @@
 #include "ui/obj_font_adjust.h"
 
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "ui/key_symbols.h"
@@ -12,7 +13,6 @@
 namespace {
 
 const char* const kSampleText = "拖动右侧滚动#条使本段文字#处于文字框的#中央";
-const ZYR_COLOR kWhite(255, 255, 255, 255);
 constexpr int32_t kBarHeight = 140;
 constexpr int32_t kBarPage = 6;
 
@@ -41,7 +41,7 @@ void CObjFontAdjust::run()
 {
     sampleBox.reset(new CObjMsgBox(this));
     const ZYR_RECT samplePlace{x_ + 5, y_ + 5, 0, 0};
-    sampleBox->showText(kSampleText, &kWhite, &samplePlace);
+    sampleBox->showText(kSampleText, &colorWhite, &samplePlace);
 
     const int32_t barX = x_ + 10 + int32_t(sampleBox->getWidth());
     offsetBar.reset(new CObjScrollBar(this, barX, y_ + 5, 20, kBarHeight));
@@ -65,7 +65,7 @@ void CObjFontAdjust::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
         const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     }
     ZYR_Object::draw();
 }

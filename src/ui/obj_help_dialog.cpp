@@ -1,5 +1,6 @@
 #include "ui/obj_help_dialog.h"
 
+#include "base/zyr_color.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/settings.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const ZYR_COLOR kWhite(255, 255, 255, 255);
 const ZYR_COLOR kNoColour;
 constexpr uint32_t kGrowTick = 100;
 
@@ -79,7 +79,7 @@ void CObjHelpDlg::run(bool grow)
 
     closeButton.reset(new CObjButton(this, "关闭"));
     closeButton->set_position(x_ + w - 57, y_ + h - 27);
-    closeButton->setBorderColors(kNoColour, kWhite, kWhite);
+    closeButton->setBorderColors(kNoColour, colorWhite, colorWhite);
 
     if (grow) {
         growTimer.reset(new CObjTimer(kGrowTick, this));
@@ -106,7 +106,7 @@ void CObjHelpDlg::draw()
         if (elapsed <= kGrowMs) {
             if (screen) {
                 const int w = int(int64_t(elapsed) * width_ / kGrowMs), h = int(int64_t(elapsed) * height_ / kGrowMs);
-                screen->drawRoundBox(x_, y_, w, h, &kWhite, &kNoColour);
+                screen->drawRoundBox(x_, y_, w, h, &colorWhite, &kNoColour);
             }
             return;
         }
@@ -115,7 +115,7 @@ void CObjHelpDlg::draw()
     }
     if (screen) {
         const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     }
     ZYR_Object::draw();
 }

@@ -1,5 +1,6 @@
 #include "ui/obj_input_box.h"
 
+#include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
 #include "ui/key_symbols.h"
@@ -12,8 +13,6 @@ const char* const kInputNumberPrompt = "请输入数字";
 
 namespace {
 
-const ZYR_COLOR kWhite(255, 255, 255, 255);
-const ZYR_COLOR kFill(1, 1, 1, 95);
 constexpr size_t kLineSize = 200;
 constexpr int32_t kDefaultY = 150;
 
@@ -99,9 +98,9 @@ void CObjInputBox::draw()
 {
     if (!active || !ScreenSurface)
         return;
-    ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &kFill);
+    ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
     char line[kLineSize];
-    drawTextAt(ScreenSurface, x_ + 5, y_ + 3, shownLine(line, sizeof line), &kWhite);
+    drawTextAt(ScreenSurface, x_ + 5, y_ + 3, shownLine(line, sizeof line), &colorWhite);
 }
 
 int32_t CObjInputBox::handle_message(int32_t type, int32_t code, void* data)

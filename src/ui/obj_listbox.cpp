@@ -1,5 +1,6 @@
 #include "ui/obj_listbox.h"
 
+#include "base/zyr_color.h"
 #include "graphics/rich_text.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_msgbox.h"
@@ -18,7 +19,6 @@ constexpr int32_t kBytesPerPixel10 = 10; // a byte of text takes 10 pixels
 const ZYR_COLOR kDefaultText[3] = {ZYR_COLOR(255, 255, 255, 255), ZYR_COLOR(1, 0, 0, 255),
                                    ZYR_COLOR(95, 95, 95, 255)};
 const ZYR_COLOR kDefaultBack[3] = {ZYR_COLOR(), ZYR_COLOR(95, 95, 95, 255), ZYR_COLOR()};
-const ZYR_COLOR kTooltipColour(255, 255, 0, 255);
 
 } // namespace
 
@@ -108,7 +108,7 @@ void CObjListBox::select(int32_t index)
     current = index;
     if (tooltipBox) {
         if (index >= 0 && !tooltips[size_t(index)].empty())
-            tooltipBox->showText(tooltips[size_t(index)].c_str(), &kTooltipColour, &tooltipRect);
+            tooltipBox->showText(tooltips[size_t(index)].c_str(), &colorYellow, &tooltipRect);
         else
             tooltipBox->close();
     }
@@ -195,8 +195,7 @@ std::string CObjListBox::shortenedText(const std::string& text, int32_t limit)
 void CObjListBox::draw()
 {
     if (ScreenSurface) {
-        const ZYR_COLOR border(255, 255, 255, 255), fill(1, 1, 1, 95);
-        ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &border, &fill);
+        ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
         const int32_t limit = textArea.w / kBytesPerPixel10;
         for (int32_t k = firstVisible; visibleRows > 0 && k < firstVisible + visibleRows && k < getItemCount(); ++k) {
             if (k < 0)

@@ -1,5 +1,6 @@
 #include "ui/obj_menu.h"
 
+#include "platform/sdl_platform.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
 #include "ui/obj_msgbox.h"
@@ -16,8 +17,6 @@ const char* const kEveryoneFightsTooltip = "所有在队队友都参加战斗";
 namespace {
 
 constexpr int32_t kDefaultFontSize = 20;
-constexpr int32_t kScreenWidth = 640;
-constexpr int32_t kScreenHeight = 480;
 constexpr int32_t kBottomLimit = 472;
 constexpr int32_t kTooltipWidth = 500;
 constexpr int32_t kTooltipHeight = 54;
@@ -212,9 +211,9 @@ void CObjMenu::buildButtons()
         height_ = uint32_t(std::max(h, 0));
     }
     if (x_ < 0)
-        x_ = (kScreenWidth - int32_t(width_)) / 2;
+        x_ = (kLogicalScreenWidth - int32_t(width_)) / 2;
     if (y_ < 0)
-        y_ = (kScreenHeight - int32_t(height_)) / 2;
+        y_ = (kLogicalScreenHeight - int32_t(height_)) / 2;
     if (visibleRows < 0)
         visibleRows = int32_t(height_) / (fs + 5);
 
@@ -227,7 +226,7 @@ void CObjMenu::buildButtons()
     if (tooltipRect.h == 0)
         tooltipRect.h = kTooltipHeight;
     if (tooltipRect.x < 0)
-        tooltipRect.x = (kScreenWidth - tooltipRect.w) / 2;
+        tooltipRect.x = (kLogicalScreenWidth - tooltipRect.w) / 2;
     if (tooltipRect.y < 0)
         tooltipRect.y = kBottomLimit - tooltipRect.h;
 

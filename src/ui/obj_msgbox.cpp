@@ -1,6 +1,7 @@
 #include "ui/obj_msgbox.h"
 
 #include "base/replay_flags.h"
+#include "base/zyr_color.h"
 #include "graphics/rich_text.h"
 #include "base/log.h"
 #include "platform/sdl_platform.h"
@@ -23,8 +24,6 @@ const char* const kNarrationFramePicture = "mirel/pic/各种流程菜单/底图/
 
 namespace {
 
-constexpr int32_t kScreenW = 640;
-constexpr int32_t kScreenH = 480;
 constexpr uint32_t kTickMs = 50;
 constexpr uint32_t kFloatingSteps = 5;
 constexpr int32_t kChoiceBoxW = 300;
@@ -39,10 +38,6 @@ constexpr int32_t kKeyLeft = 276;
 constexpr ZYR_RECT kPortraitSource{100, 0, 460, 400};
 constexpr ZYR_RECT kPortraitPlace{135, 80, 460, 400};
 constexpr ZYR_RECT kDialogueTextBox{110, 60, 480, 100};
-
-const ZYR_COLOR kDefaultText(255, 255, 255, 255);
-const ZYR_COLOR kBoxFill(1, 1, 1, 95);
-const ZYR_COLOR kTipBarText(1, 0, 0, 255);
 
 const char* const kTipBarNames[] = {"2任务类", "1物品类", "3能力类", "4战斗类", "5其他类"};
 
@@ -127,7 +122,7 @@ int32_t CObjMsgBox::dialogueSpeaker(int32_t argument, int32_t position)
 
 void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZYR_RECT* rect)
 {
-    textColor = colour && !colour->isUnset() ? *colour : kDefaultText;
+    textColor = colour && !colour->isUnset() ? *colour : colorWhite;
 
     delete[] text;
     const char* given = newText ? newText : "";
@@ -140,7 +135,7 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
         width_ = 400;
         height_ = 30;
         replacePicture(loadImageSurface(tipBarPicture(tipKind)));
-        textColor = kTipBarText;
+        textColor = colorBlack;
     } else {
         if (width_ == 0)
             width_ = uint32_t(10 * length + 10);
@@ -168,20 +163,20 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
             x_ = rect->x;
             y_ = rect->y;
         } else {
-            x_ = (kScreenW - int32_t(width_)) / 2;
-            y_ = (kScreenH - int32_t(height_)) / 2 - 100;
+            x_ = (kLogicalScreenWidth - int32_t(width_)) / 2;
+            y_ = (kLogicalScreenHeight - int32_t(height_)) / 2 - 100;
         }
     }
 
     if (surface_) {
         width_ = uint32_t(surface_->width);
         height_ = uint32_t(surface_->height);
-        x_ = (kScreenW - int32_t(width_)) / 2;
+        x_ = (kLogicalScreenWidth - int32_t(width_)) / 2;
     } else if (x_ < 0) {
-        x_ = (kScreenW - int32_t(width_)) / 2;
+        x_ = (kLogicalScreenWidth - int32_t(width_)) / 2;
     }
     if (y_ < 0) {
-        const int64_t centred = (int64_t(kScreenH) - int64_t(height_)) / 2 - 100;
+        const int64_t centred = (int64_t(kLogicalScreenHeight) - int64_t(height_)) / 2 - 100;
         y_ = centred < 0 ? 0 : int32_t(centred);
     }
 
@@ -261,9 +256,9 @@ void CObjMsgBox::runMessageBox(const char* newText, const ZYR_COLOR* colour, con
     int32_t x = position ? position[0] : -1;
     int32_t y = position ? position[1] : -1;
     if (x < 0)
-        x = (kScreenW - int32_t(width_)) / 2;
+        x = (kLogicalScreenWidth - int32_t(width_)) / 2;
     if (y < 0)
-        y = (kScreenH - int32_t(height_)) / 2 - 40;
+        y = (kLogicalScreenHeight - int32_t(height_)) / 2 - 40;
     const ZYR_RECT place{x, y, int32_t(width_), int32_t(height_)};
     showText(newText, colour, &place);
 
@@ -296,9 +291,9 @@ int32_t CObjMsgBox::runQuestion(const char* newText, const ZYR_COLOR* colour, in
     int32_t x = position ? position[0] : 0;
     int32_t y = position ? position[1] : 0;
     if (x <= 0)
-        x = (kScreenW - int32_t(width_)) / 2;
+        x = (kLogicalScreenWidth - int32_t(width_)) / 2;
     if (y <= 0)
-        y = (kScreenH - int32_t(height_)) / 2 - 80;
+        y = (kLogicalScreenHeight - int32_t(height_)) / 2 - 80;
     defaultChoice = defaultAnswer;
     const ZYR_RECT place{x, y, int32_t(width_), int32_t(height_)};
     showText(newText, colour, &place);
@@ -458,7 +453,7 @@ void CObjMsgBox::drawDialogue()
         if (!speakerName.empty()) {
             screen->setChineseFont(fontPath, kNameSize);
             const int x = 60 - 6 * int(speakerName.size());
-            screen->drawBoldText(x, 5, speakerName.c_str(), &kDefaultText);
+            screen->drawBoldText(x, 5, speakerName.c_str(), &colorWhite);
             screen->setDefaultFonts();
         }
     }
@@ -466,7 +461,7 @@ void CObjMsgBox::drawDialogue()
         return;
     const char* rest = text + pageStart;
     const int32_t restLength = int32_t(std::strlen(rest));
-    int32_t drawn = screen->drawTextInRect(&kDialogueTextBox, rest, &kDefaultText, true);
+    int32_t drawn = screen->drawTextInRect(&kDialogueTextBox, rest, &colorWhite, true);
     if (drawn == 0 && restLength > 0) {
         // A first line taller than the box: the page still moves on by that line.
         const ZYR_RECT laid = layoutRichText(rest, screen->chineseFontSize, kDialogueTextBox.w);
@@ -482,7 +477,7 @@ void CObjMsgBox::drawGrowing()
 {
     const int w = int(int64_t(width_) * step / kFloatingSteps);
     const int h = int(int64_t(height_) * step / kFloatingSteps);
-    ScreenSurface->drawRoundBox(x_, y_, w, h, &kDefaultText, &kBoxFill);
+    ScreenSurface->drawRoundBox(x_, y_, w, h, &colorWhite, &colorShade);
 }
 
 void CObjMsgBox::drawPlain()
@@ -491,7 +486,7 @@ void CObjMsgBox::drawPlain()
     if (surface_)
         surface_->blitTo(screen, x_, y_);
     else if (background)
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kDefaultText, &kBoxFill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
     if (!text || !*text)
         return;
     const bool switched = fontSize != 0 && fontSize != 20;

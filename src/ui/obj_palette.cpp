@@ -1,8 +1,10 @@
 #include "ui/obj_palette.h"
 
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "graphics/rich_text.h"
 #include "platform/audio.h"
+#include "platform/sdl_platform.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_button.h"
 
@@ -19,8 +21,6 @@ uint32_t paletteColors[kPaletteColorCount] = {
 
 namespace {
 
-const ZYR_COLOR kWhite(255, 255, 255, 255);
-const ZYR_COLOR kYellow(255, 255, 0, 255);
 const ZYR_COLOR kNoFill;
 
 const char* const kBracketLabels[4] = {"〈人物动作的颜色〉", "「内心活动的颜色」", "『诗词歌赋的颜色』",
@@ -46,9 +46,9 @@ ZYR_COLOR CObjPalette::run(const ZYR_COLOR& currentColour, int32_t x, int32_t y)
     colorCount = kPaletteColorCount;
     width_ = height_ = 200;
     if (x < 0)
-        x = (640 - int32_t(width_)) / 2;
+        x = (kLogicalScreenWidth - int32_t(width_)) / 2;
     if (y < 0)
-        y = (480 - int32_t(height_)) / 2;
+        y = (kLogicalScreenHeight - int32_t(height_)) / 2;
     set_position(x, y);
     layoutCells();
     set_visible(true);
@@ -92,7 +92,7 @@ void CObjPalette::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
         const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
         for (size_t i = 0; i < cells.size(); ++i) {
             const ZYR_COLOR swatch(paletteColors[i]);
             screen->fillRect(&cells[i], &swatch);
@@ -100,7 +100,7 @@ void CObjPalette::draw()
         const int32_t picked = selected();
         if (picked >= 0 && picked < int32_t(cells.size())) {
             const ZYR_RECT& c = cells[size_t(picked)];
-            screen->drawRoundBox(c.x - 5, c.y - 5, c.w + 10, c.h + 10, &kWhite, &kNoFill);
+            screen->drawRoundBox(c.x - 5, c.y - 5, c.w + 10, c.h + 10, &colorWhite, &kNoFill);
         }
     }
     ZYR_Object::draw();
@@ -191,11 +191,11 @@ void CObjColorConfDlg::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
         const ZYR_COLOR fill(0, 0, 0, 175);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &fill);
-        drawTextAt(screen, x_ + 5, y_ + 10, "剧情文字颜色配置", &kYellow);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
+        drawTextAt(screen, x_ + 5, y_ + 10, "剧情文字颜色配置", &colorYellow);
         for (int32_t k = 0; k < 4; ++k)
             if (changeButtons[k])
-                drawTextAt(screen, x_ + 5, changeButtons[k]->getY(), kBracketLabels[k], &kWhite);
+                drawTextAt(screen, x_ + 5, changeButtons[k]->getY(), kBracketLabels[k], &colorWhite);
     }
     ZYR_Object::draw();
 }

@@ -1,6 +1,8 @@
 #include "ui/obj_text_view.h"
 
+#include "base/zyr_color.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "ui/key_symbols.h"
 #include "ui/obj_scrollbar.h"
 #include "ui/obj_timer.h"
@@ -10,7 +12,6 @@
 
 namespace {
 
-const ZYR_COLOR kWhite(255, 255, 255, 255);
 constexpr int32_t kDefaultWidth = 300;
 constexpr int32_t kTallest = 470;
 constexpr int32_t kTopWhenTall = 5;
@@ -18,7 +19,7 @@ constexpr uint32_t kRollInterval = 50;
 
 } // namespace
 
-CObjTextView::CObjTextView(const char* initialText) : ZYR_Object(KIND_DIALOG, nullptr), textColor(kWhite)
+CObjTextView::CObjTextView(const char* initialText) : ZYR_Object(KIND_DIALOG, nullptr), textColor(colorWhite)
 {
     put_obj_to_layer(LAYER_PANELS);
     setText(initialText);
@@ -51,7 +52,7 @@ void CObjTextView::appendFormat(const char* format, ...)
 
 void CObjTextView::setColor(const ZYR_COLOR& colour)
 {
-    textColor = colour.isUnset() ? kWhite : colour;
+    textColor = colour.isUnset() ? colorWhite : colour;
     layoutText();
 }
 
@@ -89,12 +90,12 @@ void CObjTextView::arrange()
     int32_t h = int32_t(height_);
     if (h != 0) {
         if (y_ <= 0)
-            y_ = (480 - h) / 2;
+            y_ = (kLogicalScreenHeight - h) / 2;
     } else {
         h = textHeight;
         if (y_ <= 0) {
             if (h <= kTallest) {
-                y_ = (480 - h) / 2;
+                y_ = (kLogicalScreenHeight - h) / 2;
             } else {
                 h = kTallest;
                 y_ = kTopWhenTall;
@@ -105,7 +106,7 @@ void CObjTextView::arrange()
         height_ = uint32_t(std::max(h, 0));
     }
     if (x_ <= 0)
-        x_ = (640 - w) / 2;
+        x_ = (kLogicalScreenWidth - w) / 2;
 
     if (selfScrolling) {
         textArea = ZYR_RECT{x_, y_, w, int32_t(height_)};
@@ -223,7 +224,7 @@ CGraphInterface* CObjTextView::band(int32_t index)
 void CObjTextView::draw()
 {
     if (!selfScrolling && background && ScreenSurface)
-        ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &kWhite, &backgroundFill);
+        ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &backgroundFill);
     if (ScreenSurface && shown && shown->width > 0 && shown->height > 0 && textArea.h > 0) {
         // Text rows [top, bottom) are visible; row r is drawn at textArea.y + r - offset.
         const int32_t top = std::max(offset, 0);
@@ -307,9 +308,9 @@ void settleDialogGeometry(int32_t& x, int32_t& y, uint32_t& width, uint32_t& hei
     if (height <= 25)
         height = 300;
     if (x <= 0)
-        x = (640 - int32_t(width)) / 2;
+        x = (kLogicalScreenWidth - int32_t(width)) / 2;
     if (y <= 0)
-        y = (480 - int32_t(height)) / 2;
+        y = (kLogicalScreenHeight - int32_t(height)) / 2;
 }
 
 CObjTextView* makeDialogTextView(ZYR_Object* dialog, const char* text)

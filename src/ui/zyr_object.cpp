@@ -28,7 +28,7 @@ constexpr uint32_t kLastId = 0xFFFFFFFEu;  // 0xFFFFFFFF is never used
 constexpr uint32_t kFirstIdAfterWrap = 256;
 constexpr uint32_t kHideTimerInterval = 200;
 constexpr int32_t kEscapeKey = 27;
-constexpr ZYR_RECT kScreenRect = {0, 0, 640, 480};
+constexpr ZYR_RECT kScreenRect = {0, 0, kLogicalScreenWidth, kLogicalScreenHeight};
 
 uint32_t followingId(uint32_t id)
 {

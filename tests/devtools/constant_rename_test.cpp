@@ -61,6 +61,10 @@ TEST(RenameConstantInText, OnlyAWholeNameAfterAnAtSignIsReplaced)
         {"a lead byte at the end of the text", "@甲乙\xB0", "@甲乙\xB0", 0},
         {"a lone lead byte after the at sign", "@\xB0", "@\xB0", 0},
         {"an at sign at the end", "x @", "x @", 0},
+        // 這, 顯, 園 and 獲 end in the byte of '@': only a real '@' starts a name.
+        {"after a character whose second byte is an at sign", "這甲乙", "這甲乙", 0},
+        {"after several such characters", "$s <-- \"顯園獲甲乙\" + @甲乙", "$s <-- \"顯園獲甲乙\" + @丙", 1},
+        {"a real at sign after such a character", "這@甲乙", "這@丙", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,6 +106,7 @@ TEST(AtomicFileWriter, ALinkStaysALinkAndTheFileItLeadsToIsReplaced)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
+        ScopedChdir inData(dir.path()); // the data folder the links stay in
         dir.makeDir("real");
         for (const auto& [name, target] : c.links) {
             std::string to = target[0] == '@' ? dir.file(target.substr(1)) : target;
@@ -124,6 +125,53 @@ TEST(AtomicFileWriter, ALinkStaysALinkAndTheFileItLeadsToIsReplaced)
         }
         EXPECT_EQ(entriesIn(dir.file("real")), std::string(c.written) == "real/d.cfg" ? 2u : 1u)
             << "no temporary file is left";
+    }
+}
+
+// A data folder or a save pack from elsewhere may carry links: a link whose
+// file lies outside the data folder (the working folder) is never written
+// through.  The link itself is replaced by the new file, and the file it led
+// to is neither changed nor made.
+TEST(AtomicFileWriter, ALinkLeadingOutOfTheDataFolderIsReplacedItself)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, where it leads (@: outside)
+        const char* written;
+        const char* outsideFile; // in the outside folder; null: none was there
+    };
+    const Case cases[] = {
+        {"a save slot leading to a file outside", {{"save/1.zx", "@victim"}}, "save/1.zx", "victim"},
+        {"the settings leading to a file not made yet", {{"config.xml", "@new.cfg"}}, "config.xml", nullptr},
+        {"a chain that leaves the folder at its second link", {{"a.cfg", "b.cfg"}, {"b.cfg", "@victim"}}, "a.cfg",
+         "victim"},
+        {"a relative link climbing out", {{"save/2.zx", "@victim"}}, "save/2.zx", "victim"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir data, outside;
+        ScopedChdir inData(data.path());
+        data.makeDir("save");
+        if (c.outsideFile)
+            outside.write(c.outsideFile, "precious");
+        for (const auto& [name, target] : c.links) {
+            std::string to = target;
+            if (target[0] == '@')
+                to = std::string(c.written) == "save/2.zx"
+                         ? std::filesystem::relative(outside.file(target.substr(1)), data.file("save")).string()
+                         : outside.file(target.substr(1));
+            ASSERT_EQ(symlink(to.c_str(), name.c_str()), 0);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(writeFileAtomically(c.written, "new", 3));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(isLink(c.written));
+        EXPECT_EQ(data.read(c.written), "new");
+        EXPECT_EQ(entriesIn(outside.path()), c.outsideFile ? 1u : 0u);
+        if (c.outsideFile) {
+            EXPECT_EQ(outside.read(c.outsideFile), "precious");
+        }
+        EXPECT_NE(log.find(std::string(c.written) + " leads out of the data folder"), std::string::npos) << log;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "files/compressed_file.h"
 #include "files/pak_archive.h"
 
+#include "support/child_call.h"
 #include "support/log_guard.h"
 #include "support/pak_builder.h"
 #include "support/temp_dir.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -208,5 +210,39 @@ TEST(ParseNumberList, ReadsSignedNumbersSeparatedByAnything)
         EXPECT_EQ(parseNumberList(c.in), c.out);
         std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(log, c.logs ? utf8(u8"字符串") + c.in + utf8(u8"解析为数字失败\n") : "");
+    }
+}
+
+// A FIFO with no writer would block an open for reading for ever: it counts
+// as no file, a pack entry of its name is read instead, and reading it is
+// logged.  Each look runs in a child, so that a blocking one cannot hang.
+TEST_F(FileServicesTest, AFifoIsNoFileAndNothingWaitsOnIt)
+{
+    ASSERT_TRUE(makeFifo(dir.file("fifo.txt")));
+    ASSERT_TRUE(makeFifo(dir.file("packed.txt")));
+    dir.makeDir("save");
+    ASSERT_TRUE(makeFifo(dir.file("save/slot1.zx")));
+    struct Case {
+        const char* path;
+        const char* packed; // what the packs give; null: nothing
+    };
+    const Case cases[] = {{"fifo.txt", nullptr}, {"packed.txt", "only packed"}, {"save/slot1.zx", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(callInChild([&c] { return fileExists(c.path) == (c.packed != nullptr) ? 0 : 1; }), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(callInChild([&c] {
+                      char* buffer = nullptr;
+                      int32_t length = 0;
+                      const int32_t result = readWholeFile(c.path, buffer, &length);
+                      const bool right = c.packed ? result == 0 && std::string(buffer, size_t(length)) == c.packed
+                                                  : result == 1 && buffer == nullptr;
+                      deleteBuffer(buffer);
+                      return right ? 0 : 1;
+                  }),
+                  0);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(std::string(c.path) + " is not a regular file; it is not read."), std::string::npos) << log;
+        EXPECT_EQ(getFileSize(c.path), c.packed ? int32_t(strlen(c.packed)) : -1);
     }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +53,19 @@ TEST(WalkDirectory, SymbolicLinkLoopsAreWalkedOnce)
     ASSERT_EQ(symlink("sub/b.txt", "top/link.txt"), 0);
 
     EXPECT_EQ(walked("top", true), (std::vector<std::string>{"top/a.txt", "top/link.txt", "top/sub/b.txt"}));
+}
+
+// Only regular files are visited: a FIFO, a socket or a device is no file
+// to read (opening a FIFO waits for a writer), also behind a link.
+TEST(WalkDirectory, OnlyRegularFilesAreVisited)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    dir.write("top/a.txt", "");
+    ASSERT_EQ(mkfifo("top/fifo", 0644), 0);
+    ASSERT_EQ(symlink("fifo", "top/fifo-link"), 0);
+    ASSERT_EQ(symlink("/dev/null", "top/device"), 0);
+    EXPECT_EQ(walked("top", true), (std::vector<std::string>{"top/a.txt"}));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "files/file_services.h"
 #include "base/zyr_exception.h"
 
+#include "support/child_call.h"
 #include "support/le_bytes.h"
 #include "support/log_guard.h"
 #include "support/pak_builder.h"
@@ -263,6 +264,38 @@ TEST_F(PakArchiveTest, OpeningFailuresThrowWithTheirNumbersAndTexts)
         EXPECT_TRUE(std::string(e.message()).starts_with("Open ppp"));
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), list + ": a pack path is longer than 999 bytes\n");
+}
+
+// A FIFO with no writer as the list or as a pack would block the open for
+// ever (at start-up, for "pak/pak.txt"); each open runs in a child, so that a
+// blocking one cannot hang the test.
+TEST_F(PakArchiveTest, AFifoAsTheListOrAsAPackIsRefusedWithoutWaiting)
+{
+    ASSERT_TRUE(makeFifo(dir.file("fifo.txt")));
+    ASSERT_TRUE(makeFifo(dir.file("fifo.pak")));
+    const std::string listOfFifo = makeList(dir.file("fifo.pak"));
+    struct Case {
+        const char* what;
+        std::string list;
+        int number;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the list", dir.file("fifo.txt"), ERR_OPEN, "Open " + dir.file("fifo.txt") + " error!"},
+        {"a pack", listOfFifo, ERR_NOT_PAK, dir.file("fifo.pak") + " is not a pak file!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callInChild([&c] {
+                      try {
+                          CPakArchive packs(c.list.c_str());
+                      } catch (ZYR_Exception& e) {
+                          return e.errorNumber() == c.number && e.message() == c.message ? 0 : 2;
+                      }
+                      return 1;
+                  }),
+                  0);
+    }
 }
 
 TEST_F(PakArchiveTest, PacksOpenedBeforeAFailingOneStayOpen)

@@ -3,11 +3,13 @@
 #include "files/compressed_file.h"
 #include "base/zyr_exception.h"
 #include "files/resource_writer.h"
+#include "support/child_call.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +127,35 @@ TEST(IndexDataPair, NamesTheFileThatCannotBeOpened)
                   "File " + missing + ".idx open error!");
     expectFailure([&] { readIdxGrp(missing.c_str(), folder.file("only.idx").c_str(), pair); }, ERR_OPEN,
                   "File " + missing + " open error!");
+}
+
+// A FIFO with no writer in place of a record file would block the open for
+// ever; it cannot be opened, and no read waits on it (each runs in a child,
+// so that a blocking one cannot hang the test).
+TEST(IndexDataPair, AFifoInPlaceOfARecordFileCannotBeOpened)
+{
+    TempDir folder;
+    folder.write("only.idx", int32Bytes({1}));
+    const std::string fifo = folder.file("fifo");
+    ASSERT_TRUE(makeFifo(fifo));
+    const std::string index = folder.file("only.idx");
+    const std::function<void()> reads[] = {
+        [&] { IdxGrpPair pair; readIdxGrp(fifo.c_str(), index.c_str(), pair); },
+        [&] { IdxGrpPair pair; readIdxGrp(fifo.c_str(), fifo.c_str(), pair); },
+        [&] { char buffer[8]; readFileToBuffer(fifo.c_str(), buffer, 4); },
+    };
+    for (size_t i = 0; i < std::size(reads); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(callInChild([&] {
+                      try {
+                          reads[i]();
+                      } catch (ZYR_Exception& e) {
+                          return e.errorNumber() == ERR_OPEN && e.message() == "File " + fifo + " open error!" ? 0 : 2;
+                      }
+                      return 1;
+                  }),
+                  0);
+    }
 }
 
 TEST(IndexDataPair, ReadsFromAnArchiveWithTheIndexInsideOrOnDisk)

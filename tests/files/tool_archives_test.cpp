@@ -4,6 +4,7 @@
 #include "files/file_services.h"
 
 #include "support/archive_entries.h"
+#include "support/child_call.h"
 #include "support/file_size_limit.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,16 @@ TEST_F(ToolArchiveTest, TheListArchiveIsPrintedAndTheSameFolderGivesTheSameBytes
     const std::string first = dir.read("resource/lists.z");
     ASSERT_TRUE(run(buildListsArchive));
     EXPECT_EQ(dir.read("resource/lists.z"), first);
+}
+
+// A FIFO under the folder is no file to pack: it is skipped, never opened
+// (in a child, so that an open that blocks cannot hang the test).
+TEST_F(ToolArchiveTest, AFifoInTheListFolderIsSkippedAndNeverWaitedOn)
+{
+    dir.write("list/a.bin", "a");
+    ASSERT_TRUE(makeFifo(dir.file("list/fifo.bin")));
+    EXPECT_EQ(callInChild([this] { return run(buildListsArchive) ? 0 : 1; }), 0);
+    EXPECT_EQ(readArchiveEntries("resource/lists.z"), (ArchiveEntries{{"list/a.bin", "a"}}));
 }
 
 TEST_F(ToolArchiveTest, AFolderThatCannotBePackedWholeLeavesTheOldArchive)

@@ -4,6 +4,7 @@
 #include "base/message_box.h"
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
+#include "battle/bindings/battle_bindings.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -14,13 +15,18 @@
 #include "platform/sdl_platform.h"
 #include "script/script_runner.h"
 #include "script/velt_parser.h"
+#include "ui/battle_view.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
 #include "world/media/cutscenes.h"
 #include "world/events/event_callouts.h"
 #include "world/records/game_data.h"
+#include "world/bindings/record_structs.h"
+#include "world/bindings/script_bindings.h"
+#include "world/bindings/system_functions.h"
 
 #include "runners/velt_run/velt_run_core.h"
+#include "script/velt_test_support.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/ui_harness.h"
@@ -70,6 +76,43 @@ TEST_F(EngineHooksTest, PicturesAreLookedUpInTheGameDataAndTheActionFrames)
 TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
 {
     EXPECT_EQ(eventCallouts.playEnding, &playEnding);
+}
+
+// The battle's system functions answer from the first parser reset on; the
+// functions of later battle parts still say that they are not built.
+TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
+{
+    for (int index : {4, 17, 37, 39})
+        EXPECT_NE(systemFunctionOfIndex(index), nullptr) << index;
+    for (int index : {35, 36, 40, 42, 43})
+        EXPECT_EQ(systemFunctionOfIndex(index), nullptr) << index;
+    EXPECT_EQ(battleRoleMembers, &battleRoleMemberTable);
+    EXPECT_EQ(battleViewHook, &runningBattleView);
+
+    TempDir scripts;
+    scripts.write("alias.velt", "");
+    const std::string savedRoot = scriptRoot;
+    scriptRoot = scripts.path() + "/";
+    resetScriptState();
+    resetScriptBindings();
+    // The script error's log line names the reason.
+    const auto messageOf = [](const char8_t* text) {
+        return captureOutput([text] {
+            CVELTParser parser;
+            const std::string script = velt_run::toGbk(utf8(text));
+            try {
+                runScriptText(parser, script.c_str(), nullptr, false);
+            } catch (ZYR_Exception&) {
+            }
+        });
+    };
+    const std::string outside = messageOf(u8"?S获得战场角色(1, 1)\n");
+    const std::string later = messageOf(u8"?S显示伤害(0)\n");
+    resetScriptState();
+    resetScriptBindings();
+    scriptRoot = savedRoot;
+    EXPECT_NE(outside.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << outside;
+    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S显示伤害 未实现。")), std::string::npos) << later;
 }
 
 TEST_F(EngineHooksTest, FileErrorsReachTheDesktopMessageBox)

@@ -8,6 +8,7 @@
 
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
+#include "support/child_call.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
@@ -272,6 +273,20 @@ TEST_F(GlyphTest, MissingFontFallsBackOnceThenFails)
     } catch (const ZYR_Exception& e) {
         EXPECT_EQ(e.errorNumber(), ERR_FONT);
     }
+}
+
+// A FIFO with no writer in place of a font would block its reading for
+// ever: it is no font, and the fall-back is used (in a child, so that a
+// blocking read cannot hang the test).
+TEST_F(GlyphTest, AFifoInPlaceOfAFontIsNoFontAndNothingWaitsOnIt)
+{
+    ASSERT_TRUE(makeFifo(dir_.file("resource/fifo.ttf")));
+    Surface s(createSurface(8, 8, 0));
+    EXPECT_EQ(callInChild([&s] {
+                  s->setChineseFont("resource/fifo.ttf", 16);
+                  return std::string(s->chineseFontPath) == "resource/MSYH.TTF" ? 0 : 1;
+              }),
+              0);
 }
 
 } // namespace

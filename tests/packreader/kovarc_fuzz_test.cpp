@@ -1,12 +1,17 @@
 // The pack reader's fuzz target, fed with damaged inputs made from a good one
 // (a seeded generator), so that it runs with every test run.
+#include "fuzz_support.h"
 #include "pack_image.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -25,6 +30,7 @@ std::string fuzzInput(const std::string& list, const std::string& names, const s
 
 int runTarget(const std::string& input)
 {
+    const fuzz::InProcessRun restore;
     return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
@@ -64,6 +70,41 @@ TEST(KovarcFuzzTarget, SurvivesDamagedListsPacksAndNames)
     for (const std::string& input : {std::string(), std::string("\x05"), std::string("\xFF\xFF" "a.pak"),
                                      le16(6) + "a.pak\n" + "\xFF\xFF" "one"})
         EXPECT_EQ(runTarget(input), 0);
+}
+
+// The file standard output writes to, as device and inode.
+std::pair<dev_t, ino_t> standardOutput()
+{
+    struct stat info = {};
+    fstat(STDOUT_FILENO, &info);
+    return {info.st_dev, info.st_ino};
+}
+
+std::string workingFolder()
+{
+    char path[PATH_MAX];
+    return getcwd(path, sizeof path) ? path : "";
+}
+
+// The target works in its private folder with its log silenced; the rest of
+// the test program must keep its own folder and its output.
+TEST(KovarcFuzzTarget, EachRunLeavesTheWorkingFolderAndStandardOutputAsTheyWere)
+{
+    const std::string folder = workingFolder();
+    const auto output = standardOutput();
+    const std::string input = fuzzInput("a.pak\n", "one\n", pack_image::build({{"one", "1"}}));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(runTarget(input), 0);
+        EXPECT_EQ(workingFolder(), folder);
+        EXPECT_EQ(standardOutput(), output);
+    }
+    // What the test program prints after a run still arrives.
+    testing::internal::CaptureStdout();
+    runTarget(input);
+    printf("after the run\n");
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "after the run\n");
 }
 
 } // namespace

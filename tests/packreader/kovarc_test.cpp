@@ -7,6 +7,7 @@
 #include "files/pak_archive.h"
 #include "files/pak_name_hash.h"
 #include "pack_image.h"
+#include "support/child_call.h"
 #include "support/pak_builder.h"
 #include "support/temp_dir.h"
 
@@ -129,6 +130,26 @@ TEST_F(KovarcTest, ListFilesOpenTheirPacksByTheLibrarysLineRules)
         EXPECT_EQ(open, c.open);
         DestroyPack();
     }
+}
+
+// A FIFO with no writer as the list or as a listed pack would block the open
+// for ever: it opens nothing, and the packs after it are read (in a child, so
+// that a blocking open cannot hang the test).
+TEST_F(KovarcTest, AFifoAsTheListOrAsAPackOpensNothingAndIsNotWaitedOn)
+{
+    writePack("a.pak", {{"marker\\a", "a"}});
+    ASSERT_TRUE(makeFifo(dir.file("fifo.txt")));
+    ASSERT_TRUE(makeFifo(dir.file("fifo.pak")));
+    dir.write("list.txt", "fifo.pak\na.pak\n");
+    EXPECT_EQ(callInChild([] {
+                  OpenPackFile("fifo.txt");
+                  const bool nothing = !entry("marker\\a");
+                  OpenPackFile("list.txt");
+                  const bool packAfter = entry("marker\\a") == "a";
+                  DestroyPack();
+                  return nothing && packAfter ? 0 : 1;
+              }),
+              0);
 }
 
 TEST_F(KovarcTest, ANullListOpensNothingAndReturnsTrue)

@@ -2,6 +2,8 @@
 
 #include "base/zyr_exception.h"
 #include "files/settings.h"
+#include "support/child_call.h"
+#include "support/temp_dir.h"
 #include "support/x_platform.h"
 
 #include <gtest/gtest.h>
@@ -192,5 +194,31 @@ TEST_F(PlatformSetUp, OpenGlAttributesAreRequestedBeforeTheWindow)
         int value = -1;
         ASSERT_EQ(SDL_GL_GetAttribute(c.attribute, &value), 0);
         EXPECT_GE(value, c.least) << "attribute " << c.attribute;
+    }
+}
+
+// The loaders' streams (fonts, sounds, music) open regular files only: a FIFO
+// with no writer would block the open for ever, so it runs in a child.
+TEST(FileStream, OpensRegularFilesOnlyAndNeverWaits)
+{
+    TempDir folder;
+    folder.write("sound.wav", "RIFF");
+    folder.makeDir("folder");
+    ASSERT_TRUE(makeFifo(folder.file("fifo.mp3")));
+    const struct {
+        const char* name;
+        bool opens;
+    } cases[] = {{"sound.wav", true}, {"folder", false}, {"fifo.mp3", false}, {"missing.wav", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        EXPECT_EQ(callInChild([&] {
+                      SDL_RWops* stream = openFileStream(path.c_str());
+                      const bool opened = stream != nullptr;
+                      if (stream)
+                          SDL_RWclose(stream);
+                      return opened == c.opens ? 0 : 1;
+                  }),
+                  0);
     }
 }

@@ -5,6 +5,7 @@
 #include "base/product.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
+#include "graphics/rich_text.h"
 #include "support/log_guard.h"
 #include "support/scoped_env.h"
 #include "support/settings_documents.h"
@@ -155,6 +156,48 @@ TEST_F(UpdateDialogTest, DownloadedTextIsNeverAFormatAndAHugeReportIsCutAtAChara
     const std::string zi = "字";
     EXPECT_EQ(text.substr(text.size() - 2), zi);
     EXPECT_EQ((text.size() - text.find("%n%d ") - 5) % 2, 0u);
+}
+
+// The fields come from a downloaded file: a backtick path would be opened
+// from the local disk at every layout and drawing, and colour, size and
+// style codes would change the report.  They are shown as text (the
+// backtick as its full-width form, the bar doubled, control bytes dropped); line breaks stay, and the second byte of a double-byte character
+// (億 and 俙 end in the bytes of '|' and '`') is left as it is.
+TEST_F(UpdateDialogTest, DownloadedFieldsShowTheirMarkupAsText)
+{
+    PatchInfo patch = newestPatch();
+    patch.requiredVersion = "V3.30`";
+    patch.releaseDate = "|r2026";
+    patch.patchType = "|3大";
+    patch.importance = "\x1B\x05推荐\x1D";
+    patch.platforms = "`/usr/lib/x.so`";
+    patch.description = "`save/fifo`|w白|a億俙#下一行";
+    patch.notes = "||";
+    writeUpdate({patch});
+    const std::string text = built();
+    for (const char* shown : {"依赖游戏版本：|S|wV3.30｀#", "发布日期：|S|w||r2026#", "补丁类型：||3大#",
+                              "重要性：推荐#", "支持平台：｀/usr/lib/x.so｀#",
+                              "补丁描述：#｀save/fifo｀||w白||a億俙#下一行#", "注意事项：#|S|b||||#"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    // Nothing of the report is a picture, and it has the colour, size and
+    // alpha codes of the report of a patch without markup: the dialog's own.
+    const auto codesOf = [](const std::string& report) {
+        const int32_t length = int32_t(report.size());
+        int codes = 0;
+        for (int32_t pos = 0; pos < length;) {
+            const RichToken t = nextRichToken(report.c_str(), pos, length);
+            EXPECT_NE(t.code, RichCode::Picture) << report.substr(size_t(pos));
+            codes += t.code == RichCode::PaletteLetter || t.code == RichCode::Palette || t.code == RichCode::Size ||
+                     t.code == RichCode::Alpha;
+            pos += t.length;
+        }
+        return codes;
+    };
+    const int withMarkup = codesOf(text);
+    delete UpdatePatches;
+    UpdatePatches = nullptr;
+    writeUpdate({newestPatch()});
+    EXPECT_EQ(withMarkup, codesOf(built())) << text;
 }
 
 TEST_F(UpdateDialogTest, TheLayoutAndTheKeysThatCloseIt)

@@ -58,7 +58,8 @@ DataFolderContent DataFolderContent::small()
     c.formations = {formation};
     c.newEffectIndex.assign(608, '\7');
     c.newEffectData.assign(30016, '\x08');
-    c.itemIndex = rangerIndex(3, 4, 2, 5, 1);
+    const std::vector<uint8_t> index = encodeRecordSections(3, 4, 2, 5, 1);
+    c.sectionIndex.assign(index.begin(), index.end());
     return c;
 }
 
@@ -114,5 +115,5 @@ void writeDataFolder(const std::string& root, const DataFolderContent& content)
     }
     writeFile(r + "neweft.idx", content.newEffectIndex);
     writeFile(r + "neweft.bin", content.newEffectData);
-    writeFile(r + "Ranger.idx", content.itemIndex);
+    writeFile(r + "Ranger.idx", content.sectionIndex);
 }

@@ -6,6 +6,7 @@
 #include "world/records/game_data.h"
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
+#include "files/save_format.h"
 #include "support/picture_bytes.h"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ struct DataFolderContent {
     std::string newEffectIndex;
     std::string newEffectData;
     // "resource/Ranger.idx".
-    std::string itemIndex;
+    std::string sectionIndex;
 
     bool withListsArchive = true;
     bool compressArchives = false;

@@ -5,7 +5,7 @@
 #include "files/file_scrambler.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 
 #include <cerrno>
 #include <csignal>

@@ -41,7 +41,7 @@ public:
     static ItemRecord& item(int n) { return gameData.ItemTable[n]; }
     static SkillRecord& art(int n) { return gameData.SkillTable[n]; }
     static SceneRecord& scene(int n) { return gameData.SceneTable[n]; }
-    static int16_t* header() { return gameData.SaveHeader; }
+    static int16_t* header() { return gameData.GameStateWords; }
     // Names, cut to their fields (not terminated when full).
     static void setRoleName(int n, const std::string& gbk);
     static void setItemName(int n, const std::string& gbk);

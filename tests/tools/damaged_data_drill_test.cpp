@@ -12,7 +12,7 @@
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 
 #include <gtest/gtest.h>
 

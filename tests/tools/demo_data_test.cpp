@@ -677,6 +677,28 @@ TEST(DemoData, EventJumpsCountWordsBeyondTheInstruction)
     EXPECT_EQ(events[3], (std::vector<int16_t>{11, 0, 1, 12, 61, -4, 0, 7, -1}));
 }
 
+TEST(DemoData, TheExtendedInstructionTakesItsSubInstructionByNameOrNumber)
+{
+    TempDir dir;
+    dir.write("events.txt", "event 1\n"
+                            "    extended compare 0 4 100 3 0 0\n"
+                            "    extended 4 0 4 100 3 0 0\n"
+                            "    op 50 call_event_or_change_scene 0 999 70 13 27 0\n"
+                            "    extended 144 145 146 147 148 @here 0  ; the five-item test\n"
+                            "here:\n"
+                            "    end\n");
+    const auto events = assembleEvents(dir.file("events.txt"), 2);
+    EXPECT_EQ(events[1], (std::vector<int16_t>{50, 4, 0, 4, 100, 3, 0, 0, 50, 4, 0, 4, 100, 3, 0, 0,
+                                               50, 43, 0, 999, 70, 13, 27, 0, 50, 144, 145, 146, 147, 148, 0, 0,
+                                               7, -1}));
+
+    // A name stands only for the sub-instruction, and only one of the table.
+    dir.write("events.txt", "event 1\n    extended set 0 compare 0 0 0 0\n");
+    EXPECT_THROW(assembleEvents(dir.file("events.txt"), 2), BuildError);
+    dir.write("events.txt", "event 1\n    extended sett 0 0 0 0 0 0\n");
+    EXPECT_THROW(assembleEvents(dir.file("events.txt"), 2), BuildError);
+}
+
 TEST(DemoData, FaultsInTheSourcesNameTheirFileAndLine)
 {
     struct Case {
@@ -810,7 +832,7 @@ protected:
         ScreenSurface->setDefaultFonts();
         ui_->makeScreenRoot();
         ui_->input().mods = KMOD_LCTRL;
-        int16_t* header = gameData.SaveHeader;
+        int16_t* header = gameData.GameStateWords;
         header[StateWord::currentPlace] = Place::Scene;
         header[StateWord::currentScene] = 70;
         header[StateWord::sceneX] = 13;
@@ -846,14 +868,14 @@ TEST_F(DemoEvents, TheOpeningMovesTheOldBoatmanGivesTheOarAndTheTask)
     EXPECT_EQ(getBagItemCount(8), 1);
     EXPECT_EQ(getBagItemCount(kSilverItem), 50);
     EXPECT_EQ(gameData.TaskList, (std::vector<uint16_t>{31}));
-    EXPECT_EQ(gameData.SaveHeader[StateWord::sceneFacing], 0);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneFacing], 0);
     // The boatman stepped beside the lead and went back.
     const SceneEvent& boatman = gameData.SceneEventTable[70][0];
     EXPECT_EQ(boatman[SceneEventField::X], 14);
     EXPECT_EQ(boatman[SceneEventField::Y], 22);
     EXPECT_EQ(gameData.SceneLayerTable[70][3][22][14], 0);
     EXPECT_EQ(gameData.SceneLayerTable[70][3][24][13], -1);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::sceneViewX], 13);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneViewX], 13);
 }
 
 TEST_F(DemoEvents, TheBoatmanCountsVisitsAndOpensTheFenceOnTheThird)
@@ -868,7 +890,7 @@ TEST_F(DemoEvents, TheBoatmanCountsVisitsAndOpensTheFenceOnTheThird)
 
 TEST_F(DemoEvents, TheSwordsmanClosesTheTaskAndTeachesTheArtOnce)
 {
-    gameData.SaveHeader[StateWord::currentScene] = 71;
+    gameData.GameStateWords[StateWord::currentScene] = 71;
     gainOrLoseItem(8, 1);
     gameData.TaskList = {31};
     const int attack = gameData.RoleTable[0][RoleField::Attack];

@@ -1,6 +1,7 @@
 // The busy guard: work that never returns to the event loop hands the quit
-// requests on after 100,000 steps, then every 8 ms, and leaves the rest of
-// the input queued; an event-loop pass starts the count again.
+// requests on after 100,000 steps or a second of work, then every 8 ms, and
+// leaves the rest of the input queued; an event-loop pass starts the count
+// again, and its waits take the quit requests themselves.
 #include "support/ui_harness.h"
 
 #include "base/zyr_exception.h"
@@ -111,6 +112,62 @@ TEST_F(BusyGuard, TheGamesQuitLeavesTheWorkByItsException)
     } catch (ZYR_Exception& e) {
         EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
     }
+}
+
+// Steps that each take long (a script that reads a large file on every
+// pass, say) hand the quit requests on after kBusyMs of work, far before
+// kBusySteps; the work is not busy for that (an event list's trace goes on).
+TEST_F(BusyGuard, QuitRequestsAreTakenAfterASecondOfWorkAsWellAsAfterTheSteps)
+{
+    ui.closeWindow();
+    const uint32_t slowStep = 100;
+    uint32_t count = 0;
+    int reached = 0;
+    while (quitAsked == 0 && count < kBusySteps) {
+        ui.advance(slowStep);
+        reached += busyGuard.step() ? 1 : 0;
+        ++count;
+    }
+    EXPECT_EQ(quitAsked, 1);
+    EXPECT_EQ(count, kBusyMs / slowStep + 1); // the time runs from the first step
+    EXPECT_EQ(reached, 0);
+    EXPECT_FALSE(busyGuard.busy());
+    // Then every kBusyTakeMs, as busy work.
+    ui.closeWindow();
+    steps(10);
+    EXPECT_EQ(quitAsked, 1);
+    ui.advance(kBusyTakeMs);
+    steps(1);
+    EXPECT_EQ(quitAsked, 2);
+}
+
+// A wait through the guard takes the quit requests and the signal flag
+// itself, and its time is no work: waiting never makes the work busy.
+TEST_F(BusyGuard, WaitingTakesQuitRequestsAndIsNoWork)
+{
+    steps(1);
+    const uint32_t before = ui.clock().ticks();
+    busyGuard.wait(3 * kBusyMs);
+    EXPECT_EQ(ui.clock().ticks() - before, 3 * kBusyMs);
+    // The work after the wait has not yet worked a second.
+    ui.closeWindow();
+    ui.advance(kBusyMs - 1);
+    EXPECT_EQ(steps(10), 0);
+    EXPECT_EQ(quitAsked, 0);
+
+    busyGuard.wait(kBusyMs / 2);
+    EXPECT_EQ(quitAsked, 1);
+    EXPECT_EQ(ui.pendingEvents(), 0);
+
+    quitRequestHandler = throwGameQuit;
+    quitSignalReceived = 1;
+    try {
+        busyGuard.wait(60000);
+        ADD_FAILURE() << "the wait went on after the signal";
+    } catch (ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
+    }
+    quitSignalReceived = 0;
 }
 
 } // namespace

@@ -485,3 +485,29 @@ TEST(SaveScrambler, UnscrambleFileUndoesTheScramblerInPlace)
         EXPECT_EQ(UnscrambleWord(uint16_t(bytes[0] | bytes[1] << 8)), word);
     }
 }
+
+// The game folder is the data folder of the viewer's writes, wherever the
+// viewer runs: a save that is a link inside it stays a link, one leading out
+// of it is replaced itself.
+TEST(SaveScrambler, LinksAreFollowedInsideTheGameFolderOnly)
+{
+    TempDir folder, outside;
+    const std::string plain("\x01\x00\x02\x00", 4);
+    std::string scrambled = plain;
+    scrambleBuffer(scrambled.data(), scrambled.size());
+    folder.write("real/R1.grp", scrambled);
+    outside.write("R2.grp", scrambled);
+    folder.makeDir("save");
+    ASSERT_EQ(symlink("../real/R1.grp", folder.file("save/R1.grp").c_str()), 0);
+    ASSERT_EQ(symlink(outside.file("R2.grp").c_str(), folder.file("save/R2.grp").c_str()), 0);
+    DetectGameVersion(folder.path());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(UnscrambleFile(folder.file("save/R1.grp"), 4), 1);
+    EXPECT_EQ(UnscrambleFile(folder.file("save/R2.grp"), 4), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fs::is_symlink(folder.file("save/R1.grp")));
+    EXPECT_EQ(folder.read("real/R1.grp"), plain);
+    EXPECT_FALSE(fs::is_symlink(folder.file("save/R2.grp")));
+    EXPECT_EQ(folder.read("save/R2.grp"), plain);
+    EXPECT_EQ(outside.read("R2.grp"), scrambled);
+}

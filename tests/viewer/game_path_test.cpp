@@ -1,7 +1,12 @@
 // Paths of game files: '\' as '/', components matched without regard to case.
 #include "support/viewer_fixture.h"
 
+#include "game_loading.h"
 #include "game_path.h"
+#include "ini_file.h"
+#include "support/child_call.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -47,4 +52,29 @@ TEST(GamePath, ReadsAreLimited)
     EXPECT_FALSE(readGameFile(folder.path(), "a.bin", bytes, 99));
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(readGameFile(folder.path(), "b.bin", bytes, 100));
+}
+
+// A FIFO with no writer in place of a game file, a save or the settings
+// would block the viewer's open for ever: it is no file, and nothing waits on
+// it (each reader runs in a child, so that a blocking one cannot hang the test).
+TEST(GamePath, AFifoIsNoGameFileAndNoReaderWaitsOnIt)
+{
+    TempDir folder;
+    ASSERT_TRUE(makeFifo(folder.file("R1.grp")));
+    ASSERT_TRUE(makeFifo(folder.file("dorv.ini")));
+    const std::string save = folder.file("R1.grp");
+    const struct {
+        const char* what;
+        std::function<bool()> refused;
+    } readers[] = {
+        {"a whole game file", [&] { std::string bytes; return !readGameFile(folder.path(), "r1.grp", bytes, 1000); }},
+        {"the scrambling test", [&] { return IsScrambledSave(save) == -1; }},
+        {"the unscrambler", [&] { return UnscrambleFile(save, 4) == -1; }},
+        {"the settings", [&] { return IniFile(folder.file("dorv.ini")).ReadInteger("Setup", "Key", 7) == 7; }},
+    };
+    EXPECT_FALSE(GameFileExists(folder.path(), "R1.grp"));
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.what);
+        EXPECT_EQ(callInChild([&] { return reader.refused() ? 0 : 1; }), 0);
+    }
 }

@@ -18,11 +18,12 @@
 #include "graphics/graph_sdl.h"
 #include "patch/patch_config.h"
 #include "patch/patch_documents.h"
-#include "base/product.h"
 #include "base/text_encoding.h"
+#include "world/maps/ground_blocks.h"
 #include "world/records/game_data.h"
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
+#include "files/save_format.h"
 
 #include <SDL/SDL.h>
 #include <pugixml.hpp>
@@ -39,9 +40,6 @@ const char* const kChineseFontSource = "/usr/share/fonts/truetype/wqy/wqy-microh
 const char* const kMonospaceFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 namespace {
-
-// Marker and version of every RecordSet header.
-constexpr char kSaveMarker[] = "dnulaverb";
 
 // ---------------------------------------------------------------------------
 // The output folder.
@@ -152,17 +150,22 @@ Tables readTables(const std::string& dir)
     TableRules battles;
     battles.fieldCount = BattleRecord::kFieldCount;
     battles.aliases = {
-        {"战场地图", {ColumnTarget::Number, 6, 1}}, {"音乐", {ColumnTarget::Number, 8, 1}},
-        {"友军", {ColumnTarget::List, 9, 12}},      {"友军x", {ColumnTarget::List, 21, 12}},
-        {"友军y", {ColumnTarget::List, 33, 12}},    {"我方", {ColumnTarget::List, 45, 30}},
-        {"我方x", {ColumnTarget::List, 75, 30}},    {"我方y", {ColumnTarget::List, 105, 30}},
-        {"敌人", {ColumnTarget::List, 135, 100}},   {"敌人x", {ColumnTarget::List, 235, 100}},
-        {"敌人y", {ColumnTarget::List, 335, 100}},
+        {"战场地图", {ColumnTarget::Number, BattleField::Map, 1}},
+        {"音乐", {ColumnTarget::Number, BattleField::Music, 1}},
+        {"友军", {ColumnTarget::List, BattleField::AllyFirst, kBattleAllySlots}},
+        {"友军x", {ColumnTarget::List, BattleField::AllyXFirst, kBattleAllySlots}},
+        {"友军y", {ColumnTarget::List, BattleField::AllyYFirst, kBattleAllySlots}},
+        {"我方", {ColumnTarget::List, BattleField::PlayerFirst, kBattlePlayerSlots}},
+        {"我方x", {ColumnTarget::List, BattleField::PlayerXFirst, kBattlePlayerSlots}},
+        {"我方y", {ColumnTarget::List, BattleField::PlayerYFirst, kBattlePlayerSlots}},
+        {"敌人", {ColumnTarget::List, BattleField::EnemyFirst, kBattleEnemySlots}},
+        {"敌人x", {ColumnTarget::List, BattleField::EnemyXFirst, kBattleEnemySlots}},
+        {"敌人y", {ColumnTarget::List, BattleField::EnemyYFirst, kBattleEnemySlots}},
     };
     battles.everyRecord = [](int16_t* r) {
-        std::fill(r + 9, r + 21, int16_t(-1));
-        std::fill(r + 45, r + 75, int16_t(-1));
-        std::fill(r + 135, r + 235, int16_t(-1));
+        std::fill(r + BattleField::AllyFirst, r + BattleField::AllyXFirst, int16_t(-1));
+        std::fill(r + BattleField::PlayerFirst, r + BattleField::PlayerXFirst, int16_t(-1));
+        std::fill(r + BattleField::EnemyFirst, r + BattleField::EnemyXFirst, int16_t(-1));
     };
     t.battles = readRecordTable(dir + "/battles.txt", battles);
     return t;
@@ -221,6 +224,18 @@ StartState readStartState(const std::string& path, const Tables& tables)
     return start;
 }
 
+// The records of a table, which holds the fields of its layout.
+template <class Record>
+std::vector<Record> recordsOf(const RecordTable& table)
+{
+    if (table.fieldCount != Record::kFieldCount)
+        throw BuildError("a table of " + std::to_string(table.fieldCount) + " fields is not a record set's table");
+    std::vector<Record> records(size_t(table.count));
+    if (!records.empty())
+        memcpy(records.data(), table.fields.data(), records.size() * sizeof(Record));
+    return records;
+}
+
 // The RecordSet of the new game (Big5 texts), scrambled.
 std::string newGameRecordSet(const StartState& start, Tables tables)
 {
@@ -229,26 +244,24 @@ std::string newGameRecordSet(const StartState& start, Tables tables)
     recordTextsToBig5(tables.scenes, sceneLayout);
     recordTextsToBig5(tables.arts, skillLayout);
 
-    std::string header = int16Bytes(std::vector<int16_t>(start.words, start.words + kStateWords));
-    header.replace(0, 2, 2, '\0');
-    header.replace(34, 9, kSaveMarker, 9);
-    header.replace(46, 5, GameVersion, 0, 5);
-    header[51] = '\0';
+    RecordSetImage image;
+    buildSaveHeader(start.words, image.header);
+    std::fill(std::begin(image.bag), std::end(image.bag), BagSlot{-1, 0});
+    for (size_t i = 0; i < start.bag.size(); ++i)
+        image.bag[i] = {start.bag[i].first, start.bag[i].second};
+    image.roles = recordsOf<RoleRecord>(tables.roles);
+    image.items = recordsOf<ItemRecord>(tables.items);
+    image.scenes = recordsOf<SceneRecord>(tables.scenes);
+    image.skills = recordsOf<SkillRecord>(tables.arts);
+    image.shops = recordsOf<ShopRecord>(tables.shops);
+    std::fill(std::begin(image.team), std::end(image.team), int16_t(-1));
+    image.team[0] = 0;
+    image.playthrough = uint32_t(start.playthrough);
+    image.difficulty = start.difficulty;
+    image.battleMode = start.battleMode;
 
-    std::vector<int16_t> bag(size_t(2 * kBagSlots), 0);
-    for (int i = 0; i < kBagSlots; ++i)
-        bag[size_t(2 * i)] = -1;
-    for (size_t i = 0; i < start.bag.size(); ++i) {
-        bag[2 * i] = start.bag[i].first;
-        bag[2 * i + 1] = start.bag[i].second;
-    }
-    std::vector<int16_t> team(kTeamSlots, -1);
-    team[0] = 0;
-
-    std::string set = header + int16Bytes(bag) + tables.roles.bytes() + tables.items.bytes() +
-                      tables.scenes.bytes() + tables.arts.bytes() + tables.shops.bytes() + int16Bytes(team) +
-                      std::string(4 * kReservedWords, '\0') +
-                      int32Bytes({start.playthrough, start.difficulty, start.battleMode});
+    const std::vector<uint8_t> plain = encodeRecordSet(image);
+    std::string set(plain.begin(), plain.end());
     scrambleBuffer(set.data(), set.size());
     return set;
 }
@@ -284,6 +297,57 @@ std::vector<SceneLayout> readScenes(const std::string& dir, const Tables& tables
         scenes[size_t(layout.scene)] = std::move(layout);
     }
     return scenes;
+}
+
+// The battle maps of battlefields/NNN.txt, numbered from 0 without a gap.
+std::vector<BattlefieldLayout> readBattlefields(const std::string& dir)
+{
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<BattlefieldLayout> maps;
+    for (const fs::path& path : files) {
+        BattlefieldLayout layout = readBattlefieldLayout(path.string());
+        if (layout.map != int(maps.size()))
+            throw BuildError(path.string() + ": battle map " + std::to_string(layout.map) + " where map " +
+                             std::to_string(maps.size()) + " comes next");
+        maps.push_back(std::move(layout));
+    }
+    if (maps.empty())
+        throw BuildError(dir + ": no battle map");
+    return maps;
+}
+
+// Every battle is fought on a map of battlefields/, and every role of it
+// starts on a cell a figure can stand on there.
+void checkBattles(const Tables& tables, const std::vector<BattlefieldLayout>& maps)
+{
+    const struct {
+        const char* group;
+        int first, slots;
+    } groups[] = {{"友军", BattleField::AllyFirst, kBattleAllySlots},
+                  {"我方", BattleField::PlayerFirst, kBattlePlayerSlots},
+                  {"敌人", BattleField::EnemyFirst, kBattleEnemySlots}};
+    for (int b = 0; b < tables.battles.count; ++b) {
+        const int16_t* r = tables.battles.record(b);
+        const int map = r[BattleField::Map];
+        const std::string where = "battles.txt: battle " + std::to_string(b);
+        if (map < 0 || size_t(map) >= maps.size())
+            throw BuildError(where + " is fought on map " + std::to_string(map) + ", which battlefields/ lacks");
+        for (const auto& g : groups)
+            for (int i = 0; i < g.slots; ++i) {
+                const int x = r[g.first + g.slots + i], y = r[g.first + 2 * g.slots + i];
+                if (r[g.first + i] < 0 || x < 0 || y < 0 || x >= kSceneMapSize || y >= kSceneMapSize)
+                    continue;
+                const size_t cell = size_t(y) * kSceneMapSize + size_t(x);
+                const BattlefieldLayout& layout = maps[size_t(map)];
+                if (layout.layer[1][cell] >= 2 || groundBlocks(layout.layer[0][cell] / 2))
+                    throw BuildError(where + ": " + g.group + " " + std::to_string(i + 1) + " starts on (" +
+                                     std::to_string(x) + ", " + std::to_string(y) + "), where no one stands");
+            }
+    }
 }
 
 void checkEntrances(const WorldLayers& world, const Tables& tables)
@@ -534,6 +598,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     const WorldLayers world = readWorldMap(sourceDir + "/world.txt");
     checkEntrances(world, tables);
     const std::vector<SceneLayout> scenes = readScenes(sourceDir + "/scenes", tables, events);
+    const std::vector<BattlefieldLayout> battlefields = readBattlefields(sourceDir + "/battlefields");
+    checkBattles(tables, battlefields);
     if (!scenes[size_t(start.words[10])].described)
         throw BuildError("start.txt: the starting scene has no layout in scenes/");
     const auto lists = readLists(sourceDir + "/lists.txt");
@@ -570,9 +636,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.pair("resource/smp", "resource/sdx", scenePictures());
     out.pair("resource/wmp", "resource/wdx", battlePictures());
     out.pair("resource/Eft.grp", "resource/Eft.idx", effectPictures());
-    std::vector<int16_t> field(size_t(2 * 64 * 64), 0);
-    std::fill(field.begin(), field.begin() + 64 * 64, int16_t(2)); // grass ground, no buildings
-    out.pair("resource/warfld.grp", "resource/warfld.idx", {int16Bytes(field)});
+    std::vector<std::string> battleMaps;
+    for (const BattlefieldLayout& map : battlefields)
+        battleMaps.push_back(int16Bytes(map.layer[0]) + int16Bytes(map.layer[1]));
+    out.pair("resource/warfld.grp", "resource/warfld.idx", battleMaps);
 
     // Palette and world map.
     out.file("resource/Mmap.col", demoPalette());
@@ -592,9 +659,10 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.file("resource/neweft.bin", std::string(kNewEffectDataBytes, '\0'));
 
     // The new game.
-    out.file("resource/Ranger.idx", rangerIndex(uint32_t(tables.roles.count), uint32_t(tables.items.count),
-                                                uint32_t(tables.scenes.count), uint32_t(tables.arts.count),
-                                                uint32_t(tables.shops.count)));
+    const std::vector<uint8_t> sectionIndex =
+        encodeRecordSections(uint32_t(tables.roles.count), uint32_t(tables.items.count), uint32_t(tables.scenes.count),
+                             uint32_t(tables.arts.count), uint32_t(tables.shops.count));
+    out.file(kSectionIndexPath, std::string(sectionIndex.begin(), sectionIndex.end()));
     std::string sceneEvents, sceneLayers;
     for (const SceneLayout& scene : scenes) {
         sceneEvents += recordBytes(scene.events);
@@ -602,9 +670,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
             sceneLayers += int16Bytes(scene.layer[l]);
     }
     scrambleBuffer(sceneLayers.data(), sceneLayers.size());
-    out.archive("resource/mirel_save0.zx", {{"save/Ranger.grp", newGameRecordSet(start, tables)},
-                                            {"save/alldef.grp", sceneEvents},
-                                            {"save/allsin.grp", sceneLayers}});
+    out.archive(kNewGameArchivePath, {{kNewGameRecordEntry, newGameRecordSet(start, tables)},
+                                      {kNewGameSceneEventEntry, sceneEvents},
+                                      {kNewGameSceneLayerEntry, sceneLayers}});
 
     // The window icon.
     {

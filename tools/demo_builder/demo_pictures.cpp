@@ -94,7 +94,7 @@ bool inDiamond(double x, double y, double cx, double cy, double hw, double hh)
 // ---------------------------------------------------------------------------
 // Ground tiles: 36 x 18 diamonds centred on the cell.
 
-enum class Ground { Grass, DarkGrass, Sand, Dirt, ShallowWater, DeepWater, Paving, Planks };
+enum class Ground { Grass, DarkGrass, Sand, Dirt, ShallowWater, DeepWater, Paving, Planks, Scree };
 
 std::string groundTile(Ground kind, int seed)
 {
@@ -138,6 +138,10 @@ std::string groundTile(Ground kind, int seed)
             case Ground::Planks:
                 ramp = kWood;
                 level = ((x / 2 + y) % 4 == 0) ? 2 : 5 + edge - (n == 0);
+                break;
+            case Ground::Scree:
+                ramp = kMountain;
+                level = 4 + edge + (n == 0) - 2 * (noise(x / 3, y / 2, seed, 5) == 0);
                 break;
             }
             c.set(x, y, shade(ramp, level));
@@ -438,6 +442,42 @@ std::string gate()
     return c.encode(ox, oy);
 }
 
+// Shallow water of a stream with three flat stones across: the ford.
+std::string fordTile()
+{
+    Canvas c(36, 18);
+    const std::string water = groundTile(Ground::ShallowWater, 25);
+    RLE8Pixels pixels;
+    decodeRLE8Pic(readRLE8Pic(reinterpret_cast<const uint8_t*>(water.data()), uint32_t(water.size())), pixels);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 36; ++x)
+            if (pixels.mask[size_t(y * pixels.width + x)])
+                c.set(x, y, pixels.indices[size_t(y * pixels.width + x)]);
+    for (const auto& [sx, sy] : {std::pair{10, 6}, {18, 9}, {26, 12}})
+        for (int y = sy - 2; y <= sy + 2; ++y)
+            for (int x = sx - 4; x <= sx + 4; ++x)
+                if (inDiamond(x + 0.5, y + 0.5, sx, sy, 4.5, 2.5))
+                    c.set(x, y, shade(kStone, y < sy ? 6 : 4));
+    return c.encode(18, 9);
+}
+
+// A pine: a trunk under three tiers of dark needles.
+std::string pine()
+{
+    Canvas c(30, 62);
+    const int ox = 15, feet = c.h - 9;
+    c.rect(ox - 1, feet - 10, ox + 1, feet, shade(kWood, 2));
+    for (int tier = 0; tier < 3; ++tier) {
+        const int base = feet - 8 - 13 * tier, half = 12 - 3 * tier, height = 16;
+        for (int y = base - height; y <= base; ++y) {
+            const int reach = half * (y - (base - height)) / height;
+            for (int x = ox - reach; x <= ox + reach; ++x)
+                c.set(x, y, shade(kForest, (x < ox ? 4 : 2) - (noise(x, y, 41 + tier, 6) == 0)));
+        }
+    }
+    return c.encode(ox, feet);
+}
+
 // A stone incense burner; the flame of the frame (0-2) leans and grows.
 std::string incenseBurner(int frame)
 {
@@ -722,6 +762,11 @@ std::vector<std::string> battlePictures()
     put(p, 1, groundTile(Ground::Grass, 21));
     put(p, 2, groundTile(Ground::Dirt, 22));
     put(p, 3, groundTile(Ground::Paving, 23));
+    put(p, 4, groundTile(Ground::Scree, 24));
+    put(p, 5, fordTile());
+    put(p, 12, pine());
+    put(p, 14, rock());
+    put(p, 260, groundTile(Ground::ShallowWater, 26));
     return p;
 }
 

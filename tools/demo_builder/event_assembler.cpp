@@ -2,6 +2,7 @@
 
 #include "source_reader.h"
 
+#include "world/events/event_extended.h"
 #include "world/events/event_interpreter.h"
 
 #include <map>
@@ -22,14 +23,25 @@ struct EventDraft {
     const SourceLine* start = nullptr;
 };
 
+// The names of a table's rows and their numbers.
+template <class Row, int N>
+std::map<std::string, int> namesOf(const Row (&table)[N], uint16_t Row::*number)
+{
+    std::map<std::string, int> names;
+    for (const Row& row : table)
+        names[row.name] = row.*number;
+    return names;
+}
+
 const std::map<std::string, int>& opcodeNames()
 {
-    static const std::map<std::string, int> names = [] {
-        std::map<std::string, int> m;
-        for (const InstructionEntry& row : instructionTable)
-            m[row.name] = row.opcode;
-        return m;
-    }();
+    static const std::map<std::string, int> names = namesOf(instructionTable, &InstructionEntry::opcode);
+    return names;
+}
+
+const std::map<std::string, int>& subInstructionNames()
+{
+    static const std::map<std::string, int> names = namesOf(extendedTable, &ExtendedEntry::subInstruction);
     return names;
 }
 
@@ -95,6 +107,9 @@ std::vector<std::vector<int16_t>> assembleEvents(const std::string& path, int mi
             if (words[i][0] == '@') {
                 current->jumps.push_back({current->words.size(), end, words[i].substr(1), &line});
                 current->words.push_back(0);
+            } else if (auto sub = subInstructionNames().find(words[i]);
+                       opcode == Opcode::Extended && i == first && sub != subInstructionNames().end()) {
+                current->words.push_back(int16_t(sub->second));
             } else {
                 current->words.push_back(int16_t(file.number(line, words[i])));
             }

@@ -2,12 +2,16 @@
 //
 //   event N               starts event N (events not written are empty lists)
 //   name p1 p2 ...        an instruction by its name (or "op K" by opcode)
+//   extended sub p2 ...   instruction 50: its first parameter a sub-instruction
+//                         by its name or by number
 //   label:                marks the place
 //   @label                as a parameter: the jump to that place, counted in
 //                         words beyond the end of the instruction
 //
 // Every list ends with the word -1.  The names and parameter counts are the
-// rows of the game's own instruction table (world/event_interpreter.h).
+// rows of the game's own instruction table (world/events/event_interpreter.h),
+// the sub-instruction names those of its extended table
+// (world/events/event_extended.h).
 #pragma once
 
 #include <cstdint>

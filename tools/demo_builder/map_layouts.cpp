@@ -300,10 +300,46 @@ SceneLayout readSceneLayout(const std::string& path)
             case 10: event[8] = int16_t(value); break;
             }
         }
-        int16_t& cell = layout.layer[3][size_t(y) * kSceneMapSize + size_t(x)];
+        int16_t& cell = layout.layer[SceneLayer::Event][size_t(y) * kSceneMapSize + size_t(x)];
         if (cell >= 0)
             file.fail(line, "two events on the cell " + std::to_string(x) + ", " + std::to_string(y));
         cell = int16_t(index);
     }
+    return layout;
+}
+
+BattlefieldLayout readBattlefieldLayout(const std::string& path)
+{
+    SourceFile file(path);
+    Drawing drawing;
+    BattlefieldLayout layout;
+    const std::vector<SourceLine>& lines = file.lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const SourceLine& line = lines[i];
+        const std::vector<std::string>& w = line.words;
+        if (w[0] == "战场" && w.size() == 2) {
+            layout.map = int(file.number(line, w[1], 0, 999));
+        } else if (w[0] == "填充" && w.size() == 2) {
+            drawing.fill = w[1];
+        } else if (w[0] == "图例" && w.size() >= 3 && w.size() <= 4) {
+            Legend legend;
+            for (size_t k = 2; k < w.size(); ++k) {
+                const bool ground = w[k].rfind("地面=", 0) == 0;
+                if (!ground && w[k].rfind("建筑=", 0) != 0)
+                    file.fail(line, "expected 地面= or 建筑= in \"" + w[k] + "\"");
+                legend.values[ground ? 0 : 1] = picture(file, line, w[k].substr(w[k].find('=') + 1));
+            }
+            drawing.legend[w[1]] = legend;
+        } else if (w[0] == "地图" && w.size() == 1) {
+            if (readRows(file, i + 1, drawing) != lines.size())
+                file.fail(lines[i], "a battle map has no events");
+            break;
+        } else {
+            file.fail(line, "unknown line");
+        }
+    }
+    if (layout.map < 0)
+        file.fail("no \"战场 N\"");
+    paint(file, drawing, kSceneMapSize, 0, 0, layout.layer, 2, nullptr);
     return layout;
 }

@@ -10,6 +10,9 @@
 // itself.  The lines after "地图" are the rows; "填充 c" is the character of
 // every cell outside the drawing.
 //
+// Battle map ("battlefields/NNN.txt"): "战场 N"; "填充 c"; "图例 c 地面=图号
+// [建筑=图号]" (battle pictures); the rows after "地图", 64 x 64 at most.
+//
 // Scene ("scenes/NNN.txt"): "场景 N"; "填充 c" the character of every cell
 // outside the drawing; "图例 c 键=图号 ..." with the keys 地面, 建筑, 装饰
 // (scene pictures) and 建筑高, 装饰高 (pixels); the rows after "地图"; then
@@ -44,3 +47,11 @@ struct SceneLayout {
 SceneLayout readSceneLayout(const std::string& path);
 // A scene that no file describes: no pictures, no events.
 SceneLayout emptySceneLayout(int scene);
+
+struct BattlefieldLayout {
+    int map = -1;
+    // ground, building; [y][x], pictures doubled as the battle reads them
+    std::vector<int16_t> layer[2];
+};
+
+BattlefieldLayout readBattlefieldLayout(const std::string& path);

@@ -6,6 +6,8 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/file_scrambler.h"
+#include "files/regular_file.h"
+#include "files/save_format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,12 +25,9 @@ const WideText kGameFileError = u"读取游戏文件错误！";
 const WideText kSaveMissing = u"存档文件不存在！";
 const WideText kSaveError = u"读取存档文件错误！";
 
-constexpr const char* kCurrentMarker = "resource/mirel_save0.zx";
+constexpr const char* kCurrentMarker = kNewGameArchivePath;
 constexpr const char* kPreviousMarker = "save/ranger.grp";
-constexpr const char* kCurrentIndex = "resource/Ranger.idx";
-constexpr const char* kPreviousIndex = "save/Ranger.idx";
 constexpr int32_t kMaxCount = 32767;   // every count is a signed 16-bit number
-constexpr int32_t kPartyBytes = 60;    // 30 role numbers
 constexpr uint64_t kSaveLimit = 256u << 20;
 
 WideText pathText(const std::string& path)
@@ -74,24 +73,22 @@ const ListSpec kLists[] = {
 
 enum class IndexRead { Good, Missing, Damaged };
 
-int32_t readInt32(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 // The table sizes that a section index gives.
 struct TableCounts {
     int32_t roles = 0, items = 0, arts = 0, shops = 0, team = 0;
 };
 
+// Offsets that do not decrease (as readSectionIndex gives them, or all 0).
 TableCounts countsOf(const SectionOffsets& o)
 {
-    return {(o[1] - o[0]) / int32_t(sizeof(RoleRecord)), (o[2] - o[1]) / int32_t(sizeof(ItemRecord)),
-            (o[4] - o[3]) / int32_t(sizeof(SkillRecord)), (o[5] - o[4]) / int32_t(sizeof(ShopRecord)),
-            (o[6] - o[5]) / 2};
+    RecordSections sections;
+    std::copy(o.begin(), o.end(), sections.end);
+    return {int32_t(sections.count(1)), int32_t(sections.count(2)), int32_t(sections.count(4)),
+            int32_t(sections.count(5)), int32_t(sections.teamSlots())};
 }
 
-// Seven offsets that do not decrease, from 0 on, and give counts that fit 16 bits.
+// Seven offsets that do not decrease, from 0 on (read loosely, as the game's
+// saves are not), and give counts that fit 16 bits.
 IndexRead readSectionIndex(const std::string& path, SectionOffsets& offsets)
 {
     std::string bytes;
@@ -99,14 +96,14 @@ IndexRead readSectionIndex(const std::string& path, SectionOffsets& offsets)
         std::error_code error;
         return std::filesystem::exists(path, error) ? IndexRead::Damaged : IndexRead::Missing;
     }
-    if (bytes.size() < 4 * offsets.size())
+    RecordSections sections;
+    std::string fault;
+    if (!parseRecordSections(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sections, fault,
+                             SectionCheck::Loose))
         return IndexRead::Damaged;
     SectionOffsets read;
-    for (size_t i = 0; i < read.size(); ++i) {
-        read[i] = readInt32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4 * i);
-        if (read[i] < 0 || (i > 0 && read[i] < read[i - 1]))
-            return IndexRead::Damaged;
-    }
+    for (size_t i = 0; i < read.size(); ++i)
+        read[i] = int32_t(sections.end[i]);
     const TableCounts counts = countsOf(read);
     for (int32_t count : {counts.roles, counts.items, counts.arts, counts.shops, counts.team})
         if (count > kMaxCount)
@@ -164,7 +161,7 @@ void commitSave(const uint8_t* block, const SectionOffsets& o, const SectionStar
     copySection(block, at.items, int64_t(o[2]) - o[1], items);
     copySection(block, at.arts, int64_t(o[4]) - o[3], arts);
     copySection(block, at.shops, int64_t(o[5]) - o[4], shops);
-    copySection(block, at.party, std::min<int64_t>(kPartyBytes, int64_t(o[6]) - at.party), team);
+    copySection(block, at.party, std::min<int64_t>(kTeamListBytes, int64_t(o[6]) - at.party), team);
     t.RoleTable = std::move(roles);
     t.ItemTable = std::move(items);
     t.ArtTable = std::move(arts);
@@ -190,6 +187,8 @@ void DetectGameVersion(const std::string& folderGiven)
 {
     GameTables& t = gameTables;
     t.GameFolder = folderOf(folderGiven);
+    // The viewer's writes may follow links inside the game folder only.
+    setLinkDataFolder(t.GameFolder);
     t.LayoutMode = NoGameData;
     if (GameFileExists(t.GameFolder, kPreviousMarker))
         t.LayoutMode = PreviousLayout;
@@ -232,7 +231,7 @@ GameDataResult LoadGameData()
             }
         }
     }
-    const std::string indexPath = ResolveGamePath(t.GameFolder, kCurrentIndex);
+    const std::string indexPath = ResolveGamePath(t.GameFolder, kSectionIndexPath);
     SectionOffsets offsets{};
     if (readSectionIndex(indexPath, offsets) != IndexRead::Good) {
         ShowMsg(kGameFileError + pathText(indexPath));
@@ -258,7 +257,7 @@ GameDataResult LoadGameDataOld()
             !spec.fill(lists, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
             spec.fill(lists, nullptr, 0);
     }
-    const std::string indexPath = ResolveGamePath(t.GameFolder, kPreviousIndex);
+    const std::string indexPath = ResolveGamePath(t.GameFolder, kLooseSectionIndexPath);
     SectionOffsets offsets{};
     if (readSectionIndex(indexPath, offsets) == IndexRead::Damaged) {
         ShowMsg(kGameFileError + pathText(indexPath));
@@ -274,7 +273,7 @@ bool LoadSave(int32_t slot)
     if (t.LayoutMode == PreviousLayout)
         return LoadSaveOld(slot);
     const std::string relative =
-        slot == 0 ? std::string(kCurrentMarker) : "save/mirel_save" + std::to_string(slot) + ".zx";
+        slot == 0 ? std::string(kNewGameArchivePath) : slotArchivePath(slot);
     const std::string path = ResolveGamePath(t.GameFolder, relative);
     if (slot < 0 || slot > 11 || !GameFileExists(t.GameFolder, relative)) {
         ShowMsg(kSaveMissing + pathText(path));
@@ -288,7 +287,7 @@ bool LoadSave(int32_t slot)
         ShowMsg(kSaveError + pathText(path));
         return false;
     }
-    const std::string indexPath = ResolveGamePath(t.GameFolder, kCurrentIndex);
+    const std::string indexPath = ResolveGamePath(t.GameFolder, kSectionIndexPath);
     SectionOffsets o{};
     if (readSectionIndex(indexPath, o) != IndexRead::Good) {
         ShowMsg(kGameFileError + pathText(indexPath));
@@ -312,7 +311,7 @@ bool LoadSaveOld(int32_t slot)
         ShowMsg(kSaveMissing + pathText(path));
         return false;
     }
-    const std::string indexPath = ResolveGamePath(t.GameFolder, kPreviousIndex);
+    const std::string indexPath = ResolveGamePath(t.GameFolder, kLooseSectionIndexPath);
     SectionOffsets o{};
     const IndexRead index = readSectionIndex(indexPath, o);
     if (index == IndexRead::Missing)
@@ -342,7 +341,7 @@ uint16_t UnscrambleWord(uint16_t word)
 
 int32_t IsScrambledSave(const std::string& path)
 {
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = openRegularFileStream(path.c_str());
     if (!file)
         return -1;
     uint8_t first[2];

@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <string>
 
-// Sets GameFolder (the folder given, else the working folder), decides
+// Sets GameFolder (the folder given, else the working folder), makes it the
+// folder that links of the files written may lead into, decides
 // LayoutMode (the current layout wins when both markers exist), opens
 // "dorv.ini" there and reads Setup/Language (default 1).
 void DetectGameVersion(const std::string& folderGiven);

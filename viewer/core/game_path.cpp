@@ -1,5 +1,7 @@
 #include "game_path.h"
 
+#include "files/regular_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -80,11 +82,11 @@ bool GameFileExists(const std::string& folder, const std::string& relative)
 bool readWholeFileLimited(const std::string& path, std::string& bytes, uint64_t limit)
 {
     bytes.clear();
-    FILE* file = fopen(path.c_str(), "rb");
+    struct stat info;
+    FILE* file = openRegularFileStream(path.c_str(), &info);
     if (!file)
         return false;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > limit) {
+    if (uint64_t(info.st_size) > limit) {
         fclose(file);
         return false;
     }

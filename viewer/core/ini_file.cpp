@@ -1,12 +1,13 @@
 #include "ini_file.h"
 
+#include "game_path.h"
+
 #include "files/atomic_file_writer.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 namespace {
 
@@ -99,12 +100,9 @@ bool parseInteger(const std::string& text, int32_t& value)
 
 IniFile::IniFile(std::string path) : path_(std::move(path))
 {
-    std::ifstream file(path_, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!readWholeFileLimited(path_, text, std::numeric_limits<uint64_t>::max()))
         return;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    const std::string text = bytes.str();
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -10,7 +10,8 @@
 
 class IniFile {
 public:
-    // Reads the file when it exists; a missing file is an empty one.
+    // Reads the file when it exists; a missing file, or one that is no
+    // regular file (a FIFO is never waited on), is an empty one.
     explicit IniFile(std::string path);
 
     const std::string& path() const { return path_; }

@@ -91,7 +91,7 @@ CVELTVariable& addMember(VELTVarTable& members, const char* name, int type, cons
 VELTCollection learnedArts(const RoleRecord& role)
 {
     VELTCollection arts;
-    int slots = std::min(gameData.artSlotCount, kLearnedArtSlots);
+    int slots = std::min(gameData.maxArtsPerRole, kLearnedArtSlots);
     for (int k = 0; k < slots; ++k) {
         int art = role[RoleField::ArtFirst + k];
         if (art > 0)
@@ -111,7 +111,7 @@ int16_t experienceOfLevel(double level)
 // left over go into the empty slots in the collection's order.
 void placeLearnedArts(RoleRecord& role, const VELTCollection& arts)
 {
-    int slots = std::min(gameData.artSlotCount, kLearnedArtSlots);
+    int slots = std::min(gameData.maxArtsPerRole, kLearnedArtSlots);
     VELTCollection placed;
     for (int k = 0; k < slots; ++k) {
         int16_t& art = role[RoleField::ArtFirst + k];
@@ -147,7 +147,7 @@ void learnedArtsAccessor(CVELTVariable& member, const CVELTVariable* valueIn, CV
         return;
     }
     const VELTCollection& arts = valueIn->collection;
-    int32_t slots = std::min(gameData.artSlotCount, kLearnedArtSlots);
+    int32_t slots = std::min(gameData.maxArtsPerRole, kLearnedArtSlots);
     if (arts.size() > size_t(std::max(slots, 0)))
         throwScriptError(4134, "所学技能不能超过 %d 个。", slots);
     RoleRecord* role = gameData.role(member.accessorArgument);
@@ -184,7 +184,7 @@ VELTVarTable recordStruct(CVELTParser& parser, VELTVarTable& arguments, const Re
 VELTVarTable battleStruct(CVELTParser& parser, VELTVarTable& arguments, bool effects)
 {
     int32_t id = singleIntParameter(parser, arguments);
-    if (gameData.SaveHeader[StateWord::currentPlace] != Place::Battle || !battleRoleMembers)
+    if (gameData.GameStateWords[StateWord::currentPlace] != Place::Battle || !battleRoleMembers)
         parser.error(4096, "不在战斗中，不可以使用 战场人物资料 函数。");
     const VELTVarTable* members = battleRoleMembers(id, effects);
     if (!members)

@@ -29,4 +29,7 @@ VELTVarTable battleEffectStruct(CVELTParser& parser, VELTVarTable& arguments); /
 // The battle hands its role tables in while a battle field exists: the member
 // table of the battle role with that id (with `effects`, of its effect
 // record), or null when no role has the id.  Null while there is no battle.
+// Scripts get a copy; its battle members find their role through the role's
+// binding token, so a copy kept after the role is gone raises a script error
+// instead of reaching freed memory.
 extern const VELTVarTable* (*battleRoleMembers)(int battleId, bool effects);

@@ -64,7 +64,7 @@ CVELTVariable& bindAccessor(const char* name, VELTAccessor accessor)
 // every load: such a value is error 4104 and the word keeps its value.
 void leadCellAccessor(CVELTVariable& variable, const CVELTVariable* valueIn, CVELTVariable* valueOut)
 {
-    int16_t& word = gameData.SaveHeader[variable.accessorArgument];
+    int16_t& word = gameData.GameStateWords[variable.accessorArgument];
     if (valueOut) {
         valueOut->number = word;
         return;
@@ -119,7 +119,7 @@ CVELTVariable& bindSystemStruct(const char* name, const VELTVarTable& members, b
 void bindSystemVariables()
 {
     GameData& g = gameData;
-    int16_t* header = g.SaveHeader;
+    int16_t* header = g.GameStateWords;
     bindSystemNumber("S游戏模式", 4, false, &g.battleMode);
     bindSystemNumber("S周目数", 4, true, &g.playthrough);
     bindSystemNumber("S游戏难度", 4, true, &g.difficulty);
@@ -127,7 +127,7 @@ void bindSystemVariables()
     bindAccessor("S战斗速度", battleSpeedAccessor);
     bindSystemNumber("S最大武常值", 4, true, &g.knowledgeCap);
     bindSystemNumber("S最大队友数", 4, true, &g.teamCapacity);
-    bindSystemNumber("S最大武功数", 4, true, &g.artSlotCount);
+    bindSystemNumber("S最大武功数", 4, true, &g.maxArtsPerRole);
     bindSystemNumber("S最高八围上限", 2, false, &g.attributeCap);
     bindSystemNumber("S上一战结果", 4, true, &lastBattleResult);
     bindSystemNumber("S上一战回合数", 4, true, &lastBattleRounds);

@@ -1,5 +1,7 @@
 #include "world/bindings/system_functions.h"
 
+#include "world/bindings/system_call.h"
+
 #include "base/log.h"
 #include "platform/audio.h"
 #include "script/velt_parser.h"
@@ -40,112 +42,6 @@ const VELTFuncEntry systemFunctionRows[45] = {
 };
 
 namespace {
-
-// One call of a system function: the calling parser, the argument table,
-// the arguments as integers (a1 = arg(1)) and the result 结果.
-class SystemCall {
-public:
-    SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name)
-        : parser(parser), name(name), result(CVELTVariable::makeNumber(resultName(), 0)), arguments_(arguments)
-    {
-        count = int(arguments.size());
-        for (int k = 1; k <= count && k <= kMaxArguments; ++k) {
-            auto found = arguments.find(argumentName(k));
-            if (found == arguments.end())
-                continue;
-            parameters[k] = &found->second;
-            integers[k] = found->second.type == VELT_NUMBER ? toInt(found->second.number) : 0;
-        }
-    }
-
-    // 参数k itself.
-    const CVELTVariable& parameter(int k)
-    {
-        const CVELTVariable* found = k <= kMaxArguments ? parameters[k] : nullptr;
-        if (k > kMaxArguments) {
-            char further[32];
-            snprintf(further, sizeof further, "参数%d", k);
-            auto entry = arguments_.find(further);
-            found = entry == arguments_.end() ? nullptr : &entry->second;
-        }
-        if (!found)
-            parser.error(4096, "参数解析错误，可能是因为类型为非数值型。");
-        return *found;
-    }
-    // The k-th argument as an integer (k from 1).
-    int32_t arg(int k)
-    {
-        if (k <= kMaxArguments)
-            return integers[k];
-        const CVELTVariable& argument = parameter(k);
-        return argument.type == VELT_NUMBER ? toInt(argument.number) : 0;
-    }
-    double number(int k)
-    {
-        const CVELTVariable& argument = parameter(k);
-        return argument.type == VELT_NUMBER ? argument.number : 0;
-    }
-    std::string text(int k)
-    {
-        const CVELTVariable& argument = parameter(k);
-        return argument.type == VELT_STRING ? argument.string : std::string();
-    }
-
-    // Refuses an index outside [low, high] before anything is touched.
-    int32_t index(int k, int32_t low, int32_t high)
-    {
-        int32_t value = arg(k);
-        if (value < low || value > high)
-            parser.error(4104, "函数 %s 的参数%d 为 %d，超出范围 %d 到 %d。", name, k, value, low, high);
-        return value;
-    }
-    int32_t role(int k) { return index(k, 0, int32_t(gameData.roleCount) - 1); }
-    int32_t art(int k) { return index(k, 0, int32_t(gameData.skillCount) - 1); }
-    int32_t item(int k) { return index(k, 0, int32_t(gameData.itemCount) - 1); }
-
-    void setResult(double value) { result.number = value; }
-
-    CVELTParser& parser;
-    const char* name;
-    CVELTVariable result;
-    int count = 0;
-
-private:
-    // Arguments found once; 最大数 and 最小数 may have more, looked up by name.
-    static constexpr int kMaxArguments = 8;
-    static const std::string& resultName()
-    {
-        static const std::string text = "结果";
-        return text;
-    }
-    static const std::string& argumentName(int k)
-    {
-        static const std::string names[kMaxArguments + 1] = {"",      "参数1", "参数2", "参数3", "参数4",
-                                                             "参数5", "参数6", "参数7", "参数8"};
-        return names[k];
-    }
-    static int32_t toInt(double value)
-    {
-        double rounded = roundHalfAway(value);
-        if (!(rounded >= -2147483648.0))
-            return INT32_MIN;
-        return rounded <= 2147483647.0 ? int32_t(rounded) : INT32_MAX;
-    }
-    VELTVarTable& arguments_;
-    const CVELTVariable* parameters[kMaxArguments + 1] = {};
-    int32_t integers[kMaxArguments + 1] = {};
-};
-
-using SystemCode = void (*)(SystemCall& call);
-
-// The handler the language calls for a function of this code.
-template <SystemCode code, const char* name>
-CVELTVariable dispatch(CVELTParser& parser, VELTVarTable& arguments)
-{
-    SystemCall call(parser, arguments, name);
-    code(call);
-    return std::move(call.result);
-}
 
 // ---------------------------------------------------------------- numbers, strings, variables
 
@@ -309,8 +205,8 @@ void npcLosesItem(SystemCall& call)
 
 void manualOfArt(SystemCall& call)
 {
-    auto found = gameData.manualOfSkill.find(int16_t(std::clamp(call.arg(1), -32768, 32767)));
-    bool known = found != gameData.manualOfSkill.end() && found->first == call.arg(1);
+    auto found = gameData.ArtManualMap.find(int16_t(std::clamp(call.arg(1), -32768, 32767)));
+    bool known = found != gameData.ArtManualMap.end() && found->first == call.arg(1);
     call.setResult(known ? found->second : -1);
 }
 
@@ -339,9 +235,9 @@ int shownSceneOr(SystemCall& call, int scene)
 {
     if (scene != -1)
         return call.index(1, 0, kSceneCapacity - 1);
-    if (gameData.SaveHeader[StateWord::currentPlace] != Place::Scene || !currentSceneMap)
+    if (gameData.GameStateWords[StateWord::currentPlace] != Place::Scene || !currentSceneMap)
         call.parser.error(4096, "不在场景地图中，不能使用-1作为参数。");
-    return gameData.SaveHeader[StateWord::currentScene];
+    return gameData.GameStateWords[StateWord::currentScene];
 }
 
 int16_t& sceneCell(SystemCall& call)
@@ -360,8 +256,8 @@ void setSceneTile(SystemCall& call)
     int16_t& cell = sceneCell(call);
     // The shown scene changes through its map, which redraws.
     const int scene = shownSceneOr(call, call.arg(1));
-    if (gameData.SaveHeader[StateWord::currentPlace] == Place::Scene && currentSceneMap &&
-        scene == gameData.SaveHeader[StateWord::currentScene]) {
+    if (gameData.GameStateWords[StateWord::currentPlace] == Place::Scene && currentSceneMap &&
+        scene == gameData.GameStateWords[StateWord::currentScene]) {
         currentSceneMap->setTile(call.arg(2), call.arg(3), call.arg(4), call.arg(5));
         return;
     }
@@ -373,13 +269,27 @@ void sceneTile(SystemCall& call)
     call.setResult(sceneCell(call) / 2);
 }
 
-// The cell of a loaded battle map: map a1, layer a2, x a3, y a4.
-uint8_t* battleCell(SystemCall& call)
+// The running battle's map and its tile change, handed in by the battle.
+BattleTileAccess battleTiles;
+
+// The battle map of argument 1: -1 is the running battle's map.
+int battleMapOf(SystemCall& call)
 {
-    if (call.arg(1) == -1)
-        call.parser.error(4096, "不在战斗中，不能使用-1作为参数。");
+    const int running = battleTiles.runningMap ? battleTiles.runningMap() : -1;
+    if (call.arg(1) == -1) {
+        if (running < 0)
+            call.parser.error(4096, "不在战斗中，不能使用-1作为参数。");
+        return running;
+    }
+    return call.index(1, 0, gameData.BattleFieldMaps.count - 1);
+}
+
+// The cell of a loaded battle map: map a1, layer a2, x a3, y a4.
+uint8_t* battleCell(SystemCall& call, int map)
+{
     const IdxGrpPair& maps = gameData.BattleFieldMaps;
-    int map = call.index(1, 0, maps.count - 1);
+    if (map < 0 || map >= maps.count)
+        call.parser.error(4104, "函数 %s 的战场 %d 超出范围。", call.name, map);
     int layers = int(maps.size(map) / (kTileCells * 2));
     int layer = call.index(2, 0, layers - 1);
     int x = call.index(3, 0, kSceneMapSize - 1);
@@ -389,7 +299,15 @@ uint8_t* battleCell(SystemCall& call)
 
 void setBattleTile(SystemCall& call)
 {
-    uint8_t* cell = battleCell(call);
+    const int map = battleMapOf(call);
+    uint8_t* cell = battleCell(call, map);
+    // The running battle's map changes through the field, which redraws.
+    const int running = battleTiles.runningMap ? battleTiles.runningMap() : -1;
+    const int layer = call.arg(2);
+    if (map == running && battleTiles.setTile && (layer == 0 || layer == 1)) {
+        battleTiles.setTile(layer, call.arg(3), call.arg(4), call.arg(5));
+        return;
+    }
     uint16_t value = uint16_t(tileValue(call.arg(5)));
     memcpy(cell, &value, 2);
 }
@@ -397,7 +315,7 @@ void setBattleTile(SystemCall& call)
 void battleTile(SystemCall& call)
 {
     uint16_t value;
-    memcpy(&value, battleCell(call), 2);
+    memcpy(&value, battleCell(call, battleMapOf(call)), 2);
     call.setResult(value / 2);
 }
 
@@ -515,64 +433,83 @@ constexpr char kVideo[] = "S播放视频";
 constexpr char kLimit[] = "S限制人物数据";
 constexpr char kLearn[] = "S添加技能";
 
-// Code by dispatch index.  The battle provides 4, 17, 35, 36, 37, 39, 40, 42
-// and 43; until then they have none.
+// Code by dispatch index.  The battle's functions (4, 17, 35, 36, 37, 39, 40,
+// 42 and 43) have none here: the battle provides them at start-up
+// (provideSystemFunction); an index still without code answers "未实现".
 constexpr VELTSystemFunction kCodeOfIndex[kSystemFunctionIndexes] = {
-    /* 0 */ dispatch<sizeOf, kSize>,
-    /* 1 */ dispatch<randomNumber, kRandom>,
-    /* 2 */ dispatch<truncated, kTruncate>,
-    /* 3 */ dispatch<runNumber, kRuns>,
+    /* 0 */ dispatchSystemCall<sizeOf, kSize>,
+    /* 1 */ dispatchSystemCall<randomNumber, kRandom>,
+    /* 2 */ dispatchSystemCall<truncated, kTruncate>,
+    /* 3 */ dispatchSystemCall<runNumber, kRuns>,
     /* 4 */ nullptr,
-    /* 5 */ dispatch<roleSuit, kSuit>,
+    /* 5 */ dispatchSystemCall<roleSuit, kSuit>,
     /* 6 */ nullptr,
-    /* 7 */ dispatch<setBattleTile, kSetBattleTile>,
-    /* 8 */ dispatch<setSceneTile, kSetSceneTile>,
+    /* 7 */ dispatchSystemCall<setBattleTile, kSetBattleTile>,
+    /* 8 */ dispatchSystemCall<setSceneTile, kSetSceneTile>,
     /* 9 */ nullptr,
     /* 10 */ nullptr,
-    /* 11 */ dispatch<battleTile, kBattleTile>,
-    /* 12 */ dispatch<sceneTile, kSceneTile>,
-    /* 13 */ dispatch<music, kMusic>,
-    /* 14 */ dispatch<soundEffect, kSound>,
-    /* 15 */ dispatch<changeArt, kChangeArt>,
-    /* 16 */ dispatch<artInSlot, kArtInSlot>,
+    /* 11 */ dispatchSystemCall<battleTile, kBattleTile>,
+    /* 12 */ dispatchSystemCall<sceneTile, kSceneTile>,
+    /* 13 */ dispatchSystemCall<music, kMusic>,
+    /* 14 */ dispatchSystemCall<soundEffect, kSound>,
+    /* 15 */ dispatchSystemCall<changeArt, kChangeArt>,
+    /* 16 */ dispatchSystemCall<artInSlot, kArtInSlot>,
     /* 17 */ nullptr,
-    /* 18 */ dispatch<showMessage, kMessage>,
-    /* 19 */ dispatch<practisedLevel, kPractised>,
-    /* 20 */ dispatch<markPractised, kMarkPractised>,
-    /* 21 */ dispatch<numberText, kText>,
-    /* 22 */ dispatch<greatestOf, kGreatest>,
-    /* 23 */ dispatch<leastOf, kLeast>,
-    /* 24 */ dispatch<ownedItemCount, kOwned>,
-    /* 25 */ dispatch<gainOrLose, kGainOrLose>,
-    /* 26 */ dispatch<registerStateArt, kStateArt>,
-    /* 27 */ dispatch<variableExists, kExists>,
-    /* 28 */ dispatch<talentTest, kTalent>,
-    /* 29 */ dispatch<variableType, kType>,
-    /* 30 */ dispatch<setWorldTile, kSetWorldTile>,
-    /* 31 */ dispatch<worldTile, kWorldTile>,
-    /* 32 */ dispatch<setWorldBuilding, kSetBuilding>,
-    /* 33 */ dispatch<worldBuilding, kBuilding>,
-    /* 34 */ dispatch<comboPower, kCombo>,
+    /* 18 */ dispatchSystemCall<showMessage, kMessage>,
+    /* 19 */ dispatchSystemCall<practisedLevel, kPractised>,
+    /* 20 */ dispatchSystemCall<markPractised, kMarkPractised>,
+    /* 21 */ dispatchSystemCall<numberText, kText>,
+    /* 22 */ dispatchSystemCall<greatestOf, kGreatest>,
+    /* 23 */ dispatchSystemCall<leastOf, kLeast>,
+    /* 24 */ dispatchSystemCall<ownedItemCount, kOwned>,
+    /* 25 */ dispatchSystemCall<gainOrLose, kGainOrLose>,
+    /* 26 */ dispatchSystemCall<registerStateArt, kStateArt>,
+    /* 27 */ dispatchSystemCall<variableExists, kExists>,
+    /* 28 */ dispatchSystemCall<talentTest, kTalent>,
+    /* 29 */ dispatchSystemCall<variableType, kType>,
+    /* 30 */ dispatchSystemCall<setWorldTile, kSetWorldTile>,
+    /* 31 */ dispatchSystemCall<worldTile, kWorldTile>,
+    /* 32 */ dispatchSystemCall<setWorldBuilding, kSetBuilding>,
+    /* 33 */ dispatchSystemCall<worldBuilding, kBuilding>,
+    /* 34 */ dispatchSystemCall<comboPower, kCombo>,
     /* 35 */ nullptr,
     /* 36 */ nullptr,
     /* 37 */ nullptr,
-    /* 38 */ dispatch<specialArtTest, kSpecial>,
+    /* 38 */ dispatchSystemCall<specialArtTest, kSpecial>,
     /* 39 */ nullptr,
     /* 40 */ nullptr,
-    /* 41 */ dispatch<npcLosesItem, kNpcLoses>,
+    /* 41 */ dispatchSystemCall<npcLosesItem, kNpcLoses>,
     /* 42 */ nullptr,
     /* 43 */ nullptr,
-    /* 44 */ dispatch<manualOfArt, kManual>,
-    /* 45 */ dispatch<video, kVideo>,
-    /* 46 */ dispatch<limitRole, kLimit>,
-    /* 47 */ dispatch<learnArt, kLearn>,
+    /* 44 */ dispatchSystemCall<manualOfArt, kManual>,
+    /* 45 */ dispatchSystemCall<video, kVideo>,
+    /* 46 */ dispatchSystemCall<limitRole, kLimit>,
+    /* 47 */ dispatchSystemCall<learnArt, kLearn>,
 };
+
+// Codes a higher layer gave the indexes the table leaves without one.
+VELTSystemFunction providedCode[kSystemFunctionIndexes] = {};
 
 } // namespace
 
 VELTSystemFunction systemFunctionOfIndex(int index)
 {
-    return index >= 0 && index < kSystemFunctionIndexes ? kCodeOfIndex[index] : nullptr;
+    if (index < 0 || index >= kSystemFunctionIndexes)
+        return nullptr;
+    return kCodeOfIndex[index] ? kCodeOfIndex[index] : providedCode[index];
+}
+
+bool provideSystemFunction(int index, VELTSystemFunction code)
+{
+    if (index < 0 || index >= kSystemFunctionIndexes || kCodeOfIndex[index])
+        return false;
+    providedCode[index] = code;
+    return true;
+}
+
+void setBattleTileAccess(const BattleTileAccess& access)
+{
+    battleTiles = access;
 }
 
 void registerSystemFunctions()

@@ -2,18 +2,22 @@
 // register machine over the event variables (arithmetic, comparisons,
 // strings), raw access to records, team slots, scene events and tiles, a few
 // emulated addresses of the old memory layout, key waits, nested events and
-// scene changes, and name input.  Above 128, the test of five owned items.
+// scene changes, and name input, one handler per sub-instruction in the rows
+// of `extendedTable` (event_extended.h).  Above 128, the test of five owned
+// items.
 //
 // p2 is a flag word in most sub-instructions: bit b set means parameter
 // p(3 + b) names a variable x[p] instead of carrying the value.  Variable
 // indexes are unsigned 16-bit; every index is checked, and a sub-instruction
 // with an index outside its table does nothing.
+#include "world/events/event_extended.h"
 #include "world/events/event_instructions.h"
 
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "ui/busy_guard.h"
 #include "ui/message_services.h"
 #include "ui/zyr_object.h"
 #include "world/rules/bag.h"
@@ -40,18 +44,19 @@ namespace {
 
 constexpr int kStringBytes = 2 * kEventVariableCount;
 constexpr int kKeyY = 121;
-constexpr int kSceneExit = 999;
 
 uint8_t* variableBytes()
 {
     return reinterpret_cast<uint8_t*>(eventVariables);
 }
 
+} // namespace
+
 // One extended instruction being carried out: its parameters and the checked
 // access to the variables and tables.
-class Extended {
+class ExtendedInstruction {
 public:
-    explicit Extended(const int16_t* instruction) : ins_(instruction) {}
+    explicit ExtendedInstruction(const int16_t* instruction) : ins_(instruction) {}
 
     int16_t p(int k) const { return ins_[k]; }
     const int16_t* instruction() const { return ins_; }
@@ -102,6 +107,8 @@ private:
     const int16_t* ins_;
 };
 
+namespace {
+
 // A record table as the raw sub-instructions see it: its records of words.
 struct RawTable {
     int16_t* first;
@@ -123,7 +130,7 @@ RawTable rawTable(int kind)
 }
 
 // Word `byteOffset / 2` of record `record` of table `kind`, or null (logged).
-int16_t* recordWord(const Extended& e, int kind, int record, int byteOffset)
+int16_t* recordWord(const ExtendedInstruction& e, int kind, int record, int byteOffset)
 {
     const RawTable table = rawTable(kind);
     if (!table.first || record < 0 || record >= table.count) {
@@ -139,7 +146,7 @@ int16_t* recordWord(const Extended& e, int kind, int record, int byteOffset)
 }
 
 // The tile of scene s, layer l at (x, y), or null (logged).
-int16_t* tileCell(const Extended& e, int scene, int layer, int x, int y)
+int16_t* tileCell(const ExtendedInstruction& e, int scene, int layer, int x, int y)
 {
     if (!eventSlot(e.instruction(), scene, 0) || !eventLayer(e.instruction(), layer) || !eventCell(e.instruction(), x, y))
         return nullptr;
@@ -147,7 +154,7 @@ int16_t* tileCell(const Extended& e, int scene, int layer, int x, int y)
 }
 
 // Field of a scene event, or null (logged).
-int16_t* sceneEventField(const Extended& e, int scene, int event, int field)
+int16_t* sceneEventField(const ExtendedInstruction& e, int scene, int event, int field)
 {
     SceneEvent* slot = eventSlot(e.instruction(), scene, event);
     if (!slot)
@@ -167,15 +174,15 @@ constexpr uint32_t kPaletteBase = 334979;
 constexpr uint32_t kBagBase = 1637932;
 constexpr uint32_t kBagEnd = 1638731;
 
-uint32_t emulatedBase(const Extended& e)
+uint32_t emulatedBase(const ExtendedInstruction& e)
 {
     return uint32_t(uint16_t(e.p(5))) * 65536u + uint16_t(e.p(4));
 }
 
-void writeEmulated(const Extended& e, int16_t v, uint16_t o)
+void writeEmulated(const ExtendedInstruction& e, int16_t v, uint16_t o)
 {
     const uint32_t base = emulatedBase(e);
-    int16_t* header = gameData.SaveHeader;
+    int16_t* header = gameData.GameStateWords;
     if (base + o == kSceneXAddress || base + o == kSceneYAddress) {
         // A scene cell outside the scene would be saved and refused by every load.
         if (v < 0 || v >= kSceneMapSize) {
@@ -204,10 +211,10 @@ void writeEmulated(const Extended& e, int16_t v, uint16_t o)
     redrawNeeded = true;
 }
 
-std::optional<int16_t> readEmulated(const Extended& e, uint16_t o)
+std::optional<int16_t> readEmulated(const ExtendedInstruction& e, uint16_t o)
 {
     const uint32_t a = emulatedBase(e) + o;
-    const int16_t* header = gameData.SaveHeader;
+    const int16_t* header = gameData.GameStateWords;
     switch (a) {
     case 1837960: return header[StateWord::worldX];
     case 1837964: return header[StateWord::worldY];
@@ -260,7 +267,7 @@ void putName(char* field, size_t width, const std::string& text)
     std::memcpy(field, cut.data(), cut.size());
 }
 
-void nameRole(const Extended& e, int index)
+void nameRole(const ExtendedInstruction& e, int index)
 {
     RoleRecord* role = eventRole(e.instruction(), index);
     if (!role)
@@ -268,18 +275,18 @@ void nameRole(const Extended& e, int index)
     const std::string current = expandLeadName(std::string(role->textOf(RoleField::Name, kRoleNameBytes)).c_str());
     const std::string name = current.substr(0, 19);
     const size_t surnameBytes = index == 0
-                                    ? bytesOfCharacters(name, gameData.SaveHeader[StateWord::surnameLength])
+                                    ? bytesOfCharacters(name, gameData.GameStateWords[StateWord::surnameLength])
                                     : std::min(name.size(), size_t(name.size() < 7 ? 2 : 4));
     std::string surname = askText("请输入姓氏", name.substr(0, surnameBytes), 19);
     const std::string given = askText("请输入名", name.substr(surnameBytes), 19);
     if (index == 0) {
         surname = surname.substr(0, bytesOfCharacters(surname, 2));
-        gameData.SaveHeader[StateWord::surnameLength] = int16_t(std::min(countCharacters(surname), 2));
+        gameData.GameStateWords[StateWord::surnameLength] = int16_t(std::min(countCharacters(surname), 2));
     }
     putName(role->text(RoleField::Name), kRoleNameBytes, surname + given);
 }
 
-void enterName(const Extended& e, int kind, int index)
+void enterName(const ExtendedInstruction& e, int kind, int index)
 {
     if (kind == 0) {
         nameRole(e, index);
@@ -304,45 +311,69 @@ void enterName(const Extended& e, int kind, int index)
 }
 
 // ---- Sub-instructions ----
+//
+// A handler per row of the table below, named after its sub-instruction; each
+// returns the jump of the instruction (0 but for the computed jump).
 
-void logArrayAccess(const Extended& e)
+void logArrayAccess(const ExtendedInstruction& e)
 {
     writeLog("Instruction 50x called. Para: %d %d %d %d %d %d.\n", e.p(1), e.p(2), e.p(3), e.p(4), e.p(5), e.p(6));
 }
 
-void storeInArray(const Extended& e)
+// The rows that are not built: their instruction numbers are reported and the
+// event goes on, or they end the event with error 19.
+int sub_unknown(const ExtendedInstruction& e)
+{
+    return reportUnknownInstruction(e.instruction());
+}
+
+int sub_unbuilt(const ExtendedInstruction& e)
+{
+    throwUnbuiltInstruction(e.instruction());
+}
+
+int sub_set(const ExtendedInstruction& e)
+{
+    if (int16_t* x = e.varAt(2))
+        *x = e.p(3);
+    return 0;
+}
+
+int sub_storeInArray(const ExtendedInstruction& e)
 {
     logArrayAccess(e);
     const auto offset = e.operand(5, 0);
     const auto value = e.operand(6, 1);
     if (!offset || !value)
-        return;
+        return 0;
     if (int16_t* x = e.var(uint16_t(e.p(4) + *offset)))
         *x = e.p(3) == 1 ? int16_t(*value & 0xFF) : *value;
+    return 0;
 }
 
-void loadFromArray(const Extended& e)
+int sub_loadFromArray(const ExtendedInstruction& e)
 {
     logArrayAccess(e);
     const auto offset = e.operand(5, 0);
     if (!offset)
-        return;
+        return 0;
     const int16_t* element = e.var(uint16_t(e.p(4) + *offset));
     int16_t* target = e.varAt(6);
     if (element && target)
         *target = e.p(3) == 1 ? int16_t(*element & 0xFF) : *element;
+    return 0;
 }
 
-void arithmetic(const Extended& e)
+int sub_arithmetic(const ExtendedInstruction& e)
 {
     const auto v = e.operand(6, 0);
     const int16_t* a = e.varAt(5);
     int16_t* target = e.varAt(4);
     if (!v || !a || !target)
-        return;
+        return 0;
     const int op = e.p(3);
     if ((op == 3 || op == 4 || op == 5) && *v == 0)
-        return; // no division by 0: the target keeps its value
+        return 0; // no division by 0: the target keeps its value
     switch (op) {
     case 0: *target = int16_t(*a + *v); break;
     case 1: *target = int16_t(*a - *v); break;
@@ -352,15 +383,16 @@ void arithmetic(const Extended& e)
     case 5: *target = int16_t(int(uint16_t(*a)) / *v); break;
     default: break;
     }
+    return 0;
 }
 
-void compare(const Extended& e)
+int sub_compare(const ExtendedInstruction& e)
 {
     compareFlag = 0;
     const int16_t* c = e.varAt(4);
     const auto v = e.operand(5, 0);
     if (!c || !v)
-        return;
+        return 0;
     bool holds = true;
     switch (e.p(3)) {
     case 0: holds = *c < *v; break;
@@ -375,74 +407,87 @@ void compare(const Extended& e)
     }
     if (!holds)
         compareFlag = 1;
+    return 0;
 }
 
-void talkToString(const Extended& e)
+int sub_clearVariables(const ExtendedInstruction&)
+{
+    std::fill(std::begin(eventVariables), std::end(eventVariables), int16_t(0));
+    return 0;
+}
+
+int sub_talkTextToString(const ExtendedInstruction& e)
 {
     const auto t = e.operand(3, 0);
     if (!t)
-        return;
+        return 0;
     const int talk = uint16_t(*t);
     const char* text = reinterpret_cast<const char*>(gameData.TalkTexts.entry(talk));
     if (!text) {
         logWarning("Instruction 50x sub-inst 8 talk num invalid.\n");
-        return;
+        return 0;
     }
     // The talk texts are held decoded already: copied as they are.
     e.setString(uint16_t(e.p(4)), std::string(text, strnlen(text, gameData.TalkTexts.size(talk))));
+    return 0;
 }
 
-void stringLength(const Extended& e)
+int sub_stringLength(const ExtendedInstruction& e)
 {
     const auto text = e.string(uint16_t(e.p(2)));
     int16_t* target = e.varAt(3);
     if (text && target)
         *target = int16_t(text->size());
+    return 0;
 }
 
-void concatenate(const Extended& e)
+int sub_concatenate(const ExtendedInstruction& e)
 {
     const auto first = e.string(uint16_t(e.p(3)));
     const auto second = e.string(uint16_t(e.p(4)));
     if (first && second)
         e.setString(uint16_t(e.p(2)), *first + *second);
+    return 0;
 }
 
-void blankString(const Extended& e)
+int sub_blankString(const ExtendedInstruction& e)
 {
     const auto length = e.operand(4, 0);
     if (!length)
-        return;
+        return 0;
     if (*length < 0) {
         logBadEventIndex(e.instruction(), "string length", *length);
-        return;
+        return 0;
     }
     e.setString(uint16_t(e.p(3)), std::string(size_t(*length), ' '));
+    return 0;
 }
 
-void writeRecordField(const Extended& e)
+int sub_writeRecordField(const ExtendedInstruction& e)
 {
     const auto record = e.operand(4, 0), offset = e.operand(5, 1), value = e.operand(6, 2);
     if (!record || !offset || !value || e.p(3) < 0 || e.p(3) > 4)
-        return;
+        return 0;
     if (int16_t* word = recordWord(e, e.p(3), *record, *offset)) {
         *word = *value;
         if (e.p(3) == 0)
             limitRoleData(*record);
     }
+    return 0;
 }
 
-void readRecordField(const Extended& e)
+int sub_readRecordField(const ExtendedInstruction& e)
 {
     const auto record = e.operand(4, 0), offset = e.operand(5, 1);
     int16_t* target = e.varAt(6);
     if (!record || !offset || !target || e.p(3) < 0 || e.p(3) > 4)
-        return;
+        return 0;
     if (const int16_t* word = recordWord(e, e.p(3), *record, *offset))
         *target = *word;
+    return 0;
 }
 
-int16_t* teamSlot(const Extended& e, int slot)
+int16_t* teamSlot(const ExtendedInstruction& e, int slot)
 {
     if (slot < 0 || slot >= kTeamSlots) {
         logBadEventIndex(e.instruction(), "team slot", slot);
@@ -451,25 +496,118 @@ int16_t* teamSlot(const Extended& e, int slot)
     return &gameData.TeamList[slot];
 }
 
-void nameToString(const Extended& e)
+int sub_writeTeamSlot(const ExtendedInstruction& e)
+{
+    const auto slot = e.operand(3, 0), value = e.operand(4, 1);
+    if (int16_t* s = slot && value ? teamSlot(e, *slot) : nullptr)
+        *s = *value;
+    return 0;
+}
+
+int sub_readTeamSlot(const ExtendedInstruction& e)
+{
+    const auto slot = e.operand(3, 0);
+    int16_t* target = e.varAt(4);
+    if (const int16_t* s = slot && target ? teamSlot(e, *slot) : nullptr)
+        *target = *s;
+    return 0;
+}
+
+int sub_bagCount(const ExtendedInstruction& e)
+{
+    const auto item = e.operand(3, 0);
+    if (int16_t* target = item ? e.varAt(4) : nullptr)
+        *target = int16_t(getBagItemCount(uint16_t(*item)));
+    return 0;
+}
+
+int sub_writeSceneEvent(const ExtendedInstruction& e)
+{
+    const auto scene = e.operand(3, 0), event = e.operand(4, 1), field = e.operand(5, 2), value = e.operand(6, 3);
+    if (int16_t* f = scene && event && field && value ? sceneEventField(e, *scene, *event, *field) : nullptr)
+        *f = *value;
+    return 0;
+}
+
+int sub_readSceneEvent(const ExtendedInstruction& e)
+{
+    const auto scene = e.operand(3, 0), event = e.operand(4, 1), field = e.operand(5, 2);
+    int16_t* target = e.varAt(6);
+    if (const int16_t* f = scene && event && field && target ? sceneEventField(e, *scene, *event, *field) : nullptr)
+        *target = *f;
+    return 0;
+}
+
+int sub_writeTile(const ExtendedInstruction& e)
+{
+    const auto s = e.operand(3, 0), l = e.operand(4, 1), x = e.operand(5, 2), y = e.operand(6, 3),
+               v = e.operand(7, 4);
+    if (int16_t* cell = s && l && x && y && v ? tileCell(e, *s, *l, *x, *y) : nullptr)
+        *cell = *v;
+    return 0;
+}
+
+int sub_readTile(const ExtendedInstruction& e)
+{
+    const auto s = e.operand(3, 0), l = e.operand(4, 1), x = e.operand(5, 2), y = e.operand(6, 3);
+    int16_t* target = e.varAt(7);
+    if (const int16_t* cell = s && l && x && y && target ? tileCell(e, *s, *l, *x, *y) : nullptr)
+        *target = *cell;
+    return 0;
+}
+
+int sub_writeEmulatedAddress(const ExtendedInstruction& e)
+{
+    const auto v = e.operand(6, 0), o = e.operand(7, 1);
+    if (v && o)
+        writeEmulated(e, *v, uint16_t(*o));
+    return 0;
+}
+
+int sub_readEmulatedAddress(const ExtendedInstruction& e)
+{
+    const auto o = e.operand(7, 0);
+    int16_t* target = e.varAt(6);
+    if (const auto value = o && target ? readEmulated(e, uint16_t(*o)) : std::nullopt)
+        *target = *value;
+    return 0;
+}
+
+int sub_nameToString(const ExtendedInstruction& e)
 {
     const auto record = e.operand(4, 0);
     if (!record)
-        return;
+        return 0;
     std::string name;
     const int kind = e.p(3);
     if (kind >= 0 && kind <= 3) {
         static constexpr int kNameField[4] = {RoleField::Name, ItemField::Name, SceneField::Name, SkillField::Name};
         const int16_t* word = recordWord(e, kind, *record, 2 * kNameField[kind]);
         if (!word)
-            return;
+            return 0;
         const char* bytes = reinterpret_cast<const char*>(word);
         name.assign(bytes, strnlen(bytes, 10));
     }
     e.setString(uint16_t(e.p(5)), name + " ");
+    return 0;
 }
 
-int waitForAnyKey(const Extended& e)
+int sub_loadWord28005(const ExtendedInstruction& e)
+{
+    if (int16_t* x = e.varAt(2))
+        *x = eventVariables[kVariable28005];
+    return 0;
+}
+
+int sub_computedJump(const ExtendedInstruction& e)
+{
+    const auto add = e.operand(4, 0);
+    const int16_t* x = e.varAt(3);
+    return add && x ? int(uint16_t(*add)) + int(uint16_t(*x)) + 1 : 0;
+}
+
+// The key the player pressed, also stored in x[p2].
+int waitForAnyKey(const ExtendedInstruction& e)
 {
     const int key = waitForKey(false, 0);
     if (int16_t* target = e.varAt(2))
@@ -477,32 +615,113 @@ int waitForAnyKey(const Extended& e)
     return key;
 }
 
-void callEventOrChangeScene(const Extended& e)
+int sub_waitForAKey(const ExtendedInstruction& e)
+{
+    waitForAnyKey(e);
+    return 0;
+}
+
+int sub_askForAKey(const ExtendedInstruction& e)
+{
+    compareFlag = waitForAnyKey(e) == kKeyY ? 0 : 1;
+    return 0;
+}
+
+int sub_delay(const ExtendedInstruction& e)
+{
+    if (const auto ms = e.operand(3, 0))
+        busyGuard.wait(uint16_t(*ms)); // takes quit requests as it waits
+    return 0;
+}
+
+int sub_randomNumber(const ExtendedInstruction& e)
+{
+    const auto divisor = e.operand(3, 0);
+    int16_t* target = e.varAt(4);
+    if (divisor && target && *divisor != 0)
+        *target = int16_t(rand() % *divisor);
+    return 0;
+}
+
+int sub_toTheWorldMap(const ExtendedInstruction& e)
+{
+    if (!eventCallouts.enterBigMap)
+        throwUnbuiltInstruction(e.instruction());
+    const auto x = e.operand(3, 0), y = e.operand(4, 1);
+    if (!x || !y)
+        return 0;
+    if (*x < 0 || *x >= kWorldMapSize || *y < 0 || *y >= kWorldMapSize) {
+        logBadEventIndex(e.instruction(), "world-map cell x * 480 + y", *x * kWorldMapSize + *y);
+        return 0;
+    }
+    gameData.GameStateWords[StateWord::worldX] = *x;
+    gameData.GameStateWords[StateWord::worldY] = *y;
+    eventCallouts.enterBigMap();
+    return 0;
+}
+
+int sub_callEventOrChangeScene(const ExtendedInstruction& e)
 {
     std::optional<int16_t> args[5];
     for (int k = 0; k < 5; ++k)
         if (!(args[k] = e.operand(3 + k, k)))
-            return;
-    if (*args[0] == kSceneExit && !eventCallouts.enterScene)
+            return 0;
+    if (*args[0] == kSceneExitEvent && !eventCallouts.enterScene)
         throwUnbuiltInstruction(e.instruction());
     for (int k = 0; k < 4; ++k)
         eventVariables[kCallArguments + k] = *args[1 + k];
-    if (*args[0] != kSceneExit) {
+    if (*args[0] != kSceneExitEvent) {
         runEvent(*args[0], 0);
-        return;
+        return 0;
     }
     const int scene = *args[1];
     if (scene < 0 || scene >= kSceneCapacity || !gameData.scene(scene)) {
         logBadEventIndex(e.instruction(), "scene", scene);
-        return;
+        return 0;
     }
     if (!eventCell(e.instruction(), *args[2], *args[3]))
-        return;
-    int16_t* header = gameData.SaveHeader;
+        return 0;
+    int16_t* header = gameData.GameStateWords;
     header[StateWord::currentScene] = *args[1];
     header[StateWord::sceneX] = header[StateWord::sceneViewX] = *args[2];
     header[StateWord::sceneY] = header[StateWord::sceneViewY] = *args[3];
     eventCallouts.enterScene(-1);
+    return 0;
+}
+
+int sub_actionAndEffectAnimation(const ExtendedInstruction& e)
+{
+    if (!eventCallouts.playActionAndEffect)
+        throwUnbuiltInstruction(e.instruction());
+    const auto role = e.operand(3, 0), action = e.operand(4, 1), effect = e.operand(5, 2);
+    if (!role || !action || !effect)
+        return 0;
+    const uint32_t mapId = inScene() && currentSceneMap ? currentSceneMap->getId() : 0;
+    if (mapId)
+        currentSceneMap->set_enabled(false);
+    eventCallouts.playActionAndEffect(*role, *action, *effect);
+    // The map is touched again only when it is still the shown one.
+    if (mapId && inScene() && currentSceneMap && currentSceneMap->getId() == mapId) {
+        currentSceneMap->set_enabled(true);
+        currentSceneMap->set_focus(true);
+    }
+    return 0;
+}
+
+int sub_enterAName(const ExtendedInstruction& e)
+{
+    const auto kind = e.operand(3, 0), index = e.operand(4, 1);
+    if (kind && index)
+        enterName(e, *kind, *index);
+    return 0;
+}
+
+int sub_shop(const ExtendedInstruction& e)
+{
+    if (!eventCallouts.openShop)
+        throwUnbuiltInstruction(e.instruction());
+    eventCallouts.openShop(e.p(2), e.p(3));
+    return 0;
 }
 
 // The five-item test: all of p1 .. p5 owned: p6, else p7.
@@ -516,6 +735,68 @@ int fiveItems(const int16_t* instruction)
 
 } // namespace
 
+constexpr ExtendedEntry extendedTable[] = {
+    {0, "set", sub_set},
+    {1, "store_in_array", sub_storeInArray},
+    {2, "load_from_array", sub_loadFromArray},
+    {3, "arithmetic", sub_arithmetic},
+    {4, "compare", sub_compare},
+    {5, "clear_variables", sub_clearVariables},
+    {6, "sub6", sub_unbuilt},
+    {7, "sub7", sub_unbuilt},
+    {8, "talk_text_to_string", sub_talkTextToString},
+    {9, "sub9", sub_unbuilt},
+    {10, "string_length", sub_stringLength},
+    {11, "concatenate", sub_concatenate},
+    {12, "blank_string", sub_blankString},
+    {13, "sub13", sub_unbuilt},
+    {14, "sub14", sub_unbuilt},
+    {15, "sub15", sub_unbuilt},
+    {16, "write_record_field", sub_writeRecordField},
+    {17, "read_record_field", sub_readRecordField},
+    {18, "write_team_slot", sub_writeTeamSlot},
+    {19, "read_team_slot", sub_readTeamSlot},
+    {20, "bag_count", sub_bagCount},
+    {21, "write_scene_event", sub_writeSceneEvent},
+    {22, "read_scene_event", sub_readSceneEvent},
+    {23, "write_tile", sub_writeTile},
+    {24, "read_tile", sub_readTile},
+    {25, "write_emulated_address", sub_writeEmulatedAddress},
+    {26, "read_emulated_address", sub_readEmulatedAddress},
+    {27, "name_to_string", sub_nameToString},
+    {28, "load_word_28005", sub_loadWord28005},
+    {29, "sub29", sub_unknown},
+    {30, "sub30", sub_unbuilt},
+    {31, "sub31", sub_unknown},
+    {32, "computed_jump", sub_computedJump},
+    {33, "sub33", sub_unknown},
+    {34, "sub34", sub_unknown},
+    {35, "wait_for_a_key", sub_waitForAKey},
+    {36, "ask_for_a_key", sub_askForAKey},
+    {37, "delay", sub_delay},
+    {38, "random_number", sub_randomNumber},
+    {39, "sub39", sub_unknown},
+    {40, "sub40", sub_unknown},
+    {41, "sub41", sub_unknown},
+    {42, "to_the_world_map", sub_toTheWorldMap},
+    {43, "call_event_or_change_scene", sub_callEventOrChangeScene},
+    {44, "action_and_effect_animation", sub_actionAndEffectAnimation},
+    {45, "sub45", sub_unknown},
+    {46, "sub46", sub_unknown},
+    {47, "sub47", sub_unbuilt},
+    {48, "sub48", sub_unknown},
+    {49, "sub49", sub_unbuilt},
+    {50, "enter_a_name", sub_enterAName},
+    {51, "shop", sub_shop},
+};
+
+static_assert(sizeof extendedTable / sizeof extendedTable[0] == kExtendedCount,
+              "the extended table has a row for every sub-instruction 0..51");
+static_assert(rowsAreInOrder(extendedTable, &ExtendedEntry::subInstruction),
+              "row i of the extended table is sub-instruction i");
+static_assert(extendedTable[SubInstruction::CallEventOrChangeScene].handler == sub_callEventOrChangeScene &&
+              extendedTable[SubInstruction::EnterAName].handler == sub_enterAName);
+
 int inst_50(const int16_t* instruction)
 {
     return instruction[1] <= 128 ? inst_50x(instruction) : fiveItems(instruction);
@@ -523,154 +804,8 @@ int inst_50(const int16_t* instruction)
 
 int inst_50x(const int16_t* instruction)
 {
-    const Extended e(instruction);
-    switch (e.p(1)) {
-    case 0:
-        if (int16_t* x = e.varAt(2))
-            *x = e.p(3);
-        break;
-    case 1: storeInArray(e); break;
-    case 2: loadFromArray(e); break;
-    case 3: arithmetic(e); break;
-    case 4: compare(e); break;
-    case 5: std::fill(std::begin(eventVariables), std::end(eventVariables), int16_t(0)); break;
-    case 8: talkToString(e); break;
-    case 10: stringLength(e); break;
-    case 11: concatenate(e); break;
-    case 12: blankString(e); break;
-    case 16: writeRecordField(e); break;
-    case 17: readRecordField(e); break;
-    case 18: {
-        const auto slot = e.operand(3, 0), value = e.operand(4, 1);
-        if (int16_t* s = slot && value ? teamSlot(e, *slot) : nullptr)
-            *s = *value;
-        break;
-    }
-    case 19: {
-        const auto slot = e.operand(3, 0);
-        int16_t* target = e.varAt(4);
-        if (const int16_t* s = slot && target ? teamSlot(e, *slot) : nullptr)
-            *target = *s;
-        break;
-    }
-    case 20: {
-        const auto item = e.operand(3, 0);
-        if (int16_t* target = item ? e.varAt(4) : nullptr)
-            *target = int16_t(getBagItemCount(uint16_t(*item)));
-        break;
-    }
-    case 21: {
-        const auto scene = e.operand(3, 0), event = e.operand(4, 1), field = e.operand(5, 2), value = e.operand(6, 3);
-        if (int16_t* f = scene && event && field && value ? sceneEventField(e, *scene, *event, *field) : nullptr)
-            *f = *value;
-        break;
-    }
-    case 22: {
-        const auto scene = e.operand(3, 0), event = e.operand(4, 1), field = e.operand(5, 2);
-        int16_t* target = e.varAt(6);
-        if (const int16_t* f = scene && event && field && target ? sceneEventField(e, *scene, *event, *field) : nullptr)
-            *target = *f;
-        break;
-    }
-    case 23: {
-        const auto s = e.operand(3, 0), l = e.operand(4, 1), x = e.operand(5, 2), y = e.operand(6, 3),
-                   v = e.operand(7, 4);
-        if (int16_t* cell = s && l && x && y && v ? tileCell(e, *s, *l, *x, *y) : nullptr)
-            *cell = *v;
-        break;
-    }
-    case 24: {
-        const auto s = e.operand(3, 0), l = e.operand(4, 1), x = e.operand(5, 2), y = e.operand(6, 3);
-        int16_t* target = e.varAt(7);
-        if (const int16_t* cell = s && l && x && y && target ? tileCell(e, *s, *l, *x, *y) : nullptr)
-            *target = *cell;
-        break;
-    }
-    case 25: {
-        const auto v = e.operand(6, 0), o = e.operand(7, 1);
-        if (v && o)
-            writeEmulated(e, *v, uint16_t(*o));
-        break;
-    }
-    case 26: {
-        const auto o = e.operand(7, 0);
-        int16_t* target = e.varAt(6);
-        if (const auto value = o && target ? readEmulated(e, uint16_t(*o)) : std::nullopt)
-            *target = *value;
-        break;
-    }
-    case 27: nameToString(e); break;
-    case 28:
-        if (int16_t* x = e.varAt(2))
-            *x = eventVariables[kVariable28005];
-        break;
-    case 29: case 31: case 33: case 34: case 39: case 40: case 41: case 45: case 46: case 48:
-        reportUnknownInstruction(instruction);
-        break;
-    case 32: {
-        const auto add = e.operand(4, 0);
-        const int16_t* x = e.varAt(3);
-        return add && x ? int(uint16_t(*add)) + int(uint16_t(*x)) + 1 : 0;
-    }
-    case 35: waitForAnyKey(e); break;
-    case 36: compareFlag = waitForAnyKey(e) == kKeyY ? 0 : 1; break;
-    case 37:
-        if (const auto ms = e.operand(3, 0))
-            delayMs(uint16_t(*ms));
-        break;
-    case 38: {
-        const auto divisor = e.operand(3, 0);
-        int16_t* target = e.varAt(4);
-        if (divisor && target && *divisor != 0)
-            *target = int16_t(rand() % *divisor);
-        break;
-    }
-    case 42: {
-        if (!eventCallouts.enterBigMap)
-            throwUnbuiltInstruction(instruction);
-        const auto x = e.operand(3, 0), y = e.operand(4, 1);
-        if (!x || !y)
-            break;
-        if (*x < 0 || *x >= kWorldMapSize || *y < 0 || *y >= kWorldMapSize) {
-            logBadEventIndex(instruction, "world-map cell x * 480 + y", *x * kWorldMapSize + *y);
-            break;
-        }
-        gameData.SaveHeader[StateWord::worldX] = *x;
-        gameData.SaveHeader[StateWord::worldY] = *y;
-        eventCallouts.enterBigMap();
-        break;
-    }
-    case 43: callEventOrChangeScene(e); break;
-    case 44: {
-        if (!eventCallouts.playActionAndEffect)
-            throwUnbuiltInstruction(instruction);
-        const auto role = e.operand(3, 0), action = e.operand(4, 1), effect = e.operand(5, 2);
-        if (!role || !action || !effect)
-            break;
-        const uint32_t mapId = inScene() && currentSceneMap ? currentSceneMap->getId() : 0;
-        if (mapId)
-            currentSceneMap->set_enabled(false);
-        eventCallouts.playActionAndEffect(*role, *action, *effect);
-        // The map is touched again only when it is still the shown one.
-        if (mapId && inScene() && currentSceneMap && currentSceneMap->getId() == mapId) {
-            currentSceneMap->set_enabled(true);
-            currentSceneMap->set_focus(true);
-        }
-        break;
-    }
-    case 50: {
-        const auto kind = e.operand(3, 0), index = e.operand(4, 1);
-        if (kind && index)
-            enterName(e, *kind, *index);
-        break;
-    }
-    case 51:
-        if (!eventCallouts.openShop)
-            throwUnbuiltInstruction(instruction);
-        eventCallouts.openShop(e.p(2), e.p(3));
-        break;
-    default: // 6, 7, 9, 13, 14, 15, 30, 47, 49 and every number not above
+    const int sub = instruction[1];
+    if (sub < 0 || sub >= kExtendedCount)
         throwUnbuiltInstruction(instruction);
-    }
-    return 0;
+    return extendedTable[sub].handler(ExtendedInstruction(instruction));
 }

@@ -7,6 +7,7 @@
 #include "graphics/graph_interface.h"
 #include "platform/audio.h"
 #include "platform/sdl_platform.h"
+#include "ui/busy_guard.h"
 #include "ui/message_services.h"
 #include "ui/ui_messages.h"
 #include "ui/zyr_object.h"
@@ -65,7 +66,7 @@ int inst_fadeToBlack(const int16_t*)
         ScreenSurface->fillRect(0, 0, 639, 479, 0, 0, 0, 255);
         ScreenSurface->present();
     }
-    delayMs(50);
+    busyGuard.wait(50); // a wait, not work
     return 0;
 }
 
@@ -116,7 +117,7 @@ void recordFinishedPlaythrough()
     std::vector<int16_t>& values = gameData.CycleCompanionValues[cycle];
     values.assign(size_t(companions), 0);
     for (int k = 0; k < companions; ++k) {
-        const int role = gameData.LeaveList[k];
+        const int role = gameData.CompanionList[k];
         if (!keepsCompanionValue(role))
             continue;
         levelUpRoleTo(role, -1);
@@ -156,7 +157,7 @@ int inst_sound(const int16_t* instruction)
 
 int inst_savePoint(const int16_t* instruction)
 {
-    int16_t* header = gameData.SaveHeader;
+    int16_t* header = gameData.GameStateWords;
     if (!eventCallouts.chooseAndSaveGame) {
         header[StateWord::resumeEvent] = 0;
         header[StateWord::resumeOffset] = 0;

@@ -26,7 +26,7 @@ ItemRecord* eventItem(const int16_t* instruction, int n)
 
 int eventScene(const int16_t* instruction, int parameter, int current)
 {
-    const int scene = parameter == current ? gameData.SaveHeader[StateWord::currentScene] : parameter;
+    const int scene = parameter == current ? gameData.GameStateWords[StateWord::currentScene] : parameter;
     if (scene < 0 || scene >= kSceneCapacity) {
         logBadEventIndex(instruction, "scene", scene);
         return -1;
@@ -91,5 +91,5 @@ void showEventTalk(int talk, int portrait, int position)
 
 bool inScene()
 {
-    return gameData.SaveHeader[StateWord::currentPlace] == Place::Scene;
+    return gameData.GameStateWords[StateWord::currentPlace] == Place::Scene;
 }

@@ -143,6 +143,7 @@ int inst_battleAlone(const int16_t* instruction);       // 86
 
 // ---- The extended instruction ----------------------------------------------------
 int inst_50(const int16_t* instruction);                // 50
+// Sub-instruction p1 by its row of `extendedTable` (event_extended.h).
 int inst_50x(const int16_t* instruction);
 
 // ---- The end of a playthrough -------------------------------------------------------

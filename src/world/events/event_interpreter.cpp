@@ -106,7 +106,7 @@ int runEvent(int16_t event, int16_t offset)
 {
     if (event < 0)
         return 0;
-    const IdxGrpPair& lists = gameData.eventLists;
+    const IdxGrpPair& lists = gameData.EventScripts;
     const auto* words = reinterpret_cast<const int16_t*>(lists.entry(event));
     if (!words)
         return 0;
@@ -138,14 +138,14 @@ int runEvent(int16_t event, int16_t offset)
         if (opcode == Opcode::End)
             break;
         if (opcode == Opcode::SavePoint) {
-            gameData.SaveHeader[StateWord::resumeEvent] = event;
-            gameData.SaveHeader[StateWord::resumeOffset] = int16_t(at + 1);
+            gameData.GameStateWords[StateWord::resumeEvent] = event;
+            gameData.GameStateWords[StateWord::resumeOffset] = int16_t(at + 1);
         }
         run.offset = at;
         const int jump = row.handler(instruction);
         at = int16_t(at + 1 + n + jump);
     }
-    int16_t* header = gameData.SaveHeader;
+    int16_t* header = gameData.GameStateWords;
     if (header[StateWord::currentPlace] == Place::Scene) {
         header[StateWord::sceneViewX] = header[StateWord::sceneX];
         header[StateWord::sceneViewY] = header[StateWord::sceneY];

@@ -33,6 +33,17 @@ struct InstructionEntry {
 constexpr int kInstructionCount = 87;
 extern const InstructionEntry instructionTable[kInstructionCount];
 
+// True when row i of an instruction table holds instruction i: the
+// compile-time check of this table and of the extended one.
+template <class Row, int N>
+constexpr bool rowsAreInOrder(const Row (&table)[N], uint16_t Row::*number)
+{
+    for (int i = 0; i < N; ++i)
+        if (table[i].*number != i)
+            return false;
+    return true;
+}
+
 // The opcodes the interpreter itself looks at.
 struct Opcode {
     enum : int { Redraw = 0, Talk = 1, SetSceneEvent = 3, End = 7, Fade = 14, Extended = 50, SavePoint = 71 };

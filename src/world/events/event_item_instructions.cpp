@@ -7,6 +7,7 @@
 #include "ui/message_services.h"
 #include "world/rules/bag.h"
 #include "world/events/event_callouts.h"
+#include "world/events/event_extended.h"
 #include "world/events/event_interpreter.h"
 #include "world/rules/role_growth.h"
 #include "world/events/event_state.h"
@@ -77,7 +78,7 @@ bool leadCanForge(const RoleRecord& lead, int slot)
 // Lets the player name the new item through the extended instruction.
 void nameForgedItem(int item)
 {
-    const int16_t naming[8] = {Opcode::Extended, 50, 0, 1, int16_t(item), 0, 0, 0};
+    const int16_t naming[8] = {Opcode::Extended, SubInstruction::EnterAName, 0, 1, int16_t(item), 0, 0, 0};
     inst_50x(naming);
 }
 
@@ -93,7 +94,7 @@ void combineForgedItem(ItemRecord& z, const ItemRecord& x, const ItemRecord& y, 
     z[ItemField::NeedFamily] = 1;
     const int g = rand() % 100 + 1;
     RoleRecord& lead = gameData.RoleTable[0];
-    int16_t* header = gameData.SaveHeader;
+    int16_t* header = gameData.GameStateWords;
     if (slot == 0) {
         std::vector<int> skills;
         for (int k = 0; k < 5; ++k)

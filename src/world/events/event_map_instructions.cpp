@@ -30,7 +30,6 @@ constexpr int kRunningEvent = -2;
 // Instruction 38 names the current scene with -1.
 constexpr int kCurrentSceneOfReplace = -1;
 
-constexpr int kEventLayer = 3;
 constexpr int kScenePictureIdBase = 100000000;
 
 int16_t& layerCell(int scene, int layer, int x, int y)
@@ -69,10 +68,10 @@ int inst_setSceneEvent(const int16_t* instruction)
     // answers there.
     const bool moved = x != oldX || y != oldY;
     if (moved && oldX >= 0 && oldX < kSceneMapSize && oldY >= 0 && oldY < kSceneMapSize &&
-        layerCell(scene, kEventLayer, oldX, oldY) == event)
-        layerCell(scene, kEventLayer, oldX, oldY) = -1;
-    layerCell(scene, kEventLayer, x, y) = int16_t(event);
-    if (scene == gameData.SaveHeader[StateWord::currentScene] && currentSceneMap) {
+        layerCell(scene, SceneLayer::Event, oldX, oldY) == event)
+        layerCell(scene, SceneLayer::Event, oldX, oldY) = -1;
+    layerCell(scene, SceneLayer::Event, x, y) = int16_t(event);
+    if (scene == gameData.GameStateWords[StateWord::currentScene] && currentSceneMap) {
         currentSceneMap->redrawArea(x, y, nullptr);
         if (moved)
             currentSceneMap->redrawArea(oldX, oldY, nullptr);
@@ -151,12 +150,12 @@ int inst_addToSceneEvent(const int16_t* instruction)
 
 int inst_eventAnimation(const int16_t* instruction)
 {
-    const int16_t* header = gameData.SaveHeader;
+    const int16_t* header = gameData.GameStateWords;
     const int scene = header[StateWord::currentScene];
     const int x = header[StateWord::sceneX], y = header[StateWord::sceneY];
     const bool onMap = scene >= 0 && scene < kSceneCapacity && x >= 0 && x < kSceneMapSize && y >= 0 &&
                        y < kSceneMapSize;
-    const int standing = onMap ? layerCell(scene, kEventLayer, x, y) : -1;
+    const int standing = onMap ? layerCell(scene, SceneLayer::Event, x, y) : -1;
     const bool hideLead = instruction[1] < 0 || instruction[1] == standing;
     const int first = instruction[2] / 2;
     const int frames = instruction[3] / 2 - first;
@@ -216,7 +215,7 @@ int inst_openScene(const int16_t* instruction)
 
 int inst_setFacing(const int16_t* instruction)
 {
-    gameData.SaveHeader[StateWord::sceneFacing] = instruction[1];
+    gameData.GameStateWords[StateWord::sceneFacing] = instruction[1];
     return 0;
 }
 

@@ -23,7 +23,6 @@ int16_t saturated(int value)
 
 constexpr int kFirstHomeEvent = 101;
 constexpr int kLastHomeEvent = 325;
-constexpr int kEventLayer = 3;
 
 int teamSlots()
 {
@@ -80,11 +79,11 @@ void clearHomeEventsOf(int role)
             if (script < kFirstHomeEvent || script > kLastHomeEvent)
                 continue;
             const int companion = (script - kFirstHomeEvent) / 2;
-            if (companion >= companions || gameData.LeaveList[companion] != role)
+            if (companion >= companions || gameData.CompanionList[companion] != role)
                 continue;
             const int x = event[SceneEventField::X], y = event[SceneEventField::Y];
             if (x >= 0 && x < kSceneMapSize && y >= 0 && y < kSceneMapSize)
-                gameData.SceneLayerTable[scene][kEventLayer][y][x] = -1;
+                gameData.SceneLayerTable[scene][SceneLayer::Event][y][x] = -1;
             for (int k = 0; k <= SceneEventField::FirstPicture; ++k)
                 event[k] = -1;
         }
@@ -95,7 +94,7 @@ void clearHomeEventsOf(int role)
 // the first empty one, else 0.
 int learningSlot(const RoleRecord& role, int wanted)
 {
-    const int slots = std::clamp(gameData.artSlotCount, 0, kLearnedArtSlots);
+    const int slots = std::clamp(gameData.maxArtsPerRole, 0, kLearnedArtSlots);
     if (wanted >= 0 && wanted < slots)
         return wanted;
     for (int slot = 0; slot < slots; ++slot)
@@ -261,8 +260,8 @@ int inst_learnArt(const int16_t* instruction)
         logBadEventIndex(instruction, "art", art);
         return 0;
     }
-    const auto manual = gameData.manualOfSkill.find(int16_t(art));
-    if (manual != gameData.manualOfSkill.end() && practisedSkillLevel(id, manual->second) > 0)
+    const auto manual = gameData.ArtManualMap.find(int16_t(art));
+    if (manual != gameData.ArtManualMap.end() && practisedSkillLevel(id, manual->second) > 0)
         return 0;
     const int slot = learningSlot(*role, instruction[2]);
     const std::string artName = getSkillName(art);

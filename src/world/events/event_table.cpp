@@ -100,18 +100,7 @@ constexpr InstructionEntry instructionTable[] = {
     {86, 4, "battle_alone", inst_battleAlone},
 };
 
-namespace {
-
-constexpr bool rowsAreInOpcodeOrder()
-{
-    for (int i = 0; i < kInstructionCount; ++i)
-        if (instructionTable[i].opcode != i)
-            return false;
-    return true;
-}
-
-} // namespace
-
 static_assert(sizeof instructionTable / sizeof instructionTable[0] == kInstructionCount,
               "the instruction table has a row for every opcode 0..86");
-static_assert(rowsAreInOpcodeOrder(), "row i of the instruction table is opcode i");
+static_assert(rowsAreInOrder(instructionTable, &InstructionEntry::opcode),
+              "row i of the instruction table is opcode i");

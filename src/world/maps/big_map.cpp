@@ -49,12 +49,12 @@ GridPoint neighbour(int32_t x, int32_t y, int32_t direction)
 
 GridPoint clampToMap(GridPoint cell)
 {
-    return {std::clamp(cell.x, 0, kBigMapCells - 1), std::clamp(cell.y, 0, kBigMapCells - 1)};
+    return {std::clamp(cell.x, 0, kWorldMapSize - 1), std::clamp(cell.y, 0, kWorldMapSize - 1)};
 }
 
 } // namespace
 
-CObjBigMap::CObjBigMap() : CObjMap(0, kBigMapCells, kBigMapCells, 0)
+CObjBigMap::CObjBigMap() : CObjMap(0, kWorldMapSize, kWorldMapSize, 0)
 {
     set_name("bigmap");
     lead = new CObjLeadRole();
@@ -95,7 +95,7 @@ void CObjBigMap::activate()
 
 bool CObjBigMap::isBoatCell(int32_t x, int32_t y)
 {
-    if (x < 1 || x > kBigMapCells - 2 || y < 1 || y > kBigMapCells - 2)
+    if (x < 1 || x > kWorldMapSize - 2 || y < 1 || y > kWorldMapSize - 2)
         return false;
     const int32_t code = groundCode(x, y);
     return (code >= 179 && code <= 181) || (code >= 253 && code <= 335) || (code >= 508 && code <= 511);
@@ -103,7 +103,7 @@ bool CObjBigMap::isBoatCell(int32_t x, int32_t y)
 
 bool CObjBigMap::canWalk(int32_t x, int32_t y)
 {
-    if (x < 0 || x >= kBigMapCells || y < 0 || y >= kBigMapCells)
+    if (x < 0 || x >= kWorldMapSize || y < 0 || y >= kWorldMapSize)
         return false;
     if (gameData.WorldMapLayers[WorldLayer::BuildingX][y][x] > 0)
         return false;

@@ -17,8 +17,6 @@ class CGraphInterface;
 class CObjLeadRole;
 class CObjTimer;
 
-// Cells per side of the world map.
-constexpr int32_t kBigMapCells = 480;
 // Interval of the idle timer (ms) and the quiet time after which the lead
 // moves a frame on its own.
 constexpr uint32_t kBigMapIdleInterval = 250;

@@ -26,12 +26,12 @@ constexpr int32_t kGroundRadius = 29;
 
 bool insideMap(int32_t x, int32_t y)
 {
-    return x >= 0 && x < kBigMapCells && y >= 0 && y < kBigMapCells;
+    return x >= 0 && x < kWorldMapSize && y >= 0 && y < kWorldMapSize;
 }
 
 int32_t clampCell(int32_t v)
 {
-    return v < 0 ? 0 : v >= kBigMapCells ? kBigMapCells - 1 : v;
+    return v < 0 ? 0 : v >= kWorldMapSize ? kWorldMapSize - 1 : v;
 }
 
 int16_t layerAt(int layer, int32_t x, int32_t y)
@@ -90,8 +90,8 @@ public:
     }
 
 private:
-    static size_t index(int32_t x, int32_t y) { return size_t(y) * kBigMapCells + size_t(x); }
-    std::vector<uint8_t> marks_ = std::vector<uint8_t>(size_t(kBigMapCells) * kBigMapCells, 0);
+    static size_t index(int32_t x, int32_t y) { return size_t(y) * kWorldMapSize + size_t(x); }
+    std::vector<uint8_t> marks_ = std::vector<uint8_t>(size_t(kWorldMapSize) * kWorldMapSize, 0);
     std::vector<size_t> set_;
 };
 

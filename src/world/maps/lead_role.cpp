@@ -16,7 +16,6 @@ constexpr int32_t kBoatFrames = 4;      // 0-3
 constexpr int32_t kLastWalkFrame = 6;   // 1-6 walking, 0 standing
 constexpr int32_t kFramesPerFacing = 7;
 constexpr int32_t kBoatFramesPerFacing = 4;
-constexpr int32_t kBuildingHeightLayer = 4;
 
 // The building height under the figure; 0 for a cell or scene (both come
 // from saves) outside the tables.
@@ -25,7 +24,7 @@ int32_t buildingHeight(int32_t x, int32_t y)
     const int32_t scene = gameData.GameStateWords[StateWord::currentScene];
     if (scene < 0 || scene >= kSceneCapacity || x < 0 || x >= kSceneMapSize || y < 0 || y >= kSceneMapSize)
         return 0;
-    return gameData.SceneLayerTable[scene][kBuildingHeightLayer][y][x];
+    return gameData.SceneLayerTable[scene][SceneLayer::BuildingHeight][y][x];
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/ui_messages.h"
 #include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"
+#include "world/maps/ground_blocks.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/mode_switching.h"
 #include "world/maps/map_state.h"
@@ -20,11 +21,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kGroundLayer = 0;
-constexpr int kBuildingLayer = 1;
-constexpr int kEventLayer = 3;
-constexpr int kBuildingHeightLayer = 4;
 
 constexpr int32_t kKeyReturn = 13;
 constexpr int32_t kKeySpace = 32;
@@ -44,21 +40,14 @@ int16_t* stateWords()
     return gameData.GameStateWords;
 }
 
-// Ground codes (layer value / 2) that cannot be walked on.
-bool groundBlocks(int32_t code)
-{
-    return (code >= 179 && code <= 181) || (code >= 253 && code <= 269) || (code >= 508 && code <= 511) ||
-           (code >= 662 && code <= 665) || code == 674;
-}
-
 bool inScene(int32_t x, int32_t y)
 {
-    return x >= 0 && x < kSceneMapCells && y >= 0 && y < kSceneMapCells;
+    return x >= 0 && x < kSceneMapSize && y >= 0 && y < kSceneMapSize;
 }
 
 } // namespace
 
-CObjSceneMap::CObjSceneMap(int16_t scene) : CObjMap(scene, kSceneMapCells, kSceneMapCells, kSceneMapYOffset)
+CObjSceneMap::CObjSceneMap(int16_t scene) : CObjMap(scene, kSceneMapSize, kSceneMapSize, kSceneMapYOffset)
 {
     if (scene < 0 || scene >= kSceneCapacity || !gameData.scene(scene))
         throw ZYR_Exception(ERR_INDEX, "Scene %d is outside the scene table (%u scenes).", int(scene),
@@ -73,8 +62,8 @@ CObjSceneMap::CObjSceneMap(int16_t scene) : CObjMap(scene, kSceneMapCells, kScen
     if (!inScene(words[StateWord::sceneX], words[StateWord::sceneY])) {
         logWarning("Lead cell (%d, %d) is outside scene %d; placed at (0, 0).\n", words[StateWord::sceneX],
                  words[StateWord::sceneY], int(scene));
-        words[StateWord::sceneX] = int16_t(std::clamp<int>(words[StateWord::sceneX], 0, kSceneMapCells - 1));
-        words[StateWord::sceneY] = int16_t(std::clamp<int>(words[StateWord::sceneY], 0, kSceneMapCells - 1));
+        words[StateWord::sceneX] = int16_t(std::clamp<int>(words[StateWord::sceneX], 0, kSceneMapSize - 1));
+        words[StateWord::sceneY] = int16_t(std::clamp<int>(words[StateWord::sceneY], 0, kSceneMapSize - 1));
     }
     lead = new CObjLeadRole();
     const int16_t worldFacing = words[StateWord::worldFacing];
@@ -100,19 +89,19 @@ SceneRecord& CObjSceneMap::record()
 int32_t CObjSceneMap::layerValue(int32_t layer, int32_t x, int32_t y) const
 {
     if (!inScene(x, y))
-        return layer == kEventLayer ? -1 : 0;
+        return layer == SceneLayer::Event ? -1 : 0;
     return gameData.SceneLayerTable[mapNumber][layer][y][x];
 }
 
 int32_t CObjSceneMap::eventAt(int32_t x, int32_t y, bool logBad) const
 {
-    const int32_t e = layerValue(kEventLayer, x, y);
+    const int32_t e = layerValue(SceneLayer::Event, x, y);
     if (e < 0)
         return -1;
-    if (e >= kSceneEventsPerScene) {
+    if (e >= kSceneEventSlots) {
         if (logBad)
                 logWarning("Scene %d: event index %d at (%d, %d) is outside 0..%d.\n", int(mapNumber), e, x, y,
-                     kSceneEventsPerScene - 1);
+                     kSceneEventSlots - 1);
         return -1;
     }
     return e;
@@ -157,22 +146,22 @@ bool CObjSceneMap::canWalk(int32_t x, int32_t y)
     const int32_t e = eventAt(x, y);
     if (e >= 0 && event(e)[SceneEventField::Blocks] != 0)
         return false;
-    if (layerValue(kBuildingLayer, x, y) / 2 != 0)
+    if (layerValue(SceneLayer::Building, x, y) / 2 != 0)
         return false;
-    return !groundBlocks(layerValue(kGroundLayer, x, y) / 2);
+    return !groundBlocks(layerValue(SceneLayer::Ground, x, y) / 2);
 }
 
 GridPoint CObjSceneMap::tileToMapPixel(int32_t x, int32_t y)
 {
     GridPoint point = CObjMap::tileToMapPixel(x, y);
-    point.y -= layerValue(kBuildingHeightLayer, x, y);
+    point.y -= layerValue(SceneLayer::BuildingHeight, x, y);
     return point;
 }
 
 GridPoint CObjSceneMap::tileToScreen(int32_t x, int32_t y, int32_t cx, int32_t cy)
 {
     GridPoint point = CObjMap::tileToScreen(x, y, cx, cy);
-    point.y -= layerValue(kBuildingHeightLayer, x, y);
+    point.y -= layerValue(SceneLayer::BuildingHeight, x, y);
     return point;
 }
 
@@ -181,13 +170,13 @@ GridPoint CObjSceneMap::screenToTileAround(int32_t sx, int32_t sy, int32_t cx, i
     GridPoint cell = CObjMap::screenToTileAround(sx, sy, cx, cy);
     // A raised cell further down the map may stand over the point.
     GridPoint found = cell;
-    for (int32_t i = 1; i <= kRaisedCellSearch && cell.x + i < kSceneMapCells && cell.y + i < kSceneMapCells; ++i) {
+    for (int32_t i = 1; i <= kRaisedCellSearch && cell.x + i < kSceneMapSize && cell.y + i < kSceneMapSize; ++i) {
         const GridPoint p = tileToScreen(cell.x + i, cell.y + i, cx, cy);
         if (std::abs(p.x - sx) <= 18 && p.y - sy >= 0 && p.y - sy <= 18)
             found = {cell.x + i, cell.y + i};
     }
-    found.x = std::clamp(found.x, 0, kSceneMapCells - 1);
-    found.y = std::clamp(found.y, 0, kSceneMapCells - 1);
+    found.x = std::clamp(found.x, 0, kSceneMapSize - 1);
+    found.y = std::clamp(found.y, 0, kSceneMapSize - 1);
     return found;
 }
 

@@ -17,6 +17,7 @@
 
 #include "graphics/graph_interface.h"
 #include "files/record_layouts.h"
+#include "files/save_format.h"
 #include "world/maps/obj_map.h"
 
 #include <cstdint>
@@ -25,13 +26,10 @@
 class CObjLeadRole;
 class CObjTimer;
 
-// The scene map's geometry.
-constexpr int32_t kSceneMapCells = 64;
-constexpr int32_t kSceneSurfaceWidth = kSceneMapCells * kTileWidth;   // 2304
-constexpr int32_t kSceneSurfaceHeight = kSceneMapCells * kTileHeight; // 1152
+// The scene map's geometry (kSceneMapSize cells per side).
+constexpr int32_t kSceneSurfaceWidth = kSceneMapSize * kTileWidth;   // 2304
+constexpr int32_t kSceneSurfaceHeight = kSceneMapSize * kTileHeight; // 1152
 constexpr int32_t kSceneMapYOffset = 9;
-// Events per scene.
-constexpr int32_t kSceneEventsPerScene = 200;
 // Interval of the event animation and idle timer (ms).
 constexpr uint32_t kSceneAnimationInterval = 333;
 
@@ -84,7 +82,7 @@ public:
 
     // --- State --------------------------------------------------------------------
     // The event picture painted on each cell of the pre-rendered surface, -1 none.
-    int16_t eventPictures[kSceneMapCells][kSceneMapCells];
+    int16_t eventPictures[kSceneMapSize][kSceneMapSize];
     CObjLeadRole* lead = nullptr;
     CObjTimer* animationTimer = nullptr;
     // The lead is drawn and can step.

@@ -7,20 +7,16 @@
 #include "base/zyr_color.h"
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
+#include "platform/sdl_platform.h"
 #include "ui/obj_timer.h"
+#include "world/events/event_extended.h"
+#include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr int kGroundLayer = 0;
-constexpr int kBuildingLayer = 1;
-constexpr int kDecorationLayer = 2;
-constexpr int kEventLayer = 3;
-constexpr int kBuildingHeightLayer = 4;
-constexpr int kDecorationHeightLayer = 5;
 
 constexpr int kExitMarkerColour = 6;
 // Cells repainted around a changed rectangle: this many before it and one
@@ -29,7 +25,7 @@ constexpr int32_t kRepaintReach = 20;
 // Rows and columns in front of the lead repainted over its figure.
 constexpr int32_t kFrontCells = 9;
 
-const ZYR_RECT kScreenRect{0, 0, 640, 480};
+const ZYR_RECT kScreenRect{0, 0, kLogicalScreenWidth, kLogicalScreenHeight};
 
 bool isEmpty(const ZYR_RECT& r)
 {
@@ -76,24 +72,25 @@ bool CObjSceneMap::isExitMarkerScript(int32_t script)
     uint32_t first = 0;
     while (first < words && word(first) == 0)
         ++first;
-    return first + 3 < words && word(first) == 50 && word(first + 1) == 43 && word(first + 2) == 0 &&
-           word(first + 3) == 999;
+    return first + 3 < words && word(first) == Opcode::Extended &&
+           word(first + 1) == SubInstruction::CallEventOrChangeScene && word(first + 2) == 0 &&
+           word(first + 3) == kSceneExitEvent;
 }
 
 void CObjSceneMap::drawCellPictures(CGraphInterface* surface, int32_t x, int32_t y, int32_t px, int32_t py,
                                     const ZYR_RECT* clip, bool withGround)
 {
-    const int32_t buildingHeight = layerValue(kBuildingHeightLayer, x, y);
-    const int32_t decorationHeight = layerValue(kDecorationHeightLayer, x, y);
+    const int32_t buildingHeight = layerValue(SceneLayer::BuildingHeight, x, y);
+    const int32_t decorationHeight = layerValue(SceneLayer::DecorationHeight, x, y);
     if (withGround) {
-        const int32_t ground = layerValue(kGroundLayer, x, y) / 2;
+        const int32_t ground = layerValue(SceneLayer::Ground, x, y) / 2;
         if (validPicture(ground))
             surface->drawScenePic(px, py, ground, clip, 255, 0);
     }
-    const int32_t building = layerValue(kBuildingLayer, x, y) / 2;
+    const int32_t building = layerValue(SceneLayer::Building, x, y) / 2;
     if (validPicture(building))
         surface->drawScenePic(px, py - buildingHeight, building, clip, 255, 0);
-    const int32_t decoration = layerValue(kDecorationLayer, x, y) / 2;
+    const int32_t decoration = layerValue(SceneLayer::Decoration, x, y) / 2;
     if (validPicture(decoration))
         surface->drawScenePic(px, py - decorationHeight, decoration, clip, 255, 0);
     const int32_t e = eventAt(x, y);
@@ -110,8 +107,8 @@ void CObjSceneMap::preRender()
     CGraphInterface* surface = getSurface();
     for (auto& row : eventPictures)
         std::fill(std::begin(row), std::end(row), int16_t(-1));
-    for (int32_t y = 0; y < kSceneMapCells; ++y) {
-        for (int32_t x = 0; x < kSceneMapCells; ++x) {
+    for (int32_t y = 0; y < kSceneMapSize; ++y) {
+        for (int32_t x = 0; x < kSceneMapSize; ++x) {
             const GridPoint p = CObjMap::tileToMapPixel(x, y);
             drawCellPictures(surface, x, y, p.x, p.y, &surface->bounds, true);
             const int32_t e = eventAt(x, y, true);
@@ -134,13 +131,13 @@ void CObjSceneMap::drawView(CGraphInterface* surface)
     const int16_t* words = gameData.GameStateWords;
     const int32_t vx = words[StateWord::sceneViewX];
     const int32_t vy = words[StateWord::sceneViewY];
-    const ZYR_RECT source{18 * (vx - vy) + 832, 9 * (vx + vy) - 240, 640, 480};
+    const ZYR_RECT source{18 * (vx - vy) + 832, 9 * (vx + vy) - 240, kLogicalScreenWidth, kLogicalScreenHeight};
     const bool inside = source.x >= 0 && source.y >= 0 && source.x + source.w <= kSceneSurfaceWidth &&
                         source.y + source.h <= kSceneSurfaceHeight;
     // Beyond the scene's picture the view is black, not the last frame.
     if (!inside)
-        surface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
-    ZYR_RECT target{0, 0, 640, 480};
+        surface->fillRect(0, 0, kLogicalScreenWidth, kLogicalScreenHeight, 0, 0, 0, 255);
+    ZYR_RECT target{0, 0, kLogicalScreenWidth, kLogicalScreenHeight};
     if (CGraphInterface* own = getSurface())
         own->blitTo(surface, &source, &target);
 
@@ -154,7 +151,7 @@ void CObjSceneMap::drawView(CGraphInterface* surface)
         const int32_t leadY = words[StateWord::sceneY];
         for (int32_t r = leadY - 1; r <= leadY + kFrontCells; ++r) {
             for (int32_t c = leadX - 1; c <= leadX + kFrontCells; ++c) {
-                if (c < 0 || c >= kSceneMapCells || r < 0 || r >= kSceneMapCells || (c <= leadX && r <= leadY))
+                if (c < 0 || c >= kSceneMapSize || r < 0 || r >= kSceneMapSize || (c <= leadX && r <= leadY))
                     continue;
                 const GridPoint p = CObjMap::tileToScreen(c, r, vx, vy);
                 drawCellPictures(surface, c, r, p.x, p.y, &clip, false);
@@ -166,7 +163,7 @@ void CObjSceneMap::drawView(CGraphInterface* surface)
 
 void CObjSceneMap::redrawArea(int32_t x, int32_t y, const ZYR_RECT* given)
 {
-    if (x < 0 || x >= kSceneMapCells || y < 0 || y >= kSceneMapCells)
+    if (x < 0 || x >= kSceneMapSize || y < 0 || y >= kSceneMapSize)
         return;
     CGraphInterface* surface = getSurface();
     if (!surface)
@@ -192,8 +189,8 @@ void CObjSceneMap::redrawArea(int32_t x, int32_t y, const ZYR_RECT* given)
         return;
     const int32_t lastRow = y + area.h / kTileHeight + kRepaintReach - 1;
     const int32_t lastColumn = x + area.w / kTileWidth + kRepaintReach - 1;
-    for (int32_t r = std::max(y - kRepaintReach, 0); r <= lastRow && r < kSceneMapCells; ++r) {
-        for (int32_t c = std::max(x - kRepaintReach, 0); c <= lastColumn && c < kSceneMapCells; ++c) {
+    for (int32_t r = std::max(y - kRepaintReach, 0); r <= lastRow && r < kSceneMapSize; ++r) {
+        for (int32_t c = std::max(x - kRepaintReach, 0); c <= lastColumn && c < kSceneMapSize; ++c) {
             const GridPoint q = CObjMap::tileToMapPixel(c, r);
             drawCellPictures(surface, c, r, q.x, q.y, &area, true);
         }
@@ -203,8 +200,8 @@ void CObjSceneMap::redrawArea(int32_t x, int32_t y, const ZYR_RECT* given)
 
 void CObjSceneMap::setTile(int32_t layer, int32_t x, int32_t y, int32_t value)
 {
-    if ((layer != kGroundLayer && layer != kBuildingLayer) || x < 0 || x >= kSceneMapCells || y < 0 ||
-        y >= kSceneMapCells)
+    if ((layer != SceneLayer::Ground && layer != SceneLayer::Building) || x < 0 || x >= kSceneMapSize || y < 0 ||
+        y >= kSceneMapSize)
         return;
     int16_t& stored = gameData.SceneLayerTable[mapNumber][layer][y][x];
     const int32_t old = stored / 2;
@@ -223,7 +220,7 @@ void CObjSceneMap::animateEvents()
 {
     const int16_t* words = gameData.GameStateWords;
     const int32_t count = gameData.ScenePictures.count;
-    for (int32_t e = 0; e < kSceneEventsPerScene; ++e) {
+    for (int32_t e = 0; e < kSceneEventSlots; ++e) {
         SceneEvent& ev = event(e);
         const int32_t last = ev[SceneEventField::LastPicture];
         const int32_t first = ev[SceneEventField::FirstPicture];
@@ -239,7 +236,7 @@ void CObjSceneMap::animateEvents()
             continue;
         const int32_t ex = ev[SceneEventField::X];
         const int32_t ey = ev[SceneEventField::Y];
-        if (ex < 0 || ex >= kSceneMapCells || ey < 0 || ey >= kSceneMapCells)
+        if (ex < 0 || ex >= kSceneMapSize || ey < 0 || ey >= kSceneMapSize)
             continue;
         const GridPoint s = tileToScreen(ex, ey, words[StateWord::sceneViewX], words[StateWord::sceneViewY]);
         const ZYR_RECT onScreen = scenePictureRect(n, s.x, s.y);
@@ -266,11 +263,11 @@ void CObjSceneMap::rebuildExitMarkers()
     };
     const int32_t jumpX = scene[SceneField::Jump1X];
     const int32_t jumpY = scene[SceneField::Jump1Y];
-    if (scene[SceneField::LinkedScene] >= 0 && jumpX >= 0 && jumpX < kSceneMapCells && jumpY >= 0 &&
-        jumpY < kSceneMapCells)
+    if (scene[SceneField::LinkedScene] >= 0 && jumpX >= 0 && jumpX < kSceneMapSize && jumpY >= 0 &&
+        jumpY < kSceneMapSize)
         add(jumpX, jumpY);
-    for (int32_t y = 0; y < kSceneMapCells; ++y) {
-        for (int32_t x = 0; x < kSceneMapCells; ++x) {
+    for (int32_t y = 0; y < kSceneMapSize; ++y) {
+        for (int32_t x = 0; x < kSceneMapSize; ++x) {
             bool exit = false;
             for (int32_t k = 0; k < 3 && !exit; ++k)
                 exit = scene[SceneField::Exit1X + k] == x && scene[SceneField::Exit1Y + k] == y;

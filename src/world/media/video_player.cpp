@@ -1,5 +1,6 @@
 #include "world/media/video_player.h"
 
+#include "files/data_folder.h"
 #include "files/file_services.h"
 #include "files/pak_archive.h"
 #include "graphics/graph_interface.h"
@@ -12,6 +13,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -20,6 +22,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +43,69 @@ std::string errorText(int error)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
     return text;
+}
+
+// Demuxers that read a list of other files or addresses and open them: a
+// "video" that is such a list would make the player open what it names.
+constexpr const char* kListDemuxers[] = {"hls", "concat", "dash", "imf"};
+
+bool isListDemuxer(const AVInputFormat* format)
+{
+    // A demuxer's name may list several: "mov,mp4,m4a,3gp,3g2,mj2".
+    for (const char* list : kListDemuxers)
+        if (av_match_list(list, format->name, ',') > 0)
+            return true;
+    return false;
+}
+
+// Opens a video as a plain local file: through the "file" protocol alone (a
+// name never reads as an address), and only when it is no list of other
+// files (`isList` is set then, and nothing is opened).
+int openPlainFile(AVFormatContext** input, const char* file, bool& isList)
+{
+    isList = false;
+    const std::string url = std::string("file:") + file;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVIOContext* probe = nullptr;
+    int result = avio_open2(&probe, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        return result;
+    const AVInputFormat* format = nullptr;
+    result = av_probe_input_buffer2(probe, &format, url.c_str(), nullptr, 0, 0);
+    avio_closep(&probe);
+    if (result < 0)
+        return result;
+    if (isListDemuxer(format)) {
+        isList = true;
+        return AVERROR_INVALIDDATA;
+    }
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", format->name, 0);
+    result = avformat_open_input(input, url.c_str(), format, &options);
+    av_dict_free(&options);
+    return result;
+}
+
+// True when a script's video name can only be a path inside the data folder:
+// no scheme ("http:", "file:"), not absolute, no ".." step.
+bool isDataFolderName(const std::string& name)
+{
+    const size_t scheme = name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.");
+    if (scheme != 0 && scheme != std::string::npos && name[scheme] == ':')
+        return false;
+    if (name.empty() || name[0] == '/')
+        return false;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 // A packet's time in its stream's units: the presentation stamp when it is 1
@@ -142,7 +208,7 @@ void convertSoundFrame(VideoPlayback& playback, const AVFrame* frame)
 void showPicture(VideoPlayback& playback, const AVFrame* frame)
 {
     playback.scaler = sws_getCachedContext(playback.scaler, frame->width, frame->height,
-                                           AVPixelFormat(frame->format), kVideoWidth, kVideoHeight,
+                                           AVPixelFormat(frame->format), kLogicalScreenWidth, kLogicalScreenHeight,
                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     int rows = 0;
     if (playback.scaler) {
@@ -162,7 +228,7 @@ void showPicture(VideoPlayback& playback, const AVFrame* frame)
         playback.scalerRefusalLogged = true;
         return;
     }
-    SDL_Rect area = {0, 0, Uint16(kVideoWidth), Uint16(kVideoHeight)};
+    SDL_Rect area = {0, 0, Uint16(kLogicalScreenWidth), Uint16(kLogicalScreenHeight)};
     SDL_DisplayYUVOverlay(playback.overlay, &area);
     if (OpenGL && ScreenSurface)
         ScreenSurface->present();
@@ -213,9 +279,12 @@ VideoPlayback::~VideoPlayback()
 int VideoPlayback::open(const char* file)
 {
     path = file;
-    const int opened = avformat_open_input(&input, file, nullptr, nullptr);
+    bool isList = false;
+    const int opened = openPlainFile(&input, file, isList);
     if (opened < 0) {
-        if (PackSet && PackSet->contains(file))
+        if (isList)
+            logError("The video %s is a list of other files; it is not played.\n", file);
+        else if (PackSet && PackSet->contains(file))
             logError("The video %s is only in a pack; videos play from files on disk.\n", file);
         else
             logError("Cannot open the video %s: %s\n", file, errorText(opened).c_str());
@@ -254,7 +323,7 @@ bool VideoPlayback::createOverlay()
         logError("The video %s cannot be shown: there is no screen.\n", path);
         return false;
     }
-    overlay = SDL_CreateYUVOverlay(kVideoWidth, kVideoHeight, SDL_YV12_OVERLAY, screen);
+    overlay = SDL_CreateYUVOverlay(kLogicalScreenWidth, kLogicalScreenHeight, SDL_YV12_OVERLAY, screen);
     if (!overlay) {
         logError("The video %s cannot be shown: %s\n", path, SDL_GetError());
         return false;
@@ -451,6 +520,15 @@ void showVideoFrame(VideoPlayback& playback, AVPacket* packet)
     }
 }
 
+namespace {
+
+void logNotInDataFolder(const char* name)
+{
+    writeLog("The video %s is no file inside the data folder; it is not played.\n", name);
+}
+
+} // namespace
+
 int playVideo(const char* path, unsigned scale)
 {
     if (!path)
@@ -466,8 +544,22 @@ int playVideo(const char* path, unsigned scale)
 
 int playVideoFromScript(const char* path, unsigned scale)
 {
-    if (!path || !fileExists(path))
+    if (!path)
         return -1;
+    if (!isDataFolderName(path)) {
+        logNotInDataFolder(path);
+        return -1;
+    }
+    if (!fileExists(path))
+        return -1;
+    // On disk (a file only in a pack is refused by the player) it must stay
+    // a regular file inside the data folder, also through links.
+    struct stat info;
+    if (lstat(path, &info) == 0 &&
+        (!leadsInsideFolder(path) || stat(path, &info) != 0 || !S_ISREG(info.st_mode))) {
+        logNotInDataFolder(path);
+        return -1;
+    }
     const int music = currentMusicNumber;
     const bool mixerWasOpen = mixerIsOpen();
     if (mixerWasOpen) {

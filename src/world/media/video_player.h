@@ -29,7 +29,8 @@ struct SwrContext;
 struct SwsContext;
 
 // Plays the video file at `path` (on disk; packs are not read) over the screen
-// surface.  A packet is shown once the milliseconds since the start divided by
+// surface.  The file is read as a plain local file: the name never reads as an
+// address, and a playlist or any other list of files is not played.  A packet is shown once the milliseconds since the start divided by
 // `scale` reach its time stamp in its stream's units (Matroska and FLV count
 // milliseconds: scale 1; a stream counting frames at 25 per second: scale 40);
 // scale 0 counts as 1.  Releasing Escape or a quit request stops the video
@@ -44,14 +45,16 @@ int playVideo(const char* path, unsigned scale);
 // (volumes applied anew; a refusal is logged and the game goes on silent),
 // asks for a full redraw and starts the music that was playing again.  With
 // `Audio` off the mixer is left alone.  A path that does not exist does
-// nothing (-1); otherwise playVideo's result.
+// nothing (-1); otherwise playVideo's result.  Only a regular file inside the
+// data folder plays: a name with a scheme ("http:", "file:"), an absolute
+// name, a name with a ".." step and a name that leads out of the folder
+// through a link are refused with a log line (-1).
 int playVideoFromScript(const char* path, unsigned scale = 1);
 
 // ---- The pieces playVideo is made of (also used by its benchmark) ----------
 
-// Size of the overlay the pictures are scaled to.
-constexpr int kVideoWidth = 640;
-constexpr int kVideoHeight = 480;
+// The pictures are scaled to an overlay of the logical screen's size
+// (kLogicalScreenWidth x kLogicalScreenHeight, platform/sdl_platform.h).
 // Bytes of decoded sound the audio side holds between two device requests.
 constexpr int kVideoAudioBufferBytes = 288000;
 // Most picture packets read ahead of the one due.

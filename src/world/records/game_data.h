@@ -18,6 +18,7 @@
 #include "base/zyr_color.h"
 #include "files/record_files.h"
 #include "files/record_layouts.h"
+#include "files/save_format.h"
 #include "script/velt_collection.h"
 
 #include <cstdint>
@@ -26,12 +27,8 @@
 #include <string>
 #include <vector>
 
-// Capacities.
-constexpr int kBagSlots = 968;        // item numbers run 0..967
+// Capacities (those of the tables a save holds are in files/save_format.h).
 constexpr int kItemNumbers = 968;
-constexpr int kStateWords = 30;
-constexpr int kTeamSlots = 30;
-constexpr int kReservedWords = 8;
 constexpr int kSuitRows = 300;
 constexpr int kWeaponMatchRows = 500;
 constexpr int kArtMatchRows = 500;
@@ -44,11 +41,6 @@ constexpr int kNewEffectIndexBytes = 608;
 constexpr int kNewEffectDataBytes = 30016;
 constexpr int kWorldMapSize = 480;    // cells per side of the world map
 constexpr int kWorldMapLayerCount = 5;
-constexpr int kSceneCapacity = 200;   // scenes with event slots and tile layers
-constexpr int kSceneEventSlots = 200;
-constexpr int kSceneLayerCount = 6;
-constexpr int kSceneMapSize = 64;
-constexpr int kProfileCycles = 5;     // cycles the new-game-plus profile keeps
 
 // Words of `GameStateWords` (the save header).  Words 17-29 carry header
 // bytes that the game only copies.
@@ -83,12 +75,6 @@ struct Place {
 struct WorldLayer {
     enum : int { Ground = 0, Surface = 1, Building = 2, BuildingX = 3, BuildingY = 4 };
 };
-
-struct BagSlot {
-    int16_t item;   // -1 empty
-    int16_t count;
-};
-static_assert(sizeof(BagSlot) == 4);
 
 // A set kept for the current playthrough and one over all playthroughs.
 struct PlaythroughSets {
@@ -145,7 +131,8 @@ struct GameData {
     // 2. The bag.
     BagSlot Bag[kBagSlots];
 
-    // 3. The save header's 30 words (see StateWord).
+    // 3. The save header's 30 words (see StateWord); other places call them
+    //    the `SaveHeader`, as a save stores them.
     int16_t GameStateWords[kStateWords];
 
     // 4. The party: slot 0 the lead, -1 empty, members packed from slot 0.
@@ -160,7 +147,7 @@ struct GameData {
     int32_t reservedWords[kReservedWords];
     int32_t noviceItemCount = 0;   // derived: novice items obtained, at most 20
     int32_t levelCap = 0;          // derived: the level that "the level cap" (-1) raises to
-    int32_t maxArtsPerRole = 0;    // derived; at most kLearnedArtSlots
+    int32_t maxArtsPerRole = 0;    // derived; at most kLearnedArtSlots (also called artSlotCount)
     int16_t attributeCap = 0;      // derived; at most 32767
     int32_t knowledgeCap = 0;      // derived
     int32_t playthroughBonus = 0;  // derived
@@ -183,7 +170,7 @@ struct GameData {
 
     // 7. Texts, event scripts and picture sets (filled at start-up).
     IdxGrpPair TalkTexts;          // NUL-terminated GBK texts by talk number
-    IdxGrpPair EventScripts;       // int16 instruction lists by event number
+    IdxGrpPair EventScripts;       // int16 instruction lists by event number (the event lists)
     IdxGrpPair WorldMapPictures;
     IdxGrpPair ScenePictures;
     IdxGrpPair BattlePictures;
@@ -201,7 +188,7 @@ struct GameData {
     ArtMatchRecord ArtMatchTable[kArtMatchRows];
     FormationRecord FormationTable[kFormationRows];
     ComprehendRecord ComprehendTable[kComprehendRows];
-    int16_t CompanionList[kCompanionSlots];   // 0 ends the list
+    int16_t CompanionList[kCompanionSlots];   // list/leave.bin (the `LeaveList`); 0 ends the list
     int32_t companionCount = 0;
     int16_t HomeCompanionList[kCompanionSlots];
     int32_t homeCompanionCount = 0;
@@ -221,7 +208,7 @@ struct GameData {
 
     // 11. Script collections and keyed tables.
     StoryCollections storyCollections;
-    std::map<int16_t, int16_t> ArtManualMap;  // art number -> the manual teaching it
+    std::map<int16_t, int16_t> ArtManualMap;  // art number -> the manual teaching it (manualOfSkill)
     std::map<int16_t, StateSkillEntry> stateSkills;
 
     // 12, 13. Version texts ("Vx.xx", empty at start: every version is read)
@@ -232,12 +219,7 @@ struct GameData {
     std::string& minProfileVersion;
     std::string forumAddress;
 
-    // Names the neighbouring services use for the same members.
-    IdxGrpPair& eventLists = EventScripts;
-    int16_t (&SaveHeader)[kStateWords] = GameStateWords;
-    int32_t& artSlotCount = maxArtsPerRole;
-    int16_t (&LeaveList)[kCompanionSlots] = CompanionList;
-    std::map<int16_t, int16_t>& manualOfSkill = ArtManualMap;
+    // The script collections without the way through `storyCollections`.
     ScriptCollection& lightSkillSet = storyCollections.lightSkillSet;
     ScriptCollection& internalSkillSet = storyCollections.internalSkillSet;
     ScriptCollection& companionRoleSet = storyCollections.companionRoleSet;
@@ -280,6 +262,6 @@ private:
 
 extern GameData gameData;
 
-// Shared colour constants.
-// The story-text bracket colours and their defaults are settings
-// (bracketColors, files/settings.h).
+// The shared colour constants are those of base/zyr_color.h; the story-text
+// bracket colours and their defaults are settings (bracketColors,
+// files/settings.h).

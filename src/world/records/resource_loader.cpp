@@ -9,6 +9,7 @@
 #include "base/zyr_exception.h"
 #include "world/records/game_data.h"
 #include "files/record_files.h"
+#include "files/save_format.h"
 #include "world/records/record_texts.h"
 
 #include <cstdio>
@@ -24,7 +25,6 @@ namespace {
 constexpr const char* kTalkArchive = "resource/td.zx";
 constexpr const char* kListsArchive = "resource/lists.z";
 constexpr const char* kBattleFile = "resource/War.sta";
-constexpr const char* kItemIndexFile = "resource/Ranger.idx";
 
 constexpr const char* kWorldLayerFiles[kWorldMapLayerCount] = {
     "resource/Earth.002", "resource/Surface.002", "resource/Building.002",
@@ -142,15 +142,17 @@ void loadListTables(GameData& data)
     readArchiveEntryToBuffer("list/match3.bin", data.FormationTable, sizeof data.FormationTable, archive);
 }
 
-// The item count of the new-game data: the third offset of the record set's
-// index less the second, in item records.
+// The item count of the new-game data: the items of the record set's section
+// index.
 void loadItemCount(GameData& data)
 {
-    int32_t offsets[7] = {};
-    const uint32_t bytes = readFileToBuffer(kItemIndexFile, offsets, sizeof offsets);
-    if (bytes < 3 * sizeof(int32_t) || offsets[1] < 0 || offsets[2] < offsets[1])
-        throw ZYR_Exception(ERR_OPEN, "File %s is damaged!", kItemIndexFile);
-    data.itemCount = uint32_t(offsets[2] - offsets[1]) / sizeof(ItemRecord);
+    uint8_t index[28] = {};
+    const uint32_t bytes = readFileToBuffer(kSectionIndexPath, index, sizeof index);
+    RecordSections sections;
+    std::string fault;
+    if (!parseRecordSections(index, bytes, sections, fault))
+        throw ZYR_Exception(ERR_OPEN, "File %s is damaged!", kSectionIndexPath);
+    data.itemCount = sections.count(2);
 }
 
 void rebuildCompanionCollection(GameData& data)

@@ -14,7 +14,8 @@
 //   "resource/War.sta" (battle records, disk or pack);
 //   "resource/lists.z" (compressed archive of the list files; without it the
 //     program cannot run), "resource/neweft.idx" and "resource/neweft.bin";
-//   "resource/Ranger.idx" (the item count of the new-game data).
+//   "resource/Ranger.idx" (the item count of the new-game data; the section
+//     index must be whole, as a load of the new game needs it).
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "files/settings.h"
 #include "ui/message_services.h"
 #include "world/records/game_data.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 #include "world/saves/save_game.h"
 
 #include <cstdio>

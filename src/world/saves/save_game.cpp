@@ -9,6 +9,7 @@
 #include "files/file_services.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
+#include "platform/sdl_platform.h"
 #include "script/script_bridge.h"
 #include "ui/frame_render.h"
 #include "ui/message_services.h"
@@ -19,7 +20,7 @@
 #include "world/records/game_data.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/record_texts.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 #include "world/saves/save_thumbnail.h"
 
 #include <algorithm>
@@ -37,8 +38,6 @@
 #include <unistd.h>
 #include <vector>
 
-const char kNewGameArchivePath[] = "resource/mirel_save0.zx";
-const char kSectionIndexPath[] = "resource/Ranger.idx";
 const char kGlobalProfilePath[] = "save/profile";
 
 namespace {
@@ -51,17 +50,6 @@ constexpr const char* kUncompressedSavedMessage = "压缩数据失败。以未�
 constexpr const char* kSaveFailedMessage = "进度保存失败，请重试。";
 constexpr const char* kSlotPictureFormat = "mirel/pic/各种流程菜单/过场配图/存档%02d%c.png";
 constexpr const char* kAfterLoadHook = "加载存档后的处理";
-
-// "save/R1.grp" ...: the entry of that kind of a slot.
-std::string entryName(char kind, int32_t slot)
-{
-    return std::string("save/") + kind + std::to_string(slot) + ".grp";
-}
-
-std::string slotPath(int32_t slot)
-{
-    return "save/mirel_save" + std::to_string(slot) + ".zx";
-}
 
 void checkSlot(int32_t slot, int32_t lowest)
 {
@@ -161,7 +149,7 @@ std::unique_ptr<CObjPicBox> showSlotPicture()
     if (picture->loadPicture(path) != 0)
         return nullptr;
     picture->put_obj_to_layer(8);
-    picture->set_position(0, 480 - int32_t(picture->getHeight()));
+    picture->set_position(0, kLogicalScreenHeight - int32_t(picture->getHeight()));
     return picture;
 }
 
@@ -270,7 +258,7 @@ void decodeNewGame(LoadedSlot& slot)
     if (archive.loadArchive(kNewGameArchivePath) < 0)
         throw ZYR_Exception(ERR_OPEN, "File %s open error!", kNewGameArchivePath);
     SlotFault fault;
-    if (!decodeTables(archive, "save/Ranger.grp", "save/alldef.grp", "save/allsin.grp", slot, fault))
+    if (!decodeTables(archive, kNewGameRecordEntry, kNewGameSceneEventEntry, kNewGameSceneLayerEntry, slot, fault))
         throw ZYR_Exception(ERR_OPEN, "%s: %s: %s", kNewGameArchivePath, fault.entry.c_str(), fault.fault.c_str());
 }
 
@@ -285,8 +273,8 @@ int32_t refuseSlot(int32_t slot, const SlotFault& fault, const char* message = k
 // A saved slot: 0 with everything decoded, else 1 after telling the player.
 int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
 {
-    const std::string path = slotPath(slot);
-    const std::string recordName = entryName('R', slot);
+    const std::string path = slotArchivePath(slot);
+    const std::string recordName = slotEntryName('R', slot);
     CFileCompress& archive = loaded.archive;
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
@@ -315,11 +303,11 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
                           kOldSlotMessage);
 
     SlotFault fault;
-    if (!decodeTables(archive, recordName, entryName('D', slot), entryName('S', slot), loaded,
+    if (!decodeTables(archive, recordName, slotEntryName('D', slot), slotEntryName('S', slot), loaded,
                       fault))
         return refuseSlot(slot, fault);
 
-    const std::string storyName = entryName('j', slot);
+    const std::string storyName = slotEntryName('j', slot);
     if (archive.findEntry(storyName, data, size) != 0) {
         logError("File %s is not found in compressed file.\n", storyName.c_str());
         return refuseSlot(slot, {storyName, "the entry is missing"});
@@ -558,19 +546,19 @@ int32_t writeSaveSlot(int32_t slot)
     {
         std::vector<uint8_t> recordSet = currentRecordSet();
         scrambleBuffer(recordSet.data(), recordSet.size());
-        archive.addEntry(entryName('R', slot), recordSet.data(), uint32_t(recordSet.size()));
+        archive.addEntry(slotEntryName('R', slot), recordSet.data(), uint32_t(recordSet.size()));
     }
-    archive.addEntry(entryName('D', slot), gameData.SceneEventTable, kSceneEventTableBytes);
+    archive.addEntry(slotEntryName('D', slot), gameData.SceneEventTable, kSceneEventTableBytes);
     {
         const auto* table = reinterpret_cast<const uint8_t*>(gameData.SceneLayerTable);
         std::vector<uint8_t> layers(table, table + kSceneLayerTableBytes);
         scrambleBuffer(layers.data(), layers.size());
-        archive.addEntry(entryName('S', slot), layers.data(), kSceneLayerTableBytes);
+        archive.addEntry(slotEntryName('S', slot), layers.data(), kSceneLayerTableBytes);
     }
     const std::vector<uint8_t> story = encodeStoryState(currentStoryState());
-    archive.addEntry(entryName('j', slot), story.data(), uint32_t(story.size()));
+    archive.addEntry(slotEntryName('j', slot), story.data(), uint32_t(story.size()));
 
-    if (archive.saveArchive(slotPath(slot).c_str(), compress, true) < 1) {
+    if (archive.saveArchive(slotArchivePath(slot).c_str(), compress, true) < 1) {
         logError("Error when saveing progress %d.\n", slot);
         return 1;
     }

@@ -3,7 +3,7 @@
 // Slots 1 to 10 are the player's, 11 the automatic save made before the lead
 // enters a scene, 0 the new game.  A slot is "save/mirel_save<n>.zx", a
 // compressed archive of four entries (record set, scene events, scene layers,
-// story state; see world/save_format.h), with the thumbnail "save/save<n>.png";
+// story state; see files/save_format.h), with the thumbnail "save/save<n>.png";
 // "save/profile" holds what every playthrough collected; the new game is
 // "resource/mirel_save0.zx".  Every file is written through a temporary file
 // renamed into place, so a failed or interrupted save keeps the old one.
@@ -20,8 +20,6 @@
 class CGraphInterface;
 
 constexpr int32_t kAutoSaveSlot = 11;
-extern const char kNewGameArchivePath[];   // "resource/mirel_save0.zx"
-extern const char kSectionIndexPath[];     // "resource/Ranger.idx"
 extern const char kGlobalProfilePath[];    // "save/profile"
 
 // Why a place cannot be loaded (and so is not saved), or "" when it can: the

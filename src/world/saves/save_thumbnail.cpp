@@ -5,6 +5,7 @@
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "world/records/game_data.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@
 
 CGraphInterface* renderSaveThumbnail(bool withInfo, time_t when)
 {
-    CGraphInterface* thumbnail = createSurface(640, 480, 0);
+    CGraphInterface* thumbnail = createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0);
     if (ScreenSurface)
         ScreenSurface->blitTo(thumbnail, 0, 0);
     if (!withInfo)

@@ -1,5 +1,6 @@
 // map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]
 // map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]
+// map_run DATA_FOLDER [--slot N] --battle B [--keys STEP...] [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
 //         [--keys STEP...] [--shots DIR]
 //
@@ -34,6 +35,8 @@
 //                       the card browser, else "LABEL: focus K"
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
+//   battle:LABEL        prints the battle field's roles and grid as
+//                       battle_run --setup does ("no battle" without a field)
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
@@ -52,6 +55,11 @@
 // prints "state:" with the save header's words 1-10, "bag:" with the item and
 // count of every filled bag slot and "team:" with the team list; a wait with
 // no key left prints "stuck" and the exit status is 1.
+//
+// With --battle B the runner builds the field of battle B in the place
+// entered, as a battle starts there (the battle place, the field the running
+// battle, its roles added by setupRoles, whose choice of fighters waits in its
+// menu for the steps), then plays the steps; the field goes at the end.
 //
 // With --title the runner runs the program's own entry, the whole way a
 // player starts the game: start-up, the title sequence, the title menu and
@@ -79,6 +87,7 @@
 #include "ui/obj_timer.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
+#include "../battle_run/battle_report.h"
 #include "screens/new_game_ui.h"
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
@@ -88,6 +97,7 @@
 #include "world/records/game_data.h"
 #include "world/saves/save_game.h"
 #include "world/maps/map_state.h"
+#include "world/maps/mode_switching.h"
 
 #include <SDL/SDL.h>
 
@@ -356,7 +366,7 @@ void printEventResult()
 {
     std::printf("state:");
     for (int i = 1; i <= 10; ++i)
-        std::printf(" %d", gameData.SaveHeader[i]);
+        std::printf(" %d", gameData.GameStateWords[i]);
     std::printf("\nbag:");
     for (const BagSlot& slot : gameData.Bag)
         if (slot.item >= 0)
@@ -405,12 +415,51 @@ void driveEvent(uint32_t now)
     finish();
 }
 
+// The --battle mode: the battle to build, and its field once built.
+int battleToRun = -1;
+CObjBattle* battleField = nullptr;
+
+// Builds the battle's field as a battle starts in the place entered; its
+// choice of fighters runs nested loops, whose passes play the steps.
+void startBattle()
+{
+    const int battle = battleToRun;
+    battleToRun = -1;
+    try {
+        battleField = new CObjBattle(int16_t(battle));
+        currentBattle = battleField;
+        gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+        battleField->setupRoles();
+    } catch (const ZYR_Exception& e) {
+        // The steps ended while the menu waited: the game is ending anyway.
+        if (e.errorNumber() == ERR_GAME_QUIT)
+            return;
+        std::printf("exception: %d %s\n", e.errorNumber(), e.message());
+        stuck = true;
+        finish();
+    }
+}
+
+void printBattle(const std::string& label)
+{
+    if (!battleField) {
+        std::printf("%s: no battle\n", label.c_str());
+        return;
+    }
+    battle_report::printRoles(*battleField, label);
+    battle_report::printGrid(*battleField);
+}
+
 // Advances the script; called on every pass of whatever loop runs.
 int32_t driveTick(CObjTimer*, uint32_t)
 {
     const uint32_t now = getTicks();
     if (eventToRun >= 0 || eventRunning) {
         driveEvent(now);
+        return 1;
+    }
+    if (battleToRun >= 0) {
+        startBattle();
         return 1;
     }
     while (current < steps.size()) {
@@ -477,6 +526,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printScreen(step.argument);
         } else if (step.kind == "lead") {
             printLead(step.argument);
+        } else if (step.kind == "battle") {
+            printBattle(step.argument);
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else {
@@ -529,6 +580,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
+                             "       map_run DATA_FOLDER [--slot N] --battle B [--keys STEP...] [--shots DIR]\n"
                              "       map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--keys STEP...] "
                              "[--shots DIR]\n");
         return 2;
@@ -548,6 +600,8 @@ int main(int argc, char** argv)
             }
         } else if (word == "--event" && i + 1 < argc) {
             eventToRun = std::atoi(argv[++i]);
+        } else if (word == "--battle" && i + 1 < argc) {
+            battleToRun = std::atoi(argv[++i]);
         } else if (word == "--xwd") {
             useXwd = true;
         } else if (word == "--title") {
@@ -619,6 +673,8 @@ int main(int argc, char** argv)
         delete outermost;
         std::printf(stuck ? "stuck\n" : "done\n");
         status = stuck ? 1 : 0;
+        delete battleField;
+        battleField = nullptr;
     } catch (ZYR_Exception& e) {
         std::printf("exception: %d %s\n", e.errorNumber(), e.message());
         status = 1;

@@ -28,7 +28,7 @@ void makeBlankGame()
     gameData.allocateRecordTables(1, 0, 0, 0, 0);
     gameData.TeamList[0] = 0;
     gameData.recomputeDerivedValues();
-    gameData.artSlotCount = 20;
+    gameData.maxArtsPerRole = 20;
     memset(gameData.FormationTable, 0, sizeof gameData.FormationTable);
     memset(gameData.SuitTable, 0, sizeof gameData.SuitTable);
 }

@@ -5,6 +5,7 @@
 #include "base/text_encoding.h"
 #include "files/file_scrambler.h"
 #include "files/resource_writer.h"
+#include "files/save_format.h"
 
 #include <cstring>
 
@@ -79,8 +80,10 @@ ViewerGame ViewerGame::small()
 
 std::string ViewerGame::sectionIndex() const
 {
-    return rangerIndex(uint32_t(roles.size()), uint32_t(items.size()), uint32_t(scenes), uint32_t(arts.size()),
-                       uint32_t(shops.size()));
+    const std::vector<uint8_t> index = encodeRecordSections(uint32_t(roles.size()), uint32_t(items.size()),
+                                                            uint32_t(scenes), uint32_t(arts.size()),
+                                                            uint32_t(shops.size()));
+    return std::string(index.begin(), index.end());
 }
 
 std::string ViewerGame::recordSet() const

@@ -28,9 +28,9 @@ TEST_F(SystemVariables, ReadAndWriteTheGame)
 {
     gameData.playthrough = 3;
     gameData.battleMode = 1;
-    gameData.SaveHeader[StateWord::currentPlace] = Place::Scene;
-    gameData.SaveHeader[StateWord::worldX] = 200;
-    gameData.SaveHeader[StateWord::sceneX] = 12;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
+    gameData.GameStateWords[StateWord::worldX] = 200;
+    gameData.GameStateWords[StateWord::sceneX] = 12;
     lastBattleResult = 2;
     expectCases({
         {u8"显示 $S周目数, $S游戏模式, $S游戏状态, $S大地图x坐标, $S场景x坐标, $S上一战结果, $S最大武功数\n",
@@ -40,8 +40,8 @@ TEST_F(SystemVariables, ReadAndWriteTheGame)
                                u8"exception: 4096 语法错误(#4111)：脚本 case.velt 行1 列14。\n"},
     });
     EXPECT_EQ(gameData.battleMode, 2);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::worldY], 7);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::craftedArmourInternalArt], 61);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::worldY], 7);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::craftedArmourInternalArt], 61);
     lastBattleResult = 0;
 }
 
@@ -49,10 +49,10 @@ TEST_F(SystemVariables, ReadAndWriteTheGame)
 // error 4104 and the place stays.
 TEST_F(SystemVariables, TheLeadsCellsStayInsideTheirMaps)
 {
-    gameData.SaveHeader[StateWord::worldX] = 200;
-    gameData.SaveHeader[StateWord::worldY] = 201;
-    gameData.SaveHeader[StateWord::sceneX] = 12;
-    gameData.SaveHeader[StateWord::sceneY] = 13;
+    gameData.GameStateWords[StateWord::worldX] = 200;
+    gameData.GameStateWords[StateWord::worldY] = 201;
+    gameData.GameStateWords[StateWord::sceneX] = 12;
+    gameData.GameStateWords[StateWord::sceneY] = 13;
     expectCases({
         {u8"$S大地图x坐标 <-- 480\n",
          u8"exception: 4104 错误(#4104)：变量 S大地图x坐标 的值 480 超出范围 0 到 479。\n"},
@@ -63,10 +63,10 @@ TEST_F(SystemVariables, TheLeadsCellsStayInsideTheirMaps)
         {u8"$S场景y坐标 <-- 65549\n",
          u8"exception: 4104 错误(#4104)：变量 S场景y坐标 的值 65549 超出范围 0 到 63。\n"},
     });
-    EXPECT_EQ(gameData.SaveHeader[StateWord::worldX], 200);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::worldY], 201);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::sceneX], 12);
-    EXPECT_EQ(gameData.SaveHeader[StateWord::sceneY], 13);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::worldX], 200);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::worldY], 201);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneX], 12);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::sceneY], 13);
     expectCases({
         {u8"$S大地图x坐标 <-- 479\n$S大地图y坐标 <-- 0\n$S场景x坐标 <-- 63\n$S场景y坐标 <-- $S场景x坐标 - 63\n"
          u8"显示 $S大地图x坐标, $S大地图y坐标, $S场景x坐标, $S场景y坐标\n",

@@ -61,7 +61,7 @@ TEST_F(SystemFunctions, TheRunCountOfTheCallingScript)
 TEST_F(SystemFunctions, RolesItemsAndArts)
 {
     art(61)[SkillField::Power] = 100;
-    gameData.manualOfSkill[61] = 300;
+    gameData.ArtManualMap[61] = 300;
     expectCases({
         {u8"?S修改武功(3, 1, 61, 10)\n显示 ?S获取武功(3, 1), ?S技能对应秘籍(61), ?S技能对应秘籍(62)\n",
          u8"61 300 -1 结果: 数值 0\n"},

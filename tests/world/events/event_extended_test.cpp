@@ -7,6 +7,7 @@
 
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
+#include "ui/event_source.h"
 #include "ui/zyr_object.h"
 #include "world/rules/bag.h"
 
@@ -92,7 +93,7 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
          [] { EXPECT_EQ(x(11), 8); }},
         {"emulated write of the scene x", [] { redrawNeeded = false; }, ext(25, 0, 0, 0x295a, 29, 17, 0),
          [] {
-             EXPECT_EQ(gameData.SaveHeader[StateWord::sceneX], 17);
+             EXPECT_EQ(gameData.GameStateWords[StateWord::sceneX], 17);
              EXPECT_TRUE(redrawNeeded);
          }},
         {"emulated write of a palette word", [] {}, ext(25, 0, 0, 0x1c83, 5, 0x0102, 10),
@@ -157,8 +158,62 @@ TEST_F(EventTest, KeyWaitsStoreTheKeyAndTheQuestionSetsTheFlag)
     ui().tapKey(SDLK_q);
     call(ext(35, 5));
     EXPECT_EQ(x(5), SDLK_q);
+    const uint32_t before = ui().clock().ticks();
     call(ext(37, 0, 120));
-    EXPECT_EQ(ui().clock().delays.back(), 120u);
+    EXPECT_EQ(ui().clock().ticks() - before, 120u);
+}
+
+int quitRequestsAnswered = 0;
+void answerNo()
+{
+    ++quitRequestsAnswered;
+}
+
+// The delay (up to 65.5 s a step, and an event list may loop over it) takes
+// the window's close button and the signal flag while it waits: the game's
+// quit leaves it at once, an answer "no" lets it wait out its time.
+TEST_F(EventTest, TheDelayTakesQuitRequestsAndTheSignalWhileItWaits)
+{
+    const uint16_t longest = 65535;
+    struct Case {
+        const char* what;
+        void (*handler)();
+        bool signal;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"the close button and the game's quit", throwGameQuit, false, true},
+        {"the close button answered no", answerNo, false, false},
+        {"SIGTERM's flag", answerNo, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quitRequestHandler = c.handler;
+        quitRequestsAnswered = 0;
+        if (c.signal)
+            quitSignalReceived = 1;
+        else
+            ui().closeWindow();
+        ui().clock().armWatchdog(10 * longest);
+        const uint32_t before = ui().clock().ticks();
+        int error = 0;
+        try {
+            call(ext(37, 0, int16_t(longest)));
+        } catch (const ZYR_Exception& e) {
+            error = e.errorNumber();
+        }
+        quitSignalReceived = 0;
+        const uint32_t waited = ui().clock().ticks() - before;
+        if (c.quits) {
+            EXPECT_EQ(error, ERR_GAME_QUIT);
+            EXPECT_LT(waited, 100u);
+        } else {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(quitRequestsAnswered, 1);
+            EXPECT_EQ(waited, longest);
+        }
+        EXPECT_EQ(ui().pendingEvents(), 0);
+    }
 }
 
 TEST_F(EventTest, TalkTextsCopyIntoStringsAndABadNumberIsLogged)

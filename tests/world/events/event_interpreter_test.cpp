@@ -27,7 +27,7 @@ TEST_F(EventTest, StepsAsTheTableOfCasesSays)
         int16_t start;
         int place;
         std::string log;
-        int facing; // SaveHeader word 7 after the run
+        int facing; // GameStateWords word 7 after the run
     };
     const Case cases[] = {
         {"a list that starts with a negative word", {-1, 40, 3}, 0, 1, "", kUnchanged},
@@ -79,6 +79,7 @@ TEST_F(EventTest, RedrawAndFadeRequestTheRedrawAndDrawTheBlackScreen)
 {
     redrawNeeded = false;
     ScreenSurface->fillRect(0, 0, 640, 480, 200, 100, 50, 255);
+    const uint32_t before = ui().clock().ticks();
     EXPECT_EQ(run({0, 14, -1}), "");
     EXPECT_TRUE(redrawNeeded);
     EXPECT_EQ(pixel(0, 0), (std::array<int, 3>{0, 0, 0}));
@@ -86,8 +87,7 @@ TEST_F(EventTest, RedrawAndFadeRequestTheRedrawAndDrawTheBlackScreen)
     // 639 x 479: the last column and row keep their colour.
     EXPECT_EQ(pixel(639, 100), (std::array<int, 3>{200, 100, 50}));
     EXPECT_EQ(pixel(100, 479), (std::array<int, 3>{200, 100, 50}));
-    ASSERT_FALSE(ui().clock().delays.empty());
-    EXPECT_EQ(ui().clock().delays.back(), 50u);
+    EXPECT_EQ(ui().clock().ticks() - before, 50u);
 }
 
 TEST_F(EventTest, TheFadeIsSkippedWhileCtrlIsHeld)
@@ -101,8 +101,8 @@ TEST_F(EventTest, TheFadeIsSkippedWhileCtrlIsHeld)
 int16_t resumeSeen[2];
 void recordResumePoint()
 {
-    resumeSeen[0] = gameData.SaveHeader[StateWord::resumeEvent];
-    resumeSeen[1] = gameData.SaveHeader[StateWord::resumeOffset];
+    resumeSeen[0] = gameData.GameStateWords[StateWord::resumeEvent];
+    resumeSeen[1] = gameData.GameStateWords[StateWord::resumeOffset];
 }
 
 TEST_F(EventTest, TheSavePointHoldsTheResumePointWhileThePanelIsOpen)

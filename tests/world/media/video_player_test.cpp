@@ -73,6 +73,8 @@ public:
         make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-ac", "2", "-c:a",
               "pcm_s16le", "tone.wav"});
         make({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t)|0:s=22050:d=1", "-c:a", "mp2", "left.mp2"});
+        // MPEG transport stream: what a streaming playlist names.
+        make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-c:a", "mp2", "tone.ts"});
         if (!error.empty())
             return;
 
@@ -482,6 +484,60 @@ TEST_F(VideoPlayerTest, TheScriptFunctionGivesTheMixerAndTheMusicBackAfterTheVid
     EXPECT_EQ(log.find("cannot be opened again"), std::string::npos) << log;
     EXPECT_EQ(log.find("SDL_OpenAudio"), std::string::npos) << log;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// A script's video name plays a regular file inside the data folder, and
+// nothing else: no address (a pack entry or a folder may carry one), no
+// absolute name, no way out by ".." or a link, and no playlist that names
+// other files for the player to open.
+TEST_F(VideoPlayerTest, AScriptPlaysOnlyPlainFilesInsideTheDataFolder)
+{
+    TempDir folder;
+    ScopedChdir here(folder.path());
+    const std::string tone = clips->dir.read("tone.wav");
+    folder.write("movie/tone.wav", tone);
+    // Names that read as addresses, made to exist on disk.
+    folder.write("file:movie/tone.wav", tone);
+    folder.write("http:/127.0.0.1:9/x.mkv", tone);
+    ASSERT_EQ(symlink(clips->path("tone.wav").c_str(), "movie/outside.wav"), 0);
+    folder.write("movie/stream.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + clips->path("tone.ts") +
+                                         "\n#EXT-X-ENDLIST\n");
+    folder.write("movie/joined.mkv", "ffconcat version 1.0\nfile tone.wav\n");
+    const std::string outside = fs::relative(clips->path("tone.wav"), folder.path()).string();
+    ASSERT_EQ(outside.rfind("../", 0), 0u) << outside;
+
+    const struct {
+        std::string name;
+        int result;
+        const char* log; // a part the log must hold; null: nothing logged
+    } rows[] = {
+        {"movie/tone.wav", 0, nullptr},
+        {"movie/none.mkv", -1, nullptr},
+        {"file:movie/tone.wav", -1, "is no file inside the data folder"},
+        {"http://127.0.0.1:9/x.mkv", -1, "is no file inside the data folder"},
+        {outside, -1, "is no file inside the data folder"},
+        {"movie/../" + outside, -1, "is no file inside the data folder"},
+        {clips->path("tone.wav"), -1, "is no file inside the data folder"},
+        {"movie/outside.wav", -1, "is no file inside the data folder"},
+        {"movie", -1, nullptr}, // a folder is no file
+        {"movie/stream.mkv", -1, "is a list of other files"},
+        {"movie/joined.mkv", -1, "is a list of other files"},
+    };
+    UiHarness ui;
+    ScreenSurface = createScreenSurface(640, 480, 0);
+    Audio = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui.clock().armWatchdog(3600000);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(playVideoFromScript(row.name.c_str()), row.result);
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (row.log) {
+            EXPECT_NE(log.find(row.log), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log, "");
+        }
+    }
 }
 
 // The OpenGL back end: the overlay draws into the frame, and every picture

@@ -38,7 +38,7 @@ TEST_F(GameDataTest, DerivedValuesFollowThePlaythroughWithinTheSlotsThatExist)
         gameData.recomputeDerivedValues();
         EXPECT_EQ(gameData.teamCapacity, c.teamCapacity);
         EXPECT_EQ(gameData.maxArtsPerRole, c.maxArts);
-        EXPECT_EQ(gameData.artSlotCount, c.maxArts);
+        EXPECT_EQ(gameData.maxArtsPerRole, c.maxArts);
         EXPECT_EQ(gameData.knowledgeCap, c.knowledgeCap);
         EXPECT_EQ(gameData.playthroughBonus, c.bonus);
         EXPECT_EQ(gameData.attributeCap, c.attributeCap);

@@ -246,6 +246,9 @@ TEST_F(ResourceLoading, MissingAndDamagedFilesNameTheFile)
         {"resource/neweft.bin", nullptr, 0, "File resource/neweft.bin open error!"},
         {"resource/Ranger.idx", nullptr, 0, "File resource/Ranger.idx open error!"},
         {"resource/Ranger.idx", "\x01\x00\x00\x00", 4, "File resource/Ranger.idx is damaged!"},
+        // Whole items, but no record set of the game starts at 0: a new game could not be loaded.
+        {"resource/Ranger.idx", "\0\0\0\0\0\0\0\0\xBE\0\0\0\xBE\0\0\0\xBE\0\0\0\xBE\0\0\0\xFA\0\0\0", 28,
+         "File resource/Ranger.idx is damaged!"},
     };
     ExpectLogged notAnArchive("resource/td.zx 的格式未识别");
     for (const Case& c : cases) {

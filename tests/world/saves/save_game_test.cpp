@@ -21,7 +21,7 @@
 #include "ui/zyr_object.h"
 #include "world/saves/cycle_profile.h"
 #include "world/records/game_data.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 #include "world/saves/save_game.h"
 #include "world/saves/save_thumbnail.h"
 

@@ -1,4 +1,4 @@
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 
 #include "base/product.h"
 #include "files/little_endian.h"
@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+const char kNewGameArchivePath[] = "resource/mirel_save0.zx";
+const char kNewGameRecordEntry[] = "save/Ranger.grp";
+const char kNewGameSceneEventEntry[] = "save/alldef.grp";
+const char kNewGameSceneLayerEntry[] = "save/allsin.grp";
+const char kSectionIndexPath[] = "resource/Ranger.idx";
+const char kLooseSectionIndexPath[] = "save/Ranger.idx";
 const char kSaveMarker[kSaveMarkerLength + 1] = "dnulaverb";
 const char kBuildText[] = "Build20121125";
 const char kCycleProfileMagic[] = "MIREL profile";
@@ -125,6 +131,16 @@ constexpr uint32_t kRecordBytes[6] = {0, sizeof(RoleRecord), sizeof(ItemRecord),
 
 } // namespace
 
+std::string slotArchivePath(int slot)
+{
+    return "save/mirel_save" + std::to_string(slot) + ".zx";
+}
+
+std::string slotEntryName(char kind, int slot)
+{
+    return std::string("save/") + kind + std::to_string(slot) + ".grp";
+}
+
 bool isLaterVersion(const std::string& a, const std::string& b)
 {
     // std::string compares bytes as unsigned, the shorter string first on a
@@ -137,7 +153,8 @@ uint32_t RecordSections::count(int section) const
     return (end[section] - end[section - 1]) / kRecordBytes[section];
 }
 
-bool parseRecordSections(const uint8_t* bytes, size_t size, RecordSections& sections, std::string& fault)
+bool parseRecordSections(const uint8_t* bytes, size_t size, RecordSections& sections, std::string& fault,
+                         SectionCheck check)
 {
     if (size < 28) {
         fault = "the section index holds " + std::to_string(size) + " bytes, fewer than seven offsets";
@@ -145,6 +162,15 @@ bool parseRecordSections(const uint8_t* bytes, size_t size, RecordSections& sect
     }
     for (int i = 0; i < 7; ++i)
         sections.end[i] = readLe32(bytes + 4 * i);
+    if (check == SectionCheck::Loose) {
+        for (int i = 0; i < 7; ++i) {
+            if (sections.end[i] > 0x7FFFFFFFu || (i > 0 && sections.end[i] < sections.end[i - 1])) {
+                fault = "offset " + std::to_string(i) + " of the section index is negative or decreases";
+                return false;
+            }
+        }
+        return true;
+    }
     if (sections.end[0] != kRecordSetHeadBytes) {
         fault = "the section index does not start at 3932";
         return false;

@@ -1,7 +1,8 @@
 // The stored pieces of a saved game and of the two profiles, as plain values
-// and byte buffers.  No game logic and no messages here: a decoder either fills
-// its result or returns false with a short fault text and leaves the result in
-// an unspecified state (callers decode into temporaries).
+// and byte buffers: the one reader and writer of the saved record set, its
+// section index and the save entries.  No game logic and no messages here: a
+// decoder either fills its result or returns false with a short fault text and
+// leaves the result in an unspecified state (callers decode into temporaries).
 //
 // RecordSet (entry "save/R%d.grp", and "save/Ranger.grp" of the new game),
 // little-endian, cut into sections by "resource/Ranger.idx" (o0..o6):
@@ -29,7 +30,6 @@
 #pragma once
 
 #include "files/record_layouts.h"
-#include "world/records/game_data.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +37,49 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// Capacities of the tables a save holds.
+constexpr int kBagSlots = 968;        // item numbers run 0..967
+constexpr int kStateWords = 30;
+constexpr int kTeamSlots = 30;
+constexpr int kReservedWords = 8;
+constexpr int kSceneCapacity = 200;   // scenes with event slots and tile layers
+constexpr int kSceneEventSlots = 200;
+constexpr int kSceneLayerCount = 6;
+constexpr int kSceneMapSize = 64;
+// The tile layers of a scene, in their stored order: the second index of the
+// scene layer table (`SceneLayerTable`, entry "save/S<s>.grp").
+struct SceneLayer {
+    enum : int { Ground = 0, Building = 1, Decoration = 2, Event = 3, BuildingHeight = 4, DecorationHeight = 5 };
+};
+static_assert(SceneLayer::DecorationHeight + 1 == kSceneLayerCount);
+constexpr int kProfileCycles = 5;     // cycles the new-game-plus profile keeps
+
+struct BagSlot {
+    int16_t item;   // -1 empty
+    int16_t count;
+};
+static_assert(sizeof(BagSlot) == 4);
+
+// Where the saved record sets lie.  A slot s is the archive "save/mirel_save<s>.zx"
+// of the entries "save/R<s>.grp" (the record set), "save/D<s>.grp" (the scene
+// events), "save/S<s>.grp" (the scene layers) and "save/j<s>.grp" (the story
+// state); the new game is the archive "resource/mirel_save0.zx" of the three
+// entries below, without a story state.
+extern const char kNewGameArchivePath[];      // "resource/mirel_save0.zx"
+extern const char kNewGameRecordEntry[];      // "save/Ranger.grp"
+extern const char kNewGameSceneEventEntry[];  // "save/alldef.grp"
+extern const char kNewGameSceneLayerEntry[];  // "save/allsin.grp"
+// The section index of every record set: an entry of that name in the archive
+// when there is one, else the file.
+extern const char kSectionIndexPath[];        // "resource/Ranger.idx"
+// The index beside the loose new-game records of the developer tools, and the
+// one of the previous layout of game files that the viewer reads.
+extern const char kLooseSectionIndexPath[];   // "save/Ranger.idx"
+// "save/mirel_save<slot>.zx".
+std::string slotArchivePath(int slot);
+// "save/<kind><slot>.grp": kind 'R', 'D', 'S' or 'j'.
+std::string slotEntryName(char kind, int slot);
 
 constexpr uint32_t kSaveHeaderBytes = 60;
 constexpr uint32_t kSaveBagBytes = kBagSlots * 4;
@@ -65,14 +108,25 @@ bool isLaterVersion(const std::string& a, const std::string& b);
 // The section ends o0..o6 of "resource/Ranger.idx".
 struct RecordSections {
     uint32_t end[7] = {};
-    // Records in section 1 (roles) to 5 (shops).
+    // Records in section 1 (roles) to 5 (shops); a partial record at the end
+    // of a section (which only a loose reading lets through) is not counted.
     uint32_t count(int section) const;
+    // The party slots of section 6.
+    uint32_t teamSlots() const { return (end[6] - end[5]) / 2; }
     // Bytes of a whole RecordSet: o6 + 44.
     uint32_t recordSetBytes() const { return end[6] + kRecordSetTailBytes; }
 };
-// Reads the first seven offsets: o0 = 3932, even and non-decreasing, whole
-// records in each section, o6 = o5 + 60.
-bool parseRecordSections(const uint8_t* bytes, size_t size, RecordSections& sections, std::string& fault);
+// How strictly a section index is read.
+enum class SectionCheck {
+    // The game's: o0 = 3932, even and non-decreasing, whole records in each
+    // section, o6 = o5 + 60.
+    Exact,
+    // The viewer's: seven offsets from 0 on that do not decrease.
+    Loose,
+};
+// Reads the first seven offsets (bytes after them are not looked at).
+bool parseRecordSections(const uint8_t* bytes, size_t size, RecordSections& sections, std::string& fault,
+                         SectionCheck check = SectionCheck::Exact);
 // The index bytes for these record counts.
 std::vector<uint8_t> encodeRecordSections(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills,
                                           uint32_t shops);

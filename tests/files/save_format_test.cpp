@@ -1,6 +1,6 @@
 // The stored pieces of a save and of the profiles, as byte buffers.
 #include "files/file_scrambler.h"
-#include "world/saves/save_format.h"
+#include "files/save_format.h"
 
 #include <gtest/gtest.h>
 
@@ -29,32 +29,53 @@ TEST(SaveFormat, AFullSizeRecordSetHasTheBytesTheSectionsGive)
     EXPECT_FALSE(decodeRecordSet(bytes.data(), bytes.size() - 1, sections, back, fault));
 }
 
+// The game reads an index exactly; the viewer's loose reading takes any
+// seven offsets from 0 on that do not decrease.
 TEST(SaveFormat, SectionIndexesThatDoNotCutWholeRecordsAreRefused)
 {
     struct Case {
         const char* what;
-        std::vector<uint32_t> ends;
-        bool valid;
+        std::vector<int32_t> ends;
+        bool exact;
+        bool loose;
     };
     const Case cases[] = {
-        {"the game's own", {3932, 3932 + 322, 3932 + 322 + 190, 4444 + 52, 4496 + 176, 4672 + 30, 4702 + 60}, true},
-        {"empty tables", {3932, 3932, 3932, 3932, 3932, 3932, 3992}, true},
-        {"wrong start", {3930, 3930, 3930, 3930, 3930, 3930, 3990}, false},
-        {"half a role", {3932, 3932 + 161, 4093, 4093, 4093, 4093, 4153}, false},
-        {"decreasing", {3932, 4254, 4064, 4064, 4064, 4064, 4124}, false},
-        {"party not 60", {3932, 3932, 3932, 3932, 3932, 3932, 3990}, false},
-        {"too few offsets", {3932, 3932, 3932}, false},
+        {"the game's own", {3932, 3932 + 322, 3932 + 322 + 190, 4444 + 52, 4496 + 176, 4672 + 30, 4702 + 60}, true,
+         true},
+        {"empty tables", {3932, 3932, 3932, 3932, 3932, 3932, 3992}, true, true},
+        {"wrong start", {3930, 3930, 3930, 3930, 3930, 3930, 3990}, false, true},
+        {"half a role", {3932, 3932 + 161, 4093, 4093, 4093, 4093, 4153}, false, true},
+        {"decreasing", {3932, 4254, 4064, 4064, 4064, 4064, 4124}, false, false},
+        {"party not 60", {3932, 3932, 3932, 3932, 3932, 3932, 3990}, false, true},
+        {"all 0", {0, 0, 0, 0, 0, 0, 0}, false, true},
+        {"negative", {-4, 0, 0, 0, 0, 0, 0}, false, false},
+        {"negative at the end", {3932, 3932, 3932, 3932, 3932, 3932, -1}, false, false},
+        {"too few offsets", {3932, 3932, 3932}, false, false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes(c.ends.size() * 4);
         memcpy(bytes.data(), c.ends.data(), bytes.size());
         RecordSections sections;
         std::string fault;
-        EXPECT_EQ(parseRecordSections(bytes.data(), bytes.size(), sections, fault), c.valid) << c.what;
-        if (!c.valid) {
+        EXPECT_EQ(parseRecordSections(bytes.data(), bytes.size(), sections, fault), c.exact) << c.what;
+        if (!c.exact) {
             EXPECT_FALSE(fault.empty()) << c.what;
         }
+        EXPECT_EQ(parseRecordSections(bytes.data(), bytes.size(), sections, fault, SectionCheck::Loose), c.loose)
+            << c.what;
     }
+}
+
+TEST(SaveFormat, ALooseReadingCountsWholeRecordsOnly)
+{
+    const std::vector<int32_t> ends = {0, 322 + 161, 483, 483, 483 + 176 * 2 + 1, 1000, 1007};
+    RecordSections sections;
+    std::string fault;
+    ASSERT_TRUE(parseRecordSections(reinterpret_cast<const uint8_t*>(ends.data()), 28, sections, fault,
+                                    SectionCheck::Loose));
+    EXPECT_EQ(sections.count(1), 1u);
+    EXPECT_EQ(sections.count(4), 2u);
+    EXPECT_EQ(sections.teamSlots(), 3u);
 }
 
 TEST(SaveFormat, AnEmptyStoryStateIsTwentyBytesAndCountsPastTheEndAreRefused)

@@ -1,0 +1,108 @@
+#include "battle/bindings/battle_bindings.h"
+
+#include "base/zyr_exception.h"
+#include "battle/field/obj_battle.h"
+#include "battle/rules/formations.h"
+#include "ui/battle_view.h"
+#include "world/bindings/system_call.h"
+#include "world/bindings/system_functions.h"
+#include "world/maps/mode_switching.h"
+#include "world/records/game_data.h"
+
+namespace {
+
+// The running battle, or null outside the battle place.
+CObjBattle* runningBattle()
+{
+    return gameData.GameStateWords[StateWord::currentPlace] == Place::Battle ? currentBattle : nullptr;
+}
+
+CObjBattle& battleOf(SystemCall& call)
+{
+    CObjBattle* battle = runningBattle();
+    if (!battle)
+        call.parser.error(4096, "不在战斗中，不能使用本函数。");
+    return *battle;
+}
+
+// 查找全部阵法(battle index)
+void formationsOf(SystemCall& call)
+{
+    call.setResult(findAllFormations(call.arg(1)));
+}
+
+// 战场数据修正()
+void rebuildGrid(SystemCall& call)
+{
+    battleOf(call).rebuildRoleGrid();
+}
+
+// 获得战场角色(x, y)
+void roleOnCell(SystemCall& call)
+{
+    const CBattleRole* role = battleOf(call).livingRoleOn(call.arg(1), call.arg(2));
+    call.setResult(role ? role->battleIndex : -1);
+}
+
+// 增加战斗角色(role, team, x, y, computer-led, restore to full)
+void addBattleRole(SystemCall& call)
+{
+    CObjBattle& battle = battleOf(call);
+    const int32_t role = call.role(1);
+    try {
+        call.setResult(battle.addRole(int16_t(role), call.arg(2) != 0, call.arg(3), call.arg(4), call.arg(5) != 0,
+                                      call.arg(6) != 0));
+    } catch (const ZYR_Exception& refused) {
+        if (refused.errorNumber() != ERR_INDEX)
+            throw;
+        call.parser.error(4104, "函数 %s 不能加入人物 %d：%s", call.name, role, refused.message());
+    }
+}
+
+int runningMapNumber()
+{
+    const CObjBattle* battle = runningBattle();
+    return battle ? battle->mapNumber : -1;
+}
+
+void setRunningTile(int layer, int x, int y, int picture)
+{
+    if (CObjBattle* battle = runningBattle())
+        battle->setTile(layer, x, y, picture);
+}
+
+constexpr char kFormations[] = "S查找全部阵法";
+constexpr char kRebuildGrid[] = "S战场数据修正";
+constexpr char kRoleOnCell[] = "S获得战场角色";
+constexpr char kAddRole[] = "S增加战斗角色";
+
+} // namespace
+
+void registerBattleScriptFunctions()
+{
+    provideSystemFunction(4, dispatchSystemCall<formationsOf, kFormations>);
+    provideSystemFunction(17, dispatchSystemCall<rebuildGrid, kRebuildGrid>);
+    provideSystemFunction(37, dispatchSystemCall<roleOnCell, kRoleOnCell>);
+    provideSystemFunction(39, dispatchSystemCall<addBattleRole, kAddRole>);
+    setBattleTileAccess({runningMapNumber, setRunningTile});
+}
+
+const VELTVarTable* battleRoleMemberTable(int battleId, bool effects)
+{
+    const CObjBattle* battle = runningBattle();
+    const CBattleRole* role = battle ? battle->roleAt(battleId) : nullptr;
+    if (!role)
+        return nullptr;
+    return effects ? &role->effectVariables : &role->stateVariables;
+}
+
+bool runningBattleView(BattleView* view)
+{
+    const CObjBattle* battle = runningBattle();
+    if (!battle)
+        return false;
+    view->centreX = battle->viewX;
+    view->centreY = battle->viewY;
+    view->playback = battle->playback;
+    return true;
+}

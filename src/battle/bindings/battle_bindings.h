@@ -1,0 +1,23 @@
+// What the battle hands the lower layers, which cannot see the field: the
+// script system functions of the battle, the running map's tiles for the
+// tile functions, the battle roles' member tables for "S战场角色资料" and
+// "S角色受伤资料", and the view the widgets follow.  The program hands them
+// down at start-up (game/engine_hooks.cpp).
+#pragma once
+
+#include "script/velt_variable.h"
+
+struct BattleView;
+
+// Gives the system-function table the battle's functions: 查找全部阵法 (4),
+// 战场数据修正 (17), 获得战场角色 (37) and 增加战斗角色 (39), and the tile
+// functions the running battle's map.  Before the first parser reset.
+void registerBattleScriptFunctions();
+
+// The state table (or with `effects` the effect table) of the running
+// battle's role with that battle index; null when there is none.
+const VELTVarTable* battleRoleMemberTable(int battleId, bool effects);
+
+// True while a battle field runs in the battle place: its view centre, and
+// whether a replay is being played back.
+bool runningBattleView(BattleView* view);

@@ -1,0 +1,17 @@
+// The one dispatcher every battle command goes through, whoever built it:
+// the player's menus, the computer, a replay and the battle's own reactions
+// (counters, follow-ups, reflected damage).
+#pragma once
+
+#include "base/zyr_exception.h"
+#include "battle/commands/attack_info.h"
+
+// Executes one command on the running battle: walks the actor to the
+// command's move-to cell first (a living actor, a cell of the grid other than
+// its own), then runs the command's executor.  A command of a role that is
+// not on this field, or a code no executor has, is logged and does nothing.
+void battleRoleAIControl(attack_info& command);
+
+// The error of a battle operation whose part of the battle is not built yet
+// (ZYR_Exception 19 naming it).
+ZYR_Exception notYetBuilt(const char* operation);

@@ -1,0 +1,221 @@
+// CObjBattle: the battle field, the one object that owns everything a running
+// battle needs.  It is a tile map of 64 x 64 cells drawn from a battle map,
+// and holds the roles taking part, the grid of which role stands where, the
+// turn state of both battle modes, the script tables the rule scripts read,
+// the battle's timers, pictures, menus and status pages, and its result.
+//
+// The code that starts a battle builds the field from a battle number, keeps
+// its address in `currentBattle` (world/maps/mode_switching.h) while it runs
+// and deletes it afterwards; between battles no field exists.
+//
+// Battle indexes are int16 positions in `roles`, -1 none.  Cells, masks and
+// the map's layers are touched only inside 0..63: a role may stand off the
+// grid (the dead at (-1, -1)), and then holds no cell.
+#pragma once
+
+#include "battle/commands/attack_info.h"
+#include "battle/roles/battle_role.h"
+#include "files/record_layouts.h"
+#include "script/velt_collection.h"
+#include "world/maps/obj_map.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class CGraphInterface;
+class CObjButton;
+class CObjMenu;
+class CObjMiniStatusPage;
+class CObjMsgBox;
+class CObjPlaybackCtrl;
+class CObjTimer;
+class CReplayInfo;
+
+// The battle grid: 64 x 64 cells, cell (x, y) at x + 64 y of every mask.
+constexpr int32_t kBattleGridSize = 64;
+constexpr int32_t kBattleCells = kBattleGridSize * kBattleGridSize;
+
+inline bool onBattleGrid(int32_t x, int32_t y)
+{
+    return x >= 0 && x < kBattleGridSize && y >= 0 && y < kBattleGridSize;
+}
+inline int32_t battleCell(int32_t x, int32_t y)
+{
+    return x + kBattleGridSize * y;
+}
+
+// uiState values.
+enum BattleUiState : int32_t {
+    BATTLE_UI_IDLE = 0,
+    BATTLE_UI_TICK_WAIT = 1,     // half-real-time: waiting for the next actor
+    BATTLE_UI_COMMAND_MENU = 2,
+    BATTLE_UI_MOVE_TARGET = 3,
+    BATTLE_UI_ATTACK_TARGET = 4,
+    BATTLE_UI_ANIMATION = 5,
+};
+
+class CObjBattle : public CObjMap {
+public:
+    // A live battle from the battle table.  A battle number outside the table,
+    // or a battle map (record field 6) outside the loaded maps, is refused
+    // with ZYR_Exception 18 before anything is made.
+    explicit CObjBattle(int16_t battleNumber);
+    ~CObjBattle() override;
+
+    // --- Map slots ------------------------------------------------------------
+    // False off the grid, on a building (value 2 or more) and on the ground
+    // tiles no figure stands on.
+    bool canWalk(int32_t x, int32_t y) override;
+    bool onArrive(int32_t x, int32_t y) override;
+    // Moves the role of that battle index (turning it); the grid is the walk's.
+    void moveFigureTo(int32_t x, int32_t y, int32_t battleIndex) override;
+    // Layer 0 ground or 1 building of a cell of the grid := tile x 2, and the
+    // field's pictures repainted around it once the view has made them.
+    void setTile(int32_t layer, int32_t x, int32_t y, int32_t tile) override;
+
+    // --- Lookups --------------------------------------------------------------
+    // The role of that battle index, or null.
+    CBattleRole* roleAt(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < roles.size() ? roles[size_t(index)] : nullptr;
+    }
+    // The role last added under that role number, or null.
+    CBattleRole* findRoleByNumber(int16_t roleNumber) const;
+    // The living role standing on a cell of the grid, or null.
+    CBattleRole* livingRoleOn(int32_t x, int32_t y) const;
+
+    // --- Set-up (battle_setup.cpp) ----------------------------------------------
+    // Empties the field and adds the battle's roles: the player's slots (or
+    // the fighters the player chooses), the allies, the enemies shuffled; the
+    // view on role 0.
+    void setupRoles();
+    // Adds a role and returns its battle index.  A start cell off the grid
+    // becomes the cell after that of role n % 6 ((0, 0) while there is none);
+    // an occupied cell moves on along the diagonal.  A role number outside the
+    // role table, or no free cell, is ZYR_Exception 18.
+    int16_t addRole(int16_t roleNumber, bool team, int32_t x, int32_t y, bool computerLed, bool restoreFull);
+    // Keeps the role's record as it was before the battle (once per role
+    // number) and raises its HP and MP by what it wears.
+    void savePreBattleRecord(int16_t roleNumber);
+    // Takes the equipment's raise off again; the battle's own changes stay.
+    void restoreAfterBattle();
+    // The grid and "S所有活着角色" anew from the roles' HP and flags.
+    void rebuildRoleGrid();
+
+    // --- Areas (attack_area.cpp) -----------------------------------------------
+    // The area of an action of role `actor` centred on (x, y) into `out` (the
+    // field's areaMask when null).
+    void computeAttackArea(int32_t actor, int32_t x, int32_t y, int32_t areaType, int32_t size, uint8_t extra,
+                           uint8_t* out);
+    // The default area of a command (ZYR_Exception 19 for a command without
+    // one, nothing written).
+    void computeCommandArea(const attack_info& command, uint8_t* out);
+
+    // --- Commands (command_dispatch.cpp) ---------------------------------------
+    // Walks a role from its cell to (x, y): along a path while the battle is
+    // seen, at once while a replay seeks or when no path leads there.
+    void walkRoleTo(int16_t battleIndex, int32_t x, int32_t y);
+    // Command 11: the role gives its turn back and acts again after the others.
+    void commandWait(attack_info& command);
+    // Remembers the command whose hit rates the view shows.
+    void beginCommandPreview(const attack_info& command);
+    // Clears the pending effect of every role, dead ones too.
+    void clearActionEffects();
+
+    // --- Members ------------------------------------------------------------------
+    BattleRecord record;
+    int16_t battleNumber = 0;
+    // The battle map's two layers in the loaded battle maps: 4096 ground cells,
+    // then 4096 building cells, row by row; tile = value / 2.
+    uint16_t* mapLayers = nullptr;
+    int16_t musicNumber = 0;
+    int32_t roundCount = 0;         // "S当前回合数"
+    int32_t roleCount = 0;          // "S战场总人数"
+    bool noExperience = false;      // "S战斗是否无经验"
+    bool noAllies = false;          // "S战斗是否无友军"
+    uint8_t adjustNpc = 0;          // "S调整NPC攻防"
+    uint8_t obstacleTransparency = 0;
+    std::vector<CBattleRole*> roles; // owned; the position is the battle index
+    std::deque<int16_t> extraActions;
+    std::unordered_map<int16_t, CBattleRole*> roleByNumber;
+    VELTCollection aliveRoles;      // "S所有活着角色": battle index -> 0
+    VELTCollection teamTalents[2];  // "S队伍0团队天赋", "S队伍1团队天赋"
+    VELTCollection teamTimedBuffs[2]; // "S队伍0限时buff", "S队伍1限时buff"
+    VELTCollection rolesInArea;     // "S攻击范围内的角色"
+    bool playback = false;
+    CReplayInfo* replay = nullptr;
+    bool replayPlaying = false;
+    bool seeking = false;
+    int32_t seekAction = 0;
+    int32_t seekAttack = 0;
+    int32_t recordedRounds = 0;
+    int32_t recordedActions = 0;
+    ZYR_Object* pauseHolder = nullptr;
+    std::vector<ZYR_Object*> effectAnimations;
+    CObjPlaybackCtrl* playbackBar = nullptr;
+    bool playbackStarting = false;
+    CGraphInterface* snapshotPicture = nullptr;
+    CGraphInterface* groundDarkSurface = nullptr;
+    CGraphInterface* groundSurface = nullptr;
+    CGraphInterface* buildingSurface = nullptr;
+    CGraphInterface* frozenScreen = nullptr;
+    CGraphInterface* progressBarPicture = nullptr;
+    CGraphInterface* team0MarkerPicture = nullptr;
+    CGraphInterface* team1MarkerPicture = nullptr;
+    CObjMiniStatusPage* actorStatusPage = nullptr;
+    CObjMiniStatusPage* cursorStatusPage = nullptr;
+    bool frozenScreenShown = false;
+    CObjTimer* blinkTimer = nullptr;
+    CObjTimer* tickTimer = nullptr;
+    CObjMenu* artMenu = nullptr;
+    CObjMenu* commandMenu = nullptr;
+    CObjButton* cancelAutoButton = nullptr;
+    CObjMsgBox* battleLog = nullptr;
+    bool blinkPhase = false;
+    bool dragging = false;
+    bool freeView = false;
+    bool pausedInspect = false;
+    int32_t dragStartX = -1;
+    int32_t dragStartY = -1;
+    int32_t targetCellX = -1;
+    int32_t targetCellY = -1;
+    int32_t previewAreaType = 0;
+    int32_t previewAreaSize = 0;
+    uint8_t previewAreaExtra = 0;
+    int32_t uiState = BATTLE_UI_IDLE;
+    int32_t tickThreshold = 0;
+    int32_t tickActor = 0;
+    int32_t dragViewX = -1;
+    int32_t dragViewY = -1;
+    int32_t result = 0;             // "S战斗状态": 0 running, 1 won, 2 lost
+    int16_t cellRoles[kBattleCells];
+    uint8_t selectMask[kBattleCells];
+    uint8_t areaMask[kBattleCells];
+    std::vector<int16_t> actionOrder; // as long as roles
+    std::map<int16_t, RoleRecord> preBattleRecords;
+    int16_t currentActor = 0;       // "S行动者战场ID"
+    int16_t turnArt = -1;
+    uint8_t targetTeam = 0;
+    bool showProgress = false;
+    int32_t walkingRole = -1;
+    uint8_t autoBattleAi = 0;
+    bool previewHitsReady = false;
+    int16_t walkingRoleDrawn = -1;
+    attack_info previewCommand;
+    std::vector<int32_t> hitRates;
+
+private:
+    // What both constructors share: layer, name, music, the zeroed state, the
+    // battle log and the cancel-auto button.
+    void commonSetup();
+    // The player's choice of fighters: a bit per party slot.
+    uint32_t chooseFighters();
+    // The roles of one group of the record.
+    void addRecordGroup(const char* group, int firstField, int xField, int yField, int slots, bool team,
+                        bool computerLed, int restoredSlots);
+    // Repaints the pictures around a changed tile.
+    void repaintTile(int32_t layer, int32_t x, int32_t y, int32_t oldTile, int32_t newTile);
+};

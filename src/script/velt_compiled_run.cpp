@@ -1,0 +1,1126 @@
+// Running compiled statements (velt_compiled.h).  Each routine does what the
+// reader's routine of the same rule does when it runs, in the same order;
+// before anything that may report a position or call out, the parser is put
+// on the token the reader would stand on (sync).
+#include "script/velt_compiled.h"
+
+#include "base/log.h"
+#include "base/zyr_exception.h"
+#include "script/script_runner.h"
+
+#include <cmath>
+
+bool scriptCompiledRuns = true;
+
+namespace {
+
+// What ends a statement early: the signals of 重新循环, 结束循环 and 结束.
+enum Flow : int { FLOW_NORMAL, FLOW_NEXT_PASS, FLOW_LEAVE_LOOP, FLOW_END };
+
+bool isPlainNumber(const CVELTVariable& variable)
+{
+    return variable.type == VELT_NUMBER && !variable.accessor && !variable.bound;
+}
+
+} // namespace
+
+class VELTCompiledRun {
+public:
+    VELTCompiledRun(CVELTParser& parser, VELTCompiledCode& code)
+        : p_(parser), nodes_(code.nodes.data()), slots_(code.slots.data()), members_(code.members.data()),
+          names_(code.names.data()), tokens_(parser.tokens_.data()), base_(scriptNesting)
+    {
+    }
+    ~VELTCompiledRun() { scriptNesting = base_; }
+    VELTCompiledRun(const VELTCompiledRun&) = delete;
+    VELTCompiledRun& operator=(const VELTCompiledRun&) = delete;
+
+    int exec(int32_t n);
+    // Puts the parser on a token (and the nesting where the reader has it).
+    void sync(int32_t at, int depth)
+    {
+        p_.index_ = at;
+        p_.token_ = &tokens_[at];
+        scriptNesting = base_ + depth + adjust_;
+    }
+    int32_t signalAt() const { return signalAt_; }
+
+private:
+    const VELTNode& node(int32_t n) const { return nodes_[n]; }
+    void sync(const VELTNode& n) { sync(n.at, n.depth()); }
+    bool checks(int32_t n) const { return n >= 0 && nodes_[n].checks(); }
+
+    // ---- variables ----
+    CVELTVariable* variable(VELTSlot& slot);
+    CVELTVariable* reference(int32_t ref);
+    CVELTVariable* member(const VELTNode& step, CVELTVariable* structure);
+    CVELTVariable& declare(int32_t ref, int type, const VELTNode& at);
+    const std::string& baseName(int32_t ref) const
+    {
+        return *slots_[ref < -1 ? -2 - ref : nodes_[ref].a].name;
+    }
+    // The variable an assignment names (a plain name looked up at once), or none.
+    CVELTVariable* targetOf(int32_t ref)
+    {
+        if (ref < -1) {
+            VELTSlot& slot = slots_[-2 - ref];
+            if (!slot.scope)
+                return slot.record->unused ? nullptr : slot.record;
+            return variable(slot);
+        }
+        return reference(ref);
+    }
+    double readNumber(CVELTVariable& variable, const VELTNode& at)
+    {
+        if (isPlainNumber(variable))
+            return variable.number;
+        sync(at);
+        return p_.getNumber(variable);
+    }
+
+    // ---- expressions ----
+    double number(int32_t n)
+    {
+        const VELTNode& e = nodes_[n];
+        if (e.op == OP_LOCAL_NUMBER) {
+            const CVELTVariable* found = e.record();
+            if (!found->unused && isPlainNumber(*found))
+                return found->number;
+            return localNumber(e);
+        }
+        if (e.op == OP_NUMBER)
+            return tokens_[e.at].number;
+        if (e.op == OP_CHAIN)
+            return chain(e);
+        return otherNumber(e);
+    }
+    double otherNumber(const VELTNode& e);
+    double localNumber(const VELTNode& n);
+    double chainLogic(int32_t n, double value);
+    // Raises an operator's error where the reader stands after its right operand.
+    [[noreturn]] __attribute__((noinline, cold)) void refuse(const VELTNode& operand, int code, const char* text)
+    {
+        sync(operand.end(), operand.depth());
+        p_.error(code, "%s", text);
+    }
+    double variableNumber(const VELTNode& n);
+    double chain(const VELTNode& n);
+    double constant(const VELTNode& n);
+    void appendString(int32_t n, std::string& out);
+    VELTCollection collection(int32_t n);
+    const VELTCollection& collectionInPlace(int32_t n, VELTCollection& scratch);
+    VELTVarTable structure(const VELTNode& n);
+    const std::string& callName(const VELTNode& call) const;
+    CVELTVariable call(const VELTNode& n);
+    // A call whose result is read as a number: true with just the number
+    // when it is a plain one, else false with the whole result.
+    bool callForNumber(const VELTNode& n, double& value, CVELTVariable& result);
+    void arguments(int32_t head, VELTArgumentList& list);
+    void argument(const VELTNode& n, VELTArgumentList& list);
+
+    // ---- statements ----
+    void assignNumber(const VELTNode& n);
+    void assignString(const VELTNode& n);
+    void assignCollection(const VELTNode& n);
+    bool addLiteral(CVELTVariable& target, const VELTNode& literal);
+    void assignStructure(const VELTNode& n);
+    int ifStatement(const VELTNode& n);
+    int whileStatement(const VELTNode& n);
+    int forEach(const VELTNode& n);
+    CVELTVariable* loopVariable(int32_t slotIndex, const VELTNode& names);
+    void display(const VELTNode& n);
+    void print(const VELTNode& n);
+
+    // What the reader does with text it only checks.
+    void check(int32_t n);
+    void checkList(int32_t head)
+    {
+        for (int32_t n = head; n >= 0; n = nodes_[n].next)
+            check(n);
+    }
+
+    CVELTParser& p_;
+    const VELTNode* nodes_;
+    VELTSlot* slots_;
+    VELTMemberCache* members_;
+    const std::string* names_;
+    const VELTToken* tokens_;
+    int32_t base_;       // nesting when the statement started
+    int adjust_ = 0;     // levels the reader does not count where a struct function is displayed
+    int32_t signalAt_ = 0; // the token after the signal that ended the statement
+};
+
+// ---------------------------------------------------------------- variables
+
+CVELTVariable* VELTCompiledRun::variable(VELTSlot& slot)
+{
+    if (!slot.scope)
+        return slot.record->unused ? nullptr : slot.record;
+    if (!slot.record || slot.generation != variableGeneration) {
+        VELTVarTable& table = slot.scope == 'S' ? systemVariables : globalVariables;
+        auto found = table.find(*slot.name);
+        slot.record = found == table.end() ? nullptr : &found->second;
+        slot.generation = variableGeneration;
+    }
+    return slot.record && !slot.record->unused ? slot.record : nullptr;
+}
+
+CVELTVariable* VELTCompiledRun::reference(int32_t ref)
+{
+    // variable-ref := identifier { "." identifier }
+    if (ref < -1)
+        return variable(slots_[-2 - ref]);
+    const VELTNode& r = nodes_[ref];
+    CVELTVariable* found = variable(slots_[r.a]);
+    if (r.b < 0)
+        return found;
+    if (!found) {
+        sync(r);
+        p_.error(4127, "变量 %s 未定义，不能使用.操作符。", slots_[r.a].name->c_str());
+    }
+    for (int32_t step = r.b; step >= 0; step = nodes_[step].next)
+        found = member(nodes_[step], found);
+    return found;
+}
+
+CVELTVariable* VELTCompiledRun::member(const VELTNode& step, CVELTVariable* structure)
+{
+    const std::string& name = tokens_[step.c].text;
+    if (structure->type != VELT_STRUCT) {
+        sync(step);
+        p_.error(4110, "变量 %s 不是结构体变量，不可以使用.操作符。", structure->name.c_str());
+    }
+    CVELTVariable* found;
+    VELTVarTable* table = structure->members.get();
+    if (step.b >= 0) {
+        found = variable(slots_[step.b]); // a name of the S, G or L scope
+    } else if (!table) {
+        found = findVariable(p_, name, nullptr);
+    } else {
+        VELTMemberCache& cache = members_[step.a];
+        if (cache.table.get() == table) {
+            found = cache.member;
+        } else {
+            auto entry = table->find(name);
+            found = entry == table->end() || entry->second.unused ? nullptr : &entry->second;
+            if (found) {
+                cache.table = structure->members;
+                cache.member = found;
+            }
+        }
+    }
+    if (!found) {
+        sync(step);
+        p_.error(4129, "结构体 %s 不存在属性 %s。", structure->name.c_str(), name.c_str());
+    }
+    return found;
+}
+
+CVELTVariable& VELTCompiledRun::declare(int32_t ref, int type, const VELTNode& at)
+{
+    // A declared name has no member steps: its reference is plain.
+    VELTSlot& slot = slots_[-2 - ref];
+    if (slot.scope) {
+        sync(at);
+        return declareVariable(p_, *slot.name, type); // 4135 for S
+    }
+    CVELTVariable& record = *slot.record;
+    if (!record.unused) {
+        sync(at);
+        p_.error(4096, "变量 %s 已经存在。", slot.name->c_str());
+    }
+    record.unused = false;
+    p_.runTableClear_ = false;
+    record.type = int8_t(type);
+    if (type == VELT_STRUCT)
+        record.members = std::make_shared<VELTVarTable>();
+    return record;
+}
+
+// ---------------------------------------------------------------- numbers
+
+double VELTCompiledRun::otherNumber(const VELTNode& e)
+{
+    switch (e.op) {
+    case OP_VARIABLE: return variableNumber(e);
+    case OP_CONSTANT: return constant(e);
+    case OP_NOT: return number(e.a) == 0 ? 1 : 0;
+    case OP_SIGN: {
+        double sign = e.b ? -1 : 1;
+        return sign * number(e.a);
+    }
+    case OP_CALL_NUMBER: {
+        const VELTNode& c = nodes_[e.a];
+        CVELTVariable result;
+        if (c.op == OP_CALL) {
+            double value;
+            if (callForNumber(c, value, result))
+                return value;
+        } else {
+            result = call(c);
+        }
+        if (result.type != VELT_NUMBER) {
+            sync(e);
+            p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
+        }
+        return readNumber(result, e);
+    }
+    default: return 0;
+    }
+}
+
+double VELTCompiledRun::localNumber(const VELTNode& n)
+{
+    CVELTVariable& found = *slots_[n.a].record;
+    if (found.unused) {
+        sync(n);
+        p_.error(4127, "变量$%s在使用前未被定义。", slots_[n.a].name->c_str());
+    }
+    return readNumber(found, n);
+}
+
+double VELTCompiledRun::variableNumber(const VELTNode& n)
+{
+    // variable-operand := "$" variable-ref [ "[" numeric-expr "]" ]
+    CVELTVariable* found = reference(n.a);
+    double key = 0;
+    if (n.b >= 0)
+        key = number(n.b);
+    if (!found) {
+        sync(n);
+        p_.error(4127, "变量$%s在使用前未被定义。", baseName(n.a).c_str());
+    }
+    if (n.b < 0)
+        return readNumber(*found, n);
+    if (found->type == VELT_COLLECTION && !found->accessor && !found->bound) {
+        if (const double* value = found->collection.find(key))
+            return *value;
+    }
+    sync(n);
+    if (found->type != VELT_COLLECTION)
+        p_.error(4110, "变量 %s 不是集合型，不能使用[]操作符。", found->name.c_str());
+    if (const VELTCollection* place = p_.collectionPlace(*found)) {
+        if (const double* value = place->find(key))
+            return *value;
+    } else {
+        VELTCollection copy = p_.getCollection(*found);
+        if (const double* value = copy.find(key))
+            return *value;
+    }
+    p_.error(4133, "集合 %s 不存在键值为 %g 的元素。", found->name.c_str(), key);
+}
+
+double VELTCompiledRun::chain(const VELTNode& n)
+{
+    double value = number(n.a);
+    for (int32_t k = nodes_[n.a].next; k >= 0; k = nodes_[k].next) {
+        const VELTNode& operand = nodes_[k];
+        uint8_t op = operand.sub;
+        if (op < CH_EQUAL) {
+            value = chainLogic(k, value);
+            continue;
+        }
+        double right = number(k);
+        switch (op) {
+        case CH_EQUAL: value = std::fabs(value - right) < kTolerance; break;
+        case CH_NOT_EQUAL: value = !(std::fabs(value - right) < kTolerance); break;
+        case CH_GREATER: value = value > right; break;
+        case CH_GREATER_EQUAL: value = value >= right; break;
+        case CH_LESS: value = value < right; break;
+        case CH_LESS_EQUAL: value = value <= right; break;
+        case CH_ADD: value = value + right; break;
+        case CH_SUBTRACT: value = value - right; break;
+        case CH_MULTIPLY: value *= right; break;
+        case CH_POWER:
+            if (value <= 0)
+                refuse(operand, 4136, "次方运算的底数必须大于0。");
+            value = std::pow(value, right);
+            break;
+        case CH_DIVIDE:
+            if (std::fabs(right) < kTolerance)
+                refuse(operand, 4128, "除数为0。");
+            value /= right;
+            break;
+        default: {
+            double divisor = roundHalfAway(right);
+            if (divisor == 0)
+                refuse(operand, 4128, "除数为0。");
+            value = wholeRemainder(roundHalfAway(value), divisor);
+            break;
+        }
+        }
+    }
+    return value;
+}
+
+// 且, 或 and 属于 joining `operand` to the value before it.
+double VELTCompiledRun::chainLogic(int32_t n, double value)
+{
+    const VELTNode& operand = nodes_[n];
+    if (operand.sub == CH_MEMBER_OF) {
+        VELTCollection scratch;
+        const VELTCollection& collection = collectionInPlace(n, scratch);
+        return collection.count(value) ? 1 : 0;
+    }
+    bool isAnd = operand.sub == CH_AND;
+    if (isAnd != isTrue(value)) {
+        // 且 after a false value, 或 after a true one: the right side is only checked.
+        check(n);
+        return isAnd ? 0 : 1;
+    }
+    return isTrue(number(n)) ? 1 : 0;
+}
+
+double VELTCompiledRun::constant(const VELTNode& n)
+{
+    // constant := "@" identifier
+    const std::string& name = tokens_[n.at].text;
+    auto found = constantValues.find(name);
+    if (found == constantValues.end()) {
+        sync(n);
+        p_.error(4126, "常量 @%s 不存在。\n", name.c_str());
+    }
+    int32_t& count = constantCounts[name];
+    if (count > 1) {
+        writeLog("警告：%s 脚本中常量 @%s 在游戏中有%d种定义，为避免歧义不推荐使用。当前脚本中值为 %g，请自行检查是否正确。\n",
+                 p_.scriptPath.c_str(), name.c_str(), count, found->second);
+        count = -count;
+    }
+    return found->second;
+}
+
+// ---------------------------------------------------------------- strings, collections, structures
+
+void VELTCompiledRun::appendString(int32_t n, std::string& out)
+{
+    const VELTNode& e = nodes_[n];
+    switch (e.op) {
+    case OP_STRING: out += tokens_[e.at].text; return;
+    case OP_STRING_VAR: {
+        CVELTVariable* found = reference(e.a);
+        if (!found) {
+            sync(e);
+            p_.error(4127, "变量 ~%s 在使用前未被初始化。", baseName(e.a).c_str());
+        }
+        if (found->type == VELT_STRING && !found->accessor && !found->bound) {
+            out += found->string;
+            return;
+        }
+        sync(e);
+        out += p_.getString(*found);
+        return;
+    }
+    case OP_CALL_STRING: {
+        const VELTNode& c = nodes_[e.a];
+        CVELTVariable result = call(c);
+        sync(e);
+        if (result.type != VELT_STRING)
+            p_.error(4110, "函数 %s 的返回值不是字符串。", callName(c).c_str());
+        out += p_.getString(result);
+        return;
+    }
+    case OP_CONCAT:
+        for (int32_t term = e.a; term >= 0; term = nodes_[term].next)
+            appendString(term, out);
+        return;
+    default: return;
+    }
+}
+
+VELTCollection VELTCompiledRun::collection(int32_t n)
+{
+    const VELTNode& e = nodes_[n];
+    switch (e.op) {
+    case OP_COLLECTION_VAR: {
+        CVELTVariable* found = reference(e.a);
+        sync(e);
+        if (!found)
+            p_.error(4127, "变量 &%s 在使用前未被初始化。", baseName(e.a).c_str());
+        return p_.getCollection(*found);
+    }
+    case OP_COLLECTION_LIT: {
+        VELTCollection value;
+        for (int32_t entry = e.a; entry >= 0; entry = nodes_[entry].next) {
+            const VELTNode& pair = nodes_[entry];
+            double key = number(pair.a);
+            double item = pair.b >= 0 ? number(pair.b) : 0;
+            value[key] = item;
+        }
+        return value;
+    }
+    case OP_CALL_COLLECTION: {
+        const VELTNode& c = nodes_[e.a];
+        CVELTVariable result = call(c);
+        sync(e);
+        if (result.type != VELT_COLLECTION)
+            p_.error(4110, "函数 %s 的返回值不是集合类型。", callName(c).c_str());
+        return p_.getCollection(result);
+    }
+    case OP_SET_CHAIN: {
+        VELTCollection value = collection(e.a);
+        for (int32_t term = nodes_[e.a].next; term >= 0; term = nodes_[term].next) {
+            VELTCollection right = collection(term);
+            switch (nodes_[term].sub) {
+            case CH_UNION:
+                for (const auto& [key, item] : right)
+                    value[key] = item;
+                break;
+            case CH_DIFFERENCE: value = subtractCollections(value, right); break;
+            default: value = intersectCollections(value, right); break;
+            }
+        }
+        return value;
+    }
+    default: return VELTCollection();
+    }
+}
+
+const VELTCollection& VELTCompiledRun::collectionInPlace(int32_t n, VELTCollection& scratch)
+{
+    const VELTNode& e = nodes_[n];
+    if (e.op != OP_IN_PLACE) {
+        scratch = collection(n);
+        return scratch;
+    }
+    CVELTVariable* found = reference(e.a);
+    sync(e);
+    if (!found)
+        p_.error(4127, "变量 &%s 在使用前未被初始化。", baseName(e.a).c_str());
+    if (const VELTCollection* place = p_.collectionPlace(*found))
+        return *place;
+    scratch = p_.getCollection(*found);
+    return scratch;
+}
+
+VELTVarTable VELTCompiledRun::structure(const VELTNode& n)
+{
+    // structure-expr := "?" script-name "(" argument-list ")"
+    const std::string& name = names_[n.b];
+    auto function = structFunctionMap.find(name);
+    if (function == structFunctionMap.end()) {
+        sync(n.c, n.depth());
+        p_.error(4123, "函数 %s 返回值类型不是结构体。只有部分系统函数能返回结构体。", name.c_str());
+    }
+    VELTStructFunction code = function->second;
+    CVELTParser::CallFrame frame(p_);
+    arguments(n.a, frame.arguments);
+    sync(n);
+    return p_.callStructFunction(code, frame.arguments);
+}
+
+// ---------------------------------------------------------------- calls
+
+const std::string& VELTCompiledRun::callName(const VELTNode& c) const
+{
+    static const std::string sizeName = "大小";
+    if (c.op == OP_SIZE)
+        return sizeName;
+    return c.b >= 0 ? names_[c.b] : tokens_[c.c].text;
+}
+
+CVELTVariable VELTCompiledRun::call(const VELTNode& n)
+{
+    if (n.op == OP_SIZE) {
+        // ?大小(#x): the number of members of a structure
+        const std::string& name = tokens_[n.b].text;
+        sync(n);
+        CVELTVariable* found = findVariable(p_, name);
+        if (!found)
+            p_.error(4127, "变量 #%s 不存在。", name.c_str());
+        if (found->type != VELT_STRUCT)
+            p_.error(4110, "变量 %s 不是结构型变量。", found->name.c_str());
+        return CVELTVariable::makeNumber("结果", found->members ? double(found->members->size()) : 0);
+    }
+    CVELTParser::CallFrame frame(p_);
+    arguments(n.a, frame.arguments);
+    const VELTToken& nameToken = tokens_[n.c];
+    const std::string& name = callName(n);
+    sync(n);
+    VELTCallCache& target = p_.callTarget(nameToken, name);
+    return p_.invokeCall(target, nameToken, name, frame.arguments);
+}
+
+bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, CVELTVariable& result)
+{
+    CVELTParser::CallFrame frame(p_);
+    arguments(n.a, frame.arguments);
+    const VELTToken& nameToken = tokens_[n.c];
+    const std::string& name = callName(n);
+    sync(n);
+    VELTCallCache& target = p_.callTarget(nameToken, name);
+    return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
+}
+
+void VELTCompiledRun::arguments(int32_t head, VELTArgumentList& list)
+{
+    for (int32_t a = head; a >= 0; a = nodes_[a].next)
+        argument(nodes_[a], list);
+}
+
+void VELTCompiledRun::argument(const VELTNode& n, VELTArgumentList& list)
+{
+    switch (n.op) {
+    case OP_ARG_NUMBER: {
+        double value = number(n.a);
+        CVELTVariable& slot = list.add(VELT_NUMBER);
+        slot.number = value;
+        return;
+    }
+    case OP_ARG_STRING: {
+        std::string value;
+        appendString(n.a, value);
+        list.add(VELT_STRING).string = std::move(value);
+        return;
+    }
+    case OP_ARG_COLLECTION: {
+        VELTCollection value = collection(n.a);
+        list.add(VELT_COLLECTION).collection = std::move(value);
+        return;
+    }
+    default: { // OP_ARG_CALL
+        const std::string& name = tokens_[n.c].text;
+        if (structFunctionMap.count(name)) {
+            sync(n.c, n.depth());
+            p_.error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", name.c_str());
+        }
+        const VELTNode& c = nodes_[n.a];
+        CVELTVariable result = call(c);
+        if (result.type == VELT_STRUCT) {
+            sync(n);
+            p_.error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", callName(c).c_str());
+        }
+        CVELTVariable& slot = list.add(result.type);
+        result.name.swap(slot.name); // the argument keeps its name
+        slot = std::move(result);
+        return;
+    }
+    }
+}
+
+// ---------------------------------------------------------------- statements
+
+int VELTCompiledRun::exec(int32_t n)
+{
+    if (n < 0)
+        return FLOW_NORMAL; // an empty statement
+    const VELTNode& s = nodes_[n];
+    switch (s.op) {
+    case OP_BLOCK:
+    case OP_ASSIGN_LIST:
+        for (int32_t item = s.a; item >= 0; item = nodes_[item].next) {
+            if (nodes_[item].op == OP_ASSIGN_NUMBER) // the most common statement, without a second dispatch
+                assignNumber(nodes_[item]);
+            else if (int flow = exec(item))
+                return flow;
+        }
+        return FLOW_NORMAL;
+    case OP_ASSIGN_NUMBER: assignNumber(s); return FLOW_NORMAL;
+    case OP_ASSIGN_STRING: assignString(s); return FLOW_NORMAL;
+    case OP_ASSIGN_COLLECTION: assignCollection(s); return FLOW_NORMAL;
+    case OP_ASSIGN_STRUCT: assignStructure(s); return FLOW_NORMAL;
+    case OP_CALL_STATEMENT: call(nodes_[s.a]); return FLOW_NORMAL;
+    case OP_IF: return ifStatement(s);
+    case OP_WHILE: return whileStatement(s);
+    case OP_FOR_EACH: return forEach(s);
+    case OP_DISPLAY: display(s); return FLOW_NORMAL;
+    case OP_END: signalAt_ = s.at; return FLOW_END;
+    case OP_NEXT_PASS: signalAt_ = s.at; return FLOW_NEXT_PASS;
+    case OP_LEAVE_LOOP: signalAt_ = s.at; return FLOW_LEAVE_LOOP;
+    default: return FLOW_NORMAL;
+    }
+}
+
+void VELTCompiledRun::assignNumber(const VELTNode& n)
+{
+    // number-assignment := "$" variable-ref [ op ] "<--" numeric-expr
+    CVELTVariable* target = targetOf(n.a);
+    double value = number(n.b);
+    if (!target) {
+        if (n.sub != W_NONE) {
+            sync(n);
+            p_.error(4127, "变量 %s 未定义。", baseName(n.a).c_str());
+        }
+        target = &declare(n.a, VELT_NUMBER, n);
+    }
+    if (n.sub != W_NONE) {
+        double current = readNumber(*target, n);
+        switch (n.sub) {
+        case W_PLUS: value = current + value; break;
+        case W_MINUS: value = current - value; break;
+        case W_STAR: value = current * value; break;
+        case W_SLASH:
+            if (std::fabs(value) < kTolerance) {
+                sync(n);
+                p_.error(4128, "除数为0。");
+            }
+            value = current / value;
+            break;
+        default: {
+            double divisor = std::trunc(value);
+            if (divisor == 0) {
+                sync(n);
+                p_.error(4128, "除数为0。");
+            }
+            value = wholeRemainder(std::trunc(current), divisor);
+            break;
+        }
+        }
+    }
+    if (value < -30000)
+        writeLog("%s ca\n", p_.scriptPath.c_str());
+    if (isPlainNumber(*target) && !target->readOnly) {
+        target->number = value;
+        return;
+    }
+    sync(n);
+    p_.setNumber(*target, value);
+}
+
+void VELTCompiledRun::assignString(const VELTNode& n)
+{
+    // string-assignment := "~" variable-ref [ "+" ] "<--" string-expr
+    CVELTVariable* target = targetOf(n.a);
+    bool append = n.sub != 0;
+    const VELTNode& source = nodes_[n.b];
+    auto plain = [](const CVELTVariable& v) {
+        return v.type == VELT_STRING && !v.bound && !v.accessor && !v.readOnly;
+    };
+    if (source.op == OP_STRING && target && plain(*target)) {
+        // A literal has nothing to evaluate: straight into the variable.
+        const std::string& text = tokens_[source.at].text;
+        if (append)
+            target->string += text;
+        else
+            target->string = text;
+        return;
+    }
+    std::string value;
+    appendString(n.b, value);
+    if (!target) {
+        if (append) {
+            sync(n);
+            p_.error(4127, "变量 %s 未定义。", baseName(n.a).c_str());
+        }
+        target = &declare(n.a, VELT_STRING, n);
+    }
+    if (plain(*target)) {
+        if (append)
+            target->string += value;
+        else
+            target->string = std::move(value);
+        return;
+    }
+    sync(n);
+    if (append)
+        value = p_.getString(*target) + value;
+    p_.setString(*target, value);
+}
+
+void VELTCompiledRun::assignCollection(const VELTNode& n)
+{
+    // collection-assignment := "&" variable-ref [ "+" | "-" | "*" ] "<--" collection-expr
+    CVELTVariable* target = targetOf(n.a);
+    if (n.sub == W_PLUS && target && target->type == VELT_COLLECTION && !target->readOnly && !target->accessor &&
+        addLiteral(*target, nodes_[n.b]))
+        return;
+    VELTCollection value = collection(n.b);
+    if (!target)
+        target = &declare(n.a, VELT_COLLECTION, n);
+    sync(n);
+    VELTCollection* place = nullptr;
+    if (target->type == VELT_COLLECTION && !target->readOnly)
+        place = p_.collectionPlace(*target);
+    if (place) {
+        VELTCollection& current = *place;
+        switch (n.sub) {
+        case W_PLUS:
+            for (const auto& [key, entry] : value)
+                current[key] = entry;
+            break;
+        case W_MINUS:
+            for (const auto& entry : value)
+                current.erase(entry.first);
+            break;
+        case W_STAR: current = intersectCollections(current, value); break;
+        default: current = std::move(value); break;
+        }
+        return;
+    }
+    switch (n.sub) {
+    case W_PLUS: value = unionCollections(p_.getCollection(*target), value); break;
+    case W_MINUS: value = subtractCollections(p_.getCollection(*target), value); break;
+    case W_STAR: value = intersectCollections(p_.getCollection(*target), value); break;
+    default: break;
+    }
+    p_.setCollection(*target, value);
+}
+
+bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)
+{
+    // A few entries added to a collection in place: evaluated first, so that
+    // an error leaves the collection as it was, then set in their order.
+    constexpr int kFew = 8;
+    if (literal.op != OP_COLLECTION_LIT)
+        return false;
+    VELTCollection::Entry entries[kFew];
+    int count = 0;
+    for (int32_t entry = literal.a; entry >= 0; entry = nodes_[entry].next)
+        if (++count > kFew)
+            return false;
+    count = 0;
+    for (int32_t entry = literal.a; entry >= 0; entry = nodes_[entry].next) {
+        const VELTNode& pair = nodes_[entry];
+        entries[count].first = number(pair.a);
+        entries[count].second = pair.b >= 0 ? number(pair.b) : 0;
+        ++count;
+    }
+    VELTCollection& current = *p_.collectionPlace(target);
+    for (int i = 0; i < count; ++i)
+        current[entries[i].first] = entries[i].second;
+    return true;
+}
+
+void VELTCompiledRun::assignStructure(const VELTNode& n)
+{
+    // structure-assignment := "#" variable-ref "<--" structure-expr
+    CVELTVariable* target = targetOf(n.a);
+    VELTVarTable members = structure(nodes_[n.b]);
+    if (!target)
+        target = &declare(n.a, VELT_STRUCT, n);
+    sync(n);
+    if (target->type != VELT_STRUCT)
+        p_.error(4110, "变量 %s 不是结构型变量。", target->name.c_str());
+    if (target->readOnly)
+        p_.error(4111, "变量 %s 只读，不可修改。", target->name.c_str());
+    target->members = std::make_shared<VELTVarTable>(std::move(members));
+}
+
+int VELTCompiledRun::ifStatement(const VELTNode& n)
+{
+    // if := 如果 numeric-expr 那么 block-or-statement [ 否则 block-or-statement ]
+    if (isTrue(number(n.a))) {
+        if (int flow = exec(n.b))
+            return flow;
+        if (n.c >= 0)
+            check(n.c);
+        return FLOW_NORMAL;
+    }
+    check(n.b);
+    return n.c >= 0 ? exec(n.c) : FLOW_NORMAL;
+}
+
+int VELTCompiledRun::whileStatement(const VELTNode& n)
+{
+    // while := 每当 numeric-expr 的时候 block-or-statement
+    // The block runs in every pass, also in the one whose condition is 0.
+    for (;;) {
+        if (scriptLoopPassHook)
+            scriptLoopPassHook();
+        double condition = roundHalfAway(number(n.a));
+        if (int flow = exec(n.b))
+            return flow;
+        if (condition == 0)
+            return FLOW_NORMAL;
+    }
+}
+
+CVELTVariable* VELTCompiledRun::loopVariable(int32_t slotIndex, const VELTNode& names)
+{
+    CVELTVariable* found = variable(slots_[slotIndex]);
+    if (!found)
+        return &declare(plainReference(slotIndex), VELT_NUMBER, names);
+    if (found->type != VELT_NUMBER) {
+        sync(names);
+        p_.error(4110, "变量 %s 已经定义且不是数值型变量。", slots_[slotIndex].name->c_str());
+    }
+    return found;
+}
+
+int VELTCompiledRun::forEach(const VELTNode& n)
+{
+    // for-each := 对每一个 range 之中的 loop-variable [ ":" loop-variable ] block-or-statement
+    const VELTNode& names = nodes_[n.c];
+    bool numeric = n.sub != 0;
+    double from = 0, to = 0, step = 0;
+    VELTCollection entries;
+    if (numeric) {
+        const VELTNode& range = nodes_[n.a];
+        from = number(range.a);
+        to = number(range.b);
+        step = range.c >= 0 ? number(range.c) : to >= from ? 1 : -1;
+        if (std::fabs(step) < kTolerance) {
+            sync(range);
+            p_.error(4130, "循环的步长不可为0。");
+        }
+    } else {
+        entries = collection(n.a);
+    }
+    if (names.b >= 0 && std::fabs(step) >= kTolerance) {
+        sync(names.c, names.depth());
+        p_.error(4132, "数值循环不可以使用 $变量:$变量 作为循环量。");
+    }
+    CVELTVariable* key = loopVariable(names.a, names);
+    CVELTVariable* value = names.b >= 0 ? loopVariable(names.b, names) : nullptr;
+    bool afterBlock = false; // the last pass ran the block to its end
+    int32_t passAt = names.at; // where the reader stands when a pass begins
+
+    // One pass: FLOW_NORMAL to go on, FLOW_LEAVE_LOOP to stop, FLOW_END to end the script.
+    auto pass = [&](double keyValue, double entryValue) {
+        if (scriptLoopPassHook)
+            scriptLoopPassHook();
+        for (CVELTVariable* target : {key, value}) {
+            if (!target)
+                continue;
+            double v = target == key ? keyValue : entryValue;
+            if (isPlainNumber(*target) && !target->readOnly) {
+                target->number = v;
+            } else {
+                sync(passAt, names.depth());
+                p_.setNumber(*target, v);
+            }
+        }
+        afterBlock = false;
+        int flow;
+        try {
+            flow = exec(n.b);
+        } catch (ZYR_Exception& signal) {
+            if (signal.errorNumber() == ERR_LOOP_CONTINUE) {
+                passAt = p_.index_;
+                return int(FLOW_NORMAL);
+            }
+            if (signal.errorNumber() == ERR_LOOP_BREAK)
+                return int(FLOW_LEAVE_LOOP);
+            throw;
+        }
+        switch (flow) {
+        case FLOW_NORMAL:
+            afterBlock = true;
+            passAt = n.at;
+            return int(FLOW_NORMAL);
+        case FLOW_NEXT_PASS:
+            passAt = signalAt_;
+            return int(FLOW_NORMAL);
+        default: return flow;
+        }
+    };
+
+    int flow = FLOW_NORMAL;
+    if (!numeric) {
+        for (const auto& [k, v] : entries)
+            if ((flow = pass(k, v)) != FLOW_NORMAL)
+                break;
+    } else if (step > 0) {
+        for (double counter = from; counter <= to; counter += step)
+            if ((flow = pass(counter, 0)) != FLOW_NORMAL)
+                break;
+    } else {
+        for (double counter = from; counter >= to; counter += step)
+            if ((flow = pass(counter, 0)) != FLOW_NORMAL)
+                break;
+    }
+    if (flow == FLOW_END)
+        return flow;
+    if (!afterBlock)
+        check(n.b); // the reader reads the block once more to stand after it
+    return FLOW_NORMAL;
+}
+
+void VELTCompiledRun::display(const VELTNode& n)
+{
+    // display := ( 显示 | 显示并换行 ) display-list
+    for (int32_t item = n.a; item >= 0; item = nodes_[item].next)
+        print(nodes_[item]);
+    if (n.sub)
+        writeLog("\n");
+}
+
+void VELTCompiledRun::print(const VELTNode& n)
+{
+    switch (n.op) {
+    case OP_PRINT_NUMBER: {
+        double value = number(n.a);
+        writeLog("%g ", value);
+        return;
+    }
+    case OP_PRINT_STRING: {
+        std::string text;
+        appendString(n.a, text);
+        writeLog("%s ", text.c_str());
+        return;
+    }
+    case OP_PRINT_COLLECTION: {
+        VELTCollection value = collection(n.a);
+        p_.printCollection(value);
+        return;
+    }
+    case OP_PRINT_VARIABLE: {
+        if (CVELTVariable* found = reference(n.a)) {
+            sync(n);
+            p_.printValue(*found);
+        }
+        return;
+    }
+    default: { // OP_PRINT_CALL
+        const VELTNode& c = nodes_[n.a];
+        auto function = structFunctionMap.find(callName(c));
+        if (function == structFunctionMap.end()) {
+            CVELTVariable result = call(c);
+            sync(n);
+            p_.printValue(result);
+            return;
+        }
+        // A struct function's item: its arguments are one level less deep
+        // than a call's.
+        VELTStructFunction code = function->second;
+        VELTArgumentList list;
+        --adjust_;
+        arguments(c.a, list);
+        ++adjust_;
+        sync(c.at, c.depth() - 1);
+        VELTVarTable members = p_.callStructFunction(code, list);
+        p_.printStruct(members);
+        return;
+    }
+    }
+}
+
+// ---------------------------------------------------------------- checked text
+
+void VELTCompiledRun::check(int32_t n)
+{
+    if (!checks(n))
+        return;
+    const VELTNode& e = nodes_[n];
+    switch (e.op) {
+    case OP_CONSTANT: constant(e); return;
+    case OP_CALL: {
+        checkList(e.a);
+        sync(e);
+        p_.callTarget(tokens_[e.c], callName(e)); // 4101 for a name that is nothing
+        return;
+    }
+    case OP_STRUCT_CALL:
+        if (!structFunctionMap.count(names_[e.b])) {
+            sync(e.c, e.depth());
+            p_.error(4123, "函数 %s 返回值类型不是结构体。只有部分系统函数能返回结构体。", names_[e.b].c_str());
+        }
+        checkList(e.a);
+        return;
+    case OP_ARG_CALL: {
+        const std::string& name = tokens_[e.c].text;
+        if (structFunctionMap.count(name)) {
+            sync(e.c, e.depth());
+            p_.error(4131, "函数 %s 的返回值为结构体，但不能用结构体变量作为函数参数。", name.c_str());
+        }
+        check(e.a);
+        return;
+    }
+    case OP_PRINT_CALL: {
+        const VELTNode& c = nodes_[e.a];
+        if (structFunctionMap.count(callName(c)))
+            checkList(c.a);
+        else
+            check(e.a);
+        return;
+    }
+    case OP_CHAIN:
+    case OP_CONCAT:
+    case OP_SET_CHAIN:
+    case OP_BLOCK:
+    case OP_ASSIGN_LIST:
+    case OP_DISPLAY:
+    case OP_COLLECTION_LIT: checkList(e.a); return;
+    case OP_FOR_EACH: // the loop variables hold nothing to check
+        check(e.a);
+        check(e.b);
+        return;
+    case OP_NOT:
+    case OP_SIGN: check(e.a); return;
+    case OP_IF:
+    case OP_RANGE:
+        check(e.a);
+        check(e.b);
+        check(e.c);
+        return;
+    default:
+        // Children in the order of their tokens: a and b where they are
+        // nodes (a reference holds nothing to check).
+        check(e.a);
+        check(e.b);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- entry points
+
+namespace {
+
+// Turns a signal that leaves a compiled statement into the reader's exception.
+[[noreturn]] void raiseSignal(int flow)
+{
+    if (flow == FLOW_NEXT_PASS)
+        throw ZYR_Exception(ERR_LOOP_CONTINUE, "%s", "");
+    if (flow == FLOW_LEAVE_LOOP)
+        throw ZYR_Exception(ERR_LOOP_BREAK, "%s", "");
+    throwScriptEnd();
+}
+
+} // namespace
+
+VELTCompiledCode& CVELTParser::compiledCode()
+{
+    if (!compiled_)
+        compiled_ = std::make_unique<VELTCompiledCode>();
+    return *compiled_;
+}
+
+bool CVELTParser::runCompiledStatement()
+{
+    VELTCompiledCode& code = compiledCode();
+    if (code.statementAt.empty())
+        code.statementAt.assign(tokens_.size(), STATEMENT_UNTRIED);
+    int32_t& state = code.statementAt[size_t(index_)];
+    if (state == STATEMENT_UNTRIED)
+        state = compileStatement(*this, code, index_);
+    if (state < 0)
+        return false;
+    VELTCompiledStatement statement = code.statements[size_t(state)];
+    if (scriptNesting + statement.maxDepth > kMaxScriptNesting)
+        return false; // the reader reports the level that is too deep
+    VELTCompiledRun run(*this, code);
+    int flow = run.exec(statement.root);
+    if (flow != FLOW_NORMAL) {
+        run.sync(run.signalAt(), 0);
+        raiseSignal(flow);
+    }
+    index_ = statement.end;
+    token_ = &tokens_[size_t(index_)];
+    return true;
+}
+
+void CVELTParser::runScriptBody()
+{
+    nextToken();
+    if (!checkOnly && scriptCompiledRuns) {
+        VELTCompiledCode& code = compiledCode();
+        if (code.script == STATEMENT_UNTRIED)
+            compileScript(*this, code);
+        if (code.script >= 0 && scriptNesting + code.scriptDepth <= kMaxScriptNesting) {
+            VELTCompiledRun run(*this, code);
+            int flow = run.exec(code.script);
+            if (flow == FLOW_NEXT_PASS || flow == FLOW_LEAVE_LOOP) {
+                run.sync(run.signalAt(), 0);
+                raiseSignal(flow);
+            }
+            // The end of the text, or 结束: the run ends normally either way.
+            if (flow == FLOW_NORMAL) {
+                index_ = code.scriptEnd;
+                token_ = &tokens_[size_t(index_)];
+            } else {
+                run.sync(run.signalAt(), 0);
+            }
+            return;
+        }
+    }
+    parseScript();
+}

@@ -1,0 +1,211 @@
+// The battle runners on a copy of the built demo: battle_run sets up the
+// demo's battles headless and prints their roles and grids, and an attack
+// area; map_run builds a battle in the place entered, where the choice of
+// fighters waits for the keys.
+#include "demo_folder_copy.h"
+#include "files/xml_config.h"
+#include "support/temp_dir.h"
+#include "support/text.h"
+
+#include <SDL/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBattleRun = std::string(MIREL_BINARY_DIR) + "/tests/runners/battle_run/battle_run";
+const std::string kMapRun = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
+
+struct RoleLine {
+    int index = -1, number = -1, team = -1, x = -1, y = -1, facing = -1, ai = -1, npc = -1;
+    std::string hp, before;
+};
+
+// The role lines "role I: number R NAME team T cell X Y facing F ai A npc P
+// alive L hp H/M mp ... (H/M ... before) picture ID".
+std::vector<RoleLine> rolesOf(const std::string& output)
+{
+    std::vector<RoleLine> roles;
+    for (const std::string& text : linesOf(output)) {
+        if (text.rfind("role ", 0) != 0)
+            continue;
+        std::istringstream line(text);
+        RoleLine r;
+        std::string word, name, mp;
+        char colon;
+        line >> word >> r.index >> colon >> word >> r.number >> name >> word >> r.team >> word >> r.x >> r.y >> word >>
+            r.facing >> word >> r.ai >> word >> r.npc >> word >> word >> word >> r.hp >> word >> mp >> r.before;
+        roles.push_back(r);
+    }
+    return roles;
+}
+
+// The 64 grid rows after "grid:".
+std::vector<std::string> gridOf(const std::string& output)
+{
+    const std::vector<std::string> lines = linesOf(output);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == "grid:" && i + 64 < lines.size())
+            return std::vector<std::string>(lines.begin() + long(i) + 1, lines.begin() + long(i) + 65);
+    return {};
+}
+
+class BattleRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        demo = new TempDir();
+        copyDemoFolder(demo->path());
+        CXMLConfig config(demo->file("config.xml"), false);
+        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL"})
+            config.setInt(key, 0, "");
+        config.save();
+    }
+    static void TearDownTestSuite()
+    {
+        delete demo;
+        demo = nullptr;
+    }
+    static ProgramResult run(const std::string& program, std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), program);
+        return runProgram(arguments, demo->path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
+    }
+    static TempDir* demo;
+};
+TempDir* BattleRunTest::demo = nullptr;
+
+// Battle 1: the bandits on the mountain road, the lead chosen to fight, in his
+// padded jacket on the west bank; the stream crossed at the ford only.
+TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
+{
+    const ProgramResult result = run(kBattleRun, {"--data", demo->path(), "--setup", "1", "--seed", "5"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("setup: battle 1 map 1 roles 4 view 24 30\n"), std::string::npos) << result.output;
+    const std::vector<RoleLine> roles = rolesOf(result.output);
+    ASSERT_EQ(roles.size(), 4u) << result.output;
+    EXPECT_EQ(roles[0].number, 0);
+    EXPECT_EQ(std::make_pair(roles[0].x, roles[0].y), std::make_pair(24, 30));
+    EXPECT_EQ(roles[0].team, 0);
+    EXPECT_EQ(roles[0].facing, 2);
+    EXPECT_EQ(roles[0].hp, "150/150");
+    EXPECT_EQ(roles[0].before, "(120/120");
+    std::set<std::pair<int, int>> cells;
+    std::multiset<int> numbers;
+    for (size_t i = 1; i < roles.size(); ++i) {
+        EXPECT_EQ(roles[i].team, 1);
+        EXPECT_EQ(roles[i].npc, 1);
+        EXPECT_EQ(roles[i].ai, 1);
+        cells.insert({roles[i].x, roles[i].y});
+        numbers.insert(roles[i].number);
+    }
+    EXPECT_EQ(cells, (std::set<std::pair<int, int>>{{38, 30}, {39, 28}, {37, 32}}));
+    EXPECT_EQ(numbers, (std::multiset<int>{5, 6, 6}));
+
+    const std::vector<std::string> grid = gridOf(result.output);
+    ASSERT_EQ(grid.size(), 64u) << result.output;
+    EXPECT_EQ(grid[30][24], '0');
+    // The stream blocks every row but the ford's.
+    for (int y = 0; y < 64; ++y) {
+        const bool water = grid[size_t(y)].find('~') != std::string::npos;
+        EXPECT_EQ(water, y < 29 || y > 32) << y << ": " << grid[size_t(y)];
+    }
+    // The pass between the rocks is four cells wide.
+    for (int y = 25; y <= 36; ++y)
+        EXPECT_EQ(grid[size_t(y)][48] == '#', y < 29 || y > 32) << y;
+}
+
+// Battle 2: the sparring bout at 澜州城, two player slots on one cell, 阮青萝
+// led by the computer on the player's side.
+TEST_F(BattleRunTest, TheSparringBoutSharesACellAndHasAnAlly)
+{
+    const ProgramResult result = run(kBattleRun, {"--data", demo->path(), "--setup", "2"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    const std::vector<RoleLine> roles = rolesOf(result.output);
+    ASSERT_EQ(roles.size(), 4u) << result.output;
+    const struct {
+        int number, x, y, team, npc;
+    } expected[] = {{0, 30, 30, 0, 0}, {3, 31, 31, 0, 0}, {56, 29, 33, 0, 1}, {4, 36, 30, 1, 1}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(roles[i].number, expected[i].number) << i;
+        EXPECT_EQ(std::make_pair(roles[i].x, roles[i].y), std::make_pair(expected[i].x, expected[i].y)) << i;
+        EXPECT_EQ(roles[i].team, expected[i].team) << i;
+        EXPECT_EQ(roles[i].npc, expected[i].npc) << i;
+    }
+    EXPECT_NE(result.output.find("setup: battle 2 map 0 roles 4 view 30 30\n"), std::string::npos);
+}
+
+TEST_F(BattleRunTest, FightersOfNobodyAndBattlesOutsideTheTable)
+{
+    const ProgramResult nobody = run(kBattleRun, {"--data", demo->path(), "--setup", "1", "--fighters", "0"});
+    ASSERT_EQ(nobody.exitStatus, 0) << nobody.output;
+    EXPECT_EQ(rolesOf(nobody.output).size(), 3u) << nobody.output;
+    const ProgramResult outside = run(kBattleRun, {"--data", demo->path(), "--setup", "804"});
+    EXPECT_EQ(outside.exitStatus, 1);
+    EXPECT_NE(outside.output.find("exception: 18 Battle 804 is outside the battle table (804 battles)."),
+              std::string::npos)
+        << outside.output;
+}
+
+TEST_F(BattleRunTest, AnAreaIsPrintedAsAMask)
+{
+    const ProgramResult result = run(kBattleRun, {"--area", "12", "3", "-1", "0", "10", "10"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    const std::vector<std::string> lines = linesOf(result.output);
+    ASSERT_EQ(lines.size(), 65u) << result.output;
+    EXPECT_EQ(lines[0], "area: 25 cells");
+    EXPECT_EQ(lines[1 + 7].substr(7, 7), "####..#");
+    EXPECT_EQ(lines[1 + 10].substr(7, 7), "#######");
+}
+
+// The choice of fighters as a player sees it: the map runner builds the
+// battle in the village, the menu waits for its keys, and the battle's roles
+// are printed once it closed.
+TEST_F(BattleRunTest, TheFighterMenuOfBattleOneTakesItsKeys)
+{
+    TempDir shots;
+    const ProgramResult result =
+        run(kMapRun, {demo->path(), "--battle", "1", "--shots", shots.path(), "--keys", "wait:focus=106", "shot:menu",
+                      "battle:before", "tap:return", "wait:100", "tap:down", "wait:100", "tap:return",
+                      "wait:focus=113", "battle:after"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("before: battle 1 map 1 roles 0 view 0 0\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("after: battle 1 map 1 roles 4 view 24 30\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(utf8(u8"role 0: number 0 叶归舟 team 0 cell 24 30")), std::string::npos);
+    EXPECT_NE(result.output.find("\ndone\n"), std::string::npos);
+
+    // The title above the menu and the menu's box are drawn.
+    SDL_Surface* menu = IMG_Load(shots.file("menu.png").c_str());
+    ASSERT_NE(menu, nullptr);
+    int lit = 0;
+    SDL_LockSurface(menu);
+    for (int y = 15; y < 150; ++y)
+        for (int x = 240; x < 400; ++x) {
+            const uint8_t* p =
+                static_cast<const uint8_t*>(menu->pixels) + y * menu->pitch + x * menu->format->BytesPerPixel;
+            uint32_t value = 0;
+            std::memcpy(&value, p, menu->format->BytesPerPixel);
+            uint8_t r, g, b;
+            SDL_GetRGB(value, menu->format, &r, &g, &b);
+            lit += r + g + b > 150;
+        }
+    SDL_UnlockSurface(menu);
+    SDL_FreeSurface(menu);
+    EXPECT_GT(lit, 500);
+}
+
+TEST_F(BattleRunTest, ABattleOfFilledPlayerSlotsAsksNothing)
+{
+    const ProgramResult result = run(kMapRun, {demo->path(), "--battle", "2", "--keys", "battle:bout"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("bout: battle 2 map 0 roles 4 view 30 30\n"), std::string::npos) << result.output;
+    EXPECT_EQ(rolesOf(result.output).size(), 4u);
+}
+
+} // namespace
