@@ -539,7 +539,7 @@ int64_t extractArchive(const char* path)
         return -1;
     for (int32_t i = 0; i < archive.count(); ++i) {
         if (!isSafeEntryName(archive.entryName(i))) {
-            logError("%s: the entry name %s leaves the folder; nothing extracted.\n", path,
+            logWarning("%s: the entry name %s leaves the folder; nothing extracted.\n", path,
                      archive.entryName(i).c_str());
             return -1;
         }

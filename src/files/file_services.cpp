@@ -39,7 +39,7 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const Re
     FILE* file = openRegularFileStream(path, &info);
     if (!file) {
         if (isSpecialFile(info))
-            writeLog("File %s is not a regular file; it is not read.\n", path);
+            logWarning("File %s is not a regular file; it is not read.\n", path);
         return DiskRead::Absent;
     }
     if (info.st_size >= INT32_MAX) {

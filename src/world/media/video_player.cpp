@@ -283,9 +283,9 @@ int VideoPlayback::open(const char* file)
     const int opened = openPlainFile(&input, file, isList);
     if (opened < 0) {
         if (isList)
-            logError("The video %s is a list of other files; it is not played.\n", file);
+            logWarning("The video %s is a list of other files; it is not played.\n", file);
         else if (PackSet && PackSet->contains(file))
-            logError("The video %s is only in a pack; videos play from files on disk.\n", file);
+            logWarning("The video %s is only in a pack; videos play from files on disk.\n", file);
         else
             logError("Cannot open the video %s: %s\n", file, errorText(opened).c_str());
         return -1;
@@ -524,7 +524,7 @@ namespace {
 
 void logNotInDataFolder(const char* name)
 {
-    writeLog("The video %s is no file inside the data folder; it is not played.\n", name);
+    logWarning("The video %s is no file inside the data folder; it is not played.\n", name);
 }
 
 } // namespace
