@@ -47,9 +47,10 @@ private:
     std::shared_ptr<Announcement> announcement_;
 };
 
-// For a helper that compares everything logged while it lives with the text
-// it expects, in full (the VELT cases): that comparison announces every line.
-// Not for a test that only looks for parts of the log.
+// For a helper that compares everything logged while it lives, in full, with
+// the text it expects (the VELT cases) or with another run's log (the VELT
+// programs run both ways): that comparison announces every line.  Not for a
+// test that only looks for parts of the log.
 class LogComparedInFull {
 public:
     LogComparedInFull();

@@ -193,6 +193,7 @@ TEST_F(SystemFunctions, TheVideoFunctionPlaysTheFileAtItsPath)
     std::filesystem::create_directories("movie");
     std::ofstream("movie/bad.mkv", std::ios::binary) << std::string(4096, '\x5a');
     ExpectLogged unplayable("Cannot open the video movie/bad.mkv: Invalid data found when processing input");
+    ExpectLogged noName("The video  is no file inside the data folder; it is not played.");
     const std::string output =
         runText(u8"?S播放视频(\"movie/bad.mkv\")\n?S播放视频(\"movie/none.mkv\")\n?S播放视频(3)\n显示 ?S播放视频(\"\")\n");
     EXPECT_NE(output.find("the video movie/bad.mkv"), std::string::npos) << output;

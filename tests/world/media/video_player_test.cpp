@@ -529,6 +529,7 @@ TEST_F(VideoPlayerTest, AScriptPlaysOnlyPlainFilesInsideTheDataFolder)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ui.clock().armWatchdog(3600000);
+        ExpectLogged refused(row.log ? "The video " + row.name + " " + row.log : "");
         testing::internal::CaptureStdout();
         EXPECT_EQ(playVideoFromScript(row.name.c_str()), row.result);
         const std::string log = testing::internal::GetCapturedStdout();
