@@ -89,13 +89,7 @@ private:
         gameData.RoleTable[1][RoleField::Figure] = 1;
         gameData.GameStateWords[StateWord::surnameLength] = 1;
 
-        init_object_manager();
-        for (uint8_t& shown : layerShown)
-            shown = 1;
-        ScreenSurface = createScreenSurface(640, 480, 0);
-        ScreenSurface->setDefaultFonts();
-        ScreenRoot = new ZYR_Object(KIND_SCREEN_ROOT, nullptr);
-        StatusMessageBar = new CObjMsgBox(nullptr);
+        makeScreenObjects();
         FrameTimer = new CObjTimer(16, renderFrameTick);
     }
 

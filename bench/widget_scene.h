@@ -12,6 +12,11 @@
 
 #include "base/game_palette.h"
 #include "files/settings.h"
+#include "graphics/graph_interface.h"
+#include "graphics/surface_factory.h"
+#include "ui/message_services.h"
+#include "ui/obj_msgbox.h"
+#include "ui/zyr_object.h"
 
 inline std::filesystem::path startWidgetScene()
 {
@@ -34,4 +39,17 @@ inline std::filesystem::path startWidgetScene()
     fs::current_path(folder);
     std::snprintf(fontPath, sizeof fontPath, "%s", "resource/MSYH.TTF");
     return folder;
+}
+
+// The objects start-up makes for the widgets: a clean object tree with every
+// layer shown, the window surface, the screen root and the status bar.
+inline void makeScreenObjects()
+{
+    init_object_manager();
+    for (uint8_t& shown : layerShown)
+        shown = 1;
+    ScreenSurface = createScreenSurface(640, 480, 0);
+    ScreenSurface->setDefaultFonts();
+    ScreenRoot = new ZYR_Object(KIND_SCREEN_ROOT, nullptr);
+    StatusMessageBar = new CObjMsgBox(nullptr);
 }

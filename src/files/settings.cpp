@@ -16,6 +16,9 @@ const char* const kUserConfigFile = "config.xml";
 const char* const kGameConfigFile = "gamec.zml";
 const char* const kInstalledPatchFile = "gamepatch.zml";
 const char* const kUpdatePatchFile = "updatepatch.zml";
+const char* const kFontNameKey = "FontName";
+const char* const kFontNameDefault = "MSYH.TTF";
+const char* const kFontNameComment = "中文字体。非Windows系统下区分大小写";
 
 int OpenGL;
 int AntiAlias;
@@ -105,9 +108,6 @@ const IntKey kKeysAfterColors[] = {
     {"ShowHitRate", 1, "战斗中是否显示命中率", &ShowHitRate},
     {"AutoSaveReplay", 1, "战斗后自动保存录像", &AutoSaveReplay},
 };
-constexpr const char* kFontNameKey = "FontName";
-constexpr const char* kFontNameDefault = "MSYH.TTF";
-constexpr const char* kFontNameComment = "中文字体。非Windows系统下区分大小写";
 const IntKey kKeysAfterFont[] = {
     {"FontOffset", 0, "字体在垂直方向的偏移。仅对非自带字体有效", &FontOffset},
     {"PicCacheSize", 50, "贴图缓存的最大大小，单位M字节，最大取值1024，建议取值50", &PicCacheSize},

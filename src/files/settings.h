@@ -32,6 +32,12 @@ extern const char* const kGameConfigFile;     // "gamec.zml"
 extern const char* const kInstalledPatchFile; // "gamepatch.zml"
 extern const char* const kUpdatePatchFile;    // "updatepatch.zml"
 
+// The Chinese font's key of "config.xml", its default file name and the
+// key's comment (GBK).
+extern const char* const kFontNameKey;     // "FontName"
+extern const char* const kFontNameDefault; // "MSYH.TTF"
+extern const char* const kFontNameComment;
+
 // ---- Keys of "config.xml", in the order they are read ----------------------
 
 extern int OpenGL;              // 1 OpenGL surface, 0 software surface (full screen forces 0)

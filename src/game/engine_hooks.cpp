@@ -19,6 +19,7 @@
 #include "graphics/picture_id.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "screens/menus/panel_item.h"
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
 #include "script/velt_parser.h"
@@ -157,4 +158,10 @@ void installEngineHooks()
 
     // world/event_callouts.h: the end of a playthrough (62) plays its ending.
     eventCallouts.playEnding = playEnding;
+
+    // world/event_callouts.h: the bag panel of the shop (50/51), the sale (76)
+    // and the forging (74).
+    eventCallouts.openShop = openShop;
+    eventCallouts.openSellPanel = openSellPanel;
+    eventCallouts.chooseItemFiltered = chooseItemWithCaption;
 }

@@ -112,6 +112,16 @@ void CGraphSDLGL::setWindowSize(int w, int h, int8_t)
 {
     if (w < 1 || h < 1)
         return;
+    // The video mode is set again at the new size: under X11, SDL draws into
+    // a window of its own inside the top-level one, which keeps its size (and
+    // SDL its mouse range) until then, so the picture would be cut and the
+    // mouse scaled by another size than the one drawn.  With the same depth
+    // SDL resizes its windows and keeps the OpenGL context.
+    const int depth = windowSurface != nullptr ? windowSurface->format->BitsPerPixel : 32;
+    SDL_Surface* video = SDL_SetVideoMode(w, h, depth, videoModeFlags(false));
+    if (video == nullptr)
+        throw ZYR_Exception(ERR_VIDEO_MODE, "Couldn't set the video mode: %s\n", SDL_GetError());
+    windowSurface = video;
     windowWidth = w;
     windowHeight = h;
     setupView(w, h);

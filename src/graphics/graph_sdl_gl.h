@@ -17,7 +17,9 @@ public:
     ~CGraphSDLGL() override;
 
     void present() override;
-    // Resizes the view (the video mode stays); a size below 1 is ignored.
+    // Sets the video mode again at w x h (the window, the drawable and SDL's
+    // mouse range take that size) and resizes the view; a size below 1 is
+    // ignored.  The full-screen argument is not used.
     void setWindowSize(int w, int h, int8_t fullScreen) override;
     int getWindowWidth() override;
     int getWindowHeight() override;

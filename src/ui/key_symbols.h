@@ -20,7 +20,14 @@ enum WidgetKey : int32_t {
     KEYSYM_LEFT = 276,
     KEYSYM_PAGEUP = 280,
     KEYSYM_PAGEDOWN = 281,
+    KEYSYM_RSHIFT = 303,
+    KEYSYM_LSHIFT = 304,
+    KEYSYM_RCTRL = 305,
+    KEYSYM_LCTRL = 306,
 };
+
+// Modifier bits of the left and right Ctrl keys.
+constexpr int32_t kCtrlModifiers = 0x40 | 0x80;
 
 // The key of a KEY_PRESS message, or -1 for any other message.
 inline int32_t pressedKey(int32_t type, int32_t code, const void* data)
@@ -28,6 +35,12 @@ inline int32_t pressedKey(int32_t type, int32_t code, const void* data)
     if (type != MSG_KEY || code != KEY_PRESS || !data)
         return -1;
     return static_cast<const KeyMessageData*>(data)->key;
+}
+
+// A KEY_PRESS message with a Ctrl key held.
+inline bool pressedWithCtrl(int32_t type, int32_t code, const void* data)
+{
+    return pressedKey(type, code, data) >= 0 && (static_cast<const KeyMessageData*>(data)->modifiers & kCtrlModifiers);
 }
 
 // Return, Space or keypad Enter: the keys that confirm.

@@ -88,6 +88,12 @@ public:
     int32_t getStyle() const { return style; }
     int32_t getFontSize() const { return fontSize; }
     const ZYR_COLOR& getStyleColor(int32_t i) const { return styleColours[i]; }
+    // Replaces one colour of the style (after setStyle, which sets them all).
+    void setStyleColor(int32_t i, const ZYR_COLOR& colour)
+    {
+        if (i >= 0 && i < kStyleColourCount)
+            styleColours[i] = colour;
+    }
     CObjMsgBox* getTooltipBox() const { return tooltipBox.get(); }
     CObjScrollBar* getScrollBar() const { return scrollBar.get(); }
     // The grid: one row of buttons per visible row.

@@ -15,6 +15,7 @@
 #include "world/bindings/record_structs.h"
 #include "world/bindings/script_bindings.h"
 #include "world/bindings/system_functions.h"
+#include "world/game_script_folder.h"
 #include "world/maps/mode_switching.h"
 #include "world/rules_fixture.h"
 
@@ -54,12 +55,7 @@ protected:
         gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
         gameData.battleMode = 1;
 
-        savedRoot_ = scriptRoot;
-        scriptRoot = "velt/";
-        folder().write("velt/alias.velt", "");
-        resetScriptState();
-        resetScriptBindings();
-        scriptSetUpHook = initScriptBindings;
+        scripts_ = std::make_unique<GameScriptFolder>(folder());
         registerBattleScriptFunctions();
         battleRoleMembers = battleRoleMemberTable;
     }
@@ -68,10 +64,7 @@ protected:
         delete field_;
         field_ = nullptr;
         currentBattle = nullptr;
-        resetScriptState();
-        resetScriptBindings();
-        scriptSetUpHook = nullptr;
-        scriptRoot = savedRoot_;
+        scripts_.reset();
         for (int index : {4, 17, 37, 39})
             provideSystemFunction(index, nullptr);
         setBattleTileAccess({});
@@ -141,5 +134,5 @@ protected:
 
 private:
     CObjBattle* field_ = nullptr;
-    std::string savedRoot_;
+    std::unique_ptr<GameScriptFolder> scripts_;
 };

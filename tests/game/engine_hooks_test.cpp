@@ -13,6 +13,7 @@
 #include "graphics/surface_factory.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "screens/menus/panel_item.h"
 #include "script/script_runner.h"
 #include "script/velt_parser.h"
 #include "support/log_guard.h"
@@ -77,6 +78,13 @@ TEST_F(EngineHooksTest, PicturesAreLookedUpInTheGameDataAndTheActionFrames)
 TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
 {
     EXPECT_EQ(eventCallouts.playEnding, &playEnding);
+}
+
+TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
+{
+    EXPECT_EQ(eventCallouts.openShop, &openShop);
+    EXPECT_EQ(eventCallouts.openSellPanel, &openSellPanel);
+    EXPECT_EQ(eventCallouts.chooseItemFiltered, &chooseItemWithCaption);
 }
 
 // The battle's system functions answer from the first parser reset on; the

@@ -119,17 +119,26 @@ TEST_F(OpenGLSurfaceTest, ResizeScalesTheViewAndKeepsTheSizeInTheSettings)
     EXPECT_EQ(UserConfig->getInt("WindowWidth", 0, ""), 320);
     EXPECT_EQ(UserConfig->getInt("WindowHeight", 0, ""), 240);
 
-    // The frame now fills a 320 x 240 view at the window's bottom left.
+    // The video mode follows: the window's drawable is 320 x 240 too (under
+    // X11 SDL's own window would keep its size otherwise), and the frame
+    // fills it.
+    EXPECT_EQ(gl_->windowSurface, SDL_GetVideoSurface());
+    EXPECT_EQ(gl_->windowSurface->w, 320);
+    EXPECT_EQ(gl_->windowSurface->h, 240);
+    EXPECT_TRUE(glIsTexture(gl_->textureId));
     drawQuarters();
+    // Mesa's software renderer takes the new size at the first swap, which
+    // leaves the buffer read here empty: the game's next frame fills it.
     gl_->present();
-    const int top = 480 - 240;
-    EXPECT_EQ(shown(40, top + 20), (Rgb{255, 0, 0}));
-    EXPECT_EQ(shown(240, top + 20), (Rgb{0, 0, 255}));
-    EXPECT_EQ(shown(40, top + 200), (Rgb{0, 0, 255}));
-    EXPECT_EQ(shown(400, 20), (Rgb{0, 0, 0}));
+    gl_->present();
+    EXPECT_EQ(shown(40, 20), (Rgb{255, 0, 0}));
+    EXPECT_EQ(shown(240, 20), (Rgb{0, 0, 255}));
+    EXPECT_EQ(shown(40, 200), (Rgb{0, 0, 255}));
+    EXPECT_EQ(shown(300, 220), (Rgb{0, 0, 255}));
 
     // A larger window scales mouse positions back onto the 640 x 480 screen.
     gl_->setWindowSize(1280, 960, -1);
+    EXPECT_EQ(gl_->windowSurface->w, 1280);
     EXPECT_EQ(scaleCoordinate(1279, gl_->width, gl_->getWindowWidth()), 639);
     EXPECT_EQ(scaleCoordinate(959, gl_->height, gl_->getWindowHeight()), 479);
 

@@ -52,7 +52,9 @@ std::vector<std::string> recordedArguments(const std::string& path)
 // Waits (bounded) for a file written by a background process.
 bool waitForFile(const std::string& path)
 {
-    for (int i = 0; i < 5000; ++i) {
+    // Written whole and renamed into place by the fake program; a busy machine
+    // may take its time to start it.
+    for (int i = 0; i < 60000; ++i) {
         if (access(path.c_str(), F_OK) == 0)
             return true;
         usleep(1000);

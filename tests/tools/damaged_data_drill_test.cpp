@@ -33,7 +33,7 @@ const char* const kDamagedFiles[] = {
     "resource/mmap.idx",   "resource/mmap.grp",   "resource/sdx",         "resource/smp",
     "resource/wdx",        "resource/wmp",        "resource/Eft.idx",     "resource/Eft.grp",
     "resource/warfld.idx", "resource/warfld.grp", "resource/War.sta",     "resource/Ranger.idx",
-    "resource/MSYH.TTF",   "resource/consola.ttf", "resource/mirel_save0.zx", "save/profile",
+    "resource/qinghe.ttf",  "resource/consola.ttf", "resource/mirel_save0.zx", "save/profile",
     "save/profile2",
 };
 

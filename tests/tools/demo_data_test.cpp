@@ -4,7 +4,9 @@
 #include "demo_builder.h"
 #include "demo_folder_copy.h"
 #include "demo_movie.h"
+#include "demo_music.h"
 #include "event_assembler.h"
+#include "shot_pixels.h"
 #include "source_reader.h"
 
 #include "files/compressed_file.h"
@@ -31,6 +33,7 @@
 #include "world/events/event_state.h"
 
 #include <SDL/SDL_ttf.h>
+#include "platform/audio.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -51,9 +54,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +101,18 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+// The palette indexes a run-length picture of the table uses.
+std::set<int> pictureIndexes(const IdxGrpPair& pictures, int32_t number)
+{
+    std::set<int> indexes;
+    RLE8Pixels pixels;
+    decodeRLE8Pic(readRLE8Pic(pictures.entry(number), pictures.size(number)), pixels);
+    for (size_t i = 0; i < pixels.indices.size(); ++i)
+        if (pixels.mask[i])
+            indexes.insert(pixels.indices[i]);
+    return indexes;
+}
+
 } // namespace
 
 TEST(DemoData, TwoBuildsGiveTheSameBytes)
@@ -121,8 +138,9 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         "resource/Eft.grp", "resource/warfld.idx", "resource/warfld.grp", "resource/Mmap.col",
         "resource/Earth.002", "resource/Surface.002", "resource/Building.002", "resource/Buildx.002",
         "resource/Buildy.002", "resource/War.sta", "resource/lists.z", "resource/neweft.idx",
-        "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/MSYH.TTF",
-        "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
+        "resource/neweft.bin", "resource/Ranger.idx", "resource/mirel_save0.zx", "resource/qinghe.ttf",
+        "resource/MSYH.TTF", "resource/consola.ttf", "resource/icon.png", "resource/velt.zts", "movie/yunqi.mkv",
+        "music/140.mp3", "music/16.mp3",
         // The sources the console tools rebuild the archives and documents from.
         "list/leave.bin", "list/suit.bin", "mirel/gamepatch.xml", "mirel/gamec.xml",
         // The published update to try the update notice with.
@@ -149,7 +167,7 @@ TEST_F(DemoFolder, HoldsEveryFileTheStartUpReads)
         EXPECT_NE(std::string(data, size).find("战斗说明"), std::string::npos);
     }
     // The fonts are Debian's, byte for byte.
-    EXPECT_TRUE(folder->read("resource/MSYH.TTF") == readFileBytes(kChineseFontSource));
+    EXPECT_TRUE(folder->read(std::string("resource/") + kDemoFontName) == readFileBytes(kChineseFontSource));
     EXPECT_TRUE(folder->read("resource/consola.ttf") == readFileBytes(kMonospaceFontSource));
 }
 
@@ -184,17 +202,16 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     EXPECT_EQ(grass.width, 36);
     EXPECT_EQ(grass.height, 18);
     // The mouse cell's outlines (48 walkable, 6 not) stand out from every
-    // colour of the grass, the dirt and the paving.
+    // colour of the grass, the paving and the dirt.
     for (int outline : {48, 6}) {
         const ZYR_COLOR ink = paletteColor(outline, 255);
-        for (int ground = 8; ground < 256; ++ground) {
-            if (!(ground < 16 || (ground >= 40 && ground < 48) || (ground >= 104 && ground < 112)))
-                continue;
-            const ZYR_COLOR tile = paletteColor(ground, 255);
-            const int distance =
-                std::abs(ink.red - tile.red) + std::abs(ink.green - tile.green) + std::abs(ink.blue - tile.blue);
-            EXPECT_GT(distance, 120) << "outline " << outline << " on ground colour " << ground;
-        }
+        for (int32_t picture : {1, 2, 4})
+            for (int ground : pictureIndexes(gameData.ScenePictures, picture)) {
+                const ZYR_COLOR tile = paletteColor(ground, 255);
+                const int distance =
+                    std::abs(ink.red - tile.red) + std::abs(ink.green - tile.green) + std::abs(ink.blue - tile.blue);
+                EXPECT_GT(distance, 120) << "outline " << outline << " on colour " << ground << " of " << picture;
+            }
     }
 
     EXPECT_EQ(gameData.itemCount, 968u);
@@ -205,6 +222,89 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     EXPECT_GT(gameData.WorldMapLayers[2][233][238], 0);
     EXPECT_EQ(gameData.WorldMapLayers[3][233][238], 238);
     releaseGameData();
+}
+
+// The palette entries the game writes text in read on the demo's dark
+// frames and panels, and the colour letters look like their names ('|w'
+// white, '|y' yellow, '|r' red, '|g' green); the world map's sea keeps its
+// dark blue in entries of its own.
+TEST_F(DemoFolder, TheTextColoursAreLightAndTheSeaKeepsItsBlue)
+{
+    ScopedChdir inFolder(folder->path());
+    ASSERT_TRUE(openChineseConverters());
+    loadResourceFiles();
+    auto colour = [](int index) { return paletteColor(index, 255); };
+    auto brightness = [](const ZYR_COLOR& c) { return (299 * c.red + 587 * c.green + 114 * c.blue) / 1000; };
+    const ZYR_COLOR white = colour(240), yellow = colour(6), red = colour(20), green = colour(48);
+    EXPECT_GE(std::min({white.red, white.green, white.blue}), 230) << "|w";
+    EXPECT_TRUE(yellow.red >= 200 && yellow.green >= 200 && yellow.blue <= 100) << "|y";
+    EXPECT_TRUE(red.red >= 200 && red.green <= 120 && red.blue <= 120) << "|r";
+    EXPECT_TRUE(green.green >= 200 && green.red <= 120 && green.blue <= 120) << "|g";
+    // Every colour letter and the captions of buttons (33, the normal one)
+    // stand out from the near-black of the frames.
+    for (int index : {6, 20, 33, 48, 70, 80, 240})
+        EXPECT_GE(brightness(colour(index)), 140) << index;
+    // The disabled caption (105) is dimmer than the normal one but seen.
+    EXPECT_LT(brightness(colour(105)), brightness(colour(33)));
+    EXPECT_GE(brightness(colour(105)), 90);
+
+    // The sea: dark blue, in none of the text colours.
+    const std::set<int> sea = pictureIndexes(gameData.WorldMapPictures, 310);
+    ASSERT_FALSE(sea.empty());
+    for (int index : sea) {
+        const ZYR_COLOR c = colour(index);
+        EXPECT_GT(c.blue, c.red + 40) << index;
+        EXPECT_LT(brightness(c), 140) << index;
+        EXPECT_EQ(std::set<int>({6, 20, 33, 48, 70, 80, 105, 207, 240, 254}).count(index), 0u) << index;
+    }
+    releaseGameData();
+}
+
+// Beyond their drawn layouts the town, the mountain and the temple show
+// their terrain (trees, pines, boulders and rocks, the town's river): a mix
+// of pictures that blocks the way, not a field of one wall block or one rock.
+TEST_F(DemoFolder, TheScenesShowTheirTerrainBeyondTheirLayouts)
+{
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive(folder->file("resource/mirel_save0.zx").c_str()), 0);
+    const char* bytes = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(archive.findEntry("save/allsin.grp", bytes, size), 0);
+    using Layers = int16_t[kSceneLayerCount][kSceneMapSize][kSceneMapSize];
+    ASSERT_EQ(size, sizeof(Layers) * kSceneCapacity);
+    std::vector<char> unscrambled(bytes, bytes + size);
+    unscrambleBuffer(unscrambled.data(), size);
+    const auto* scenes = reinterpret_cast<const Layers*>(unscrambled.data());
+    constexpr int kWallBlock = 10, kWater = 260;
+    for (int scene : {71, 72, 73}) {
+        SCOPED_TRACE(scene);
+        const Layers& layers = scenes[scene];
+        std::map<int, int> buildings;
+        int cells = 0;
+        for (int y = 0; y < kSceneMapSize; ++y)
+            for (int x = 0; x < kSceneMapSize; ++x) {
+                if (x < 48 && y < 48) // the layouts are smaller
+                    continue;
+                const int ground = layers[0][y][x] / 2, building = layers[1][y][x] / 2;
+                EXPECT_TRUE(building > 0 || ground == kWater) << "a way out at " << x << ", " << y;
+                ++buildings[building];
+                ++cells;
+            }
+        EXPECT_EQ(buildings.count(kWallBlock), 0u);
+        int kinds = 0, most = 0;
+        for (const auto& [picture, count] : buildings) {
+            kinds += picture > 0;
+            most = std::max(most, count);
+        }
+        EXPECT_GE(kinds, 3);
+        EXPECT_LT(most, cells * 6 / 10);
+    }
+    // The river under the town's south wall.
+    int water = 0;
+    for (int y = 32; y < 40; ++y)
+        for (int x = 0; x < kSceneMapSize; ++x)
+            water += scenes[71][0][y][x] / 2 == kWater;
+    EXPECT_GT(water, 200);
 }
 
 TEST_F(DemoFolder, TheLooseTalkPairHoldsTheBytesOfTheArchivedOne)
@@ -535,6 +635,85 @@ TEST_F(DemoFolder, TheWidgetRunnerShowsNoticesDialogueAndAnimations)
         EXPECT_TRUE(shots.exists(shot)) << shot;
 }
 
+// The demo's font has a name of its own, which the game's table of fonts does
+// not lift: in a message the digits and Latin letters end on the line the
+// Chinese characters end on (they stood 5 pixels below it).
+TEST_F(DemoFolder, DigitsAndLatinLettersSitOnTheLineOfTheChineseText)
+{
+    {
+        CXMLConfig settings(folder->file("config.xml"), false, true);
+        EXPECT_EQ(settings.getString("FontName", "", ""), kDemoFontName);
+        EXPECT_TRUE(folder->exists(std::string("resource/") + kDemoFontName));
+        EXPECT_EQ(fontOffsetFor(kDemoFontName), -1);
+    }
+    TempDir shots;
+    // The message grows in on the real clock: the last picture before the
+    // key that closes it, 0.6 s on, shows it whole.
+    runWidgetRunner(*folder, {{{"timed", utf8(u8"口 1 口 A 口"), "60000", "--keys", "-,-,-,-,-,-,space", "--shot",
+                                shots.file("line")},
+                               {"result: 0"}}});
+    const Shot shot = loadShot(shots.file("line-6.png"));
+    ASSERT_FALSE(shot.empty());
+    // The message's frame is the largest lit part; the glyphs lie inside it.
+    const std::vector<PixelBox> parts = litParts(shot, {0, 0, shot.width - 1, shot.height - 1}, 160);
+    ASSERT_FALSE(parts.empty());
+    const PixelBox frame = *std::max_element(parts.begin(), parts.end(), [](const PixelBox& a, const PixelBox& b) {
+        return a.width() * a.height() < b.width() * b.height();
+    });
+    // A glyph may fall into parts at its thin strokes: parts over the same
+    // columns are one glyph.
+    std::vector<PixelBox> glyphs;
+    for (const PixelBox& part : parts) {
+        if (!part.inside(frame))
+            continue;
+        if (!glyphs.empty() && part.left <= glyphs.back().right) {
+            PixelBox& glyph = glyphs.back();
+            glyph = {glyph.left, std::min(glyph.top, part.top), std::max(glyph.right, part.right),
+                     std::max(glyph.bottom, part.bottom)};
+        } else {
+            glyphs.push_back(part);
+        }
+    }
+    ASSERT_EQ(glyphs.size(), 5u) << "口 1 口 A 口";
+    for (size_t latin : {1, 3}) {
+        SCOPED_TRACE(latin);
+        EXPECT_NEAR(glyphs[latin].bottom, glyphs[latin - 1].bottom, 2);
+        EXPECT_NEAR(glyphs[latin].bottom, glyphs[latin + 1].bottom, 2);
+    }
+}
+
+// Buttons with captions of the game's colours (33, and 240 for the hovered
+// one) on the black of a screen: each of the four captions of a radio group
+// has strokes of a light colour (the hot keys' green digits aside).
+TEST_F(DemoFolder, ButtonCaptionsInTheGamesColoursAreLight)
+{
+    TempDir shots;
+    runWidgetRunner(*folder, {{{"radio", "--keys", "-,-,-,-,up,return", "--shot", shots.file("radio")}, {"result: 3"}}});
+    for (const char* name : {"radio-3.png", "radio-5.png"}) {
+        SCOPED_TRACE(name);
+        const Shot shot = loadShot(shots.file(name));
+        ASSERT_FALSE(shot.empty());
+        // Rows with light, not green, strokes, in runs: one run a caption.
+        std::vector<int> strokes(size_t(shot.height), 0);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const ShotPixel& p = shot.at(x, y);
+                strokes[size_t(y)] += p.r >= 200 && p.g >= 150 && p.b >= 90;
+            }
+        std::vector<int> captions;
+        for (int y = 0; y < shot.height; ++y) {
+            if (strokes[size_t(y)] == 0)
+                continue;
+            if (y == 0 || strokes[size_t(y - 1)] == 0)
+                captions.push_back(0);
+            captions.back() += strokes[size_t(y)];
+        }
+        ASSERT_EQ(captions.size(), 4u);
+        for (int pixels : captions)
+            EXPECT_GT(pixels, 40);
+    }
+}
+
 TEST_F(DemoFolder, TheWidgetRunnerDrivesMenusListsTextsAndTheSettingsDialogs)
 {
     TempDir shots;
@@ -783,6 +962,112 @@ TEST_F(DemoFolder, TheMovieIsThreeSecondsOfPicturesAndStereoSound)
         EXPECT_EQ(entry.path().filename(), "yunqi.mkv");
 }
 
+// The music: an MP3 of 22050 Hz mono for the title (140), the world map (16)
+// and every number from 0 to 16, a loop of 10 to 40 seconds; the scenes and
+// the battle name tunes that are there, and the game's mixer plays each.
+// The builder's temporary files are gone.
+TEST_F(DemoFolder, TheMusicIsMp3LoopsThatTheScenesAndTheGameName)
+{
+    std::set<int> numbers = {140};
+    for (int n = 0; n <= 16; ++n)
+        numbers.insert(n);
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder->file("music")))
+        files.insert(entry.path().filename().string());
+    std::set<std::string> expected;
+    uintmax_t bytes = 0;
+    for (int n : numbers) {
+        SCOPED_TRACE(n);
+        const std::string path = folder->file("music/" + std::to_string(n) + ".mp3");
+        expected.insert(std::to_string(n) + ".mp3");
+        AVFormatContext* input = nullptr;
+        ASSERT_EQ(avformat_open_input(&input, path.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+        EXPECT_STREQ(input->iformat->name, "mp3");
+        ASSERT_EQ(input->nb_streams, 1u);
+        const AVCodecParameters* sound = input->streams[0]->codecpar;
+        EXPECT_EQ(sound->codec_id, AV_CODEC_ID_MP3);
+        EXPECT_EQ(sound->sample_rate, 22050);
+        EXPECT_EQ(sound->ch_layout.nb_channels, 1);
+        const double seconds = double(input->duration) / AV_TIME_BASE;
+        EXPECT_GE(seconds, 10.0);
+        EXPECT_LE(seconds, 40.0);
+        avformat_close_input(&input);
+        bytes += fs::file_size(path);
+    }
+    EXPECT_EQ(files, expected);
+    EXPECT_LT(bytes, uintmax_t(3) << 20) << "the demo's music stays small";
+
+    // The scenes' entry music (and the music of leaving them, when they
+    // change it) and the bandits' battle.
+    ScopedChdir inFolder(folder->path());
+    CFileCompress archive;
+    ASSERT_GE(archive.loadArchive("resource/mirel_save0.zx"), 0);
+    IdxGrpPair records;
+    readIdxGrpFromArchive("save/Ranger.grp", "resource/Ranger.idx", records, archive);
+    std::vector<uint8_t> sceneBytes(records.entry(3), records.entry(3) + records.size(3));
+    freeIdxGrp(records);
+    unscrambleBuffer(sceneBytes.data(), sceneBytes.size());
+    const auto* scenes = reinterpret_cast<const SceneRecord*>(sceneBytes.data());
+    const std::map<int, std::pair<int, int>> named = {{64, {0, -1}}, {70, {1, 16}}, {71, {2, 16}},
+                                                      {72, {3, 16}}, {73, {4, -1}}};
+    for (const auto& [scene, music] : named) {
+        EXPECT_EQ(scenes[scene][SceneField::EntryMusic], music.first) << scene;
+        EXPECT_EQ(scenes[scene][SceneField::ExitMusic], music.second) << scene;
+    }
+    const std::string battles = readFileBytes("resource/War.sta");
+    ASSERT_GE(battles.size(), 2 * sizeof(BattleRecord));
+    const auto* bandits = reinterpret_cast<const BattleRecord*>(battles.data()) + 1;
+    EXPECT_EQ((*bandits)[8], 5); // 音乐
+
+    // The mixer plays every file (headless, on SDL's silent audio driver).
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    Audio = 1;
+    ASSERT_TRUE(openMixer()) << SDL_GetError();
+    for (int n : numbers)
+        EXPECT_EQ(playMusicFile(("music/" + std::to_string(n) + ".mp3").c_str()), 0) << n;
+    closeMixer();
+    Audio = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Each tune is loud enough and never clipped; a melody whose bars are not
+// four beats, or a bass that does not match its bars, stops the build with
+// the tune's number.
+TEST(DemoData, TheTunesAreLoudUnclippedLoopsAndABadBarStopsTheBuild)
+{
+    for (const DemoTune& tune : demoTunes()) {
+        SCOPED_TRACE(tune.number);
+        const std::string samples = tuneSamples(tune);
+        const auto* values = reinterpret_cast<const int16_t*>(samples.data());
+        const size_t count = samples.size() / 2;
+        ASSERT_GT(count, size_t(10 * kMusicSampleRate));
+        double sum = 0;
+        int peak = 0;
+        for (size_t i = 0; i < count; ++i) {
+            sum += double(values[i]) * values[i];
+            peak = std::max(peak, std::abs(int(values[i])));
+        }
+        EXPECT_LT(peak, 32000);
+        EXPECT_GT(peak, 26000);
+        EXPECT_GT(std::sqrt(sum / double(count)), 2000.0);
+    }
+    DemoTune bad = demoTunes().front();
+    for (const char* melody : {"| 1 2 3 |", "| 1 2 3 4 | 5 6 7 1' 2' |", "| 1 2 3 x |", "| - 1 2 3 |"}) {
+        bad.melody = melody;
+        bad.bass = "1";
+        try {
+            tuneSamples(bad);
+            ADD_FAILURE() << melody;
+        } catch (const BuildError& e) {
+            EXPECT_NE(std::string(e.what()).find("music 0 "), std::string::npos) << e.what();
+        }
+    }
+    bad.melody = "| 1 2 3 5 | 6 - - - |";
+    bad.bass = "1";
+    EXPECT_THROW(tuneSamples(bad), BuildError);
+}
+
 // The pictures move: clouds drift and the light grows.
 TEST(DemoData, TheMoviesPicturesChangeFromFrameToFrame)
 {
@@ -825,7 +1110,7 @@ protected:
         loadDemoNewGame(folder->path());
         enter_ = std::make_unique<ScopedChdir>(folder->path());
         ui_ = std::make_unique<UiHarness>();
-        std::snprintf(fontPath, sizeof fontPath, "%s", "resource/MSYH.TTF");
+        std::snprintf(fontPath, sizeof fontPath, "resource/%s", kDemoFontName);
         ASSERT_EQ(TTF_Init(), 0);
         OpenGL = 0; // as the tests' settings say: the dummy video driver has none
         ScreenSurface = createScreenSurface(640, 480, 0);

@@ -4,7 +4,9 @@
 // back ends is captured on the world map and in the town.  From the title:
 // the whole program's way through the title menu by keys, into a new game of
 // each kind, through the load panel, and out by the quit button.
+#include "demo_builder.h"
 #include "demo_folder_copy.h"
+#include "shot_pixels.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "support/pak_builder.h"
@@ -16,9 +18,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,6 +39,75 @@ const std::string kRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_
 // The walk: out of 青禾村 by its south exit, up the road and east into 澜州城.
 const std::vector<std::string> kWalk = {"print:village", "hold:down:place=0", "print:world", "hold:up:y=228",
                                         "hold:right:place=1", "print:town"};
+
+// An X server of the test's own: Xvfb picks a free display itself and writes
+// its number once it takes clients.  A test that captures the whole screen
+// uses one, so that no window of another test shows in the picture.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(ready[1], 3); // the copy is left open for the server
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // A bound against a server that never comes, not a measure of speed.
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&wait, 1, 60000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (!number.empty() && c == '\n')
+            display_ = ":" + number;
+    }
+    ~PrivateXServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // ":N", or "" when the server did not start.
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// How far apart a picture of the logical screen and a capture of it shown
+// scaled by `scale` from the capture's top left corner are: the mean channel
+// difference at every fourth pixel, the lead in the middle left out (his idle
+// steps change him).
+double meanDifference(const Shot& screen, const Shot& capture, double scale)
+{
+    long total = 0, count = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 0; x < 640; x += 4) {
+            if (x >= 260 && x < 380 && y >= 160 && y < 300)
+                continue;
+            const int cx = int(x * scale + scale / 2), cy = int(y * scale + scale / 2);
+            if (cx >= capture.width || cy >= capture.height)
+                return 255;
+            total += colourDistance(screen.at(x, y), capture.at(cx, cy));
+            ++count;
+        }
+    return double(total) / double(3 * count);
+}
 
 class MapRunTest : public ::testing::Test {
 protected:
@@ -127,6 +204,63 @@ TEST_F(MapRunTest, TheLeadWalksOutOfTheVillageAndIntoTheTown)
     EXPECT_LT(run.output.find("Game progress 11 is saved."), run.output.find("Enter scene 71."));
 }
 
+// Below the town's south wall the player sees the river and the forest
+// beyond it, not a flat grey field of wall blocks.
+TEST_F(MapRunTest, TheTownShowsItsRiverAndForestBeyondItsWalls)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::string shots = folder.file("shots");
+    std::filesystem::create_directories(shots);
+    // Into the town, past its greetings, until the scene's name is gone.
+    std::vector<std::string> keys = {"--shots", shots, "--keys"};
+    keys.insert(keys.end(), kWalk.begin(), kWalk.end());
+    for (const char* step : {"wait:300", "tap:return", "wait:300", "tap:return", "wait:300", "tap:return",
+                             "wait:3000", "shot:town"})
+        keys.push_back(step);
+    const ProgramResult run = walk(folder, keys, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const Shot shot = loadShot(shots + "/town.png");
+    ASSERT_FALSE(shot.empty());
+    // The lower left quarter lies beyond the wall (the lead is at the gate).
+    std::map<uint32_t, int> colours;
+    int water = 0, green = 0, all = 0;
+    for (int y = 300; y < 480; ++y)
+        for (int x = 0; x < 320; ++x, ++all) {
+            const ShotPixel& p = shot.at(x, y);
+            ++colours[uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b)];
+            water += p.b > p.r + 60 && p.b > 150;
+            green += p.g > p.r + 30 && p.g > p.b;
+        }
+    int most = 0;
+    for (const auto& [colour, count] : colours)
+        most = std::max(most, count);
+    EXPECT_LT(most, all / 5) << "a flat area of one colour";
+    EXPECT_GT(water, all / 20);
+    EXPECT_GT(green, all / 5);
+}
+
+// With sound on (SDL's silent driver), the village, the world map and the
+// town each play their own tune from the demo's music folder.
+TEST_F(MapRunTest, TheVillageTheWorldMapAndTheTownPlayTheirMusic)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    {
+        CXMLConfig config(folder.file("config.xml"), false);
+        config.setInt("Audio", 1, "");
+        config.save();
+    }
+    const ProgramResult run = walk(folder,
+                                   {"--keys", "music:village", "hold:down:place=0", "music:world", "hold:up:y=228",
+                                    "hold:right:place=1", "music:town"},
+                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    for (const char* line : {"\nvillage: music 1 playing 1\n", "\nworld: music 16 playing 1\n",
+                             "\ntown: music 2 playing 1\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+}
+
 TEST_F(MapRunTest, AStepThatNeverEndsIsReportedStuck)
 {
     TempDir folder;
@@ -220,6 +354,54 @@ TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTow
             EXPECT_GT(distinctColours(path), 20u) << path << "\n" << run.output;
         }
     }
+}
+
+// The OpenGL window resized by the player, as a window manager does it: the
+// whole picture is drawn at the new size, clicks land on the cells where the
+// player sees them (also beyond the window's first size), and resizing back
+// brings back the first picture and the clicks with it.
+TEST_F(MapRunTest, TheOpenGLWindowDrawsAndClicksAtTheSizeThePlayerGivesIt)
+{
+    if (requireDisplay().empty())
+        return;
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TempDir folder;
+    const std::string shots = folder.file("shots");
+    // On the world map at 青禾村's entrance (238, 233): (246, 229) is at (536,
+    // 276) of the logical screen, (804, 414) of a 960 x 720 window; (243,
+    // 229), seen from there, at (266, 213).
+    const std::vector<std::string> keys = {
+        "--shots", shots, "--xwd", "--keys", "hold:down:place=0", "wait:3000", "shot:small", "resize:960x720",
+        "wait:window=960x720", "wait:500", "shot:big", "resize:640x480", "wait:window=640x480", "wait:500",
+        "shot:back", "resize:960x720", "wait:window=960x720", "click:804:414", "wait:x=246", "print:far",
+        "resize:640x480", "wait:window=640x480", "click:266:213", "wait:x=243", "print:near"};
+    // A loaded X server now and then refuses a connection: that alone is tried again.
+    ProgramResult run;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        std::filesystem::remove_all(folder.path());
+        copyDemo(folder, 1);
+        std::filesystem::create_directories(shots);
+        run = walk(folder, keys, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
+        if (run.output.find("Couldn't open X11 display") == std::string::npos)
+            break;
+    }
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
+    const Checkpoint far = checkpoint(run.output, "far");
+    EXPECT_EQ(far.worldX, 246);
+    EXPECT_EQ(far.worldY, 229);
+    const Checkpoint near = checkpoint(run.output, "near");
+    EXPECT_EQ(near.worldX, 243);
+    EXPECT_EQ(near.worldY, 229);
+
+    // The window lies at the screen's top left corner.
+    const Shot small = loadShot(shots + "/small.png");
+    const Shot big = loadShot(shots + "/big.png");
+    const Shot back = loadShot(shots + "/back.png");
+    ASSERT_FALSE(small.empty() || big.empty() || back.empty());
+    EXPECT_LT(meanDifference(small, big, 1.5), 12.0) << "the enlarged window shows another picture";
+    EXPECT_LT(meanDifference(small, back, 1.0), 4.0) << "the window resized back shows another picture";
 }
 
 // The program's whole way from the title (the runner's --title mode): its
@@ -367,6 +549,31 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     EXPECT_NE(second.output.find("Game progress 1 is loaded."), std::string::npos) << second.output;
 }
 
+// The load panel writes "空存档" for an empty slot in near-black where the
+// screenshot goes: on the demo's panel that place is pale parchment.
+TEST_F(TitleRunTest, TheLoadPanelsEmptySlotIsReadOnParchment)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::string shots = folder.file("shots");
+    std::filesystem::create_directories(shots);
+    const ProgramResult run =
+        fromTitle(folder, {"--shots", shots}, {"tap:return", "wait:focus=112", "wait:300", "shot:load"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const Shot shot = loadShot(shots + "/load.png");
+    ASSERT_FALSE(shot.empty());
+    // The text's place: (30, 70), 20-pixel characters.
+    int light = 0, dark = 0, all = 0;
+    for (int y = 64; y < 100; ++y)
+        for (int x = 24; x < 110; ++x, ++all) {
+            const int brightest = shot.at(x, y).brightest();
+            light += brightest >= 170;
+            dark += brightest <= 70;
+        }
+    EXPECT_GT(light, all * 6 / 10) << "the place of the text is not light";
+    EXPECT_GT(dark, 60) << "no dark strokes of text";
+}
+
 TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptionPages)
 {
     TempDir folder;
@@ -439,13 +646,14 @@ TEST_F(TitleRunTest, TheGameProgramQuitsByItsButtonAndFailsWithoutItsPicture)
         return;
     TempDir folder;
     copyDemo(folder, 0);
-    // Settings of their own: the keys read with a default are written back
-    // only by the shutdown's save.
+    // Settings of their own (with the demo's font): the keys read with a
+    // default are written back only by the shutdown's save.
     std::filesystem::remove(folder.file("config.xml"));
     {
         CXMLConfig config(folder.file("config.xml"), false);
         for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL"})
             config.setInt(key, 0, "");
+        config.setString("FontName", kDemoFontName, "");
         config.save();
     }
     ASSERT_FALSE(CXMLConfig(folder.file("config.xml"), false, true).hasKey("WalkSpeed"));

@@ -2,7 +2,9 @@
 
 #include "demo_cutscenes.h"
 #include "demo_movie.h"
+#include "demo_music.h"
 #include "demo_newgame.h"
+#include "menu_pictures.h"
 #include "demo_pictures.h"
 #include "demo_widgets.h"
 #include "event_assembler.h"
@@ -24,6 +26,7 @@
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
 #include "files/save_format.h"
+#include "files/settings.h"
 
 #include <SDL/SDL.h>
 #include <pugixml.hpp>
@@ -38,6 +41,7 @@ namespace fs = std::filesystem;
 
 const char* const kChineseFontSource = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const char* const kMonospaceFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const char* const kDemoFontName = "qinghe.ttf";
 
 namespace {
 
@@ -584,6 +588,33 @@ std::vector<std::pair<std::string, std::string>> readGameSettings(const std::str
     return settings;
 }
 
+// The demo's Chinese font has a name of its own.  The game's default name
+// stands for a font whose glyphs the game lifts above the Latin letters, which
+// would set this font's characters above the line.  The game still opens its
+// default name whenever a font cannot be opened (the world map's labels ask
+// for one the demo does not have), so that name is a second entry (a hard
+// link, else a copy) of the same file.  The player's settings name the font
+// by its own name; a font the player chose stays while its file is there.
+void shipChineseFont(Output& out)
+{
+    const std::string own = out.path(std::string("resource/") + kDemoFontName);
+    out.file(std::string("resource/") + kDemoFontName, readSourceBytes(kChineseFontSource));
+    const std::string fallback = out.path(std::string("resource/") + kFontNameDefault);
+    std::error_code error;
+    fs::remove(fallback, error);
+    fs::create_hard_link(own, fallback, error);
+    if (error)
+        fs::copy_file(own, fallback, fs::copy_options::overwrite_existing);
+    out.count(error ? size_t(fs::file_size(fallback)) : 0); // a link takes no room of its own
+
+    CXMLConfig settings(out.path(kUserConfigFile), false);
+    const std::string named = settings.hasKey(kFontNameKey) ? settings.getString(kFontNameKey, "", "") : "";
+    if (named.empty() || named == kFontNameDefault || !fs::is_regular_file(out.path("resource/" + named), error))
+        settings.setString(kFontNameKey, kDemoFontName, kFontNameComment);
+    settings.save();
+    out.count(size_t(fs::file_size(out.path(kUserConfigFile))));
+}
+
 } // namespace
 
 DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& outputDir)
@@ -632,7 +663,9 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     out.file("resource/talk.grp", talkPair.data);
 
     // Pictures and battle-field maps.
-    out.pair("resource/mmap.grp", "resource/mmap.idx", worldMapPictures());
+    std::vector<std::string> mapPictures = worldMapPictures();
+    addItemIcons(mapPictures, tables.items);
+    out.pair("resource/mmap.grp", "resource/mmap.idx", mapPictures);
     out.pair("resource/smp", "resource/sdx", scenePictures());
     out.pair("resource/wmp", "resource/wdx", battlePictures());
     out.pair("resource/Eft.grp", "resource/Eft.idx", effectPictures());
@@ -703,15 +736,22 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
 
     // The video the scripts play ("播放视频"), from files on disk only.
     out.file("movie/yunqi.mkv", encodeDemoMovie(out.path("movie")));
+    // The music the title, the world map, the scenes and the battles play.
+    for (const std::string& path : writeDemoMusic(out.root()))
+        out.count(size_t(fs::file_size(out.path(path))));
 
     // Fonts.
-    out.file("resource/MSYH.TTF", readSourceBytes(kChineseFontSource));
+    shipChineseFont(out);
     out.file("resource/consola.ttf", readSourceBytes(kMonospaceFontSource));
+    for (const char* copy : kMenuFontCopies)
+        out.file(copy, readSourceBytes(kChineseFontSource));
 
     // The new-game options screen and the card browser, on disk.
     {
         InFolder inOutput(outputDir);
         for (const std::string& path : writeNewGameFiles(kChineseFontSource))
+            out.count(size_t(fs::file_size(path)));
+        for (const std::string& path : writeMenuPictures(kChineseFontSource))
             out.count(size_t(fs::file_size(path)));
     }
 

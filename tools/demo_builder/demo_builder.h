@@ -11,7 +11,8 @@ struct DemoBuildSummary {
 
 // Builds the data folder `outputDir` from `sourceDir`.  Files of earlier
 // builds are overwritten; files the game writes there (settings, saves, the
-// log) are left alone.  Throws BuildError (source_reader.h) with the file and
+// log) are left alone, except that the settings ("config.xml", made when
+// missing) get the name of the demo's Chinese font.  Throws BuildError (source_reader.h) with the file and
 // line of a fault in the sources, and ZYR_Exception when a file cannot be
 // written.  The two fonts are copied from their Debian packages' paths.
 DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& outputDir);
@@ -19,3 +20,6 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
 // Where the fonts are copied from.
 extern const char* const kChineseFontSource;
 extern const char* const kMonospaceFontSource;
+// The demo's Chinese font under "resource/", a name the game's font
+// table does not know, so that its glyphs are not lifted.
+extern const char* const kDemoFontName;

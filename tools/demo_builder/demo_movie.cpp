@@ -1,19 +1,14 @@
 #include "demo_movie.h"
 
+#include "ffmpeg_runner.h"
 #include "source_reader.h"
 
 #include "files/resource_writer.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -206,137 +201,6 @@ private:
     Layer highClouds_, restingClouds_;
 };
 
-// Ends the encoder's temporary files on every way out.
-class TemporaryFiles {
-public:
-    explicit TemporaryFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-    ~TemporaryFiles()
-    {
-        std::error_code ignored;
-        for (const std::string& path : paths_)
-            fs::remove(path, ignored);
-    }
-    TemporaryFiles(const TemporaryFiles&) = delete;
-    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
-
-private:
-    std::vector<std::string> paths_;
-};
-
-// Ignores SIGPIPE for a scope: an encoder that ends early makes the write fail
-// instead of ending the builder.
-class IgnoredBrokenPipe {
-public:
-    IgnoredBrokenPipe()
-    {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, &previous_);
-    }
-    ~IgnoredBrokenPipe() { sigaction(SIGPIPE, &previous_, nullptr); }
-    IgnoredBrokenPipe(const IgnoredBrokenPipe&) = delete;
-    IgnoredBrokenPipe& operator=(const IgnoredBrokenPipe&) = delete;
-
-private:
-    struct sigaction previous_ = {};
-};
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += size_t(wrote);
-    }
-    return true;
-}
-
-int waitFor(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
-// Runs the program argv[0] (looked up on PATH) with the movie's pictures on
-// its standard input; its messages go to the builder's standard error.
-void encodeMovie(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
-    int input[2];
-    int execFailure[2]; // a failed exec writes its errno here; a successful one closes it
-    if (pipe2(input, O_CLOEXEC) != 0)
-        throw BuildError(std::string("movie/yunqi.mkv: no pipe to the encoder: ") + strerror(errno));
-    if (pipe2(execFailure, O_CLOEXEC) != 0) {
-        close(input[0]);
-        close(input[1]);
-        throw BuildError(std::string("movie/yunqi.mkv: no pipe to the encoder: ") + strerror(errno));
-    }
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(input[0], STDIN_FILENO);
-        if (devNull >= 0)
-            dup2(devNull, STDOUT_FILENO);
-        execvp(args[0], args.data());
-        const int error = errno;
-        const ssize_t ignored = write(execFailure[1], &error, sizeof error);
-        (void)ignored;
-        _exit(127);
-    }
-    close(input[0]);
-    close(execFailure[1]);
-    if (devNull >= 0)
-        close(devNull);
-    if (child < 0) {
-        close(input[1]);
-        close(execFailure[0]);
-        throw BuildError(std::string("movie/yunqi.mkv: the encoder cannot be started: ") + strerror(errno));
-    }
-
-    int error = 0;
-    ssize_t got;
-    do
-        got = read(execFailure[0], &error, sizeof error);
-    while (got < 0 && errno == EINTR);
-    close(execFailure[0]);
-    if (got > 0) {
-        close(input[1]);
-        waitFor(child);
-        throw BuildError("movie/yunqi.mkv is made by the ffmpeg program (Debian package ffmpeg, installed by "
-                         "scripts/setup), which cannot be started: " +
-                         std::string(strerror(error)));
-    }
-
-    bool written = true;
-    {
-        IgnoredBrokenPipe guard;
-        MoviePainter painter;
-        std::string frame;
-        for (int n = 0; n < kMovieFrames && written; ++n) {
-            painter.paint(n, frame);
-            written = writeAll(input[1], frame);
-        }
-        close(input[1]);
-    }
-    const int status = waitFor(child);
-    if (!written || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw BuildError("movie/yunqi.mkv: ffmpeg failed (" +
-                         (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                            : std::string("ended by a signal")) +
-                         "); its messages are above");
-}
-
 } // namespace
 
 std::string movieFrame(int n)
@@ -381,16 +245,26 @@ std::string encodeDemoMovie(const std::string& workFolder)
     resourcewriter::writeFile(tone, movieTone());
 
     const std::string size = std::to_string(kMovieWidth) + "x" + std::to_string(kMovieHeight);
-    encodeMovie({"ffmpeg", "-v", "error", "-y",
-                 // The pictures, as drawn, and the tone: nothing for ffmpeg to convert.
-                 "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", std::to_string(kMovieFrameRate),
-                 "-i", "pipe:0", "-f", "s16le", "-ar", std::to_string(kMovieSampleRate), "-ac", "2", "-i", tone,
-                 "-map", "0:v:0", "-map", "1:a:0",
-                 // MPEG-4 without B-frames, fixed-point MP2, one thread each.
-                 "-c:v", "mpeg4", "-bf", "0", "-g", "25", "-q:v", "3", "-threads", "1", "-c:a", "mp2fixed",
-                 "-b:a", "128k",
-                 // The same bytes on every build: no dates, versions, random ids or metadata.
-                 "-flags", "+bitexact", "-fflags", "+bitexact", "-map_metadata", "-1", "-map_chapters", "-1",
-                 "-f", "matroska", encoded});
+    runFfmpeg({"-v", "error", "-y",
+              // The pictures, as drawn, and the tone: nothing for ffmpeg to convert.
+              "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", std::to_string(kMovieFrameRate),
+              "-i", "pipe:0", "-f", "s16le", "-ar", std::to_string(kMovieSampleRate), "-ac", "2", "-i", tone,
+              "-map", "0:v:0", "-map", "1:a:0",
+              // MPEG-4 without B-frames, fixed-point MP2, one thread each.
+              "-c:v", "mpeg4", "-bf", "0", "-g", "25", "-q:v", "3", "-threads", "1", "-c:a", "mp2fixed",
+              "-b:a", "128k",
+              // The same bytes on every build: no dates, versions, random ids or metadata.
+              "-flags", "+bitexact", "-fflags", "+bitexact", "-map_metadata", "-1", "-map_chapters", "-1",
+              "-f", "matroska", encoded},
+              "movie/yunqi.mkv", [](int fd) {
+                  MoviePainter painter;
+                  std::string frame;
+                  for (int n = 0; n < kMovieFrames; ++n) {
+                      painter.paint(n, frame);
+                      if (!writeAll(fd, frame))
+                          return false;
+                  }
+                  return true;
+              });
     return readSourceBytes(encoded);
 }

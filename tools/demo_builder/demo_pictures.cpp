@@ -10,45 +10,65 @@
 namespace {
 
 // Palette ramps: eight shades each, dark to light, starting at these indexes.
-// The maps outline the cell under the mouse in index 48 when it is walkable
-// (and in 6 when not), so 48 starts a bright ramp that no picture uses.
+// They leave free the indexes the game writes text in (the colour codes of
+// rich text, button and label captions; see kTextColours).
 enum Ramp : int {
-    kGrass = 8, kForest = 16, kSand = 24, kWater = 32, kStone = 40, kCursor = 48, kRoof = 56, kSkin = 64,
-    kBlueCloth = 72, kRedCloth = 80, kHair = 88, kWhite = 96, kDirt = 104, kMountain = 112, kGold = 120,
-    kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152, kWood = 160,
+    kGrass = 8, kSand = 24, kStone = 40, kRoof = 56, kBlueCloth = 72, kHair = 88, kWhite = 96, kMountain = 112,
+    kGold = 120, kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152, kWood = 160, kForest = 168,
+    kWater = 176, kSkin = 184, kRedCloth = 192, kDirt = 208, kPine = 216,
 };
-constexpr int kRampCount = 20;
 
 struct Rgb {
     int r, g, b;
 };
 
-// Darkest and lightest colour (8-bit) of each ramp, in the order of Ramp.
-constexpr Rgb kRampEnds[kRampCount][2] = {
-    {{40, 84, 28}, {150, 200, 90}},    // grass
-    {{16, 52, 24}, {80, 150, 70}},     // forest
-    {{150, 120, 70}, {250, 230, 170}}, // sand
-    {{20, 50, 110}, {120, 190, 240}},  // water
-    {{60, 60, 66}, {200, 200, 205}},   // stone
-    {{150, 255, 255}, {230, 255, 255}}, // cursor: pale cyan
-    {{90, 20, 20}, {230, 90, 70}},     // roof
-    {{150, 100, 70}, {250, 210, 170}}, // skin
-    {{20, 30, 90}, {110, 140, 230}},   // blue cloth
-    {{90, 10, 20}, {240, 80, 80}},     // red cloth
-    {{12, 10, 10}, {90, 70, 60}},      // hair
-    {{150, 150, 150}, {252, 252, 252}}, // white
-    {{90, 64, 36}, {200, 160, 110}},   // dirt
-    {{70, 60, 55}, {190, 175, 160}},   // mountain
-    {{140, 100, 10}, {255, 230, 90}},  // gold
-    {{60, 20, 80}, {200, 130, 230}},   // purple
-    {{60, 40, 25}, {170, 120, 80}},    // brown cloth
-    {{10, 70, 80}, {90, 210, 210}},    // cyan cloth
-    {{150, 20, 60}, {255, 120, 160}},  // flowers
-    {{70, 40, 20}, {190, 140, 80}},    // wood
+// Darkest and lightest colour (8-bit) of each ramp.
+constexpr struct {
+    Ramp start;
+    Rgb dark, light;
+} kRamps[] = {
+    {kGrass, {40, 84, 28}, {150, 200, 90}},         {kForest, {16, 52, 24}, {80, 150, 70}},
+    {kSand, {150, 120, 70}, {250, 230, 170}},       {kWater, {20, 50, 110}, {120, 190, 240}},
+    {kStone, {60, 60, 66}, {200, 200, 205}},        {kRoof, {90, 20, 20}, {230, 90, 70}},
+    {kSkin, {150, 100, 70}, {250, 210, 170}},       {kBlueCloth, {20, 30, 90}, {110, 140, 230}},
+    {kRedCloth, {90, 10, 20}, {240, 80, 80}},       {kHair, {12, 10, 10}, {90, 70, 60}},
+    {kWhite, {150, 150, 150}, {252, 252, 252}},     {kDirt, {90, 64, 36}, {200, 160, 110}},
+    {kMountain, {70, 60, 55}, {190, 175, 160}},     {kGold, {140, 100, 10}, {255, 230, 90}},
+    {kPurple, {60, 20, 80}, {200, 130, 230}},       {kBrownCloth, {60, 40, 25}, {170, 120, 80}},
+    {kCyanCloth, {10, 70, 80}, {90, 210, 210}},     {kFlowerRed, {150, 20, 60}, {255, 120, 160}},
+    {kWood, {70, 40, 20}, {190, 140, 80}},          {kPine, {10, 36, 34}, {64, 128, 92}},
 };
 
-constexpr int kOutline = 6;      // entrance outlines on the maps: bright yellow
-constexpr int kBackground = 240; // world-map background: the sea far out
+// The colours the game writes text and marks in, light enough for the demo's
+// dark frames and panels: the letters of the colour codes ('|w' ...) say the
+// colour.  33 is the captions of buttons and labels, 48 also the outline of a
+// walkable cell under the mouse and the hot keys, 6 also the entrance
+// outlines and a cell that is not walkable, 105 a disabled caption, 240 a
+// hovered caption.  (207 'i' and 254 'k' keep their greys.)
+constexpr struct {
+    int index;
+    char letter;
+    Rgb colour;
+} kTextColours[] = {
+    {6, 'y', {255, 230, 40}},   {20, 'r', {255, 96, 80}},   {33, 'o', {250, 208, 128}},
+    {48, 'g', {64, 255, 64}},   {70, 'b', {120, 176, 255}}, {80, 'p', {228, 140, 255}},
+    {105, 'e', {150, 150, 150}}, {240, 'w', {255, 255, 255}},
+};
+
+// Every ramp keeps to its eight indexes, clear of the others and of the text colours.
+constexpr bool rampsStayApart()
+{
+    for (const auto& ramp : kRamps) {
+        for (const auto& other : kRamps)
+            if (&other != &ramp && other.start < ramp.start + 8 && ramp.start < other.start + 8)
+                return false;
+        for (const auto& text : kTextColours)
+            if (text.index >= ramp.start && text.index < ramp.start + 8)
+                return false;
+    }
+    return true;
+}
+static_assert(rampsStayApart());
 
 uint8_t shade(int ramp, int level) { return uint8_t(ramp + std::clamp(level, 0, 7)); }
 
@@ -94,7 +114,7 @@ bool inDiamond(double x, double y, double cx, double cy, double hw, double hh)
 // ---------------------------------------------------------------------------
 // Ground tiles: 36 x 18 diamonds centred on the cell.
 
-enum class Ground { Grass, DarkGrass, Sand, Dirt, ShallowWater, DeepWater, Paving, Planks, Scree };
+enum class Ground { Grass, DarkGrass, Sand, Dirt, ShallowWater, DeepWater, Paving, Planks, ForestFloor, Scree };
 
 std::string groundTile(Ground kind, int seed)
 {
@@ -139,9 +159,13 @@ std::string groundTile(Ground kind, int seed)
                 ramp = kWood;
                 level = ((x / 2 + y) % 4 == 0) ? 2 : 5 + edge - (n == 0);
                 break;
-            case Ground::Scree:
-                ramp = kMountain;
-                level = 4 + edge + (n == 0) - 2 * (noise(x / 3, y / 2, seed, 5) == 0);
+            case Ground::ForestFloor: // dark turf strewn with needles and leaves
+                ramp = n == 0 ? kDirt : n == 1 ? kPine : kGrass;
+                level = n == 0 ? 3 : 1 + edge + (noise(x, y, seed + 1, 4) == 0);
+                break;
+            case Ground::Scree: // stones and grit of the mountain
+                ramp = n < 2 ? kStone : kMountain;
+                level = 3 + edge + (n == 0) * 2 - (n == 3);
                 break;
             }
             c.set(x, y, shade(ramp, level));
@@ -276,6 +300,77 @@ std::string rock()
             int level = 4 - int(2 * (dx + dy)) - (noise(x, y, 11, 6) == 0);
             c.set(x, y, shade(kMountain, level));
         }
+    return c.encode(ox, oy);
+}
+
+// ---------------------------------------------------------------------------
+// The terrain beyond a scene's drawn layout: pines, trees and boulders on
+// forest floor and scree, each standing on (and blocking) its cell.
+
+// A pine of tiers narrowing upwards, its feet at (x, feet).
+void pineAt(Canvas& c, int x, int feet, int height, int seed)
+{
+    c.rect(x - 1, feet - height / 4, x + 1, feet, shade(kWood, 1));
+    const int tiers = 4;
+    for (int t = 0; t < tiers; ++t) {
+        const int bottom = feet - height / 5 - t * (height * 3 / 4) / tiers;
+        const int top = bottom - height / 3;
+        const int half = (height / 3) * (tiers - t) / tiers + 3;
+        for (int y = top; y <= bottom; ++y) {
+            const int w = half * (y - top) / std::max(1, bottom - top);
+            for (int dx = -w; dx <= w; ++dx) {
+                int level = 3 + (dx < 0) * 2 - (y > bottom - 2) - (dx > w / 2);
+                level += noise(x + dx, y, seed, 6) == 0;
+                c.set(x + dx, y, shade(kPine, level));
+            }
+        }
+    }
+}
+
+std::string pine(int seed)
+{
+    Canvas c(36, 76);
+    pineAt(c, 18, c.h - 9, 62 + seed % 3 * 3, seed);
+    return c.encode(18, c.h - 9);
+}
+
+std::string pinePair()
+{
+    Canvas c(36, 64);
+    pineAt(c, 11, c.h - 12, 44, 31);
+    pineAt(c, 24, c.h - 6, 50, 32);
+    return c.encode(18, c.h - 9);
+}
+
+std::string treePair()
+{
+    Canvas c(36, 56);
+    treeAt(c, 12, c.h - 12, 9, 41);
+    treeAt(c, 24, c.h - 6, 10, 42);
+    return c.encode(18, c.h - 9);
+}
+
+// A heap of boulders, moss on their tops.
+std::string boulders()
+{
+    Canvas c(36, 40);
+    const int ox = 18, oy = c.h - 9;
+    const struct {
+        int cx, cy, rx, ry;
+    } stones[] = {{11, oy - 8, 10, 10}, {24, oy - 12, 11, 14}, {17, oy - 2, 8, 7}};
+    for (const auto& stone : stones)
+        for (int y = stone.cy - stone.ry; y <= stone.cy + stone.ry; ++y)
+            for (int x = stone.cx - stone.rx; x <= stone.cx + stone.rx; ++x) {
+                const double dx = double(x - stone.cx) / stone.rx, dy = double(y - stone.cy) / stone.ry;
+                if (dx * dx + dy * dy > 1)
+                    continue;
+                const int n = noise(x, y, 51, 7);
+                if (dy < -0.55 && n < 3) {
+                    c.set(x, y, shade(kGrass, 2 + n)); // moss
+                    continue;
+                }
+                c.set(x, y, shade(kStone, 4 - int(2.2 * (dx + dy)) - (n == 0)));
+            }
     return c.encode(ox, oy);
 }
 
@@ -666,30 +761,28 @@ void put(std::vector<std::string>& pictures, size_t number, std::string bytes)
 std::string demoPalette()
 {
     std::string palette(768, '\0');
-    auto setColour = [&](int i, int r, int g, int b) {
-        palette[size_t(3 * i)] = char(std::clamp(r, 0, 255) / 4);
-        palette[size_t(3 * i + 1)] = char(std::clamp(g, 0, 255) / 4);
-        palette[size_t(3 * i + 2)] = char(std::clamp(b, 0, 255) / 4);
+    auto setColour = [&](int i, const Rgb& c) {
+        palette[size_t(3 * i)] = char(std::clamp(c.r, 0, 255) / 4);
+        palette[size_t(3 * i + 1)] = char(std::clamp(c.g, 0, 255) / 4);
+        palette[size_t(3 * i + 2)] = char(std::clamp(c.b, 0, 255) / 4);
     };
     // Indexes without a ramp: a grey scale, so that nothing is drawn black by mistake.
     for (int i = 0; i < 256; ++i)
-        setColour(i, 40 + i * 3 / 4, 40 + i * 3 / 4, 40 + i * 3 / 4);
-    setColour(0, 0, 0, 0);
-    setColour(1, 8, 8, 8);
-    setColour(2, 252, 252, 252);
-    setColour(3, 220, 40, 40);
-    setColour(4, 40, 200, 60);
-    setColour(5, 50, 80, 220);
-    setColour(kOutline, 255, 230, 40);
-    setColour(7, 128, 128, 128);
-    for (int r = 0; r < kRampCount; ++r)
-        for (int s = 0; s < 8; ++s) {
-            const Rgb& dark = kRampEnds[r][0];
-            const Rgb& light = kRampEnds[r][1];
-            setColour(8 + 8 * r + s, dark.r + (light.r - dark.r) * s / 7, dark.g + (light.g - dark.g) * s / 7,
-                      dark.b + (light.b - dark.b) * s / 7);
-        }
-    setColour(kBackground, 16, 36, 80);
+        setColour(i, {40 + i * 3 / 4, 40 + i * 3 / 4, 40 + i * 3 / 4});
+    setColour(0, {0, 0, 0});
+    setColour(1, {8, 8, 8});
+    setColour(2, {252, 252, 252});
+    setColour(3, {220, 40, 40});
+    setColour(4, {40, 200, 60});
+    setColour(5, {50, 80, 220});
+    setColour(7, {128, 128, 128});
+    for (const auto& ramp : kRamps)
+        for (int s = 0; s < 8; ++s)
+            setColour(ramp.start + s, {ramp.dark.r + (ramp.light.r - ramp.dark.r) * s / 7,
+                                       ramp.dark.g + (ramp.light.g - ramp.dark.g) * s / 7,
+                                       ramp.dark.b + (ramp.light.b - ramp.dark.b) * s / 7});
+    for (const auto& text : kTextColours)
+        setColour(text.index, text.colour);
     return palette;
 }
 
@@ -732,6 +825,12 @@ std::vector<std::string> scenePictures()
     put(p, 12, tree());
     put(p, 13, fence());
     put(p, 14, rock());
+    put(p, 5, groundTile(Ground::ForestFloor, 16));
+    put(p, 6, groundTile(Ground::Scree, 17));
+    put(p, 15, pine(7));
+    put(p, 16, pinePair());
+    put(p, 17, boulders());
+    put(p, 18, treePair());
     put(p, 20, flowers());
     put(p, 30, person({kBrownCloth, kHair, false, false, 0}, kFront, 0));
     put(p, 31, person({kStone, kHair, false, true, 0}, kFront, 0));

@@ -43,6 +43,17 @@ const Legend& legendOf(const SourceFile& file, const Drawing& drawing, const std
     return found->second;
 }
 
+// Which of n fill characters the cell (x, y) takes: scattered, the same in
+// every build.
+size_t fillChoice(int x, int y, size_t n)
+{
+    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u;
+    h ^= h >> 15;
+    h *= 2654435769u;
+    h ^= h >> 13;
+    return size_t(h % uint32_t(n));
+}
+
 // Fills a size x size layer set from the drawing placed at (left, top).
 void paint(const SourceFile& file, const Drawing& drawing, int size, int left, int top,
            std::vector<int16_t>* layers, int layerCount, std::map<int, std::vector<std::pair<int, int>>>* entrances,
@@ -50,9 +61,17 @@ void paint(const SourceFile& file, const Drawing& drawing, int size, int left, i
 {
     if (drawing.fill.empty())
         file.fail("no \"填充\" character");
-    const Legend& fill = legendOf(file, drawing, drawing.fill, 0);
+    std::vector<const Legend*> fill;
+    for (const std::string& c : rowCharacters(drawing.fill))
+        fill.push_back(&legendOf(file, drawing, c, 0));
     for (int l = 0; l < layerCount; ++l)
-        layers[l].assign(size_t(size) * size_t(size), fill.values[l]);
+        layers[l].resize(size_t(size) * size_t(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const Legend& legend = *fill[fillChoice(x, y, fill.size())];
+            for (int l = 0; l < layerCount; ++l)
+                layers[l][size_t(y) * size_t(size) + size_t(x)] = legend.values[l];
+        }
     for (size_t r = 0; r < drawing.rows.size(); ++r) {
         const std::vector<std::string> chars = rowCharacters(drawing.rows[r]);
         const int y = top + int(r);

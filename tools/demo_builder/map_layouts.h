@@ -13,8 +13,9 @@
 // Battle map ("battlefields/NNN.txt"): "战场 N"; "填充 c"; "图例 c 地面=图号
 // [建筑=图号]" (battle pictures); the rows after "地图", 64 x 64 at most.
 //
-// Scene ("scenes/NNN.txt"): "场景 N"; "填充 c" the character of every cell
-// outside the drawing; "图例 c 键=图号 ..." with the keys 地面, 建筑, 装饰
+// Scene ("scenes/NNN.txt"): "场景 N"; "填充 c..." the characters of the cells
+// outside the drawing (several: each cell takes one of them, scattered the
+// same way in every build; repeating a character makes it more frequent); "图例 c 键=图号 ..." with the keys 地面, 建筑, 装饰
 // (scene pictures) and 建筑高, 装饰高 (pixels); the rows after "地图"; then
 // "事件" and a table of the scene's events (序号 x y 阻挡 动作事件 物品事件
 // 到达事件 图片 首图 末图 动画 说明; pictures by number).

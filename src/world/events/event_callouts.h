@@ -23,8 +23,9 @@ struct EventCallouts {
     int (*chooseItemFiltered)(int category, const char* caption, int (*filter)(int item)) = nullptr;
     // The bag panel in sell mode (76).
     void (*openSellPanel)(int category) = nullptr;
-    // The bag panel in shop-buy mode (50/51).
-    void (*openShop)(int shop, int talk) = nullptr;
+    // The bag panel in shop-buy mode (50/51), the shopkeeper shown with the
+    // head picture.
+    void (*openShop)(int shop, int head) = nullptr;
     // The title sequence (15, 62); returns once a game is started or loaded.
     void (*runTitleScreen)() = nullptr;
     // Closes the map and plays ending `ending` (62).

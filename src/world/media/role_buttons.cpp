@@ -7,6 +7,7 @@
 #include "ui/obj_menu.h"
 #include "ui/obj_msgbox.h"
 #include "world/records/game_data.h"
+#include "world/records/description_texts.h"
 #include "world/records/text_building.h"
 
 #include <cstring>
@@ -92,16 +93,16 @@ int32_t loadRoleSmallHeads(int32_t role, CGraphInterface* out[3])
     return cutPicture(picture.get(), strips, 3, out) ? 1 : 0;
 }
 
-namespace {
-
-// Talk text n ("" when the texts do not hold it).
-std::string talkText(int32_t n)
+std::string equipSkillTooltip(int32_t art)
 {
-    const char* bytes = reinterpret_cast<const char*>(gameData.TalkTexts.entry(n));
-    return bytes ? std::string(bytes, strnlen(bytes, gameData.TalkTexts.size(n))) : std::string();
+    const SkillRecord* skill = gameData.skill(art);
+    std::string tooltip;
+    if (skill && (*skill)[SkillField::PassiveText] > 0)
+        tooltip += richColour(5) + "装备效果：" + talkString((*skill)[SkillField::PassiveText]) + "#";
+    if (skill && (*skill)[SkillField::UseText] > 0)
+        tooltip += richColour(207) + "使用效果：" + talkString((*skill)[SkillField::UseText]) + "#";
+    return tooltip;
 }
-
-} // namespace
 
 std::vector<EquipSkillItem> equippableSkills(int32_t role, int32_t kind)
 {
@@ -113,11 +114,7 @@ std::vector<EquipSkillItem> equippableSkills(int32_t role, int32_t kind)
         const SkillRecord* skill = art > 0 ? gameData.skill(art) : nullptr;
         if (!skill || (*skill)[SkillField::Kind] != kind + 5 || (*skill)[SkillField::PassiveText] <= 0)
             continue;
-        EquipSkillItem item{std::string(skill->textOf(SkillField::Name, kSkillNameBytes)),
-                            richColour(5) + "装备效果：" + talkText((*skill)[SkillField::PassiveText]) + "#", art};
-        if ((*skill)[SkillField::UseText] > 0)
-            item.tooltip += richColour(207) + "使用效果：" + talkText((*skill)[SkillField::UseText]) + "#";
-        items.push_back(std::move(item));
+        items.push_back({std::string(skill->textOf(SkillField::Name, kSkillNameBytes)), equipSkillTooltip(art), art});
     }
     items.push_back({"(空)", "", -1});
     return items;

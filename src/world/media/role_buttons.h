@@ -28,6 +28,11 @@ struct EquipSkillItem {
     int16_t art;         // stored in the role's field 26 + kind; -1 for "(空)"
 };
 
+// An art's equip and use effects as a tooltip: colour 5 "装备效果：" and the
+// talk text of its field 11, colour 207 "使用效果：" and that of field 12, each
+// only when its number is above 0, each ended by '#'.  "" for no art.
+std::string equipSkillTooltip(int32_t art);
+
 // The items the chooser of the role's equipped internal (kind 0) or light
 // (kind 1) art offers: each learnt art of that kind (art kind 5 + kind) with
 // an equip-effect text, in slot order, then "(空)".  Arts outside the art

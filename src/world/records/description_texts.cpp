@@ -133,6 +133,12 @@ std::string_view artName(int art)
     return skill ? skill->textOf(SkillField::Name, kSkillNameBytes) : std::string_view();
 }
 
+std::string talkString(int talk)
+{
+    const char* bytes = reinterpret_cast<const char*>(gameData.TalkTexts.entry(talk));
+    return bytes ? std::string(bytes, strnlen(bytes, gameData.TalkTexts.size(talk))) : std::string();
+}
+
 std::string_view itemName(int item)
 {
     const ItemRecord* record = gameData.item(item);
@@ -284,15 +290,10 @@ const char* getSkillEffectText(int art)
     static std::string buffer;
     const SkillRecord* skill = gameData.skill(art);
     std::string text;
-    auto talk = [](int number) {
-        const uint8_t* entry = gameData.TalkTexts.entry(number);
-        const char* bytes = reinterpret_cast<const char*>(entry);
-        return entry ? std::string(bytes, strnlen(bytes, gameData.TalkTexts.size(number))) : std::string();
-    };
     if (skill && (*skill)[SkillField::PassiveText] > 0)
-        text += richColour(6) + "装备效果：" + talk((*skill)[SkillField::PassiveText]) + "#";
+        text += richColour(6) + "装备效果：" + talkString((*skill)[SkillField::PassiveText]) + "#";
     if (skill && (*skill)[SkillField::UseText] > 0)
-        text += kRequirement + "使用效果：" + talk((*skill)[SkillField::UseText]);
+        text += kRequirement + "使用效果：" + talkString((*skill)[SkillField::UseText]);
     return keep(buffer, std::move(text));
 }
 

@@ -20,6 +20,8 @@ std::string shownRoleName(const RoleRecord& role);
 // the tables stay.
 std::string_view artName(int art);
 std::string_view itemName(int item);
+// Talk text n up to its NUL ("" for a number outside the talk texts).
+std::string talkString(int talk);
 
 // The art's name ("" for no art).
 const char* getSkillName(int art);

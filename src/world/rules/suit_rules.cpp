@@ -125,20 +125,22 @@ int comboPower(const RoleRecord& role, const SuitRecord* suit, int art)
 
 } // namespace
 
-int getRoleSuit(int role)
+int findSuit(int weapon, int armour, int mount)
 {
-    const RoleRecord* record = gameData.role(role);
-    if (!record)
-        return -1;
-    const int16_t weapon = (*record)[RoleField::Weapon];
-    const int16_t armour = (*record)[RoleField::Armour];
-    const int16_t mount = (*record)[RoleField::Mount];
     for (int i = 0; i < kSuitRows; ++i) {
         const SuitRecord& suit = gameData.SuitTable[i];
         if (suit[SuitField::Weapon] == weapon && suit[SuitField::Armour] == armour && suit[SuitField::Mount] == mount)
             return i;
     }
     return -1;
+}
+
+int getRoleSuit(int role)
+{
+    const RoleRecord* record = gameData.role(role);
+    if (!record)
+        return -1;
+    return findSuit((*record)[RoleField::Weapon], (*record)[RoleField::Armour], (*record)[RoleField::Mount]);
 }
 
 int sumComboBonuses(int art, int weapon, int internalArt, int lightArt)

@@ -10,6 +10,8 @@
 // The first of the 300 suit rows (also beyond `suitCount`) whose three items
 // are the role's weapon, armour and mount; -1 for none (0 is a suit).
 int getRoleSuit(int role);
+// The same for any three items worn together (the suit a change would make).
+int findSuit(int weapon, int armour, int mount);
 // 2 x bonus of every weapon row of (weapon, art) (item 431 also counts the
 // rows of `craftedItem`) and of every art row of (internal, art) and (light,
 // art); 0 for an art below 1.

@@ -37,10 +37,23 @@
 //                       A talent T surname N" (the lead's name in UTF-8)
 //   battle:LABEL        prints the battle field's roles and grid as
 //                       battle_run --setup does ("no battle" without a field)
+//   music:LABEL         prints "LABEL: music N playing P": the number of the
+//                       music last started and whether the mixer plays it
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
 //                       back end)
+//   resize:WxH          under SDL's x11 driver: the game's top-level window is
+//                       moved to (0, 0) and made W x H, as a window manager
+//                       does when the player drags its border
+//   click:X:Y           under SDL's x11 driver: a left click at (X, Y) of the
+//                       top-level window, sent as the X server would, to the
+//                       innermost window under that point with coordinates of
+//                       that window (the pointer moves there first); a point
+//                       outside SDL's drawing window reaches nothing
+//
+// Conditions also take window=WxH: the size the screen surface knows for the
+// window it is shown in.
 //
 // KEY is up, down, left, right, return, escape, space, or a key symbol number.
 // Steps may also be given comma-separated in one argument.  At the end the
@@ -51,7 +64,8 @@
 // the game's log on the console.  The keys after --keys are then single keys
 // (KEY as above, or one character), given one per wait: whenever the event
 // has waited 3 s of game time, the next key is pressed and released (with
-// --shots, DIR/waitNN.png is written first).  When the event ends the runner
+// --shots, DIR/waitNN.png is written first; when the bag panel waits, the
+// line "panel: " with the item numbers it lists comes first).  When the event ends the runner
 // prints "state:" with the save header's words 1-10, "bag:" with the item and
 // count of every filled bag slot and "team:" with the team list; a wait with
 // no key left prints "stuck" and the exit status is 1.
@@ -74,11 +88,14 @@
 // After the last step the game ends as by the signal SIGTERM; a quit chosen
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
+#include "x_window.h"
+
 #include "base/child_process.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
 #include "game/startup.h"
 #include "graphics/graph_interface.h"
+#include "platform/audio.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
 #include "script/script_runner.h"
@@ -87,6 +104,7 @@
 #include "ui/obj_timer.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
+#include "screens/menus/panel_item.h"
 #include "../battle_run/battle_report.h"
 #include "screens/new_game_ui.h"
 #include "screens/role_card.h"
@@ -100,6 +118,7 @@
 #include "world/maps/mode_switching.h"
 
 #include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
 
 #include <cctype>
 #include <csignal>
@@ -272,7 +291,34 @@ bool conditionHolds(const std::string& condition)
         return currentSceneMap && word(StateWord::currentScene) == value;
     if (what == "focus")
         return currentFocusedObj && int(currentFocusedObj->getKind()) == value;
+    if (what == "window") {
+        int width = 0, height = 0;
+        return std::sscanf(condition.c_str() + equals + 1, "%dx%d", &width, &height) == 2 && ScreenSurface &&
+               ScreenSurface->getWindowWidth() == width && ScreenSurface->getWindowHeight() == height;
+    }
     return false;
+}
+
+void resizeTopWindow(const std::string& size)
+{
+    int width = 0, height = 0;
+    if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || !resizeX11Window(width, height))
+        std::printf("resize %s: not done\n", size.c_str());
+}
+
+void clickTopWindow(const std::string& point)
+{
+    int x = 0, y = 0;
+    if (std::sscanf(point.c_str(), "%d:%d", &x, &y) != 2) {
+        std::printf("click %s: not done\n", point.c_str());
+        return;
+    }
+    switch (clickX11Window(x, y)) {
+    case X11Click::Sent: break;
+    case X11Click::Outside: std::printf("click %s: outside the game's drawing\n", point.c_str()); break;
+    case X11Click::NoX11: std::printf("click %s: not done\n", point.c_str()); break;
+    }
+    std::fflush(stdout);
 }
 
 void printCheckpoint(const std::string& label)
@@ -396,6 +442,12 @@ void driveEvent(uint32_t now)
             stuck = true;
             finish();
             return;
+        }
+        if (const auto* panel = dynamic_cast<const CObjPanelItem*>(currentFocusedObj)) {
+            std::printf("panel:");
+            for (uint16_t item : panel->items)
+                std::printf(" %d", int(item));
+            std::printf("\n");
         }
         const int key = eventKeys[nextEventKey++];
         press(key);
@@ -528,8 +580,16 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printLead(step.argument);
         } else if (step.kind == "battle") {
             printBattle(step.argument);
+        } else if (step.kind == "music") {
+            std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
+                        mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
+            std::fflush(stdout);
         } else if (step.kind == "shot") {
             takeShot(step.argument);
+        } else if (step.kind == "resize") {
+            resizeTopWindow(step.argument);
+        } else if (step.kind == "click") {
+            clickTopWindow(step.argument);
         } else {
             std::printf("unknown step %s\n", step.kind.c_str());
         }

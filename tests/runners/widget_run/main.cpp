@@ -1,4 +1,4 @@
-// widget_run DATA_FOLDER KIND [ARG...] [--keys K,...] [--shot PREFIX]
+// widget_run DATA_FOLDER KIND [ARG...] [--slot N] [--keys K,...] [--shot PREFIX]
 //
 // Starts the game's real start-up on the data folder, then opens one widget
 // or service and prints "result: N" with what it returned:
@@ -35,10 +35,25 @@
 //                                     mode with P and D); the chosen role or -1
 //   skills ROLE KIND                  the chooser of the role's equipped internal (0) or
 //                                     light (1) art over the new game; the art equipped after
+//   items CAT                         the bag panel of item category CAT (-1 all) to look
+//                                     at and use items; the story item used or -1
+//   shop N HEAD                       shop N's goods, the shopkeeper with head picture HEAD
+//   sell CAT                          the bag panel selling items of category CAT
+//   choose CAT                        the bag panel picking an item; the item or -1
+//   equip                             the equipment screen over the party
+//   equipskill                        the panel of the party's equipped internal and light arts
+//   order                             the team order screen; prints the team after
+//   skillpage ROLE KIND               role ROLE's skills and equipment page of page kind KIND
+//
+// The bag panels, the equipment screens and the skills page play in the game
+// of --slot N (save slot N; 0, the new game, by default) and print "silver:",
+// "bag:" and "team:" when they return.
 //
 // Texts on the command line are UTF-8.  With --keys the keys are fed one per
 // 100 ms: a key symbol number, a single character, return, escape, space,
-// enter, left, right, up, down, pageup, pagedown, backspace, "click@X:Y", "move@X:Y", or "-" for nothing.
+// enter, left, right, up, down, pageup, pagedown, backspace, "click@X:Y", "move@X:Y", "mclick@X:Y" and
+// "rclick@X:Y" (the middle and right buttons), or "-" for nothing.  "ctrl+KEY" and "shift+KEY" hold
+// the modifier while the key arrives and until the next key ("ctrl+-": Ctrl alone).
 // With --shot a frame is drawn and written to PREFIX-n.png before each key
 // and once more when the widget has returned.  Without keys, in a window, the
 // player drives it.
@@ -88,11 +103,18 @@
 #include "world/records/game_data.h"
 #include "world/saves/cycle_profile.h"
 #include "world/saves/save_game.h"
+#include "screens/menus/equip_view.h"
+#include "screens/menus/member_order.h"
+#include "screens/menus/panel_equip_skill.h"
+#include "screens/menus/panel_item.h"
 #include "screens/new_game_ui.h"
+#include "screens/status/status_ui.h"
+#include "world/rules/bag.h"
 #include "screens/role_card.h"
 #include "files/record_files.h"
 #include "world/records/record_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +128,10 @@ namespace {
 
 std::vector<std::string> feed;
 size_t fed = 0;
+int gameSlot = 0;
+// Modifiers held for a key: pushed SDL 1.2 events carry none, so the state
+// that the game reads comes from here while a modifier is held.
+ManualInput heldModifiers;
 std::string shotPrefix;
 int shotCount = 0;
 
@@ -125,7 +151,7 @@ void shoot()
     ScreenSurface->savePNG(path.c_str());
 }
 
-void pushMouse(Uint8 type, int x, int y)
+void pushMouse(Uint8 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT)
 {
     SDL_Event event = {};
     event.type = type;
@@ -135,7 +161,7 @@ void pushMouse(Uint8 type, int x, int y)
         event.motion.y = Uint16(y);
     } else {
         event.button.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
+        event.button.button = button;
         event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.button.x = Uint16(x);
         event.button.y = Uint16(y);
@@ -148,9 +174,49 @@ void pushKey(int key)
     CEventSDL().pushKey(key);
 }
 
-// Feeds one key; false for a word the runner does not know.
-bool feedKey(const std::string& word)
+// Releases the modifiers a "ctrl+" or "shift+" word held.
+void releaseModifiers()
 {
+    if (heldModifiers.mods == KMOD_NONE)
+        return;
+    heldModifiers = ManualInput();
+    setPlatformInput(nullptr);
+}
+
+// "ctrl+KEY" and "shift+KEY": the modifier held from now to the next word.
+bool holdModifier(std::string& word)
+{
+    static const std::pair<const char*, std::pair<SDLMod, SDLKey>> modifiers[] = {
+        {"ctrl+", {KMOD_LCTRL, SDLK_LCTRL}},
+        {"shift+", {KMOD_LSHIFT, SDLK_LSHIFT}},
+    };
+    for (const auto& [prefix, held] : modifiers) {
+        const size_t length = std::strlen(prefix);
+        if (word.compare(0, length, prefix) != 0 || word.size() == length)
+            continue;
+        heldModifiers.mods = SDLMod(heldModifiers.mods | held.first);
+        heldModifiers.press(held.second);
+        setPlatformInput(&heldModifiers);
+        word = word.substr(length);
+        return true;
+    }
+    return false;
+}
+
+// Feeds one key; false for a word the runner does not know.
+bool feedKey(std::string word)
+{
+    releaseModifiers();
+    while (holdModifier(word)) {
+    }
+    int mx = 0, my = 0;
+    if (std::sscanf(word.c_str(), "mclick@%d:%d", &mx, &my) == 2 ||
+        std::sscanf(word.c_str(), "rclick@%d:%d", &mx, &my) == 2) {
+        const Uint8 button = word[0] == 'm' ? SDL_BUTTON_MIDDLE : SDL_BUTTON_RIGHT;
+        pushMouse(SDL_MOUSEBUTTONDOWN, mx, my, button);
+        pushMouse(SDL_MOUSEBUTTONUP, mx, my, button);
+        return true;
+    }
     static const std::pair<const char*, int> names[] = {
         {"return", SDLK_RETURN}, {"escape", SDLK_ESCAPE}, {"space", SDLK_SPACE}, {"enter", SDLK_KP_ENTER},
         {"left", SDLK_LEFT},     {"right", SDLK_RIGHT},   {"up", SDLK_UP},       {"down", SDLK_DOWN},
@@ -384,6 +450,60 @@ std::optional<int32_t> runWidgetsII(const std::string& kind, const std::vector<s
     return std::nullopt;
 }
 
+// What the menus changed: silver, bag and team.
+void printGameState()
+{
+    std::printf("silver: %d\nbag:", getSilverCount());
+    for (const BagSlot& slot : gameData.Bag)
+        if (slot.item >= 0)
+            std::printf(" %d*%d", slot.item, int(uint16_t(slot.count)));
+    std::printf("\nteam:");
+    for (int i = 0; i < std::clamp(gameData.teamMemberCount, 0, kTeamSlots); ++i)
+        std::printf(" %d", gameData.TeamList[i]);
+    std::printf("\n");
+}
+
+// The bag panels, the equipment screens, the team order and the skills page,
+// in the game of the slot; nothing for a kind it does not know.
+std::optional<int32_t> runMenusI(const std::string& kind, const std::vector<std::string>& args)
+{
+    static const char* const kinds[] = {"items", "shop", "sell", "choose", "equip", "equipskill", "order",
+                                        "skillpage"};
+    if (std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds))
+        return std::nullopt;
+    if (loadGame(gameSlot, 1, 1) != 0)
+        return -3;
+    int32_t result = 0;
+    const int16_t first = int16_t(intArgument(args, 0, -1));
+    if (kind == "items") {
+        CObjPanelItem panel(first, nullptr);
+        result = panel.browse();
+    } else if (kind == "shop") {
+        CObjPanelItem panel(-1, nullptr);
+        result = panel.buy(int16_t(intArgument(args, 0, 0)), int16_t(intArgument(args, 1, 1288)));
+    } else if (kind == "sell") {
+        CObjPanelItem panel(first, nullptr);
+        result = panel.sell();
+    } else if (kind == "choose") {
+        CObjPanelItem panel(first, nullptr);
+        result = panel.chooseItem(false);
+    } else if (kind == "equip") {
+        CObjEquipView view;
+        view.run();
+    } else if (kind == "equipskill") {
+        CObjPanelEquipSkill panel(nullptr);
+        result = panel.run();
+    } else if (kind == "order") {
+        CObjMemberOrderUI screen;
+        screen.run();
+    } else {
+        CObjStatusUI page(int16_t(intArgument(args, 0, 0)), -1);
+        page.showSkillPage(intArgument(args, 1, 0));
+    }
+    printGameState();
+    return result;
+}
+
 // Runs the loop until the time has passed (for the widgets that do not wait).
 int32_t waitFor(int ms)
 {
@@ -520,6 +640,8 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
     }
     if (const std::optional<int32_t> result = runWidgetsII(kind, args))
         return *result;
+    if (const std::optional<int32_t> result = runMenusI(kind, args))
+        return *result;
     std::fprintf(stderr, "widget_run: unknown widget \"%s\"\n", kind.c_str());
     return -2;
 }
@@ -529,7 +651,7 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: widget_run DATA_FOLDER KIND [ARG...] [--keys K,...] [--shot PREFIX]\n");
+        std::fprintf(stderr, "usage: widget_run DATA_FOLDER KIND [ARG...] [--slot N] [--keys K,...] [--shot PREFIX]\n");
         return 2;
     }
     std::vector<std::string> args;
@@ -541,6 +663,8 @@ int main(int argc, char** argv)
             for (size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
                 feed.push_back(list.substr(start, comma - start));
             feed.push_back(list.substr(start));
+        } else if (word == "--slot" && i + 1 < argc) {
+            gameSlot = std::atoi(argv[++i]);
         } else if (word == "--shot" && i + 1 < argc) {
             shotPrefix = argv[++i];
             if (shotPrefix.front() != '/') {
@@ -567,6 +691,7 @@ int main(int argc, char** argv)
         CObjTimer* feeder = feed.empty() ? nullptr : new CObjTimer(100, feedTick);
         result = runWidget(argv[2], args);
         delete feeder;
+        releaseModifiers();
         shoot();
         std::printf("result: %d\n", result);
     } catch (ZYR_Exception& e) {

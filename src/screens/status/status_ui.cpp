@@ -1,0 +1,324 @@
+#include "screens/status/status_ui.h"
+
+#include "base/zyr_exception.h"
+#include "battle/field/obj_battle.h"
+#include "graphics/graph_interface.h"
+#include "graphics/picture_id.h"
+#include "graphics/rich_text.h"
+#include "graphics/surface_factory.h"
+#include "ui/key_symbols.h"
+#include "ui/obj_button.h"
+#include "ui/obj_menu.h"
+#include "ui/obj_msgbox.h"
+#include "ui/obj_radio_button.h"
+#include "world/maps/mode_switching.h"
+#include "world/records/game_data.h"
+#include "world/records/lead_name.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kNameFont = "resource/name_font.TTF";
+constexpr int32_t kNameSize = 40;
+constexpr int32_t kFigureBase = 200002556; // the battle figure facing down
+constexpr double kFigureZoom = 1.2;
+
+// The draw layers a status page covers.
+constexpr int32_t kCoveredFirst = LAYER_SCREENS;
+constexpr int32_t kCoveredLast = LAYER_DIALOGUE;
+
+void showCoveredLayers(bool shown)
+{
+    for (int32_t layer = kCoveredFirst; layer <= kCoveredLast; ++layer)
+        setLayerVisible(layer, shown);
+}
+
+// A page another screen set builds; asking for it before it exists is an
+// internal error that names it.
+[[noreturn]] void throwUnbuiltPage(const char* page)
+{
+    throw ZYR_Exception(ERR_INTERNAL, "未实现的界面 %s\n", page);
+}
+
+} // namespace
+
+int32_t shownArtSlots()
+{
+    return std::clamp(gameData.maxArtsPerRole, 0, CObjStatusUI::kMostArtSlots);
+}
+
+CObjStatusUI::CObjStatusUI(int16_t role, int16_t index) : ZYR_Object(KIND_STATUS_PAGE, nullptr)
+{
+    put_obj_to_layer(LAYER_PANELS);
+    set_name("StatusUI");
+    width_ = 640;
+    height_ = 480;
+    copyRecord(role, index);
+    if (battleIndex >= 0) {
+        skillPowerMode = 1;
+        attrTotalMode = 1;
+    }
+    showCoveredLayers(false);
+}
+
+CObjStatusUI::~CObjStatusUI()
+{
+    freeChildren();
+    showCoveredLayers(true);
+}
+
+void CObjStatusUI::copyRecord(int16_t role, int16_t index)
+{
+    roleNumber = role;
+    const RoleRecord* found = gameData.role(role);
+    record = found ? *found : RoleRecord{};
+    battleIndex = index >= 0 && currentBattle ? index : int16_t(-1);
+    fetchBattleRole();
+}
+
+void CObjStatusUI::fetchBattleRole()
+{
+    battleRole = battleIndex >= 0 && currentBattle ? currentBattle->roleAt(battleIndex) : nullptr;
+}
+
+void CObjStatusUI::applyPageKind()
+{
+    struct Flags {
+        uint8_t counters, battleState, roleNumber, switching;
+    };
+    static constexpr Flags kFlags[] = {
+        {1, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 1}, {0, 0, 1, 0},
+    };
+    if (pageKind < 0 || pageKind >= int32_t(std::size(kFlags)))
+        return;
+    const Flags& f = kFlags[pageKind];
+    showCounters = f.counters;
+    showBattleState = f.battleState;
+    showRoleNumber = f.roleNumber;
+    pageSwitching = f.switching;
+}
+
+void CObjStatusUI::freeChildren()
+{
+    delete slotGroup;
+    slotGroup = nullptr;
+    deleteButtonArray(slotButtons);
+    for (CObjButton*& button : modeButtons) {
+        delete button;
+        button = nullptr;
+    }
+    delete buffList;
+    buffList = nullptr;
+    tooltipTexts.clear();
+    delete tooltipBox;
+    tooltipBox = nullptr;
+    delete surface_;
+    surface_ = nullptr;
+    slotCount = 0;
+}
+
+void CObjStatusUI::showPage(int32_t, int8_t)
+{
+    throwUnbuiltPage("CObjStatusUI::showPage");
+}
+
+void CObjStatusUI::showPlainPage(int32_t kind, int8_t modalFlag)
+{
+    decorated = 0;
+    showPage(kind, modalFlag);
+}
+
+void CObjStatusUI::showProfilePage(uint8_t)
+{
+    throwUnbuiltPage("CObjStatusUI::showProfilePage");
+}
+
+void CObjStatusUI::switchRole(int16_t role, int16_t index)
+{
+    const int16_t newIndex = index >= 0 && currentBattle ? index : int16_t(-1);
+    if (role == roleNumber && newIndex == battleIndex)
+        return;
+    freeChildren();
+    copyRecord(role, index);
+    if (pageKind == STATUS_BEAUTY)
+        showProfilePage(0);
+    else if (shownPage == 1)
+        showPage(-1, -1);
+    else if (shownPage == 2)
+        showSkillPage(-1);
+}
+
+void CObjStatusUI::drawCornerAndFigure()
+{
+    if (!surface_)
+        return;
+    const char* corner = "mirel/pic/bg_status_corner.png";
+    if (pageKind == STATUS_SUMMONABLE)
+        corner = "mirel/pic/bg_summon_corner.png";
+    else if (pageKind == STATUS_LEGEND)
+        corner = "mirel/pic/bg_legend_corner.png";
+    else if (pageKind == STATUS_BEAUTY)
+        corner = "mirel/pic/bg_beauty_corner.png";
+    if (std::unique_ptr<CGraphInterface> picture{loadImageSurface(corner)})
+        picture->blitTo(surface_, 640 - picture->width, 480 - picture->height);
+
+    const std::string name(record.textOf(RoleField::Name, kRoleNameBytes));
+    const std::string shown = expandLeadName(name.c_str());
+    surface_->setChineseFont(kNameFont, kNameSize);
+    surface_->setEnglishFont(kNameFont, kNameSize);
+    const ZYR_RECT laid = layoutRichText(shown.c_str(), kNameSize, 600);
+    const ZYR_COLOR white(255, 255, 255, 255);
+    surface_->drawShadowText(640 - 70 - laid.w, 480 - 5 - laid.h, shown.c_str(), &white);
+    surface_->setDefaultFonts();
+
+    const int32_t figure = kFigureBase + 4 * (record[RoleField::Figure] % 10000);
+    const ZYR_RECT rect = pictureRect(findPicture(figure));
+    if (rect.w <= 0 || rect.h <= 0)
+        return;
+    std::unique_ptr<CGraphInterface> whole{createSurface(rect.w, rect.h, 0)};
+    whole->drawPic(-rect.x, -rect.y, figure, 255, DRAW_NORMAL);
+    std::unique_ptr<CGraphInterface> cropped{whole->cropToContent()};
+    if (!cropped || cropped->width <= 0 || cropped->height <= 0)
+        return;
+    const int32_t w = int32_t(kFigureZoom * cropped->width), h = int32_t(kFigureZoom * cropped->height);
+    cropped->zoomTo(w, h, 1);
+    if (std::unique_ptr<CGraphInterface> shadow{cropped->clone()}) {
+        shadow->scaleBrightness(0);
+        shadow->blitTo(surface_, 640 - 5 - w + 3, 480 - 20 - h + 3);
+    }
+    cropped->blitTo(surface_, 640 - 5 - w, 480 - 20 - h);
+}
+
+void CObjStatusUI::showAndRun()
+{
+    set_visible(true);
+    set_enabled(true);
+    setLayerVisible(LAYER_SCREENS, false);
+    setLayerVisible(LAYER_DIALOGUE, false);
+    requestFullRedraw();
+    if (modal && !loopRunning) {
+        set_focus(true);
+        loopRunning = true;
+        ScopedDeletedFlag gone(this);
+        run_modal_loop();
+        if (gone.deleted())
+            return; // the destructor showed the layers again
+        loopRunning = false;
+        freeChildren();
+    }
+    setLayerVisible(LAYER_SCREENS, true);
+    setLayerVisible(LAYER_DIALOGUE, true);
+}
+
+void CObjStatusUI::draw()
+{
+    if (surface_ && ScreenSurface)
+        surface_->blitTo(ScreenSurface, 0, 0);
+    ZYR_Object::draw();
+}
+
+const std::string& CObjStatusUI::slotText(int32_t slot) const
+{
+    static const std::string none;
+    return slot >= 0 && size_t(slot) < tooltipTexts.size() ? tooltipTexts[size_t(slot)] : none;
+}
+
+CObjButton* CObjStatusUI::slotButton(int32_t slot) const
+{
+    return slotButtons && slot >= 0 && slot < slotCount ? &slotButtons[slot] : nullptr;
+}
+
+int32_t CObjStatusUI::handle_message(int32_t type, int32_t code, void* data)
+{
+    const uint32_t id = getId();
+    if (const int32_t answer = ZYR_Object::handle_message(type, code, data))
+        return answer;
+    if (!is_object_alive(id))
+        return 0;
+
+    if (pressedWithCtrl(type, code, data)) {
+        // Ctrl and the arrows scroll the buff list.
+        if (buffList && buffList->isEnabled()) {
+            KeyMessageData plain{static_cast<const KeyMessageData*>(data)->key, 0};
+            buffList->send_message(MSG_KEY, KEY_PRESS, &plain);
+        }
+        return 1;
+    }
+    const int32_t key = pressedKey(type, code, data);
+    if (key >= 0) {
+        if (isConfirmKey(key)) {
+            if (pageSwitching && shownPage == 1)
+                showSkillPage(-1);
+            else if (pageSwitching && shownPage == 2)
+                showPage(-1, -1);
+            return 1;
+        }
+        if (key == KEYSYM_ESCAPE) {
+            end_modal_loop();
+            return 1;
+        }
+        if (key == KEYSYM_RSHIFT || key == KEYSYM_LSHIFT) {
+            const int32_t shown = shownPage == 1 ? attrTotalMode : skillPowerMode;
+            if (shownPage != 0 && modeButtons[shown & 1] && modeButtons[shown & 1]->isVisible())
+                modeButtons[shown & 1]->click();
+            return 1;
+        }
+        return shownPage == 2 ? handleSkillPageKey(key) : 0;
+    }
+
+    if (type == MSG_MOUSE) {
+        if (!isFocused()) {
+            if (const int32_t answer = send_message_to_children(type, code, data))
+                return answer;
+        }
+        if (!is_object_alive(id))
+            return 0;
+        int32_t answer = buffList ? buffList->handleMouse(type, code, data) : 0;
+        if (!is_object_alive(id))
+            return answer;
+        if (answer == 0 && code == MOUSE_LCLICK) {
+            KeyMessageData enter{KEYSYM_RETURN, 0};
+            answer = send_message(MSG_KEY, KEY_PRESS, &enter);
+        }
+        return answer;
+    }
+    if (type == MSG_NOTICE)
+        return handleNotice(code, data);
+    return 0;
+}
+
+int32_t CObjStatusUI::handleNotice(int32_t code, void* data)
+{
+    if (code == NOTICE_CLICKED && data && (data == modeButtons[0] || data == modeButtons[1])) {
+        CObjButton* shownButton = static_cast<CObjButton*>(data);
+        shownButton->set_visible(false);
+        shownButton->set_enabled(false);
+        CObjButton* other = shownButton == modeButtons[0] ? modeButtons[1] : modeButtons[0];
+        other->set_visible(true);
+        other->set_enabled(true);
+        if (shownPage == 1) {
+            attrTotalMode ^= 1;
+            showPage(-1, -1);
+        } else {
+            skillPowerMode ^= 1;
+            showSkillPage(-1);
+        }
+        invalidate();
+        return 1;
+    }
+    if (code == NOTICE_RADIO_SELECT && slotGroup && data == slotGroup) {
+        const int32_t slot = slotGroup->current;
+        if (slot >= 0 && slot < slotCount && tooltipBox) {
+            const ZYR_COLOR white(255, 255, 255, 255);
+            const ZYR_RECT area{0, 397, 454, 82};
+            tooltipBox->showText(tooltipTexts[size_t(slot)].c_str(), &white, &area);
+        }
+        invalidate();
+        return 1;
+    }
+    return shownPage != 0 && (code == NOTICE_CLICKED || code == NOTICE_RADIO_SELECT) ? 1 : 0;
+}

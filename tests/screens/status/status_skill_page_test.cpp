@@ -1,0 +1,293 @@
+// The status object's core and its skills and equipment page: page kinds,
+// the pages of the other screen set, switching the role, the slots and their
+// places, the two display modes, the moves across the columns and the
+// shortcut keys.
+#include "screens/menus/menus_fixture.h"
+
+#include "base/zyr_exception.h"
+#include "support/temp_dir.h"
+#include "screens/status/status_ui.h"
+#include "ui/obj_button.h"
+#include "ui/obj_msgbox.h"
+#include "ui/obj_radio_button.h"
+#include "world/records/text_building.h"
+
+#include <array>
+#include <functional>
+
+namespace {
+
+class SkillPageTest : public MenusTest {
+protected:
+    void SetUp() override
+    {
+        MenusTest::SetUp();
+        // The font of the role's name in the corner.
+        folder().write("resource/name_font.TTF", readFileBytes("resource/MSYH.TTF"));
+        gameData.maxArtsPerRole = 20;
+        setRoleName(0, "叶归舟");
+        for (int a = 1; a <= 40; ++a) {
+            setArtName(a, "拳" + std::to_string(a));
+            art(a)[SkillField::Kind] = ArtKind::Fist;
+            art(a)[SkillField::Power] = 30;
+        }
+    }
+    // Shows the role's skills page, runs `during` once it is up, then Escape.
+    void showPage(CObjStatusUI& page, int kind, const std::function<void()>& during, uint32_t at = 20)
+    {
+        after(at, [this, during] {
+            during();
+            ui().tapKey(kEscape);
+        });
+        page.showSkillPage(kind);
+    }
+};
+
+} // namespace
+
+TEST_F(SkillPageTest, PageKindsSetTheirFlags)
+{
+    struct Case {
+        int kind;
+        uint8_t counters, battleState, roleNumber, switching;
+    };
+    const Case cases[] = {{0, 1, 0, 1, 0}, {1, 1, 0, 0, 0}, {2, 0, 1, 0, 0}, {3, 0, 0, 1, 0},
+                          {4, 0, 0, 1, 1}, {5, 0, 0, 1, 0}, {6, 0, 0, 1, 0}};
+    CObjStatusUI page(0, -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        page.pageKind = c.kind; // kind 6 keeps the flags of kind 5
+        page.applyPageKind();
+        EXPECT_EQ(page.showCounters, c.counters);
+        EXPECT_EQ(page.showBattleState, c.battleState);
+        EXPECT_EQ(page.showRoleNumber, c.roleNumber);
+        EXPECT_EQ(page.pageSwitching, c.switching);
+    }
+}
+
+TEST_F(SkillPageTest, TheOtherPagesAreNamedUntilTheyAreBuilt)
+{
+    CObjStatusUI page(0, -1);
+    EXPECT_EQ(page.getKind(), 111u);
+    EXPECT_EQ(page.getLayer(), LAYER_PANELS);
+    EXPECT_EQ(layerShown[LAYER_SCREENS], 0);
+    try {
+        page.showPlainPage(0, 1);
+        FAIL();
+    } catch (const ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), ERR_INTERNAL);
+        EXPECT_STREQ(e.message(), "未实现的界面 CObjStatusUI::showPage\n");
+    }
+    EXPECT_EQ(page.decorated, 0);
+    try {
+        page.showProfilePage(1);
+        FAIL();
+    } catch (const ZYR_Exception& e) {
+        EXPECT_STREQ(e.message(), "未实现的界面 CObjStatusUI::showProfilePage\n");
+    }
+}
+
+TEST_F(SkillPageTest, TheCoveredLayersComeBackWhenThePageGoes)
+{
+    {
+        CObjStatusUI page(0, -1);
+        for (int layer = LAYER_SCREENS; layer <= LAYER_DIALOGUE; ++layer)
+            EXPECT_EQ(layerShown[layer], 0) << layer;
+    }
+    for (int layer = LAYER_SCREENS; layer <= LAYER_DIALOGUE; ++layer)
+        EXPECT_EQ(layerShown[layer], 1) << layer;
+}
+
+TEST_F(SkillPageTest, TheArtListHasTwoColumnsOfHalfTheSlots)
+{
+    struct Case {
+        int slots, shown;
+    };
+    for (const Case c : {Case{20, 20}, Case{30, 30}, Case{40, 30}}) {
+        SCOPED_TRACE(c.slots);
+        gameData.maxArtsPerRole = c.slots;
+        for (int k = 0; k < 40; ++k)
+            learn(0, k, k + 1, 100);
+        CObjStatusUI page(0, -1);
+        std::vector<std::array<int, 2>> places;
+        int lastCaptioned = 0;
+        showPage(page, 0, [&] {
+            for (int i = 0; i < c.shown; ++i) {
+                const CObjButton* slot = page.slotButton(CObjStatusUI::kFirstArtSlot + i);
+                places.push_back({slot->getX(), slot->getY()});
+            }
+            for (int s = 0; s < page.slotCount; ++s)
+                if (!page.slotButton(s)->getCaption().empty())
+                    lastCaptioned = s;
+        });
+        const int half = c.shown / 2;
+        EXPECT_EQ(places[0], (std::array<int, 2>{190, 80}));
+        EXPECT_EQ(places[size_t(half - 1)], (std::array<int, 2>{190, 80 + 21 * (half - 1)}));
+        EXPECT_EQ(places[size_t(half)], (std::array<int, 2>{425, 80}));
+        EXPECT_EQ(places.back(), (std::array<int, 2>{425, 80 + 21 * (c.shown - 1 - half)}));
+        EXPECT_EQ(lastCaptioned, CObjStatusUI::kFirstArtSlot + c.shown - 1);
+    }
+}
+
+TEST_F(SkillPageTest, LevelModeCapsThePowerAndPowerModeShowsTheBonusUncapped)
+{
+    setArtName(1, "青禾拳");
+    art(1)[SkillField::Power] = 12000;
+    learn(0, 0, 1, 100);
+    role(0)[RoleField::SpecialisedArt] = 1;
+    CObjStatusUI page(0, -1);
+    std::string level, power, special;
+    after(20, [&] {
+        level = page.slotButton(20)->getCaption();
+        ui().tapKey(KEYSYM_LSHIFT);
+    });
+    after(60, [&] {
+        power = page.slotButton(20)->getCaption();
+        EXPECT_TRUE(page.runsLoop());
+        ui().tapKey(kEscape); // one loop: one Escape ends it
+    });
+    page.showSkillPage(0);
+    const std::string name = richColour(221) + "青禾拳    " + richColour(107);
+    // The specialised art: a fifth more power, and the marker.
+    EXPECT_EQ(level, name + "拳点9999" + richColour(221) + "s 2");
+    EXPECT_EQ(power, name + "拳点12000" + richColour(221) + "2400");
+    EXPECT_EQ(page.skillPowerMode, 1);
+    EXPECT_FALSE(page.runsLoop());
+}
+
+TEST_F(SkillPageTest, TheShortcutKeysSetAndClearAndMove)
+{
+    learn(0, 0, 1, 100);
+    learn(0, 1, 2, 100);
+    CObjStatusUI page(0, -1);
+    std::vector<int> fields;
+    std::vector<char> hotKeys;
+    auto note = [&] {
+        fields.push_back(role(0)[RoleField::ShortcutFirst + 1]);
+        hotKeys.push_back(page.slotButton(20)->getHotKey());
+    };
+    keys({kDown, '2'});
+    after(60, note);
+    keys({kDown, '2'}, 80);
+    after(120, note);
+    keys({kDown, kDown, '2'}, 140);
+    after(200, note);
+    keys({kEscape}, 220);
+    page.showSkillPage(0);
+    EXPECT_EQ(fields, (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(hotKeys, (std::vector<char>{'2', 0, 0}));
+    EXPECT_EQ(page.record[RoleField::ShortcutFirst + 1], 2);
+}
+
+TEST_F(SkillPageTest, ShortcutsAreOnlyForTheLeadAndTheCompanionsInTheParty)
+{
+    learn(7, 0, 1, 100);
+    learn(8, 0, 1, 100);
+    makeCompanion(8);
+    setParty({0, 7, 8});
+    for (int role : {7, 8}) {
+        CObjStatusUI page(int16_t(role), -1);
+        keys({kDown, '1', kEscape});
+        page.showSkillPage(0);
+    }
+    EXPECT_EQ(role(7)[RoleField::ShortcutFirst], 0); // neither the lead nor a companion
+    EXPECT_EQ(role(8)[RoleField::ShortcutFirst], 1);
+}
+
+TEST_F(SkillPageTest, RightAndLeftMoveBetweenTheColumns)
+{
+    makeEquipment(30, EquipSlot::Weapon);
+    setItemName(30, "青锋剑");
+    role(0)[RoleField::Weapon] = 30;
+    learn(0, 0, 1, 100);
+    learn(0, 10, 11, 100); // the first slot of the second column
+    CObjStatusUI page(0, -1);
+    std::vector<int> path;
+    auto note = [&] { path.push_back(page.slotGroup->current); };
+    uint32_t t = 20;
+    for (int key : {kDown, kRight, kRight, kRight, kLeft, kLeft, kLeft}) {
+        keys({key}, t);
+        after(t + 10, note);
+        t += 20;
+    }
+    keys({kEscape}, t);
+    page.showSkillPage(0);
+    EXPECT_EQ(path, (std::vector<int>{0, 20, 30, 30, 20, 0, 0}));
+}
+
+TEST_F(SkillPageTest, SlotsShowWhatTheRoleWearsKnowsAndCarries)
+{
+    makeEquipment(30, EquipSlot::Weapon);
+    setItemName(30, "青锋剑");
+    role(0)[RoleField::Weapon] = 30;
+    role(0)[RoleField::InternalArt] = 3;
+    setArtName(3, "静心诀");
+    role(0)[RoleField::Talent] = 7;
+    setArtName(7, "渡口心");
+    art(7)[SkillField::PassiveText] = 38;
+    setItemName(31, "金创药");
+    role(0)[RoleField::CarriedItemFirst] = 31;
+    role(0)[RoleField::CarriedCountFirst] = 3;
+    role(0)[RoleField::CarriedItemFirst + 1] = 1200; // outside the item table: none
+    role(0)[RoleField::CarriedCountFirst + 1] = 2;
+    // A suit whose arts have no effect texts shows only their names.
+    gameData.SuitTable[2][SuitField::Weapon] = 30;
+    gameData.SuitTable[2][SuitField::Armour] = -1;
+    gameData.SuitTable[2][SuitField::Mount] = -1;
+    gameData.SuitTable[2][SuitField::LightArt] = 4;
+    setArtName(4, "踏浪步");
+    setTalks({{38, "船家的心得"}});
+    CObjStatusUI page(0, -1);
+    std::vector<std::string> captions;
+    std::string shownText, talentText, suitText, wornText;
+    keys({kDown});
+    after(60, [&] {
+        for (int s = 0; s < 14; ++s)
+            captions.push_back(page.slotButton(s)->getCaption());
+        shownText = page.tooltipBox->getText();
+        talentText = page.slotText(6);
+        suitText = page.slotText(8);
+        wornText = page.slotText(0);
+        ui().tapKey(kEscape);
+    });
+    page.showSkillPage(0);
+    const std::string carried = "金创药" + std::string(6 + 2 + 1, ' ') + "3 "; // "%-12s  %2d "
+    EXPECT_EQ(captions, (std::vector<std::string>{"青锋剑", "", "", "", "静心诀", "", "渡口心", "", "踏浪步", "",
+                                                  carried, "", "", ""}));
+    EXPECT_EQ(talentText, richColour(33) + "渡口心：#" + richColour(6) + "天赋效果：船家的心得");
+    EXPECT_EQ(suitText, richColour(33) + "踏浪步：");
+    EXPECT_EQ(shownText, wornText); // the current slot's text in the box
+    EXPECT_EQ(wornText.rfind(richColour(33) + "青锋剑    :", 0), 0u);
+}
+
+TEST_F(SkillPageTest, ALongDescriptionFitsItsSlot)
+{
+    setTalks({{21, std::string(3000, 'x')}});
+    art(1)[SkillField::UseText] = 21;
+    learn(0, 0, 1, 100);
+    CObjStatusUI page(0, -1);
+    size_t length = 0;
+    showPage(page, 0, [&] { length = page.slotText(20).size(); });
+    EXPECT_GT(length, 1000u);
+    EXPECT_LE(length, 2000u);
+}
+
+TEST_F(SkillPageTest, SwitchingToTheShownRoleDoesNothingAndToAnotherRebuilds)
+{
+    learn(0, 0, 1, 100);
+    learn(5, 0, 2, 100);
+    CObjStatusUI page(0, -1);
+    const CGraphInterface* before = nullptr;
+    std::string first, second;
+    showPage(page, 0, [&] {
+        before = page.getSurface();
+        page.switchRole(0, -1);
+        EXPECT_EQ(page.getSurface(), before);
+        first = page.slotButton(20)->getCaption();
+        page.switchRole(5, -1);
+        second = page.slotButton(20)->getCaption();
+        EXPECT_EQ(page.roleNumber, 5);
+    });
+    EXPECT_NE(first.find("拳1"), std::string::npos);
+    EXPECT_NE(second.find("拳2"), std::string::npos);
+}

@@ -1,0 +1,455 @@
+#include "menu_pictures.h"
+
+#include "demo_widgets.h"
+#include "record_tables.h"
+#include "source_reader.h"
+
+#include "base/zyr_color.h"
+#include "files/record_layouts.h"
+#include "graphics/graph_sdl.h"
+#include "graphics/rich_text.h"
+#include "graphics/rle8_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+const char* const kMenuFontCopies[2] = {"resource/华文中宋.ttf", "resource/name_font.TTF"};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Item icons: 40 x 40 palette pictures.  The palette's ramps (eight shades,
+// dark to light, from these indexes) are the demo palette's (demo_pictures).
+
+enum IconRamp : int {
+    kStoneRamp = 40, kRoofRamp = 56, kBlueRamp = 72, kRedRamp = 80, kWhiteRamp = 96, kDirtRamp = 104,
+    kGoldRamp = 120, kPurpleRamp = 128, kBrownRamp = 136, kCyanRamp = 144, kFlowerRamp = 152, kWoodRamp = 160,
+    kSandRamp = 24, kForestRamp = 16,
+};
+constexpr int kIconSize = 40;
+constexpr int kItemIcons = 4131;
+
+// The icon's pixels: palette indexes and what is opaque.
+class Icon {
+public:
+    Icon() : index_(kIconSize * kIconSize), mask_(kIconSize * kIconSize) {}
+
+    void dot(int x, int y, int ramp, int level)
+    {
+        if (x < 0 || y < 0 || x >= kIconSize || y >= kIconSize)
+            return;
+        index_[size_t(y * kIconSize + x)] = uint8_t(ramp + std::clamp(level, 0, 7));
+        mask_[size_t(y * kIconSize + x)] = 1;
+    }
+    // Every pixel for which `inside` holds, shaded by `level`.
+    void shape(const std::function<bool(double, double)>& inside, int ramp,
+               const std::function<int(double, double)>& level)
+    {
+        for (int y = 0; y < kIconSize; ++y)
+            for (int x = 0; x < kIconSize; ++x)
+                if (inside(x + 0.5, y + 0.5))
+                    dot(x, y, ramp, level(x + 0.5, y + 0.5));
+    }
+    void fill(const std::function<bool(double, double)>& inside, int ramp, int level)
+    {
+        shape(inside, ramp, [level](double, double) { return level; });
+    }
+    std::string encoded() const { return encodeRLE8Pic(kIconSize, kIconSize, 0, 0, index_.data(), mask_.data()); }
+
+private:
+    std::vector<uint8_t> index_, mask_;
+};
+
+bool inBox(double x, double y, double x0, double y0, double x1, double y1)
+{
+    return x >= x0 && x < x1 && y >= y0 && y < y1;
+}
+
+bool inEllipse(double x, double y, double cx, double cy, double rx, double ry)
+{
+    const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1;
+}
+
+// Distance from (x, y) to the segment (ax, ay)-(bx, by).
+double segmentDistance(double x, double y, double ax, double ay, double bx, double by)
+{
+    const double vx = bx - ax, vy = by - ay;
+    const double t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+    return std::hypot(x - ax - t * vx, y - ay - t * vy);
+}
+
+// The tile under every icon: a dark rounded square with a lighter rim.
+void tile(Icon& icon, int ramp)
+{
+    icon.shape([](double x, double y) { return inBox(x, y, 1, 1, 39, 39) && std::min({x, y, 40 - x, 40 - y}) > 1.5; },
+               ramp, [](double x, double y) { return std::min({x, y, 40 - x, 40 - y}) < 3 ? 4 : 1 + int(y) / 20; });
+}
+
+void weapon(Icon& icon, int number)
+{
+    const bool sabre = number % 2 != 0;
+    // A blade from the lower left to the upper right, a guard and a hilt.
+    icon.shape(
+        [sabre](double x, double y) {
+            const double curve = sabre ? std::sin((x - 12) / 24.0 * 3.14159) * 2.5 : 0;
+            return segmentDistance(x, y - curve, 13, 27, 33, 7) < (sabre ? 2.6 : 2.0);
+        },
+        kWhiteRamp, [](double x, double y) { return x + y < 40 ? 7 : 5; });
+    icon.fill([](double x, double y) { return segmentDistance(x, y, 9, 24, 16, 31) < 1.8; }, kGoldRamp, 6);
+    icon.fill([](double x, double y) { return segmentDistance(x, y, 6, 34, 12, 28) < 1.8; }, kWoodRamp, 3);
+}
+
+void armour(Icon& icon, int number)
+{
+    const int ramps[3] = {kBlueRamp, kBrownRamp, kCyanRamp};
+    const int ramp = ramps[number % 3];
+    // A short coat: body, sleeves, a belt.
+    icon.shape(
+        [](double x, double y) {
+            return inBox(x, y, 13, 10, 27, 33) || (y >= 10 && y < 20 && std::abs(x - 20) < 15 - (y - 10) * 0.3);
+        },
+        ramp, [](double x, double) { return std::abs(x - 20) < 3 ? 6 : 4; });
+    icon.fill([](double x, double y) { return inBox(x, y, 13, 22, 27, 25); }, kGoldRamp, 5);
+    icon.fill([](double x, double y) { return inEllipse(x, y, 20, 10, 4, 2.5); }, kStoneRamp, 1);
+}
+
+void mount(Icon& icon, int)
+{
+    // A small boat on water.
+    icon.fill([](double x, double y) { return inBox(x, y, 4, 30, 36, 35); }, kCyanRamp, 3);
+    icon.shape([](double x, double y) { return y >= 22 && y < 30 && std::abs(x - 20) < 15 - (y - 22) * 0.9; },
+               kWoodRamp, [](double, double y) { return y < 25 ? 6 : 3; });
+    icon.fill([](double x, double y) { return inBox(x, y, 19, 6, 21, 23); }, kWoodRamp, 2);
+    icon.fill([](double x, double y) { return y >= 8 && y < 20 && x >= 21 && x < 21 + (y - 7) * 0.8; }, kWhiteRamp, 6);
+}
+
+void manual(Icon& icon, int number, bool teaches)
+{
+    // Books that teach an art have coloured covers; the others are plain.
+    const int covers[7] = {kPurpleRamp, kRedRamp, kBlueRamp, kBrownRamp, kForestRamp, kRoofRamp, kCyanRamp};
+    const int cover = teaches ? covers[number % 7] : kSandRamp;
+    icon.shape([](double x, double y) { return inBox(x, y, 9, 6, 31, 35); }, cover,
+               [](double x, double) { return x < 12 ? 2 : 5; });
+    icon.fill([](double x, double y) { return inBox(x, y, 30, 8, 32, 34); }, kWhiteRamp, 6);
+    icon.fill([](double x, double y) { return inBox(x, y, 16, 10, 26, 27); }, kSandRamp, 7);
+    for (int line = 0; line < 3; ++line)
+        icon.fill([line](double x, double y) { return inBox(x, y, 18, 13 + 4 * line, 24, 14 + 4 * line); }, kDirtRamp, 1);
+    for (int stitch = 0; stitch < 4; ++stitch)
+        icon.fill([stitch](double x, double y) { return inBox(x, y, 10, 9 + 7 * stitch, 12, 11 + 7 * stitch); },
+                  kGoldRamp, 6);
+}
+
+void medicine(Icon& icon, int number)
+{
+    const int ramp = number % 2 ? kRedRamp : kFlowerRamp;
+    // A gourd with a cork.
+    icon.shape([](double x, double y) { return inEllipse(x, y, 20, 26, 10, 9) || inEllipse(x, y, 20, 14, 6, 5.5); },
+               ramp, [](double x, double y) { return 6 - int(std::hypot(x - 16, y - 20) / 5); });
+    icon.fill([](double x, double y) { return inBox(x, y, 17, 5, 23, 10); }, kWoodRamp, 4);
+    icon.fill([](double x, double y) { return inBox(x, y, 14, 19, 26, 21); }, kGoldRamp, 6);
+}
+
+void hiddenWeapon(Icon& icon, int number)
+{
+    // A four-pointed dart, or three needles.
+    if (number % 2) {
+        icon.shape(
+            [](double x, double y) {
+                const double dx = std::abs(x - 20), dy = std::abs(y - 20);
+                return dx * dy < 14 && dx + dy < 15;
+            },
+            kStoneRamp, [](double x, double y) { return x < y ? 4 : 7; });
+        icon.fill([](double x, double y) { return inEllipse(x, y, 20, 20, 2, 2); }, kStoneRamp, 1);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            icon.fill([k](double x, double y) { return segmentDistance(x, y, 9 + 6 * k, 32, 21 + 6 * k, 8) < 1.0; },
+                      kPurpleRamp, 6);
+    }
+}
+
+void storyItem(Icon& icon, int number)
+{
+    if (number == 174) { // silver: an ingot
+        icon.shape([](double x, double y) { return inEllipse(x, y, 20, 26, 14, 6) || inEllipse(x, y, 20, 20, 7, 6); },
+                   kWhiteRamp, [](double, double y) { return y < 22 ? 7 : 4; });
+        return;
+    }
+    // A rolled paper tied with a cord, or a token on a cord.
+    if (number % 2) {
+        icon.fill([](double x, double y) { return inEllipse(x, y, 20, 21, 10, 12); }, kGoldRamp, 5);
+        icon.fill([](double x, double y) { return inEllipse(x, y, 20, 21, 6, 8); }, kGoldRamp, 2);
+        icon.fill([](double x, double y) { return inBox(x, y, 19, 3, 21, 10); }, kRedRamp, 5);
+    } else {
+        icon.fill([](double x, double y) { return inBox(x, y, 8, 12, 32, 28); }, kSandRamp, 6);
+        icon.fill([](double x, double y) { return inEllipse(x, y, 8, 20, 3, 9) || inEllipse(x, y, 32, 20, 3, 9); },
+                  kWoodRamp, 4);
+        icon.fill([](double x, double y) { return inBox(x, y, 19, 12, 22, 28); }, kRedRamp, 4);
+    }
+}
+
+std::string itemIcon(int number, const int16_t* record)
+{
+    Icon icon;
+    const int kind = record[ItemField::Kind];
+    const int tiles[5] = {kGoldRamp, kStoneRamp, kBrownRamp, kRedRamp, kPurpleRamp};
+    tile(icon, kind >= 0 && kind < 5 ? tiles[kind] : kStoneRamp);
+    switch (kind) {
+    case ItemKind::Equipment: {
+        const int slot = record[ItemField::EquipSlot];
+        if (slot == EquipSlot::Armour)
+            armour(icon, number);
+        else if (slot == EquipSlot::Mount)
+            mount(icon, number);
+        else
+            weapon(icon, number);
+        break;
+    }
+    case ItemKind::Manual: manual(icon, number, record[ItemField::Art] > 0); break;
+    case ItemKind::Medicine: medicine(icon, number); break;
+    case ItemKind::HiddenWeapon: hiddenWeapon(icon, number); break;
+    default: storyItem(icon, number); break;
+    }
+    return icon.encoded();
+}
+
+// ---------------------------------------------------------------------------
+// PNG pictures
+
+constexpr const char* kBoards = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/";
+constexpr const char* kTitles = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/标题贴图/";
+constexpr const char* kTabs = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/按键贴图/";
+
+const ZYR_COLOR kClear(0, 0, 0, 0);
+const ZYR_COLOR kGold(214, 176, 92, 255);
+const ZYR_COLOR kPaleGold(250, 226, 150, 255);
+const ZYR_COLOR kInkText(40, 22, 10, 255);
+const ZYR_COLOR kParchment(238, 226, 198, 255);
+const ZYR_COLOR kDeepInk(14, 16, 24, 255);
+const ZYR_COLOR kPanelInk(30, 34, 46, 255);
+const ZYR_COLOR kLacquer(150, 30, 26, 255);
+const ZYR_COLOR kWoodFill(120, 80, 44, 255);
+const ZYR_COLOR kLitFill(236, 200, 110, 255);
+const ZYR_COLOR kVeil(8, 10, 18, 170);
+const ZYR_COLOR kThinLine(120, 100, 60, 255);
+
+class MenuPainter {
+public:
+    explicit MenuPainter(std::string font) : font_(std::move(font)) {}
+
+    static std::unique_ptr<CGraphSDL> blank(int w, int h)
+    {
+        auto s = std::make_unique<CGraphSDL>();
+        s->createOffscreen(w, h, 1);
+        s->fillRect(0, 0, w, h, &kClear);
+        return s;
+    }
+    // The text centred in the box.
+    void label(CGraphSDL& s, const ZYR_RECT& box, const char* gbk, int size, const ZYR_COLOR& colour)
+    {
+        s.setChineseFont(font_.c_str(), size);
+        s.setEnglishFont(font_.c_str(), size);
+        const ZYR_RECT laid = layoutRichText(gbk, size, 640);
+        s.drawText(box.x + (box.w - laid.w) / 2, box.y + (box.h - size) / 2 - 1, gbk, &colour);
+    }
+    void save(const std::string& path, CGraphSDL& s)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        if (writePNG(path.c_str(), s.sdlSurface) != 0)
+            throw BuildError(path + " cannot be written");
+        saved.push_back(path);
+    }
+
+    std::vector<std::string> saved;
+
+private:
+    std::string font_;
+};
+
+// A vertical gradient from `top` to `bottom` over the rectangle.
+void gradient(CGraphSDL& s, const ZYR_RECT& r, const ZYR_COLOR& top, const ZYR_COLOR& bottom)
+{
+    for (int y = 0; y < r.h; ++y) {
+        auto mixed = [&](uint8_t a, uint8_t b) { return unsigned(a + (b - a) * y / std::max(r.h - 1, 1)); };
+        const ZYR_COLOR c(mixed(top.red, bottom.red), mixed(top.green, bottom.green), mixed(top.blue, bottom.blue),
+                          mixed(top.alpha, bottom.alpha));
+        s.fillRect(r.x, r.y + y, r.w, 1, &c);
+    }
+}
+
+// The bag panel's board, 595 x 480: the name and information column (pale,
+// the game writes black there), the tabs' place, the icon grid of 10 x 5
+// cells of 42 pixels, the scroll track and the detail area.
+void itemBoard(MenuPainter& p)
+{
+    auto s = MenuPainter::blank(595, 480);
+    gradient(*s, {0, 0, 595, 480}, ZYR_COLOR(36, 30, 26, 255), kDeepInk);
+    s->drawRect(2, 2, 591, 476, &kGold);
+    s->drawRoundBox(3, 66, 124, 74, &kGold, &kParchment);
+    s->drawRoundBox(3, 186, 90, 220, &kThinLine, &kPanelInk);
+    s->drawRoundBox(128, 66, 428, 218, &kGold, &kPanelInk);
+    for (int c = 1; c < 10; ++c)
+        s->fillRect(132 + 42 * c, 70, 1, 210, &kThinLine);
+    for (int r = 1; r < 5; ++r)
+        s->fillRect(132, 70 + 42 * r, 420, 1, &kThinLine);
+    s->drawRoundBox(564, 68, 22, 216, &kThinLine, &kDeepInk);
+    s->drawRoundBox(138, 294, 424, 178, &kGold, &kPanelInk);
+    p.save(std::string(kBoards) + "队伍信息栏底板G.png", *s);
+}
+
+void titlePlate(MenuPainter& p, const char* file, const char* caption, int w)
+{
+    auto s = MenuPainter::blank(w, 34);
+    s->drawRoundBox(0, 0, w, 34, &kGold, &kLacquer);
+    s->drawRect(3, 3, w - 6, 28, &kPaleGold);
+    p.label(*s, {0, 0, w, 34}, caption, 20, kPaleGold);
+    p.save(std::string(kTitles) + file, *s);
+}
+
+// A tab, 40 x 40: 'a' dark wood with a pale sign, 'b' lit gold with a dark one.
+void tab(MenuPainter& p, const std::string& file, const char* sign, bool lit)
+{
+    auto s = MenuPainter::blank(40, 40);
+    s->drawRoundBox(1, 1, 38, 38, lit ? &kPaleGold : &kGold, lit ? &kLitFill : &kWoodFill);
+    p.label(*s, {0, 0, 40, 40}, sign, 20, lit ? kInkText : kPaleGold);
+    p.save(std::string(kTabs) + file, *s);
+}
+
+// Translucent paper with a gold rim (the backdrops over the game's screens).
+void veil(MenuPainter& p, const std::string& path, int w, int h)
+{
+    auto s = MenuPainter::blank(w, h);
+    s->drawRoundBox(0, 0, w, h, &kGold, &kVeil);
+    p.save(path, *s);
+}
+
+// The equipment screen's board over the map: a veil with the column heads
+// and a line under each of the eight rows.
+void equipmentBoard(MenuPainter& p)
+{
+    auto s = MenuPainter::blank(640, 480);
+    s->fillRect(0, 0, 640, 480, &kVeil);
+    const struct {
+        const char* text;
+        int x, w;
+    } heads[] = {{"兵器", 10, 42}, {"防具", 52, 42}, {"坐骑", 94, 42}, {"人物", 137, 80},
+                 {"攻击", 231, 99}, {"防御", 330, 99}, {"轻功", 429, 99}, {"武学", 528, 99}};
+    for (const auto& head : heads)
+        p.label(*s, {head.x, 50, head.w, 24}, head.text, 16, kPaleGold);
+    s->fillRect(6, 75, 628, 1, &kGold);
+    for (int k = 1; k <= 8; ++k)
+        s->fillRect(6, 78 + 44 * k - 1, 628, 1, &kThinLine);
+    s->drawRoundBox(226, 430, 408, 30, &kThinLine, &kDeepInk);
+    p.save(std::string(kBoards) + "队伍信息栏底板Ca.png", *s);
+
+    auto list = MenuPainter::blank(640, 480);
+    list->drawRoundBox(0, 34, 114, 440, &kGold, &kPanelInk);
+    p.save(std::string(kBoards) + "队伍信息栏底板Cb.png", *list);
+}
+
+// The skill-equip panel's board under its title: the column heads, the table
+// and the tooltip box.
+void skillEquipBoard(MenuPainter& p)
+{
+    // Parchment: the table writes its names and arts in dark ink.
+    auto s = MenuPainter::blank(308, 395);
+    s->drawRoundBox(0, 0, 308, 395, &kGold, &kParchment);
+    s->drawRect(3, 3, 302, 389, &kThinLine);
+    const char* heads[3] = {"人物", "内功", "轻功"};
+    for (int k = 0; k < 3; ++k)
+        p.label(*s, {3 + 100 * k, 10, 100, 22}, heads[k], 16, kInkText);
+    s->fillRect(6, 33, 296, 1, &kThinLine);
+    s->drawRoundBox(33, 307, 256, 74, &kThinLine, &kPanelInk);
+    p.save(std::string(kBoards) + "队伍信息栏底板B.png", *s);
+}
+
+// The skills page of a page kind: the worn and carried column, the arts,
+// the tooltip area; the corner stays clear for the role's figure.
+void skillPage(MenuPainter& p, const char* file, const ZYR_COLOR& top, const ZYR_COLOR& bottom)
+{
+    auto s = MenuPainter::blank(640, 480);
+    gradient(*s, {0, 0, 640, 480}, top, bottom);
+    s->drawRect(3, 3, 634, 474, &kGold);
+    s->drawRoundBox(32, 4, 150, 390, &kThinLine, &kVeil);
+    const struct {
+        const char* text;
+        int y;
+    } sections[] = {{"装备", 50}, {"运功", 150}, {"天赋", 196}, {"套装", 246}, {"随身", 330}};
+    for (const auto& section : sections)
+        p.label(*s, {2, section.y, 30, 20}, section.text, 13, kPaleGold);
+    s->drawRoundBox(186, 44, 448, 350, &kThinLine, &kVeil);
+    p.label(*s, {186, 50, 448, 24}, "武学", 18, kPaleGold);
+    s->fillRect(190, 76, 440, 1, &kGold);
+    s->drawRoundBox(0, 396, 456, 84, &kGold, &kDeepInk);
+    p.save(std::string("mirel/pic/") + file, *s);
+}
+
+void modeButton(MenuPainter& p, const std::string& file, const char* caption, int look)
+{
+    auto s = MenuPainter::blank(80, 28);
+    const ZYR_COLOR pressed(200, 150, 60, 255);
+    s->drawRoundBox(0, 0, 80, 28, look == 1 ? &kGold : &kPaleGold,
+                    look == 1 ? &kWoodFill : look == 2 ? &kLitFill : &pressed);
+    p.label(*s, {0, 0, 80, 28}, caption, 16, look == 1 ? kPaleGold : kInkText);
+    p.save("mirel/pic/" + file, *s);
+}
+
+} // namespace
+
+void addItemIcons(std::vector<std::string>& pictures, const RecordTable& items)
+{
+    for (int n = 0; n < items.count; ++n) {
+        const int16_t* record = items.record(n);
+        if (reinterpret_cast<const char*>(record + ItemField::Name)[0] == '\0')
+            continue;
+        const size_t at = size_t(kItemIcons + n);
+        if (pictures.size() <= at)
+            pictures.resize(at + 1);
+        pictures[at] = itemIcon(n, record);
+    }
+}
+
+std::vector<std::string> writeMenuPictures(const std::string& chineseFont)
+{
+    CaptionFonts fonts;
+    MenuPainter p(chineseFont);
+
+    itemBoard(p);
+    const struct {
+        const char* file;
+        const char* caption;
+    } titles[] = {{"logo-C41重要.png", "重要物品"}, {"logo-C42兵甲.png", "神兵宝甲"}, {"logo-C43秘笈.png", "武功秘笈"},
+                  {"logo-C44丹药.png", "灵丹妙药"}, {"logo-C45暗器.png", "伤人暗器"}, {"logo-C14运功.png", "运功"}};
+    for (const auto& title : titles)
+        titlePlate(p, title.file, title.caption, std::strcmp(title.caption, "运功") == 0 ? 120 : 150);
+
+    const char* const manualSigns[9] = {"拳", "剑", "兵", "特", "暗", "内", "轻", "杂", "限"};
+    const char* const equipmentSigns[3] = {"兵", "甲", "骑"};
+    for (int n = 1; n <= 9; ++n)
+        for (char look : {'a', 'b'})
+            tab(p, "按键43-秘笈-" + std::to_string(n) + look + ".png", manualSigns[n - 1], look == 'b');
+    for (int n = 1; n <= 3; ++n)
+        for (char look : {'a', 'b'})
+            tab(p, "按键42-兵甲-" + std::to_string(n) + look + ".png", equipmentSigns[n - 1], look == 'b');
+
+    veil(p, std::string(kBoards) + "队伍信息栏底板Fb.png", 130, 340);
+    veil(p, std::string(kBoards) + "解说栏底板1.png", 300, 128);
+    equipmentBoard(p);
+    skillEquipBoard(p);
+
+    skillPage(p, "bg_status2.png", ZYR_COLOR(28, 36, 58, 255), ZYR_COLOR(10, 12, 22, 255));
+    skillPage(p, "bg_summon2.png", ZYR_COLOR(26, 50, 36, 255), ZYR_COLOR(8, 16, 12, 255));
+    skillPage(p, "bg_legend2.png", ZYR_COLOR(64, 48, 20, 255), ZYR_COLOR(20, 14, 8, 255));
+    skillPage(p, "bg_beauty2.png", ZYR_COLOR(66, 30, 44, 255), ZYR_COLOR(22, 10, 16, 255));
+    for (int look = 1; look <= 3; ++look) {
+        modeButton(p, "btn_skill_level" + std::to_string(look) + ".png", "等级", look);
+        modeButton(p, "btn_skill_power" + std::to_string(look) + ".png", "威力", look);
+    }
+    return p.saved;
+}
