@@ -5,6 +5,7 @@
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
+#include "support/log_guard.h"
 #include "support/settings_documents.h"
 #include "support/temp_dir.h"
 #include "support/wav_file.h"
@@ -100,6 +101,7 @@ TEST_F(AudioTest, ANewSoundCutsOffTheOneStillPlaying)
 TEST_F(AudioTest, AMissingSoundIsLoggedEveryTimeAndFoundOnceItExists)
 {
     start();
+    ExpectLogged missing("Sound file sound/none.wav doesn't exist.");
     testing::internal::CaptureStdout();
     playSoundFile("sound/none.wav");
     playSoundFile("sound/none.wav");

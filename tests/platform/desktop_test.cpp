@@ -2,6 +2,7 @@
 
 #include "files/settings.h"
 #include "base/text_encoding.h"
+#include "support/log_guard.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
@@ -104,11 +105,13 @@ TEST_F(OpenerTest, AnythingElseNeverReachesTheOpener)
         data.file("no such folder"), "ftp://example.com/",
     };
     for (const std::string& target : targets) {
+        ExpectLogged refused("Refused to open \"" + target + "\"");
         testing::internal::CaptureStdout();
         EXPECT_TRUE(open(target.c_str(), false).empty()) << target;
         std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("Refused to open"), std::string::npos) << target;
     }
+    ExpectLogged refused("Refused to open \"\"");
     testing::internal::CaptureStdout();
     EXPECT_TRUE(open(nullptr, false).empty());
     testing::internal::GetCapturedStdout();
@@ -117,6 +120,7 @@ TEST_F(OpenerTest, AnythingElseNeverReachesTheOpener)
 TEST_F(OpenerTest, AMissingOpenerIsLogged)
 {
     ScopedEnv emptyPath("PATH", data.path());
+    ExpectLogged cannotStart("Cannot start xdg-open.");
     testing::internal::CaptureStdout();
     EXPECT_FALSE(openExternal("https://example.com/"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot start xdg-open.\n");
@@ -179,6 +183,7 @@ TEST_F(UpdaterTest, StartsOnlyWhenAutoUpdateIsOn)
     startUpdater();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     AutoUpdate = 1;
+    ExpectLogged cannotStart("Cannot start ./mirel_updater in the background.");
     testing::internal::CaptureStdout();
     startUpdater();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot start ./mirel_updater in the background.\n");

@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include <SDL/SDL_mixer.h>
 #include "graphics/surface_factory.h"
+#include "support/log_guard.h"
 #include "support/test_gaps.h"
 #include "support/temp_dir.h"
 #include "support/ui_harness.h"
@@ -285,6 +286,11 @@ TEST_F(VideoPlayerTest, PlaysEndsAndLeavesNoThreadBehind)
     SamplingClock clock;
     setPlatformClock(&clock);
     ScreenSurface = createScreenSurface(640, 480, 0);
+    // The refusals of the rows that name a log line; the others log nothing.
+    ExpectLogged unopened("Cannot open the video ");
+    ExpectLogged noCodec("Unsupported codec!");
+    ExpectLogged noDecoder(": stream 0 has no decoder.");
+    ExpectLogged noDevice("SDL_OpenAudio: ");
     int rowNumber = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -537,6 +543,7 @@ TEST_F(VideoPlayerTest, AScriptPlaysOnlyPlainFilesInsideTheDataFolder)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ui.clock().armWatchdog(3600000);
+        ExpectLogged refused(row.log ? "The video " + row.name + " " + row.log : "");
         testing::internal::CaptureStdout();
         EXPECT_EQ(playVideoFromScript(row.name.c_str()), row.result);
         const std::string log = testing::internal::GetCapturedStdout();

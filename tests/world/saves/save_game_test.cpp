@@ -3,6 +3,7 @@
 // manual collections.
 #include "support/file_size_limit.h"
 #include "support/idx_grp_fill.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
@@ -370,6 +371,7 @@ TEST_F(SaveGameTest, TextsWithCharactersBig5LacksComeBackWithOnlyThoseReplaced)
         setText(c.field(), c.width, c.typed);
     const std::string live = bytesOf(g.recordBlock, g.recordBlockSize);
 
+    ExpectLogged replaced("holds characters without a Big5 form; each is replaced by");
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(writeSaveSlot(1), 0);
     const std::string log = ::testing::internal::GetCapturedStdout();
@@ -407,6 +409,8 @@ TEST_F(SaveGameTest, AReadOnlySlotIsKept)
     const std::string kept = folder().read("save/mirel_save3.zx");
     gameData.playthrough = 7;
 
+    ExpectLogged notSaved("Error when saveing progress 3.");
+    ExpectLogged notCreated("文件 save/mirel_save3.zx: 不能创建存档文件，该文件可能被占用。");
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     const int32_t result = writeSaveSlot(3);
@@ -460,6 +464,7 @@ TEST_F(SaveGameTest, APlaceTheLoaderWouldRefuseIsNotSaved)
         gameData.GameStateWords[StateWord::currentPlace] = int16_t(c.place);
         gameData.GameStateWords[c.word] = c.value;
         const std::string live = gameSnapshot();
+        ExpectLogged refused(std::string("Game progress 1 is not saved: ") + c.fault + ".");
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(writeSaveSlot(1), 1);
         const std::string log = ::testing::internal::GetCapturedStdout();
@@ -481,6 +486,7 @@ TEST_F(SaveGameTest, APlaceTheLoaderWouldRefuseIsNotSaved)
     fillGame();
     gameData.GameStateWords[StateWord::worldX] = 480;
     startFrameTimer();
+    ExpectLogged refused("Game progress 1 is not saved: the lead's world-map cell lies outside the map.");
     std::vector<std::string> seen;
     after(300, [&] {
         seen = shownMessageBoxes();
@@ -562,6 +568,9 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
     };
     replaySeeking = true; // no boxes: the log names each refusal
     const std::string before = gameSnapshot();
+    ExpectLogged refused("Game progress 1 cannot be loaded: ");
+    ExpectLogged storyMissing("File save/j1.grp is not found in compressed file.");
+    ExpectLogged unreadable("save/mirel_save1.zx"); // what the archive reader says of the damaged files
     for (const Damage& damage : damages) {
         auto entries = good;
         damage.change(entries);
@@ -621,6 +630,8 @@ TEST_F(SaveGameTest, ASlotWithItsOwnIndexLoadsWithItsOwnRecordCounts)
 TEST_F(SaveGameTest, ARefusedSlotShowsItsMessageUntilConfirmed)
 {
     folder().write("save/mirel_save3.zx", "garbage");
+    ExpectLogged refused("Game progress 3 cannot be loaded: save/mirel_save3.zx: not a readable save archive.");
+    ExpectLogged unknownFormat("save/mirel_save3.zx 的格式未识别");
     at(500, [&] { ui().tapKey(SDLK_RETURN); });
     EXPECT_EQ(loadGame(3, 1, 1), 1);
     EXPECT_GE(elapsed(), 500u);
@@ -654,6 +665,7 @@ TEST_F(SaveGameTest, SaveVersionsAreComparedWithTheRunningAndTheEarliestRead)
     // Older than the earliest read: refused.
     withVersion("V3.10");
     SaveCompatibleVersion = "V3.20";
+    ExpectLogged tooOld("Game progress 1 cannot be loaded: save/R1.grp: version V3.10 is older than V3.20.");
     replaySeeking = true;
     const std::string loaded = gameSnapshot();
     EXPECT_EQ(loadGame(1, 1, 1), 1);
@@ -694,6 +706,8 @@ TEST_F(SaveGameTest, AFullDiskKeepsTheOldSaveAndTellsThePlayer)
     const uint32_t started = elapsed();
     {
         ScopedFileSizeLimit fullDisk;
+        ExpectLogged notSaved("Error when saveing progress 4.");
+        ExpectLogged notCreated("文件 save/mirel_save4.zx: 不能创建存档文件，该文件可能被占用。");
         EXPECT_EQ(saveGame(4), 0);
     }
     EXPECT_GE(elapsed() - started, 300u); // the failure message waited for its key
@@ -847,6 +861,8 @@ TEST_F(CycleProfileTest, NoUnlockedPlaythroughReadsAsTheFirst)
         gameData.CycleBestDifficulty = {1, 2, 3, 4, 5};
         ASSERT_EQ(writeCycleProfile(), 0);
         setCycleProfileDefaults();
+        ExpectLogged readAsFirst("The profile save/profile2 unlocks " + std::to_string(unlocked) +
+                                 " playthroughs; it is read as 1.");
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(readCycleProfile(), 0);
         const std::string log = ::testing::internal::GetCapturedStdout();
@@ -920,6 +936,7 @@ TEST_F(CycleProfileTest, AWrongMagicIsToldOnceAndADamagedProfileIsSetAside)
     deleteBuffer(buffer);
     ASSERT_GT(writeCompressedDocument(cut.data(), int32_t(cut.size()), "save/profile2", false, true), 0);
     const std::string damaged = folder().read("save/profile2");
+    ExpectLogged keptAside("The profile save/profile2 cannot be read (");
     testing::internal::CaptureStdout();
     EXPECT_EQ(readCycleProfile(), 1);
     testing::internal::GetCapturedStdout();
@@ -933,6 +950,9 @@ TEST_F(SaveGameTest, ADamagedGlobalProfileIsSetAsideAndReadAsEmpty)
     fillGame();
     ASSERT_EQ(writeSaveSlot(1), 0);
     folder().write("save/profile", "damaged");
+    ExpectLogged notADocument("文件 save/profile 不是可识别的压缩文档。");
+    ExpectLogged keptAside("The profile save/profile cannot be read (not a compressed document); it is kept as "
+                           "save/profile.bad and read as empty.");
     testing::internal::CaptureStdout();
     ASSERT_EQ(loadGame(1, 1, 1), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("save/profile.bad"), std::string::npos);
@@ -1093,6 +1113,7 @@ TEST_F(SaveGameTest, BytesAfterTheStoryStateAreLoggedAndTheSlotLoads)
     entries["save/j1.grp"] += "xy";
     writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
     gameData.reset();
+    ExpectLogged longer("读档时发生错误：预估数据大小与文件大小不同。");
     testing::internal::CaptureStdout();
     ASSERT_EQ(loadGame(1, 1, 1), 0);
     const std::string log = testing::internal::GetCapturedStdout();
@@ -1108,6 +1129,8 @@ TEST_F(SaveGameTest, ResumingForgetsAnInterruptedEventThatDoesNotExist)
     gameData.GameStateWords[StateWord::resumeOffset] = 36;
     ASSERT_EQ(writeSaveSlot(1), 0);
     gameData.reset();
+    ExpectLogged forgotten("Game progress 1: the interrupted event 120 at offset 36 does not exist; it is not resumed.");
+    ExpectLogged noSlot("Game progress 2 cannot be loaded: save/mirel_save2.zx: the file does not exist.");
     testing::internal::CaptureStdout();
     EXPECT_EQ(loadGameAndResume(1), 0);
     const std::string log = testing::internal::GetCapturedStdout();
