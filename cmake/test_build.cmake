@@ -4,7 +4,7 @@
 # The linker: lld links the large sanitizer programs in about half the CPU time
 # of the default linker (Debian package lld, scripts/setup --tests); without it
 # the default linker links them all the same.
-if(MIREL_SANITIZE AND NOT MIREL_FUZZ)
+if((MIREL_SANITIZE OR MIREL_TSAN) AND NOT MIREL_FUZZ)
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=lld MIREL_HAVE_LLD)
   if(MIREL_HAVE_LLD)

@@ -112,7 +112,7 @@ bool runInBackground(const std::vector<std::string>& argv)
     }
     close(execFailure[0]);
     if (!started)
-        writeLog("Cannot start %s in the background.\n", argv[0].c_str());
+        logError("Cannot start %s in the background.\n", argv[0].c_str());
     return started;
 }
 

@@ -2,11 +2,13 @@
 
 #include "base/text_encoding.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 bool logToFile = false;
@@ -39,24 +41,105 @@ void writeToFile(const char* text)
     }
 }
 
+// The sink and the line it is being assembled for it.  Pieces may come from
+// more than one thread (the video's sound, the timers).
+struct SinkState {
+    std::mutex lock;
+    LogSink sink;
+    std::string pending;
+    LogLevel pendingLevel = LogLevel::Info;
+};
+
+SinkState& sinkState()
+{
+    static SinkState state;
+    return state;
+}
+
+// With the lock held.
+void deliverPending(SinkState& state)
+{
+    if (state.sink)
+        state.sink(state.pendingLevel, state.pending);
+    state.pending.clear();
+    state.pendingLevel = LogLevel::Info;
+}
+
+void passToSink(LogLevel level, const char* text)
+{
+    SinkState& state = sinkState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.sink)
+        return;
+    while (*text) {
+        const char* end = strchr(text, '\n');
+        state.pending.append(text, end ? size_t(end - text) : strlen(text));
+        state.pendingLevel = std::max(state.pendingLevel, level);
+        if (!end)
+            break;
+        deliverPending(state);
+        text = end + 1;
+    }
+}
+
+void writeAtLevel(LogLevel level, const char* format, va_list args)
+{
+    char text[kFormatBufferSize];
+    vsnprintf(text, sizeof text, format, args);
+
+    if (logToFile) {
+        writeToFile(text);
+    } else {
+        // A byte that does not convert is shown escaped and the text goes on.
+        std::string utf8 = gbkToUtf8Escaped(text);
+        fputs(utf8.c_str(), stdout);
+        fflush(stdout);
+    }
+    passToSink(level, text);
+}
+
 } // namespace
 
 void writeLog(const char* format, ...)
 {
-    char text[kFormatBufferSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    writeAtLevel(LogLevel::Info, format, args);
     va_end(args);
+}
 
-    if (logToFile) {
-        writeToFile(text);
-        return;
-    }
-    // A byte that does not convert is shown escaped and the text goes on.
-    std::string utf8 = gbkToUtf8Escaped(text);
-    fputs(utf8.c_str(), stdout);
-    fflush(stdout);
+void logWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    writeAtLevel(LogLevel::Warning, format, args);
+    va_end(args);
+}
+
+void logError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    writeAtLevel(LogLevel::Error, format, args);
+    va_end(args);
+}
+
+LogSink setLogSink(LogSink sink)
+{
+    SinkState& state = sinkState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.pending.empty())
+        deliverPending(state);
+    std::swap(state.sink, sink);
+    return sink;
+}
+
+void flushLogLine()
+{
+    SinkState& state = sinkState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.pending.empty())
+        deliverPending(state);
 }
 
 void writeConsole(const char* format, ...)

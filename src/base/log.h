@@ -1,13 +1,37 @@
 // The game's log.  Text is GBK like every text of the program; on the console
 // it leaves as UTF-8, in the log file it stays GBK with a time stamp at the
-// start of each line.
+// start of each line.  Each piece has a level, which the text does not show:
+// a warning is faulty data the program worked around (a default used, a part
+// left out, a request refused), an error is something that was not done (a
+// file not read or written, a save not made, a script not run) or an internal
+// fault.  Traces and progress lines are information.
 #pragma once
+
+#include <functional>
+#include <string>
 
 // File mode instead of the console; cleared by the settings loader.
 extern bool logToFile;
 
-// Formats and writes one piece of text (not necessarily a whole line).
+enum class LogLevel { Info, Warning, Error };
+
+// Format and write one piece of text (not necessarily a whole line) at their level.
 void writeLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Receives each whole line of the log as it is written, in GBK without its
+// end of line, at the highest level of the pieces that made it.  A sink sees
+// the lines whatever the log's mode, beside the console or the file; it must
+// not write to the log itself.
+using LogSink = std::function<void(LogLevel level, const std::string& line)>;
+
+// Installs `sink` (an empty one for none) and returns the one it replaces.
+// A line still waiting for its end goes to the old sink first, as it stands.
+LogSink setLogSink(LogSink sink);
+
+// Hands a line still waiting for its end to the sink as it stands.
+void flushLogLine();
 
 // Formats GBK text and writes it to standard output as UTF-8, whatever the
 // log's mode and however long: the answers of the console tools.

@@ -168,7 +168,7 @@ bool openChineseConverters()
     simplifiedToBig5 = set.simplifiedToBig5;
     if (!set.failedName.empty() && !warnedMissingConverter) {
         warnedMissingConverter = true;
-        writeLog("Warning: cannot open the Chinese converter %s (%s); texts keep their characters.\n",
+        logWarning("Warning: cannot open the Chinese converter %s (%s); texts keep their characters.\n",
                  set.failedName.c_str(), set.failure.c_str());
     }
     return toSimplified && toTraditional && big5ToSimplified && simplifiedToBig5;

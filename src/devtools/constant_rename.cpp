@@ -104,7 +104,7 @@ RenameCount renameScriptConstant(const std::string& oldName, const std::string& 
         char* bytes = nullptr;
         int32_t length = 0;
         if (readWholeFile(path.c_str(), bytes, &length) != 0) {
-            writeLog("open %s error...\n", path.c_str());
+            logError("open %s error...\n", path.c_str());
             continue;
         }
         const std::string text(bytes, size_t(length));
@@ -115,7 +115,7 @@ RenameCount renameScriptConstant(const std::string& oldName, const std::string& 
         if (renamed == text)
             continue; // not touched: no place, or the same name again
         if (!writeFileAtomically(path, renamed.data(), renamed.size())) {
-            writeLog("write %s error...\n", path.c_str());
+            logError("write %s error...\n", path.c_str());
             continue;
         }
         ++count.files;

@@ -48,7 +48,7 @@ constexpr const char* kSlotPrompt = "请输入存档号(1-11, 11是自动档)\nP
 void loadNewGameForCheck()
 {
     if (!fileExists(kNewGameArchivePath)) {
-        writeLog("%s does not exist; the scripts are checked without the new game.\n", kNewGameArchivePath);
+        logWarning("%s does not exist; the scripts are checked without the new game.\n", kNewGameArchivePath);
         return;
     }
     // The console has no window for the profile's messages and question.
@@ -56,7 +56,7 @@ void loadNewGameForCheck()
     try {
         loadGame(0, 1, 1);
     } catch (ZYR_Exception& e) {
-        writeLog("The new game cannot be loaded (%s); the scripts are checked without it.\n", e.message());
+        logWarning("The new game cannot be loaded (%s); the scripts are checked without it.\n", e.message());
     }
 }
 

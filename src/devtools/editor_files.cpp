@@ -74,7 +74,7 @@ bool writeToolFile(const char* path, const std::string& text)
 {
     if (writeFileAtomically(path, text.data(), text.size()))
         return true;
-    writeLog("Cannot create %s.\n", path);
+    logError("Cannot create %s.\n", path);
     return false;
 }
 

@@ -33,12 +33,12 @@ std::vector<std::string> slotRecordNames(int slot)
 bool loadWithEntries(CFileCompress& archive, const char* path, const std::vector<std::string>& names)
 {
     if (archive.loadArchive(path) < 0) {
-        writeLog("%s cannot be loaded; nothing is written.\n", path);
+        logError("%s cannot be loaded; nothing is written.\n", path);
         return false;
     }
     for (const std::string& name : names) {
         if (!archive.contains(name)) {
-            writeLog("%s has no entry %s; nothing is written.\n", path, name.c_str());
+            logError("%s has no entry %s; nothing is written.\n", path, name.c_str());
             return false;
         }
     }
@@ -64,7 +64,7 @@ bool readLooseRecord(const std::string& path, std::vector<char>& bytes)
     bytes.resize(size_t(kLooseRecordLimit) + 1);
     const uint32_t size = readFileToBuffer(path.c_str(), bytes.data(), kLooseRecordLimit + 1);
     if (size > kLooseRecordLimit) {
-        writeLog("File %s is larger than %u bytes; nothing is written.\n", path.c_str(),
+        logError("File %s is larger than %u bytes; nothing is written.\n", path.c_str(),
                  unsigned(kLooseRecordLimit));
         return false;
     }
@@ -91,7 +91,7 @@ bool findSlotArchive(int slot, std::string& path)
         return false;
     path = slotArchivePath(slot);
     if (!fileExists(path.c_str())) {
-        writeLog("新版存档文件不存在。Save file doesn't exists.\n");
+        logError("新版存档文件不存在。Save file doesn't exists.\n");
         return false;
     }
     return true;
@@ -102,7 +102,7 @@ void transformFileInPlace(const char* path, void (*transform)(void*, size_t))
     char* data = nullptr;
     int32_t length = 0;
     if (readWholeFile(path, data, &length) != 0) {
-        writeLog("File %s open error!\n", path);
+        logError("File %s open error!\n", path);
         return;
     }
     std::unique_ptr<char[]> bytes(data);
@@ -155,7 +155,7 @@ bool storeSaveRecords(int slot)
 bool extractNewGameRecords()
 {
     if (!fileExists(kNewGameArchivePath)) {
-        writeLog("新版存档文件%s不存在。Save file doesn't exists.\n", kNewGameArchivePath);
+        logError("新版存档文件%s不存在。Save file doesn't exists.\n", kNewGameArchivePath);
         return false;
     }
     CFileCompress records, talk;
@@ -165,7 +165,7 @@ bool extractNewGameRecords()
     char* sectionIndex = nullptr;
     int32_t sectionIndexLength = 0;
     if (readWholeFile(kSectionIndexPath, sectionIndex, &sectionIndexLength) != 0) {
-        writeLog("File %s open error! Nothing is written.\n", kSectionIndexPath);
+        logError("File %s open error! Nothing is written.\n", kSectionIndexPath);
         return false;
     }
     std::unique_ptr<char[]> sectionIndexBytes(sectionIndex);

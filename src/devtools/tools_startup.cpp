@@ -27,9 +27,9 @@ void tryStep(const char* what, Step step)
     try {
         step();
     } catch (ZYR_Exception& e) {
-        writeLog("Tools start-up: %s failed: %s\n", what, e.message());
+        logError("Tools start-up: %s failed: %s\n", what, e.message());
     } catch (std::exception& e) {
-        writeLog("Tools start-up: %s failed: %s\n", what, e.what());
+        logError("Tools start-up: %s failed: %s\n", what, e.what());
     }
 }
 

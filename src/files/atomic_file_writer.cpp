@@ -117,7 +117,7 @@ bool AtomicFileWriter::open(const std::string& path)
     failed_ = false;
     target_ = followLinks(path);
     if (target_ != path && !leadsInsideFolder(target_, dataFolder)) {
-        writeLog("%s leads out of the data folder (to %s); the link itself is replaced.\n", path.c_str(),
+        logWarning("%s leads out of the data folder (to %s); the link itself is replaced.\n", path.c_str(),
                  target_.c_str());
         target_ = path;
     }

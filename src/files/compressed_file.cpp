@@ -57,7 +57,7 @@ size_t compressionRoom(size_t size)
 // A damaged container: logs the file and the fault.
 void logDamaged(const char* path, const char* fault)
 {
-    writeLog("文件 %s 已损坏：%s。\n", path, fault);
+    logError("文件 %s 已损坏：%s。\n", path, fault);
 }
 
 // An existing file that may not be written is not replaced: this process
@@ -84,7 +84,7 @@ void deleteBuffer(char*& buffer)
 int32_t writeCompressedDocument(const void* data, int32_t size, const char* path, bool compress, bool scramble)
 {
     if (size < 0 || uint32_t(size) > kCompressedDataLimit || (size > 0 && !data)) {
-        writeLog("文件 %s 创建出错。\n", path);
+        logError("文件 %s 创建出错。\n", path);
         return -1;
     }
     std::vector<uint8_t> payload;
@@ -109,7 +109,7 @@ int32_t writeCompressedDocument(const void* data, int32_t size, const char* path
     AtomicFileWriter writer;
     if (!writer.open(path) || !writer.write(header.data(), header.size()) ||
         !writer.write(payload.data(), payload.size()) || !writer.commit()) {
-        writeLog("文件 %s 创建出错。\n", path);
+        logError("文件 %s 创建出错。\n", path);
         return -1;
     }
     return int32_t(payload.size() + 6);
@@ -132,7 +132,7 @@ int32_t readCompressedDocument(const char* path, char*& buffer)
     if (length < sizeof compressedFileMagic || memcmp(bytes, compressedFileMagic, sizeof compressedFileMagic) != 0 ||
         length < kCompressedDocumentHeaderSize || bytes[18] > 1 || bytes[19] > 1) {
         deleteBuffer(file);
-        writeLog("文件 %s 不是可识别的压缩文档。\n", path);
+        logError("文件 %s 不是可识别的压缩文档。\n", path);
         return -1;
     }
     bool compressed = bytes[18] == 1;
@@ -165,7 +165,7 @@ int32_t readCompressedDocument(const char* path, char*& buffer)
         if (decoded != int32_t(size)) {
             deleteBuffer(out);
             deleteBuffer(file);
-            writeLog("错误：解压%s后的数据与预估的大小不一样。\n", path);
+            logError("错误：解压%s后的数据与预估的大小不一样。\n", path);
             return -1;
         }
     } else if (size > 0) {
@@ -239,7 +239,7 @@ int32_t CFileCompress::addFile(const char* path)
     char* bytes = nullptr;
     int32_t length = 0;
     if (readWholeFile(path, bytes, &length) != 0) {
-        writeLog("文件 %s 打开失败\n", path);
+        logError("文件 %s 打开失败\n", path);
         return -1;
     }
     // The whole-file buffer already ends in the 0 byte every entry carries.
@@ -296,14 +296,14 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     uint64_t dataLength = 4;
     for (size_t i = 0; i < entryNames.size(); ++i) {
         if (entryNames[i].size() > kCompressedNameLimit) {
-            writeLog("压缩%s时出错：条目名 %.40s... 过长。\n", path, entryNames[i].c_str());
+            logError("压缩%s时出错：条目名 %.40s... 过长。\n", path, entryNames[i].c_str());
             return -1;
         }
         headerLength += entryNames[i].size();
         dataLength += 4 + uint64_t(entrySizes[i]);
     }
     if (dataLength > kCompressedDataLimit) {
-        writeLog("压缩%s时出错：数据大小超出上限。\n", path);
+        logError("压缩%s时出错：数据大小超出上限。\n", path);
         return -1;
     }
 
@@ -322,7 +322,7 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     for (uint32_t size : entrySizes)
         appendLe32(image, size);
     if (image.size() != headerLength) {
-        writeLog("压缩%s时出错：数据大小与预估不同。\n", path);
+        logError("压缩%s时出错：数据大小与预估不同。\n", path);
         return -1;
     }
 
@@ -335,7 +335,7 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
         block.insert(block.end(), bytes, bytes + entrySizes[i]);
     }
     if (block.size() != dataLength) {
-        writeLog("压缩%s时出错：数据大小与预估不同。\n", path);
+        logError("压缩%s时出错：数据大小与预估不同。\n", path);
         return -1;
     }
 
@@ -351,14 +351,14 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
         image.insert(image.end(), block.begin(), block.end());
     }
     if (image.size() > size_t(INT32_MAX)) {
-        writeLog("压缩%s时出错：数据大小超出上限。\n", path);
+        logError("压缩%s时出错：数据大小超出上限。\n", path);
         return -1;
     }
     if (scramble)
         scrambleBuffer(image.data() + 2, image.size() - 2);
 
     if (isWriteProtected(path) || !writeFileAtomically(path, image.data(), image.size())) {
-        writeLog("文件 %s: 不能创建存档文件，该文件可能被占用。\n", path);
+        logError("文件 %s: 不能创建存档文件，该文件可能被占用。\n", path);
         showMessageBox("不能创建存档文件，该文件可能被占用。", "Error");
         return -1;
     }
@@ -388,7 +388,7 @@ int32_t CFileCompress::loadArchive(const char* path)
 
     // Flag bytes other than 0 and 1 are refused on purpose: no writer makes them, so they mean damage.
     if (length < 2 || bytes[0] > 1 || bytes[1] > 1) {
-        writeLog("%s 的格式未识别\n", path);
+        logError("%s 的格式未识别\n", path);
         return -1;
     }
     bool compressed = bytes[0] == 1;
@@ -398,7 +398,7 @@ int32_t CFileCompress::loadArchive(const char* path)
     const uint8_t* magic = nullptr;
     if (!reader.u32(magicLength) || magicLength != kCompressedFileMagicLength || !reader.bytes(magicLength, magic) ||
         memcmp(magic, compressedFileMagic, kCompressedFileMagicLength) != 0) {
-        writeLog("%s 的格式未识别\n", path);
+        logError("%s 的格式未识别\n", path);
         return -1;
     }
 
@@ -453,7 +453,7 @@ int32_t CFileCompress::loadArchive(const char* path)
         int32_t got = lzmaUncompressBuffer(reader.here(), reader.remaining(), block, size_t(dataLength));
         if (got != int32_t(dataLength)) {
             clear();
-            writeLog("解压%s时出错：解压后的大小与预估不同\n", path);
+            logError("解压%s时出错：解压后的大小与预估不同\n", path);
             return -1;
         }
         block[dataLength] = 0;
@@ -539,7 +539,7 @@ int64_t extractArchive(const char* path)
         return -1;
     for (int32_t i = 0; i < archive.count(); ++i) {
         if (!isSafeEntryName(archive.entryName(i))) {
-            writeLog("%s: the entry name %s leaves the folder; nothing extracted.\n", path,
+            logWarning("%s: the entry name %s leaves the folder; nothing extracted.\n", path,
                      archive.entryName(i).c_str());
             return -1;
         }
@@ -548,7 +548,7 @@ int64_t extractArchive(const char* path)
     for (int32_t i = 0; i < archive.count(); ++i) {
         const std::string& name = archive.entryName(i);
         if (!writeFileAtomically(name, archive.entryData(i), archive.entrySize(i))) {
-            writeLog("File %s create error!\n", name.c_str());
+            logError("File %s create error!\n", name.c_str());
             return -1;
         }
         total += archive.entrySize(i);

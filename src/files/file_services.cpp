@@ -39,11 +39,11 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const Re
     FILE* file = openRegularFileStream(path, &info);
     if (!file) {
         if (isSpecialFile(info))
-            writeLog("File %s is not a regular file; it is not read.\n", path);
+            logWarning("File %s is not a regular file; it is not read.\n", path);
         return DiskRead::Absent;
     }
     if (info.st_size >= INT32_MAX) {
-        writeLog("File %s is too large to read.\n", path);
+        logError("File %s is too large to read.\n", path);
         fclose(file);
         return DiskRead::Failed;
     }
@@ -66,7 +66,7 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const Re
     bool whole = got == size && fgetc(file) == EOF && !ferror(file);
     fclose(file);
     if (!whole) {
-        writeLog("File %s could not be read whole.\n", path);
+        logError("File %s could not be read whole.\n", path);
         delete[] data;
         return DiskRead::Failed;
     }
@@ -110,7 +110,7 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const Re
     if (PackSet->readFile(path, packed, packedSize) != 0)
         return 1;
     if (packedSize >= uint32_t(INT32_MAX)) {
-        writeLog("File %s is too large to read.\n", path);
+        logError("File %s is too large to read.\n", path);
         PackSet->freeLastRead();
         return 1;
     }
@@ -211,7 +211,7 @@ std::vector<int32_t> parseNumberList(const std::string& text)
             digitsSeen = true;
         } else if (c == '-') {
             if (sign == -1) {
-                writeLog("字符串%s解析为数字失败\n", text.c_str());
+                logWarning("字符串%s解析为数字失败\n", text.c_str());
                 value = 0;
             } else {
                 sign = -1;

@@ -50,7 +50,7 @@ void reportCompressionFailure(int result, int propsSize)
 {
     char text[128];
     snprintf(text, sizeof text, "数据压缩时出错。错误代码:%d, 属性大小%d", result, propsSize);
-    writeLog("%s\n", text);
+    logError("%s\n", text);
     showMessageBox(text, "Error");
 }
 
@@ -80,13 +80,13 @@ int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destin
 int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* destination, size_t decodedLength)
 {
     if (sourceLength <= 4 || sourceLength < kPropsSize || decodedLength > size_t(INT32_MAX)) {
-        writeLog("数据解压时出错。\n");
+        logError("数据解压时出错。\n");
         return -1;
     }
     const Byte* in = static_cast<const Byte*>(source);
     CLzmaProps checked;
     if (LzmaProps_Decode(&checked, in, kPropsSize) != SZ_OK) {
-        writeLog("数据解压时出错。\n");
+        logError("数据解压时出错。\n");
         return -1;
     }
     if (decodedLength == 0)
@@ -99,7 +99,7 @@ int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* dest
     SRes result = LzmaDecode(static_cast<Byte*>(destination), &outLength, in + kPropsSize, &inLength, in,
                              kPropsSize, LZMA_FINISH_END, &status, &lzmaAllocator);
     if (result != SZ_OK || outLength != decodedLength) {
-        writeLog("数据解压时出错。\n");
+        logError("数据解压时出错。\n");
         return -1;
     }
     return int32_t(outLength);

@@ -119,7 +119,7 @@ void CPakArchive::open(const char* listPath)
 
     for (const std::string& token : listTokens(text)) {
         if (token.size() > kPakNameMax) {
-            writeLog("%s: a pack path is longer than %d bytes\n", list.c_str(), int(kPakNameMax));
+            logError("%s: a pack path is longer than %d bytes\n", list.c_str(), int(kPakNameMax));
             throw ZYR_Exception(ERR_OPEN, "Open %s error!", token.substr(0, kPakNameMax).c_str());
         }
         openPack(slashesForward(token));
@@ -146,19 +146,19 @@ void CPakArchive::openPack(const std::string& packPath)
     if (readLe32(header + kPakSignatureFieldSize) != kPakVersion)
         throw ZYR_Exception(ERR_NOT_PAK, "Version of %s is not supported!", packPath.c_str());
     if (fread(header + 36, 1, 4, pack->file) != 4) {
-        writeLog("Pack %s ends inside its header.\n", packPath.c_str());
+        logError("Pack %s ends inside its header.\n", packPath.c_str());
         throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
     }
     uint64_t fileSize = uint64_t(info.st_size);
     uint64_t count = readLe32(header + 36);
     if (kPakHeaderSize + count * kPakIndexEntrySize > fileSize) {
-        writeLog("Pack %s: its index of %llu entries runs past the end of the file.\n", packPath.c_str(),
+        logError("Pack %s: its index of %llu entries runs past the end of the file.\n", packPath.c_str(),
                  (unsigned long long)count);
         throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
     }
     std::vector<uint8_t> raw(size_t(count) * kPakIndexEntrySize);
     if (!raw.empty() && fread(raw.data(), 1, raw.size(), pack->file) != raw.size()) {
-        writeLog("Pack %s: its index cannot be read.\n", packPath.c_str());
+        logError("Pack %s: its index cannot be read.\n", packPath.c_str());
         throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
     }
     pack->entries.resize(size_t(count));
@@ -168,7 +168,7 @@ void CPakArchive::openPack(const std::string& packPath)
         const uint8_t* at = raw.data() + i * kPakIndexEntrySize;
         entry = {readLe32(at), readLe32(at + 4), readLe32(at + 8)};
         if (uint64_t(entry.offset) + entry.size > fileSize) {
-            writeLog("Pack %s: entry %u runs past the end of the file.\n", packPath.c_str(), unsigned(i));
+            logError("Pack %s: entry %u runs past the end of the file.\n", packPath.c_str(), unsigned(i));
             throw ZYR_Exception(ERR_NOT_PAK, "%s is not a pak file!", packPath.c_str());
         }
         pack->index[entry.nameHash] = entry;
@@ -218,7 +218,7 @@ int32_t CPakArchive::readFile(const char* path, const char*& data, uint32_t& siz
     std::unique_ptr<char[]> bytes(new char[size_t(entry->size) + 1]);
     if (fseeko(pack->file, off_t(entry->offset), SEEK_SET) != 0 ||
         fread(bytes.get(), 1, entry->size, pack->file) != entry->size) {
-        writeLog("Error: Cannot read %s from the pack %s.\n", path, pack->path.c_str());
+        logError("Error: Cannot read %s from the pack %s.\n", path, pack->path.c_str());
         return 1;
     }
     lastRead_ = std::move(bytes);
@@ -243,7 +243,7 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
     char* listText = nullptr;
     int32_t listLength = 0;
     if (readWholeFile(listPath, listText, &listLength) != 0) {
-        writeLog("Open %s error.\n", listPath);
+        logError("Open %s error.\n", listPath);
         return false;
     }
     std::string text(listText, size_t(listLength));
@@ -290,11 +290,11 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
     for (size_t i = 0; i < files.size(); ++i) {
         const PakListEntry& file = files[i];
         if (file.size < 0) {
-            writeLog("Cannot open %s. Pak quit.\n", file.path.c_str());
+            logError("Cannot open %s. Pak quit.\n", file.path.c_str());
             return false;
         }
         if (offset + uint64_t(file.size) > UINT32_MAX) {
-            writeLog("Pack %s would pass 4 GiB at %s. Pak quit.\n", pakPath, file.path.c_str());
+            logError("Pack %s would pass 4 GiB at %s. Pak quit.\n", pakPath, file.path.c_str());
             return false;
         }
         uint8_t* at = head.data() + kPakHeaderSize + i * kPakIndexEntrySize;
@@ -306,11 +306,11 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
 
     AtomicFileWriter writer;
     if (!writer.open(pakPath)) {
-        writeLog("Cannot create %s\n", pakPath);
+        logError("Cannot create %s\n", pakPath);
         return false;
     }
     if (!writer.write(head.data(), head.size())) {
-        writeLog("Cannot write %s\n", pakPath);
+        logError("Cannot write %s\n", pakPath);
         return false;
     }
     for (const PakListEntry& file : files) {
@@ -318,18 +318,18 @@ bool CPakArchive::buildPakFile(const char* listPath, const char* pakPath)
         int32_t length = 0;
         if (readWholeFile(file.path.c_str(), bytes, &length) != 0 || int64_t(length) != file.size) {
             delete[] bytes;
-            writeLog("Cannot open %s. Pak quit.\n", file.path.c_str());
+            logError("Cannot open %s. Pak quit.\n", file.path.c_str());
             return false;
         }
         bool written = writer.write(bytes, size_t(length));
         delete[] bytes;
         if (!written) {
-            writeLog("Cannot write %s\n", pakPath);
+            logError("Cannot write %s\n", pakPath);
             return false;
         }
     }
     if (!writer.commit()) {
-        writeLog("Cannot write %s\n", pakPath);
+        logError("Cannot write %s\n", pakPath);
         return false;
     }
     writeLog("%s generated.\n", pakPath);

@@ -21,7 +21,7 @@ bool buildFolderArchive(const char* folder, const char* archivePath)
 {
     const std::vector<std::string> paths = listFilesInByteOrder(folder, true);
     if (paths.empty()) {
-        writeLog("The folder %s holds no files; %s is not written.\n", folder, archivePath);
+        logWarning("The folder %s holds no files; %s is not written.\n", folder, archivePath);
         return false;
     }
     if (!makeToolFolder(kResourceFolder))
@@ -40,7 +40,7 @@ bool buildFolderArchive(const char* folder, const char* archivePath)
     delete ToolArchive;
     ToolArchive = nullptr;
     if (!complete)
-        writeLog("%s is not written.\n", archivePath);
+        logError("%s is not written.\n", archivePath);
     return saved;
 }
 
@@ -54,12 +54,12 @@ bool addToToolArchive(const std::string& path)
 bool makeToolFolder(const char* path)
 {
     if (mkdir(path, 0711) != 0 && errno != EEXIST) {
-        writeLog("Cannot make the folder %s: %s\n", path, strerror(errno));
+        logError("Cannot make the folder %s: %s\n", path, strerror(errno));
         return false;
     }
     struct stat info;
     if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) {
-        writeLog("%s is not a folder.\n", path);
+        logError("%s is not a folder.\n", path);
         return false;
     }
     return true;

@@ -132,7 +132,7 @@ CXMLConfig::CXMLConfig(const std::string& path, bool compressed, bool readOnly)
 
     root_ = document_.child(rootName_.c_str());
     if (!root_) {
-        writeLog("XML文件操作异常。未找到根节点。\n");
+        logWarning("XML文件操作异常。未找到根节点。\n");
         setAside("root element missing");
         startNewDocument();
         root_ = document_.child(rootName_.c_str());
@@ -154,19 +154,19 @@ void CXMLConfig::startNewDocument()
 void CXMLConfig::setAside(const char* why)
 {
     if (readOnly_) {
-        writeLog("Settings file %s is damaged (%s); its defaults are used.\n", path_.c_str(), why);
+        logWarning("Settings file %s is damaged (%s); its defaults are used.\n", path_.c_str(), why);
         return;
     }
     if (!presentOnDisk(path_)) {
-        writeLog("Settings file %s is damaged (%s); defaults are used.\n", path_.c_str(), why);
+        logWarning("Settings file %s is damaged (%s); defaults are used.\n", path_.c_str(), why);
         return;
     }
     std::string aside = setDamagedFileAside(path_);
     if (!aside.empty())
-        writeLog("Settings file %s is damaged (%s); kept as %s, defaults are used.\n", path_.c_str(), why,
+        logWarning("Settings file %s is damaged (%s); kept as %s, defaults are used.\n", path_.c_str(), why,
                  aside.c_str());
     else
-        writeLog("Settings file %s is damaged (%s) and cannot be renamed to %s.bad: %s\n", path_.c_str(), why,
+        logError("Settings file %s is damaged (%s) and cannot be renamed to %s.bad: %s\n", path_.c_str(), why,
                  path_.c_str(), strerror(errno));
 }
 
@@ -182,7 +182,7 @@ int CXMLConfig::getInt(const std::string& key, int defaultValue, const std::stri
     char* end = nullptr;
     long long number = strtoll(text, &end, 10);
     if (end == text) {
-        writeLog("%s: the value \"%s\" of %s is not a number; %d is used.\n", path_.c_str(), text, key.c_str(),
+        logWarning("%s: the value \"%s\" of %s is not a number; %d is used.\n", path_.c_str(), text, key.c_str(),
                  defaultValue);
         return defaultValue;
     }
@@ -243,7 +243,7 @@ void CXMLConfig::save()
                                                                true, true) >= 0
                                      : writeFileAtomically(path_, text.data(), text.size());
     if (!written) {
-        writeLog("Cannot write %s: %s\n", path_.c_str(), strerror(errno));
+        logError("Cannot write %s: %s\n", path_.c_str(), strerror(errno));
         throw ZYR_Exception(ERR_CREATE, "File %s create error!", path_.c_str());
     }
     modified_ = false;
@@ -255,11 +255,11 @@ bool CXMLConfig::trySave() noexcept
         save();
         return true;
     } catch (ZYR_Exception& e) {
-        writeLog("%s\n", e.message());
+        logError("%s\n", e.message());
     } catch (std::exception& e) {
-        writeLog("Saving %s failed: %s\n", path_.c_str(), e.what());
+        logError("Saving %s failed: %s\n", path_.c_str(), e.what());
     } catch (...) {
-        writeLog("Saving %s failed.\n", path_.c_str());
+        logError("Saving %s failed.\n", path_.c_str());
     }
     return false;
 }

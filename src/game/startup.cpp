@@ -76,10 +76,10 @@ void findDataFolder()
         return;
     if (access("../pak/pak.txt", F_OK) == 0) {
         if (chdir("..") != 0)
-            writeLog("Cannot change to the folder ..\n");
+            logError("Cannot change to the folder ..\n");
     } else if (access("../../pak/pak.txt", F_OK) == 0) {
         if (chdir("../..") != 0)
-            writeLog("Cannot change to the folder ../..\n");
+            logError("Cannot change to the folder ../..\n");
     }
 }
 

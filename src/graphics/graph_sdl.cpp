@@ -221,7 +221,7 @@ CGraphInterface* CGraphSDL::clone()
         return nullptr;
     SDL_Surface* pixels = SDL_ConvertSurface(sdlSurface, sdlSurface->format, sdlSurface->flags);
     if (pixels == nullptr) {
-        writeLog("Cannot copy a surface of %d x %d: %s\n", width, height, SDL_GetError());
+        logError("Cannot copy a surface of %d x %d: %s\n", width, height, SDL_GetError());
         return nullptr;
     }
     CGraphSDL* copy = new CGraphSDL();
@@ -251,7 +251,7 @@ CGraphInterface* CGraphSDL::clone()
 int CGraphSDL::savePNG(const char* path)
 {
     if (sdlSurface == nullptr || path == nullptr) {
-        writeLog("save surface to %s error\n", path != nullptr ? path : "");
+        logError("save surface to %s error\n", path != nullptr ? path : "");
         return -1;
     }
     SDL_Surface* flat = SDL_CreateRGBSurface(sdlSurface->flags & SDL_HWSURFACE, sdlSurface->w,
@@ -263,7 +263,7 @@ int CGraphSDL::savePNG(const char* path)
         SDL_FreeSurface(flat);
     }
     if (result < 0)
-        writeLog("save surface to %s error\n", path);
+        logError("save surface to %s error\n", path);
     return result;
 }
 
@@ -307,7 +307,7 @@ void CGraphSDL::renderText(int x, int y, const char* text, const ZYR_RECT* clip,
         static bool logged = false;
         if (!logged) {
             logged = true;
-            writeLog("Text that is no character is not drawn (first byte 0x%02X).\n", unsigned(uint8_t(text[0])));
+            logWarning("Text that is no character is not drawn (first byte 0x%02X).\n", unsigned(uint8_t(text[0])));
         }
         return;
     }
@@ -567,7 +567,7 @@ int writePNG(const char* path, SDL_Surface* surface)
     // Through the atomic writer: a failure keeps the old file.
     AtomicFileWriter writer;
     if (!writer.open(path)) {
-        writeLog("Cannot create %s\n", path);
+        logError("Cannot create %s\n", path);
         return -1;
     }
     int result = -1;
@@ -579,7 +579,7 @@ int writePNG(const char* path, SDL_Surface* surface)
         SDL_UnlockSurface(surface);
     }
     if (result == 0 && !writer.commit()) {
-        writeLog("Cannot write %s\n", path);
+        logError("Cannot write %s\n", path);
         result = -1;
     }
     return result;

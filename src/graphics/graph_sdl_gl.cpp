@@ -73,7 +73,7 @@ uint32_t CGraphSDLGL::createTexture(SDL_Surface* surface)
     else if (textureBytesPerPixel == 3)
         textureFormat = f->Rmask == 0xFF ? GL_RGB : GL_BGR;
     else
-        writeLog("warning: the image is not truecolor..  this will probably break\n");
+        logWarning("warning: the image is not truecolor..  this will probably break\n");
 
     GLuint name = 0;
     glGenTextures(1, &name);

@@ -53,7 +53,7 @@ RLE8Pic findPicture(int32_t id)
             return RLE8Pic{};
         const IdxGrpPair* frames = pictureTables.actionFrames ? &pictureTables.actionFrames[action] : nullptr;
         if (frames == nullptr || frames->entries == nullptr) {
-            writeLog("Warning: 索引为%d的出招动画不存在或未读入内存。\n", action);
+            logWarning("Warning: 索引为%d的出招动画不存在或未读入内存。\n", action);
             return RLE8Pic{};
         }
         return readRLE8Pic(frames->entry(frame), frames->size(frame));
@@ -106,7 +106,7 @@ void drawPictureById(CGraphSDL* target, int x, int y, int32_t id, const ZYR_RECT
         CGraphSDL loaded;
         loadPictureFile(&loaded, path);
         if (loaded.sdlSurface == nullptr) {
-            writeLog("Read image %s error!\n", path);
+            logError("Read image %s error!\n", path);
             return;
         }
         copy = copySDLSurface(loaded.sdlSurface);

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "graphics/graph_sdl.h"
+#include "graphics/row_kernel.h"
 #include "base/log.h"
 #include "graphics/surface_factory.h"
 
@@ -154,7 +155,7 @@ inline void blendPixel(const PixelTarget& t, uint8_t* p, uint8_t r, uint8_t g, u
         *reinterpret_cast<uint16_t*>(p) = uint16_t(SDL_MapRGBA(t.surface->format, r, g, b, a));
         return;
     case PixelTarget::UNKNOWN:
-        writeLog("Error: Unknown video mode in drawPixelWithoutLock. BPP = %d. \n",
+        logError("Error: Unknown video mode in drawPixelWithoutLock. BPP = %d. \n",
                  t.bytesPerPixel);
         return;
     }
@@ -524,8 +525,6 @@ inline bool takePixel(const uint8_t* s, const ByteLayout& in, const SourceRule& 
 }
 
 // --- Row kernels of the hot blits (plain loops the compiler vectorises) ----
-
-#define MIREL_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 
 // 3-byte pixels (colours at 0, 1, 2) to 4-byte pixels: each colour shifted to
 // its place, `fill` or'ed in; key pixels (when keyed) are left alone.
@@ -914,7 +913,7 @@ void SDLBlitWithAlphaMode(SDL_Surface* source, const SDL_Rect* sourceRect, SDL_S
         SDL_PixelFormat format = rgbaFormat();
         copy = SDL_ConvertSurface(source, &format, source->flags);
         if (copy == nullptr) {
-            writeLog("Error: cannot copy pic in SDLBlitWithAlphaMode.\n");
+            logError("Error: cannot copy pic in SDLBlitWithAlphaMode.\n");
             return;
         }
         // SDL's blit blends the copy's alpha bytes where the source has alpha
@@ -1147,7 +1146,7 @@ void CGraphSDL::zoomTo(int w, int h, uint8_t smooth)
     SDL_Surface* zoomed =
         zoomSurface(sdlSurface, double(w) / width, double(h) / height, smooth ? 1 : 0);
     if (zoomed == nullptr) {
-        writeLog("Cannot zoom a surface of %d x %d to %d x %d.\n", width, height, w, h);
+        logError("Cannot zoom a surface of %d x %d to %d x %d.\n", width, height, w, h);
         return;
     }
     adoptTransformed(zoomed);
@@ -1159,7 +1158,7 @@ void CGraphSDL::rotate(int degrees)
         return;
     SDL_Surface* turned = rotozoomSurface(sdlSurface, double(degrees % 360), 1.0, SMOOTHING_OFF);
     if (turned == nullptr) {
-        writeLog("Cannot rotate a surface by %d degrees.\n", degrees);
+        logError("Cannot rotate a surface by %d degrees.\n", degrees);
         return;
     }
     adoptTransformed(turned);

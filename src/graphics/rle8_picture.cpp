@@ -255,7 +255,7 @@ void drawRLE8Pic(CGraphSDL* target, int x, int y, const RLE8Pic& pic, const ZYR_
     applyCacheLimits();
     SDL_Surface* copy = makeCachedCopy(pixels);
     if (copy == nullptr) {
-        writeLog("Fatal error! Create surface error in drawing RLE8 pic.\n");
+        logError("Fatal error! Create surface error in drawing RLE8 pic.\n");
         return;
     }
     if (!pictureIdCache.insert(id, copy))

@@ -39,7 +39,7 @@ CGraphInterface* createScreenSurface(int width, int height, uint8_t fullScreen)
             std::string why = failure.message();
             while (!why.empty() && why.back() == '\n')
                 why.pop_back();
-            writeLog("OpenGL cannot be used (%s); this run draws without it.\n", why.c_str());
+            logWarning("OpenGL cannot be used (%s); this run draws without it.\n", why.c_str());
             OpenGL = 0;
             width = WindowWidth = kLogicalScreenWidth;
             height = WindowHeight = kLogicalScreenHeight;

@@ -100,7 +100,7 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
         // empty template at shutdown: it is kept aside first.
         std::string aside = setDamagedFileAside(path);
         if (!aside.empty())
-            writeLog("Patch history %s is damaged; kept as %s, an empty history is used.\n", path.c_str(),
+            logWarning("Patch history %s is damaged; kept as %s, an empty history is used.\n", path.c_str(),
                      aside.c_str());
     }
     if (read && !bytes.empty()) {
@@ -109,16 +109,16 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
         if (!parsed) {
             if (source == Source::Installed)
                 throw ZYR_Exception(ERR_NOT_PAK, "版本信息文件不正确");
-            writeLog("Patch description %s is damaged (%s); it is read as empty.\n", path.c_str(), fault);
+            logWarning("Patch description %s is damaged (%s); it is read as empty.\n", path.c_str(), fault);
         }
     }
     if (parsed) {
         root = document.child(rootName.c_str());
         if (!root) {
-            writeLog("XML文件操作异常。未找到根节点。\n");
+            logError("XML文件操作异常。未找到根节点。\n");
             if (source == Source::Installed)
                 throw ZYR_Exception(ERR_NOT_PAK, "XML文件操作异常。未找到根节点。");
-            writeLog("Patch description %s has no root element; it is read as empty.\n", path.c_str());
+            logWarning("Patch description %s has no root element; it is read as empty.\n", path.c_str());
             parsed = false;
         }
     }
@@ -255,7 +255,7 @@ bool CPatchConfig::save() noexcept
         written = false;
     }
     if (!written) {
-        writeLog("Patch description %s was not saved.\n", path.c_str());
+        logError("Patch description %s was not saved.\n", path.c_str());
         return false;
     }
     modified = false;

@@ -102,7 +102,7 @@ bool buildPatchDocuments()
         try {
             loadInstalledPatches();
         } catch (ZYR_Exception& e) {
-            writeLog("%s: %s\n", kInstalledPatchFile, e.message());
+            logError("%s: %s\n", kInstalledPatchFile, e.message());
         }
     }
 

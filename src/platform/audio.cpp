@@ -177,7 +177,7 @@ void playSoundFile(const char* path)
     }
     Mix_Chunk* chunk = loadWav(path);
     if (!chunk) {
-        writeLog("Sound file %s doesn't exist.\n", path);
+        logWarning("Sound file %s doesn't exist.\n", path);
         return;
     }
     namedSounds[path] = chunk;

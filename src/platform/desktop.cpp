@@ -190,17 +190,17 @@ void setInputTextHook(InputTextHook hook)
 bool openExternal(const char* target)
 {
     if (!mayOpen(target)) {
-        writeLog("Refused to open \"%s\": only existing folders and http(s) addresses are opened.\n",
+        logWarning("Refused to open \"%s\": only existing folders and http(s) addresses are opened.\n",
                  target ? target : "");
         return false;
     }
     int status = runAndWait({kOpener, target});
     if (status < 0) {
-        writeLog("Cannot start %s: %s\n", kOpener, strerror(errno));
+        logError("Cannot start %s: %s\n", kOpener, strerror(errno));
         return false;
     }
     if (status == 127) {
-        writeLog("Cannot start %s.\n", kOpener);
+        logError("Cannot start %s.\n", kOpener);
         return false;
     }
     return true;

@@ -164,7 +164,7 @@ void CObjStartMenu::build()
         const std::string lit = std::string(kPictureFolder) + kMenuButtons[i].key + "_b.png";
         if (!fileExists(normal.c_str())) {
             // A failure: the program ends with a failing status.
-            writeLog("The title menu's picture %s is missing.\n", normal.c_str());
+            logWarning("The title menu's picture %s is missing.\n", normal.c_str());
             showSystemMessage(kMissingPictures, "错误");
             closeLogFile();
             exit(1);

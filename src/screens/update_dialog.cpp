@@ -208,7 +208,7 @@ int32_t CObjUpdateDlg::handle_message(int32_t type, int32_t code, void* data)
             if (isWebAddress(patch.releasePage))
                 openExternal(patch.releasePage.c_str());
             else
-                writeLog("updatepatch.zml: the release page \"%s\" of patch %s is not a web address; nothing opened\n",
+                logWarning("updatepatch.zml: the release page \"%s\" of patch %s is not a web address; nothing opened\n",
                          patch.releasePage.c_str(), patch.version.c_str());
             return 1;
         }

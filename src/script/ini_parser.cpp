@@ -27,7 +27,7 @@ CINIParser::~CINIParser()
     try {
         save();
     } catch (ZYR_Exception& failure) {
-        writeLog("%s\n", failure.message());
+        logError("%s\n", failure.message());
     }
 }
 
@@ -123,7 +123,7 @@ int CINIParser::load(const char* filePath)
     }
     if (code == 0)
         return 0;
-    writeLog("语法错误(#%d)：%s 行%d 列%d：%s\n", code, path.c_str(), lexer.line() + 1, lexer.column() + 1,
+    logError("语法错误(#%d)：%s 行%d 列%d：%s\n", code, path.c_str(), lexer.line() + 1, lexer.column() + 1,
              scriptErrorText(code));
     return 1;
 }

@@ -67,7 +67,7 @@ void loadAliasFile()
     aliasFileRead = true;
     CVELTLexer lexer;
     if (lexer.loadFile((scriptRoot + "alias.velt").c_str()) != 0) {
-        writeLog("别名文件打开失败。\n");
+        logError("别名文件打开失败。\n");
         return;
     }
     // A line: script path, blanks, alias; each a name of identifiers joined by "/".
@@ -111,7 +111,7 @@ void loadAliasFile()
             bad = true;
         }
         if (bad) {
-            writeLog("语法错误：alias.velt的行%d 列%d。\n", lexer.line() + 1, lexer.column() + 1);
+            logError("语法错误：alias.velt的行%d 列%d。\n", lexer.line() + 1, lexer.column() + 1);
             return;
         }
     }
@@ -269,11 +269,11 @@ CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const s
     parser.reset();
     parser.scriptPath = resolveScriptPath(name, caller);
     if (parser.scriptPath.empty()) {
-        writeLog("错误：脚本 %s 不存在。\n", name.c_str());
+        logError("错误：脚本 %s 不存在。\n", name.c_str());
         return CVELTVariable::makeNumber("结果", 0);
     }
     if (parser.loadFile((scriptRoot + parser.scriptPath + ".velt").c_str()) != 0) {
-        writeLog("错误：脚本 %s 加载错误。\n", name.c_str());
+        logError("错误：脚本 %s 加载错误。\n", name.c_str());
         return CVELTVariable::makeNumber("结果", 0);
     }
     return runLoadedScript(parser, parameters, checkOnly);

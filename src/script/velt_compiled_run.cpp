@@ -382,7 +382,7 @@ double VELTCompiledRun::constant(const VELTNode& n)
     }
     int32_t& count = constantCounts[name];
     if (count > 1) {
-        writeLog("警告：%s 脚本中常量 @%s 在游戏中有%d种定义，为避免歧义不推荐使用。当前脚本中值为 %g，请自行检查是否正确。\n",
+        logWarning("警告：%s 脚本中常量 @%s 在游戏中有%d种定义，为避免歧义不推荐使用。当前脚本中值为 %g，请自行检查是否正确。\n",
                  p_.scriptPath.c_str(), name.c_str(), count, found->second);
         count = -count;
     }
@@ -667,7 +667,7 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
         }
     }
     if (value < -30000)
-        writeLog("%s ca\n", p_.scriptPath.c_str());
+        logWarning("%s ca\n", p_.scriptPath.c_str());
     if (isPlainNumber(*target) && !target->readOnly) {
         target->number = value;
         return;

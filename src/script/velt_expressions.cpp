@@ -194,7 +194,7 @@ double CVELTParser::parseConstant()
         error(4126, "常量 @%s 不存在。\n", token_->text.c_str());
     int32_t& count = constantCounts[token_->text];
     if (count > 1) {
-        writeLog("警告：%s 脚本中常量 @%s 在游戏中有%d种定义，为避免歧义不推荐使用。当前脚本中值为 %g，请自行检查是否正确。\n",
+        logWarning("警告：%s 脚本中常量 @%s 在游戏中有%d种定义，为避免歧义不推荐使用。当前脚本中值为 %g，请自行检查是否正确。\n",
                  scriptPath.c_str(), token_->text.c_str(), count, found->second);
         count = -count;
     }

@@ -87,7 +87,7 @@ void CVELTParser::parseNumberAssignment()
         }
     }
     if (value < -30000)
-        writeLog("%s ca\n", scriptPath.c_str());
+        logWarning("%s ca\n", scriptPath.c_str());
     setNumber(*variable, value);
 }
 

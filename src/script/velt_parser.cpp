@@ -121,7 +121,7 @@ void throwScriptEnd()
 
 void CVELTParser::logError(int code, const char* text) const
 {
-    writeLog("语法错误(#%d)：脚本 %s.velt 行%d 列%d：%s\n", code, scriptPath.c_str(), line(), column(), text);
+    ::logError("语法错误(#%d)：脚本 %s.velt 行%d 列%d：%s\n", code, scriptPath.c_str(), line(), column(), text);
 }
 
 void CVELTParser::error(int code)
@@ -162,7 +162,7 @@ void CVELTParser::reportExpected(int code, int expectedKind, const char* expecte
 
 void CVELTParser::raiseExpected(int code, const char* expected)
 {
-    writeLog("语法错误(#%d)：脚本 %s.velt 行%d 列%d：需要 %s ，但找到了 %s。\n", code, scriptPath.c_str(), line(),
+    ::logError("语法错误(#%d)：脚本 %s.velt 行%d 列%d：需要 %s ，但找到了 %s。\n", code, scriptPath.c_str(), line(),
              column(), expected, tokenText().c_str());
     throw ZYR_Exception(ERR_SCRIPT, "语法错误(#%d)：脚本 %s.velt 行%d 列%d。", code, scriptPath.c_str(), line(),
                         column());
@@ -686,7 +686,7 @@ void CVELTParser::setNumberSlow(CVELTVariable& variable, double value)
     void* place = boundPlace(variable);
     int64_t integer = toInteger(value);
     auto warnOverflow = [&] {
-        writeLog("%s行%d列%d: 试图将变量 %s 赋值为 %d，可能导致溢出。\n", scriptPath.c_str(), line(), column(),
+        logWarning("%s行%d列%d: 试图将变量 %s 赋值为 %d，可能导致溢出。\n", scriptPath.c_str(), line(), column(),
                  variable.name.c_str(), int32_t(uint32_t(uint64_t(integer))));
     };
     switch (variable.width) {

@@ -19,7 +19,7 @@ CVELTVariable& createVariable(const std::string& name, int type, VELTVarTable& t
     auto [entry, inserted] = table.try_emplace(name);
     if (!inserted) {
         if (!entry->second.unused)
-            writeLog("错误：变量 %s 已经存在。", name.c_str());
+            logError("错误：变量 %s 已经存在。", name.c_str());
         entry->second = CVELTVariable();
     }
     CVELTVariable& variable = entry->second;

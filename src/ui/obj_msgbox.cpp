@@ -95,11 +95,11 @@ CObjMsgBox::~CObjMsgBox()
     try {
         close();
     } catch (ZYR_Exception& e) {
-        writeLog("A message box could not close (error %d): %s\n", e.errorNumber(), e.message());
+        logError("A message box could not close (error %d): %s\n", e.errorNumber(), e.message());
     } catch (std::exception& e) {
-        writeLog("A message box could not close: %s\n", e.what());
+        logError("A message box could not close: %s\n", e.what());
     } catch (...) {
-        writeLog("A message box could not close.\n");
+        logError("A message box could not close.\n");
     }
     delete portrait;
 }

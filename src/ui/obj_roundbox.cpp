@@ -13,7 +13,7 @@ CObjRoundBox::CObjRoundBox(ZYR_Object* parent, int32_t x, int32_t y, uint32_t wi
     height_ = height;
     setBorderColor(border);
     if (!parent) {
-        writeLog("CObjRoundBox cannot be initialized with NULL parent!\n");
+        logError("CObjRoundBox cannot be initialized with NULL parent!\n");
         return;
     }
     put_obj_to_layer(parent->getLayer());

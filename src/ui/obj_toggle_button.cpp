@@ -112,7 +112,7 @@ void CObjToggleButton::bindConfig(const char* key, int32_t defaultValue)
     else
         state = defaultValue;
     if (state != 0 && state != 1) {
-        writeLog("config.xml: %s holds %d, not 0 or 1; shown as 0\n", configKey.c_str(), state);
+        logWarning("config.xml: %s holds %d, not 0 or 1; shown as 0\n", configKey.c_str(), state);
         state = 0;
     }
     refresh();

@@ -63,12 +63,12 @@ void callQuietly(const char* what, uint32_t id, Call call)
     try {
         call();
     } catch (ZYR_Exception& e) {
-        writeLog("Object %u: %s failed during deletion (error %d): %s\n", id, what,
+        logError("Object %u: %s failed during deletion (error %d): %s\n", id, what,
                  e.errorNumber(), e.message());
     } catch (std::exception& e) {
-        writeLog("Object %u: %s failed during deletion: %s\n", id, what, e.what());
+        logError("Object %u: %s failed during deletion: %s\n", id, what, e.what());
     } catch (...) {
-        writeLog("Object %u: %s failed during deletion.\n", id, what);
+        logError("Object %u: %s failed during deletion.\n", id, what);
     }
 }
 
@@ -138,7 +138,7 @@ void ZYR_Object::destroyQuietly()
 
     if (focused_) {
         if (currentFocusedObj != this) {
-            writeLog("内部错误，一个有焦点的对象与currentFocusObj不对应。 (object %u)\n", id);
+            logError("内部错误，一个有焦点的对象与currentFocusObj不对应。 (object %u)\n", id);
             focused_ = false;
         } else {
             callQuietly("giving up the focus", id, [this] { kill_focus(true); });
@@ -428,7 +428,7 @@ ScopedDeletedFlag::~ScopedDeletedFlag()
     try {
         object_->remove_deleted_flag(&deleted_);
     } catch (ZYR_Exception& e) {
-        writeLog("%s\n", e.message());
+        logError("%s\n", e.message());
     }
 }
 

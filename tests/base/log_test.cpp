@@ -83,3 +83,61 @@ TEST(Log, FileModeAppendsToAnExistingLog)
     EXPECT_EQ(log.rfind("old line\n", 0), 0u);
     EXPECT_NE(log.find(" new\n"), std::string::npos);
 }
+
+TEST(Log, TheSinkGetsWholeLinesAtTheHighestLevelOfTheirPiecesAndTheTextStaysAsItIs)
+{
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    const auto record = [&lines](LogLevel level, const std::string& line) { lines.emplace_back(level, line); };
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "file" : "console");
+        lines.clear();
+        TempDir dir;
+        ScopedChdir inDir(dir.path());
+        logToFile = toFile;
+        openLogFile();
+        LogSink before = setLogSink(record);
+        testing::internal::CaptureStdout();
+        writeLog("Pack %s: ", "a.pak");
+        logWarning("entry %d runs past the end", 3);
+        writeLog(".\nEnter scene 4.\n");
+        logError("一\n二\n");
+        writeLog("\n");
+        logWarning("no end of line");
+        const std::string out = testing::internal::GetCapturedStdout();
+        closeLogFile();
+        logToFile = false;
+        // The line waiting for its end goes to the sink being replaced.
+        setLogSink(before);
+
+        const std::vector<std::pair<LogLevel, std::string>> expected = {
+            {LogLevel::Warning, "Pack a.pak: entry 3 runs past the end."},
+            {LogLevel::Info, "Enter scene 4."},
+            {LogLevel::Error, "一"},
+            {LogLevel::Error, "二"},
+            {LogLevel::Info, ""},
+            {LogLevel::Warning, "no end of line"},
+        };
+        EXPECT_EQ(lines, expected);
+        const std::string text = "Pack a.pak: entry 3 runs past the end.\nEnter scene 4.\n" +
+                                 utf8(u8"一\n二\n") + "\nno end of line";
+        if (toFile)
+            EXPECT_EQ(linesOf(dir.read("output.log")).size(), 6u);
+        else
+            EXPECT_EQ(out, text);
+    }
+}
+
+TEST(Log, ALineWaitingForItsEndIsHandedOnWhenFlushed)
+{
+    std::vector<std::string> lines;
+    LogSink before = setLogSink([&lines](LogLevel, const std::string& line) { lines.push_back(line); });
+    testing::internal::CaptureStdout();
+    writeLog("{ ");
+    writeLog("1:2 ");
+    flushLogLine();
+    flushLogLine(); // nothing waits: nothing more
+    writeLog("} \n");
+    testing::internal::GetCapturedStdout();
+    setLogSink(before);
+    EXPECT_EQ(lines, (std::vector<std::string>{"{ 1:2 ", "} "}));
+}

@@ -1,11 +1,13 @@
 // The test runner hands every suite the headless environment it relies on.
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 TEST(TestEnvironment, HeadlessDriversAndProgramPathAreSet)
 {
@@ -34,4 +36,44 @@ TEST(TestEnvironment, WhatAGlDriverLeaksIsSuppressedAndOurOwnLeaksAreNot)
 #else
     cannotRunHere("the leak check needs the sanitizer build (MIREL_SANITIZE)");
 #endif
+}
+
+TEST(TestEnvironment, TheLogGuardFailsATestForEachWarningOrErrorItDidNotAnnounce)
+{
+    struct Case {
+        const char* test;
+        bool passes;
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    };
+    const Case cases[] = {
+        {"OnlyInformation", true, {}, {"did not announce"}},
+        {"AnUnannouncedWarning", false, {"  warning: Scene 4: linked scene 900 is outside the scene table."}, {}},
+        {"AnAnnouncedWarning", true, {}, {"did not announce", "No log line held"}},
+        {"AWarningUnderAnEmptyAnnouncement",
+         false,
+         {"  warning: Talk text 5 does not exist (the talk texts hold 3)."},
+         {"No log line held"}},
+        {"AnUnannouncedErrorWrittenInPieces", false, {"  error: Pack a.pak: its index cannot be read."}, {}},
+        {"AWarningAfterItsAnnouncementEnded",
+         false,
+         {"  warning: The profile global.dat cannot be read (too short)."},
+         {"warning: The profile cycle.dat"}},
+        {"AnAnnouncementNoLineMet", false, {"No log line held \"is not saved\"."}, {"did not announce"}},
+        {"AWarningOfAnotherThread", false, {"  warning: The video a.mkv: its sound cannot be converted."}, {}},
+        {"AnErrorWithoutItsEndOfLine", false, {utf8(u8"  error: 错误：变量 甲 已经存在。")}, {}},
+        {"AnErrorUnderAComparisonInFull", true, {}, {"did not announce"}},
+        {"AWarningOfASkippedTest", true, {}, {"did not announce"}},
+    };
+    const std::string probe = std::string(MIREL_BINARY_DIR) + "/tests/runners/log_guard_probe/log_guard_probe";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.test);
+        const ProgramResult run = runProgram({probe, std::string("--gtest_filter=Probe.") + c.test}, ".");
+        EXPECT_EQ(run.exitStatus == 0, c.passes) << run.output;
+        EXPECT_NE(run.output.find(std::string("[ RUN      ] Probe.") + c.test), std::string::npos) << run.output;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+        for (const std::string& text : c.notShown)
+            EXPECT_EQ(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+    }
 }

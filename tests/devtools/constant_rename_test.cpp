@@ -3,6 +3,7 @@
 #include "script/script_runner.h"
 
 #include "support/file_size_limit.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -122,6 +123,7 @@ TEST_F(ConstantRenameTest, AScriptThatCannotBeWrittenIsLoggedAndKept)
     {
         // Room for the captured output, not for the script.
         ScopedFileSizeLimit full(1000);
+        ExpectLogged unwritable("write mirel/velt/a.velt error...");
         EXPECT_EQ(rename("甲乙", "丙", output).files, 0);
     }
     EXPECT_EQ(output, "write mirel/velt/a.velt error...\nIn total renamed 1 place(s) in 0 file(s).\n\n");

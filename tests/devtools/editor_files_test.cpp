@@ -8,6 +8,7 @@
 #include "world/bindings/system_functions.h"
 
 #include "support/file_size_limit.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -165,6 +166,8 @@ TEST_F(ScriptTablesTest, AFileThatCannotBeWrittenIsLoggedAndTheOldOneStays)
     {
         // Room for the captured output, not for the files.
         ScopedFileSizeLimit full(300);
+        ExpectLogged keywords("Cannot create velt.txt.");
+        ExpectLogged completion("Cannot create 绛霓天书.xml.");
         testing::internal::CaptureStdout();
         EXPECT_FALSE(writeKeywordFile());
         EXPECT_FALSE(writeCompletionFile());
@@ -182,6 +185,7 @@ TEST(ScriptTablesOfTheGame, TheFilesListTheGamesSystemFunctions)
 {
     TempDir dir;
     ScopedChdir inDir{dir.path()};
+    dir.write(scriptRoot + "alias.velt", ""); // no other names for scripts
     resetScriptBindings();
     initScriptBindings();
     const std::string keywords = keywordFileText();

@@ -7,6 +7,7 @@
 #include "files/settings.h"
 
 #include "support/archive_entries.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -139,6 +140,8 @@ TEST_F(RecordToolsTest, AMissingDamagedOrIncompleteSaveWritesNothing)
          "save/mirel_save3.zx cannot be loaded; nothing is written.\n"},
         {"without the D entry", std::nullopt, "save/mirel_save3.zx has no entry save/D3.grp; nothing is written.\n"},
     };
+    ExpectLogged missing("新版存档文件不存在。Save file doesn't exists.");
+    ExpectLogged refused("save/mirel_save3.zx"); // with what the archive reader says
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove("save/mirel_save3.zx");
@@ -177,6 +180,7 @@ TEST_F(RecordToolsTest, ALooseFileOverTheLimitIsRefusedAndAMissingOneEndsTheTool
     dir.write("save/S3.grp", "s");
     dir.write("save/D3.grp", "d");
     std::string output;
+    ExpectLogged tooLarge("File save/R3.grp is larger than 20971520 bytes; nothing is written.");
     EXPECT_FALSE(run([] { return storeSaveRecords(3); }, output));
     EXPECT_EQ(output, "File save/R3.grp is larger than 20971520 bytes; nothing is written.\n");
     EXPECT_EQ(dir.read("save/mirel_save3.zx"), before);
@@ -232,6 +236,8 @@ TEST_F(RecordToolsTest, TheNewGameAndTheTalkFilesRoundTrip)
 TEST_F(RecordToolsTest, AnIncompleteNewGameWritesNothing)
 {
     std::string output;
+    ExpectLogged missing("新版存档文件resource/mirel_save0.zx不存在。Save file doesn't exists.");
+    ExpectLogged incomplete("resource/td.zx has no entry resource/talk.idx; nothing is written.");
     EXPECT_FALSE(run(extractNewGameRecords, output));
     EXPECT_EQ(output,
               utf8(u8"新版存档文件resource/mirel_save0.zx不存在。Save file doesn't exists.\n"));
@@ -263,6 +269,7 @@ TEST_F(RecordToolsTest, FilesAreScrambledInPlaceAndTheTalkMarkIsSeen)
     EXPECT_EQ(dir.read("a.grp"), scrambled("plain text!"));
     run([] { unscrambleFileInPlace("a.grp"); return true; }, output);
     EXPECT_EQ(dir.read("a.grp"), "plain text!");
+    ExpectLogged missing("File missing.grp open error!");
     run([] { unscrambleFileInPlace("missing.grp"); return true; }, output);
     EXPECT_EQ(output, "File missing.grp open error!\n");
     EXPECT_FALSE(dir.exists("missing.grp"));

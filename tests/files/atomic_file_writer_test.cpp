@@ -1,6 +1,7 @@
 #include "files/atomic_file_writer.h"
 
 #include "files/call_recorder.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,7 @@ TEST(AtomicFileWriter, ALinkLeadingOutOfTheDataFolderIsReplacedItself)
                          : outside.file(target.substr(1));
             ASSERT_EQ(symlink(to.c_str(), name.c_str()), 0);
         }
+        ExpectLogged replaced(std::string(c.written) + " leads out of the data folder");
         testing::internal::CaptureStdout();
         EXPECT_TRUE(writeFileAtomically(c.written, "new", 3));
         const std::string log = testing::internal::GetCapturedStdout();

@@ -4,6 +4,7 @@
 
 #include "support/archive_entries.h"
 #include "support/le_bytes.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -157,6 +158,8 @@ TEST_F(CompressedFileTest, DamagedDocumentsAreRefused)
     for (size_t cut = 27; cut + 2 < packed.size(); cut += 3)
         cases.push_back({"compressed cut at " + std::to_string(cut), packed.substr(0, cut), u8"错误：解压"});
 
+    ExpectLogged refused("bad.zml");
+    ExpectLogged notDecoded("数据解压时出错。");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("bad.zml", c.bytes);
@@ -171,6 +174,7 @@ TEST_F(CompressedFileTest, AFailedDocumentWriteKeepsTheOldFile)
 {
     dir.write("doc.zml", "old");
     dir.makeDir("folder.zml");
+    ExpectLogged notCreated("创建出错。");
     testing::internal::CaptureStdout();
     EXPECT_EQ(writeCompressedDocument("new", 3, "missing/doc.zml", true, true), -1);
     EXPECT_EQ(writeCompressedDocument("new", 3, "folder.zml", false, false), -1); // cannot replace a folder
@@ -309,6 +313,7 @@ TEST_F(CompressedFileTest, AddFileReadsDiskFilesUnderTheirPath)
     EXPECT_EQ(archive.addFile("data/one.txt"), 3);
     EXPECT_EQ(archive.count(), 1);
     EXPECT_EQ(std::string(archive.entryData(0)), "one");
+    ExpectLogged unreadable("打开失败");
     testing::internal::CaptureStdout();
     EXPECT_EQ(archive.addFile("data/missing.txt"), -1);
     archive.addEntry("gone", "g", 1);
@@ -355,6 +360,7 @@ TEST_F(CompressedFileTest, DamagedArchivesAreRefused)
     };
     for (size_t cut = 1; cut < plain.size(); ++cut)
         cases.push_back({"cut at " + std::to_string(cut), plain.substr(0, cut), nullptr, cut < 23});
+    ExpectLogged refused("bad.zx");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,6 +402,7 @@ TEST_F(CompressedFileTest, DeclaredSizesBeyondWhatTheCompressedBytesCanHoldAreRe
         {"archive declaring 200 MiB", packed.substr(0, 42) + le32(200u << 20) + packed.substr(46), false},
         {"archive declaring 8 MiB", packed.substr(0, 42) + le32(8u << 20) + packed.substr(46), false},
     };
+    ExpectLogged refused("文件 big 已损坏：");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_LT(c.bytes.size(), 100u);
@@ -431,6 +438,9 @@ TEST_F(CompressedFileTest, TruncatedOrFlippedCompressedArchivesNeverLoadWrongDat
         std::string data(100, char('0' + i));
         archive.addEntry("e" + std::to_string(i), data.data(), uint32_t(data.size()));
     }
+    ExpectLogged cutRefused("cut.zx");
+    ExpectLogged flippedRefused("flipped.zx 的格式未识别");
+    ExpectLogged notDecoded("数据解压时出错。");
     for (const Flags& flags : kAllFlags) {
         SCOPED_TRACE(flagName(flags));
         ASSERT_GT(archive.saveArchive("good.zx", flags.compress, flags.scramble), 0);
@@ -464,6 +474,7 @@ TEST_F(CompressedFileTest, TruncatedOrFlippedCompressedArchivesNeverLoadWrongDat
     CFileCompress back;
     back.addEntry("kept", "k", 1);
     std::string log;
+    ExpectLogged packedRefused("解压packed.zx时出错：解压后的大小与预估不同");
     EXPECT_EQ(load(back, "packed.zx", &log), -1);
     EXPECT_EQ(back.count(), 0);
     EXPECT_NE(log.find(utf8(u8"解压packed.zx时出错：解压后的大小与预估不同\n")), std::string::npos) << log;
@@ -477,6 +488,8 @@ TEST_F(CompressedFileTest, AFailedArchiveWriteKeepsTheOldFile)
     std::string longName(10001, 'n');
     CFileCompress unwritable;
     unwritable.addEntry(longName, "x", 1);
+    ExpectLogged noFolder("文件 missing/save.zx: 不能创建存档文件");
+    ExpectLogged nameTooLong("压缩save.zx时出错：条目名");
     testing::internal::CaptureStdout();
     EXPECT_EQ(archive.saveArchive("missing/save.zx", true, true), -1);
     EXPECT_EQ(unwritable.saveArchive("save.zx", true, true), -1); // a reader would refuse the name
@@ -496,6 +509,7 @@ TEST_F(CompressedFileTest, PackAndExtractFiles)
     EXPECT_EQ(file[0], 1);
     EXPECT_EQ(file[1], 1); // always scrambled
     EXPECT_GT(packFileToArchive("b.txt", "one.z", false), 0);
+    ExpectLogged missing("文件 missing 打开失败");
     testing::internal::CaptureStdout();
     EXPECT_EQ(packFilesToArchive({"b.txt", "missing"}, "bad.z", false), -1);
     testing::internal::GetCapturedStdout();
@@ -509,6 +523,7 @@ TEST_F(CompressedFileTest, PackAndExtractFiles)
 
     // No folders are made.
     std::filesystem::remove_all(dir.file("list"));
+    ExpectLogged notCreated("File list/a.bin create error!");
     testing::internal::CaptureStdout();
     EXPECT_EQ(extractArchive("out.z"), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "File list/a.bin create error!\n");
@@ -524,6 +539,7 @@ TEST_F(CompressedFileTest, ExtractingRefusesNamesOutsideTheFolder)
         archive.addEntry(name, "evil", 4);
         ASSERT_GT(archive.saveArchive("inner/evil.z", false, true), 0);
         ScopedChdir inInner(dir.file("inner"));
+        ExpectLogged refused("leaves the folder; nothing extracted.");
         testing::internal::CaptureStdout();
         EXPECT_EQ(extractArchive("evil.z"), -1);
         std::string log = testing::internal::GetCapturedStdout();

@@ -4,6 +4,7 @@
 #include "files/pak_archive.h"
 
 #include "support/child_call.h"
+#include "support/log_guard.h"
 #include "support/pak_builder.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -202,6 +203,7 @@ TEST(ParseNumberList, ReadsSignedNumbersSeparatedByAnything)
         {"", {}, false},
         {"2147483647,-2147483648", {2147483647, INT32_MIN}, false},
     };
+    ExpectLogged failed("字符串--5解析为数字失败");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         testing::internal::CaptureStdout();

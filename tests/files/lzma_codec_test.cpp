@@ -1,5 +1,6 @@
 #include "files/lzma_codec.h"
 
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -75,6 +76,8 @@ TEST(Lzma, RefusesWhatItCannotDo)
     badProperties[0] = char(0xE1); // lc/lp/pb out of range
     std::string noise = block.substr(0, 5) + std::string(200, '\x7F');
 
+    ExpectLogged notCompressed("数据压缩时出错。错误代码:");
+    ExpectLogged notDecoded("数据解压时出错。");
     testing::internal::CaptureStdout();
     EXPECT_EQ(lzmaCompressBuffer(data.data(), data.size(), tiny.data(), tiny.size()), -1);
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), 4, out.data(), out.size()), -1);
@@ -91,6 +94,7 @@ TEST(Lzma, TheStreamMustEndAtTheLengthAskedFor)
     std::string data = sampleData(10000, 9);
     std::string block = compressed(data);
     std::string out(data.size() + 1, '\0');
+    ExpectLogged notDecoded("数据解压时出错。");
     testing::internal::CaptureStdout();
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), 100), -1);
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), data.size() - 1), -1);

@@ -4,6 +4,7 @@
 
 #include "support/child_call.h"
 #include "support/le_bytes.h"
+#include "support/log_guard.h"
 #include "support/pak_builder.h"
 #include "support/temp_dir.h"
 
@@ -208,6 +209,8 @@ TEST_F(PakArchiveTest, OpeningFailuresThrowWithTheirNumbersAndTexts)
     hugeCount.replace(36, 4, le32(0x20000000));
     std::string pastEnd = good;
     pastEnd.replace(48, 4, le32(53)); // 3 bytes at 53 run past the 55-byte file
+    // A damaged pack is logged with what is wrong with it.
+    ExpectLogged damaged("Pack " + dir.file("case.pak"));
 
     struct Case {
         const char* name;
@@ -250,6 +253,7 @@ TEST_F(PakArchiveTest, OpeningFailuresThrowWithTheirNumbersAndTexts)
     expectPakFailure([&] { CPakArchive packs(list.c_str()); }, ERR_OPEN, "Open " + dir.file("missing.pak") + " error!");
     // A token longer than 999 bytes is refused, not cut or overrun.
     std::string longToken(1200, 'p');
+    ExpectLogged tooLong("a pack path is longer than 999 bytes");
     list = makeList(longToken);
     testing::internal::CaptureStdout();
     try {
@@ -417,8 +421,10 @@ TEST_F(PakArchiveTest, BuilderFailuresLeaveTheOldPackUntouched)
          "Cannot open /proc/self/status. Pak quit.\n"},
         {"pack not creatable", "a.txt\n", "no/such/folder/out.pak", "Cannot create no/such/folder/out.pak\n"},
     };
+    ExpectLogged unreadable("File /proc/self/status could not be read whole.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ExpectLogged refused(std::string(c.log, strlen(c.log) - 1));
         std::remove("list.txt");
         clearFileExistsCache();
         if (c.list)

@@ -5,6 +5,7 @@
 #include "files/xml_config.h"
 
 #include "support/file_size_limit.h"
+#include "support/log_guard.h"
 #include "support/settings_documents.h"
 #include "support/temp_dir.h"
 
@@ -296,6 +297,7 @@ TEST_F(SettingsTest, ColoursBecomeTheBracketColours)
 TEST_F(SettingsTest, DamagedConfigIsKeptAsideAndDefaultsAreUsed)
 {
     const std::string damaged = "<绛霓录配置><Audio value=\"0\"";
+    ExpectLogged keptAside("Settings file config.xml is damaged (not well-formed XML); kept as config.xml.bad");
     dir.write("config.xml", damaged);
     loadSettings();
     EXPECT_EQ(Audio, 1);
@@ -309,6 +311,8 @@ TEST_F(SettingsTest, UnwritableConfigIsLoggedAndTheGameGoesOn)
     dir.write("config.xml", configFile(keyLine("WalkSpeed", "9")));
     {
         ScopedFileSizeLimit diskFull;
+        ExpectLogged unwritable("Cannot write config.xml: File too large");
+        ExpectLogged notCreated("File config.xml create error!");
         EXPECT_NO_THROW(loadSettings());
         EXPECT_EQ(WalkSpeed, 8);
         EXPECT_NO_THROW(setBattleSpeed(2));
@@ -350,6 +354,10 @@ TEST_F(SettingsTest, DamagedGameConfigGivesDefaultsAndStaysAsItIs)
         {"plain XML instead of a container", configFile(keyLine("RemindIncompatible", "0"))},
         {"garbage", "\xFF\xFE garbage"},
     };
+    // The reader names what it found; the store says the defaults are used.
+    ExpectLogged unreadable("gamec.zml");
+    ExpectLogged notDecoded("数据解压时出错。");
+    ExpectLogged defaults("Settings file gamec.zml is damaged (unreadable); its defaults are used.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("gamec.zml", c.bytes);

@@ -6,6 +6,7 @@
 #include "support/archive_entries.h"
 #include "support/child_call.h"
 #include "support/file_size_limit.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -124,8 +125,10 @@ TEST_F(ToolArchiveTest, AFolderThatCannotBePackedWholeLeavesTheOldArchive)
          },
          "resource/lists.z is not written.\n"},
     };
+    ExpectLogged tooLarge("list/huge.bin"); // what the reader says before the row's line
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ExpectLogged notWritten(c.log);
         fs::remove_all(dir.file("list"));
         dir.write("resource/lists.z", "old archive");
         c.prepare(dir);
@@ -143,6 +146,7 @@ TEST_F(ToolArchiveTest, AFullDiskOrAFileNamedResourceLeavesWhatWasThere)
     dir.write("resource/lists.z", "old archive");
     {
         ScopedFileSizeLimit full;
+        ExpectLogged notCreated("文件 resource/lists.z: 不能创建存档文件");
         EXPECT_FALSE(run(buildListsArchive));
     }
     EXPECT_EQ(dir.read("resource/lists.z"), "old archive");
@@ -151,6 +155,7 @@ TEST_F(ToolArchiveTest, AFullDiskOrAFileNamedResourceLeavesWhatWasThere)
     fs::remove_all(dir.file("resource"));
     dir.write("resource", "a file");
     std::string output;
+    ExpectLogged notAFolder("resource is not a folder.");
     EXPECT_FALSE(run(buildListsArchive, &output));
     EXPECT_EQ(output, "resource is not a folder.\n");
     EXPECT_EQ(dir.read("resource"), "a file");

@@ -2,6 +2,7 @@
 #include "base/zyr_exception.h"
 
 #include "support/file_size_limit.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -93,6 +94,7 @@ TEST_F(XmlConfigTest, IntegerValuesReadAsLeadingDecimalNumbers)
         body += "\t<K" + std::to_string(i) + " value=\"" + cases[i].text + "\" />\n";
     dir.write("config.xml", storeFile(body));
 
+    ExpectLogged notANumber("config.xml: the value \"abc\" of K4 is not a number; 99 is used.");
     CXMLConfig config("config.xml", false);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].text);
@@ -179,6 +181,8 @@ TEST_F(XmlConfigTest, DamagedFilesAreKeptAsideAndDefaultsUsed)
         {"only a declaration", "<?xml version=\"1.0\"?>\n", true},
         {"nested 5000 levels deep", nestedStore(5000), true},
     };
+    ExpectLogged keptAside("Settings file config.xml is damaged (");
+    ExpectLogged noRoot("XML文件操作异常。未找到根节点。");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir caseDir;
@@ -201,6 +205,8 @@ TEST_F(XmlConfigTest, ReadOnlyStoreNeverTouchesItsFile)
 {
     const std::string damaged = "<other/>";
     const std::string good = storeFile("\t<A value=\"1\" />\n");
+    ExpectLogged damagedRead("Settings file game.xml is damaged (root element missing); its defaults are used.");
+    ExpectLogged noRoot("XML文件操作异常。未找到根节点。");
     for (const std::string& bytes : {damaged, good}) {
         dir.write("game.xml", bytes);
         {
@@ -229,6 +235,8 @@ TEST_F(XmlConfigTest, FailedSaveKeepsTheOldFileAndIsNeverReportedAsSaved)
     config->setInt("Audio", 0, "");
     {
         ScopedFileSizeLimit diskFull;
+        ExpectLogged unwritable("Cannot write config.xml: File too large");
+        ExpectLogged notCreated("File config.xml create error!");
         try {
             config->save();
             ADD_FAILURE() << "save must fail";
@@ -245,6 +253,8 @@ TEST_F(XmlConfigTest, FailedSaveKeepsTheOldFileAndIsNeverReportedAsSaved)
     EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "no temporary file is left";
 
     // A folder that does not exist fails the same way.
+    ExpectLogged noFolder("Cannot write missing/config.xml: No such file or directory");
+    ExpectLogged notCreated("File missing/config.xml create error!");
     CXMLConfig elsewhere("missing/config.xml", false);
     elsewhere.setInt("A", 1, "");
     EXPECT_FALSE(elsewhere.trySave());
@@ -254,6 +264,7 @@ TEST_F(XmlConfigTest, AFileThatExistsButCannotBeReadIsKeptAsideToo)
 {
     // A link that leads to itself: there, but never readable.
     ASSERT_EQ(symlink("config.xml", dir.file("config.xml").c_str()), 0);
+    ExpectLogged keptAside("Settings file config.xml is damaged (unreadable); kept as config.xml.bad");
     {
         CXMLConfig config("config.xml", false);
         EXPECT_EQ(config.getInt("Audio", 1, ""), 1);

@@ -10,8 +10,11 @@
 // and bytes changed, pieces cut, copied, inserted, two seeds joined) until
 // SECONDS have passed.  The mutations follow a fixed random seed
 // (MIREL_FUZZ_SEED overrides it), so a run can be repeated.  An input that
-// trips a sanitizer or runs longer than MIREL_FUZZ_TIMEOUT seconds (default
-// 20) is written to FINDINGS/<target>-<kind> and the program fails.
+// trips a sanitizer, or runs longer than MIREL_FUZZ_TIMEOUT seconds (default
+// 20) of the process's processor time or 15 times that on the wall (an input
+// that waits for something), is written to FINDINGS/<target>-<kind> and the
+// program fails.  Processor time, which a busy machine does not stretch as it
+// stretches the time on the wall.
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -224,13 +228,19 @@ int main(int argc, char** argv)
 
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(onDeath);
+    signal(SIGPROF, onAlarm);
     signal(SIGALRM, onAlarm);
     signal(SIGABRT, onAbort);
     auto runOne = [&](const std::string& input) {
         currentInput = &input;
-        alarm(timeout);
+        itimerval limit = {};
+        limit.it_value.tv_sec = timeout;
+        setitimer(ITIMER_PROF, &limit, nullptr);
+        alarm(timeout * 15);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
         alarm(0);
+        limit.it_value.tv_sec = 0;
+        setitimer(ITIMER_PROF, &limit, nullptr);
         currentInput = nullptr;
     };
 

@@ -18,6 +18,7 @@
 #include "screens/menus/panel_item.h"
 #include "script/script_runner.h"
 #include "script/velt_parser.h"
+#include "support/log_guard.h"
 #include "ui/battle_view.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
@@ -141,6 +142,8 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
             }
         });
     };
+    ExpectLogged notInBattle("不在战斗中，不能使用本函数。");
+    ExpectLogged notBuilt("内部错误：内置函数 S显示伤害 未实现。");
     const std::string outside = messageOf(u8"?S获得战场角色(1, 1)\n");
     const std::string later = messageOf(u8"?S显示伤害(0)\n");
     resetScriptState();

@@ -12,6 +12,7 @@
 
 #include "support/file_size_limit.h"
 #include "support/game_process.h"
+#include "support/log_guard.h"
 #include "support/settings_documents.h"
 #include "support/temp_dir.h"
 
@@ -115,6 +116,10 @@ TEST_F(GameSettingsTest, UnwritableConfigIsLoggedAtShutdownAndKept)
     dir.write("config.xml", configFile(keyLine("WalkSpeed", "9")));
     {
         ScopedFileSizeLimit diskFull;
+        ExpectLogged unwritable("Cannot write config.xml: File too large");
+        ExpectLogged notCreated("File config.xml create error!");
+        ExpectLogged historyNotCreated("文件 gamepatch.zml 创建出错。");
+        ExpectLogged historyNotSaved("Patch description gamepatch.zml was not saved.");
         EXPECT_NO_THROW(startSettings());
         EXPECT_EQ(WalkSpeed, 8);
         EXPECT_NO_THROW(releaseConfigs());
@@ -160,7 +165,7 @@ TEST_F(GameSettingsTest, UnderAFileSizeLimitTheGameLogsTheFailedWriteAndGoesOn)
     writeStartableDataFolder(dir.path());
     const std::string before = dir.read("config.xml");
     ASSERT_LT(before.size(), 400u);
-    GameRun run = runGameUntil(dir.path(), "game init complete", 60, 300, 15, 400);
+    GameRun run = runGameUntil(dir.path(), "game init complete", kChildTimeLimitSeconds, 300, 15, 400);
     EXPECT_TRUE(run.reachedMarker) << run.output;
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("File config.xml create error!"), std::string::npos) << run.output;

@@ -8,6 +8,7 @@
 #include "base/replay_flags.h"
 #include "base/zyr_exception.h"
 #include "files/settings.h"
+#include "files/xml_config.h"
 #include "game/game_settings.h"
 #include "game/screen_root.h"
 #include "screens/update_dialog.h"
@@ -227,6 +228,16 @@ TEST_F(HotKeyTest, ResizesKeepFourToThreeAndAMinimisedWindowIsIgnored)
 
 TEST_F(HotKeyTest, FullScreenRemakesTheScreenSurfaceForTheRoot)
 {
+    // Back from full screen the player's setting decides; the tests' say no OpenGL.
+    UserConfig = new CXMLConfig("config.xml", false);
+    UserConfig->setInt("OpenGL", 0, "");
+    struct Release {
+        ~Release()
+        {
+            delete UserConfig;
+            UserConfig = nullptr;
+        }
+    } release;
     FullScreen = 0;
     setFullScreen(1);
     ASSERT_NE(ScreenSurface, nullptr);

@@ -16,7 +16,7 @@ TEST(OuterLoop, TheProgramWaitsForInputAndEndsAsANormalQuitOnSigtermAndSigint)
         SCOPED_TRACE(signal);
         TempDir data;
         writeStartableDataFolder(data.path());
-        const GameRun run = runGameUntil(data.path(), "game init complete", 60, 300, signal);
+        const GameRun run = runGameUntil(data.path(), "game init complete", kChildTimeLimitSeconds, 300, signal);
         EXPECT_TRUE(run.reachedMarker) << run.output;
         EXPECT_TRUE(run.stillRunning) << run.output; // waiting in its loop, not ended by itself
         EXPECT_EQ(run.exitStatus, 0) << run.output;

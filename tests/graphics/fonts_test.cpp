@@ -2,6 +2,7 @@
 // of the codes and brackets, styles, clipping, resume offsets, inline
 // pictures, font sizes restored, the top-offset probe and font errors.
 #include "picture_fixture.h"
+#include "support/log_guard.h"
 
 #include <memory>
 
@@ -269,6 +270,8 @@ TEST_F(TextDrawing, TopOffsetProbeFollowsTheGlyphOffset)
 TEST_F(TextDrawing, BytesThatAreNoCharacterDrawNothingAndTheRestDraws)
 {
     // A lead byte with a second byte that no GBK character has, then a character.
+    // The first such text of a run is logged.
+    ExpectLogged notDrawn("Text that is no character is not drawn (first byte 0xD6).");
     CGraphSDL s(100, 40);
     EXPECT_EQ(s.drawTextInRect(&s.bounds, "\xD6\x1E" "\xA1\x9B" "中", &kWhite, true), 6);
     EXPECT_EQ(inkBounds(&s, ZYR_RECT{0, 0, 40, 40}).w, 0);

@@ -9,6 +9,7 @@
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
 #include "support/child_call.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
 #include "support/text.h"
@@ -138,6 +139,9 @@ TEST_F(SurfaceTest, FailedPngWriteIsLoggedAndKeepsWhatWasThere)
     // The target is a folder: the new file cannot take its place.
     dir.makeDir("taken.png");
     dir.write("taken.png/inside", "x");
+    ExpectLogged notWritten("Cannot write " + dir.file("taken.png"));
+    ExpectLogged notCreated("Cannot create " + dir.file("no/such/folder.png"));
+    ExpectLogged notSaved("save surface to ");
     testing::internal::CaptureStdout();
     const int folderResult = s->savePNG(dir.file("taken.png").c_str());
     const int missingResult = s->savePNG(dir.file("no/such/folder.png").c_str());

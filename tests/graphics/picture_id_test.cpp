@@ -1,6 +1,7 @@
 // Pictures by id: the ranges of the tables, the override files and drawing
 // through the picture-id cache.
 #include "picture_fixture.h"
+#include "support/log_guard.h"
 
 #include <SDL/SDL.h>
 
@@ -89,6 +90,7 @@ TEST_F(PictureIds, RangesSelectTheTables)
 
 TEST_F(PictureIds, AnActionWhoseFramesAreNotLoadedIsWarnedAbout)
 {
+    ExpectLogged warned("的出招动画不存在或未读入内存。");
     const std::string log = logged([] {
         EXPECT_FALSE(findPicture(300000000 + 7 * 10000 + 2));
         EXPECT_FALSE(findPicture(300000000 + 999 * 10000)); // the last action
@@ -257,6 +259,7 @@ TEST_F(PictureIds, UndecodableOverrideFileDrawsNothingAndIsLogged)
     fillPictureTable(testTables.BattlePictures, {"", solidPicture(2, 2, 40, 0, 0)});
     dir_.write("mirel/battle_pic/00001.png", "broken");
     CGraphSDL target(4, 4);
+    ExpectLogged unreadable("Read image mirel/battle_pic/00001.png error!");
     const std::string log = logged([&] { drawById(target, 0, 0, 200000001, DRAW_NORMAL); });
     EXPECT_EQ(rgbAt(&target, 0, 0), (std::array<int, 3>{}));
     EXPECT_FALSE(pictureIdCache.holds(200000001));

@@ -7,6 +7,7 @@
 #include "graphics/graph_sdl_gl.h"
 #include "files/xml_config.h"
 #include "graphics/surface_factory.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,6 +37,7 @@ TEST_F(SurfaceTest, WithoutOpenGLTheScreenIsSoftwareForThisRunAndTheSettingStays
     OpenGL = 1;
     WindowWidth = 1024;
     WindowHeight = 768;
+    ExpectLogged withoutOpenGL("OpenGL cannot be used (Couldn't set the video mode: OpenGL not available)");
     testing::internal::CaptureStdout();
     ScreenSurface = createScreenSurface(1024, 768, 0);
     const std::string log = testing::internal::GetCapturedStdout();

@@ -142,7 +142,7 @@ TEST(KovarcDll, AWindowsProgramRunsTheMainCasesUnderWine)
     TempDir dir;
     fs::copy_file(KOVARC_DLL, dir.file("kovarc.dll"));
     fs::copy_file(KOVARC_WINDOWS_TEST, dir.file("kovarc_win_test.exe"));
-    ProgramResult run = runProgram({KOVARC_WINE_SCRIPT, "kovarc_win_test.exe"}, dir.path(), {}, 110);
+    ProgramResult run = runProgram({KOVARC_WINE_SCRIPT, "kovarc_win_test.exe"}, dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("all checks passed"), std::string::npos) << run.output;
 }

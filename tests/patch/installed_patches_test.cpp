@@ -3,6 +3,7 @@
 #include "base/zyr_exception.h"
 #include "files/settings.h"
 
+#include "support/log_guard.h"
 #include "support/settings_documents.h"
 #include "support/temp_dir.h"
 
@@ -68,6 +69,7 @@ TEST_F(InstalledPatchesTest, DamagedHistoryThrowsAndIsKept)
         {"not well-formed", "<绛霓录补丁><补丁>", "版本信息文件不正确"},
         {"wrong root", "<其他/>", "XML文件操作异常。未找到根节点。"},
     };
+    ExpectLogged noRoot("XML文件操作异常。未找到根节点。");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeDocument(kInstalledPatchFile, c.text);
@@ -88,6 +90,8 @@ TEST_F(InstalledPatchesTest, DamagedFetchedDescriptionReadsAsEmptyAndIsKept)
 {
     dir.write(kUpdatePatchFile, "\xFF\xFE not a container");
     writeDocument("other.zml", "<?xml version=\"1.0\"?>\n<补丁>");
+    ExpectLogged notAContainer("文件 updatepatch.zml 不是可识别的压缩文档。");
+    ExpectLogged readAsEmpty("Patch description updatepatch.zml is damaged (not well-formed XML); it is read as empty.");
     const std::string truncatedXml = dir.read("other.zml");
     for (const std::string& bytes : {std::string("\xFF\xFE not a container"), truncatedXml}) {
         dir.write(kUpdatePatchFile, bytes);

@@ -1,6 +1,7 @@
 #include "patch/patch_config.h"
 #include "base/zyr_exception.h"
 
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,8 @@ TEST_F(PatchConfigTest, DamagedDescriptions)
         {"wrong root", "<?xml version=\"1.0\"?>\n<其他><补丁/></其他>\n"},
         {"nested 5000 levels deep", description(patchElement("V3.30", nested(5000)))},
     };
+    ExpectLogged readAsEmpty("Patch description damaged.xml ");
+    ExpectLogged noRoot("XML文件操作异常。未找到根节点。");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("damaged.xml", c.bytes);
@@ -319,6 +322,9 @@ TEST_F(PatchConfigTest, AnUnreadableHistoryIsKeptAsideBeforeTheEmptyOneReplacesI
         {"damaged block", damaged},
         {"not a compressed document", "plain text"},
     };
+    ExpectLogged keptAside("Patch history gamepatch.zml is damaged; kept as gamepatch.zml.bad");
+    ExpectLogged unreadable("gamepatch.zml"); // what the reader found
+    ExpectLogged notDecoded("数据解压时出错。");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove("gamepatch.zml.bad");
@@ -337,6 +343,7 @@ TEST_F(PatchConfigTest, AnUnreadableHistoryIsKeptAsideBeforeTheEmptyOneReplacesI
 
     // A fetched description that cannot be read is left as it is.
     dir.write("updatepatch.zml", "plain text");
+    ExpectLogged fetchedUnreadable("文件 updatepatch.zml 不是可识别的压缩文档。");
     testing::internal::CaptureStdout();
     { CPatchConfig fetched("updatepatch.zml", true, true, CPatchConfig::Source::Fetched); }
     testing::internal::GetCapturedStdout();

@@ -6,6 +6,7 @@
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
+#include "support/log_guard.h"
 #include "support/settings_documents.h"
 #include "support/temp_dir.h"
 #include "support/wav_file.h"
@@ -53,11 +54,11 @@ protected:
     ScopedChdir inDir{dir.path()};
 };
 
-// Waits (bounded) until channel 1 is quiet; the disk driver without delay runs
-// faster than real time.
+// Waits (a minute at most, which only a sound that never ends needs) until
+// channel 1 is quiet; the disk driver without delay runs faster than real time.
 bool channelEnds()
 {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         if (!Mix_Playing(kSoundChannel))
             return true;
         SDL_Delay(1);
@@ -101,6 +102,7 @@ TEST_F(AudioTest, ANewSoundCutsOffTheOneStillPlaying)
 TEST_F(AudioTest, AMissingSoundIsLoggedEveryTimeAndFoundOnceItExists)
 {
     start();
+    ExpectLogged missing("Sound file sound/none.wav doesn't exist.");
     testing::internal::CaptureStdout();
     playSoundFile("sound/none.wav");
     playSoundFile("sound/none.wav");

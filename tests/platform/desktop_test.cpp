@@ -2,6 +2,7 @@
 
 #include "files/settings.h"
 #include "base/text_encoding.h"
+#include "support/log_guard.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
@@ -48,11 +49,10 @@ std::vector<std::string> recordedArguments(const std::string& path)
     return args;
 }
 
-// Waits (bounded) for a file written by a background process.
+// Waits (a minute at most, which only a process that never writes it needs)
+// for a file written by a background process.
 bool waitForFile(const std::string& path)
 {
-    // Written whole and renamed into place by the fake program; a busy machine
-    // may take its time to start it.
     for (int i = 0; i < 60000; ++i) {
         if (access(path.c_str(), F_OK) == 0)
             return true;
@@ -105,11 +105,13 @@ TEST_F(OpenerTest, AnythingElseNeverReachesTheOpener)
         data.file("no such folder"), "ftp://example.com/",
     };
     for (const std::string& target : targets) {
+        ExpectLogged refused("Refused to open \"" + target + "\"");
         testing::internal::CaptureStdout();
         EXPECT_TRUE(open(target.c_str(), false).empty()) << target;
         std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("Refused to open"), std::string::npos) << target;
     }
+    ExpectLogged refused("Refused to open \"\"");
     testing::internal::CaptureStdout();
     EXPECT_TRUE(open(nullptr, false).empty());
     testing::internal::GetCapturedStdout();
@@ -118,6 +120,7 @@ TEST_F(OpenerTest, AnythingElseNeverReachesTheOpener)
 TEST_F(OpenerTest, AMissingOpenerIsLogged)
 {
     ScopedEnv emptyPath("PATH", data.path());
+    ExpectLogged cannotStart("Cannot start xdg-open.");
     testing::internal::CaptureStdout();
     EXPECT_FALSE(openExternal("https://example.com/"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot start xdg-open.\n");
@@ -140,12 +143,13 @@ protected:
 
 TEST_F(UpdaterTest, StartsInTheBackgroundWithItsArgumentsAndOutputDiscarded)
 {
-    // The fake updater talks on standard output, records its arguments and
+    // The fake updater talks on standard output, records its arguments and its
+    // process number (each renamed into place: never read half written) and
     // then stays running; the game must not wait for it.
     writeScript(data, "mirel_updater",
                 std::string("echo updater-noise\n") + kRecordArguments +
                     "echo $$ > \"$RECORD_FILE.pid.tmp\"\nmv \"$RECORD_FILE.pid.tmp\" \"$RECORD_FILE.pid\"\n"
-                    "exec sleep 30\n");
+                    "exec sleep 600\n");
     AutoUpdate = 1;
     testing::internal::CaptureStdout();
     startUpdater();
@@ -179,6 +183,7 @@ TEST_F(UpdaterTest, StartsOnlyWhenAutoUpdateIsOn)
     startUpdater();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     AutoUpdate = 1;
+    ExpectLogged cannotStart("Cannot start ./mirel_updater in the background.");
     testing::internal::CaptureStdout();
     startUpdater();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot start ./mirel_updater in the background.\n");

@@ -11,6 +11,10 @@
 #include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace {
 
 class PlatformSetUp : public testing::Test {
@@ -221,4 +225,31 @@ TEST(FileStream, OpensRegularFilesOnlyAndNeverWaits)
                   }),
                   0);
     }
+}
+
+// The test command's X server takes a client at once after its last client
+// left.  An X server that resets then refuses the clients that come while it
+// does, and SDL's start connects, leaves and connects again: with the tests'
+// programs coming and going, tests on the X server failed now and then, the
+// more the busier the machine.
+TEST(TestXServer, TakesAClientRightAfterItsLastClientLeft)
+{
+    if (requireDisplay().empty())
+        return;
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    const std::optional<std::string> before = driver ? std::optional<std::string>(driver) : std::nullopt;
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string refused;
+    for (int start = 0; start < 80; ++start) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            refused += "start " + std::to_string(start) + ": " + SDL_GetError() + "\n";
+            continue;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (before)
+        setenv("SDL_VIDEODRIVER", before->c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(refused, "");
 }

@@ -1,5 +1,6 @@
 // The credits: the place word reads 5 while they run and comes back after
 // them, with or without their text.
+#include "support/log_guard.h"
 #include "support/widget_fixture.h"
 #include "support/world_globals.h"
 
@@ -30,6 +31,7 @@ protected:
 TEST_F(CreditsTest, ThePlaceWordComesBackAfterTheTextIsClosed)
 {
     folder().write("mirel/text/copyright.txt", "青禾渡示例组\n");
+    ExpectLogged noLogo("File mirel/ani_script/logo.txt open error!"); // the text alone here
     int placeMeanwhile = -1;
     after(30, [&] {
         placeMeanwhile = place();
@@ -43,6 +45,7 @@ TEST_F(CreditsTest, ThePlaceWordComesBackAfterTheTextIsClosed)
 TEST_F(CreditsTest, WithoutTextOrLogoTheyEndAtOnce)
 {
     gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
+    ExpectLogged noLogo("File mirel/ani_script/logo.txt open error!");
     EXPECT_EQ(showCredits(), 0);
     EXPECT_EQ(place(), Place::Scene);
 }

@@ -6,6 +6,7 @@
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "graphics/rich_text.h"
+#include "support/log_guard.h"
 #include "support/scoped_env.h"
 #include "support/settings_documents.h"
 #include "support/widget_fixture.h"
@@ -306,6 +307,7 @@ TEST_F(UpdateDialogTest, ThePageButtonOpensOnlyWebAddresses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
+        ExpectLogged refused(c.opened ? "" : "updatepatch.zml: the release page \"" + c.address + "\" of patch ");
         delete UpdatePatches;
         UpdatePatches = nullptr;
         PatchInfo patch = newestPatch();

@@ -1,6 +1,7 @@
 #include "script/ini_parser.h"
 #include "files/file_services.h"
 #include "base/zyr_exception.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -99,11 +100,13 @@ TEST_F(IniParser, SyntaxErrorsAreLoggedWithTheirPosition)
         folder_.write("bad.ini", c.text);
         CINIParser ini;
         int result = 0;
+        LogComparedInFull compared;
         EXPECT_EQ(logOf([&] { result = ini.load("bad.ini"); }), utf8(c.log)) << c.text;
         EXPECT_EQ(result, 1);
     }
     CINIParser partial;
     folder_.write("bad.ini", "a=1\nb=2\nc=1 2\n");
+    ExpectLogged third("语法错误(#4125)：bad.ini 行3 列6：需要回车。");
     logOf([&] { partial.load("bad.ini"); });
     EXPECT_EQ(partial.keys.size(), 2u) << "lines before the error stay";
     CINIParser missing;
@@ -113,6 +116,7 @@ TEST_F(IniParser, SyntaxErrorsAreLoggedWithTheirPosition)
 TEST_F(IniParser, TruncatedFilesLoadOrFailCleanly)
 {
     const std::string text = "Path = resource / font.ttf ;font\n; alone\nName=\"x\nSize=12 '\nMore=1\n";
+    ExpectLogged syntax("：cut.ini 行");
     for (size_t cut = 0; cut <= text.size(); ++cut) {
         folder_.write("cut.ini", text.substr(0, cut));
         CINIParser ini;

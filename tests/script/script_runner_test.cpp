@@ -1,6 +1,7 @@
 // Finding scripts by name, the parser cache, the grammar check of every
 // script, and the bridge through which the game runs scripts.
 #include "velt_test_support.h"
+#include "support/log_guard.h"
 #include "support/pak_builder.h"
 #include "support/text.h"
 
@@ -51,6 +52,8 @@ TEST_F(ScriptLookup, CallerFolderFirstThenRootThenAliases)
 TEST_F(ScriptLookup, AliasFileProblemsAreLoggedOnceAndKeepEarlierLines)
 {
     const char8_t* lines = u8"a 甲\nb\nc 丙\n";
+    ExpectLogged syntax("语法错误：alias.velt的行");
+    ExpectLogged missing("别名文件打开失败。");
     folder_.write("velt/alias.velt", gbk(lines));
     EXPECT_EQ(captureOutput(loadAliasFile), utf8(u8"语法错误：alias.velt的行3 列1。\n"));
     EXPECT_EQ(scriptAliases.size(), 1u);
@@ -105,6 +108,7 @@ TEST_F(ScriptLookup, AScriptThatRunsItselfIsAnErrorAndTheDepthStaysRight)
     writeScript("自己", u8"显示 $参数1\n如果 $参数1 < 2 那么 ?自己($参数1 + 1)\n");
     writeScript("甲", u8"?乙()\n");
     writeScript("乙", u8"?甲()\n");
+    ExpectLogged refused("正在运行，不能再次运行自身。");
     EXPECT_EQ(run("自己", {"1"}),
               utf8(u8"1 语法错误(#4096)：脚本 自己.velt 行2 列39：脚本 自己 正在运行，不能再次运行自身。\n"
                    u8"exception: 4096 语法错误(#4096)：脚本 自己.velt 行2 列39。\n"));
@@ -126,6 +130,7 @@ TEST_F(ScriptLookup, GrammarCheckReadsEveryScriptWithoutRunningIt)
     EXPECT_EQ(log, "checking grammar of all velt scripts in velt/... \n");
 
     openArchive({{u8"velt/坏.velt", u8"显示 1\n?不存在的函数()\n"}});
+    ExpectLogged unknown("函数 不存在的函数 不存在。");
     std::string failure;
     log = captureOutput([&] {
         try {

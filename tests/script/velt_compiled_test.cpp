@@ -2,6 +2,7 @@
 // its statements read token by token and twice with them compiled, and the
 // two must write the same log, give the same results and fail with the same
 // error at the same line and column, byte for byte.
+#include "support/log_guard.h"
 #include "velt_test_support.h"
 #include "support/text.h"
 
@@ -216,6 +217,7 @@ protected:
     std::string expectSameRuns(const std::string& name, const std::vector<std::string>& arguments = {},
                                const std::string& shown = "")
     {
+        LogComparedInFull compared; // each way's log with the other's, below
         std::string read = runAs(false, name, arguments, 2);
         std::string compiled = runAs(true, name, arguments, 2);
         EXPECT_TRUE(read == compiled) << "script:\n" << (shown.empty() ? name : shown) << "\nread:\n" << read
@@ -693,6 +695,7 @@ TEST_F(VeltCompiled, AScriptChangedOnDiskAfterItsFirstRunRunsAsBefore)
         scriptCompiledRuns = compiled;
         writeScript("case", u8"$L次 + <-- 0\n显示 ?S记($L次)\n$L次 <-- $L次 + 1\n");
         // The local variable does not exist on the first run: an error, then the second run.
+        ExpectLogged undefined("变量 L次 未定义。");
         std::string first = run("case");
         writeScript("case", u8"显示 \"新\"\n");
         std::string second = run("case");
@@ -709,6 +712,7 @@ TEST_F(VeltCompiled, AliasesReadAgainChangeWhatACallRunsAlike)
     writeScript("甲", u8"$结果 <-- 1\n");
     writeScript("乙", u8"$结果 <-- 2\n");
     writeScript("case", u8"显示 ?别名()\n");
+    ExpectLogged unknown("函数 别名 不存在。"); // once the alias file names none
     std::string outputs[2];
     for (bool compiled : {false, true}) {
         resetWorld();

@@ -1,6 +1,7 @@
 // The language as scripts see it: each case is a small script and the exact
 // log output of its run followed by the runner's result line.
 #include "velt_test_support.h"
+#include "support/log_guard.h"
 #include "support/text.h"
 
 #include "script/velt_builtins.h"
@@ -18,6 +19,7 @@ protected:
     {
         for (const ScriptCase& c : cases) {
             resetScriptState();
+            LogComparedInFull compared; // below, with the case's expected output
             std::string output = runText(c.script);
             EXPECT_TRUE(output == utf8(c.expected)) << "script:\n" << utf8(c.script) << "\noutput:\n" << output
                                                     << "\nexpected:\n" << utf8(c.expected);
@@ -298,6 +300,7 @@ TEST_F(VeltLanguage, ConstantsWarnOnceWhenDefinedMoreThanOnce)
     constantCounts["甲"] = 3;
     constantValues["乙"] = 1;
     constantCounts["乙"] = 1;
+    ExpectLogged warned("警告：case 脚本中常量 @甲 在游戏中有3种定义");
     EXPECT_EQ(runText(u8"显示 @甲 + @乙, @甲\n"),
               utf8(u8"警告：case 脚本中常量 @甲 在游戏中有3种定义，为避免歧义不推荐使用。当前脚本中值为 7，请自行检查是否正确。\n"
                    u8"8 7 结果: 数值 0\n"));
@@ -344,6 +347,7 @@ TEST_F(VeltCalls, NestingPastTheLimitIsAScriptError)
     const std::string limitError = utf8(u8"嵌套超过1000层");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ExpectLogged tooDeep(velt_run::toGbk(limitError));
         resetScriptState();
         std::string output = runText(c.script(c.allowed) + "\n");
         EXPECT_EQ(output.find(limitError), std::string::npos) << output.substr(0, 300);
@@ -368,6 +372,7 @@ TEST_F(VeltCalls, AChainOfScriptCallsCountsTowardsTheLimit)
     EXPECT_EQ(run("s0"), utf8(u8"结果: 数值 0\n"));
     resetScriptState();
     writeChain(5000);
+    ExpectLogged tooDeep("嵌套超过1000层");
     const std::string output = run("s0");
     EXPECT_NE(output.find(utf8(u8"嵌套超过1000层")), std::string::npos) << output.substr(0, 300);
     EXPECT_NE(output.find(utf8(u8"exception: 4096")), std::string::npos);

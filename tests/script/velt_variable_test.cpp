@@ -1,5 +1,6 @@
 // Variables bound to game memory, accessors, scopes and the check-only mode.
 #include "velt_test_support.h"
+#include "support/log_guard.h"
 #include "support/text.h"
 
 #include "base/zyr_exception.h"
@@ -54,6 +55,7 @@ TEST_F(VeltVariables, BoundNumbersOfEachWidthRoundAndWarnOnOverflow)
         {2, -32768, -32768, false}, {2, -32769, 32767, true}, {1, -128, -128, false}, {1, 255, -1, false},
         {1, 256, 0, true},     {4, 70000.4, 70000, false}, {4, -3e9, 1294967296, false},
     };
+    ExpectLogged overflow("bound行1列1: 试图将变量 x 赋值为");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.value));
         uint8_t memory[8] = {};
@@ -68,6 +70,7 @@ TEST_F(VeltVariables, BoundNumbersOfEachWidthRoundAndWarnOnOverflow)
     EXPECT_EQ(captureOutput([&] { parser_->setNumber(variable, 65536); }),
               utf8(u8"bound行1列1: 试图将变量 x 赋值为 65536，可能导致溢出。\n"));
     CVELTVariable odd = boundNumber(memory, 3);
+    ExpectLogged badWidth("内部错误，错误的变量长度3。");
     EXPECT_THROW(parser_->getNumber(odd), ZYR_Exception);
 }
 
@@ -111,6 +114,8 @@ TEST_F(VeltVariables, ScriptsReachBoundSystemVariablesAndRespectReadOnly)
     collection.bound = true;
     collection.address = &set;
     bind(u8"S集", collection);
+    ExpectLogged overflow("case行1列17: 试图将变量 S二 赋值为 70007，可能导致溢出。");
+    ExpectLogged readOnly("变量 S读 只读，不可修改。");
 
     EXPECT_EQ(runText(u8"$S二 + <-- 70000\n&S集 + <-- {5}\n显示 $S二, $S读, &S集\n"),
               utf8(u8"case行1列17: 试图将变量 S二 赋值为 70007，可能导致溢出。\n"
@@ -150,6 +155,7 @@ TEST_F(VeltVariables, CheckOnlyModeReadsNothingButStillRefusesWrongWrites)
     CVELTVariable& text = createVariable("s", VELT_STRING, parser_->runTable);
     text.string = "abc";
     parser_->checkOnly = true;
+    ExpectLogged refused("变量 s 不是数值型变量。");
     EXPECT_EQ(parser_->getNumber(text), 0);
     EXPECT_EQ(parser_->getString(text), "");
     captureOutput([&] { EXPECT_THROW(parser_->setNumber(text, 1), ZYR_Exception); });
@@ -159,6 +165,9 @@ TEST_F(VeltVariables, CheckOnlyModeReadsNothingButStillRefusesWrongWrites)
 
 TEST_F(VeltVariables, ScopesByFirstLetterAndDeclarationErrors)
 {
+    ExpectLogged upperS("用户自定义变量不能以大写S开头。");
+    ExpectLogged twice("变量 G1 已经存在。");
+    ExpectLogged again("错误：变量 z 已经存在。");
     std::string log = captureOutput([&] {
         EXPECT_THROW(declareVariable(*parser_, "S1", VELT_NUMBER), ZYR_Exception);
         declareVariable(*parser_, "G1", VELT_NUMBER);
@@ -188,6 +197,7 @@ TEST_F(VeltVariables, GlobalAndLocalVariablesOutliveARun)
     writeScript("计数", u8"如果 $参数1 那么 $L次 <-- 0 以及 $G总 <-- 0 以及 $临时 <-- 5\n$L次 + <-- 1\n"
                         u8"$G总 + <-- 10\n$结果 <-- $L次 * 100 + $G总\n$临时 + <-- 1\n");
     EXPECT_EQ(run("计数", {"1"}), utf8(u8"结果: 数值 110\n"));
+    ExpectLogged undefined("变量 临时 未定义。");
     EXPECT_EQ(run("计数", {"0"}), utf8(u8"语法错误(#4127)：脚本 计数.velt 行5 列14：变量 临时 未定义。\n"
                                       u8"exception: 4096 语法错误(#4127)：脚本 计数.velt 行5 列14。\n"));
     EXPECT_EQ(run("计数", {"0"}), utf8(u8"语法错误(#4127)：脚本 计数.velt 行5 列14：变量 临时 未定义。\n"
@@ -246,6 +256,7 @@ TEST_F(ScriptWorld, TruncatedAndDamagedScriptsEndWithAClearError)
         u8"&c <-- {1:2, 3}\n对每一个 &c 之中的 $k:$v {\n  如果 $k > 1 那么 显示 \"大\", $v 否则 {\n    显示 ~s\n  }\n}\n"
         u8"$i <-- 0\n每当 $i < 2 的时候 $i + <-- 1\n~s <-- \"x\" + \"y\"\n#t <-- ?S无(1)\n显示 ?大小(#t), @常量\n"));
     unsigned seed = 12345;
+    ExpectLogged syntax("：脚本 damaged.velt 行"); // where the run stopped
     for (size_t cut = 0; cut <= script.size(); ++cut) {
         std::string text = script.substr(0, cut);
         if (cut % 3 == 0 && !text.empty()) {

@@ -162,7 +162,8 @@ void writeStartableDataFolder(const std::string& root, const std::vector<std::pa
     writeDataFolder(root, DataFolderContent::small());
     datafolder::writeFile(root + "/pak/pak.txt", "");
     // The script the game runs once it has started and the one it runs after
-    // every load (their names are GBK on disk).
+    // every load (their names are GBK on disk), and no other names for scripts.
+    datafolder::writeFile(root + "/mirel/velt/alias.velt", "");
     datafolder::writeFile(root + "/mirel/velt/游戏开始后的处理.velt", "$结果 <-- 0\n");
     datafolder::writeFile(root + "/mirel/velt/加载存档后的处理.velt", "$结果 <-- 0\n");
     writeNewGameArchive(root, 3, 4, 2, 5, 1);

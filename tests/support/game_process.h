@@ -23,7 +23,7 @@ struct GameRun {
 // A `fileSizeLimit` other than 0 starts it as under "ulimit -f": files it
 // writes cannot grow past that many bytes, and SIGXFSZ has its default action.
 GameRun runGameUntil(const std::string& folder, const std::string& marker = "game init complete",
-                     int timeoutSeconds = 60, int settleMs = 300, int quitSignal = 15,
+                     int timeoutSeconds = kChildTimeLimitSeconds, int settleMs = 300, int quitSignal = 15,
                      unsigned long fileSizeLimit = 0);
 
 // Writes the new game "resource/mirel_save0.zx" of empty records of these

@@ -38,6 +38,13 @@ private:
     std::string previous_;
 };
 
+// How long a child program may stay silent (or take to reach what a test
+// waits for) before it counts as hung and is killed: far above what the
+// slowest needs on a machine whose cores other builds hold, where a child
+// takes many times as long as on a quiet one.  Only a hung child waits this
+// long.
+inline constexpr int kChildTimeLimitSeconds = 600;
+
 // Result of a child process run by runProgram.
 struct ProgramResult {
     int exitStatus = -1; // -1 when the child did not exit normally
@@ -47,11 +54,12 @@ struct ProgramResult {
 // Runs a program with an argument vector in a folder, with extra environment
 // entries ("NAME=value"), and collects its output.  Never through a shell.
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
-                         const std::vector<std::string>& extraEnv = {}, int timeoutSeconds = 60);
+                         const std::vector<std::string>& extraEnv = {},
+                         int timeoutSeconds = kChildTimeLimitSeconds);
 // The same with `input` as the program's standard input (it ends there).
 ProgramResult runProgramWithInput(const std::vector<std::string>& argv, const std::string& folder,
                                   const std::string& input, const std::vector<std::string>& extraEnv = {},
-                                  int timeoutSeconds = 60);
+                                  int timeoutSeconds = kChildTimeLimitSeconds);
 
 // Bytes of a file, or "" when it cannot be read.
 std::string readFileBytes(const std::string& path);

@@ -1,11 +1,17 @@
 // Every test program runs headless: SDL's dummy video and audio drivers unless
 // a test or the caller chose otherwise, and MIREL_BINARY naming the built game
-// program for tests that start it as a child process.
+// program for tests that start it as a child process.  Every GoogleTest
+// program has the log guard (support/log_guard.h): a warning or an error that
+// a test logs without announcing it fails the test.
 //
 // The leak check of the sanitizer build sees what the system's libraries keep
 // for the life of the process, too: the toolkit, the X libraries and the GL
 // driver that OpenGL loads.  Those are suppressed by the name of the library
 // whose code allocated them, so a leak of our own code is still reported.
+#ifdef MIREL_LOG_GUARD
+#include "support/log_guard.h"
+#endif
+
 #include <cstdlib>
 
 // Allocations that the toolkit, the X libraries and the GL stack (libGL and
@@ -41,6 +47,9 @@ struct HeadlessEnvironment {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("MIREL_BINARY", MIREL_PROGRAM, 0);
+#ifdef MIREL_LOG_GUARD
+        installLogGuard();
+#endif
     }
 };
 

@@ -10,13 +10,19 @@
 namespace {
 
 constexpr uint32_t kDefaultWatchdogMs = 60000;
-constexpr uint64_t kRealTimeLimitMs = 20000;
+// A loop that asks for the time again and again without a delay moves no fake
+// time: it ends once the process has run this long on its processors.  The
+// process's own time, not the time on the wall, which a machine whose cores
+// other builds hold stretches many times over (a test of 3 s took 22 there).
+constexpr int64_t kProcessTimeLimitMs = 60000;
 
-uint64_t realMs()
+// The processor time of the process (all its threads; a forked child counts
+// from its fork).
+int64_t processMs()
 {
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+    timespec used = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return int64_t(used.tv_sec) * 1000 + int64_t(used.tv_nsec) / 1000000;
 }
 
 SDLMod modifierBit(int key)
@@ -60,8 +66,8 @@ void HarnessClock::check()
     if (expired_)
         throw WatchdogExpired();
     const bool fakeLimit = limit_ != 0 && ManualClock::ticks() - armedAt_ > limit_;
-    const bool realLimit = realMs() - realStartMs_ > kRealTimeLimitMs;
-    if (fakeLimit || realLimit) {
+    const bool processLimit = processMs() - processStartMs_ > kProcessTimeLimitMs;
+    if (fakeLimit || processLimit) {
         expired_ = true;
         throw WatchdogExpired();
     }
@@ -85,7 +91,7 @@ void HarnessClock::armWatchdog(uint32_t fakeMs)
     armedAt_ = ManualClock::ticks();
     limit_ = fakeMs;
     expired_ = false;
-    realStartMs_ = realMs();
+    processStartMs_ = processMs();
 }
 
 // ---------------------------------------------------------------------------

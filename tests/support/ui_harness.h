@@ -26,6 +26,7 @@
 #include "ui/zyr_object.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -44,7 +45,8 @@ public:
     uint32_t ticks() override;
     void delay(uint32_t ms) override;
 
-    // Ends loops after `fakeMs` more fake milliseconds (0: never by fake time).
+    // Ends loops after `fakeMs` more fake milliseconds (0: never by fake time),
+    // or once the process has used a minute of processor time.
     void armWatchdog(uint32_t fakeMs);
     bool expired() const { return expired_; }
     // Every delay asked for, in order.
@@ -56,7 +58,7 @@ private:
     uint32_t armedAt_ = 0;
     uint32_t limit_ = 0;
     bool expired_ = false;
-    uint64_t realStartMs_ = 0; // monotonic real time at arming
+    int64_t processStartMs_ = 0; // the process's processor time at arming
 };
 
 // One delivered message, as a fake object records it: "label type/code a,b"

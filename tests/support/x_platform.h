@@ -11,9 +11,10 @@
 
 #include <cstdlib>
 
-// Starts the platform on the X server.  A loaded X server now and then
-// refuses a connection; that alone is tried again, anything else fails the
-// test with its message.
+// Starts the platform on the X server.  An X server that resets when its last
+// client leaves (the test command's does not) refuses the connections that
+// come meanwhile; that alone is tried again, anything else fails the test
+// with its message.
 inline void startPlatformOnX()
 {
     for (int attempt = 1;; ++attempt) {

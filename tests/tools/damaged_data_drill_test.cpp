@@ -123,7 +123,7 @@ TEST_P(DamagedDataDrill, TheGameEndsWithAMessageOrGoesOn)
     copy.write(damaged, damage.apply(original));
     const std::map<std::string, std::string> before = filesBelow(copy.path());
 
-    const GameRun run = runGameUntil(copy.path(), startedLine(), 60);
+    const GameRun run = runGameUntil(copy.path(), startedLine());
 
     if (run.reachedMarker) {
         // It went on, and quit cleanly when asked.

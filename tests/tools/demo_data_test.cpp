@@ -1112,6 +1112,7 @@ protected:
         ui_ = std::make_unique<UiHarness>();
         std::snprintf(fontPath, sizeof fontPath, "resource/%s", kDemoFontName);
         ASSERT_EQ(TTF_Init(), 0);
+        OpenGL = 0; // as the tests' settings say: the dummy video driver has none
         ScreenSurface = createScreenSurface(640, 480, 0);
         ScreenSurface->setDefaultFonts();
         ui_->makeScreenRoot();

@@ -10,6 +10,7 @@
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "support/pak_builder.h"
+#include "support/private_x_server.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/test_gaps.h"
@@ -32,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const std::string kRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
@@ -39,55 +42,6 @@ const std::string kRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_
 // The walk: out of 青禾村 by its south exit, up the road and east into 澜州城.
 const std::vector<std::string> kWalk = {"print:village", "hold:down:place=0", "print:world", "hold:up:y=228",
                                         "hold:right:place=1", "print:town"};
-
-// An X server of the test's own: Xvfb picks a free display itself and writes
-// its number once it takes clients.  A test that captures the whole screen
-// uses one, so that no window of another test shows in the picture.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(ready[1], 3); // the copy is left open for the server
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        // A bound against a server that never comes, not a measure of speed.
-        std::string number;
-        pollfd wait{ready[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&wait, 1, 60000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (!number.empty() && c == '\n')
-            display_ = ":" + number;
-    }
-    ~PrivateXServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-    // ":N", or "" when the server did not start.
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // How far apart a picture of the logical screen and a capture of it shown
 // scaled by `scale` from the capture's top left corner are: the mean channel
@@ -138,7 +92,7 @@ protected:
     {
         std::vector<std::string> argv = {kRunner, folder.path()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return runProgram(argv, folder.path(), environment, 120);
+        return runProgram(argv, folder.path(), environment);
     }
     // The fields of a checkpoint line "LABEL: place P scene S world X Y
     // scene-cell X Y facing W S map M slot11 B record EX EY SX SY title T
@@ -357,33 +311,42 @@ TEST_F(MapRunTest, TheBanditsEventTakesTheWonOrTheLostBranchOfItsBattle)
 
 TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTown)
 {
-    const std::string display = requireDisplay();
-    if (display.empty())
+    // The screen is captured whole: on an X server of the test's own, where no
+    // window of another test can cover the game's.
+    const PrivateXServer server;
+    if (server.display().empty()) {
+        cannotRunHere("Xvfb does not start");
         return;
-    // For a look: the pictures stay in the build tree.
-    const std::string shots = std::string(MIREL_BINARY_DIR) + "/map_run_shots";
-    std::filesystem::create_directories(shots);
+    }
+    // The pictures of this run, in a folder of its own: the test also runs in
+    // its program's whole run, which ctest may start at the same time.
+    TempDir shotFolder;
+    const std::string shots = shotFolder.path();
     for (int openGL : {0, 1}) {
         SCOPED_TRACE(openGL);
         const std::string suffix = openGL ? "-gl" : "-sw";
         const std::vector<std::string> keys = {"--shots", shots, "--xwd", "--keys", "hold:down:place=0",
                                                "wait:300", "shot:world" + suffix, "hold:up:y=228",
                                                "hold:right:place=1", "wait:300", "shot:town" + suffix};
-        // A loaded X server now and then refuses a connection: that alone is tried again.
-        ProgramResult run;
-        for (int attempt = 1; attempt <= 5; ++attempt) {
-            TempDir folder;
-            copyDemo(folder, openGL);
-            run = walk(folder, keys, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display});
-            if (run.output.find("Couldn't open X11 display") == std::string::npos)
-                break;
-        }
+        TempDir folder;
+        copyDemo(folder, openGL);
+        const ProgramResult run =
+            walk(folder, keys, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
         ASSERT_EQ(run.exitStatus, 0) << run.output;
         EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
         for (const char* name : {"world", "town"}) {
             const std::string path = shots + "/" + name + suffix + ".png";
             EXPECT_GT(distinctColours(path), 20u) << path << "\n" << run.output;
         }
+    }
+    // For a look, the pictures stay in the build tree (each renamed into place).
+    const std::string look = std::string(MIREL_BINARY_DIR) + "/map_run_shots";
+    std::filesystem::create_directories(look);
+    for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+        const std::string name = entry.path().filename().string();
+        const std::string part = look + "/" + name + ".part-" + std::to_string(getpid());
+        std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(part, look + "/" + name);
     }
 }
 
@@ -654,7 +617,8 @@ ProgramResult typeInto(const std::string& program, const std::string& round, con
     const std::string suppressions = folder.file("x_leaks.supp");
     std::ofstream(suppressions) << "leak:libX11\nleak:libxcb\n";
     ProgramResult run;
-    // A loaded X server now and then refuses a connection: that alone is tried again.
+    // An X server that resets when its last client leaves (the test command's
+    // does not) refuses the connections that come meanwhile: that alone is tried again.
     for (int attempt = 1; attempt <= 5; ++attempt) {
         run = runProgram({typist, round, "--", program}, folder.path(),
                          {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display,

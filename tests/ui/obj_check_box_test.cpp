@@ -1,5 +1,6 @@
 // Check boxes and toggle buttons: captions and hot keys, the bound settings
 // key written and saved before the parent hears, pictures and states.
+#include "support/log_guard.h"
 #include "support/widget_fixture.h"
 #include "widget_input.h"
 
@@ -105,6 +106,8 @@ TEST_F(CheckBoxTest, AWriteThatFailsEndsNothing)
     box.bindConfigKey("ShowHelpWhenBattle");
     {
         ScopedFileSizeLimit full;
+        ExpectLogged notWritten("Cannot write config.xml: File too large");
+        ExpectLogged notCreated("File config.xml create error!");
         EXPECT_NO_THROW(box.toggle());
     }
     EXPECT_TRUE(box.getValue());
@@ -170,6 +173,7 @@ TEST_F(CheckBoxTest, ABoundToggleWritesOnlyChanges)
     EXPECT_EQ(saved("AutoSaveReplay"), "0");
     // A hand-edited value other than 0 or 1 shows state 0.
     UserConfig->setInt("Odd", 5, "");
+    ExpectLogged odd("config.xml: Odd holds 5, not 0 or 1; shown as 0");
     toggle.bindConfig("Odd", 0);
     EXPECT_EQ(toggle.getState(), 0);
     EXPECT_EQ(toggle.getButton()->getCaption(), "关");

@@ -1,5 +1,6 @@
 // The object tree: ids, children, messages, layers, focus, deleted flags, the
 // hide timer and the destructor's repairs.
+#include "support/log_guard.h"
 #include "support/ui_harness.h"
 
 #include "graphics/graph_interface.h"
@@ -548,6 +549,7 @@ TEST(ObjectDeletion, DestructorLogsHandlerFailuresAndStillRepairsTheTree)
         return 0;
     });
     const uint32_t id = object->getId();
+    ExpectLogged logged("failed during deletion (error 19): handler failure");
     EXPECT_NO_THROW(delete object);
     EXPECT_EQ(get_object_by_id(id), nullptr);
     EXPECT_EQ(parent.childIds().size(), 0u);

@@ -1,4 +1,5 @@
 // Labels, picture boxes and round boxes.
+#include "support/log_guard.h"
 #include "support/widget_fixture.h"
 
 #include "graphics/picture_fixture.h"
@@ -107,6 +108,7 @@ TEST_F(PassiveWidgetTest, ARoundBoxJoinsItsParentsLayerOrOnlyLogsWithout)
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(box.getBorderColor().packed, paletteColor(240, 255).packed);
 
+    ExpectLogged withoutParent("CObjRoundBox cannot be initialized with NULL parent!");
     CObjRoundBox orphan(nullptr, 0, 0, 10, 10, ZYR_COLOR(1, 2, 3, 255), ZYR_COLOR());
     EXPECT_EQ(orphan.getLayer(), -1);
     EXPECT_FALSE(orphan.isVisible());

@@ -119,10 +119,10 @@ public:
             setenv("TMPDIR", tmp_.c_str(), 1);
     }
     // The arguments the opener was started with (it runs in the background:
-    // waited for, at most ten seconds).
+    // waited for, a minute at most, which only an opener that never ran needs).
     std::string opened() const
     {
-        for (int i = 0; i < 1000 && !folder_.exists("opened"); ++i)
+        for (int i = 0; i < 6000 && !folder_.exists("opened"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return folder_.read("opened");
     }

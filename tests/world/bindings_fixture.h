@@ -4,6 +4,7 @@
 
 #include "script/velt_builtins.h"
 #include "script/velt_test_support.h"
+#include "support/log_guard.h"
 #include "support/text.h"
 #include "world/rules_fixture.h"
 #include "world/bindings/script_bindings.h"
@@ -42,6 +43,7 @@ protected:
     {
         for (const ScriptCase& c : cases) {
             resetScriptState();
+            LogComparedInFull compared; // below, with the case's expected output
             std::string output = runText(c.script);
             EXPECT_TRUE(withoutColumns(output) == withoutColumns(utf8(c.expected))) << "script:\n" << utf8(c.script) << "\noutput:\n" << output
                                                     << "\nexpected:\n" << utf8(c.expected);

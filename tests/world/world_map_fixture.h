@@ -7,6 +7,7 @@
 
 #include "world/event_fixture.h"
 
+#include "base/text_encoding.h"
 #include "script/script_runner.h"
 #include "world/maps/big_map.h"
 #include "world/maps/lead_role.h"
@@ -20,6 +21,9 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
+        // Entering a scene from the world map saves, and a save converts texts
+        // to Big5 as the running game does.
+        ASSERT_TRUE(openChineseConverters());
         savedRoot_ = scriptRoot;
         scriptRoot = "mirel/velt/";
         writeScript("alias", "");

@@ -204,6 +204,7 @@ void TfrmMain::InitMenu()
     for (const MenuRow& row : kMenu)
         if (row.caption)
             actions_[row.name]->setText(localized(row.caption));
+    useToolkitLanguage(gameTables.Language);
 }
 
 void TfrmMain::updateDataMenu(bool dataFound)

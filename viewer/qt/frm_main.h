@@ -48,7 +48,8 @@ public:
     explicit TfrmMain(std::string folderGiven, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Sets the caption, the application's title and every menu caption.
+    // Sets the caption, the application's title, every menu caption and the
+    // language of the toolkit's own dialogs.
     void InitMenu();
     // Opens a form of the table once; a second call brings it to the front.
     void openForm(FormId id);

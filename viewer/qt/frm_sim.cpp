@@ -18,8 +18,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <cerrno>
 #include <chrono>
@@ -47,6 +49,8 @@ const char16_t* const kAttrCaptions[] = {u"等级", u"医疗", u"用毒", u"解�
 constexpr int kPointAttr[kSimPointCount] = {12, 14, 13, 15, 16, 17, 18, 19};
 
 constexpr int kItemRole = Qt::UserRole;
+// The form's controls are laid out for this size.
+constexpr QSize kPageSize(1192, 611);
 
 class PlanFileDialog : public PlanDialog {
 public:
@@ -56,14 +60,10 @@ public:
 private:
     static std::optional<std::string> ask(QWidget* owner, bool save)
     {
-        const QString filter = ui(u"绛霓录武功模拟存档(*.xpl)") + QStringLiteral(";;") + ui(u"所有文件(*.*)");
-        QFileDialog dialog(owner, QString(), QString(), filter);
-        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        dialog.setDefaultSuffix(QStringLiteral("xpl"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const std::unique_ptr<QFileDialog> dialog = makePlanFileDialog(owner, save);
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return std::nullopt;
-        return dialog.selectedFiles().first().toStdString();
+        return dialog->selectedFiles().first().toStdString();
     }
 };
 
@@ -103,6 +103,16 @@ QTreeWidget* makeList(QWidget* parent, const QStringList& headers, const std::ve
 
 } // namespace
 
+std::unique_ptr<QFileDialog> makePlanFileDialog(QWidget* owner, bool save)
+{
+    const QString filter = ui(u"绛霓录武功模拟存档(*.xpl)") + QStringLiteral(";;") + ui(u"所有文件(*.*)");
+    auto dialog = std::make_unique<QFileDialog>(owner, ui(save ? u"保存模拟图" : u"读取模拟图"), QString(), filter);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setDefaultSuffix(QStringLiteral("xpl"));
+    return dialog;
+}
+
 TfrmSim::TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> random)
     : QWidget(nullptr), version_(version),
       model_(std::make_unique<SimModel>(random ? std::move(random) : clockRandom())),
@@ -110,19 +120,29 @@ TfrmSim::TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> 
 {
     (void)owner;
     setWindowTitle(ui(u"武功模拟"));
-    setMinimumSize(1192, 611);
-    resize(1192, 611);
+    resize(kPageSize);
     LoadSave(0);
 
-    label(this, u"选取进度：", 8, 6, 100);
-    cmbJinDu = new QComboBox(this);
+    // The controls stand on a page of the form's size, which scrolls when
+    // the frame is smaller than the form.
+    auto* page = new QWidget;
+    page->setFixedSize(kPageSize);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    label(page, u"选取进度：", 8, 6, 100);
+    cmbJinDu = new QComboBox(page);
     cmbJinDu->setGeometry(8, 24, 120, 22);
     for (const char16_t* name : kSaveNames)
         cmbJinDu->addItem(ui(name));
     cmbJinDu->setCurrentIndex(0);
-    lblTotal = new QLabel(this);
+    lblTotal = new QLabel(page);
     lblTotal->setGeometry(8, 54, 120, 18);
-    lstRoleList = new QListWidget(this);
+    lstRoleList = new QListWidget(page);
     lstRoleList->setGeometry(8, 72, 120, 400);
     lstRoleList->setSortingEnabled(true);
 
@@ -130,8 +150,8 @@ TfrmSim::TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> 
     const int step = 17;
     int y = 8;
     auto row1 = [&](const char16_t* caption, bool readOnly = true) {
-        label(this, caption, 136, y, 32);
-        QLineEdit* edit = makeEdit(this, 168, y, 40, readOnly);
+        label(page, caption, 136, y, 32);
+        QLineEdit* edit = makeEdit(page, 168, y, 40, readOnly);
         y += step;
         return edit;
     };
@@ -146,50 +166,50 @@ TfrmSim::TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> 
     for (QLineEdit* edit : {edtMingZi, edtWaiHao, edtXingBie, edtNeiLiXingZhi, edtZuoYou})
         edit->setValidator(nullptr);
     // Column two: life and force, then the eight allocated attributes.
-    label(this, kAttrCaptions[7], 212, 8, 28);
-    AttrEdits[7] = makeEdit(this, 240, 8, 44, true);
-    label(this, kAttrCaptions[8], 212, 30, 28);
-    AttrEdits[8] = makeEdit(this, 240, 30, 44, true);
-    label(this, u"投根骨", 288, 46, 50);
+    label(page, kAttrCaptions[7], 212, 8, 28);
+    AttrEdits[7] = makeEdit(page, 240, 8, 44, true);
+    label(page, kAttrCaptions[8], 212, 30, 28);
+    AttrEdits[8] = makeEdit(page, 240, 30, 44, true);
+    label(page, u"投根骨", 288, 46, 50);
     for (int k = 0; k < kSimPointCount; ++k) {
         const int at = 64 + 24 * k;
         const int a = kPointAttr[k];
-        label(this, kAttrCaptions[a], 212, at, 28);
-        AttrEdits[size_t(a)] = makeEdit(this, 240, at, 36, true);
-        auto* plus = new QLabel(QStringLiteral("+"), this);
+        label(page, kAttrCaptions[a], 212, at, 28);
+        AttrEdits[size_t(a)] = makeEdit(page, 240, at, 36, true);
+        auto* plus = new QLabel(QStringLiteral("+"), page);
         plus->setGeometry(278, at, 10, 18);
-        PointEdits[size_t(k)] = makeEdit(this, 288, at, 50, false);
+        PointEdits[size_t(k)] = makeEdit(page, 288, at, 50, false);
         PointEdits[size_t(k)]->setObjectName(QStringLiteral("edtGG%1").arg(k));
         PointEdits[size_t(k)]->installEventFilter(this);
     }
     for (QLineEdit* edit : AttrEdits)
         edit->installEventFilter(this);
 
-    btnLevelUp = new QPushButton(ui(u"升级到："), this);
+    btnLevelUp = new QPushButton(ui(u"升级到："), page);
     btnLevelUp->setGeometry(208, 264, 76, 28);
-    edtTargetLevel = makeEdit(this, 290, 268, 48, false);
+    edtTargetLevel = makeEdit(page, 290, 268, 48, false);
     edtTargetLevel->setText(QStringLiteral("20"));
     edtTargetLevel->installEventFilter(this);
-    btnAllLevelUp = new QPushButton(ui(u"所有武功升到10级"), this);
+    btnAllLevelUp = new QPushButton(ui(u"所有武功升到10级"), page);
     btnAllLevelUp->setGeometry(208, 304, 130, 28);
-    btnReset = new QPushButton(ui(u"重置当前人物状态"), this);
+    btnReset = new QPushButton(ui(u"重置当前人物状态"), page);
     btnReset->setGeometry(208, 336, 130, 28);
-    auto* groupSL = new QGroupBox(QStringLiteral("S/L"), this);
+    auto* groupSL = new QGroupBox(QStringLiteral("S/L"), page);
     groupSL->setGeometry(208, 370, 130, 90);
     btnSave = new QPushButton(ui(u"保存模拟图"), groupSL);
     btnSave->setGeometry(8, 20, 114, 28);
     btnLoad = new QPushButton(ui(u"读取模拟图"), groupSL);
     btnLoad->setGeometry(8, 54, 114, 28);
 
-    label(this, u"修炼武功(双击可删除武功)", 344, 6, 168);
-    lstLianwugong = makeList(this, {QStringLiteral("#"), ui(u"武功"), ui(u"等级")}, {28, 72, 40});
+    label(page, u"修炼武功(双击可删除武功)", 344, 6, 168);
+    lstLianwugong = makeList(page, {QStringLiteral("#"), ui(u"武功"), ui(u"等级")}, {28, 72, 40});
     lstLianwugong->setGeometry(344, 24, 160, 400);
-    label(this, u"洗武功(双击可删除武功)", 512, 6, 144);
-    lstXiwugong = makeList(this, {QStringLiteral("#"), ui(u"武功"), ui(u"等级")}, {28, 64, 36});
+    label(page, u"洗武功(双击可删除武功)", 512, 6, 144);
+    lstXiwugong = makeList(page, {QStringLiteral("#"), ui(u"武功"), ui(u"等级")}, {28, 64, 36});
     lstXiwugong->setGeometry(512, 24, 136, 400);
 
-    label(this, u"双击添加武功，按住Ctrl再双击添加洗武功", 656, 6, 400);
-    pgcWugong = new QTabWidget(this);
+    label(page, u"双击添加武功，按住Ctrl再双击添加洗武功", 656, 6, 400);
+    pgcWugong = new QTabWidget(page);
     pgcWugong->setGeometry(656, 24, 528, 380);
     for (int kind = 0; kind < 7; ++kind) {
         QTreeWidget* list =
@@ -206,11 +226,11 @@ TfrmSim::TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> 
             mmMemo->setPlainText(book ? toQString(book->memo) : QString());
         });
     }
-    mmMemo = new QPlainTextEdit(this);
+    mmMemo = new QPlainTextEdit(page);
     mmMemo->setReadOnly(true);
     mmMemo->setGeometry(656, 410, 528, 80);
 
-    auto* groupTrain = new QGroupBox(ui(u"练武功"), this);
+    auto* groupTrain = new QGroupBox(ui(u"练武功"), page);
     groupTrain->setGeometry(344, 430, 160, 120);
     btnMoveUp = new QPushButton(ui(u"上移所练武功"), groupTrain);
     btnMoveUp->setGeometry(8, 20, 144, 28);
@@ -218,7 +238,7 @@ TfrmSim::TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> 
     btnMoveDown->setGeometry(8, 52, 144, 28);
     btnAddBlank = new QPushButton(ui(u"添加空白行"), groupTrain);
     btnAddBlank->setGeometry(8, 84, 144, 28);
-    auto* groupWash = new QGroupBox(ui(u"洗武功"), this);
+    auto* groupWash = new QGroupBox(ui(u"洗武功"), page);
     groupWash->setGeometry(512, 430, 136, 120);
     btnXiMoveUp = new QPushButton(ui(u"上移所洗武功"), groupWash);
     btnXiMoveUp->setGeometry(8, 20, 120, 28);
@@ -226,7 +246,7 @@ TfrmSim::TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> 
     btnXiMoveDown->setGeometry(8, 52, 120, 28);
     btnXiAddBlank = new QPushButton(ui(u"添加空白行"), groupWash);
     btnXiAddBlank->setGeometry(8, 84, 120, 28);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new QPlainTextEdit(page);
     Memo1->setReadOnly(true);
     Memo1->setGeometry(8, 480, 120, 70);
     Memo1->setPlainText(ui(u"提示：本窗口被") + QChar('\n') + ui(u"主窗口挡住时，") + QChar('\n') +
@@ -265,6 +285,11 @@ TfrmSim::TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> 
 }
 
 TfrmSim::~TfrmSim() = default;
+
+QSize TfrmSim::sizeHint() const
+{
+    return kPageSize;
+}
 
 void TfrmSim::cmbJinDuChange(int index)
 {

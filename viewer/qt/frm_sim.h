@@ -13,6 +13,7 @@
 #include <string>
 
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -30,12 +31,19 @@ public:
     virtual std::optional<std::string> askOpen(QWidget* owner) = 0;
 };
 
+// The file dialog of "保存模拟图" (save) or "读取模拟图", captioned as its
+// button, with the plan files' filter; a name without an extension gets ".xpl".
+std::unique_ptr<QFileDialog> makePlanFileDialog(QWidget* owner, bool save);
+
 class TfrmSim : public QWidget {
     Q_OBJECT
 public:
     // `random` draws 0 to 5; the program's is seeded from the clock.
     TfrmSim(TfrmMain& owner, const WideText& version, std::function<int()> random = {});
     ~TfrmSim() override;
+
+    // The size the controls are laid out for (smaller, the form scrolls).
+    QSize sizeHint() const override;
 
     SimModel& model() { return *model_; }
     void setPlanDialog(std::unique_ptr<PlanDialog> dialog) { planDialog_ = std::move(dialog); }

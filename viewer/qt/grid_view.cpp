@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr int kCellPadding = 2;
+// A column is its longest text's width plus 3 pixels (grid.h): the text
+// keeps 1 pixel on either side and the grid line the third.
+constexpr int kCellPadding = 1;
 
 int textFlags(const CellStyle& style)
 {
@@ -77,6 +79,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 GridView::GridView(Grid& grid, QWidget* parent)
     : QTableView(parent), grid_(grid), model_(grid, this), delegate_(grid, this)
 {
+    setFont(gridFont()); // the header's too
     setModel(&model_);
     setItemDelegate(&delegate_);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,9 +1,14 @@
 #include "qt_services.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QFileDialog>
+#include <QFontMetricsF>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -38,4 +43,49 @@ TextCompare localeTextCompare()
     return [collator](const WideText& a, const WideText& b) {
         return collator->compare(toQString(a), toQString(b));
     };
+}
+
+void useToolkitLanguage(int32_t language)
+{
+    static QPointer<QTranslator> translator;
+    if (!translator)
+        translator = new QTranslator(QCoreApplication::instance());
+    QCoreApplication::removeTranslator(translator);
+    const QString name = language == 2 ? QStringLiteral("qtbase_zh_TW") : QStringLiteral("qtbase_zh_CN");
+    if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+namespace {
+
+// Whether a font draws half-width characters in 6 pixels at most and
+// full-width ones in 12.
+bool fitsByteWidths(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const QString halfWidth = QStringLiteral("0123456789%+-ABCMWXYZabcmwxyz");
+    const QString fullWidth = QString::fromUtf16(u"武功秘籍，加攻击：（）");
+    return metrics.horizontalAdvance(halfWidth) <= 6.0 * halfWidth.size() &&
+           metrics.horizontalAdvance(fullWidth) <= 12.0 * fullWidth.size();
+}
+
+} // namespace
+
+QFont gridFont()
+{
+    // Fonts of Debian's packages whose half-width characters are half as wide
+    // as the Chinese ones: the first at the size the widths are made for, the
+    // second smaller, as its half-width characters are wider.
+    static const struct {
+        const char* family;
+        int pixels;
+    } candidates[] = {{"WenQuanYi Zen Hei Mono", 12}, {"WenQuanYi Micro Hei Mono", 10}};
+    QFont font;
+    for (const auto& candidate : candidates) {
+        font = QFont(QString::fromLatin1(candidate.family));
+        font.setPixelSize(candidate.pixels);
+        if (fitsByteWidths(font))
+            break;
+    }
+    return font;
 }

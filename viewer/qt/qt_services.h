@@ -5,8 +5,10 @@
 #include "spreadsheet_export.h"
 #include "text_services.h"
 
+#include <QFont>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -61,3 +63,13 @@ private:
 
 // The user's locale's order of texts, without regard to case.
 TextCompare localeTextCompare();
+
+// The toolkit's own texts (the file dialogs' "Look in", "File name", the
+// buttons) in the characters of `Language`: simplified for 1, traditional for
+// 2.  Where the toolkit's translations are not installed they stay English.
+void useToolkitLanguage(int32_t language);
+
+// The grids' font.  Their column widths give each byte of a text 6 pixels (a
+// Chinese character, two bytes, 12), so that a half-width character of the
+// font must be 6 pixels wide at most and a full-width one 12.
+QFont gridFont();

@@ -41,7 +41,7 @@ void runExecutor(CObjBattle& battle, attack_info& command)
     case CMD_CHANGE_LIGHT_ART:
         throw notYetBuilt("CObjBattle::commandChangeArt");
     default:
-        writeLog("Warning: unknown AI type in battleRoleAIControl.\n");
+        logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
         return;
     }
 }
@@ -73,7 +73,7 @@ void battleRoleAIControl(attack_info& command)
     }
     CBattleRole* actor = battle ? battle->roleAt(command.actor) : nullptr;
     if (hasExecutor(command.command) && !actor) {
-        writeLog("Warning: command %d of battle role %d, who is not on the battle field, is ignored.\n",
+        logWarning("Warning: command %d of battle role %d, who is not on the battle field, is ignored.\n",
                  int(command.command), int(command.actor));
         return;
     }
@@ -84,7 +84,7 @@ void battleRoleAIControl(attack_info& command)
             return;
     }
     if (!battle) {
-        writeLog("Warning: unknown AI type in battleRoleAIControl.\n");
+        logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
         return;
     }
     runExecutor(*battle, command);

@@ -87,7 +87,7 @@ void CObjBattle::setupRoles()
                 continue;
             const int16_t member = gameData.TeamList[k];
             if (!gameData.role(member)) {
-                writeLog("Battle %d: party slot %d holds role %d, which is not in the role table; skipped.\n",
+                logWarning("Battle %d: party slot %d holds role %d, which is not in the role table; skipped.\n",
                          int(battleNumber), k, int(member));
                 continue;
             }
@@ -134,7 +134,7 @@ void CObjBattle::addRecordGroup(const char* group, int firstField, int xField, i
         if (number < 0)
             continue;
         if (!gameData.role(number)) {
-            writeLog("Battle %d: %s slot %d names role %d, which is not in the role table (%u roles); skipped.\n",
+            logWarning("Battle %d: %s slot %d names role %d, which is not in the role table (%u roles); skipped.\n",
                      int(battleNumber), group, i, int(number), gameData.roleCount);
             continue;
         }

@@ -519,7 +519,7 @@ void registerSystemFunctions()
     for (int i = 0; i < rows - 1; ++i)
         for (int j = i + 1; j < rows; ++j)
             if (systemFunctionRows[i].index == systemFunctionRows[j].index)
-                writeLog("VELT system function index %s already exists!\n",
+                logError("VELT system function index %s already exists!\n",
                          std::to_string(systemFunctionRows[i].index).c_str());
     for (const VELTFuncEntry& row : systemFunctionRows)
         systemFunctionMap[std::string("S") + row.name] = {systemFunctionOfIndex(row.index), row.parameterCount};

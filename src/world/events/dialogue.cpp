@@ -47,7 +47,7 @@ void runTalk(CObjMsgBox& box, int32_t talk, int32_t speaker, int32_t position, i
         speaker = 0;
     const char* text = reinterpret_cast<const char*>(gameData.TalkTexts.entry(talk));
     if (!text) {
-        writeLog("Talk text %d does not exist (the talk texts hold %d).\n", talk, gameData.TalkTexts.count);
+        logWarning("Talk text %d does not exist (the talk texts hold %d).\n", talk, gameData.TalkTexts.count);
         return;
     }
     runDialogue(box, text, speaker, position, wait);

@@ -424,7 +424,7 @@ int sub_talkTextToString(const ExtendedInstruction& e)
     const int talk = uint16_t(*t);
     const char* text = reinterpret_cast<const char*>(gameData.TalkTexts.entry(talk));
     if (!text) {
-        writeLog("Instruction 50x sub-inst 8 talk num invalid.\n");
+        logWarning("Instruction 50x sub-inst 8 talk num invalid.\n");
         return 0;
     }
     // The talk texts are held decoded already: copied as they are.

@@ -69,7 +69,7 @@ void traceInstruction(const int16_t* instruction, int parameterCount)
 void reportUnreadableInstruction(int event, int offset, const int16_t* word, const char* why)
 {
     reportUnknownInstruction(word);
-    writeLog("event %d offset %d: %s; the event ends here.\n", event, offset, why);
+    logError("event %d offset %d: %s; the event ends here.\n", event, offset, why);
 }
 
 void logTraceStops(int event, int offset)
@@ -155,21 +155,21 @@ int runEvent(int16_t event, int16_t offset)
 
 int reportUnknownInstruction(const int16_t* instruction)
 {
-    writeLog("unknown instruction %d\n", instruction[0]);
+    logError("unknown instruction %d\n", instruction[0]);
     showStatusMessage(-1, "%s", "发现没有实现的指令。请将错误日志发送给作者。");
     return 0;
 }
 
 int inst_endInstruction(const int16_t*)
 {
-    writeLog("Internal Error: game shouldn't enter inst_endInstruction().\n");
+    logError("Internal Error: game shouldn't enter inst_endInstruction().\n");
     throw ZYR_Exception(19, "Internal Error: game shouldn't enter inst_endInstruction().");
 }
 
 void logBadEventIndex(const int16_t* instruction, const char* what, int value)
 {
     const RunFrame* run = runHolding(instruction);
-    writeLog("event %d offset %d: instruction %d: %s %d is outside its table; the instruction does nothing.\n",
+    logWarning("event %d offset %d: instruction %d: %s %d is outside its table; the instruction does nothing.\n",
              run ? run->event : -1, run ? int(instruction - run->words) : -1, instruction[0], what, value);
 }
 

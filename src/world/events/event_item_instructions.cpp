@@ -243,7 +243,7 @@ int inst_forge(const int16_t* instruction)
 {
     const int slot = instruction[1];
     if (slot < 0 || slot > 2) {
-        writeLog("Incorrect arguments.\n");
+        logWarning("Incorrect arguments.\n");
         return 0;
     }
     RoleRecord* lead = eventRole(instruction, 0);

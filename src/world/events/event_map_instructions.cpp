@@ -119,7 +119,7 @@ int inst_straightWalk(const int16_t* instruction)
     if (currentSceneMap->startStraightWalk(instruction[1], instruction[2], instruction[3], instruction[4]))
         currentSceneMap->run_modal_loop();
     else
-        writeLog("Straight walk from (%d, %d) to (%d, %d) cannot start.\n", instruction[1], instruction[2],
+        logWarning("Straight walk from (%d, %d) to (%d, %d) cannot start.\n", instruction[1], instruction[2],
                  instruction[3], instruction[4]);
     return 0;
 }
@@ -132,7 +132,7 @@ int inst_pathWalk(const int16_t* instruction)
                                        false))
         currentSceneMap->run_modal_loop();
     else
-        writeLog("No path from (%d, %d) to (%d, %d).\n", instruction[1], instruction[2], instruction[3],
+        logWarning("No path from (%d, %d) to (%d, %d).\n", instruction[1], instruction[2], instruction[3],
                  instruction[4]);
     return 0;
 }

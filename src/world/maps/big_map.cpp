@@ -118,7 +118,7 @@ int32_t CObjBigMap::enterableSceneAt(int32_t x, int32_t y)
         return -1;
     const SceneRecord* record = gameData.scene(scene);
     if (!record) {
-        writeLog("World map cell (%d, %d): the entrance leads to scene %d, which does not exist.\n", x, y, scene);
+        logWarning("World map cell (%d, %d): the entrance leads to scene %d, which does not exist.\n", x, y, scene);
         return -1;
     }
     return (*record)[SceneField::EntryCondition] == 0 ? scene : -1;

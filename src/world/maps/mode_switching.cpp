@@ -76,7 +76,7 @@ int32_t enterCurrentScene()
     if (!record) {
         // A scene number from a save or an event that names no scene: the
         // game stays where it is rather than reading outside the tables.
-        writeLog("Scene %d does not exist (%u scenes): it is not entered.\n", scene, gameData.sceneCount);
+        logWarning("Scene %d does not exist (%u scenes): it is not entered.\n", scene, gameData.sceneCount);
         return 1;
     }
     writeLog("Enter scene %d.\n", scene);
@@ -119,7 +119,7 @@ int32_t showGameLost()
     if (picture && defeatPicture) {
         defeatPicture->blitTo(picture.get(), 0, 0);
     } else {
-        writeLog("%s cannot be loaded: the lost game shows a black picture.\n", picture ? defeat : kLostBackground);
+        logWarning("%s cannot be loaded: the lost game shows a black picture.\n", picture ? defeat : kLostBackground);
         picture.reset(nearBlackPicture());
     }
 

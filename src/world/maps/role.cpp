@@ -66,7 +66,7 @@ void CRole::createHeadIcon()
         portrait->blitTo(icon.get(), &source, &target);
         headIcon = icon.release();
     } catch (const ZYR_Exception& error) {
-        writeLog("Head icon of role %d not made: %s\n", int(roleNumber), error.message());
+        logError("Head icon of role %d not made: %s\n", int(roleNumber), error.message());
     }
 }
 

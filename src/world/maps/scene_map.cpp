@@ -60,7 +60,7 @@ CObjSceneMap::CObjSceneMap(int16_t scene) : CObjMap(scene, kSceneMapSize, kScene
     int16_t* words = stateWords();
     // The lead's cell comes from a save: it is kept inside the scene.
     if (!inScene(words[StateWord::sceneX], words[StateWord::sceneY])) {
-        writeLog("Lead cell (%d, %d) is outside scene %d; placed at (0, 0).\n", words[StateWord::sceneX],
+        logWarning("Lead cell (%d, %d) is outside scene %d; placed at (0, 0).\n", words[StateWord::sceneX],
                  words[StateWord::sceneY], int(scene));
         words[StateWord::sceneX] = int16_t(std::clamp<int>(words[StateWord::sceneX], 0, kSceneMapSize - 1));
         words[StateWord::sceneY] = int16_t(std::clamp<int>(words[StateWord::sceneY], 0, kSceneMapSize - 1));
@@ -100,7 +100,7 @@ int32_t CObjSceneMap::eventAt(int32_t x, int32_t y, bool logBad) const
         return -1;
     if (e >= kSceneEventSlots) {
         if (logBad)
-                writeLog("Scene %d: event index %d at (%d, %d) is outside 0..%d.\n", int(mapNumber), e, x, y,
+                logWarning("Scene %d: event index %d at (%d, %d) is outside 0..%d.\n", int(mapNumber), e, x, y,
                      kSceneEventSlots - 1);
         return -1;
     }
@@ -278,14 +278,14 @@ bool CObjSceneMap::leaveThroughExit(int32_t x, int32_t y)
         return false;
     SceneRecord* target = linked < kSceneCapacity ? gameData.scene(linked) : nullptr;
     if (!target) {
-        writeLog("Scene %d: linked scene %d is outside the scene table.\n", int(mapNumber), linked);
+        logWarning("Scene %d: linked scene %d is outside the scene table.\n", int(mapNumber), linked);
         return false;
     }
     const bool onWorldMap = scene[SceneField::Entrance1X] != 0;
     const int16_t tx = (*target)[onWorldMap ? SceneField::StartX : SceneField::Jump2X];
     const int16_t ty = (*target)[onWorldMap ? SceneField::StartY : SceneField::Jump2Y];
     if (!inScene(tx, ty)) {
-        writeLog("Scene %d: linked scene %d has no landing cell (%d, %d); the lead stays.\n", int(mapNumber), linked,
+        logWarning("Scene %d: linked scene %d has no landing cell (%d, %d); the lead stays.\n", int(mapNumber), linked,
                  tx, ty);
         return false;
     }

@@ -115,7 +115,7 @@ CObjAnimation* startAnimation(int slot, CGraphInterface* image, const char* path
         loaded = animation->setTransformFile(path, transform, frames, from[0], from[1], 0, 0);
     }
     if (loaded != 0)
-        writeLog("cannot open %s to play\n", path);
+        logError("cannot open %s to play\n", path);
     if (frames > 1 && (code / 10) % 10 != 0)
         animation->setTransform(nullptr, CObjAnimation::TRANSFORM_ROTATE, frames, 0, 360);
     if (frames > 1 && code / 100 != 0)
@@ -130,17 +130,17 @@ void runFade(const AnimationScriptLine& line)
     const char* cursor = line.arguments.data();
     int32_t duration = 0;
     if (!readInt(nextScriptToken(cursor, cursor + line.arguments.size()), duration)) {
-        writeLog("fade command error:%s\n", line.arguments.c_str());
+        logWarning("fade command error:%s\n", line.arguments.c_str());
         return;
     }
     const int slot = freeSlot();
     if (slot < 0) {
-        writeLog("Cannot run more than 20 animations at a time.\n");
+        logWarning("Cannot run more than 20 animations at a time.\n");
         return;
     }
     CGraphInterface* picture = loadImageSurface(kFadePicture);
     if (!picture) {
-        writeLog("%s cannot be loaded: the fade uses a black picture of %d x %d.\n", kFadePicture, kLogicalScreenWidth,
+        logWarning("%s cannot be loaded: the fade uses a black picture of %d x %d.\n", kFadePicture, kLogicalScreenWidth,
                  kLogicalScreenHeight);
         picture = createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0);
     }
@@ -158,7 +158,7 @@ void runPicture(const AnimationScriptLine& line)
     if (codeToken == ",")
         codeToken = nextScriptToken(cursor, end);
     if (codeToken.empty()) {
-        writeLog("Script error:%s %s\n", line.command.c_str(), line.arguments.c_str());
+        logWarning("Script error:%s %s\n", line.command.c_str(), line.arguments.c_str());
         return;
     }
     int32_t code = 0;
@@ -166,7 +166,7 @@ void runPicture(const AnimationScriptLine& line)
         code = randomEffect();
     } else if (!readInt(codeToken, code)) {
         // Shown plainly.
-        writeLog("Script error:%s %s\n", line.command.c_str(), line.arguments.c_str());
+        logWarning("Script error:%s %s\n", line.command.c_str(), line.arguments.c_str());
         code = 0;
     }
     int32_t duration = 0;
@@ -175,7 +175,7 @@ void runPicture(const AnimationScriptLine& line)
         if (durationToken == ",")
             durationToken = nextScriptToken(cursor, end);
         if (!readInt(durationToken, duration)) {
-            writeLog("Script error:%s %s\n", line.command.c_str(), line.arguments.c_str());
+            logWarning("Script error:%s %s\n", line.command.c_str(), line.arguments.c_str());
             return;
         }
     }
@@ -266,7 +266,7 @@ CObjAnimation* startScriptAnimation(const char* path, int32_t code, int32_t dura
 {
     const int slot = freeSlot();
     if (slot < 0) {
-        writeLog("Cannot run more than 20 animations at a time.\n");
+        logWarning("Cannot run more than 20 animations at a time.\n");
         return nullptr;
     }
     return startAnimation(slot, nullptr, path, code, duration);
@@ -295,13 +295,13 @@ void playAnimationScript(const char* path)
     if (!path || !*path)
         return;
     if (player.playing) {
-        writeLog("Animation script %s is not played: another script is playing.\n", path);
+        logWarning("Animation script %s is not played: another script is playing.\n", path);
         return;
     }
     char* text = nullptr;
     int32_t length = 0;
     if (readWholeFile(path, text, &length) != 0) {
-        writeLog("File %s open error!\n", path);
+        logError("File %s open error!\n", path);
         return;
     }
     AnimationScript script;

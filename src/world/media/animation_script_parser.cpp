@@ -88,7 +88,7 @@ LineResult parseLine(const char* line, size_t length, int64_t parts[3], Animatio
 {
     const std::string text = shown(line, length);
     if (length > kMaxScriptLineBytes) {
-        writeLog("脚本有错误，退出执行:%s\n", text.c_str());
+        logError("脚本有错误，退出执行:%s\n", text.c_str());
         return LineResult::Malformed;
     }
     const char* cursor = line;
@@ -106,13 +106,13 @@ LineResult parseLine(const char* line, size_t length, int64_t parts[3], Animatio
         }
     }
     if (!framed) {
-        writeLog("no time data found in script: %s\n", text.c_str());
-        writeLog("脚本有错误，退出执行:%s\n", text.c_str());
+        logError("no time data found in script: %s\n", text.c_str());
+        logError("脚本有错误，退出执行:%s\n", text.c_str());
         return LineResult::Malformed;
     }
     out.command = nextScriptToken(cursor, end);
     if (out.command.empty() || out.command.size() > kMaxScriptCommandBytes) {
-        writeLog("脚本有错误，退出执行:%s\n", text.c_str());
+        logError("脚本有错误，退出执行:%s\n", text.c_str());
         return LineResult::Malformed;
     }
     while (cursor < end && isSkipped(static_cast<unsigned char>(*cursor)))
@@ -163,7 +163,7 @@ bool parseAnimationScript(const char* text, size_t length, const char* name, Ani
             return false;
         case LineResult::Timed:
             if (script.lines.size() == kMaxScriptLines) {
-                writeLog("Animation script %s holds more than %zu timed lines; the rest is not played.\n", name,
+                logWarning("Animation script %s holds more than %zu timed lines; the rest is not played.\n", name,
                          kMaxScriptLines);
                 stop = end;
                 break;

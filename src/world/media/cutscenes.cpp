@@ -58,7 +58,7 @@ void showTextFile(const char* path)
 {
     char* text = nullptr;
     if (readWholeFile(path, text) != 0) {
-        writeLog("%s cannot be read: its text is not shown.\n", path);
+        logWarning("%s cannot be read: its text is not shown.\n", path);
         return;
     }
     std::unique_ptr<char, void (*)(char*)> owned(text, [](char* buffer) { deleteBuffer(buffer); });
@@ -74,7 +74,7 @@ void playOpeningIntro()
     box.reset(new CObjPicBox(frame.get()));
     std::unique_ptr<CGraphInterface> picture(loadImageSurface(kOpeningPicture));
     if (!picture) {
-        writeLog("%s cannot be loaded: the opening shows a black picture.\n", kOpeningPicture);
+        logWarning("%s cannot be loaded: the opening shows a black picture.\n", kOpeningPicture);
         picture.reset(createSurface(kLogicalScreenWidth, kLogicalScreenHeight, 0));
         // Colour 0 is the transparent key.
         picture->fillRect(0, 0, kLogicalScreenWidth, kLogicalScreenHeight, 1, 1, 1, 255);
@@ -106,7 +106,7 @@ void playEnding(int32_t n)
             OwnedObject<CObjPicBox> box;
             box.reset(new CObjPicBox(frame.get()));
             if (box->loadPicture(pages[i].picture) != 0)
-                writeLog("%s cannot be loaded: the ending's text is shown without it.\n", pages[i].picture);
+                logWarning("%s cannot be loaded: the ending's text is shown without it.\n", pages[i].picture);
             showTextFile(pages[i].text);
         }
     }

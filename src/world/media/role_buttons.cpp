@@ -125,7 +125,7 @@ bool chooseEquippedSkill(int32_t role, int32_t kind, int32_t x, int32_t y)
     constexpr int32_t kMostRows = 12;
     RoleRecord* record = gameData.role(role);
     if (!record || (kind != 0 && kind != 1)) {
-        writeLog("The equipped-art chooser was asked for role %d, kind %d.\n", role, kind);
+        logWarning("The equipped-art chooser was asked for role %d, kind %d.\n", role, kind);
         return false;
     }
     const std::vector<EquipSkillItem> items = equippableSkills(role, kind);

@@ -125,8 +125,8 @@ AVCodecContext* openDecoder(const AVStream* stream, const char* path)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
-        writeLog("Unsupported codec!\n");
-        writeLog("The video %s: stream %d has no decoder.\n", path, stream->index);
+        logError("Unsupported codec!\n");
+        logError("The video %s: stream %d has no decoder.\n", path, stream->index);
         return nullptr;
     }
     AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -138,7 +138,7 @@ AVCodecContext* openDecoder(const AVStream* stream, const char* path)
     if (result >= 0)
         result = avcodec_open2(context, codec, nullptr);
     if (result < 0) {
-        writeLog("The video %s: the decoder of stream %d cannot be opened: %s\n", path, stream->index,
+        logError("The video %s: the decoder of stream %d cannot be opened: %s\n", path, stream->index,
                  errorText(result).c_str());
         avcodec_free_context(&context);
     }
@@ -222,7 +222,7 @@ void showPicture(VideoPlayback& playback, const AVFrame* frame)
     }
     if (rows <= 0) {
         if (!playback.scalerRefusalLogged)
-            writeLog("The video %s: a picture of %d x %d (pixel format %d) cannot be scaled; such pictures are "
+            logWarning("The video %s: a picture of %d x %d (pixel format %d) cannot be scaled; such pictures are "
                      "skipped.\n",
                      playback.path, frame->width, frame->height, frame->format);
         playback.scalerRefusalLogged = true;
@@ -247,7 +247,7 @@ VideoPlayback::~VideoPlayback()
         SDL_CloseAudio();
     soundDeviceOpen = false;
     if (soundConversionRefused)
-        writeLog("The video %s: its sound cannot be converted for the sound device; it played silent.\n", path);
+        logWarning("The video %s: its sound cannot be converted for the sound device; it played silent.\n", path);
 
     for (AVPacket*& packet : queue.packets)
         av_packet_free(&packet);
@@ -283,16 +283,16 @@ int VideoPlayback::open(const char* file)
     const int opened = openPlainFile(&input, file, isList);
     if (opened < 0) {
         if (isList)
-            writeLog("The video %s is a list of other files; it is not played.\n", file);
+            logWarning("The video %s is a list of other files; it is not played.\n", file);
         else if (PackSet && PackSet->contains(file))
-            writeLog("The video %s is only in a pack; videos play from files on disk.\n", file);
+            logWarning("The video %s is only in a pack; videos play from files on disk.\n", file);
         else
-            writeLog("Cannot open the video %s: %s\n", file, errorText(opened).c_str());
+            logError("Cannot open the video %s: %s\n", file, errorText(opened).c_str());
         return -1;
     }
     const int found = avformat_find_stream_info(input, nullptr);
     if (found < 0) {
-        writeLog("Cannot read the streams of the video %s: %s\n", file, errorText(found).c_str());
+        logError("Cannot read the streams of the video %s: %s\n", file, errorText(found).c_str());
         return -1;
     }
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -303,7 +303,7 @@ int VideoPlayback::open(const char* file)
             videoStream = int(i);
     }
     if (audioStream < 0 && videoStream < 0) {
-        writeLog("The video %s holds neither sound nor pictures.\n", file);
+        logWarning("The video %s holds neither sound nor pictures.\n", file);
         return -1;
     }
     // Both decoders before any device: a file that cannot play opens nothing.
@@ -320,12 +320,12 @@ bool VideoPlayback::createOverlay()
         return true;
     SDL_Surface* screen = ScreenSurface ? ScreenSurface->getSDLSurface() : nullptr;
     if (!screen) {
-        writeLog("The video %s cannot be shown: there is no screen.\n", path);
+        logError("The video %s cannot be shown: there is no screen.\n", path);
         return false;
     }
     overlay = SDL_CreateYUVOverlay(kLogicalScreenWidth, kLogicalScreenHeight, SDL_YV12_OVERLAY, screen);
     if (!overlay) {
-        writeLog("The video %s cannot be shown: %s\n", path, SDL_GetError());
+        logError("The video %s cannot be shown: %s\n", path, SDL_GetError());
         return false;
     }
     picture = av_frame_alloc();
@@ -355,7 +355,7 @@ void VideoPlayback::startSound()
     // No obtained spec: SDL converts from this format to the device's.
     const bool audioWasUp = SDL_WasInit(SDL_INIT_AUDIO) != 0;
     if (SDL_OpenAudio(&wanted, nullptr) < 0) {
-        writeLog("SDL_OpenAudio: %s\n", SDL_GetError());
+        logError("SDL_OpenAudio: %s\n", SDL_GetError());
         // SDL keeps its audio part started even when it found no device;
         // left so, every later open would fail.
         if (!audioWasUp)
@@ -524,7 +524,7 @@ namespace {
 
 void logNotInDataFolder(const char* name)
 {
-    writeLog("The video %s is no file inside the data folder; it is not played.\n", name);
+    logWarning("The video %s is no file inside the data folder; it is not played.\n", name);
 }
 
 } // namespace
@@ -569,7 +569,7 @@ int playVideoFromScript(const char* path, unsigned scale)
     const int result = playVideo(path, scale);
     const bool reopened = mixerWasOpen && openMixer();
     if (mixerWasOpen && !reopened)
-        writeLog("The mixer cannot be opened again after the video %s: %s\n", path, SDL_GetError());
+        logError("The mixer cannot be opened again after the video %s: %s\n", path, SDL_GetError());
     requestFullRedraw();
     if (reopened && music >= 0)
         playMusic(music);

@@ -100,7 +100,7 @@ void collectFields(Record* table, uint32_t count, const RecordLayout& layout, bo
 void logReplaced(FieldRef& ref, TextDirection direction)
 {
     ref.replaced = true;
-    writeLog("%s %u: the text field %d holds characters without a %s form; each is replaced by \"？\".\n",
+    logWarning("%s %u: the text field %d holds characters without a %s form; each is replaced by \"？\".\n",
              ref.layout->recordName, ref.record, ref.first, direction == TextDirection::Big5ToGbk ? "GBK" : "Big5");
 }
 

@@ -56,7 +56,7 @@ void dropShortPictures(IdxGrpPair& pictures, const char* dataPath)
         }
     }
     if (damaged)
-        writeLog("%s: %d picture(s) shorter than their header, the first number %d, are left out.\n", dataPath,
+        logWarning("%s: %d picture(s) shorter than their header, the first number %d, are left out.\n", dataPath,
                  damaged, first);
 }
 

@@ -41,10 +41,10 @@ int32_t refuseUnrecognised()
 int32_t refuseDamaged(const std::string& fault)
 {
     const std::string aside = std::string(kCycleProfilePath) + ".bad";
-    writeLog("The profile %s cannot be read (%s); it is kept as %s.\n", kCycleProfilePath, fault.c_str(),
+    logWarning("The profile %s cannot be read (%s); it is kept as %s.\n", kCycleProfilePath, fault.c_str(),
              aside.c_str());
     if (std::rename(kCycleProfilePath, aside.c_str()) != 0)
-        writeLog("%s cannot be renamed to %s.\n", kCycleProfilePath, aside.c_str());
+        logError("%s cannot be renamed to %s.\n", kCycleProfilePath, aside.c_str());
     clearFileExistsCache();
     return refuseUnrecognised();
 }
@@ -112,7 +112,7 @@ int32_t readCycleProfile()
     // The first playthrough is always open: the new-game pages offer the
     // unlocked ones and would offer none.
     if (body.unlockedPlaythroughs < 1) {
-        writeLog("The profile %s unlocks %d playthroughs; it is read as 1.\n", kCycleProfilePath,
+        logWarning("The profile %s unlocks %d playthroughs; it is read as 1.\n", kCycleProfilePath,
                  body.unlockedPlaythroughs);
         game.unlockedPlaythroughs = 1;
     }
@@ -121,7 +121,7 @@ int32_t readCycleProfile()
     game.CycleBestDifficulty = std::move(body.bestDifficulty);
     game.DifficultyMetRoles = std::move(body.metRoles);
     if (consumed != bytes.size())
-        writeLog("警告：读周目文件时发现大小与预估不同！\n");
+        logWarning("警告：读周目文件时发现大小与预估不同！\n");
     return 0;
 }
 

@@ -67,7 +67,7 @@ bool placeSavable(int32_t slot)
     const std::string why = placeFault(gameData.GameStateWords, gameData.sceneCount);
     if (why.empty())
         return true;
-    writeLog("Game progress %d is not saved: %s.\n", slot, why.c_str());
+    logError("Game progress %d is not saved: %s.\n", slot, why.c_str());
     return false;
 }
 
@@ -265,7 +265,7 @@ void decodeNewGame(LoadedSlot& slot)
 // Refuses a slot: the message, a log line naming slot, entry and fault.
 int32_t refuseSlot(int32_t slot, const SlotFault& fault, const char* message = kDamagedSlotMessage)
 {
-    writeLog("Game progress %d cannot be loaded: %s: %s.\n", slot, fault.entry.c_str(), fault.fault.c_str());
+    logError("Game progress %d cannot be loaded: %s: %s.\n", slot, fault.entry.c_str(), fault.fault.c_str());
     showMessageBox(message, &colorBlack, nullptr);
     return 1;
 }
@@ -309,7 +309,7 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
 
     const std::string storyName = slotEntryName('j', slot);
     if (archive.findEntry(storyName, data, size) != 0) {
-        writeLog("File %s is not found in compressed file.\n", storyName.c_str());
+        logError("File %s is not found in compressed file.\n", storyName.c_str());
         return refuseSlot(slot, {storyName, "the entry is missing"});
     }
     size_t consumed = 0;
@@ -317,7 +317,7 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
     if (!decodeStoryState(reinterpret_cast<const uint8_t*>(data), size, loaded.story, consumed, why))
         return refuseSlot(slot, {storyName, why});
     if (consumed != size)
-        writeLog("读档时发生错误：预估数据大小与文件大小不同。\n");
+        logWarning("读档时发生错误：预估数据大小与文件大小不同。\n");
     loaded.hasStory = true;
     return 0;
 }
@@ -340,10 +340,10 @@ void readGlobalProfile(GlobalProfileLists& lists)
     deleteBuffer(buffer);
     lists = {};
     const std::string aside = std::string(kGlobalProfilePath) + ".bad";
-    writeLog("The profile %s cannot be read (%s); it is kept as %s and read as empty.\n", kGlobalProfilePath,
+    logWarning("The profile %s cannot be read (%s); it is kept as %s and read as empty.\n", kGlobalProfilePath,
              fault.c_str(), aside.c_str());
     if (std::rename(kGlobalProfilePath, aside.c_str()) != 0)
-        writeLog("%s cannot be renamed to %s.\n", kGlobalProfilePath, aside.c_str());
+        logError("%s cannot be renamed to %s.\n", kGlobalProfilePath, aside.c_str());
     clearFileExistsCache();
 }
 
@@ -521,9 +521,9 @@ void removeStaleSaveTemporaries()
     closedir(folder);
     for (const std::string& path : stale) {
         if (unlink(path.c_str()) == 0)
-            writeLog("The temporary file %s of an interrupted save is removed.\n", path.c_str());
+            logWarning("The temporary file %s of an interrupted save is removed.\n", path.c_str());
         else
-            writeLog("The temporary file %s of an interrupted save cannot be removed: %s\n", path.c_str(),
+            logError("The temporary file %s of an interrupted save cannot be removed: %s\n", path.c_str(),
                      strerror(errno));
     }
 }
@@ -531,7 +531,7 @@ void removeStaleSaveTemporaries()
 void makeSaveFolder()
 {
     if (mkdir("save", 0711) != 0 && errno != EEXIST)
-        writeLog("The folder save cannot be created: %s\n", strerror(errno));
+        logError("The folder save cannot be created: %s\n", strerror(errno));
 }
 
 int32_t writeSaveSlot(int32_t slot)
@@ -559,7 +559,7 @@ int32_t writeSaveSlot(int32_t slot)
     archive.addEntry(slotEntryName('j', slot), story.data(), uint32_t(story.size()));
 
     if (archive.saveArchive(slotArchivePath(slot).c_str(), compress, true) < 1) {
-        writeLog("Error when saveing progress %d.\n", slot);
+        logError("Error when saveing progress %d.\n", slot);
         return 1;
     }
     const std::vector<uint8_t> profile =
@@ -602,7 +602,7 @@ int32_t saveGame(int32_t slot)
         if (thumbnail->savePNG(path.c_str()) != 0) {
             // An old thumbnail would show another game beside this save.
             std::remove(path.c_str());
-            writeLog("The thumbnail %s cannot be written; the save has none.\n", path.c_str());
+            logError("The thumbnail %s cannot be written; the save has none.\n", path.c_str());
         }
         clearFileExistsCache();
     }
@@ -650,7 +650,7 @@ int32_t loadGameAndResume(int32_t slot)
         return 0;
     const uint32_t instructions = gameData.EventScripts.size(event) / 2;
     if (!gameData.EventScripts.entry(event) || offset < 0 || uint32_t(offset) >= instructions) {
-        writeLog("Game progress %d: the interrupted event %d at offset %d does not exist; it is not resumed.\n",
+        logWarning("Game progress %d: the interrupted event %d at offset %d does not exist; it is not resumed.\n",
                  slot, event, offset);
         words[StateWord::resumeEvent] = 0;
         words[StateWord::resumeOffset] = 0;

@@ -3,6 +3,7 @@
 #include "battle/battle_fixture.h"
 
 #include "battle/rules/formations.h"
+#include "support/log_guard.h"
 #include "ui/battle_view.h"
 
 namespace {
@@ -70,6 +71,7 @@ TEST_F(BattleScripts, ARoleNumberOutsideTheTableChangesNothing)
 TEST_F(BattleScripts, TheBattleIndexIsReadOnly)
 {
     makeBattle();
+    ExpectLogged readOnly("变量 战场角色ID 只读，不可修改。");
     EXPECT_EQ(runScript(u8"#甲 <-- ?S战场角色资料(1)\n显示 $甲.战场角色ID\n$甲.战场角色ID <-- 5\n"),
               utf8(u8"1 语法错误(#4111)：脚本 case.velt 行3 列：变量 战场角色ID 只读，不可修改。\n"
                    u8"exception: 4096 语法错误(#4111)：脚本 case.velt 行3 列。\n"));
@@ -111,6 +113,8 @@ TEST_F(BattleScripts, BuffTablesChangeTheRolesOwnMaps)
 TEST_F(BattleScripts, ABattleRoleThatIsNotThereIsRefused)
 {
     makeBattle();
+    ExpectLogged three("战场ID为 3 的人物不存在。");
+    ExpectLogged minusOne("战场ID为 -1 的人物不存在。");
     EXPECT_EQ(runScript(u8"#甲 <-- ?S战场角色资料(3)\n"),
               utf8(u8"语法错误(#4096)：脚本 case.velt 行1 列：战场ID为 3 的人物不存在。\n"
                    u8"exception: 4096 语法错误(#4096)：脚本 case.velt 行1 列。\n"));
@@ -164,6 +168,8 @@ TEST_F(BattleScripts, AddingABattleRoleFromAScript)
     EXPECT_EQ(std::make_pair(added.x, added.y), std::make_pair(6, 6)); // the fallen role's cell is free
     EXPECT_EQ(field.cellRoles[battleCell(6, 6)], 3);
 
+    ExpectLogged outsideRefused("函数 S增加战斗角色 的参数1 为 120，超出范围 0 到 119。");
+    ExpectLogged fullRefused("函数 S增加战斗角色 不能加入人物 9：Battle 0 has no free cell for role 9.");
     const std::string outside = runScript(u8"?S增加战斗角色(120, 1, 5, 5, 1, 0)\n");
     EXPECT_NE(outside.find(utf8(u8"S增加战斗角色 的参数1 为 120，超出范围 0 到 119")), std::string::npos) << outside;
     std::fill(std::begin(field.cellRoles), std::end(field.cellRoles), int16_t(0));
@@ -208,6 +214,7 @@ TEST_F(BattleScripts, OutsideABattleTheBattleFunctionsAreRefused)
 {
     gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
     for (const char8_t* call : {u8"?S战场数据修正()", u8"?S获得战场角色(1, 1)", u8"?S增加战斗角色(1, 0, 1, 1, 0, 0)"}) {
+        ExpectLogged refused("不在战斗中，不能使用本函数。");
         const std::string output = runScript(utf8(call) + "\n");
         EXPECT_NE(output.find(utf8(u8"语法错误(#4096)")), std::string::npos) << output;
         EXPECT_NE(output.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << output;
@@ -266,6 +273,8 @@ TEST_F(BattleScripts, TheMapMinusOneIsTheRunningBattlesMap)
               utf8(u8"9 11 12 结果: 数值 0\n"));
     EXPECT_EQ(field.mapLayers[battleCell(3, 4)], 18);
     EXPECT_EQ(field.mapLayers[kBattleCells + battleCell(3, 4)], 22);
+    ExpectLogged layerRefused("函数 S修改战场贴图 的参数2 为 2，超出范围 0 到 1。");
+    ExpectLogged minusOneRefused("不在战斗中，不能使用-1作为参数。");
     const std::string refused = runScript(u8"?S修改战场贴图(-1, 2, 3, 4, 9)\n");
     EXPECT_NE(refused.find(utf8(u8"参数2 为 2，超出范围 0 到 1")), std::string::npos) << refused;
     gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;

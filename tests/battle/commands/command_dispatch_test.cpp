@@ -4,6 +4,7 @@
 
 #include "base/replay_flags.h"
 #include "battle/battle_fixture.h"
+#include "support/log_guard.h"
 
 #include <cstring>
 
@@ -67,6 +68,7 @@ TEST_F(CommandDispatch, EachRecordWalksThenReachesItsExecutor)
     };
     replaySeeking = true;
     for (const DispatchCase& c : cases) {
+        ExpectLogged logged(c.log);
         makeBattle();
         attack_info command(c.actor);
         command.command = c.command;

@@ -3,6 +3,7 @@
 // grid rebuilt from the roles.
 #include "battle/battle_fixture.h"
 
+#include "support/log_guard.h"
 #include "ui/obj_label.h"
 #include "ui/obj_menu.h"
 
@@ -180,6 +181,7 @@ TEST_F(BattleSetup, ASlotOfARoleOutsideTheTableIsSkippedAndLogged)
     placeInRecord(1, BattleField::EnemyFirst, 5, 6, 3, 3);
     CObjBattle& field = makeField(1);
     field.noAllies = true;
+    ExpectLogged skipped("Battle 1: enemy slot 4 names role 120, which is not in the role table (120 roles); skipped.");
     const std::string log = captureOutput([&] { field.setupRoles(); });
     EXPECT_EQ(field.roleCount, 1);
     EXPECT_EQ(log, "Battle 1: enemy slot 4 names role 120, which is not in the role table (120 roles); skipped.\n");

@@ -7,7 +7,8 @@
 // top-level one whose _NET_WM_PID names the program, so other programs on the
 // same server are left alone; the keys are sent to it, whatever has the focus.
 // Ends with the program's exit status (128 + the signal when one ended it);
-// a program still running after 90 s is killed and the status is 125.
+// a program still running after 600 s (far above what a busy machine needs:
+// only a hung program runs this long) is killed and the status is 125.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kLimitSeconds = 90;
+constexpr int kLimitSeconds = 600;
 constexpr auto kRoundPause = std::chrono::milliseconds(500);
 constexpr auto kKeyPause = std::chrono::milliseconds(40);
 

@@ -4,11 +4,14 @@
 // game's library.
 #include "qt_test_support.h"
 
+#include "frm_data_form.h"
 #include "game_lib.h"
 #include "viewer_program.h"
 
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include <memory>
@@ -153,6 +156,26 @@ private slots:
                  recorder->texts()[0].c_str());
         QCOMPARE(gameTables.Language, 2);
         QCOMPARE(menuText(*window, "mData"), QStringLiteral("遊戲資料(&D)"));
+    }
+
+    void theReadmeNamesEveryDataFormOfTheMenu()
+    {
+        RegisterForms();
+        auto window = start(folder->path());
+        QStringList forms;
+        for (QAction* action : window->action("mData")->menu()->actions())
+            if (action->isVisible() && !action->isSeparator() && action != window->action("mSim"))
+                forms << action->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+        QCOMPARE(forms.size(), 12);
+        QFile file(QStringLiteral(MIREL_VIEWER_TESTS "/../../README.md"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString readme = QString::fromUtf8(file.readAll());
+        const QString opening = QStringLiteral("- The data menu opens twelve data forms");
+        const qsizetype at = readme.indexOf(opening);
+        QVERIFY2(at >= 0, "the README does not count twelve data forms");
+        const QString bullet = readme.mid(at, readme.indexOf(QStringLiteral("\n- "), at) - at).simplified();
+        for (const QString& form : forms)
+            QVERIFY2(bullet.contains(form), qPrintable(form));
     }
 
     void aFormOpensOnce()

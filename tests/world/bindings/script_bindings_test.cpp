@@ -1,6 +1,7 @@
 #include "world/bindings/script_bindings.h"
 
 #include "files/settings.h"
+#include "support/log_guard.h"
 #include "world/bindings_fixture.h"
 #include "world/maps/map_state.h"
 
@@ -75,6 +76,7 @@ TEST_F(SystemVariables, TheLeadsCellsStayInsideTheirMaps)
 
 TEST_F(SystemVariables, AWidthTwoValueWarnsOfOverflow)
 {
+    ExpectLogged overflow("case行1列25: 试图将变量 S最高八围上限 赋值为 70000，可能导致溢出。");
     EXPECT_EQ(runText(u8"$S最高八围上限 <-- 70000\n"),
               utf8(u8"case行1列25: 试图将变量 S最高八围上限 赋值为 70000，可能导致溢出。\n结果: 数值 0\n"));
     EXPECT_EQ(gameData.attributeCap, int16_t(70000 - 65536));

@@ -1,5 +1,6 @@
 #include "world/bindings/system_functions.h"
 
+#include "support/log_guard.h"
 #include "world/bindings_fixture.h"
 #include "world/rules/role_growth.h"
 
@@ -160,6 +161,7 @@ TEST_F(SystemFunctions, IndexesOutsideTheirTablesAreRefused)
     };
     for (const Case& c : cases) {
         resetScriptState();
+        ExpectLogged refused(gbk(c.argument));
         std::string output = runText(utf8(c.call) + "\n");
         EXPECT_NE(output.find(utf8(u8"语法错误(#4104)")), std::string::npos) << output;
         EXPECT_NE(output.find(utf8(c.argument)), std::string::npos) << output;
@@ -177,6 +179,7 @@ TEST_F(SystemFunctions, WaitingFunctionsSaySo)
     for (const char8_t* call : calls) {
         resetScriptState();
         std::string name = utf8(call).substr(0, utf8(call).find('('));
+        ExpectLogged unbuilt(velt_run::toGbk(utf8(u8"内部错误：内置函数 S") + name + utf8(u8" 未实现。")));
         std::string output = runText("?S" + utf8(call) + "\n");
         EXPECT_NE(output.find(utf8(u8"内部错误：内置函数 S") + name + utf8(u8" 未实现。")), std::string::npos) << output;
     }
@@ -189,6 +192,8 @@ TEST_F(SystemFunctions, TheVideoFunctionPlaysTheFileAtItsPath)
 {
     std::filesystem::create_directories("movie");
     std::ofstream("movie/bad.mkv", std::ios::binary) << std::string(4096, '\x5a');
+    ExpectLogged unplayable("Cannot open the video movie/bad.mkv: Invalid data found when processing input");
+    ExpectLogged noName("The video  is no file inside the data folder; it is not played.");
     const std::string output =
         runText(u8"?S播放视频(\"movie/bad.mkv\")\n?S播放视频(\"movie/none.mkv\")\n?S播放视频(3)\n显示 ?S播放视频(\"\")\n");
     EXPECT_NE(output.find("the video movie/bad.mkv"), std::string::npos) << output;

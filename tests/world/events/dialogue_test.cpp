@@ -1,5 +1,6 @@
 // Story dialogue over the message box with the game's data: talk texts, the
 // speaker's name and portrait, the lead's name put in.
+#include "support/log_guard.h"
 #include "support/pak_builder.h"
 #include "support/widget_fixture.h"
 #include "support/world_globals.h"
@@ -115,6 +116,7 @@ TEST_F(DialogueTest, ASpeakerThatIsNoRoleShowsNoPortraitAndNoName)
 TEST_F(DialogueTest, ATalkNumberOutsideTheTextsShowsNothing)
 {
     for (int32_t talk : {-1, 3, 100000}) {
+        ExpectLogged missing("Talk text " + std::to_string(talk) + " does not exist (the talk texts hold 3).");
         CObjMsgBox box(nullptr);
         runTalk(box, talk, 1, 0, 0);
         EXPECT_FALSE(box.isVisible()) << talk;

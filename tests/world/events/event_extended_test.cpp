@@ -2,6 +2,7 @@
 // raw records, emulated addresses, key waits, nested events and name input.
 #include "world/event_fixture.h"
 
+#include "support/log_guard.h"
 #include "support/text.h"
 
 #include "base/zyr_exception.h"
@@ -38,6 +39,7 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
         std::function<void()> arrange;
         Words instruction;
         std::function<void()> check;
+        const char* logged = ""; // the warning the row gives
     };
     const Case cases[] = {
         {"set", [] {}, ext(0, 10, -7), [] { EXPECT_EQ(x(10), -7); }},
@@ -114,15 +116,19 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
         {"word 28005", [] { x(28005) = 31; }, ext(28, 3), [] { EXPECT_EQ(x(3), 31); }},
         {"random below the divisor", [] {}, ext(38, 0, 6, 9), [] { EXPECT_TRUE(x(9) >= 0 && x(9) < 6); }},
         {"random with divisor 0 leaves it", [] { x(9) = 44; }, ext(38, 0, 0, 9), [] { EXPECT_EQ(x(9), 44); }},
-        {"a variable outside the space does nothing", [] {}, ext(0, -1, 5), [] {}},
+        {"a variable outside the space does nothing", [] {}, ext(0, -1, 5), [] {},
+         "instruction 50: event variable 65535 is outside its table; the instruction does nothing."},
         {"an index past the end does nothing", [] { x(65534) = 3; }, ext(1, 0, 0, -2, 1, 9),
-         [] { EXPECT_EQ(x(65534), 3); }},
+         [] { EXPECT_EQ(x(65534), 3); },
+         "instruction 50: event variable 65535 is outside its table; the instruction does nothing."},
         {"a string at the end does not run past it", [] { x(65534) = 0x4141; }, ext(10, -2, 7),
          [] { EXPECT_EQ(x(7), 2); }},
-        {"a string too long to fit is not written", [] {}, ext(12, 0, -2, 5), [] { EXPECT_EQ(x(65534), 0); }},
+        {"a string too long to fit is not written", [] {}, ext(12, 0, -2, 5), [] { EXPECT_EQ(x(65534), 0); },
+         "instruction 50: string length 5 is outside its table; the instruction does nothing."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ExpectLogged logged(c.logged);
         resetGame();
         c.arrange();
         const int jump = callQuietly(c.instruction);
@@ -215,6 +221,7 @@ TEST_F(EventTest, TalkTextsCopyIntoStringsAndABadNumberIsLogged)
     setTalks({{3, "河上起雾了"}});
     call(ext(8, 0, 3, 40));
     EXPECT_EQ(stringAt(40), "河上起雾了");
+    ExpectLogged invalid("Instruction 50x sub-inst 8 talk num invalid.");
     ::testing::internal::CaptureStdout();
     call(ext(8, 0, 9, 60));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Instruction 50x sub-inst 8 talk num invalid.\n");
@@ -242,6 +249,7 @@ TEST_F(EventTest, UnbuiltSubInstructionsThrowOrReportAsListed)
     }
     for (int16_t sub : {29, 31, 33, 34, 39, 40, 41, 45, 46, 48}) {
         SCOPED_TRACE(sub);
+        ExpectLogged unknown("unknown instruction 50");
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(call(ext(sub)), 0);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "unknown instruction 50\n");
@@ -294,6 +302,7 @@ TEST_F(EventTest, APlaceOutsideItsMapIsNeitherStoredNorEntered)
         for (int w = 0; w < kStateWords; ++w)
             header()[w] = int16_t(w + 1);
         const std::vector<int16_t> before(header(), header() + kStateWords);
+        ExpectLogged outside(std::string(c.logged) + " is outside its table; the instruction does nothing.");
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(call(c.instruction), 0);
         const std::string log = ::testing::internal::GetCapturedStdout();

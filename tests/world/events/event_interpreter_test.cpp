@@ -3,6 +3,7 @@
 #include "world/event_fixture.h"
 
 #include "base/zyr_exception.h"
+#include "support/log_guard.h"
 #include "ui/busy_guard.h"
 #include "ui/message_services.h"
 #include "ui/zyr_object.h"
@@ -133,6 +134,8 @@ TEST_F(EventTest, AnUnreadableInstructionIsReportedAndEndsTheRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearStatusMessage();
+        ExpectLogged unknown(c.unknown);
+        ExpectLogged where(c.where);
         const std::string log = run(c.words);
         EXPECT_EQ(log.rfind(trace(40, {1}) + c.unknown, 0), 0u) << log;
         EXPECT_NE(log.find(c.where), std::string::npos) << log;
@@ -145,6 +148,7 @@ TEST_F(EventTest, InstructionsWithoutAnImplementationReportAndTheRunGoesOn)
 {
     for (const Words& unbuilt : {Words{24}, Words{33, 1, 2, 3}, Words{44, 1, 2, 3, 4, 5, 6}, Words{58}, Words{64}}) {
         SCOPED_TRACE(unbuilt[0]);
+        ExpectLogged unknown("unknown instruction " + std::to_string(unbuilt[0]));
         const std::string log = run(unbuilt + Words{40, 8, -1});
         EXPECT_NE(log.find("unknown instruction " + std::to_string(unbuilt[0]) + "\n"), std::string::npos);
         EXPECT_EQ(header()[StateWord::sceneFacing], 8);
@@ -155,6 +159,7 @@ TEST_F(EventTest, InstructionsWithoutAnImplementationReportAndTheRunGoesOn)
 TEST_F(EventTest, EndCalledByAnotherRoadIsAnInternalError)
 {
     const Words end = {7};
+    ExpectLogged internal("Internal Error: game shouldn't enter inst_endInstruction().");
     ::testing::internal::CaptureStdout();
     try {
         call(end);
@@ -202,6 +207,7 @@ TEST_F(EventTest, NestedEventsRunInsideTheirCallerAndASelfCallingEventMeetsTheLi
 
 TEST_F(EventTest, AnOutOfTableParameterIsLoggedWithItsEventAndOffset)
 {
+    ExpectLogged outside("event 0 offset 2: instruction 39: scene 500 is outside its table");
     const std::string log = run({40, 1, 39, 500, 16, 0, 0, 0, -1});
     EXPECT_NE(log.find("event 0 offset 2: instruction 39: scene 500 is outside its table"), std::string::npos) << log;
 }

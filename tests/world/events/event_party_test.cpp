@@ -1,5 +1,6 @@
 // Joining and leaving, learning, items carried by roles, tasks, forging and
 // the end of a playthrough.
+#include "support/log_guard.h"
 #include "world/event_fixture.h"
 #include "world/rules_fixture.h"
 
@@ -218,6 +219,7 @@ TEST_F(PartyTest, ForgingRefusesWithoutAPieceOrStrength)
     role(0)[RoleField::MaxForce] = 4999;
     call({74, 1});
     EXPECT_EQ(notices().back().first, "最大内力值小于5000，不可打造");
+    ExpectLogged refused("Incorrect arguments.");
     ::testing::internal::CaptureStdout();
     call({74, 3});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Incorrect arguments.\n");

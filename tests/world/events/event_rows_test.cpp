@@ -1,6 +1,7 @@
 // The rows of the instruction table by family: the jumps of the tests, the
 // state they leave, their notices and questions, and the rows that wait for a
 // service the program has not handed down.
+#include "support/log_guard.h"
 #include "world/event_fixture.h"
 #include "world/maps/map_state.h"
 
@@ -25,6 +26,7 @@ TEST_F(EventTest, TestsJumpAsTheirRowsSay)
         Arrange setup;
         Words instruction;
         int jump;
+        const char* logged = ""; // the warning the row gives
     };
     const Case cases[] = {
         {"item used: the item", [] { itemUsedOnEvent = 5; }, {4, 5, 10, 20}, 10},
@@ -33,7 +35,8 @@ TEST_F(EventTest, TestsJumpAsTheirRowsSay)
         {"not in the party", [] {}, {16, 7, 3, 4}, 4},
         {"owns the item", [] { giveItem(9, 1); }, {18, 9, 3, 4}, 3},
         {"does not own it", [] {}, {18, 9, 3, 4}, 4},
-        {"owns an item outside the table: the failed jump", [] {}, {18, 5000, 3, 4}, 4},
+        {"owns an item outside the table: the failed jump", [] {}, {18, 5000, 3, 4}, 4,
+         "instruction 18: item 5000 is outside its table; the instruction does nothing."},
         {"party not full", [] {}, {20, 6, 7}, 7},
         {"party full", [] { std::fill(gameData.TeamList, gameData.TeamList + gameData.teamCapacity, 1); },
          {20, 6, 7}, 6},
@@ -91,6 +94,7 @@ TEST_F(EventTest, TestsJumpAsTheirRowsSay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ExpectLogged logged(c.logged);
         resetGame();
         c.setup();
         const int jump = callQuietly(c.instruction);
@@ -105,6 +109,7 @@ TEST_F(EventTest, DataRowsLeaveTheGameAsTheirRowsSay)
         Arrange setup;
         Words instruction;
         std::function<void()> check;
+        const char* logged = ""; // the warning the row gives
     };
     const Case cases[] = {
         {"set event: fields and the event layer",
@@ -144,10 +149,12 @@ TEST_F(EventTest, DataRowsLeaveTheGameAsTheirRowsSay)
         {"set event: a cell outside the map changes nothing",
          [] {},
          {3, 1, 2, 9, -2, -2, -2, -2, -2, -2, -2, -2, 64, 6},
-         [] { EXPECT_EQ(gameData.SceneEventTable[1][2][0], 0); }},
+         [] { EXPECT_EQ(gameData.SceneEventTable[1][2][0], 0); },
+         "instruction 3: cell x * 64 + y 4102 is outside its table; the instruction does nothing."},
         {"set tile", [] {}, {17, 3, 1, 10, 20, 26},
          [] { EXPECT_EQ(gameData.SceneLayerTable[3][1][20][10], 26); }},
-        {"set tile: layer 6 is outside", [] {}, {17, 3, 6, 10, 20, 26}, [] {}},
+        {"set tile: layer 6 is outside", [] {}, {17, 3, 6, 10, 20, 26}, [] {},
+         "instruction 17: layer 6 is outside its table; the instruction does nothing."},
         {"add to a scene event",
          [] { gameData.SceneEventTable[0][1][2] = 10; },
          {26, -2, 1, 5, 6, 7},
@@ -238,6 +245,7 @@ TEST_F(EventTest, DataRowsLeaveTheGameAsTheirRowsSay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ExpectLogged logged(c.logged);
         resetGame();
         c.setup();
         const int jump = callQuietly(c.instruction);
@@ -331,6 +339,7 @@ TEST_F(EventTest, TalksRunTheDialogueAndATalkOutsideTheTableIsLogged)
     ui().tapKey(SDLK_RETURN);
     std::string log = run({1, 2, -1, 0, 40, 1, -1});
     EXPECT_EQ(log, trace(40, {1}));
+    ExpectLogged outside("instruction 1: talk 65534 is outside its table");
     log = run({1, -2, -1, 0, 40, 2, -1});
     EXPECT_NE(log.find("instruction 1: talk 65534 is outside its table"), std::string::npos) << log;
     EXPECT_EQ(header()[StateWord::sceneFacing], 2);

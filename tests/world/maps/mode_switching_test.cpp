@@ -3,6 +3,7 @@
 // scenes out of range, and the lost game's picture.
 #include "world/world_map_fixture.h"
 
+#include "support/log_guard.h"
 #include "world/media/cutscenes.h"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(ModeSwitchTest, AStoredSceneOutsideTheTableIsLoggedAndTheGameStaysWhereIt
     enterWorld();
     CObjBigMap* world = currentWorldMap;
     gameData.GameStateWords[StateWord::currentScene] = 250;
+    ExpectLogged missing("Scene 250 does not exist (200 scenes): it is not entered.");
     ::testing::internal::CaptureStdout();
     enterScene(-1);
     const std::string log = ::testing::internal::GetCapturedStdout();
@@ -134,6 +136,7 @@ TEST_F(ModeSwitchTest, ALostGameWithoutItsPicturesShowsANearBlackScreenUntilAKey
         }
         ui().tapKey(SDLK_SPACE);
     });
+    ExpectLogged black("resource/open.png cannot be loaded: the lost game shows a black picture.");
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(root()->send_message(MSG_GAME, GAME_LOSE, nullptr), 1);
     const std::string log = ::testing::internal::GetCapturedStdout();

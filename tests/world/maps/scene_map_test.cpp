@@ -4,6 +4,7 @@
 #include "world/event_fixture.h"
 
 #include "support/idx_grp_fill.h"
+#include "support/log_guard.h"
 #include "support/picture_bytes.h"
 
 #include "base/game_palette.h"
@@ -189,6 +190,7 @@ TEST_F(SceneMapTest, IsMadeForItsSceneWithTheLeadOnItsCell)
 TEST_F(SceneMapTest, ALeadCellFromASaveOutsideTheSceneIsKeptInside)
 {
     placeLead(70, -3);
+    ExpectLogged keptInside("Lead cell (70, -3) is outside scene 5; placed at (0, 0).");
     CObjSceneMap* map = nullptr;
     const std::string log = logged([&] { map = &make(); });
     EXPECT_NE(log.find("outside scene 5"), std::string::npos) << log;
@@ -317,6 +319,7 @@ TEST_F(SceneMapTest, TheJumpPointLeadsToTheLinkedScene)
     }
     header()[StateWord::currentScene] = kScene;
     scene()[SceneField::LinkedScene] = 250; // outside the scene table: refused
+    ExpectLogged refused("Scene 5: linked scene 250 is outside the scene table.");
     std::string log = logged([&] { EXPECT_FALSE(map.leaveThroughExit(12, 13)); });
     EXPECT_NE(log.find("linked scene 250"), std::string::npos) << log;
     EXPECT_EQ(header()[StateWord::currentScene], kScene);
@@ -351,6 +354,7 @@ TEST_F(SceneMapTest, AJumpToASceneWithoutALandingCellIsRefused)
         scene(kLinked)[SceneField::StartX] = scene(kLinked)[SceneField::Jump2X] = c.x;
         scene(kLinked)[SceneField::StartY] = scene(kLinked)[SceneField::Jump2Y] = c.y;
         const std::vector<int16_t> before(header(), header() + kStateWords);
+        ExpectLogged refused(c.logged);
         const std::string log = logged([&] { EXPECT_FALSE(map.leaveThroughExit(12, 13)); });
         EXPECT_EQ(log, c.logged);
         EXPECT_EQ(std::vector<int16_t>(header(), header() + kStateWords), before);
@@ -397,6 +401,7 @@ TEST_F(SceneMapTest, AnEventIndexOutsideTheSceneIsNoEvent)
 {
     CObjSceneMap& map = makeActive();
     layer(3, 10, 11) = 200;
+    ExpectLogged noEvent("Scene 5: event index 200 at (10, 11) is outside 0..199.");
     const std::string log = logged([&] { map.step(3); });
     EXPECT_EQ(header()[StateWord::sceneY], 11);
     EXPECT_NE(log.find("Scene 5: event index 200 at (10, 11)"), std::string::npos) << log;
@@ -724,6 +729,7 @@ TEST_F(SceneMapTest, PlaceLeadAndPathWalkMoveTheLeadOnTheMap)
     EXPECT_EQ(header()[StateWord::sceneY], 14);
     EXPECT_GE(ui().clock().ticks() - before, 4u * 40u); // waited for the walk
 
+    ExpectLogged noPath("No path from (12, 14) to (12, 70).");
     const std::string log = logged([] { call({30, 12, 14, 12, 70}); });
     EXPECT_NE(log.find("No path from (12, 14) to (12, 70)."), std::string::npos) << log;
 

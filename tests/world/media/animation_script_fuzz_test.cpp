@@ -1,5 +1,6 @@
 // The animation-script fuzz target on the demo's scripts and damaged copies
 // of them: cut at every length, single bytes changed, lines run together.
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,10 @@ TEST(AnimationScriptFuzz, TheDemoScriptsAndTheirDamagedCopiesReadSafely)
     for (const char* name : {"opening_ani.txt", "ending_ani.txt"}) {
         const std::string script = readFileBytes(std::string(MIREL_DEMO_SOURCES) + "/ani_script/" + name);
         ASSERT_FALSE(script.empty()) << name;
+        EXPECT_EQ(feed(script), 0); // whole, it reads without a word in the log
+        // Cut and damaged, most copies are refused with their line.
+        ExpectLogged malformed("脚本有错误，退出执行:");
+        ExpectLogged untimed("no time data found in script: ");
         for (size_t cut = 0; cut <= script.size(); ++cut)
             EXPECT_EQ(feed(script.substr(0, cut)), 0);
         std::mt19937 random(126);

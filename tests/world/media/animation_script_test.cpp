@@ -2,6 +2,7 @@
 // real modal loop with the fake clock.
 #include "world/media/animation_script.h"
 
+#include "support/log_guard.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
 
@@ -120,6 +121,7 @@ TEST(AnimationScriptReading, AMalformedLineAbortsTheWholeScriptWithItsLog)
         {longGbkLine, {utf8(u8"脚本有错误，退出执行:") + longGbkLine.substr(0, 289) + utf8(u8"青青青青青") + "..."}},
     };
     for (const AbortCase& c : cases) {
+        LogComparedInFull compared; // below, with the row's log
         const Parsed p = parse(c.text);
         EXPECT_FALSE(p.ok) << c.text.substr(0, 60);
         EXPECT_TRUE(p.times.empty());
@@ -136,6 +138,7 @@ TEST(AnimationScriptReading, LinesPastTheThousandthAreDroppedWithOneLogLine)
     std::string text;
     for (int i = 0; i < 1005; ++i)
         text += "[0:00." + std::to_string(i % 100) + "] p" + std::to_string(i) + ".png 0\r\n";
+    ExpectLogged dropped("Animation script test.txt holds more than 1000 timed lines; the rest is not played.");
     const Parsed p = parse(text);
     EXPECT_TRUE(p.ok);
     EXPECT_EQ(p.times.size(), 1000u);
@@ -304,6 +307,7 @@ TEST_F(AnimationScriptTest, TheTwentyFirstAnimationIsRefusedAndTheOthersGoOn)
     text += "[0:04.00] end\r\n";
     size_t most = 0;
     at(500, [&most] { most = running().size(); });
+    ExpectLogged refused("Cannot run more than 20 animations at a time.");
     const std::string log = play(text);
     EXPECT_EQ(most, 20u);
     EXPECT_EQ(linesOf(log), std::vector<std::string>{"Cannot run more than 20 animations at a time."});
@@ -380,6 +384,7 @@ TEST_F(AnimationScriptTest, BadArgumentsVoidOnlyTheirLine)
     for (const ArgumentCase& c : cases) {
         std::array<int, 3> picture{}, dot{};
         const uint32_t start = elapsed();
+        LogComparedInFull compared; // below, with the row's log
         at(start + 700, [&picture, &dot] {
             picture = canvasPixel(5, 5);
             dot = canvasPixel(0, 0);
@@ -410,6 +415,7 @@ TEST_F(AnimationScriptTest, FadeWithoutItsPictureUsesABlackOneAndSaysSo)
 {
     std::array<int, 3> seen{};
     at(1900, [&seen] { seen = canvasPixel(639, 0); });
+    ExpectLogged black("resource/ending/pics/01.png cannot be loaded: the fade uses a black picture of 640 x 480.");
     const std::string log = play("[0:00.00] red.png 0\r\n[0:01.00] fade 40\r\n[0:02.00] end\r\n");
     EXPECT_EQ(seen, (std::array<int, 3>{1, 1, 1}));
     EXPECT_EQ(linesOf(log), std::vector<std::string>{"resource/ending/pics/01.png cannot be loaded: the fade uses "
@@ -445,6 +451,9 @@ TEST_F(AnimationScriptTest, RandomEffectsDrawRandThreeTimesAndNeverNone)
 
 TEST_F(AnimationScriptTest, NothingPlaysForAMissingFileOrAMalformedScript)
 {
+    ExpectLogged missing("File mirel/ani_script/none.txt open error!");
+    ExpectLogged untimed("no time data found in script: playmusic music/1.mp3");
+    ExpectLogged malformed("脚本有错误，退出执行:playmusic music/1.mp3");
     testing::internal::CaptureStdout();
     playAnimationScript("");
     playAnimationScript("mirel/ani_script/none.txt");

@@ -2,6 +2,7 @@
 // ending's script; the place word, missing files and what is left behind.
 #include "world/media/cutscenes.h"
 
+#include "support/log_guard.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
 #include "support/world_globals.h"
@@ -168,6 +169,8 @@ TEST_F(CutSceneTest, MissingPicturesAndTextsAreSkippedAndTheScriptStillPlays)
     folder().write("mirel/text/end4.txt", "four*");
     folder().write("mirel/ani_script/ending_ani.txt", "[0:00.50] end\r\n");
     readAlong();
+    ExpectLogged noPicture("cannot be loaded: the ending's text is shown without it.");
+    ExpectLogged noText("mirel/text/end5.txt cannot be read: its text is not shown.");
     testing::internal::CaptureStdout();
     playEnding(4);
     playEnding(5);
@@ -198,6 +201,7 @@ TEST_F(CutSceneTest, WithoutItsPictureTheOpeningShowsItsTextOnBlack)
 {
     folder().write("mirel/text/start.txt", "the river*");
     readAlong();
+    ExpectLogged black("resource/open.png cannot be loaded: the opening shows a black picture.");
     testing::internal::CaptureStdout();
     playOpeningIntro();
     EXPECT_EQ(linesOf(testing::internal::GetCapturedStdout()),

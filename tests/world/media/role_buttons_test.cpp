@@ -2,6 +2,7 @@
 // the chooser of the equipped art, its items and its menu.
 #include "world/media/role_buttons.h"
 
+#include "support/log_guard.h"
 #include "support/widget_fixture.h"
 #include "support/world_globals.h"
 
@@ -352,6 +353,7 @@ TEST_F(EquipMenuTest, ThirteenArtsShowTwelveRowsAtATime)
 
 TEST_F(EquipMenuTest, ARoleOutsideTheTableOrAnotherKindShowsNothing)
 {
+    ExpectLogged refused("The equipped-art chooser was asked for role ");
     EXPECT_FALSE(chooseEquippedSkill(-1, 0, 0, 0));
     EXPECT_FALSE(chooseEquippedSkill(SmallGame::kRoles, 0, 0, 0));
     EXPECT_FALSE(chooseEquippedSkill(1, 2, 0, 0));

@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include <SDL/SDL_mixer.h>
 #include "graphics/surface_factory.h"
+#include "support/log_guard.h"
 #include "support/test_gaps.h"
 #include "support/temp_dir.h"
 #include "support/ui_harness.h"
@@ -26,6 +27,7 @@ extern "C" {
 }
 
 #include <dirent.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -119,8 +121,21 @@ private:
 
 Clips* clips = nullptr;
 
+// The threads of the process.
 int threadCount()
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime starts a thread of its own with the first
+    // thread the program makes: one is made and ended before the first count,
+    // so that counts before and after a video compare.
+    static const bool runtimeStarted = [] {
+        pthread_t thread;
+        pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+        pthread_join(thread, nullptr);
+        return true;
+    }();
+    (void)runtimeStarted;
+#endif
     int count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks))
@@ -271,6 +286,11 @@ TEST_F(VideoPlayerTest, PlaysEndsAndLeavesNoThreadBehind)
     SamplingClock clock;
     setPlatformClock(&clock);
     ScreenSurface = createScreenSurface(640, 480, 0);
+    // The refusals of the rows that name a log line; the others log nothing.
+    ExpectLogged unopened("Cannot open the video ");
+    ExpectLogged noCodec("Unsupported codec!");
+    ExpectLogged noDecoder(": stream 0 has no decoder.");
+    ExpectLogged noDevice("SDL_OpenAudio: ");
     int rowNumber = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -523,6 +543,7 @@ TEST_F(VideoPlayerTest, AScriptPlaysOnlyPlainFilesInsideTheDataFolder)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ui.clock().armWatchdog(3600000);
+        ExpectLogged refused(row.log ? "The video " + row.name + " " + row.log : "");
         testing::internal::CaptureStdout();
         EXPECT_EQ(playVideoFromScript(row.name.c_str()), row.result);
         const std::string log = testing::internal::GetCapturedStdout();
@@ -541,7 +562,8 @@ TEST(VideoPlayerOpenGL, PicturesArePresentedUnderTheXServer)
 {
     if (requireDisplay().empty())
         return;
-    // A loaded X server now and then refuses a connection: that alone is tried again.
+    // An X server that resets when its last client leaves (the test command's
+    // does not) refuses the connections that come meanwhile: that alone is tried again.
     ProgramResult run;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         run = runProgram({"/proc/self/exe", "--gtest_filter=VideoPlayerOpenGLChild.*"}, ".",

@@ -1,6 +1,7 @@
 #include "world/records/record_texts.h"
 
 #include "base/text_encoding.h"
+#include "support/log_guard.h"
 #include "support/text.h"
 #include "support/world_globals.h"
 #include "world/records/game_data.h"
@@ -126,6 +127,7 @@ TEST_F(RecordTexts, OnlyTheCharactersWithoutAFormAreReplaced)
     char* other = gameData.RoleTable[1].text(RoleField::Name);
     put(other, 10, gbkOf(u8"李四"));
 
+    ExpectLogged replaced("RoleRecord 0: the text field 4 holds characters without a Big5 form");
     ::testing::internal::CaptureStdout();
     recordTextsToBig5();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -185,6 +187,7 @@ TEST_F(RecordTexts, EqualFieldsComeOutAlikeAndEachFaultIsNamed)
     put(gameData.SkillTable[0].text(SkillField::Name), 10, gbkOf(u8"神功") + "\xC8");
     put(gameData.ItemTable[0].text(ItemField::Name), 20, gbkOf(u8"神功") + "\xC8");
 
+    ExpectLogged replaced("the text field 4 holds characters without a Big5 form");
     ::testing::internal::CaptureStdout();
     recordTextsToBig5();
     const std::string log = ::testing::internal::GetCapturedStdout();

@@ -6,6 +6,7 @@
 #include "base/zyr_color.h"
 #include "base/zyr_exception.h"
 #include "support/data_folder_builder.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/world_globals.h"
@@ -64,6 +65,7 @@ TEST_F(ResourceLoading, FillsEveryTableFromACompleteFolder)
 {
     content.scenePictures.push_back(std::string(5, 'x')); // shorter than a picture header
     writeAndEnter();
+    ExpectLogged leftOut("resource/smp: 1 picture(s) shorter than their header, the first number 3, are left out.");
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(loadResourceFiles(), 0);
     const std::string log = ::testing::internal::GetCapturedStdout();
@@ -248,6 +250,7 @@ TEST_F(ResourceLoading, MissingAndDamagedFilesNameTheFile)
         {"resource/Ranger.idx", "\0\0\0\0\0\0\0\0\xBE\0\0\0\xBE\0\0\0\xBE\0\0\0\xBE\0\0\0\xFA\0\0\0", 28,
          "File resource/Ranger.idx is damaged!"},
     };
+    ExpectLogged notAnArchive("resource/td.zx 的格式未识别");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.bytes ? " damaged" : " missing"));
         TempDir dataFolder;

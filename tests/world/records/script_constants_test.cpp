@@ -1,5 +1,6 @@
 #include "world/records/script_constants.h"
 
+#include "support/log_guard.h"
 #include "world/bindings_fixture.h"
 
 namespace {
@@ -21,6 +22,7 @@ TEST_F(ScriptConstants, FixedRowsAndEnumerations)
 
 TEST_F(ScriptConstants, AFamilyDefinedThreeTimesWarnsOnce)
 {
+    ExpectLogged warned("警告：case 脚本中常量 @血族未知家族 在游戏中有3种定义");
     EXPECT_EQ(runText(u8"显示 @血族未知家族\n显示 @血族未知家族\n"),
               utf8(u8"警告：case 脚本中常量 @血族未知家族 在游戏中有3种定义，为避免歧义不推荐使用。当前脚本中值为 7，"
                    u8"请自行检查是否正确。\n7 7 结果: 数值 0\n"));

@@ -3,6 +3,7 @@
 // manual collections.
 #include "support/file_size_limit.h"
 #include "support/idx_grp_fill.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/widget_fixture.h"
@@ -54,15 +55,22 @@ std::string setBytes(const Container& values)
     return out;
 }
 
-// Every member a load may change, as one string.
-std::string gameSnapshot()
+// Every member a load may change, as one string.  The string is a buffer kept
+// from call to call (copy what you keep): a fresh one of the scene tables'
+// 11 MB for every comparison cost more than the loads it checks.
+const std::string& gameSnapshot()
 {
+    static std::string s;
+    s.clear();
     const GameData& g = gameData;
-    std::string s = bytesOf(g.recordBlock, g.recordBlockSize);
+    auto bytes = [](const void* data, size_t size) { s.append(static_cast<const char*>(data), size); };
+    bytes(g.recordBlock, g.recordBlockSize);
     s += std::to_string(g.roleCount) + "/" + std::to_string(g.itemCount) + "/" + std::to_string(g.sceneCount) + "/" +
          std::to_string(g.skillCount) + "/" + std::to_string(g.shopCount);
-    s += bytesOf(g.Bag, sizeof g.Bag) + bytesOf(g.GameStateWords, sizeof g.GameStateWords) +
-         bytesOf(g.TeamList, sizeof g.TeamList) + bytesOf(g.reservedWords, sizeof g.reservedWords);
+    bytes(g.Bag, sizeof g.Bag);
+    bytes(g.GameStateWords, sizeof g.GameStateWords);
+    bytes(g.TeamList, sizeof g.TeamList);
+    bytes(g.reservedWords, sizeof g.reservedWords);
     s += std::to_string(g.playthrough) + "/" + std::to_string(g.difficulty) + "/" + std::to_string(g.battleMode) +
          "/" + std::to_string(g.teamCapacity) + "/" + std::to_string(g.teamMemberCount);
     for (const auto& [role, set] : g.RelationTable)
@@ -70,8 +78,9 @@ std::string gameSnapshot()
     s += setBytes(g.ItemsObtained.thisPlaythrough) + setBytes(g.ItemsObtained.allPlaythroughs) +
          setBytes(g.CompanionsMet.thisPlaythrough) + setBytes(g.CompanionsMet.allPlaythroughs) +
          setBytes(g.TaskList) + setBytes(g.CarriedLevels);
-    s += bytesOf(g.EntranceLayer, sizeof g.EntranceLayer) + bytesOf(g.SceneEventTable, sizeof g.SceneEventTable) +
-         bytesOf(g.SceneLayerTable, sizeof g.SceneLayerTable);
+    bytes(g.EntranceLayer, sizeof g.EntranceLayer);
+    bytes(g.SceneEventTable, sizeof g.SceneEventTable);
+    bytes(g.SceneLayerTable, sizeof g.SceneLayerTable);
     s += std::to_string(g.unlockedPlaythroughs) + std::to_string(g.DifficultyMetRoles.size());
     for (const auto& [key, value] : g.lightSkillSet)
         s += std::to_string(key) + "=" + std::to_string(value);
@@ -362,6 +371,7 @@ TEST_F(SaveGameTest, TextsWithCharactersBig5LacksComeBackWithOnlyThoseReplaced)
         setText(c.field(), c.width, c.typed);
     const std::string live = bytesOf(g.recordBlock, g.recordBlockSize);
 
+    ExpectLogged replaced("holds characters without a Big5 form; each is replaced by");
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(writeSaveSlot(1), 0);
     const std::string log = ::testing::internal::GetCapturedStdout();
@@ -399,6 +409,8 @@ TEST_F(SaveGameTest, AReadOnlySlotIsKept)
     const std::string kept = folder().read("save/mirel_save3.zx");
     gameData.playthrough = 7;
 
+    ExpectLogged notSaved("Error when saveing progress 3.");
+    ExpectLogged notCreated("文件 save/mirel_save3.zx: 不能创建存档文件，该文件可能被占用。");
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     const int32_t result = writeSaveSlot(3);
@@ -452,6 +464,7 @@ TEST_F(SaveGameTest, APlaceTheLoaderWouldRefuseIsNotSaved)
         gameData.GameStateWords[StateWord::currentPlace] = int16_t(c.place);
         gameData.GameStateWords[c.word] = c.value;
         const std::string live = gameSnapshot();
+        ExpectLogged refused(std::string("Game progress 1 is not saved: ") + c.fault + ".");
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(writeSaveSlot(1), 1);
         const std::string log = ::testing::internal::GetCapturedStdout();
@@ -473,6 +486,7 @@ TEST_F(SaveGameTest, APlaceTheLoaderWouldRefuseIsNotSaved)
     fillGame();
     gameData.GameStateWords[StateWord::worldX] = 480;
     startFrameTimer();
+    ExpectLogged refused("Game progress 1 is not saved: the lead's world-map cell lies outside the map.");
     std::vector<std::string> seen;
     after(300, [&] {
         seen = shownMessageBoxes();
@@ -494,12 +508,17 @@ struct Damage {
 TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
 {
     fillGame();
-    ASSERT_EQ(writeSaveSlot(1), 0);
-    const std::string goodFile = folder().read("save/mirel_save1.zx");
     // The cases below keep the scene layers of the first scenes only (a slot
-    // may hold fewer whole scenes), so that each case writes and reads little.
+    // may hold fewer whole scenes), so that each case writes, compresses and
+    // reads little: the faults are the same as in a slot of all 200 scenes.
+    compressSaves = false;
+    ASSERT_EQ(writeSaveSlot(1), 0);
     auto good = slotEntries("save/mirel_save1.zx");
     good["save/S1.grp"].resize(4 * kSceneLayerBytesPerScene);
+    writeSlot(folder().file("save/mirel_save1.zx"), good, true);
+    const std::string goodFile = folder().read("save/mirel_save1.zx");
+    ASSERT_EQ(goodFile[0], 1); // compressed
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
     writeSlot(folder().file("save/mirel_save1.zx"), good, false);
     const std::string plainFile = folder().read("save/mirel_save1.zx");
     ASSERT_EQ(loadGame(1, 1, 1), 0); // the shortened good slot loads
@@ -549,6 +568,9 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
     };
     replaySeeking = true; // no boxes: the log names each refusal
     const std::string before = gameSnapshot();
+    ExpectLogged refused("Game progress 1 cannot be loaded: ");
+    ExpectLogged storyMissing("File save/j1.grp is not found in compressed file.");
+    ExpectLogged unreadable("save/mirel_save1.zx"); // what the archive reader says of the damaged files
     for (const Damage& damage : damages) {
         auto entries = good;
         damage.change(entries);
@@ -608,6 +630,8 @@ TEST_F(SaveGameTest, ASlotWithItsOwnIndexLoadsWithItsOwnRecordCounts)
 TEST_F(SaveGameTest, ARefusedSlotShowsItsMessageUntilConfirmed)
 {
     folder().write("save/mirel_save3.zx", "garbage");
+    ExpectLogged refused("Game progress 3 cannot be loaded: save/mirel_save3.zx: not a readable save archive.");
+    ExpectLogged unknownFormat("save/mirel_save3.zx 的格式未识别");
     at(500, [&] { ui().tapKey(SDLK_RETURN); });
     EXPECT_EQ(loadGame(3, 1, 1), 1);
     EXPECT_GE(elapsed(), 500u);
@@ -641,6 +665,7 @@ TEST_F(SaveGameTest, SaveVersionsAreComparedWithTheRunningAndTheEarliestRead)
     // Older than the earliest read: refused.
     withVersion("V3.10");
     SaveCompatibleVersion = "V3.20";
+    ExpectLogged tooOld("Game progress 1 cannot be loaded: save/R1.grp: version V3.10 is older than V3.20.");
     replaySeeking = true;
     const std::string loaded = gameSnapshot();
     EXPECT_EQ(loadGame(1, 1, 1), 1);
@@ -681,6 +706,8 @@ TEST_F(SaveGameTest, AFullDiskKeepsTheOldSaveAndTellsThePlayer)
     const uint32_t started = elapsed();
     {
         ScopedFileSizeLimit fullDisk;
+        ExpectLogged notSaved("Error when saveing progress 4.");
+        ExpectLogged notCreated("文件 save/mirel_save4.zx: 不能创建存档文件，该文件可能被占用。");
         EXPECT_EQ(saveGame(4), 0);
     }
     EXPECT_GE(elapsed() - started, 300u); // the failure message waited for its key
@@ -834,6 +861,8 @@ TEST_F(CycleProfileTest, NoUnlockedPlaythroughReadsAsTheFirst)
         gameData.CycleBestDifficulty = {1, 2, 3, 4, 5};
         ASSERT_EQ(writeCycleProfile(), 0);
         setCycleProfileDefaults();
+        ExpectLogged readAsFirst("The profile save/profile2 unlocks " + std::to_string(unlocked) +
+                                 " playthroughs; it is read as 1.");
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(readCycleProfile(), 0);
         const std::string log = ::testing::internal::GetCapturedStdout();
@@ -907,6 +936,7 @@ TEST_F(CycleProfileTest, AWrongMagicIsToldOnceAndADamagedProfileIsSetAside)
     deleteBuffer(buffer);
     ASSERT_GT(writeCompressedDocument(cut.data(), int32_t(cut.size()), "save/profile2", false, true), 0);
     const std::string damaged = folder().read("save/profile2");
+    ExpectLogged keptAside("The profile save/profile2 cannot be read (");
     testing::internal::CaptureStdout();
     EXPECT_EQ(readCycleProfile(), 1);
     testing::internal::GetCapturedStdout();
@@ -920,6 +950,9 @@ TEST_F(SaveGameTest, ADamagedGlobalProfileIsSetAsideAndReadAsEmpty)
     fillGame();
     ASSERT_EQ(writeSaveSlot(1), 0);
     folder().write("save/profile", "damaged");
+    ExpectLogged notADocument("文件 save/profile 不是可识别的压缩文档。");
+    ExpectLogged keptAside("The profile save/profile cannot be read (not a compressed document); it is kept as "
+                           "save/profile.bad and read as empty.");
     testing::internal::CaptureStdout();
     ASSERT_EQ(loadGame(1, 1, 1), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("save/profile.bad"), std::string::npos);
@@ -1080,6 +1113,7 @@ TEST_F(SaveGameTest, BytesAfterTheStoryStateAreLoggedAndTheSlotLoads)
     entries["save/j1.grp"] += "xy";
     writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
     gameData.reset();
+    ExpectLogged longer("读档时发生错误：预估数据大小与文件大小不同。");
     testing::internal::CaptureStdout();
     ASSERT_EQ(loadGame(1, 1, 1), 0);
     const std::string log = testing::internal::GetCapturedStdout();
@@ -1095,6 +1129,8 @@ TEST_F(SaveGameTest, ResumingForgetsAnInterruptedEventThatDoesNotExist)
     gameData.GameStateWords[StateWord::resumeOffset] = 36;
     ASSERT_EQ(writeSaveSlot(1), 0);
     gameData.reset();
+    ExpectLogged forgotten("Game progress 1: the interrupted event 120 at offset 36 does not exist; it is not resumed.");
+    ExpectLogged noSlot("Game progress 2 cannot be loaded: save/mirel_save2.zx: the file does not exist.");
     testing::internal::CaptureStdout();
     EXPECT_EQ(loadGameAndResume(1), 0);
     const std::string log = testing::internal::GetCapturedStdout();

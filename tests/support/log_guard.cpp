@@ -1,0 +1,160 @@
+#include "support/log_guard.h"
+
+#include "base/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+struct ExpectLogged::Announcement {
+    std::string part;
+    std::source_location where;
+    int count = 0;
+};
+
+namespace {
+
+struct RecordedLine {
+    LoggedLine line;
+    bool announced;
+};
+
+// What the running test logged and announces.  The log's sink may run on
+// another thread than the test's.
+struct Journal {
+    std::mutex lock;
+    bool testRunning = false;
+    int comparedInFull = 0; // LogComparedInFull scopes alive
+    std::vector<RecordedLine> lines;
+    std::vector<std::shared_ptr<ExpectLogged::Announcement>> announcements;
+};
+
+Journal& journal()
+{
+    static Journal journal;
+    return journal;
+}
+
+// The sink of the log.
+void recordLine(LogLevel level, const std::string& text)
+{
+    Journal& j = journal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    if (!j.testRunning)
+        return;
+    bool announced = j.comparedInFull > 0;
+    for (const auto& announcement : j.announcements) {
+        if (text.find(announcement->part) != std::string::npos) {
+            ++announcement->count;
+            announced = true;
+        }
+    }
+    j.lines.push_back({{level, text}, announced});
+}
+
+const char* levelName(LogLevel level)
+{
+    return level == LogLevel::Error ? "error" : "warning";
+}
+
+class LogGuardListener : public testing::EmptyTestEventListener {
+    void OnTestProgramStart(const testing::UnitTest&) override { setLogSink(recordLine); }
+
+    void OnTestProgramEnd(const testing::UnitTest&) override { setLogSink(nullptr); }
+
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        flushLogLine(); // a line begun before the test is not the test's
+        Journal& j = journal();
+        std::lock_guard<std::mutex> guard(j.lock);
+        j.lines.clear();
+        j.testRunning = true;
+    }
+
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        flushLogLine();
+        std::string unannounced;
+        {
+            Journal& j = journal();
+            std::lock_guard<std::mutex> guard(j.lock);
+            j.testRunning = false;
+            for (const RecordedLine& recorded : j.lines)
+                if (recorded.line.level != LogLevel::Info && !recorded.announced)
+                    unannounced += std::string("\n  ") + levelName(recorded.line.level) + ": " +
+                                   gbkToUtf8Escaped(recorded.line.text.c_str());
+        }
+        // A skipped test pins nothing.
+        if (!unannounced.empty() && !test.result()->Skipped())
+            ADD_FAILURE() << "The test logged what it did not announce (ExpectLogged of support/log_guard.h):"
+                          << unannounced;
+    }
+};
+
+} // namespace
+
+std::vector<LoggedLine> loggedLines()
+{
+    Journal& j = journal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    std::vector<LoggedLine> lines;
+    for (const RecordedLine& recorded : j.lines)
+        lines.push_back(recorded.line);
+    return lines;
+}
+
+ExpectLogged::ExpectLogged(std::string part, std::source_location where)
+{
+    if (part.ends_with('\n'))
+        part.pop_back();
+    if (part.empty())
+        return; // announces nothing
+    announcement_ = std::make_shared<Announcement>(Announcement{std::move(part), where});
+    Journal& j = journal();
+    std::lock_guard<std::mutex> guard(j.lock);
+    j.announcements.push_back(announcement_);
+}
+
+ExpectLogged::~ExpectLogged()
+{
+    if (!announcement_)
+        return;
+    flushLogLine(); // a line still being written is judged while the announcement lives
+    int count = 0;
+    {
+        Journal& j = journal();
+        std::lock_guard<std::mutex> guard(j.lock);
+        std::erase(j.announcements, announcement_);
+        count = announcement_->count;
+    }
+    // After a fatal failure the line is most likely missing because of it.
+    if (count == 0 && !testing::Test::HasFatalFailure())
+        ADD_FAILURE_AT(announcement_->where.file_name(), int(announcement_->where.line()))
+            << "No log line held \"" << gbkToUtf8Escaped(announcement_->part.c_str()) << "\".";
+}
+
+int ExpectLogged::count() const
+{
+    if (!announcement_)
+        return 0;
+    std::lock_guard<std::mutex> guard(journal().lock);
+    return announcement_->count;
+}
+
+LogComparedInFull::LogComparedInFull()
+{
+    std::lock_guard<std::mutex> guard(journal().lock);
+    ++journal().comparedInFull;
+}
+
+LogComparedInFull::~LogComparedInFull()
+{
+    flushLogLine();
+    std::lock_guard<std::mutex> guard(journal().lock);
+    --journal().comparedInFull;
+}
+
+void installLogGuard()
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new LogGuardListener);
+}
