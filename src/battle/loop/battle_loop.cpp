@@ -108,7 +108,7 @@ void CObjBattle::runBattleLoop()
         const bool overLimit = halfRealTime ? roundCount > kHalfRealTimeRounds : roundCount > kTurnBasedRounds;
         const bool nobodyActs = halfRealTime && idleChoices >= kIdleChoiceLimit;
         if (nobodyActs)
-            writeLog("Battle %d: no role could act in %d choices in a row; the battle is lost.\n", int(battleNumber),
+            logWarning("Battle %d: no role could act in %d choices in a row; the battle is lost.\n", int(battleNumber),
                      idleChoices);
         if (overLimit || nobodyActs) {
             showNoticeMessage(kRoundLimitText, &kBoxColour, 0, TIP_BATTLE);
@@ -196,7 +196,7 @@ std::string CObjBattle::hookTableText(const VELTCollection& table, const char* h
     for (const VELTCollection::Entry& entry : table) {
         const double art = roundHalfAway(entry.first);
         if (!gameData.skill(art >= 0 && art < double(gameData.skillCount) ? int(art) : -1)) {
-            writeLog("Battle %d: %s names art %g, which is not in the art table; the entry is left out.\n",
+            logWarning("Battle %d: %s names art %g, which is not in the art table; the entry is left out.\n",
                      int(battleNumber), hook, art);
             continue;
         }

@@ -3,6 +3,8 @@
 // battle.
 #include "battle/battle_fixture.h"
 
+#include "support/log_guard.h"
+
 #include <string>
 
 namespace {
@@ -21,10 +23,12 @@ TEST_F(BattleVariables, TheCountersOfTheFieldAreReadOnly)
     CObjBattle& field = makeField();
     field.bindBattleVariables();
     for (const char8_t* name : {u8"S当前回合数", u8"S行动者战场ID", u8"S战场总人数"}) {
+        ExpectLogged refused(gbk(u8"变量 ") + velt_run::toGbk(utf8(name)) + gbk(u8" 只读，不可修改。"));
         const std::string output = runScript("$" + utf8(name) + " <-- 3\n");
         EXPECT_NE(output.find(utf8(u8"变量 ") + utf8(name) + utf8(u8" 只读，不可修改。")), std::string::npos)
             << output;
     }
+    ExpectLogged refused("变量 S所有活着角色 只读，不可修改。");
     const std::string output = runScript(u8"&S所有活着角色 <-- {1: 0}\n");
     EXPECT_NE(output.find(utf8(u8"变量 S所有活着角色 只读，不可修改。")), std::string::npos) << output;
     EXPECT_EQ(field.roundCount, 0);

@@ -3,6 +3,7 @@
 #include "battle/battle_fixture.h"
 
 #include "base/headless_mode.h"
+#include "support/log_guard.h"
 #include "ui/obj_timer.h"
 #include "ui/ui_messages.h"
 #include "world/maps/map_state.h"
@@ -172,12 +173,12 @@ TEST_F(BattleLoop, TheRoundAndTurnTablesBecomeTheBattleLogsText)
     script("每回合后的处理", "$S战斗状态 <-- 1\n");
     std::vector<std::string> shown;
     onAction = [&](CObjBattle& field, int16_t) { shown.push_back(field.battleLogText); };
-    const std::string log = captureOutput([&] { play(0); });
+    {
+        ExpectLogged leftOut("Battle 0: 每回合前的处理 names art 2000, which is not in the art table; the entry is "
+                             "left out.");
+        play(0);
+    }
     EXPECT_EQ(shown, (std::vector<std::string>{"青禾拳*3#流云剑#", "流云剑#青禾拳*1#"}));
-    EXPECT_NE(log.find(utf8(u8"Battle 0: 每回合前的处理 names art 2000, which is not in the art table; the entry is "
-                            u8"left out.\n")),
-              std::string::npos)
-        << log;
 }
 
 TEST_F(BattleLoop, AHalfRealTimeBattleInWhichNobodyCanActEndsLost)
@@ -188,12 +189,12 @@ TEST_F(BattleLoop, AHalfRealTimeBattleInWhichNobodyCanActEndsLost)
     script("计算行动值", "如果 ?S变量是否存在(\"G已行动\") = 0 那么 {\n" + actionValues("{0: 50}") +
                             "} 否则 {\n" + actionValues("{}") + "}\n");
     script("角色行动后的处理", "$G已行动 <-- 1\n");
-    const std::string log = captureOutput([&] { EXPECT_FALSE(play(0)); });
+    {
+        ExpectLogged givenUp("Battle 0: no role could act in 100 choices in a row; the battle is lost.");
+        EXPECT_FALSE(play(0));
+    }
     EXPECT_EQ(traced("actor ").size(), 1u);
     EXPECT_EQ(traced("call 计算行动值").size(), 101u);
-    EXPECT_NE(log.find("Battle 0: no role could act in 100 choices in a row; the battle is lost.\n"),
-              std::string::npos)
-        << log;
     EXPECT_EQ(lastBattleResult, 2);
     EXPECT_EQ(lastBattleRounds, 1);
 }

@@ -10,6 +10,8 @@
 #include "world/events/event_instructions.h"
 #include "world/maps/scene_map.h"
 
+#include "support/log_guard.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -79,6 +81,7 @@ TEST_F(EnterBattle, TheFieldGoesAlsoWhenAnExceptionPassesAndALeftOverFieldGoesFi
     CObjBattle* leftOver = releaseField();
     ASSERT_EQ(currentBattle, leftOver);
     const uint32_t leftOverId = leftOver->getId();
+    ExpectLogged scriptError("变量 未定义 未定义。");
     try {
         captureOutput([&] { enterBattle(1, 0, 0); });
         ADD_FAILURE() << "the script error did not pass";
