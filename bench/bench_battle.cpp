@@ -6,14 +6,48 @@
 // "x_memcpy": its fastest call divided by the fastest memcpy of a cell mask
 // (4096 bytes), both measured in this run as the best of batches of calls (a
 // single 4 KB copy is too short to time alone).  The aim is below 10.
+//
+// A whole battle in the headless mode: battle 1 of the demo folder (built
+// into a temporary folder), the lead fighting the bandits, seeded, each role
+// stepping one cell and applying its (empty) effects every action, so that it
+// runs to its round limit (151 turn-based rounds, or a role's 301st turn in
+// half-real-time).  BM_HeadlessBattle/<mode> reports "nominal_ms", the time
+// its waits would have taken on the screen at battle speed 4 (the walks and
+// the half-real-time ticks), "wall_ms" and "x_real_time", nominal over wall;
+// the aim is at least 100.  BM_NextActor30 (the turn-based choice among 30
+// roles, the demo's 计算行动值 included) and BM_Tick142 (one half-real-time
+// tick over 142 roles) report "x_pass": their mean time over the 8 ms pass of
+// the event loop.
 #include "battle/field/attack_area.h"
 
+#include "../tests/runners/battle_run/battle_commands.h"
+#include "base/headless_mode.h"
+#include "base/zyr_exception.h"
+#include "battle/bindings/battle_bindings.h"
+#include "battle/bindings/battle_variables.h"
+#include "battle/loop/enter_battle.h"
 #include "bench_timing.h"
+#include "demo_builder.h"
+#include "files/pak_archive.h"
+#include "files/settings.h"
+#include "graphics/picture_id.h"
+#include "script/script_runner.h"
+#include "script/velt_builtins.h"
+#include "world/bindings/record_structs.h"
+#include "world/bindings/script_bindings.h"
+#include "world/maps/mode_switching.h"
+#include "world/records/game_data.h"
+#include "world/records/resource_loader.h"
+#include "world/saves/save_game.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,5 +102,131 @@ void BM_MarkArea(benchmark::State& state)
     state.counters["x_memcpy"] = fastest / kBatch / maskCopyNanoseconds();
 }
 BENCHMARK(BM_MarkArea)->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {3, 8}});
+
+} // namespace
+
+namespace {
+
+// The event loop's pass.
+constexpr double kPassNanoseconds = 8e6;
+
+void setUpScripts()
+{
+    initScriptBindings();
+    bindIdleBattleVariables();
+}
+
+// The demo folder, built once into a temporary folder and entered, its new
+// game loaded; the scripts bound as the program binds them.
+void enterDemo()
+{
+    static const bool ready = [] {
+        namespace fs = std::filesystem;
+        std::string root = (fs::temp_directory_path() / "mirel-bench-battle-XXXXXX").string();
+        if (!mkdtemp(root.data()))
+            abort();
+        buildDemoData(MIREL_DEMO_SOURCES, root);
+        if (chdir(root.c_str()) != 0)
+            abort();
+        resetSettingsGlobals();
+        PackSet = new CPakArchive();
+        PackSet->open("pak/pak.txt");
+        pictureTables = PictureTables{&gameData.WorldMapPictures, &gameData.ScenePictures, &gameData.BattlePictures,
+                                      &gameData.EffectPictures, nullptr};
+        scriptRoot = "mirel/velt/";
+        scriptSetUpHook = setUpScripts;
+        registerBattleScriptFunctions();
+        battleRoleMembers = battleRoleMemberTable;
+        loadResourceFiles();
+        loadGame(0, 1, 1);
+        RefreshRate = 60;
+        BattleSpeed = 4;
+        AutoSaveReplay = 0;
+        headlessMode = true;
+        return true;
+    }();
+    benchmark::DoNotOptimize(ready);
+}
+
+// Argument: the battle mode (1 turn-based, 2 half-real-time).
+void BM_HeadlessBattle(benchmark::State& state)
+{
+    enterDemo();
+    gameData.battleMode = int32_t(state.range(0));
+    BattleRecord& record = gameData.BattleTable[1];
+    record[BattleField::PlayerFirst] = 0; // the lead fights
+    battleCommandSource = battle_commands::source({});
+    double nominal = 0, wall = 0;
+    int64_t battles = 0;
+    try {
+        for (auto _ : state) {
+            srand(5);
+            nominalWaitMs = 0;
+            const double start = nowNanoseconds();
+            enterBattle(1, 1, 0);
+            wall += nowNanoseconds() - start;
+            nominal += double(nominalWaitMs) * 1e6;
+            ++battles;
+        }
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
+    battleCommandSource = nullptr;
+    if (battles == 0)
+        return;
+    state.counters["rounds"] = lastBattleRounds;
+    state.counters["nominal_ms"] = nominal / double(battles) / 1e6;
+    state.counters["wall_ms"] = wall / double(battles) / 1e6;
+    state.counters["x_real_time"] = nominal / wall;
+}
+BENCHMARK(BM_HeadlessBattle)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A field of battle 0 (open grass) with n roles of the demo on both sides,
+// its variables bound, running in the battle place.
+std::unique_ptr<CObjBattle> crowdedField(int n)
+{
+    enterDemo();
+    std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+    currentBattle = field.get();
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+    const int16_t demoRoles[] = {0, 1, 2, 3, 4, 5, 6, 56, 76};
+    for (int i = 0; i < n; ++i)
+        field->addRole(demoRoles[i % 9], i % 2 != 0, 2 + (i % 60), 2 + i / 60 * 4, true, false);
+    field->bindBattleVariables();
+    return field;
+}
+
+void BM_NextActor30(benchmark::State& state)
+{
+    gameData.battleMode = 1;
+    std::unique_ptr<CObjBattle> field = crowdedField(30);
+    double mean = 0;
+    try {
+        mean = meanNanoseconds(state, [&] { benchmark::DoNotOptimize(field->nextActor()); });
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
+    currentBattle = nullptr;
+    state.counters["x_pass"] = mean / kPassNanoseconds;
+}
+BENCHMARK(BM_NextActor30);
+
+void BM_Tick142(benchmark::State& state)
+{
+    gameData.battleMode = 2;
+    std::unique_ptr<CObjBattle> field = crowdedField(142);
+    field->tickThreshold = INT32_MAX;
+    for (CBattleRole* role : field->roles)
+        role->actionValue = 40;
+    const double mean = meanNanoseconds(state, [&] {
+        if (field->roles[0]->timeSlice > 1000000)
+            for (CBattleRole* role : field->roles)
+                role->timeSlice = 0;
+        benchmark::DoNotOptimize(field->halfRealTimeTick());
+    });
+    currentBattle = nullptr;
+    state.counters["x_pass"] = mean / kPassNanoseconds;
+}
+BENCHMARK(BM_Tick142);
 
 } // namespace

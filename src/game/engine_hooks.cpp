@@ -12,6 +12,8 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_bindings.h"
+#include "battle/bindings/battle_variables.h"
+#include "battle/loop/enter_battle.h"
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -86,6 +88,13 @@ void countScriptLoopPass()
     busyGuard.step();
 }
 
+// script/velt_builtins.h: see installEngineHooks.
+void setUpScriptBindings()
+{
+    initScriptBindings();
+    bindIdleBattleVariables();
+}
+
 // world/event_callouts.h: the event instructions switch places through the
 // screen root.
 void requestBigMap()
@@ -127,9 +136,11 @@ void installEngineHooks()
 
     // script/velt_builtins.h: the first parser reset sets up the scripts'
     // bindings to the game (constants, aliases, system functions and
-    // variables); the system-function rows are known from the start, so
-    // that the console tools list them before any script ran.
-    scriptSetUpHook = initScriptBindings;
+    // variables), then binds the battle's variables to their storage outside
+    // a battle (the world's bindings cannot name the battle's members); the
+    // system-function rows are known from the start, so that the console
+    // tools list them before any script ran.
+    scriptSetUpHook = setUpScriptBindings;
     systemFunctionTable = systemFunctionRows;
 
     // world/bindings/system_functions.h, world/bindings/record_structs.h: the
@@ -151,6 +162,9 @@ void installEngineHooks()
     // around a resumed event.
     savedSlotLoadedHook = checkPatchNotice;
     titleMenuVisibilityHook = showTitleMenu;
+
+    // world/event_callouts.h: the battles of instructions 6 and 86.
+    eventCallouts.enterBattle = enterBattle;
 
     // world/event_callouts.h: the mode switches.
     eventCallouts.enterBigMap = requestBigMap;

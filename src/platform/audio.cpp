@@ -1,6 +1,6 @@
 #include "platform/audio.h"
 
-#include "base/replay_flags.h"
+#include "base/headless_mode.h"
 #include "files/pak_archive.h"
 #include "base/log.h"
 #include "files/settings.h"
@@ -50,7 +50,7 @@ bool mixerUsable()
 
 bool soundsSilenced()
 {
-    return !mixerUsable() || replaySeeking;
+    return !mixerUsable() || showingSkipped();
 }
 
 void playChunk(Mix_Chunk* chunk)

@@ -3,7 +3,8 @@
 // cuts off the one still playing.  The 200 numbered sound effects are loaded
 // with the resource files; other sounds are played by path and cached on first
 // use.  Every operation does nothing while the `Audio` setting is 0 or the
-// mixer is closed, and sounds stay silent while a battle replay seeks.
+// mixer is closed, and sounds stay silent while a battle replay seeks and in
+// the headless mode.
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,9 @@ std::vector<int32_t> readArguments(int count, va_list args)
     return values;
 }
 
-int32_t resultInt(const CVELTVariable& result)
+} // namespace
+
+int32_t scriptResultInt(const CVELTVariable& result)
 {
     if (result.type != VELT_NUMBER)
         return 0;
@@ -25,8 +27,6 @@ int32_t resultInt(const CVELTVariable& result)
         return rounded > 0 ? INT32_MAX : INT32_MIN;
     return int32_t(rounded);
 }
-
-} // namespace
 
 CVELTVariable callScript(const char* name, const std::vector<int32_t>& arguments, bool missingAllowed)
 {
@@ -45,7 +45,7 @@ int32_t callScriptInt(const char* name, int count, ...)
     va_start(args, count);
     std::vector<int32_t> arguments = readArguments(count, args);
     va_end(args);
-    return resultInt(callScript(name, arguments, false));
+    return scriptResultInt(callScript(name, arguments, false));
 }
 
 int32_t callScriptIntOptional(const char* name, int count, ...)
@@ -54,7 +54,7 @@ int32_t callScriptIntOptional(const char* name, int count, ...)
     va_start(args, count);
     std::vector<int32_t> arguments = readArguments(count, args);
     va_end(args);
-    return resultInt(callScript(name, arguments, true));
+    return scriptResultInt(callScript(name, arguments, true));
 }
 
 std::string callScriptString(const char* name, int count, ...)

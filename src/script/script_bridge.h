@@ -18,5 +18,9 @@ std::string callScriptString(const char* name, int count, ...);
 // A copy of 结果 when it is a collection, else an empty one.
 VELTCollection callScriptCollection(const char* name, int count, ...);
 
+// 结果 as callScriptInt reads it: the number rounded (halves away from zero,
+// beyond the int32 range its end), 0 for any other type.
+int32_t scriptResultInt(const CVELTVariable& result);
+
 // The common step: runs the script from the root with the arguments.
 CVELTVariable callScript(const char* name, const std::vector<int32_t>& arguments, bool missingAllowed);

@@ -1,6 +1,6 @@
 #include "ui/message_services.h"
 
-#include "base/replay_flags.h"
+#include "base/headless_mode.h"
 #include "base/zyr_color.h"
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
@@ -134,7 +134,7 @@ struct WaitCleanup {
 
 void showMessageBox(const char* text, const ZYR_COLOR* colour, const int32_t* position)
 {
-    if (replaySeeking)
+    if (showingSkipped())
         return;
     CObjMsgBox box(nullptr);
     box.runMessageBox(text, colour, position);
@@ -148,7 +148,9 @@ int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton)
 
 void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style)
 {
-    if (replaySeeking || isSkipRequested())
+    if (headlessMode)
+        addNominalWait(ms);
+    if (showingSkipped() || isSkipRequested())
         return;
     CObjMsgBox box(nullptr);
     box.tipKind = style;
@@ -157,7 +159,7 @@ void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int
 
 void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style)
 {
-    if (!isSkipRequested()) {
+    if (headlessMode || !isSkipRequested()) {
         showTimedMessage(text, colour, ms, style);
         return;
     }
@@ -178,7 +180,7 @@ void showFloatingMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, 
                          int32_t style)
 {
     // A box that would not float would never delete itself.
-    if (replaySeeking)
+    if (showingSkipped())
         return;
     auto* box = new CObjMsgBox(nullptr);
     box->tipKind = style;
@@ -249,7 +251,9 @@ bool isSkipRequested()
 
 int32_t waitForKey(bool allowSkip, int32_t timeout)
 {
-    if (replaySeeking)
+    if (headlessMode)
+        addNominalWait(timeout);
+    if (showingSkipped())
         return kWaitTimedOut;
     if (allowSkip && isSkipRequested())
         return kWaitSkipped;

@@ -29,14 +29,15 @@ constexpr int32_t kWaitTimedOut = -1;
 constexpr int32_t kWaitSkipped = 306;
 
 // Modal box with a confirm button (position {x, y} or null: centred).
-// Nothing while a replay seeks.
+// Nothing while a replay seeks or in the headless mode.
 void showMessageBox(const char* text, const ZYR_COLOR* colour, const int32_t* position);
 // Modal two-button question in (1, 0, 0, 255): 0 first button, 1 second, the
 // default on Escape.
 int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton);
 // A box of the style (0 plain, 1..5 tip bars) that waits for a key, a click or
 // the time-out (0 = none).  Nothing while a replay seeks or skipping is
-// requested.
+// requested; in the headless mode nothing but the time-out booked as nominal
+// time.
 void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style);
 // As showTimedMessage, but while skipping is requested a 2-second floating
 // notice instead, stacked below the notices of the last 3 seconds.
@@ -59,7 +60,8 @@ void showMessageList(const char* text);
 bool isSkipRequested();
 // Waits for a key other than an arrow (its symbol), a left click (13), the
 // time-out (-1; 0 = none) or, with allowSkip, skipping (306).  Returns -1 at
-// once while a replay seeks.
+// once while a replay seeks or in the headless mode (which books the time-out
+// as nominal time).
 int32_t waitForKey(bool allowSkip, int32_t timeout);
 // The quit question: "yes" ends the game (the game-quit exception); asked once
 // at a time.

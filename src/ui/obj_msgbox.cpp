@@ -1,6 +1,6 @@
 #include "ui/obj_msgbox.h"
 
-#include "base/replay_flags.h"
+#include "base/headless_mode.h"
 #include "base/zyr_color.h"
 #include "graphics/rich_text.h"
 #include "base/log.h"
@@ -199,7 +199,7 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
 
 void CObjMsgBox::showTimed(const char* newText, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect)
 {
-    if (replaySeeking)
+    if (showingSkipped())
         return;
     close();
     showText(newText, colour, rect);
@@ -212,7 +212,9 @@ void CObjMsgBox::showTimed(const char* newText, const ZYR_COLOR* colour, int32_t
 
 void CObjMsgBox::showTimedModal(const char* newText, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect)
 {
-    if (replaySeeking)
+    if (headlessMode)
+        addNominalWait(ms);
+    if (showingSkipped())
         return;
     showTimed(newText, colour, ms, rect);
     run_modal_loop();
@@ -220,7 +222,7 @@ void CObjMsgBox::showTimedModal(const char* newText, const ZYR_COLOR* colour, in
 
 void CObjMsgBox::showFloating(const char* newText, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect)
 {
-    if (replaySeeking)
+    if (showingSkipped())
         return;
     showText(newText, colour, rect);
     selfDeleting = true;
@@ -233,7 +235,9 @@ void CObjMsgBox::showFloating(const char* newText, const ZYR_COLOR* colour, int3
 
 void CObjMsgBox::showAndWait(const char* newText, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect)
 {
-    if (replaySeeking)
+    if (headlessMode)
+        addNominalWait(ms);
+    if (showingSkipped())
         return;
     showText(newText, colour, rect);
     set_enabled(true);
@@ -246,7 +250,7 @@ void CObjMsgBox::showAndWait(const char* newText, const ZYR_COLOR* colour, int32
 
 void CObjMsgBox::runMessageBox(const char* newText, const ZYR_COLOR* colour, const int32_t* position)
 {
-    if (replaySeeking)
+    if (showingSkipped())
         return;
     confirmation = true;
     width_ = kChoiceBoxW;
@@ -347,9 +351,11 @@ int32_t CObjMsgBox::runQuestion(const char* newText, const ZYR_COLOR* colour, in
 void CObjMsgBox::runDialogue(const char* newText, int32_t speakerArgument, int32_t position, int32_t wait)
 {
     dialoguePosition = position;
+    if (headlessMode)
+        addNominalWait(wait);
     const uint32_t id = getId();
     for (;;) {
-        if (replaySeeking)
+        if (showingSkipped())
             return;
         remove_from_layer();
         put_obj_to_layer(LAYER_DIALOGUE);

@@ -12,8 +12,9 @@
 //
 // Texts are GBK rich text.  A box without a parent lives in draw layer 9
 // (dialogue: layer 6); a box with a parent is drawn by it.  Everything draws
-// straight onto the ScreenSurface.  While a battle replay seeks, every use but
-// showText and runQuestion does nothing.
+// straight onto the ScreenSurface.  While a battle replay seeks, and in the
+// headless mode (base/headless_mode.h, which books the time-outs of the
+// waits left out), every use but showText and runQuestion does nothing.
 #pragma once
 
 #include "graphics/graph_interface.h"

@@ -4,10 +4,24 @@
 // and rocks), the battle place, the battle's script functions and member
 // tables as the program registers them, and scripts run from a "velt/" folder.
 // A field made with makeField is the running battle until the test ends.
+//
+// BattleGame adds what it takes to run whole battles: the headless mode, a
+// harmless script for every hook and query the battle calls (tests replace
+// them one by one), help and tips off, no replay saved, the trace collected,
+// and a command source that plays every action as "apply the effects" (0).
 #pragma once
 
+#include "base/headless_mode.h"
 #include "battle/bindings/battle_bindings.h"
+#include "battle/bindings/battle_variables.h"
+#include "battle/commands/command_dispatch.h"
 #include "battle/field/obj_battle.h"
+#include "battle/loop/battle_trace.h"
+#include "battle/loop/command_source.h"
+#include "battle/loop/enter_battle.h"
+#include "files/settings.h"
+#include "files/xml_config.h"
+#include "support/world_globals.h"
 #include "script/velt_test_support.h"
 #include "support/idx_grp_fill.h"
 #include "support/text.h"
@@ -19,10 +33,29 @@
 #include "world/maps/mode_switching.h"
 #include "world/rules_fixture.h"
 
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
+
+// The battle layer's own globals: the trace sink, the command source and the
+// scripts' battle variables, bound to their quiet storage.
+inline void resetBattleLayerGlobals()
+{
+    battleTraceSink = nullptr;
+    battleCommandSource = nullptr;
+    bindIdleBattleVariables();
+}
+
+// Every global a battle touches: the world's (support/world_globals.h, which
+// holds the headless mode and its ledger too) and the battle layer's.  Where
+// a battle test starts and where it ends; a SmallGame does the world's part.
+inline void resetBattleGlobals()
+{
+    resetWorldGlobals();
+    resetBattleLayerGlobals();
+}
 
 class BattleWorld : public WidgetTest, protected SmallGame {
 public:
@@ -135,4 +168,116 @@ protected:
 private:
     CObjBattle* field_ = nullptr;
     std::unique_ptr<GameScriptFolder> scripts_;
+};
+
+// The scripts' set-up as the program makes it: the bindings, then the
+// battle's variables bound outside a battle.
+inline void setUpBattleScripts()
+{
+    initScriptBindings();
+    bindIdleBattleVariables();
+}
+
+class BattleGame : public BattleWorld {
+public:
+    // Every hook and query a battle calls.
+    static constexpr const char* kScripts[] = {
+        "每场战斗开始前的处理", "每回合前的处理", "每回合后的处理", "每场战斗结束后的处理",
+        "计算行动值", "角色行动前的处理", "计算总属性值", "角色行动后的处理",
+        "攻击方是否触发双击", "攻击方是否触发暴击", "攻击方是否触发逆运经脉", "攻击方是否触发圣火心法",
+        "攻击方是否触发无视装备", "是否触发先手反击", "计算攻击伤害", "战场上是否能吃药",
+    };
+
+protected:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        resetBattleLayerGlobals();
+        scriptSetUpHook = setUpBattleScripts;
+        battleRoleMembers = battleRoleMemberTable;
+        for (const char* name : kScripts)
+            script(name, "; 不做什么\n");
+        UserConfig = new CXMLConfig("config.xml", false);
+        UserConfig->setInt("ShowHelpWhenBattle", 0, "");
+        UserConfig->setInt("ShowTipWhenBattleEnd", 0, "");
+        AutoSaveReplay = 0;
+        RefreshRate = 60;
+        BattleSpeed = 4;
+        headlessMode = true;
+        nominalWaitMs = 0;
+        battleTraceSink = [this](const std::string& line) { trace.push_back(line); };
+        battleCommandSource = [this](CObjBattle& field, int16_t actor) {
+            if (onAction)
+                onAction(field, actor);
+            if (currentBattle == &field && !field.roleAt(actor)->waiting) {
+                attack_info rest(actor);
+                rest.command = CMD_APPLY_EFFECTS;
+                battleRoleAIControl(rest);
+            }
+            return true;
+        };
+        ui().clock().armWatchdog(600000);
+    }
+    void TearDown() override
+    {
+        delete UserConfig;
+        UserConfig = nullptr;
+        resetBattleLayerGlobals();
+        BattleWorld::TearDown();
+        headlessMode = false;
+        nominalWaitMs = 0;
+    }
+
+    // Writes a script of the script root (name and text GBK) and makes the
+    // next call find and read it (the script state starts anew: no G
+    // variables, nothing resolved).
+    void script(const std::string& name, const std::string& text)
+    {
+        folder().write("velt/" + name + ".velt", text);
+        clearFileExistsCache();
+        resetScriptState();
+    }
+    // Role n with HP (and max HP) and MP.
+    static void fighter(int n, int hp, int mp = 50)
+    {
+        role(n)[RoleField::Life] = role(n)[RoleField::MaxLife] = int16_t(hp);
+        role(n)[RoleField::Force] = role(n)[RoleField::MaxForce] = int16_t(mp);
+        role(n)[RoleField::Stamina] = 100;
+    }
+    // Battle b: player roles (team 0, led by the player) and enemies (team 1,
+    // computer-led) on cells of a row.
+    static void lineUp(int b, std::initializer_list<int> players, std::initializer_list<int> enemies)
+    {
+        int i = 0;
+        for (int n : players) {
+            fighter(n, 100);
+            placeInRecord(b, BattleField::PlayerFirst, i, n, 10 + 2 * i, 10);
+            ++i;
+        }
+        i = 0;
+        for (int n : enemies) {
+            fighter(n, 100);
+            placeInRecord(b, BattleField::EnemyFirst, i, n, 10 + 2 * i, 20);
+            ++i;
+        }
+    }
+    // Runs battle b to its end as an event does; true when it was won.
+    bool play(int b = 0, bool noExperience = false, bool noAllies = false)
+    {
+        return enterBattle(b, noExperience, noAllies);
+    }
+    // The trace lines that begin with the text.
+    std::vector<std::string> traced(const std::string& start) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : trace)
+            if (line.rfind(start, 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+    std::vector<std::string> trace;
+    // Runs at the start of every action the source plays; unless the role
+    // then waits, the action ends with command 0.
+    std::function<void(CObjBattle& field, int16_t actor)> onAction;
 };

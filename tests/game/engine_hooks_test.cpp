@@ -5,6 +5,8 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_bindings.h"
+#include "battle/bindings/battle_variables.h"
+#include "battle/loop/enter_battle.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -78,6 +80,31 @@ TEST_F(EngineHooksTest, PicturesAreLookedUpInTheGameDataAndTheActionFrames)
 TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
 {
     EXPECT_EQ(eventCallouts.playEnding, &playEnding);
+}
+
+// Instructions 6 and 86 run their battles; the scripts see the battle's
+// variables, quiet outside a battle, from their first set-up on.
+TEST_F(EngineHooksTest, EventsEnterBattlesAndTheBattlesVariablesAreBoundAtTheSetUp)
+{
+    EXPECT_EQ(eventCallouts.enterBattle, &enterBattle);
+
+    TempDir scripts;
+    scripts.write("alias.velt", "");
+    const std::string savedRoot = scriptRoot;
+    scriptRoot = scripts.path() + "/";
+    resetScriptState();
+    resetScriptBindings();
+    const std::string output = captureOutput([] {
+        CVELTParser parser;
+        const std::string script =
+            velt_run::toGbk(utf8(u8"显示并换行 $S战斗状态, \"/\", ?S大小(&S所有活着角色), \"/\", $S游戏模式\n"));
+        runScriptText(parser, script.c_str(), nullptr, false);
+    });
+    EXPECT_EQ(battleVariablesField(), nullptr);
+    resetScriptState();
+    resetScriptBindings();
+    scriptRoot = savedRoot;
+    EXPECT_NE(output.find("0 / 0 / 0"), std::string::npos) << output;
 }
 
 TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)

@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include "base/headless_mode.h"
 #include "base/replay_flags.h"
 #include "files/pak_archive.h"
 #include "platform/sdl_platform.h"
@@ -141,7 +142,7 @@ TEST_F(AudioTest, SoundEffectsComeFromDiskOrPack)
     }
 }
 
-TEST_F(AudioTest, ReplaySeekingSilencesSoundsButNotMusic)
+TEST_F(AudioTest, ReplaySeekingAndTheHeadlessModeSilenceSoundsButNotMusic)
 {
     dir.write("resource/sound/e01.wav", makeWav(1000));
     dir.write("click.wav", makeWav(1000));
@@ -159,6 +160,10 @@ TEST_F(AudioTest, ReplaySeekingSilencesSoundsButNotMusic)
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     replaySeeking = false;
+    headlessMode = true;
+    playSoundEffect(1);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    headlessMode = false;
     playSoundEffect(1);
     EXPECT_EQ(Mix_Playing(kSoundChannel), 1);
 }

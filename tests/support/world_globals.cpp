@@ -1,5 +1,6 @@
 #include "support/world_globals.h"
 
+#include "base/headless_mode.h"
 #include "world/bindings/record_structs.h"
 #include "world/bindings/script_bindings.h"
 #include "world/events/event_callouts.h"
@@ -55,4 +56,8 @@ void resetWorldGlobals()
     // Bindings.
     resetScriptBindings();
     battleRoleMembers = nullptr;
+
+    // The headless mode of battles and its ledger.
+    headlessMode = false;
+    nominalWaitMs = 0;
 }

@@ -6,8 +6,10 @@
 // Puts the world's globals back to their program-start state: the game data
 // (record tables, texts, bag, party, state words, maps, profile), the event
 // interpreter's variables, running event and callouts, the maps' shared
-// state and the lead figure's picture bases, the script bindings, and the
-// hooks the program fills at start-up.  Objects are not deleted (whoever made
+// state and the lead figure's picture bases, the script bindings, the hooks
+// the program fills at start-up, and the battles' headless mode with its
+// ledger (the battle layer's own globals are reset by the battle tests'
+// resetBattleGlobals, tests/battle/battle_fixture.h, which calls this).  Objects are not deleted (whoever made
 // one deletes it; the widget harness deletes what is left): the pointers to
 // the shown maps and the battle are only forgotten.
 //

@@ -63,8 +63,10 @@ protected:
         demo = new TempDir();
         copyDemoFolder(demo->path());
         CXMLConfig config(demo->file("config.xml"), false);
-        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL"})
+        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL", "ShowHelpWhenBattle",
+                                "ShowTipWhenBattleEnd"})
             config.setInt(key, 0, "");
+        config.setInt("BattleSpeed", 4, "");
         config.save();
     }
     static void TearDownTestSuite()
@@ -198,6 +200,108 @@ TEST_F(BattleRunTest, TheFighterMenuOfBattleOneTakesItsKeys)
     SDL_UnlockSurface(menu);
     SDL_FreeSurface(menu);
     EXPECT_GT(lit, 500);
+}
+
+// The demo's battles played to their end: nobody strikes yet, so the round
+// limit of each mode ends them lost.  In the turn-based mode a second bandit
+// joins battle 1 in round 3; its round hooks do not run in half-real-time.
+TEST_F(BattleRunTest, TheDemosBattlesRunToTheirRoundLimitInBothModes)
+{
+    struct Case {
+        const char* battle;
+        const char* mode;
+        const char* end;
+        int roles;
+    };
+    const Case cases[] = {
+        {"1", "1", "battle: result 2 rounds 151 ", 5},
+        {"1", "2", "battle: result 2 rounds 301 ", 4},
+        {"2", "1", "battle: result 2 rounds 151 ", 4},
+        {"2", "2", "battle: result 2 rounds 301 ", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("battle ") + c.battle + " mode " + c.mode);
+        const ProgramResult result =
+            run(kBattleRun, {"--data", demo->path(), "--battle", c.battle, "--mode", c.mode, "--seed", "3"});
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_NE(result.output.find(c.end), std::string::npos) << result.output.substr(result.output.size() - 800);
+        EXPECT_NE(result.output.find("\nresult 2 rounds "), std::string::npos);
+        EXPECT_NE(result.output.find("\nbattle starts\n"), std::string::npos);
+        EXPECT_EQ(result.output.find("exception"), std::string::npos);
+        // Each role's HP and MP at the end.
+        int roles = 0;
+        for (const std::string& line : linesOf(result.output))
+            roles += line.rfind("role ", 0) == 0 && line.find(" hp ") != std::string::npos;
+        EXPECT_EQ(roles, c.roles);
+        // The ledger: every walk and tick not waited for.
+        const size_t nominal = result.output.find(" nominal ");
+        ASSERT_NE(nominal, std::string::npos);
+        EXPECT_GT(std::stol(result.output.substr(nominal + 9)), 10000);
+    }
+}
+
+TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActionsAndAnAttackIsNotBuiltYet)
+{
+    TempDir files;
+    files.write("wait.txt", "# the first to act waits, the next walks and rests\n11\n0 move 24 31\n");
+    const ProgramResult waited = run(kBattleRun, {"--data", demo->path(), "--battle", "2", "--commands",
+                                                  files.file("wait.txt")});
+    ASSERT_EQ(waited.exitStatus, 0) << waited.output;
+    const std::vector<std::string> lines = linesOf(waited.output);
+    std::vector<std::string> commands;
+    for (const std::string& line : lines)
+        if (line.rfind("command ", 0) == 0)
+            commands.push_back(line.substr(8));
+    ASSERT_GT(commands.size(), 2u);
+    // Byte 4: the command; bytes 12-15 the move-to cell.
+    EXPECT_EQ(commands[0].substr(8, 4), "0b00");
+    EXPECT_EQ(commands[1].substr(8, 4), "0000");
+
+    files.write("attack.txt", "1 art 2 target 36 30\n");
+    const ProgramResult attacked = run(kBattleRun, {"--data", demo->path(), "--battle", "2", "--commands",
+                                                    files.file("attack.txt")});
+    EXPECT_EQ(attacked.exitStatus, 1);
+    EXPECT_NE(attacked.output.find(utf8(u8"exception: 19 内部错误：战斗的 CObjBattle::commandAttack 尚未建成。")),
+              std::string::npos)
+        << attacked.output;
+
+    files.write("bad.txt", "11\nfly 3\n");
+    const ProgramResult bad =
+        run(kBattleRun, {"--data", demo->path(), "--battle", "2", "--commands", files.file("bad.txt")});
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_NE(bad.output.find("bad.txt:2: no command number"), std::string::npos) << bad.output;
+}
+
+// The same battle through the real loops on the fake clock (map_run) and
+// headless (battle_run) prints the same trace, in both modes.  The lead's
+// turn ends the sparring bout won in round 4.
+TEST_F(BattleRunTest, ASeenBattleAndAHeadlessOnePrintTheSameTrace)
+{
+    TempDir copy;
+    std::filesystem::copy(demo->path(), copy.path(), std::filesystem::copy_options::recursive);
+    copy.write("mirel/velt/角色行动后的处理.velt", "如果 $S当前回合数 >= 4 那么 $S战斗状态 <-- 1\n");
+    const auto traceOf = [](const std::string& output) {
+        std::vector<std::string> trace;
+        for (const std::string& line : linesOf(output))
+            for (const char* start : {"round ", "actor ", "call ", "command ", "death ", "result "})
+                if (line.rfind(start, 0) == 0)
+                    trace.push_back(line);
+        return trace;
+    };
+    for (const char* mode : {"1", "2"}) {
+        SCOPED_TRACE(mode);
+        const ProgramResult headless =
+            run(kBattleRun, {"--data", copy.path(), "--battle", "2", "--mode", mode, "--seed", "7"});
+        ASSERT_EQ(headless.exitStatus, 0) << headless.output;
+        const ProgramResult seen = run(kMapRun, {copy.path(), "--battle", "2", "--mode", mode, "--seed", "7", "--keys",
+                                                 "wait:result=1", "battle:end", "tap:return", "wait:battle=0"});
+        ASSERT_EQ(seen.exitStatus, 0) << seen.output;
+        const std::vector<std::string> trace = traceOf(headless.output);
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), "result 1 rounds 4");
+        EXPECT_EQ(traceOf(seen.output), trace);
+        EXPECT_NE(seen.output.find("\nend: round 4 actor "), std::string::npos) << seen.output;
+    }
 }
 
 TEST_F(BattleRunTest, ABattleOfFilledPlayerSlotsAsksNothing)

@@ -896,7 +896,7 @@ TEST(DemoData, FaultsInTheSourcesNameTheirFileAndLine)
         {"talk.txt", u8"2    贺伯？", u8"1    贺伯？", "talk text 1 is written twice"},
         {"talk.txt", u8"这口井", u8"这口の井", "without a traditional Big5 form"},
         {"world.txt", u8"图例 V 1 - 31 70", u8"图例 V 1 - 31 71", "scene 71 has more than two entrances"},
-        {"scenes/072.txt", u8"1    12 12 1    701", u8"1    12 12 1    9999", "event 9999 is not written"},
+        {"scenes/072.txt", u8"0    12 2  1    699", u8"0    12 2  1    9999", "event 9999 is not written"},
     };
     for (const Case& c : cases) {
         TempDir sources;

@@ -278,6 +278,37 @@ TEST_F(MapRunTest, AnEventRunsInTheEnteredSceneWithOneKeyPerWait)
     EXPECT_EQ(waiting.output.find("\nstate: "), std::string::npos) << waiting.output;
 }
 
+// Instruction 6 of the bandit chief's event starts battle 1 and jumps by its
+// result; here the battle's own start hook decides it before anyone acts.
+TEST_F(MapRunTest, TheBanditsEventTakesTheWonOrTheLostBranchOfItsBattle)
+{
+    for (const int result : {1, 2}) {
+        SCOPED_TRACE(result);
+        TempDir folder;
+        copyDemo(folder, 0);
+        CXMLConfig config(folder.file("config.xml"), false);
+        config.setInt("ShowHelpWhenBattle", 0, "");
+        config.setInt("ShowTipWhenBattleEnd", 0, "");
+        config.save();
+        folder.write("mirel/velt/battle/battle0001_run_before_battle.velt",
+                     "$S战斗状态 <-- " + std::to_string(result) + "\n");
+        // The talk, "fight", the lead chosen and the choice confirmed, the
+        // result's box, after a win the talk and the token's notice.
+        const ProgramResult run = walk(
+            folder, {"--event", "701", "--keys", "return", "y", "return", "down", "return", "return", "return", "return"},
+            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("Enter battle 1.\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\nresult " + std::to_string(result) + " rounds 0\n"), std::string::npos)
+            << run.output;
+        const size_t bag = run.output.find("\nbag: ");
+        ASSERT_NE(bag, std::string::npos) << run.output;
+        const std::string bagLine = run.output.substr(bag, run.output.find('\n', bag + 1) - bag);
+        // The won branch gives the bandits' token (item 144).
+        EXPECT_EQ(bagLine.find(" 144*1") != std::string::npos, result == 1) << bagLine;
+    }
+}
+
 TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTown)
 {
     // The screen is captured whole: on an X server of the test's own, where no

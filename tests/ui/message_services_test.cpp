@@ -3,6 +3,7 @@
 // and the quit question.
 #include "support/widget_fixture.h"
 
+#include "base/headless_mode.h"
 #include "base/replay_flags.h"
 #include "files/settings.h"
 #include "base/zyr_exception.h"
@@ -71,6 +72,7 @@ TEST_F(WaitTest, WaitingForAKeyEndsAsTheTableSays)
          },
          -1, 1000, 1020},
         {"a seeking replay never waits", true, 3000, [](WaitTest&) { replaySeeking = true; }, -1, 0, 0},
+        {"the headless mode never waits", true, 3000, [](WaitTest&) { headlessMode = true; }, -1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,10 +87,36 @@ TEST_F(WaitTest, WaitingForAKeyEndsAsTheTableSays)
         EXPECT_GE(took, c.earliest);
         EXPECT_LE(took, c.latest);
         replaySeeking = false;
+        headlessMode = false;
         ui().input().mods = KMOD_NONE;
         ui().input().buttons = 0;
         ui().runUntilIdle();
     }
+}
+
+// The headless mode shows nothing and waits for nothing, but books every
+// time-out it did not wait for.
+TEST_F(WaitTest, TheHeadlessModeBooksTheTimeOutsItLeavesOut)
+{
+    headlessMode = true;
+    nominalWaitMs = 0;
+    const size_t objects = ObjectRegistry.size();
+    const uint32_t started = elapsed();
+    EXPECT_EQ(waitForKey(true, 900), kWaitTimedOut);
+    showTimedMessage("战斗", nullptr, 1300, 4);
+    showNoticeMessage("通知", nullptr, 0, 4);
+    showMessageBox("盒子", nullptr, nullptr);
+    showFloatingMessage("浮动", nullptr, 2000, nullptr, 0);
+    CObjMsgBox box(nullptr);
+    box.showTimedModal("模态", nullptr, 500, nullptr);
+    box.runDialogue("对话", -1, 0, 250);
+    EXPECT_EQ(elapsed(), started);
+    EXPECT_EQ(ObjectRegistry.size(), objects + 1);
+    EXPECT_FALSE(box.isVisible());
+    // The floating message is no wait; boxes without time-out book nothing.
+    EXPECT_EQ(nominalWaitMs, 900u + 1300u + 500u + 250u);
+    headlessMode = false;
+    nominalWaitMs = 0;
 }
 
 TEST_F(WaitTest, TheSkipButtonSkipsAndLingersTwoSecondsAfterTheLastWait)

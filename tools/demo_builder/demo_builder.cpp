@@ -541,6 +541,25 @@ std::vector<TextFile> readTextFolder(const std::string& dir, const std::string& 
     return files;
 }
 
+// The files of a folder and of every folder below it, in GBK, each named by
+// its path under the folder ("battle/battle0001_run_before_round.velt"),
+// folder by folder.
+std::vector<TextFile> readTextTree(const std::string& dir, const std::string& extension)
+{
+    std::vector<TextFile> files = readTextFolder(dir, extension);
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+        const std::string prefix = utf8ToGbkText(folder.filename().string()) + "/";
+        for (TextFile& file : readTextTree(folder.string(), extension))
+            files.push_back({prefix + file.name, std::move(file.bytes)});
+    }
+    return files;
+}
+
 // A patch description of the sources, in GBK.  It must parse and hold a
 // patch with a version.
 std::string readPatchDescription(const std::string& path)
@@ -634,10 +653,7 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
     if (!scenes[size_t(start.words[10])].described)
         throw BuildError("start.txt: the starting scene has no layout in scenes/");
     const auto lists = readLists(sourceDir + "/lists.txt");
-    const std::vector<TextFile> scripts = readTextFolder(sourceDir + "/velt", ".velt");
-    const std::vector<TextFile> sceneScripts = fs::is_directory(sourceDir + "/velt/scene")
-                                                   ? readTextFolder(sourceDir + "/velt/scene", ".velt")
-                                                   : std::vector<TextFile>();
+    const std::vector<TextFile> scripts = readTextTree(sourceDir + "/velt", ".velt");
     const std::vector<TextFile> texts = readTextFolder(sourceDir + "/text", ".txt");
     const std::vector<TextFile> animationScripts = readTextFolder(sourceDir + "/ani_script", ".txt");
     const std::string patchHistory = readPatchDescription(sourceDir + "/gamepatch.xml");
@@ -755,13 +771,12 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
             out.count(size_t(fs::file_size(path)));
     }
 
-    // Scripts: loose under the script root and packed by the script tool.
+    // Scripts, with their folders (the scenes' own entry scripts in scene/,
+    // the battles' own hooks in battle/): loose under the script root and
+    // packed by the script tool.
     fs::remove_all(out.path("mirel/velt"));
     for (const TextFile& script : scripts)
         out.file("mirel/velt/" + script.name, script.bytes);
-    // The scenes' own entry scripts ("scene/scene%04d_enter").
-    for (const TextFile& script : sceneScripts)
-        out.file("mirel/velt/scene/" + script.name, script.bytes);
     runTool(outputDir, buildScriptArchive, "resource/velt.zts");
     out.count(size_t(fs::file_size(out.path("resource/velt.zts"))));
 

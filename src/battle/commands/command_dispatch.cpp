@@ -1,8 +1,9 @@
 #include "battle/commands/command_dispatch.h"
 
 #include "base/log.h"
-#include "base/replay_flags.h"
+#include "base/headless_mode.h"
 #include "battle/field/obj_battle.h"
+#include "battle/loop/battle_trace.h"
 #include "world/maps/mode_switching.h"
 
 #include <algorithm>
@@ -61,8 +62,15 @@ void battleRoleAIControl(attack_info& command)
 {
     CObjBattle* battle = currentBattle;
     // The replay records the command here once recording exists.
-    if (command.command == CMD_APPLY_EFFECTS)
-        throw notYetBuilt("CObjBattle::applyActionEffects");
+    if (battleTraced())
+        traceBattle("command %s", commandHex(command).c_str());
+    if (command.command == CMD_APPLY_EFFECTS) {
+        if (battle) {
+            battle->showActionEffects(false);
+            battle->applyActionEffects(-1, false, false);
+        }
+        return;
+    }
     CBattleRole* actor = battle ? battle->roleAt(command.actor) : nullptr;
     if (hasExecutor(command.command) && !actor) {
         logWarning("Warning: command %d of battle role %d, who is not on the battle field, is ignored.\n",
@@ -96,7 +104,17 @@ void CObjBattle::walkRoleTo(int16_t battleIndex, int32_t x, int32_t y)
     // The figure leaves the field's picture here once the view draws roles.
     walkingRole = battleIndex;
     walkingRoleDrawn = battleIndex;
-    if (!replaySeeking && startPathWalk(oldX, oldY, x, y, battleIndex, false, true)) {
+    if (headlessMode && !replaySeeking) {
+        // The same steps at once; the walk would have taken a tick per step
+        // and one more that ends it.
+        const int32_t interval = pathStepInterval();
+        const uint32_t id = getId();
+        const int32_t steps = walkPathAtOnce(oldX, oldY, x, y, battleIndex, true);
+        if (steps >= 0)
+            addNominalWait(int64_t(steps + 1) * interval);
+        if (get_object_by_id(id) != this)
+            return;
+    } else if (!replaySeeking && startPathWalk(oldX, oldY, x, y, battleIndex, false, true)) {
         const uint32_t id = getId();
         run_modal_loop();
         if (get_object_by_id(id) != this)

@@ -6,9 +6,10 @@
 #include "base/zyr_exception.h"
 #include "battle/commands/attack_info.h"
 
-// Executes one command on the running battle: walks the actor to the
-// command's move-to cell first (a living actor, a cell of the grid other than
-// its own), then runs the command's executor.  A command of a role that is
+// Executes one command on the running battle (the trace sees its bytes).
+// Command 0 shows and applies the pending effects.  Any other walks the actor
+// to the command's move-to cell first (a living actor, a cell of the grid
+// other than its own), then runs the command's executor.  A command of a role that is
 // not on this field, or a code no executor has, is logged and does nothing.
 void battleRoleAIControl(attack_info& command);
 

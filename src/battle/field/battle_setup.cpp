@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "battle/commands/command_dispatch.h"
+#include "battle/loop/battle_trace.h"
 #include "ui/obj_label.h"
 #include "ui/obj_menu.h"
 #include "world/records/game_data.h"
@@ -281,6 +282,8 @@ void CObjBattle::rebuildRoleGrid()
             continue;
         const RoleRecord* record = gameData.role(role->roleNumber);
         if (!record || (*record)[RoleField::Life] <= 0) {
+            if (role->alive)
+                traceBattle("death %d", int(i));
             role->alive = 0;
             continue;
         }

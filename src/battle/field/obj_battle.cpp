@@ -6,6 +6,7 @@
 #include "base/zyr_color.h"
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
+#include "battle/bindings/battle_variables.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "ui/obj_button.h"
@@ -104,6 +105,9 @@ CObjBattle::~CObjBattle()
 {
     if (currentBattle == this)
         currentBattle = nullptr;
+    // The scripts' battle variables must not point into a field that is gone.
+    if (battleVariablesField() == this)
+        bindIdleBattleVariables();
     delete battleLog;
     delete pauseHolder;
     // The status pages, the replay and the playback bar join this list with

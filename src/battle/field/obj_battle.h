@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -102,7 +103,8 @@ public:
     void savePreBattleRecord(int16_t roleNumber);
     // Takes the equipment's raise off again; the battle's own changes stay.
     void restoreAfterBattle();
-    // The grid and "S所有活着角色" anew from the roles' HP and flags.
+    // The grid and "S所有活着角色" anew from the roles' HP and flags; a role
+    // found without HP has fallen (the trace notes its death).
     void rebuildRoleGrid();
 
     // --- Areas (attack_area.cpp) -----------------------------------------------
@@ -125,6 +127,74 @@ public:
     // Clears the pending effect of every role, dead ones too.
     void clearActionEffects();
 
+    // --- Effects (commands/action_effects.cpp) ---------------------------------
+    // Show and apply the roles' pending effects.  With nothing pending they
+    // return; a pending effect is ZYR_Exception 19 until effects are built.
+    void showActionEffects(bool detailed);
+    void applyActionEffects(int16_t actor, bool reactions, bool deaths);
+    // True when some role's pending effect holds anything.
+    bool effectsPending() const;
+
+    // --- The battle (loop/battle_run.cpp, loop/battle_loop.cpp) ---------------
+    // Runs the battle from its set-up to its result and settles what it
+    // leaves in the game (counters, the map left behind, its music, the state
+    // words).  Always 0.
+    int32_t runBattle(bool noExperience, bool noAllies);
+    // The rounds until `result` is set.
+    void runBattleLoop();
+    // Sets and returns the result when a side has no living role (both
+    // sides, or no role at all: won); else the current result.
+    int32_t endTest();
+
+    // --- Action order (loop/action_order.cpp) ----------------------------------
+    // The battle index of the next actor, or -1: the round is over
+    // (turn-based), or no role can reach the threshold (half-real-time).
+    int16_t nextActor();
+    // One tick of the half-real-time wait: true when it chose `tickActor`.
+    bool halfRealTimeTick();
+    // Half-real-time: some living role holds a time slice at the threshold or
+    // grows towards it (a role that has acted counts as slice 0).
+    bool someRoleCanReachThreshold() const;
+    // What a living role's time slice grows by on each tick at BattleSpeed.
+    static int32_t timeSliceGrowth(int32_t actionValue);
+    // The half-real-time bar with each role's head at its time slice.
+    void drawProgressBar();
+    // The bar's x of a time slice: slice x 475 / threshold + 30, at most 505.
+    static int32_t progressBarX(int32_t slice, int32_t threshold);
+
+    // --- One role's action (loop/role_action.cpp) -------------------------------
+    void oneRoleAction(int16_t battleIndex);
+
+    // --- Script variables (bindings/battle_variables.cpp) -----------------------
+    // Binds the thirteen S variables of the battle to this field.
+    void bindBattleVariables();
+
+    // --- Rule queries (rules/rule_queries.cpp) -----------------------------------
+    // Each asks its script (the trace sees the call) unless a rule of the
+    // command skips it (0); in playback the answer recorded in the command.
+    int32_t askDoubleAttack(const attack_info& command);
+    int32_t askCritical(const attack_info& command);
+    int32_t askReverseMeridians(const attack_info& command);
+    int32_t askSacredFire(const attack_info& command);
+    int32_t askIgnoreEquipment(const attack_info& command);
+    int32_t askPreemptiveCounter(const attack_info& command);
+    // "计算攻击伤害" with its 16 arguments (estimate: the computer's estimate,
+    // flag 2; else a real hit, 0); empty in playback.
+    VELTCollection computeDamageTable(const attack_info& command, bool estimate);
+    // "" when the role may take the medicine, else the script's reason; ""
+    // in playback.
+    std::string askMedicineAllowed(int16_t battleIndex, int16_t item);
+    // Books an attack's costs into the actor's pending effect.
+    void chargeAttackCosts(const attack_info& command);
+    // The art's own script "skill/skill%04d": 0 when it handled the attack
+    // (and its costs were booked), -1 otherwise.
+    int32_t runArtScript(const attack_info& command);
+    // Whether the actor of the command may use the art now.
+    bool mayUseArt(const attack_info& command, int16_t art);
+
+    // --- Messages (field/battle_input.cpp) ---------------------------------------
+    int32_t handle_message(int32_t type, int32_t code, void* data) override;
+
     // --- Members ------------------------------------------------------------------
     BattleRecord record;
     int16_t battleNumber = 0;
@@ -134,8 +204,8 @@ public:
     int16_t musicNumber = 0;
     int32_t roundCount = 0;         // "S当前回合数"
     int32_t roleCount = 0;          // "S战场总人数"
-    bool noExperience = false;      // "S战斗是否无经验"
-    bool noAllies = false;          // "S战斗是否无友军"
+    uint8_t noExperience = 0;       // "S战斗是否无经验"
+    uint8_t noAllies = 0;           // "S战斗是否无友军"
     uint8_t adjustNpc = 0;          // "S调整NPC攻防"
     uint8_t obstacleTransparency = 0;
     std::vector<CBattleRole*> roles; // owned; the position is the battle index
@@ -206,6 +276,11 @@ public:
     int16_t walkingRoleDrawn = -1;
     attack_info previewCommand;
     std::vector<int32_t> hitRates;
+    // The text the battle log showed last: what a round or turn start made
+    // of its hook's table ("%s*%d#" entries); empty before the first.
+    std::string battleLogText;
+    // Half-real-time: the choices in a row that found no role able to act.
+    int32_t idleChoices = 0;
 
 private:
     // What both constructors share: layer, name, music, the zeroed state, the
@@ -218,4 +293,14 @@ private:
                         bool computerLed, int restoredSlots);
     // Repaints the pictures around a changed tile.
     void repaintTile(int32_t layer, int32_t x, int32_t y, int32_t oldTile, int32_t newTile);
+    // The loop's parts (loop/battle_loop.cpp).
+    void startRound();
+    void playRoundActions();
+    void endBattleLoop();
+    // The after-battle counters, penalties and level-ups of each role.
+    void settleAfterBattle();
+    // The controller of the role's current action (role_action.cpp).
+    void playOneAction(CBattleRole& role);
+    // A hook's table (art number -> count) as the battle log's text.
+    std::string hookTableText(const VELTCollection& table, const char* hook) const;
 };

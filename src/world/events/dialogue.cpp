@@ -1,6 +1,6 @@
 #include "world/events/dialogue.h"
 
-#include "base/replay_flags.h"
+#include "base/headless_mode.h"
 #include "base/log.h"
 #include "ui/obj_msgbox.h"
 #include "world/records/game_data.h"
@@ -18,7 +18,7 @@ constexpr int32_t kLeadStandInLast = 1368;
 
 void runDialogue(CObjMsgBox& box, const char* text, int32_t speaker, int32_t position, int32_t wait)
 {
-    if (replaySeeking) {
+    if (showingSkipped()) {
         box.runDialogue(nullptr, speaker, position, wait); // keeps the position only
         return;
     }

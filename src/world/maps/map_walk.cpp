@@ -76,17 +76,12 @@ int32_t CObjMap::searchDistances(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     return distanceAt(x0, y0);
 }
 
-bool CObjMap::startPathWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t value, bool stoppable,
-                            bool recheck)
+int32_t CObjMap::planPath(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool recheck, std::vector<int32_t>& cellsX,
+                          std::vector<int32_t>& cellsY)
 {
-    if (walkState == WALK_STRAIGHT || walkState == WALK_FIXED)
-        return false;
-    if (!containsCell(x0, y0) || !containsCell(x1, y1))
-        return false;
-
     const int32_t length = searchDistances(x0, y0, x1, y1, recheck);
-    std::vector<int32_t> cellsX;
-    std::vector<int32_t> cellsY;
+    cellsX.clear();
+    cellsY.clear();
     if (length > 0) {
         cellsX.resize(size_t(length));
         cellsY.resize(size_t(length));
@@ -111,6 +106,27 @@ bool CObjMap::startPathWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int3
     distanceGrid.reset();
     searchQueueX.clear();
     searchQueueY.clear();
+    return length;
+}
+
+int32_t CObjMap::pathStepInterval() const
+{
+    if (gameData.GameStateWords[StateWord::currentPlace] == Place::Battle)
+        return std::min(161 - 20 * BattleSpeed, walkStepInterval);
+    return walkStepInterval;
+}
+
+bool CObjMap::startPathWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t value, bool stoppable,
+                            bool recheck)
+{
+    if (walkState == WALK_STRAIGHT || walkState == WALK_FIXED)
+        return false;
+    if (!containsCell(x0, y0) || !containsCell(x1, y1))
+        return false;
+
+    std::vector<int32_t> cellsX;
+    std::vector<int32_t> cellsY;
+    const int32_t length = planPath(x0, y0, x1, y1, recheck, cellsX, cellsY);
     // No path: a stoppable walk that runs goes on.
     if (length <= 0)
         return false;
@@ -123,11 +139,38 @@ bool CObjMap::startPathWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int3
     pathIndex = 0;
     arrivalValue = value;
     walkState = stoppable ? WALK_STOPPABLE : WALK_FIXED;
-    walkInterval = walkStepInterval;
-    if (gameData.GameStateWords[StateWord::currentPlace] == Place::Battle)
-        walkInterval = std::min(161 - 20 * BattleSpeed, walkStepInterval);
+    walkInterval = pathStepInterval();
     restartWalkTimer();
     return true;
+}
+
+int32_t CObjMap::walkPathAtOnce(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t value, bool recheck)
+{
+    if (walkState == WALK_STRAIGHT || walkState == WALK_FIXED)
+        return -1;
+    if (!containsCell(x0, y0) || !containsCell(x1, y1))
+        return -1;
+    std::vector<int32_t> cellsX;
+    std::vector<int32_t> cellsY;
+    const int32_t length = planPath(x0, y0, x1, y1, recheck, cellsX, cellsY);
+    if (length <= 0)
+        return -1;
+    // The cells one after another, as the ticks of a walk hand them over.
+    int32_t steps = 0;
+    for (size_t k = 1; k < cellsX.size(); ++k) {
+        const int32_t nx = cellsX[k];
+        const int32_t ny = cellsY[k];
+        if (recheck && !canWalk(nx, ny))
+            break;
+        ScopedDeletedFlag deleted(this);
+        moveFigureTo(nx, ny, value);
+        if (deleted.deleted())
+            return steps + 1;
+        ++steps;
+        viewX = nx;
+        viewY = ny;
+    }
+    return steps;
 }
 
 bool CObjMap::startStraightWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1)

@@ -27,8 +27,6 @@ namespace {
 constexpr const char* kEnterBigMapHook = "进入大地图时的处理";
 constexpr const char* kEnterSceneHook = "进入场景时的处理";
 constexpr const char* kSceneScriptFolder = "scene";
-// Played when the world map is entered with no scene map before it.
-constexpr int kWorldMusic = 16;
 constexpr int32_t kSceneNameMs = 2000;
 
 constexpr const char* kLostBackground = "resource/open.png";

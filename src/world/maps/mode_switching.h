@@ -15,6 +15,10 @@
 
 class CObjBattle;
 
+// The world map's music: played when the world map is entered with no scene
+// map before it, and when a battle returns to the world map.
+constexpr int kWorldMusic = 16;
+
 // The battle field being run, or null.  Set by the code that runs a battle.
 extern CObjBattle* currentBattle;
 

@@ -97,6 +97,15 @@ public:
     // true.
     bool startPathWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t arrivalValue, bool stoppable,
                        bool recheck);
+    // The path walk of startPathWalk done at once, without its timer (for a
+    // battle in the headless mode): every cell of the path handed to
+    // moveFigureTo in turn, the view following, the walk stopping where a
+    // recheck refuses a cell.  The number of steps taken; -1, changing
+    // nothing, where startPathWalk would refuse.
+    int32_t walkPathAtOnce(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t arrivalValue, bool recheck);
+    // Milliseconds between two steps of a path walk started now (the battle
+    // walks faster as its speed rises).
+    int32_t pathStepInterval() const;
     // Moves the view centre from (x0, y0) along column x0 to row y1, then
     // along row y1 to column x1, one cell per tick.  Returns false, changing
     // nothing, while an unstoppable or straight walk runs or for a cell
@@ -169,6 +178,10 @@ private:
     void clearWalk();
     // Starts (or restarts) the walk timer at walkInterval.
     void restartWalkTimer();
+    // The shortest path from (x0, y0) to (x1, y1), both cells included, into
+    // the vectors; its length in cells, 0 or less when there is none.
+    int32_t planPath(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool recheck, std::vector<int32_t>& cellsX,
+                     std::vector<int32_t>& cellsY);
     // Breadth-first search from the target; fills distanceGrid.  The start's distance.
     int32_t searchDistances(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool recheck);
     int32_t& distanceAt(int32_t x, int32_t y) { return distanceGrid[size_t(y) * size_t(mapWidth) + size_t(x)]; }

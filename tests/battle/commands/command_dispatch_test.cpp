@@ -57,7 +57,7 @@ TEST_F(CommandDispatch, EachRecordWalksThenReachesItsExecutor)
         {"charge", CMD_CHARGE, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandCharge", ""},
         {"internal art", CMD_CHANGE_INTERNAL_ART, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandChangeArt", ""},
         {"light art", CMD_CHANGE_LIGHT_ART, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandChangeArt", ""},
-        {"the effects", CMD_APPLY_EFFECTS, 0, 11, 11, 0, {10, 10}, "CObjBattle::applyActionEffects", ""},
+        {"the effects, none pending, without a walk", CMD_APPLY_EFFECTS, 0, 11, 11, 0, {10, 10}, "", ""},
         {"an unknown code walks, then is logged", 99, 0, 11, 10, 0, {11, 10}, "", unknown},
         {"no command and no actor", CMD_NONE, -1, 3, 3, 0, {10, 10}, "", unknown},
         {"a command of no role of the field", CMD_DETOX, 7, 3, 3, 0, {10, 10}, "",

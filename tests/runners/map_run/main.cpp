@@ -1,6 +1,6 @@
 // map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]
 // map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]
-// map_run DATA_FOLDER [--slot N] --battle B [--keys STEP...] [--shots DIR]
+// map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--seed S] [--keys STEP...] [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
 //         [--keys STEP...] [--shots DIR]
 //
@@ -20,8 +20,12 @@
 //   wait:COND           lets the game run until COND (as for hold, and
 //                       title=0|1: the title menu is shown; menu=0|1: the
 //                       title menu exists; scene=N: scene N's map is up;
-//                       focus=KIND: the focused object is of that kind), at
-//                       most 20 s
+//                       focus=KIND: the focused object is of that kind;
+//                       battle=0|1: a battle runs; round=N, actor=N: the
+//                       running battle's round and current actor; result=N:
+//                       its result, once it is over the last battle's), at
+//                       most 20 s (the battle's conditions, also for hold: at
+//                       most 30 minutes)
 //   print:LABEL         prints "LABEL: place P scene S world X Y scene-cell X Y
 //                       facing W S map M slot11 0|1 record X Y X Y title 0|1
 //                       buttons B focus K slots N", the record's four the
@@ -35,8 +39,10 @@
 //                       the card browser, else "LABEL: focus K"
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
-//   battle:LABEL        prints the battle field's roles and grid as
-//                       battle_run --setup does ("no battle" without a field)
+//   battle:LABEL        prints "LABEL: round R actor A result X", then the
+//                       battle field's roles (number, team, cell, HP, MP ...)
+//                       and grid as battle_run --setup does ("no battle"
+//                       without a field)
 //   music:LABEL         prints "LABEL: music N playing P": the number of the
 //                       music last started and whether the mixer plays it
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
@@ -61,19 +67,26 @@
 // finish prints "stuck" and the exit status is 1.
 //
 // With --event N the runner runs event N (offset 0) in the place entered, with
-// the game's log on the console.  The keys after --keys are then single keys
-// (KEY as above, or one character), given one per wait: whenever the event
-// has waited 3 s of game time, the next key is pressed and released (with
-// --shots, DIR/waitNN.png is written first; when the bag panel waits, the
-// line "panel: " with the item numbers it lists comes first).  When the event ends the runner
+// the game's log on the console (and the trace of a battle it starts).  The
+// keys after --keys are then single keys (KEY as above, or one character),
+// given one per wait: whenever the event has waited 3 s of game time, the
+// next key is pressed and released (with --shots, DIR/waitNN.png is written
+// first; when the bag panel waits, the line "panel: " with the item numbers
+// it lists comes first).  When the event ends the runner
 // prints "state:" with the save header's words 1-10, "bag:" with the item and
 // count of every filled bag slot and "team:" with the team list; a wait with
 // no key left prints "stuck" and the exit status is 1.
 //
-// With --battle B the runner builds the field of battle B in the place
-// entered, as a battle starts there (the battle place, the field the running
-// battle, its roles added by setupRoles, whose choice of fighters waits in its
-// menu for the steps), then plays the steps; the field goes at the end.
+// With --battle B the runner starts battle B in the place entered as an event
+// starts it, turn-based (--mode 1) or half-real-time (2, else the saved
+// game's mode), the random numbers seeded with S (1 by default), and plays
+// the steps while it runs on the real loops: its choice of fighters waits in
+// its menu, its boxes wait for their keys.  The roles act as battle_run's do
+// without a commands file (each steps one cell towards the nearest enemy and
+// rests, tests/runners/battle_run/battle_commands.h), and the battle's trace
+// is printed as it runs (UTF-8), so that a battle run here and by battle_run
+// prints the same trace.  When it is over the steps go on in the place it
+// returned to.
 //
 // With --title the runner runs the program's own entry, the whole way a
 // player starts the game: start-up, the title sequence, the title menu and
@@ -104,8 +117,11 @@
 #include "ui/obj_timer.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
+#include "../battle_run/battle_commands.h"
 #include "screens/menus/panel_item.h"
 #include "../battle_run/battle_report.h"
+#include "battle/loop/battle_trace.h"
+#include "battle/loop/enter_battle.h"
 #include "screens/new_game_ui.h"
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
@@ -135,6 +151,8 @@
 namespace {
 
 constexpr uint32_t kConditionLimitMs = 20000;
+// A battle runs much longer than a walk: its conditions wait up to 30 minutes.
+constexpr uint32_t kBattleConditionLimitMs = 30 * 60 * 1000;
 constexpr uint32_t kTapIntervalMs = 500;
 
 struct Step {
@@ -296,7 +314,24 @@ bool conditionHolds(const std::string& condition)
         return std::sscanf(condition.c_str() + equals + 1, "%dx%d", &width, &height) == 2 && ScreenSurface &&
                ScreenSurface->getWindowWidth() == width && ScreenSurface->getWindowHeight() == height;
     }
+    if (what == "battle")
+        return (currentBattle != nullptr) == (value != 0);
+    if (what == "round")
+        return currentBattle && currentBattle->roundCount == value;
+    if (what == "actor")
+        return currentBattle && currentBattle->currentActor == value;
+    if (what == "result")
+        return (currentBattle ? currentBattle->result : lastBattleResult) == value;
     return false;
+}
+
+// How long a condition may take to come.
+uint32_t conditionLimit(const std::string& condition)
+{
+    for (const char* what : {"battle=", "round=", "actor=", "result="})
+        if (condition.rfind(what, 0) == 0)
+            return kBattleConditionLimitMs;
+    return kConditionLimitMs;
 }
 
 void resizeTopWindow(const std::string& size)
@@ -467,39 +502,43 @@ void driveEvent(uint32_t now)
     finish();
 }
 
-// The --battle mode: the battle to build, and its field once built.
+// The --battle mode: the battle to start and its mode (0: the saved game's).
 int battleToRun = -1;
-CObjBattle* battleField = nullptr;
+int battleMode = 0;
 
-// Builds the battle's field as a battle starts in the place entered; its
-// choice of fighters runs nested loops, whose passes play the steps.
+// Runs the battle as an event starts it; its loops run nested, and their
+// passes play the steps.
 void startBattle()
 {
     const int battle = battleToRun;
     battleToRun = -1;
+    if (battleMode != 0)
+        gameData.battleMode = battleMode;
+    battleCommandSource = battle_commands::source({});
+    srand(seed);
     try {
-        battleField = new CObjBattle(int16_t(battle));
-        currentBattle = battleField;
-        gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
-        battleField->setupRoles();
+        enterBattle(battle, 0, 0);
     } catch (const ZYR_Exception& e) {
-        // The steps ended while the menu waited: the game is ending anyway.
-        if (e.errorNumber() == ERR_GAME_QUIT)
-            return;
-        std::printf("exception: %d %s\n", e.errorNumber(), e.message());
-        stuck = true;
-        finish();
+        // The steps ended while the battle ran: the game is ending anyway.
+        if (e.errorNumber() != ERR_GAME_QUIT) {
+            std::printf("exception: %d %s\n", e.errorNumber(), gbkToUtf8Escaped(e.message()).c_str());
+            stuck = true;
+            finish();
+        }
     }
+    battleCommandSource = nullptr;
 }
 
 void printBattle(const std::string& label)
 {
-    if (!battleField) {
+    if (!currentBattle) {
         std::printf("%s: no battle\n", label.c_str());
         return;
     }
-    battle_report::printRoles(*battleField, label);
-    battle_report::printGrid(*battleField);
+    std::printf("%s: round %d actor %d result %d\n", label.c_str(), currentBattle->roundCount,
+                int(currentBattle->currentActor), currentBattle->result);
+    battle_report::printRoles(*currentBattle, label);
+    battle_report::printGrid(*currentBattle);
 }
 
 // Advances the script; called on every pass of whatever loop runs.
@@ -531,7 +570,7 @@ int32_t driveTick(CObjTimer*, uint32_t)
                 done = elapsed >= uint32_t(std::atoi(step.argument.c_str()));
             } else if (conditionHolds(step.argument)) {
                 done = true;
-            } else if (elapsed > kConditionLimitMs) {
+            } else if (elapsed > conditionLimit(step.argument)) {
                 release(step.key);
                 std::printf("stuck: %s never held\n", step.argument.c_str());
                 stuck = true;
@@ -547,7 +586,7 @@ int32_t driveTick(CObjTimer*, uint32_t)
             release(step.key);
         } else if (step.kind == "taps") {
             if (!conditionHolds(step.argument)) {
-                if (elapsed > kConditionLimitMs) {
+                if (elapsed > conditionLimit(step.argument)) {
                     std::printf("stuck: %s never came\n", step.argument.c_str());
                     stuck = true;
                     finish();
@@ -564,7 +603,7 @@ int32_t driveTick(CObjTimer*, uint32_t)
             if (step.argument.find('=') == std::string::npos) {
                 done = elapsed >= uint32_t(std::atoi(step.argument.c_str()));
             } else if (!conditionHolds(step.argument)) {
-                if (elapsed > kConditionLimitMs) {
+                if (elapsed > conditionLimit(step.argument)) {
                     std::printf("stuck: %s never came\n", step.argument.c_str());
                     stuck = true;
                     finish();
@@ -640,7 +679,8 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
-                             "       map_run DATA_FOLDER [--slot N] --battle B [--keys STEP...] [--shots DIR]\n"
+                             "       map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--seed S] [--keys STEP...] "
+                             "[--shots DIR]\n"
                              "       map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--keys STEP...] "
                              "[--shots DIR]\n");
         return 2;
@@ -662,6 +702,8 @@ int main(int argc, char** argv)
             eventToRun = std::atoi(argv[++i]);
         } else if (word == "--battle" && i + 1 < argc) {
             battleToRun = std::atoi(argv[++i]);
+        } else if (word == "--mode" && i + 1 < argc) {
+            battleMode = std::atoi(argv[++i]);
         } else if (word == "--xwd") {
             useXwd = true;
         } else if (word == "--title") {
@@ -727,14 +769,17 @@ int main(int argc, char** argv)
         if (loadGameAndResume(slot) != 0)
             throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slot);
         printCheckpoint("loaded");
+        // Every battle's trace, also of one an event starts.
+        battleTraceSink = [](const std::string& line) {
+            std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
+            std::fflush(stdout);
+        };
         CObjTimer driver(1, driveTick);
         CZYREvent* outermost = createEventSource();
         outermost->run();
         delete outermost;
         std::printf(stuck ? "stuck\n" : "done\n");
         status = stuck ? 1 : 0;
-        delete battleField;
-        battleField = nullptr;
     } catch (ZYR_Exception& e) {
         std::printf("exception: %d %s\n", e.errorNumber(), e.message());
         status = 1;

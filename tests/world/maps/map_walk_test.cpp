@@ -325,3 +325,36 @@ TEST_F(WalkTest, DestroyingAWalkingMapStopsItsWalk)
 }
 
 } // namespace
+
+// The walk done at once hands over the same cells as the ticks of a walk,
+// and stops where a recheck refuses a cell.
+TEST_F(WalkTest, AWalkAtOnceTakesTheTickedWalksStepsWithoutItsTimer)
+{
+    for (const PathCase& c : std::vector<PathCase>{
+             {"round the wall", &kWall8, {1, 1}, {5, 1}, true, true, {}},
+             {"an enclosed target", &kEnclosed8, {0, 0}, {5, 2}, true, false, {}},
+             {"a target outside the map", &kOpen8, {0, 0}, {2, 8}, false, false, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        GridMap ticked(*c.grid);
+        GridMap atOnce(*c.grid);
+        EXPECT_EQ(ticked.startPathWalk(c.start.x, c.start.y, c.target.x, c.target.y, 5, false, c.recheck),
+                  c.started);
+        while (ticked.walkState != WALK_IDLE)
+            walkTick(ticked);
+        const int32_t steps = atOnce.walkPathAtOnce(c.start.x, c.start.y, c.target.x, c.target.y, 5, c.recheck);
+        EXPECT_EQ(steps, c.started ? int32_t(ticked.moves.size()) : -1);
+        EXPECT_EQ(atOnce.moves, ticked.moves);
+        EXPECT_EQ(atOnce.values, ticked.values);
+        EXPECT_EQ(std::make_pair(atOnce.viewX, atOnce.viewY), std::make_pair(ticked.viewX, ticked.viewY));
+        EXPECT_EQ(atOnce.walkState, WALK_IDLE);
+        EXPECT_FALSE(atOnce.walkTimerRunning());
+    }
+    GridMap map(kOpen8);
+    map.onMove = [&](int32_t x, int32_t y) {
+        if (x == 0 && y == 1)
+            map.setWalkable(0, 2, false);
+    };
+    EXPECT_EQ(map.walkPathAtOnce(0, 0, 0, 4, 0, true), 1);
+    EXPECT_EQ(map.moves, (std::vector<MapCell>{{0, 1}}));
+}

@@ -1,0 +1,169 @@
+// One battle from its set-up to what it leaves behind: the timers, the roles,
+// the place and the map left behind, the music, the loop (started again while
+// a replay rewinds), and afterwards the roles' counters and penalties, the
+// state words and the map and music of the place the battle came from.
+#include "battle/field/obj_battle.h"
+
+#include "base/zyr_exception.h"
+#include "files/settings.h"
+#include "platform/audio.h"
+#include "ui/message_services.h"
+#include "ui/obj_button.h"
+#include "ui/obj_timer.h"
+#include "world/maps/big_map.h"
+#include "world/maps/mode_switching.h"
+#include "world/maps/scene_map.h"
+#include "world/records/game_data.h"
+#include "world/rules/companions.h"
+#include "world/rules/role_growth.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kBlinkMs = 300;
+// The after-battle counters stop here.
+constexpr int32_t kCounterLimit = 32767;
+// A fallen player role loses this much max HP and max MP.
+constexpr int32_t kFallenLoss = 2;
+constexpr int32_t kMostHpMp = 9999;
+// Level-ups of a companion fighting beside the party on a hard game: while
+// its level is at most this far above its carried level.
+constexpr int kHardDifficulty = 3;
+constexpr int16_t kGrowingTalent = 858;
+constexpr int32_t kGrowingTalentReach = 14;
+constexpr int32_t kCompanionReach = 9;
+
+// The map object of a place, or null.
+CObjMap* mapOfPlace(int16_t place)
+{
+    if (place == Place::WorldMap)
+        return currentWorldMap;
+    if (place == Place::Scene)
+        return currentSceneMap;
+    return nullptr;
+}
+
+// field := field + amount, summed in 32 bits and stopped at the int16 range.
+void addCounter(int16_t& field, int32_t amount)
+{
+    field = int16_t(std::clamp(int32_t(field) + amount, -kCounterLimit - 1, kCounterLimit));
+}
+
+} // namespace
+
+int32_t CObjBattle::runBattle(bool noXp, bool alone)
+{
+    uiState = BATTLE_UI_IDLE;
+    int16_t savedWords[kStateWords];
+    std::memcpy(savedWords, gameData.GameStateWords, sizeof savedWords);
+
+    delete blinkTimer;
+    blinkTimer = new CObjTimer(kBlinkMs, this);
+    delete tickTimer;
+    tickTimer = new CObjTimer(uint32_t(1000 / std::max(RefreshRate, 1)), this);
+
+    noExperience = noXp ? 1 : 0;
+    noAllies = alone ? 1 : 0;
+    setupRoles();
+
+    // The place the battle came from keeps its map, stopped and hidden.
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+    const int16_t placeBefore = savedWords[StateWord::currentPlace];
+    CObjMap* mapBefore = mapOfPlace(placeBefore);
+    bool mapWasVisible = false;
+    if (mapBefore) {
+        mapBefore->stopWalk();
+        mapWasVisible = mapBefore->isVisible();
+        mapBefore->set_visible(false);
+    }
+
+    adjustNpc = noAllies ? 0 : 1;
+    bindBattleVariables();
+
+    cursorShown = 1;
+    set_enabled(true);
+    set_visible(true);
+    set_focus(true);
+    playMusic(musicNumber);
+    invalidate();
+
+    const int savedSkipButton = EnableSkipButton;
+    EnableSkipButton = 0;
+    if (SkipDialogueButton)
+        SkipDialogueButton->set_visible(false);
+
+    // A replay rewinding restarts the loop while the battle has no result.
+    for (;;) {
+        try {
+            runBattleLoop();
+            break;
+        } catch (const ZYR_Exception& e) {
+            if (e.errorNumber() != ERR_REPLAY_REWIND)
+                throw;
+            if (result != 0)
+                break;
+        }
+    }
+
+    restoreAfterBattle();
+    EnableSkipButton = savedSkipButton;
+    if (!noExperience)
+        settleAfterBattle();
+
+    std::memcpy(gameData.GameStateWords, savedWords, sizeof savedWords);
+    if (CObjMap* map = mapOfPlace(placeBefore)) {
+        map->set_visible(mapWasVisible);
+        map->invalidate();
+    }
+    if (placeBefore == Place::WorldMap) {
+        playMusic(kWorldMusic);
+    } else if (placeBefore == Place::Scene) {
+        if (const SceneRecord* scene = gameData.scene(gameData.GameStateWords[StateWord::currentScene]))
+            playMusic((*scene)[SceneField::EntryMusic]);
+    }
+    return 0;
+}
+
+void CObjBattle::settleAfterBattle()
+{
+    for (CBattleRole* battleRole : roles) {
+        RoleRecord* record = battleRole ? gameData.role(battleRole->roleNumber) : nullptr;
+        if (!record)
+            continue;
+        RoleRecord& r = *record;
+        if (!battleRole->isNpc) {
+            addCounter(r[RoleField::Battles], 1);
+            if (r[RoleField::Battles] % 10 == 0)
+                addCounter(r[RoleField::AttributePoints], 1);
+            if (!battleRole->alive) {
+                addCounter(r[RoleField::Retreats], 1);
+                r[RoleField::MaxLife] =
+                    int16_t(std::clamp(int32_t(r[RoleField::MaxLife]) - kFallenLoss, 1, kMostHpMp));
+                r[RoleField::MaxForce] =
+                    int16_t(std::clamp(int32_t(r[RoleField::MaxForce]) - kFallenLoss, 0, kMostHpMp));
+                r[RoleField::Life] = std::min(r[RoleField::Life], r[RoleField::MaxLife]);
+                r[RoleField::Force] = std::min(r[RoleField::Force], r[RoleField::MaxForce]);
+            }
+        }
+        if (battleRole->kills > 0) {
+            const int32_t before = r[RoleField::Kills];
+            addCounter(r[RoleField::Kills], battleRole->kills);
+            addCounter(r[RoleField::AttributePoints], r[RoleField::Kills] / 10 - before / 10);
+        }
+        const int16_t number = battleRole->roleNumber;
+        if (battleRole->isNpc && isCompanionRole(number) && gameData.difficulty >= kHardDifficulty) {
+            const size_t n = size_t(number);
+            const int32_t carried = n < gameData.CarriedLevels.size() ? gameData.CarriedLevels[n] : 0;
+            const auto above = [&] { return int32_t((*gameData.role(number))[RoleField::Level]) - carried; };
+            if (r[RoleField::Talent] == kGrowingTalent) {
+                for (int time = 0; time < 2; ++time)
+                    if (above() <= kGrowingTalentReach)
+                        levelUpRole(number);
+            } else if (above() <= kCompanionReach) {
+                levelUpRole(number);
+            }
+        }
+    }
+}

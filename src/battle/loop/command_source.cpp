@@ -1,0 +1,3 @@
+#include "battle/loop/command_source.h"
+
+BattleCommandSource battleCommandSource;

@@ -1,0 +1,86 @@
+// One role's turn: the hooks before and after it, one command per action for
+// as many actions as the role is granted, its totals recomputed after each,
+// and the turn-based wait carried through (a role that waits keeps its place
+// in its sequence of actions and finishes it when it acts again).
+#include "battle/field/obj_battle.h"
+
+#include "battle/commands/command_dispatch.h"
+#include "battle/loop/battle_scripts.h"
+#include "battle/loop/command_source.h"
+#include "ui/obj_msgbox.h"
+
+namespace {
+
+constexpr const char* kTurnStartHook = "角色行动前的处理";
+constexpr const char* kTotalsScript = "计算总属性值";
+constexpr const char* kTurnEndHook = "角色行动后的处理";
+
+} // namespace
+
+void CObjBattle::oneRoleAction(int16_t i)
+{
+    CBattleRole* found = roleAt(i);
+    if (result != 0 || !found)
+        return;
+    CBattleRole& role = *found;
+    currentActor = i;
+    turnArt = -1;
+    // The view centres on the actor here once the battle is drawn.
+    clearActionEffects();
+
+    if (!role.actsAgain && !role.waiting) {
+        const VELTCollection table = battleScriptCollection(kTurnStartHook);
+        battleScriptOptional(perBattleHook(battleNumber, "before_role_act").c_str());
+        if (std::string text = hookTableText(table, kTurnStartHook); !text.empty())
+            battleLogText = std::move(text);
+        showActionEffects(true);
+        applyActionEffects(-1, false, false);
+        battleLog->set_visible(false);
+    }
+
+    if (!role.hasActed && role.alive && role.actionIndex <= role.actsTwice) {
+        for (int32_t k = role.actionIndex; k <= role.actsTwice; ++k) {
+            role.stepsWalked = 0;
+            role.actionIndex = int16_t(k);
+            role.hasActed = 0;
+            role.turnStartX = int16_t(role.x);
+            role.turnStartY = int16_t(role.y);
+            role.waiting = 0;
+            clearActionEffects();
+            if (endTest() != 0)
+                return;
+            playOneAction(role);
+            if (endTest() != 0)
+                return;
+            if (role.waiting)
+                break;
+            battleScriptInt(kTotalsScript, {i});
+        }
+    }
+
+    if (!role.actsAgain && role.alive) {
+        if (role.waiting) {
+            role.hasActed = 1;
+            return;
+        }
+        battleScriptInt(kTurnEndHook);
+        battleScriptOptional(perBattleHook(battleNumber, "after_role_act").c_str());
+        role.stepsWalked = 0;
+    }
+    if (!role.waiting)
+        role.actionIndex = 0;
+    role.hasActed = 1;
+}
+
+void CObjBattle::playOneAction(CBattleRole& role)
+{
+    const int16_t i = role.battleIndex;
+    if (battleCommandSource && battleCommandSource(*this, i))
+        return;
+    uint8_t controller = role.aiType;
+    if (role.team == 0 && !role.isNpc && autoBattleAi != 0)
+        controller = autoBattleAi;
+    if (controller == 0)
+        throw notYetBuilt("CObjBattle::playerCommandMenu");
+    throw notYetBuilt("CObjBattle::runAITurn");
+}
