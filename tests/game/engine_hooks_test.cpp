@@ -143,14 +143,14 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
         });
     };
     ExpectLogged notInBattle("不在战斗中，不能使用本函数。");
-    ExpectLogged notBuilt("内部错误：内置函数 S显示伤害 未实现。");
+    ExpectLogged notBuilt("内部错误：内置函数 S特技是否命中 未实现。");
     const std::string outside = messageOf(u8"?S获得战场角色(1, 1)\n");
-    const std::string later = messageOf(u8"?S显示伤害(0)\n");
+    const std::string later = messageOf(u8"?S特技是否命中(0, 0)\n");
     resetScriptState();
     resetScriptBindings();
     scriptRoot = savedRoot;
     EXPECT_NE(outside.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << outside;
-    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S显示伤害 未实现。")), std::string::npos) << later;
+    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S特技是否命中 未实现。")), std::string::npos) << later;
 }
 
 TEST_F(EngineHooksTest, FileErrorsReachTheDesktopMessageBox)
