@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -240,7 +241,7 @@ TEST_F(BattleRunTest, TheDemosBattlesRunToTheirRoundLimitInBothModes)
     }
 }
 
-TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActionsAndAnAttackIsNotBuiltYet)
+TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 {
     TempDir files;
     files.write("wait.txt", "# the first to act waits, the next walks and rests\n11\n0 move 24 31\n");
@@ -260,16 +261,59 @@ TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActionsAndAnAttackIsNotBuiltYet)
     files.write("attack.txt", "1 art 2 target 36 30\n");
     const ProgramResult attacked = run(kBattleRun, {"--data", demo->path(), "--battle", "2", "--commands",
                                                     files.file("attack.txt")});
-    EXPECT_EQ(attacked.exitStatus, 1);
-    EXPECT_NE(attacked.output.find(utf8(u8"exception: 19 内部错误：战斗的 CObjBattle::commandAttack 尚未建成。")),
-              std::string::npos)
-        << attacked.output;
+    ASSERT_EQ(attacked.exitStatus, 0) << attacked.output;
+    // The attack and its one hit (byte 23 set).
+    size_t hits = 0;
+    for (const std::string& line : linesOf(attacked.output))
+        hits += line.rfind("command ", 0) == 0 && line.substr(8 + 46, 2) == "01";
+    EXPECT_GE(hits, 1u) << attacked.output;
 
     files.write("bad.txt", "11\nfly 3\n");
     const ProgramResult bad =
         run(kBattleRun, {"--data", demo->path(), "--battle", "2", "--commands", files.file("bad.txt")});
     EXPECT_EQ(bad.exitStatus, 2);
     EXPECT_NE(bad.output.find("bad.txt:2: no command number"), std::string::npos) << bad.output;
+}
+
+// The bandits' fight with striking roles and a few first actions: the
+// shout of an art with its own script, a hidden weapon the chief throws
+// back, a charge; then counters, the armour's reflection and splash, a
+// partner's follow-up, great moves and a full-charge burst, and the battle
+// is won.
+TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
+{
+    TempDir files;
+    files.write("fight.txt", "1 art 13\n6 item 9 target 39 28\n10\n");
+    const ProgramResult fight = run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--strike", "--commands",
+                                                 files.file("fight.txt")});
+    ASSERT_EQ(fight.exitStatus, 0) << fight.output;
+    const auto byte = [](const std::string& hex, int offset) { return std::stoi(hex.substr(size_t(2 * offset), 2), nullptr, 16); };
+    std::set<std::string> seen;
+    for (const std::string& line : linesOf(fight.output)) {
+        if (line.rfind("command ", 0) == 0) {
+            const std::string hex = line.substr(8);
+            if (byte(hex, 22))
+                seen.insert("follow-up");
+            if (byte(hex, 24))
+                seen.insert("great move");
+            if (byte(hex, 26))
+                seen.insert("burst");
+            if (byte(hex, 29) == 1 && byte(hex, 4) == 1)
+                seen.insert("counter");
+            if (byte(hex, 29) == 1 && byte(hex, 4) == 6)
+                seen.insert("throw-back");
+        } else if (line.rfind(utf8(u8"call skill/skill0013"), 0) == 0) {
+            seen.insert("own script");
+        } else if (line.rfind(utf8(u8"call 计算攻击伤害"), 0) == 0) {
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+            if (w.size() == 18 && w[14] != "0")
+                seen.insert("reflection");
+        }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"burst", "counter", "follow-up", "great move", "own script", "reflection",
+                                           "throw-back"}));
+    EXPECT_NE(fight.output.find("result 1 rounds"), std::string::npos) << fight.output;
 }
 
 // The same battle through the real loops on the fake clock (map_run) and
