@@ -23,7 +23,9 @@
 //                       focus=KIND: the focused object is of that kind;
 //                       battle=0|1: a battle runs; round=N, actor=N: the
 //                       running battle's round and current actor; result=N:
-//                       its result, once it is over the last battle's), at
+//                       its result, once it is over the last battle's;
+//                       strike=N: battle role N strikes; effect=E: effect E
+//                       plays on the field), at
 //                       most 20 s (the battle's conditions, also for hold: at
 //                       most 30 minutes)
 //   print:LABEL         prints "LABEL: place P scene S world X Y scene-cell X Y
@@ -104,6 +106,10 @@
 // prints "stuck" and ends the process at once with status 1.
 #include "x_window.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "base/child_process.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
@@ -115,6 +121,7 @@
 #include "script/script_runner.h"
 #include "ui/event_source.h"
 #include "ui/frame_render.h"
+#include "ui/obj_animation.h"
 #include "ui/obj_timer.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
@@ -123,6 +130,7 @@
 #include "../battle_run/battle_report.h"
 #include "battle/loop/battle_trace.h"
 #include "battle/loop/enter_battle.h"
+#include "battle/presentation/action_animations.h"
 #include "screens/new_game_ui.h"
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
@@ -323,13 +331,21 @@ bool conditionHolds(const std::string& condition)
         return currentBattle && currentBattle->currentActor == value;
     if (what == "result")
         return (currentBattle ? currentBattle->result : lastBattleResult) == value;
+    if (what == "strike")
+        return currentBattle && currentBattle->walkingRole == value && currentBattle->uiState == BATTLE_UI_ANIMATION;
+    if (what == "effect")
+        return currentBattle && std::any_of(currentBattle->effectAnimations.begin(), currentBattle->effectAnimations.end(),
+                                            [&](ZYR_Object* shown) {
+                                                const auto* effect = dynamic_cast<CObjSkillAni*>(shown);
+                                                return effect && effect->effect() == value && effect->isPlaying();
+                                            });
     return false;
 }
 
 // How long a condition may take to come.
 uint32_t conditionLimit(const std::string& condition)
 {
-    for (const char* what : {"battle=", "round=", "actor=", "result="})
+    for (const char* what : {"battle=", "round=", "actor=", "result=", "strike=", "effect="})
         if (condition.rfind(what, 0) == 0)
             return kBattleConditionLimitMs;
     return kConditionLimitMs;
@@ -460,12 +476,35 @@ void printEventResult()
     std::fflush(stdout);
 }
 
+// The --event mode: a picture of each frame animation the event starts, at
+// its second frame ("animNN"), the strikes and effects of 50/44 among them.
+void shootNewAnimations()
+{
+    static std::set<uint32_t> shot;
+    static int count = 0;
+    if (shotDir.empty())
+        return;
+    std::vector<uint32_t> due;
+    for (const auto& [id, object] : ObjectRegistry) {
+        const auto* animation = dynamic_cast<const CObjAnimation*>(object);
+        if (animation && animation->isPlaying() && animation->getCurrentFrame() >= 1 && !shot.count(id))
+            due.push_back(id);
+    }
+    if (due.empty())
+        return;
+    shot.insert(due.begin(), due.end());
+    char name[32];
+    std::snprintf(name, sizeof name, "anim%02d", ++count);
+    takeShot(name);
+}
+
 // The --event mode's pass: the first pass runs the event (its waits run
 // nested loops, whose passes come back here); inside it, every 3 s of game
 // time without an end the next key is given.
 void driveEvent(uint32_t now)
 {
     if (eventRunning) {
+        shootNewAnimations();
         if (now - lastEventKeyAt < kEventWaitMs)
             return;
         lastEventKeyAt = now;
