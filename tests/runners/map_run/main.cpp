@@ -131,6 +131,7 @@
 #include "battle/loop/battle_trace.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/presentation/action_animations.h"
+#include "battle/presentation/action_presentation.h"
 #include "screens/new_game_ui.h"
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
@@ -557,6 +558,10 @@ void startBattle()
     if (battleMode != 0)
         gameData.battleMode = battleMode;
     battleCommandSource = battle_commands::source({}, battleStrikes, battleComputer);
+    actionShownObserver = [](const ActionPresentation& how, int32_t placed) {
+        std::printf("shown: kind %d effect %d sound %d placed %d\n", int(how.kind), int(how.effect), int(how.sound),
+                    int(placed));
+    };
     srand(seed);
     try {
         enterBattle(battle, 0, 0);
@@ -569,6 +574,7 @@ void startBattle()
         }
     }
     battleCommandSource = nullptr;
+    actionShownObserver = nullptr;
 }
 
 void printBattle(const std::string& label)
