@@ -1,6 +1,5 @@
 #include "screens/status/status_ui.h"
 
-#include "base/zyr_exception.h"
 #include "battle/field/obj_battle.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
@@ -35,13 +34,6 @@ void showCoveredLayers(bool shown)
 {
     for (int32_t layer = kCoveredFirst; layer <= kCoveredLast; ++layer)
         setLayerVisible(layer, shown);
-}
-
-// A page another screen set builds; asking for it before it exists is an
-// internal error that names it.
-[[noreturn]] void throwUnbuiltPage(const char* page)
-{
-    throw ZYR_Exception(ERR_INTERNAL, "未实现的界面 %s\n", page);
 }
 
 } // namespace
@@ -121,20 +113,10 @@ void CObjStatusUI::freeChildren()
     slotCount = 0;
 }
 
-void CObjStatusUI::showPage(int32_t, int8_t)
-{
-    throwUnbuiltPage("CObjStatusUI::showPage");
-}
-
 void CObjStatusUI::showPlainPage(int32_t kind, int8_t modalFlag)
 {
     decorated = 0;
     showPage(kind, modalFlag);
-}
-
-void CObjStatusUI::showProfilePage(uint8_t)
-{
-    throwUnbuiltPage("CObjStatusUI::showProfilePage");
 }
 
 void CObjStatusUI::switchRole(int16_t role, int16_t index)
