@@ -35,16 +35,6 @@ void titlePlate(MenuPainter& p, const char* file, const char* caption)
     p.save(std::string(kTitles) + file, *s);
 }
 
-// A panel board: dark lacquer with a gold rim and an inner line.
-void board(MenuPainter& p, const char* file, int w, int h)
-{
-    auto s = MenuPainter::blank(w, h);
-    gradient(*s, {0, 0, w, h}, ZYR_COLOR(44, 36, 30, 235), ZYR_COLOR(18, 16, 20, 235));
-    s->drawRect(0, 0, w, h, &kGold);
-    s->drawRect(4, 4, w - 8, h - 8, &kThinLine);
-    p.save(std::string(kBoards) + file, *s);
-}
-
 // A parchment board (the panels that write in dark ink).
 void parchment(MenuPainter& p, const char* file, int w, int h)
 {
@@ -88,14 +78,14 @@ void worldPicture(MenuPainter& p, const WorldLayers& world)
 void settingsBackground(MenuPainter& p)
 {
     auto s = MenuPainter::blank(640, 480);
-    gradient(*s, {0, 0, 640, 480}, ZYR_COLOR(232, 222, 196, 255), ZYR_COLOR(198, 184, 150, 255));
+    gradient(*s, {0, 0, 640, 480}, ZYR_COLOR(44, 36, 30, 255), ZYR_COLOR(18, 16, 20, 255));
     s->drawRect(6, 6, 628, 468, &kGold);
     const int rows[] = {50, 90, 130, 170, 210, 250, 290, 330, 370};
     for (int y : rows)
         s->drawRoundBox(16, y - 2, 176, 30, &kThinLine, &kParchment);
     for (int y : {250, 290, 330})
         s->drawRoundBox(316, y - 2, 176, 30, &kThinLine, &kParchment);
-    p.label(*s, {0, 8, 640, 30}, "游戏设置", 22, kInkText);
+    p.label(*s, {0, 8, 640, 30}, "游戏设置", 22, kPaleGold);
     p.save("resource/1.png", *s);
 }
 
@@ -140,7 +130,13 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
                         36, 20, look);
 
     worldPicture(p, world);
-    titlePlate(p, "logo-C21马车.png", "马车");
+    {
+        // The carriage's title sits left of the list button.
+        auto s = MenuPainter::blank(150, 34);
+        s->drawRoundBox(0, 0, 96, 34, &kGold, &kLacquer);
+        p.label(*s, {0, 0, 96, 34}, "马车", 20, kPaleGold);
+        p.save(std::string(kTitles) + "logo-C21马车.png", *s);
+    }
     smallButton(p, std::string(kTabs) + "按键21-马车-1显示列表a.png", "场景列表", 90, 30, 1);
     smallButton(p, std::string(kTabs) + "按键21-马车-1显示列表b.png", "场景列表", 90, 30, 2);
     {
@@ -150,10 +146,10 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     }
     settingsBackground(p);
 
-    board(p, "队伍信息栏底板A.png", 181, 480);
+    parchment(p, "队伍信息栏底板A.png", 181, 480);
     parchment(p, "队伍信息栏底板B2.png", 308, 400);
-    board(p, "队伍信息栏底板E.png", 460, 480);
-    board(p, "队伍信息栏底板F.png", 595, 480);
+    parchment(p, "队伍信息栏底板E.png", 460, 480);
+    parchment(p, "队伍信息栏底板F.png", 595, 480);
     parchment(p, "解说栏底板3.png", 390, 48);
     const struct {
         const char* file;

@@ -1,6 +1,7 @@
 #include "screens/status/status_ui.h"
 
 #include "battle/field/obj_battle.h"
+#include "files/file_services.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "graphics/rich_text.h"
@@ -148,14 +149,17 @@ void CObjStatusUI::drawCornerAndFigure()
     if (std::unique_ptr<CGraphInterface> picture{loadImageSurface(corner)})
         picture->blitTo(surface_, 640 - picture->width, 480 - picture->height);
 
-    const std::string name(record.textOf(RoleField::Name, kRoleNameBytes));
-    const std::string shown = expandLeadName(name.c_str());
-    surface_->setChineseFont(kNameFont, kNameSize);
-    surface_->setEnglishFont(kNameFont, kNameSize);
-    const ZYR_RECT laid = layoutRichText(shown.c_str(), kNameSize, 600);
-    const ZYR_COLOR white(255, 255, 255, 255);
-    surface_->drawShadowText(640 - 70 - laid.w, 480 - 5 - laid.h, shown.c_str(), &white);
-    surface_->setDefaultFonts();
+    // The name in large letters; a game without the name font shows none.
+    if (fileExists(kNameFont)) {
+        const std::string name(record.textOf(RoleField::Name, kRoleNameBytes));
+        const std::string shown = expandLeadName(name.c_str());
+        surface_->setChineseFont(kNameFont, kNameSize);
+        surface_->setEnglishFont(kNameFont, kNameSize);
+        const ZYR_RECT laid = layoutRichText(shown.c_str(), kNameSize, 600);
+        const ZYR_COLOR white(255, 255, 255, 255);
+        surface_->drawShadowText(640 - 70 - laid.w, 480 - 5 - laid.h, shown.c_str(), &white);
+        surface_->setDefaultFonts();
+    }
 
     const int32_t figure = kFigureBase + 4 * (record[RoleField::Figure] % 10000);
     const ZYR_RECT rect = pictureRect(findPicture(figure));
