@@ -48,10 +48,8 @@ std::string roleName(int16_t role)
 
 } // namespace
 
-CObjPanelArena::CObjPanelArena(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)
+CObjPanelArena::CObjPanelArena(ZYR_Object* parent) : CObjBoardPanel(parent)
 {
-    if (!parent)
-        put_obj_to_layer(LAYER_PANELS);
 }
 
 CObjPanelArena::~CObjPanelArena()
@@ -246,14 +244,8 @@ int32_t CObjPanelArena::handle_message(int32_t type, int32_t code, void* data)
     int32_t answer = 0;
     if (handledByBase(type, code, data, answer))
         return answer;
-    const int32_t key = pressedKey(type, code, data);
-    if (key == KEYSYM_ESCAPE) {
-        result = -1;
-        end_modal_loop();
-        return 1;
-    }
-    if (key >= 0)
-        return send_message_to_children(type, code, data);
+    if (const int32_t keyAnswer = escapeOrChildren(type, code, data); keyAnswer >= 0)
+        return keyAnswer;
     if (type != MSG_NOTICE || code != NOTICE_CLICKED || !data)
         return 0;
     if (data == chooseAButton) {

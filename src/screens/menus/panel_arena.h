@@ -7,6 +7,7 @@
 #pragma once
 
 #include "graphics/graph_interface.h"
+#include "screens/menus/panel_board.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class CObjMiniStatusPage;
 // slot take the two sides.
 constexpr int32_t kArenaBattle = 803;
 
-class CObjPanelArena : public ZYR_Object {
+class CObjPanelArena : public CObjBoardPanel {
 public:
     // Kind 114; without a parent in draw layer 7.
     explicit CObjPanelArena(ZYR_Object* parent);
@@ -39,7 +40,6 @@ public:
     void draw() override;
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
-    int32_t result = -1;
     int16_t sideA = -1, sideB = -1;
     CObjMiniStatusPage* pageA = nullptr;
     CObjMiniStatusPage* pageB = nullptr;

@@ -31,11 +31,8 @@ std::string number(const char* format, int32_t value)
 
 } // namespace
 
-CObjPanelAssignPoint::CObjPanelAssignPoint(int32_t role, ZYR_Object* parent)
-    : ZYR_Object(KIND_DIALOG, parent), roleNumber(role)
+CObjPanelAssignPoint::CObjPanelAssignPoint(int32_t role, ZYR_Object* parent) : CObjBoardPanel(parent), roleNumber(role)
 {
-    if (!parent)
-        put_obj_to_layer(LAYER_PANELS);
 }
 
 CObjPanelAssignPoint::~CObjPanelAssignPoint()
@@ -231,13 +228,6 @@ void CObjPanelAssignPoint::highlightCursor()
     if (CObjButton* button = cursorButton())
         button->setState(CObjButton::STATE_HOVER);
     invalidate();
-}
-
-void CObjPanelAssignPoint::draw()
-{
-    if (surface_ && ScreenSurface)
-        surface_->blitTo(ScreenSurface, getX(), getY());
-    ZYR_Object::draw();
 }
 
 int32_t CObjPanelAssignPoint::handle_message(int32_t type, int32_t code, void* data)

@@ -4,6 +4,7 @@
 // role as it was.
 #pragma once
 
+#include "screens/menus/panel_board.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class CObjButton;
 class CObjLabel;
 class CObjPicBox;
 
-class CObjPanelAssignPoint : public ZYR_Object {
+class CObjPanelAssignPoint : public CObjBoardPanel {
 public:
     static constexpr int32_t kRows = 8;
     // The points one step of 1 costs, by row.
@@ -36,10 +37,8 @@ public:
     void confirm();
     void reset();
 
-    void draw() override;
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
-    int32_t result = -1;
     std::vector<CObjButton*> attrButtons;
     std::vector<CObjLabel*> infoLabels;
     CObjLabel* remainingLabel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
+#include "ui/key_symbols.h"
 #include "ui/message_services.h"
 #include "ui/obj_msgbox.h"
 
@@ -37,4 +38,30 @@ void panelNotice(const char* text)
 {
     const ZYR_COLOR white(255, 255, 255, 255);
     showNoticeMessage(text, &white, 0, TIP_PLAIN);
+}
+
+CObjBoardPanel::CObjBoardPanel(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)
+{
+    if (!parent)
+        put_obj_to_layer(LAYER_PANELS);
+}
+
+void CObjBoardPanel::draw()
+{
+    if (surface_ && ScreenSurface)
+        surface_->blitTo(ScreenSurface, getX(), getY());
+    ZYR_Object::draw();
+}
+
+int32_t CObjBoardPanel::escapeOrChildren(int32_t type, int32_t code, void* data)
+{
+    const int32_t key = pressedKey(type, code, data);
+    if (key < 0)
+        return -1;
+    if (key == KEYSYM_ESCAPE) {
+        result = -1;
+        end_modal_loop();
+        return 1;
+    }
+    return send_message_to_children(type, code, data);
 }

@@ -21,3 +21,20 @@ CGraphInterface* boardWithLogo(const char* board, const char* logo);
 int32_t runPanelLoop(ZYR_Object* panel, const int32_t& result);
 // Rich-text messages of the panels, in white.
 void panelNotice(const char* text);
+
+// The common shape of the panels: kind 114, in draw layer 7 without a
+// parent (drawn by the parent with one), a composed board as its own
+// surface drawn at its place under its children, and the result of its run.
+class CObjBoardPanel : public ZYR_Object {
+public:
+    explicit CObjBoardPanel(ZYR_Object* parent);
+
+    void draw() override;
+
+    int32_t result = -1;
+
+protected:
+    // Escape: result -1 and the loop ends (1); any other key: the
+    // children's answer; -1 for a message that is no key press.
+    int32_t escapeOrChildren(int32_t type, int32_t code, void* data);
+};

@@ -73,10 +73,8 @@ int32_t detoxAmount(int16_t healer)
     return std::max(0, skillWithItems(healer, RoleField::Detoxing, ItemField::AddDetoxing));
 }
 
-CObjPanelHeal::CObjPanelHeal(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)
+CObjPanelHeal::CObjPanelHeal(ZYR_Object* parent) : CObjBoardPanel(parent)
 {
-    if (!parent)
-        put_obj_to_layer(LAYER_PANELS);
 }
 
 CObjPanelHeal::~CObjPanelHeal()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/zyr_color.h"
+#include "screens/menus/panel_board.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 class CObjMenu;
 
-class CObjPanelHeal : public ZYR_Object {
+class CObjPanelHeal : public CObjBoardPanel {
 public:
     // Kind 114; without a parent in draw layer 7.
     explicit CObjPanelHeal(ZYR_Object* parent);
@@ -30,7 +31,6 @@ public:
     void draw() override;
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
-    int32_t result = -1;
     CObjMenu* healerMenu = nullptr;
     CObjMenu* patientMenu = nullptr;
     int32_t choosingPatient = 0;

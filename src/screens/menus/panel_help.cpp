@@ -24,10 +24,8 @@ const HelpTopic kHelpTopics[10] = {
     {"论坛链接", "", '0'},
 };
 
-CObjPanelHelp::CObjPanelHelp(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)
+CObjPanelHelp::CObjPanelHelp(ZYR_Object* parent) : CObjBoardPanel(parent)
 {
-    if (!parent)
-        put_obj_to_layer(LAYER_PANELS);
 }
 
 CObjPanelHelp::~CObjPanelHelp()
@@ -125,13 +123,6 @@ void CObjPanelHelp::chooseTopic(int32_t index)
     if (CObjScrollBar* bar = textView->getScrollBar())
         bar->setStyle(1);
     invalidate();
-}
-
-void CObjPanelHelp::draw()
-{
-    if (surface_ && ScreenSurface)
-        surface_->blitTo(ScreenSurface, getX(), getY());
-    ZYR_Object::draw();
 }
 
 int32_t CObjPanelHelp::handle_message(int32_t type, int32_t code, void* data)

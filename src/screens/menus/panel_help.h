@@ -3,6 +3,7 @@
 // with the desktop opener.  Topic 1 shows when the panel opens.
 #pragma once
 
+#include "screens/menus/panel_board.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ struct HelpTopic {
 };
 extern const HelpTopic kHelpTopics[10];
 
-class CObjPanelHelp : public ZYR_Object {
+class CObjPanelHelp : public CObjBoardPanel {
 public:
     // Kind 114; without a parent in draw layer 7.
     explicit CObjPanelHelp(ZYR_Object* parent);
@@ -31,13 +32,11 @@ public:
     // Shows topic n (0-based) as the chosen topic does.
     void chooseTopic(int32_t index);
 
-    void draw() override;
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
     CObjTextView* getTextView() const { return textView; }
     CObjRadioButton* getTopicGroup() const { return topicGroup; }
 
-    int32_t result = -1;
     CObjButton* topicButtons[10] = {};
     CObjRadioButton* topicGroup = nullptr;
     CObjTextView* textView = nullptr;

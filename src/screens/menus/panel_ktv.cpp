@@ -68,10 +68,8 @@ std::vector<std::string> readMusicTitles(int32_t count)
     return titles;
 }
 
-CObjPanelKTV::CObjPanelKTV(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)
+CObjPanelKTV::CObjPanelKTV(ZYR_Object* parent) : CObjBoardPanel(parent)
 {
-    if (!parent)
-        put_obj_to_layer(LAYER_PANELS);
 }
 
 CObjPanelKTV::~CObjPanelKTV()
@@ -156,26 +154,13 @@ void CObjPanelKTV::buildMenu()
     invalidate();
 }
 
-void CObjPanelKTV::draw()
-{
-    if (surface_ && ScreenSurface)
-        surface_->blitTo(ScreenSurface, getX(), getY());
-    ZYR_Object::draw();
-}
-
 int32_t CObjPanelKTV::handle_message(int32_t type, int32_t code, void* data)
 {
     int32_t answer = 0;
     if (handledByBase(type, code, data, answer))
         return answer;
-    const int32_t key = pressedKey(type, code, data);
-    if (key == KEYSYM_ESCAPE) {
-        result = -1;
-        end_modal_loop();
-        return 1;
-    }
-    if (key >= 0)
-        return send_message_to_children(type, code, data);
+    if (const int32_t keyAnswer = escapeOrChildren(type, code, data); keyAnswer >= 0)
+        return keyAnswer;
     if (type != MSG_NOTICE || code != NOTICE_MENU_CHOSEN || !menu || data != menu)
         return 0;
     const int32_t item = menu->current;

@@ -3,6 +3,7 @@
 // title from "music/音乐.txt"; a choice plays at once and the panel stays.
 #pragma once
 
+#include "screens/menus/panel_board.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ int32_t countMusicFiles();
 // cut to 198 bytes at a character boundary.
 std::vector<std::string> readMusicTitles(int32_t count);
 
-class CObjPanelKTV : public ZYR_Object {
+class CObjPanelKTV : public CObjBoardPanel {
 public:
     // Kind 114; without a parent in draw layer 7.
     explicit CObjPanelKTV(ZYR_Object* parent);
@@ -28,12 +29,10 @@ public:
     void prepareScreen();
     void buildMenu();
 
-    void draw() override;
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
     CObjMenu* getMenu() const { return menu; }
 
-    int32_t result = -1;
     CObjMenu* menu = nullptr;
     int32_t explanationBox[4] = {};
 };

@@ -25,10 +25,8 @@ int32_t memberCount()
 
 } // namespace
 
-CObjPanelLevelUp::CObjPanelLevelUp(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)
+CObjPanelLevelUp::CObjPanelLevelUp(ZYR_Object* parent) : CObjBoardPanel(parent)
 {
-    if (!parent)
-        put_obj_to_layer(LAYER_PANELS);
 }
 
 CObjPanelLevelUp::~CObjPanelLevelUp()
@@ -89,26 +87,13 @@ void CObjPanelLevelUp::buildMemberMenu()
     invalidate();
 }
 
-void CObjPanelLevelUp::draw()
-{
-    if (surface_ && ScreenSurface)
-        surface_->blitTo(ScreenSurface, getX(), getY());
-    ZYR_Object::draw();
-}
-
 int32_t CObjPanelLevelUp::handle_message(int32_t type, int32_t code, void* data)
 {
     int32_t answer = 0;
     if (handledByBase(type, code, data, answer))
         return answer;
-    const int32_t key = pressedKey(type, code, data);
-    if (key == KEYSYM_ESCAPE) {
-        result = -1;
-        end_modal_loop();
-        return 1;
-    }
-    if (key >= 0)
-        return send_message_to_children(type, code, data);
+    if (const int32_t keyAnswer = escapeOrChildren(type, code, data); keyAnswer >= 0)
+        return keyAnswer;
     if (type != MSG_NOTICE || code != NOTICE_MENU_CHOSEN || !memberMenu || data != memberMenu)
         return 0;
     const int32_t row = memberMenu->current;

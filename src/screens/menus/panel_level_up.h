@@ -3,13 +3,14 @@
 // a choice raises at once and closes the panel.
 #pragma once
 
+#include "screens/menus/panel_board.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
 
 class CObjMenu;
 
-class CObjPanelLevelUp : public ZYR_Object {
+class CObjPanelLevelUp : public CObjBoardPanel {
 public:
     // Kind 114; without a parent in draw layer 7.
     explicit CObjPanelLevelUp(ZYR_Object* parent);
@@ -21,9 +22,7 @@ public:
     void layout();
     void buildMemberMenu();
 
-    void draw() override;
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
-    int32_t result = -1;
     CObjMenu* memberMenu = nullptr;
 };

@@ -26,10 +26,8 @@ std::string taskListText()
     return text;
 }
 
-CObjPanelTask::CObjPanelTask(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)
+CObjPanelTask::CObjPanelTask(ZYR_Object* parent) : CObjBoardPanel(parent)
 {
-    if (!parent)
-        put_obj_to_layer(LAYER_PANELS);
 }
 
 CObjPanelTask::~CObjPanelTask()
@@ -80,25 +78,12 @@ void CObjPanelTask::prepareScreen()
     invalidate();
 }
 
-void CObjPanelTask::draw()
-{
-    if (surface_ && ScreenSurface)
-        surface_->blitTo(ScreenSurface, getX(), getY());
-    ZYR_Object::draw();
-}
-
 int32_t CObjPanelTask::handle_message(int32_t type, int32_t code, void* data)
 {
     int32_t answer = 0;
     if (handledByBase(type, code, data, answer))
         return answer;
-    const int32_t key = pressedKey(type, code, data);
-    if (key == KEYSYM_ESCAPE) {
-        result = -1;
-        end_modal_loop();
-        return 1;
-    }
-    if (key >= 0)
-        return send_message_to_children(type, code, data);
+    if (const int32_t keyAnswer = escapeOrChildren(type, code, data); keyAnswer >= 0)
+        return keyAnswer;
     return 0;
 }

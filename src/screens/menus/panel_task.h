@@ -2,6 +2,7 @@
 // text, in one scrolling view.  It only reads the game state.
 #pragma once
 
+#include "screens/menus/panel_board.h"
 #include "ui/zyr_object.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class CObjTextView;
 // The rich text of the task list ("暂无任务。" without tasks).
 std::string taskListText();
 
-class CObjPanelTask : public ZYR_Object {
+class CObjPanelTask : public CObjBoardPanel {
 public:
     // Kind 114; without a parent in draw layer 7.
     explicit CObjPanelTask(ZYR_Object* parent);
@@ -22,11 +23,9 @@ public:
     int32_t run();
     void prepareScreen();
 
-    void draw() override;
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
     CObjTextView* getTextView() const { return textView; }
 
-    int32_t result = -1;
     CObjTextView* textView = nullptr;
 };
