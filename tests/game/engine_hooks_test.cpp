@@ -132,9 +132,9 @@ TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
 // functions of later battle parts still say that they are not built.
 TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
 {
-    for (int index : {4, 17, 37, 39})
+    for (int index : {4, 17, 37, 39, 40, 42})
         EXPECT_NE(systemFunctionOfIndex(index), nullptr) << index;
-    for (int index : {35, 36, 40, 42, 43})
+    for (int index : {35, 36, 43})
         EXPECT_EQ(systemFunctionOfIndex(index), nullptr) << index;
     EXPECT_EQ(battleRoleMembers, &battleRoleMemberTable);
     EXPECT_EQ(battleViewHook, &runningBattleView);
@@ -157,14 +157,14 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
         });
     };
     ExpectLogged notInBattle("不在战斗中，不能使用本函数。");
-    ExpectLogged notBuilt("内部错误：内置函数 S显示伤害 未实现。");
+    ExpectLogged notBuilt("内部错误：内置函数 S特技是否命中 未实现。");
     const std::string outside = messageOf(u8"?S获得战场角色(1, 1)\n");
-    const std::string later = messageOf(u8"?S显示伤害(0)\n");
+    const std::string later = messageOf(u8"?S特技是否命中(0, 0)\n");
     resetScriptState();
     resetScriptBindings();
     scriptRoot = savedRoot;
     EXPECT_NE(outside.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << outside;
-    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S显示伤害 未实现。")), std::string::npos) << later;
+    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S特技是否命中 未实现。")), std::string::npos) << later;
 }
 
 TEST_F(EngineHooksTest, FileErrorsReachTheDesktopMessageBox)
