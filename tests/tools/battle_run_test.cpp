@@ -85,23 +85,33 @@ protected:
 TempDir* BattleRunTest::demo = nullptr;
 
 // Battle 1: the bandits on the mountain road, the lead chosen to fight, in his
-// padded jacket on the west bank; the stream crossed at the ford only.
+// padded jacket on the west bank, 阮青萝 and the woodcutter 岳山 beside the
+// bandits, led by the computer; the stream crossed at the ford only.
 TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
 {
     const ProgramResult result = run(kBattleRun, {"--data", demo->path(), "--setup", "1", "--seed", "5"});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_NE(result.output.find("setup: battle 1 map 1 roles 4 view 24 30\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("setup: battle 1 map 1 roles 6 view 24 30\n"), std::string::npos) << result.output;
     const std::vector<RoleLine> roles = rolesOf(result.output);
-    ASSERT_EQ(roles.size(), 4u) << result.output;
+    ASSERT_EQ(roles.size(), 6u) << result.output;
     EXPECT_EQ(roles[0].number, 0);
     EXPECT_EQ(std::make_pair(roles[0].x, roles[0].y), std::make_pair(24, 30));
     EXPECT_EQ(roles[0].team, 0);
     EXPECT_EQ(roles[0].facing, 2);
     EXPECT_EQ(roles[0].hp, "150/150");
     EXPECT_EQ(roles[0].before, "(120/120");
+    const struct {
+        int number, x, y;
+    } allies[] = {{56, 36, 30}, {63, 37, 31}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(roles[i + 1].number, allies[i].number) << i;
+        EXPECT_EQ(std::make_pair(roles[i + 1].x, roles[i + 1].y), std::make_pair(allies[i].x, allies[i].y)) << i;
+        EXPECT_EQ(roles[i + 1].team, 0) << i;
+        EXPECT_EQ(roles[i + 1].npc, 1) << i;
+    }
     std::set<std::pair<int, int>> cells;
     std::multiset<int> numbers;
-    for (size_t i = 1; i < roles.size(); ++i) {
+    for (size_t i = 3; i < roles.size(); ++i) {
         EXPECT_EQ(roles[i].team, 1);
         EXPECT_EQ(roles[i].npc, 1);
         EXPECT_EQ(roles[i].ai, 1);
@@ -148,7 +158,7 @@ TEST_F(BattleRunTest, FightersOfNobodyAndBattlesOutsideTheTable)
 {
     const ProgramResult nobody = run(kBattleRun, {"--data", demo->path(), "--setup", "1", "--fighters", "0"});
     ASSERT_EQ(nobody.exitStatus, 0) << nobody.output;
-    EXPECT_EQ(rolesOf(nobody.output).size(), 3u) << nobody.output;
+    EXPECT_EQ(rolesOf(nobody.output).size(), 5u) << nobody.output;
     const ProgramResult outside = run(kBattleRun, {"--data", demo->path(), "--setup", "804"});
     EXPECT_EQ(outside.exitStatus, 1);
     EXPECT_NE(outside.output.find("exception: 18 Battle 804 is outside the battle table (804 battles)."),
@@ -179,7 +189,7 @@ TEST_F(BattleRunTest, TheFighterMenuOfBattleOneTakesItsKeys)
                       "wait:focus=113", "battle:after"});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("before: battle 1 map 1 roles 0 view 0 0\n"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("after: battle 1 map 1 roles 4 view 24 30\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("after: battle 1 map 1 roles 6 view 24 30\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(utf8(u8"role 0: number 0 叶归舟 team 0 cell 24 30")), std::string::npos);
     EXPECT_NE(result.output.find("\ndone\n"), std::string::npos);
 
@@ -215,8 +225,8 @@ TEST_F(BattleRunTest, TheDemosBattlesRunToTheirRoundLimitInBothModes)
         int roles;
     };
     const Case cases[] = {
-        {"1", "1", "battle: result 2 rounds 151 ", 5},
-        {"1", "2", "battle: result 2 rounds 301 ", 4},
+        {"1", "1", "battle: result 2 rounds 151 ", 7},
+        {"1", "2", "battle: result 2 rounds 301 ", 6},
         {"2", "1", "battle: result 2 rounds 151 ", 4},
         {"2", "2", "battle: result 2 rounds 301 ", 4},
     };

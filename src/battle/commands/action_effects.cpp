@@ -7,6 +7,7 @@
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_scripts.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_recording.h"
 #include "battle/rules/art_records.h"
 #include "base/headless_mode.h"
 #include "base/log.h"
@@ -161,8 +162,7 @@ void CObjBattle::showActionEffects(bool detailed)
 void CObjBattle::applyActionEffects(int16_t actor, bool reactions, bool deaths)
 {
     if (!playback) {
-        if (recorder)
-            recorder->recordDamage();
+        recordAppliedEffects(this);
     } else {
         clearActionEffects();
         // The recorded effects of this step are loaded here once replays play.

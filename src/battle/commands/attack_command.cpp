@@ -6,6 +6,8 @@
 #include "battle/field/attack_area.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_scripts.h"
+#include "battle/replays/replay_info.h"
+#include "battle/replays/replay_recording.h"
 #include "battle/rules/art_records.h"
 #include "base/replay_flags.h"
 #include "world/bindings/script_skills.h"
@@ -13,6 +15,7 @@
 #include "world/records/game_data.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,6 +40,13 @@ std::vector<int32_t> hookArguments(const attack_info& c)
 }
 
 } // namespace
+
+void CObjBattle::writeOwnRecord(const attack_info& command)
+{
+    CReplayInfo* record = recordingReplay(this);
+    if (attack_info* own = record ? record->attackAt(record->runningPosition()) : nullptr)
+        std::memcpy(static_cast<void*>(own), &command, 49);
+}
 
 void CObjBattle::commandAttack(attack_info c)
 {

@@ -4,10 +4,13 @@
 #include "battle/commands/command_dispatch.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_scripts.h"
+#include "battle/replays/replay_info.h"
+#include "battle/replays/replay_recording.h"
 #include "battle/rules/art_records.h"
 #include "base/log.h"
 #include "script/velt_variable.h"
 #include "world/maps/mode_switching.h"
+#include "ui/zyr_object.h"
 #include "world/records/game_data.h"
 
 #include <algorithm>
@@ -97,13 +100,14 @@ void CObjBattle::attackHit(attack_info c)
     }
     if (!preemptive.empty()) {
         // In the record the hit follows the counters it provoked.
-        const int32_t own = ownRecordPosition();
+        CReplayInfo* record = recordingReplay(this);
+        const int32_t own = record ? record->runningPosition() : -1;
         bool moved = false;
         attack_info kept;
-        if (recorder && own >= 0) {
-            if (own == recorder->attackCount() - 1 && recorder->attackAt(own)) {
-                kept = *recorder->attackAt(own);
-                recorder->dropLastAttack();
+        if (own >= 0) {
+            if (own == int32_t(record->actions.back().attacks.size()) - 1 && record->attackAt(own)) {
+                kept = *record->attackAt(own);
+                record->dropLastAttack();
                 moved = true;
             } else {
                 logWarning("Warning: the hit of battle role %d keeps its place before its pre-emptive counters; "
@@ -111,15 +115,16 @@ void CObjBattle::attackHit(attack_info c)
                            int(c.actor));
             }
         }
+        const uint32_t id = getId();
         for (int16_t index : preemptive)
             if (standing(roleAt(index))) {
                 c.receiver = index;
                 counterAttack(c, true);
             }
-        if (currentBattle != this || !actor->alive)
+        if (get_object_by_id(id) != this || currentBattle != this || !actor->alive)
             return;
-        if (moved && !dispatchPositions.empty())
-            dispatchPositions.back() = recorder->recordAttack(kept);
+        if (moved && recordingReplay(this) == record)
+            record->moveRunningDispatch(record->recordAttack(kept));
     }
 
     if (askCritical(c)) {
@@ -185,7 +190,12 @@ void CObjBattle::attackHit(attack_info c)
     for (uint32_t j = 0; j < gameData.skillCount; ++j) {
         if (gameData.SkillTable[j][SkillField::TriggerArt] != c.art)
             continue;
-        const int32_t move = battleScriptInt(kGreatMoveQuery, {c.actor, c.art, int32_t(j)});
+        int32_t move = 0;
+        {
+            // Playback does not ask: what the script applies is not recorded.
+            const UnrecordedScriptScope unrecorded(this, kGreatMoveQuery);
+            move = battleScriptInt(kGreatMoveQuery, {c.actor, c.art, int32_t(j)});
+        }
         if (move <= 0)
             continue;
         if (!battleArt(move)) {

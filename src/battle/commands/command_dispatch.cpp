@@ -4,6 +4,7 @@
 #include "base/headless_mode.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_recording.h"
 #include "world/maps/mode_switching.h"
 
 #include <algorithm>
@@ -64,21 +65,18 @@ bool hasExecutor(int16_t code)
     return code >= CMD_ATTACK && code <= CMD_CHANGE_LIGHT_ART;
 }
 
-// The running dispatch's place in the field's list of record positions,
-// taken off again however the dispatch ends.  The field may be gone by then.
-class RunningDispatch {
+// The running dispatch counted in the field's nesting depth while it runs,
+// however it ends.  The field may be gone by then.
+class NestedDispatch {
 public:
-    RunningDispatch(CObjBattle& battle, int32_t position) : battle_(battle), id_(battle.getId())
+    explicit NestedDispatch(CObjBattle& battle) : battle_(battle), id_(battle.getId()) { ++battle_.dispatchDepth; }
+    ~NestedDispatch()
     {
-        battle_.dispatchPositions.push_back(position);
+        if (get_object_by_id(id_) == &battle_ && battle_.dispatchDepth > 0)
+            --battle_.dispatchDepth;
     }
-    ~RunningDispatch()
-    {
-        if (get_object_by_id(id_) == &battle_ && !battle_.dispatchPositions.empty())
-            battle_.dispatchPositions.pop_back();
-    }
-    RunningDispatch(const RunningDispatch&) = delete;
-    RunningDispatch& operator=(const RunningDispatch&) = delete;
+    NestedDispatch(const NestedDispatch&) = delete;
+    NestedDispatch& operator=(const NestedDispatch&) = delete;
 
 private:
     CObjBattle& battle_;
@@ -95,22 +93,22 @@ ZYR_Exception notYetBuilt(const char* operation)
 void battleRoleAIControl(attack_info& command)
 {
     CObjBattle* battle = currentBattle;
-    if (battle && battle->dispatchPositions.size() >= kDispatchDepthLimit) {
+    if (battle && battle->dispatchDepth >= kDispatchDepthLimit) {
         logWarning("Warning: command %d of battle role %d nested %d deep is skipped.\n", int(command.command),
-                   int(command.actor), int(battle->dispatchPositions.size()));
+                   int(command.actor), int(battle->dispatchDepth));
         return;
     }
-    int32_t position = -1;
-    if (battle && !battle->playback && battle->recorder)
-        position = battle->recorder->recordAttack(command);
     if (battleTraced())
         traceBattle("command %s", commandHex(command).c_str());
+    // A live battle records the command before it runs; its place in the
+    // record stays known while it runs.
+    const ReplayDispatchScope recording(battle, command);
     if (!battle) {
         if (command.command != CMD_APPLY_EFFECTS)
             logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
         return;
     }
-    RunningDispatch running(*battle, position);
+    NestedDispatch nested(*battle);
     if (command.command == CMD_APPLY_EFFECTS) {
         battle->showActionEffects(false);
         battle->applyActionEffects(-1, false, false);

@@ -14,7 +14,6 @@
 #pragma once
 
 #include "battle/commands/attack_info.h"
-#include "battle/commands/command_recording.h"
 #include "battle/roles/battle_role.h"
 #include "files/record_layouts.h"
 #include "script/velt_collection.h"
@@ -140,11 +139,9 @@ public:
     // True when some role's pending effect holds anything.
     bool effectsPending() const;
 
-    // --- Recording (commands/command_recording.cpp) ----------------------------
-    // The position of the innermost running dispatch's record, -1 none.
-    int32_t ownRecordPosition() const;
-    // Writes bytes 0-48 of the command into the innermost running dispatch's
-    // own record (nothing when it has none).
+    // --- Recording (commands/attack_command.cpp) -------------------------------
+    // Writes bytes 0-48 of the command into the record of the innermost
+    // running dispatch, its own (nothing when the battle records nothing).
     void writeOwnRecord(const attack_info& command);
 
     // --- The attack (commands/attack_command.cpp, commands/attack_hit.cpp) ----
@@ -358,10 +355,8 @@ public:
     std::string battleLogText;
     // Half-real-time: the choices in a row that found no role able to act.
     int32_t idleChoices = 0;
-    // The recording of a live battle (not owned); null: nothing recorded.
-    CommandRecorder* recorder = nullptr;
-    // The record position of each running dispatch, innermost last (-1: none).
-    std::vector<int32_t> dispatchPositions;
+    // Dispatches running now, one inside another.
+    int32_t dispatchDepth = 0;
 
 private:
     // What both constructors share: layer, name, music, the zeroed state, the

@@ -25,7 +25,7 @@ TEST_F(EffectBuiltins, ShowDamageAppliesThePendingEffectsWithDeathsAndReactions)
     EXPECT_EQ(hp(hero), 70);
     EXPECT_FALSE(at(bandit).alive);
     EXPECT_EQ(at(hero).kills, 0) << "nobody is credited";
-    EXPECT_EQ(recording.damageSets, 1);
+    EXPECT_EQ(recording.replay->actions.back().baseStates.size(), 2u) << "the set recorded";
 
     // Outside the battle place it does nothing.
     header()[StateWord::currentPlace] = Place::Scene;

@@ -195,10 +195,15 @@ TEST_F(ActionEffects, EffectsTheDeathHooksBookAreAppliedByOneMoreDispatch)
     at(bandit).actionEffect.hpChange = -120;
     field().applyActionEffects(hero, true, true);
     EXPECT_EQ(hp(hero), 57);
-    ASSERT_EQ(recording.records.size(), 1u);
-    EXPECT_EQ(recording.records[0].command, CMD_APPLY_EFFECTS);
-    EXPECT_EQ(recording.records[0].actor, -1);
-    EXPECT_EQ(recording.damageSets, 2);
+    ASSERT_EQ(recording.records().size(), 1u);
+    EXPECT_EQ(recording.records()[0].command, CMD_APPLY_EFFECTS);
+    EXPECT_EQ(recording.records()[0].actor, -1);
+    // The apply's set before the command, the hooks' set in its list.
+    const ReplayAction& action = recording.replay->actions.back();
+    EXPECT_EQ(action.baseStates.size(), 1u);
+    ASSERT_EQ(action.damageLists.size(), 1u);
+    ASSERT_EQ(action.damageLists[0].size(), 1u);
+    EXPECT_EQ(action.damageLists[0][0].hpChange, 7);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,7 +304,7 @@ protected:
     std::vector<attack_info> moves() const
     {
         std::vector<attack_info> found;
-        for (const attack_info& r : recording.records)
+        for (const attack_info& r : recording.records())
             if (r.command == CMD_ATTACK && !r.singleHit)
                 found.push_back(r);
         return found;

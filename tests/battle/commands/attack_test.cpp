@@ -40,7 +40,7 @@ TEST_F(AttackCommand, AnAttackIsOneRecordAndOneRecordPerHitWithHooksAround)
                                 "battle/battle0000_run_after_attack"}));
     EXPECT_EQ(callsOf("每次进攻前的处理"), (Records{"call 每次进攻前的处理 0 1 10 10 11 10"}));
     EXPECT_EQ(callsOf("使用武功时的处理"), (Records{"call 使用武功时的处理 0 10 10 11 10 0"}));
-    const attack_info& hit = recording.records[1];
+    const attack_info& hit = recording.records()[1];
     EXPECT_EQ(hit.singleHit, 1);
     EXPECT_EQ(hit.receiver, bandit) << "the receiver last asked about";
     EXPECT_EQ(at(hero).charge, 1) << "a hit raises the charge";
@@ -80,7 +80,7 @@ TEST_F(AttackCommand, HitsAreCappedAtThreeAndTwoAttacksComeInOneCommand)
     script("攻击方是否触发双击", "$结果 <-- 5\n");
     strike();
     EXPECT_EQ(recording.summary(), (Records{"1 a0", "1 a0 s h0", "1 a0 s h1", "1 a0 s h2"}));
-    EXPECT_EQ(recording.records[0].hits, 3);
+    EXPECT_EQ(recording.records()[0].hits, 3);
     EXPECT_EQ(hp(bandit), 70);
 
     freshField();
@@ -91,9 +91,9 @@ TEST_F(AttackCommand, HitsAreCappedAtThreeAndTwoAttacksComeInOneCommand)
     twice.attacksTwice = 2;
     dispatch(twice);
     EXPECT_EQ(recording.summary(), (Records{"1 a0", "1 a0 s h0", "1 a0 s h0"}));
-    EXPECT_EQ(recording.records[1].attackIndex, 0);
-    EXPECT_EQ(recording.records[2].attackIndex, 1);
-    EXPECT_EQ(artBannerText(recording.records[2]), "") << "no banner for the second attack";
+    EXPECT_EQ(recording.records()[1].attackIndex, 0);
+    EXPECT_EQ(recording.records()[2].attackIndex, 1);
+    EXPECT_EQ(artBannerText(recording.records()[2]), "") << "no banner for the second attack";
 }
 
 TEST_F(AttackCommand, AReceiverCountersAfterTheHitButACounterIsNeverCountered)
@@ -101,7 +101,7 @@ TEST_F(AttackCommand, AReceiverCountersAfterTheHitButACounterIsNeverCountered)
     damageScript(10, "{0: 1}");
     strike();
     EXPECT_EQ(recording.summary(), (Records{"1 a0", "1 a0 s h0", "1 a1 c1", "1 a1 s c1 h0"}));
-    const attack_info& counter = recording.records[2];
+    const attack_info& counter = recording.records()[2];
     EXPECT_EQ(counter.receiver, hero);
     EXPECT_EQ(counter.targetX, 10);
     EXPECT_EQ(counter.level, 9);
@@ -117,9 +117,9 @@ TEST_F(AttackCommand, PreemptiveCountersComeBeforeTheirHitAndOneThatKillsDropsIt
     script("攻击方是否触发暴击", "$结果 <-- 1\n");
     strike();
     EXPECT_EQ(recording.summary(), (Records{"1 a0", "1 a1 c2", "1 a1 s c2 h0", "1 a0 s h0"}));
-    EXPECT_EQ(recording.records[3].critical, 1) << "the outcome bytes in the hit's own record";
-    EXPECT_EQ(recording.records[2].critical, 1) << "the counter's hit had its own critical";
-    EXPECT_EQ(recording.records[0].critical, 0);
+    EXPECT_EQ(recording.records()[3].critical, 1) << "the outcome bytes in the hit's own record";
+    EXPECT_EQ(recording.records()[2].critical, 1) << "the counter's hit had its own critical";
+    EXPECT_EQ(recording.records()[0].critical, 0);
 
     freshField();
     hero = put(1, 0, 10, 10, 5);
@@ -138,11 +138,11 @@ TEST_F(AttackCommand, TheSecondOfTwoAttacksLeavesTheCounterRecordsAlone)
     twice.attacksTwice = 2;
     dispatch(twice);
     // Each attack: two hits, each countered by a counter of two hits.
-    ASSERT_EQ(recording.records.size(), 17u);
-    EXPECT_EQ(recording.records[0].hits, 2);
-    EXPECT_EQ(recording.records[0].attackIndex, 0) << "the command's record is written once";
+    ASSERT_EQ(recording.records().size(), 17u);
+    EXPECT_EQ(recording.records()[0].hits, 2);
+    EXPECT_EQ(recording.records()[0].attackIndex, 0) << "the command's record is written once";
     std::vector<int> heroHits;
-    for (const attack_info& r : recording.records)
+    for (const attack_info& r : recording.records())
         if (r.actor == bandit) {
             EXPECT_EQ(r.counter, 1);
             EXPECT_EQ(r.attackIndex, 0);
@@ -163,12 +163,12 @@ TEST_F(AttackCommand, AShowDamageHookSettingOffAMoveLeavesTheHitItsOwnRecord)
                           "    #伤 <-- ?S角色受伤资料(0)\n    $伤.气槽变化 <-- 10\n    ?S显示伤害(0)\n}\n"
                           "&结果 <-- {0: 0}\n");
     strike();
-    ASSERT_GE(recording.records.size(), 4u);
-    EXPECT_EQ(recording.records[1].singleHit, 1);
-    EXPECT_EQ(recording.records[1].critical, 1) << "written into the hit's own record";
-    EXPECT_EQ(recording.records[2].kindBurst, 1);
-    EXPECT_EQ(recording.records[3].kindBurst, 1);
-    EXPECT_EQ(recording.records[3].art, 20) << "the burst's hit keeps its own bytes";
+    ASSERT_GE(recording.records().size(), 4u);
+    EXPECT_EQ(recording.records()[1].singleHit, 1);
+    EXPECT_EQ(recording.records()[1].critical, 1) << "written into the hit's own record";
+    EXPECT_EQ(recording.records()[2].kindBurst, 1);
+    EXPECT_EQ(recording.records()[3].kindBurst, 1);
+    EXPECT_EQ(recording.records()[3].art, 20) << "the burst's hit keeps its own bytes";
 }
 
 TEST_F(AttackCommand, ReflectedDamageAsksTheScriptTheOtherWayRoundCappedAt255)
@@ -226,8 +226,8 @@ TEST_F(AttackCommand, TheGreatMoveFollowsWhenTheScriptNamesIt)
     script("是否触发附带的大绝", "如果 $参数3 = 12 那么 $结果 <-- 12\n");
     strike();
     EXPECT_EQ(callsOf("是否触发附带的大绝"), (Records{"call 是否触发附带的大绝 0 10 12"}));
-    ASSERT_EQ(recording.records.size(), 4u);
-    const attack_info& great = recording.records[2];
+    ASSERT_EQ(recording.records().size(), 4u);
+    const attack_info& great = recording.records()[2];
     EXPECT_EQ(great.greatMove, 1);
     EXPECT_EQ(great.art, 12);
     EXPECT_EQ(great.targetX, 10);
@@ -245,7 +245,7 @@ TEST_F(AttackCommand, AScriptChargingOnEveryHitStopsAtTheDepthLimit)
     script("计算攻击伤害", "#伤 <-- ?S角色受伤资料($参数1)\n$伤.气槽变化 <-- 20\n&结果 <-- {0: 0}\n");
     ExpectLogged deep("nested 32 deep is skipped");
     strike();
-    EXPECT_GT(recording.records.size(), 20u);
+    EXPECT_GT(recording.records().size(), 20u);
 }
 
 // ---------------------------------------------------------------------------

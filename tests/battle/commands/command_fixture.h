@@ -1,44 +1,27 @@
 // The commands' small world: a battle field of roles placed by hand, the
 // scripts they call (each writes what a case needs; the rest do nothing), a
-// recording that keeps the records of the current action as the replay
-// would, and helpers that build commands and read the trace.
+// replay recording the battle (its current action a round marker), and
+// helpers that build commands and read the trace.
 #pragma once
 
 #include "battle/battle_fixture.h"
-#include "battle/commands/command_recording.h"
+#include "battle/replays/replay_info.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-// The records of one action, as a replay keeps them.
-class ActionRecords : public CommandRecorder {
+// The records of the battle's current action, as its replay keeps them.
+class ActionRecords {
 public:
-    int32_t recordAttack(const attack_info& command) override
-    {
-        attack_info copy = command;
-        copy.reserved49 = 0;
-        records.push_back(copy);
-        return int32_t(records.size()) - 1;
-    }
-    attack_info* attackAt(int32_t position) override
-    {
-        return position >= 0 && size_t(position) < records.size() ? &records[size_t(position)] : nullptr;
-    }
-    int32_t attackCount() const override { return int32_t(records.size()); }
-    void dropLastAttack() override
-    {
-        if (!records.empty())
-            records.pop_back();
-    }
-    void recordDamage() override { ++damageSets; }
+    std::vector<attack_info>& records() const { return replay->actions.back().attacks; }
 
     // The records' commands and flags in short: "1 a0 c2 h1" (command, actor,
     // counter, hitIndex; "s" for a single hit).
     std::vector<std::string> summary() const
     {
         std::vector<std::string> lines;
-        for (const attack_info& r : records) {
+        for (const attack_info& r : records()) {
             std::string line = std::to_string(r.command) + " a" + std::to_string(r.actor);
             if (r.singleHit)
                 line += " s";
@@ -51,8 +34,7 @@ public:
         return lines;
     }
 
-    std::vector<attack_info> records;
-    int32_t damageSets = 0;
+    CReplayInfo* replay = nullptr;
 };
 
 class CommandGame : public BattleGame {
@@ -67,8 +49,9 @@ protected:
     {
         CObjBattle& f = makeField();
         f.bindBattleVariables();
-        recording = ActionRecords();
-        f.recorder = &recording;
+        f.replay = new CReplayInfo();
+        f.replay->newAction(-1);
+        recording.replay = f.replay;
         trace.clear();
         return f;
     }

@@ -32,7 +32,7 @@ protected:
     std::vector<int> assists()
     {
         std::vector<int> found;
-        for (const attack_info& r : recording.records)
+        for (const attack_info& r : recording.records())
             if (r.assist && !r.singleHit)
                 found.push_back(at(r.actor).roleNumber);
         return found;
@@ -80,7 +80,7 @@ TEST_F(FollowUps, AnAssistIsAnOrdinaryAttackThatCausesNoFurtherFollowUp)
     dispatch(attack(actor, 10, 11, 10));
     ASSERT_EQ(assists(), (std::vector<int>{63}));
     const attack_info* assist = nullptr;
-    for (const attack_info& r : recording.records)
+    for (const attack_info& r : recording.records())
         if (r.assist && !r.singleHit)
             assist = &r;
     EXPECT_EQ(assist->level, 9);

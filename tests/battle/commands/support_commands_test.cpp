@@ -95,13 +95,13 @@ TEST_F(SupportCommands, AHiddenWeaponIsThrownBackOnceAndUsedUpByTheFirstThrower)
     dispatch(c);
     EXPECT_EQ(callsOf("用暗器"), (std::vector<std::string>{"call 用暗器 0 9 2 0", "call 用暗器 2 9 0 1"}));
     EXPECT_EQ(recording.summary(), (std::vector<std::string>{"6 a0", "6 a2 c1"}));
-    EXPECT_EQ(recording.records[1].targetX, 10);
+    EXPECT_EQ(recording.records()[1].targetX, 10);
     EXPECT_EQ(hp(bandit), 96);
     EXPECT_EQ(hp(hero), 96);
     EXPECT_EQ(getBagItemCount(9), 1);
     EXPECT_EQ(role(3)[RoleField::CarriedCountFirst], 3) << "a counter throw uses up nothing";
 
-    recording.records.clear();
+    recording.replay->newAction(-1);
     c.targetX = 11;
     dispatch(c);
     EXPECT_EQ(recording.summary(), (std::vector<std::string>{"6 a0"})) << "at an ally: nothing";
