@@ -3,12 +3,15 @@
 // the player's choice of who the computer plays, and how.
 #include "battle/ai/battle_ai.h"
 
+#include "base/headless_mode.h"
 #include "base/log.h"
 #include "battle/ai/obj_set_ai_dlg.h"
 #include "battle/commands/command_dispatch.h"
 #include "battle/field/obj_battle.h"
+#include "battle/screens/mini_status_page.h"
 #include "files/settings.h"
 #include "platform/sdl_platform.h"
+#include "ui/frame_render.h"
 #include "ui/message_services.h"
 #include "ui/obj_button.h"
 #include "ui/obj_menu.h"
@@ -79,7 +82,22 @@ void CObjBattle::runAITurn(int16_t i)
     CBattleRole* role = roleAt(i);
     if (result != 0 || !role)
         return;
-    // The actor's status page shows here once the battle draws its pages.
+    // The page goes at the end of the wait, or with an exception.
+    struct PageGone {
+        CObjMiniStatusPage*& page;
+        ~PageGone()
+        {
+            delete page;
+            page = nullptr;
+        }
+    } pageGone{actorStatusPage};
+    if (!showingSkipped()) {
+        // The actor's page, drawn at once.
+        delete actorStatusPage;
+        actorStatusPage = new CObjMiniStatusPage(i, this);
+        actorStatusPage->place(0, 1);
+        renderFrame();
+    }
     const uint32_t started = getTicks();
     CancelButtonShown button(cancelAutoButton, !role->isNpc);
 
@@ -93,6 +111,8 @@ void CObjBattle::runAITurn(int16_t i)
                          int64_t(uint32_t(getTicks() - started));
     if (wait > 0)
         waitForKey(true, int32_t(wait));
+    delete actorStatusPage;
+    actorStatusPage = nullptr;
 
     if (command.command < 0) {
         logWarning("警告：AI没有选择正确的战斗指令。\n");

@@ -31,7 +31,7 @@ protected:
     std::vector<attack_info> attacks() const
     {
         std::vector<attack_info> found;
-        for (const attack_info& r : recording.records)
+        for (const attack_info& r : recording.records())
             if (r.command == CMD_ATTACK && !r.singleHit)
                 found.push_back(r);
         return found;
@@ -103,7 +103,7 @@ TEST_F(AiTurn, WithoutACommandAWarningAndTheButtonHidden)
     put(20, 1, 11, 10);
     ExpectLogged warned("警告：AI没有选择正确的战斗指令。");
     field().runAITurn(actor);
-    EXPECT_TRUE(recording.records.empty());
+    EXPECT_TRUE(recording.records().empty());
     EXPECT_FALSE(field().cancelAutoButton->isVisible());
     EXPECT_FALSE(field().cancelAutoButton->isEnabled());
 }
