@@ -455,6 +455,10 @@ void BM_ComputerFight(benchmark::State& state)
     int64_t battles = 0;
     try {
         for (auto _ : state) {
+            // Every fight from the new game: the last one left its dead.
+            loadGame(0, 1, 1);
+            gameData.battleMode = int32_t(state.range(0));
+            gameData.BattleTable[1][BattleField::PlayerFirst] = 0;
             srand(5);
             const double start = nowNanoseconds();
             enterBattle(1, 1, 0);
