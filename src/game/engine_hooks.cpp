@@ -21,6 +21,8 @@
 #include "graphics/picture_id.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "screens/menus/main_menu.h"
+#include "screens/menus/menu_screens.h"
 #include "screens/menus/panel_item.h"
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
@@ -31,6 +33,7 @@
 #include "world/media/cutscenes.h"
 #include "world/events/event_callouts.h"
 #include "world/records/game_data.h"
+#include "world/maps/map_callouts.h"
 #include "world/maps/mode_switching.h"
 #include "world/media/role_portraits.h"
 #include "world/saves/save_game.h"
@@ -80,6 +83,12 @@ void showTitleMenu(bool visible)
 {
     if (StartMenu)
         StartMenu->set_visible(visible);
+}
+
+// screens/menus/menu_screens.h: the system menu's 全屏 switches.
+void toggleFullScreen()
+{
+    setFullScreen(-1);
 }
 
 // script/velt_parser.h: see installEngineHooks.
@@ -178,4 +187,13 @@ void installEngineHooks()
     eventCallouts.openShop = openShop;
     eventCallouts.openSellPanel = openSellPanel;
     eventCallouts.chooseItemFiltered = chooseItemWithCaption;
+
+    // world/maps/map_callouts.h: Escape and F1 on either map open the main
+    // menu and the healing panel.
+    mapCallouts.openMainMenu = openMainMenu;
+    mapCallouts.openHealPanel = openHealPanel;
+
+    // screens/menus/menu_screens.h: the full-screen switch lives with the
+    // settings that act on the running game.
+    menuScreens.toggleFullScreen = toggleFullScreen;
 }

@@ -5,7 +5,9 @@
 #include "script/script_bridge.h"
 #include "ui/obj_timer.h"
 #include "world/records/game_data.h"
+#include "world/events/event_state.h"
 #include "world/maps/lead_role.h"
+#include "world/maps/map_callouts.h"
 #include "world/maps/mode_switching.h"
 #include "world/saves/save_game.h"
 
@@ -219,9 +221,26 @@ int32_t CObjBigMap::handle_message(int32_t type, int32_t code, void* data)
 
     if (type == MSG_KEY && code == KEY_PRESS && data) {
         const int32_t key = static_cast<const KeyMessageData*>(data)->key;
-        // The carriage, the healing panel and the main menu open here once
-        // the menus exist; until then the keys are taken and do nothing.
-        return key == kKeyCarriage || key == kKeyHealPanel || key == kKeyEscape ? 1 : 0;
+        // The carriage, the healing panel and the main menu, reached through
+        // the callouts; a key whose screen is missing is taken all the same.
+        if (key == kKeyCarriage) {
+            if (mapCallouts.openCarriage)
+                mapCallouts.openCarriage();
+            return 1;
+        }
+        if (key == kKeyHealPanel) {
+            if (mapCallouts.openHealPanel)
+                mapCallouts.openHealPanel();
+            return 1;
+        }
+        if (key == kKeyEscape) {
+            if (mapCallouts.openMainMenu)
+                mapCallouts.openMainMenu();
+            // An item chosen in the menu has no event to act on here.
+            itemToUse = -1;
+            return 1;
+        }
+        return 0;
     }
     if (type == MSG_MOUSE && code == MOUSE_LCLICK && data) {
         const auto* pointer = static_cast<const MouseMessageData*>(data);

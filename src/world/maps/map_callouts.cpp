@@ -1,0 +1,3 @@
+#include "world/maps/map_callouts.h"
+
+MapCallouts mapCallouts;
