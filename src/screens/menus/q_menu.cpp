@@ -579,8 +579,8 @@ void CObjNewQMenu::draw()
 {
     if (!ScreenSurface)
         return;
-    if (surface_)
-        surface_->blitTo(ScreenSurface, 0, 0);
+    if (CGraphInterface* shown = shownPicture())
+        shown->blitTo(ScreenSurface, 0, 0);
     const auto head = [this](int list, int32_t slot) {
         if (slot >= 0 && size_t(slot) < heads[list].size() && heads[list][size_t(slot)])
             heads[list][size_t(slot)]->blitTo(ScreenSurface, headPositions[slot][0], headPositions[slot][1]);

@@ -128,6 +128,9 @@ public:
     ZYR_Object* subPanel = nullptr;
     int32_t panelDepth = 0; // panel loops running inside the menu
     CGraphInterface* getMainPanel() const { return mainPanel; }
+    // What the menu shows under its highlights: the main panel with the open
+    // function's sub-screen picture, or the main panel alone.
+    CGraphInterface* shownPicture() const { return surface_ ? surface_ : mainPanel; }
     CGraphInterface* getBackground() const { return background; }
     CGraphInterface* buttonPicture(int index) const { return buttonPictures[std::size_t(index)]; }
 

@@ -232,8 +232,9 @@ void CObjNewQMenu::drawMemberInfo(CGraphInterface* surface)
 
 void CObjNewQMenu::composeSubscreen(int32_t function, bool animate)
 {
+    // Without a picture the main panel itself is shown (see draw).
     delete surface_;
-    surface_ = mainPanel ? mainPanel->clone() : nullptr;
+    surface_ = nullptr;
 
     std::unique_ptr<CGraphInterface> picture;
     int32_t x = 0, y = 0;
@@ -277,8 +278,7 @@ void CObjNewQMenu::composeSubscreen(int32_t function, bool animate)
         const uint32_t id = getId();
         busy = true;
         std::unique_ptr<CObjAnimation> fade(new CObjAnimation());
-        std::unique_ptr<CGraphInterface> screen(ScreenSurface->clone());
-        fade->setTransform(screen.get(), CObjAnimation::TRANSFORM_FADE, kSlideFrames, 100, 0);
+        fade->adoptTransform(ScreenSurface->clone(), CObjAnimation::TRANSFORM_FADE, kSlideFrames, 100, 0);
         std::unique_ptr<CObjAnimation> slide;
         if (picture) {
             slide.reset(new CObjAnimation());
@@ -299,6 +299,8 @@ void CObjNewQMenu::composeSubscreen(int32_t function, bool animate)
         busy = false;
     }
 
-    if (picture && surface_)
+    if (picture && mainPanel) {
+        surface_ = mainPanel->clone();
         picture->blitTo(surface_, x, y);
+    }
 }
