@@ -499,14 +499,14 @@ void basePlate(MenuPainter& p, int playthrough)
 void defaultInformationPlate(MenuPainter& p)
 {
     auto s = MenuPainter::blank(640, 480);
-    s->drawRoundBox(330, 150, 130, 116, &kGold, &kNightPanel);
+    s->drawRoundBox(363, 150, 100, 116, &kGold, &kNightPanel);
     const struct {
         const char* text;
         int y;
-    } labels[] = {{"周目", 162}, {"难度", 191}, {"本周完成", 234}, {"累计完成", 248}};
+    } labels[] = {{"周目", 162}, {"难度", 191}, {"本周", 234}, {"累计", 248}};
     for (const auto& label : labels)
-        p.label(*s, {334, label.y - 1, 64, 16}, label.text, 13, kPaleGold);
-    s->fillRect(336, 218, 118, 1, &kThinLine);
+        p.label(*s, {366, label.y - 1, 30, 16}, label.text, 13, kPaleGold);
+    s->fillRect(368, 218, 90, 1, &kThinLine);
     p.save(std::string(kMainMenu) + "主干菜单底板/主干菜单底板-追加-默认状态.png", *s);
 }
 
@@ -516,7 +516,7 @@ void defaultInformationPlate(MenuPainter& p)
 void memberInformationPlate(MenuPainter& p)
 {
     auto s = MenuPainter::blank(640, 480);
-    gradient(*s, {462, 0, 178, 480}, ZYR_COLOR(30, 26, 40, 245), ZYR_COLOR(10, 12, 20, 245));
+    gradient(*s, {462, 0, 178, 480}, ZYR_COLOR(30, 26, 40, 255), ZYR_COLOR(10, 12, 20, 255));
     s->fillRect(462, 0, 1, 480, &kGold);
     s->fillRect(468, 180, 166, 1, &kThinLine);
     const char* const worn[3] = {"兵器", "防具", "坐骑"};

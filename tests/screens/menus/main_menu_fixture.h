@@ -11,6 +11,7 @@
 #include "screens/menus/menu_screens.h"
 #include "screens/menus/q_menu.h"
 #include "ui/key_symbols.h"
+#include "world/events/event_state.h"
 
 #include <algorithm>
 #include <string>
