@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,38 @@ TEST_F(MainMenuRunTest, TheOarChosenInTheMenuIsUsedOnLuCiyuanAndHisItemEventRuns
     ASSERT_NE(used, std::string::npos) << result.output;
     EXPECT_NE(result.output.find("Event 708 found in coordinate (18, 16).", used), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Used item", used + 5), std::string::npos) << result.output;
+}
+
+TEST_F(MainMenuRunTest, ASaveFromTheMenuPicturesTheMapAndALoadGivesTheLoadedMapTheFocus)
+{
+    TempDir shots;
+    const ProgramResult result =
+        run({"hold:down:place=0", "wait:500", "print:world", "shot:map", "tap:escape", "wait:focus=114", "wait:400",
+             "tap:q", "wait:800", "screen:save", "tap:return", "wait:focus=113", "print:saved", "hold:up:600",
+             "print:moved", "tap:escape", "wait:focus=114", "wait:400", "tap:w", "wait:800", "screen:load",
+             "tap:return", "wait:focus=113", "wait:300", "print:reloaded"},
+            shots.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(lineOf(result.output, "save"), "save: qmenu group 3 slot 0 function 19 member -1");
+    EXPECT_EQ(lineOf(result.output, "load"), "load: qmenu group 3 slot 1 function 20 member -1");
+    ASSERT_TRUE(folder.exists("save/mirel_save1.zx")) << result.output;
+    const std::string world = lineOf(result.output, "world");
+    EXPECT_NE(cellOf(lineOf(result.output, "moved"), "world"), cellOf(world, "world"));
+    const std::string loaded = lineOf(result.output, "reloaded");
+    EXPECT_EQ(cellOf(loaded, "world"), cellOf(world, "world")) << result.output;
+    EXPECT_NE(loaded.find("map world"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("focus 113"), std::string::npos) << loaded;
+
+    // The save's picture is the map's, not the menu's: where the menu has its
+    // buttons and darkening the picture matches the map.
+    const Shot map = loadShot(shots.file("map.png"));
+    const Shot saved = loadShot(folder.file("save/save1.png"));
+    ASSERT_FALSE(map.empty());
+    ASSERT_FALSE(saved.empty());
+    for (const auto& [x, y] : {std::pair{620, 300}, std::pair{560, 260}, std::pair{440, 470}, std::pair{300, 230}}) {
+        const ShotPixel &a = map.at(x, y), &b = saved.at(x, y);
+        EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 30) << x << "," << y;
+    }
 }
 
 TEST_F(MainMenuRunTest, TheTextMenuSettingOpensTheClassicMenu)
