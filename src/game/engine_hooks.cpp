@@ -85,6 +85,12 @@ void showTitleMenu(bool visible)
         StartMenu->set_visible(visible);
 }
 
+// world/maps/map_callouts.h: F1 on the maps.
+void openHealPanelFromMap()
+{
+    openHealPanel();
+}
+
 // screens/menus/menu_screens.h: the system menu's 全屏 switches.
 void toggleFullScreen()
 {
@@ -191,7 +197,7 @@ void installEngineHooks()
     // world/maps/map_callouts.h: Escape and F1 on either map open the main
     // menu and the healing panel.
     mapCallouts.openMainMenu = openMainMenu;
-    mapCallouts.openHealPanel = openHealPanel;
+    mapCallouts.openHealPanel = openHealPanelFromMap;
 
     // screens/menus/menu_screens.h: the full-screen switch lives with the
     // settings that act on the running game.

@@ -163,20 +163,31 @@ void openClassicMenu()
         const int32_t chosen = menu.show(true, false, true);
         if (chosen < 0)
             return;
+        // The panels step the menu and its box aside; a submenu stands
+        // beside the menu and steps it aside around its own actions.
         bool ends = false;
-        {
+        switch (chosen) {
+        case 0: {
             SteppedAside aside{&information, &menu};
-            switch (chosen) {
-            case 0: runHealPanel(); break;
-            case 1: runDetoxPanel(); break;
-            case 2: ends = chooseItemCategory(); break;
-            case 3: openStatusMenu(); break;
-            case 4: openTeamMenu(); break;
-            case 5: ends = openFunctionMenu(); break;
-            case 6: openHealPanel(); break;
-            case 7: ends = openSystemMenu(); break;
-            default: break;
-            }
+            runHealPanel();
+            break;
+        }
+        case 1: {
+            SteppedAside aside{&information, &menu};
+            runDetoxPanel();
+            break;
+        }
+        case 2: ends = chooseItemCategory(); break;
+        case 3: openStatusMenu(); break;
+        case 4: openTeamMenu(); break;
+        case 5: ends = openFunctionMenu(); break;
+        case 6: {
+            SteppedAside aside{&information, &menu};
+            openHealPanel();
+            break;
+        }
+        case 7: ends = openSystemMenu(); break;
+        default: break;
         }
         if (ends)
             return;

@@ -52,12 +52,12 @@ MenuPanel menuMusicPanel(ZYR_Object*) { menuNotBuilt("CObjPanelKTV"); }
 MenuPanel menuArenaPanel(ZYR_Object*) { menuNotBuilt("CObjPanelArena"); }
 MenuPanel menuHelpPanel(ZYR_Object*) { menuNotBuilt("CObjPanelHelp"); }
 int32_t menuChooseRoleScreen(int, int, int) { menuNotBuilt("chooseRole"); }
-void menuSummonScreen() { menuNotBuilt("summonCompanion"); }
-void menuDismissChosenScreen() { menuNotBuilt("dismissChosenMembers"); }
-void menuDismissAllScreen() { menuNotBuilt("dismissAllMembers"); }
-void menuMemberOrderScreen() { menuNotBuilt("runMemberOrder"); }
-int menuCarriageScreen() { menuNotBuilt("openCarriage"); }
-void menuSettingsScreen() { menuNotBuilt("openSettings"); }
+int32_t menuSummonScreen() { menuNotBuilt("summonCompanion"); }
+int32_t menuDismissChosenScreen() { menuNotBuilt("dismissChosenMembers"); }
+int32_t menuDismissAllScreen() { menuNotBuilt("dismissAllMembers"); }
+int32_t menuMemberOrderScreen() { menuNotBuilt("runMemberOrder"); }
+int32_t menuCarriageScreen() { menuNotBuilt("openCarriage"); }
+int32_t menuSettingsScreen() { menuNotBuilt("openSettings"); }
 
 } // namespace
 

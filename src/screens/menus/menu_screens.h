@@ -41,12 +41,12 @@ struct MenuScreens {
     // Full-screen screens and party actions.
     void (*equipment)() = nullptr; // over the party and the companions at home
     int32_t (*chooseRole)(int kind, int flag, int preselected) = nullptr;
-    void (*summonCompanion)() = nullptr;
-    void (*dismissChosenMembers)() = nullptr;
-    void (*dismissAllMembers)() = nullptr;
-    void (*runMemberOrder)() = nullptr;
-    int (*openCarriage)() = nullptr; // 0 refused, 1 once its screen has run
-    void (*openSettings)() = nullptr;
+    int32_t (*summonCompanion)() = nullptr;
+    int32_t (*dismissChosenMembers)() = nullptr;
+    int32_t (*dismissAllMembers)() = nullptr;
+    int32_t (*runMemberOrder)() = nullptr;
+    int32_t (*openCarriage)() = nullptr; // 0 refused, 1 once its screen has run
+    int32_t (*openSettings)() = nullptr;
     int (*showCredits)() = nullptr;
     int (*chooseAndLoadGame)() = nullptr;
     int (*chooseAndSaveGame)() = nullptr;

@@ -120,13 +120,20 @@ const MenuFunctionRow* findMenuFunction(int32_t function)
     return nullptr;
 }
 
-void showCurrentMap()
+ZYR_Object* currentPlaceMap()
 {
     const int16_t place = gameData.GameStateWords[StateWord::currentPlace];
     if (place == Place::Scene && currentSceneMap)
-        currentSceneMap->set_visible(true);
-    else if (place == Place::WorldMap && currentWorldMap)
-        currentWorldMap->set_visible(true);
+        return currentSceneMap;
+    if (place == Place::WorldMap && currentWorldMap)
+        return currentWorldMap;
+    return nullptr;
+}
+
+void showCurrentMap()
+{
+    if (ZYR_Object* map = currentPlaceMap())
+        map->set_visible(true);
 }
 
 void clearPictureList(std::vector<CGraphInterface*>& pictures)
@@ -204,17 +211,6 @@ void CObjNewQMenu::loadHeads()
 
 namespace {
 
-// The map of the place, or null.
-ZYR_Object* placeMap()
-{
-    const int16_t place = gameData.GameStateWords[StateWord::currentPlace];
-    if (place == Place::Scene && currentSceneMap)
-        return currentSceneMap;
-    if (place == Place::WorldMap && currentWorldMap)
-        return currentWorldMap;
-    return nullptr;
-}
-
 // On every way out of the menu's run: the menu hidden and disabled, the
 // place's map shown, enabled and focused.
 struct AfterMenu {
@@ -226,7 +222,7 @@ struct AfterMenu {
             menu->set_visible(false);
             menu->set_enabled(false);
         }
-        if (ZYR_Object* map = placeMap()) {
+        if (ZYR_Object* map = currentPlaceMap()) {
             map->set_visible(true);
             map->set_enabled(true);
             map->set_focus(true);
@@ -471,7 +467,7 @@ int32_t CObjNewQMenu::handleKey(int32_t key)
     case KEYSYM_RIGHT:
     case KEYSYM_LEFT: {
         const int32_t target = focusedGroup + (key == KEYSYM_RIGHT ? 1 : -1);
-        if (!functionOpen && focusedGroup >= 0 && target >= 0 && target <= 3 && groups[target].enabled) {
+        if (!functionOpen && target >= 0 && target <= 3 && groups[target].enabled) {
             focusedGroup = target;
             invalidate();
             return 1;

@@ -56,7 +56,10 @@ extern const int16_t headPositions[kHeadPlaces][2];
 // The menu's picture folder.
 extern const char* const kMainMenuPictures; // "mirel/pic/主菜单界面及其子界面/"
 
-// Shows the place's map (scene or world map, by currentPlace) when it exists.
+// The map of the place (the scene map in a scene, the world map on the world
+// map, by currentPlace), or null when there is none.
+ZYR_Object* currentPlaceMap();
+// Shows the place's map when it exists.
 void showCurrentMap();
 // Deletes every surface of the list and empties it.
 void clearPictureList(std::vector<CGraphInterface*>& pictures);

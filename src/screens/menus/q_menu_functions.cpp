@@ -20,16 +20,6 @@ void menuNotice(const char* text)
     showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN);
 }
 
-ZYR_Object* shownPlaceMap()
-{
-    const int16_t place = gameData.GameStateWords[StateWord::currentPlace];
-    if (place == Place::Scene && currentSceneMap)
-        return currentSceneMap;
-    if (place == Place::WorldMap && currentWorldMap)
-        return currentWorldMap;
-    return nullptr;
-}
-
 } // namespace
 
 bool CObjNewQMenu::onWorldMap() const
@@ -220,7 +210,7 @@ void CObjNewQMenu::runFullScreen(int32_t function)
     bool carriageRan = false;
     {
         Around around{this, id};
-        if (ZYR_Object* map = shownPlaceMap()) {
+        if (ZYR_Object* map = currentPlaceMap()) {
             around.mapId = map->getId();
             around.mapVisible = map->isVisible();
             map->set_visible(false);

@@ -1,16 +1,17 @@
-// What the world map and the scene map open above themselves: the main menu,
-// the healing panel and the carriage.  The screens live above the maps, so
-// the program fills these at start-up (game/engine_hooks.cpp); a key whose
-// service is missing is taken and does nothing.
+// What the maps reach above the world: the panels their hot keys open.  The
+// program fills these at start-up (game/engine_hooks.cpp); a key whose
+// panel is missing is taken and does nothing.
 #pragma once
 
+#include <cstdint>
+
 struct MapCallouts {
-    // Escape (and the right click) on either map.
+    // 'g' on the world map: the carriage (0 when it refused to open).
+    int32_t (*openCarriage)() = nullptr;
+    // F1 on the maps: the healing panel.
+    void (*openHealPanel)() = nullptr;
+    // Escape on the maps: the main menu.
     void (*openMainMenu)() = nullptr;
-    // F1 on either map.
-    int (*openHealPanel)() = nullptr;
-    // 'g' on the world map: 0 refused, 1 once its screen has run.
-    int (*openCarriage)() = nullptr;
 };
 
 extern MapCallouts mapCallouts;

@@ -140,15 +140,30 @@ inline void install()
                    std::to_string(preselected));
         return int32_t(0);
     };
-    s.summonCompanion = [] { fullScreen("summonCompanion"); };
-    s.dismissChosenMembers = [] { fullScreen("dismissChosenMembers"); };
-    s.dismissAllMembers = [] { fullScreen("dismissAllMembers"); };
-    s.runMemberOrder = [] { fullScreen("runMemberOrder"); };
+    s.summonCompanion = [] {
+        fullScreen("summonCompanion");
+        return int32_t(0);
+    };
+    s.dismissChosenMembers = [] {
+        fullScreen("dismissChosenMembers");
+        return int32_t(0);
+    };
+    s.dismissAllMembers = [] {
+        fullScreen("dismissAllMembers");
+        return int32_t(0);
+    };
+    s.runMemberOrder = [] {
+        fullScreen("runMemberOrder");
+        return int32_t(0);
+    };
     s.openCarriage = [] {
         fullScreen("openCarriage");
-        return record.carriageAnswer;
+        return int32_t(record.carriageAnswer);
     };
-    s.openSettings = [] { fullScreen("openSettings"); };
+    s.openSettings = [] {
+        fullScreen("openSettings");
+        return int32_t(0);
+    };
     s.showCredits = [] {
         fullScreen("showCredits");
         return 0;

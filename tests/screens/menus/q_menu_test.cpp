@@ -309,8 +309,9 @@ TEST_F(QMenuTest, EveryFunctionReachesItsScreen)
         runMenu(menu);
         EXPECT_EQ(journal(), c.journal) << "function " << c.function << " by " << c.keysName;
         EXPECT_EQ(!escaped, c.ends) << "function " << c.function;
-        if (!c.ends)
+        if (!c.ends) {
             EXPECT_EQ(menu.openFunction, 0) << "function " << c.function;
+        }
         runFor(2 * kStep); // the keys the run left over
     }
 }

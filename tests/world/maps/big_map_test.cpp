@@ -389,13 +389,10 @@ struct RecordedCallouts {
             calls.push_back("menu item " + std::to_string(itemToUse));
             itemToUse = 5; // a use in the menu finds no event on the world map
         };
-        mapCallouts.openHealPanel = [] {
-            calls.push_back("heal");
-            return 0;
-        };
+        mapCallouts.openHealPanel = [] { calls.push_back("heal"); };
         mapCallouts.openCarriage = [] {
             calls.push_back("carriage");
-            return 1;
+            return int32_t(1);
         };
     }
     ~RecordedCallouts() { mapCallouts = MapCallouts{}; }
@@ -417,8 +414,9 @@ TEST_F(BigMapTest, EscapeF1AndGOpenTheMenuTheHealingAndTheCarriage)
         KeyMessageData key = {c.key, 0};
         EXPECT_EQ(map->send_message(MSG_KEY, KEY_PRESS, &key), 1) << c.key;
         EXPECT_EQ(calls, c.calls) << c.key;
-        if (c.key == 27)
+        if (c.key == 27) {
             EXPECT_EQ(itemToUse, -1);
+        }
     }
     // Without the screens the keys are still taken.
     KeyMessageData escape = {27, 0};

@@ -523,10 +523,7 @@ TEST_F(SceneMapTest, EscapeOpensTheMainMenuFirstAndUsesTheItemChosenThere)
         ++menus;
         itemToUse = chosenInMenu;
     };
-    mapCallouts.openHealPanel = [] {
-        ++heals;
-        return 0;
-    };
+    mapCallouts.openHealPanel = [] { ++heals; };
     struct PutBack {
         ~PutBack() { mapCallouts = MapCallouts{}; }
     } putBack;

@@ -1,3 +1,0 @@
-#include "world/maps/map_callouts.h"
-
-MapCallouts mapCallouts;
