@@ -2,6 +2,7 @@
 // opener, with every screen they open replaced by a stub.
 #include "screens/menus/main_menu_fixture.h"
 
+#include "base/zyr_exception.h"
 #include "files/settings.h"
 #include "ui/obj_menu.h"
 
@@ -226,6 +227,22 @@ TEST_F(ClassicMenuTest, TheFunctionMenuEndsOnlyAfterTheCarriageRan)
         EXPECT_EQ(!escaped, c.ends) << c.answer;
         runFor(1200);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClassicMenuTest, APanelThatFailsLeavesNeitherTheHealingFlagNorTheMenuBehind)
+{
+    menuScreens.heal = [](ZYR_Object*) -> MenuPanel { throw ZYR_Exception(ERR_INTERNAL, "no panel"); };
+    EXPECT_THROW(openHealPanel(), ZYR_Exception);
+    EXPECT_FALSE(healPanelOpen);
+    // 帮助 in the classic menu: the same failure, and the menu is gone with it.
+    menuKeys({SDLK_UP, SDLK_UP, SDLK_RETURN});
+    EXPECT_THROW(openClassicMenu(), ZYR_Exception);
+    EXPECT_EQ(classicMenuObject, nullptr);
+    EXPECT_FALSE(healPanelOpen);
 }
 
 } // namespace
