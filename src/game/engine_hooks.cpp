@@ -21,9 +21,11 @@
 #include "graphics/picture_id.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "screens/menus/carriage.h"
 #include "screens/menus/main_menu.h"
-#include "screens/menus/menu_screens.h"
 #include "screens/menus/panel_item.h"
+#include "screens/menus/role_list.h"
+#include "screens/settings_screen.h"
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
 #include "script/velt_parser.h"
@@ -91,12 +93,6 @@ void openHealPanelFromMap()
     openHealPanel();
 }
 
-// screens/menus/menu_screens.h: the system menu's 全屏 switches.
-void toggleFullScreen()
-{
-    setFullScreen(-1);
-}
-
 // script/velt_parser.h: see installEngineHooks.
 void countScriptLoopPass()
 {
@@ -115,6 +111,12 @@ void setUpScriptBindings()
 void requestBigMap()
 {
     enterBigMap();
+}
+
+// world/event_callouts.h: the summoning of instruction 68.
+void summonFromEvent()
+{
+    summonCompanion();
 }
 
 } // namespace
@@ -199,7 +201,14 @@ void installEngineHooks()
     mapCallouts.openMainMenu = openMainMenu;
     mapCallouts.openHealPanel = openHealPanelFromMap;
 
-    // screens/menus/menu_screens.h: the full-screen switch lives with the
-    // settings that act on the running game.
-    menuScreens.toggleFullScreen = toggleFullScreen;
+    // world/event_callouts.h: the summoning (68) and the role list (70).
+    eventCallouts.summonCompanion = summonFromEvent;
+    eventCallouts.chooseRole = chooseRole;
+
+    // world/maps/map_callouts.h: 'g' on the world map opens the carriage.
+    mapCallouts.openCarriage = openCarriage;
+
+    // screens/settings_screen.h: the full-screen toggle acts through the
+    // setter that rebuilds the screen surface.
+    settingsFullScreenSetter = setFullScreen;
 }

@@ -6,6 +6,7 @@
 
 #include "screens/menus/menu_screens.h"
 #include "screens/menus/q_menu.h"
+#include "screens/settings_screen.h"
 
 #include "files/settings.h"
 #include "ui/message_services.h"
@@ -337,8 +338,8 @@ bool openSystemMenu()
                                   runAlone(menuScreens.replay(nullptr));
                               break;
                           case 3:
-                              if (menuScreens.toggleFullScreen)
-                                  menuScreens.toggleFullScreen();
+                              if (settingsFullScreenSetter)
+                                  settingsFullScreenSetter(-1);
                               break;
                           case 4: menuScreens.openSettings(); break;
                           case 5: menuScreens.showCredits(); break;

@@ -1,20 +1,38 @@
 #include "screens/menus/menu_screens.h"
 
-#include "base/zyr_exception.h"
 #include "screens/credits.h"
+#include "screens/menus/carriage.h"
 #include "screens/menus/equip_view.h"
+#include "screens/menus/panel_arena.h"
+#include "screens/menus/panel_assign_point.h"
 #include "screens/menus/panel_equip_skill.h"
+#include "screens/menus/panel_heal.h"
+#include "screens/menus/panel_help.h"
 #include "screens/menus/panel_item.h"
+#include "screens/menus/panel_ktv.h"
+#include "screens/menus/panel_level_up.h"
+#include "screens/menus/panel_task.h"
+#include "screens/menus/role_list.h"
 #include "screens/save_load_panel.h"
+#include "screens/settings_screen.h"
 #include "screens/start_menu.h"
 
 MenuScreens menuScreens;
 
 namespace {
 
-[[noreturn]] void menuNotBuilt(const char* screen)
+// A panel made with the parent and run by its own run.
+template <class Panel>
+MenuPanel menuPanelOf(ZYR_Object* parent)
 {
-    throw ZYR_Exception(ERR_INTERNAL, "未实现的界面 %s\n", screen);
+    auto* panel = new Panel(parent);
+    return {panel, [panel] { return panel->run(); }};
+}
+
+MenuPanel menuAssignPointPanel(ZYR_Object* parent, int role)
+{
+    auto* panel = new CObjPanelAssignPoint(role, parent);
+    return {panel, [panel] { return panel->run(); }};
 }
 
 MenuPanel menuSkillEquipPanel(ZYR_Object* parent)
@@ -41,54 +59,35 @@ void menuEquipmentOverParty()
     view.run();
 }
 
-// The screens of the role list, the carriage, the settings and the small
-// panels, until they are connected here.
-MenuPanel menuHealPanel(ZYR_Object*) { menuNotBuilt("CObjPanelHeal"); }
-MenuPanel menuDetoxPanel(ZYR_Object*) { menuNotBuilt("CObjPanelHealPoison"); }
-MenuPanel menuLevelUpPanel(ZYR_Object*) { menuNotBuilt("CObjPanelLevelUp"); }
-MenuPanel menuAssignPointPanel(ZYR_Object*, int) { menuNotBuilt("CObjPanelAssignPoint"); }
-MenuPanel menuTaskPanel(ZYR_Object*) { menuNotBuilt("CObjPanelTask"); }
-MenuPanel menuMusicPanel(ZYR_Object*) { menuNotBuilt("CObjPanelKTV"); }
-MenuPanel menuArenaPanel(ZYR_Object*) { menuNotBuilt("CObjPanelArena"); }
-MenuPanel menuHelpPanel(ZYR_Object*) { menuNotBuilt("CObjPanelHelp"); }
-int32_t menuChooseRoleScreen(int, int, int) { menuNotBuilt("chooseRole"); }
-int32_t menuSummonScreen() { menuNotBuilt("summonCompanion"); }
-int32_t menuDismissChosenScreen() { menuNotBuilt("dismissChosenMembers"); }
-int32_t menuDismissAllScreen() { menuNotBuilt("dismissAllMembers"); }
-int32_t menuMemberOrderScreen() { menuNotBuilt("runMemberOrder"); }
-int32_t menuCarriageScreen() { menuNotBuilt("openCarriage"); }
-int32_t menuSettingsScreen() { menuNotBuilt("openSettings"); }
-
 } // namespace
 
 void resetMenuScreens()
 {
     MenuScreens connected;
-    connected.heal = menuHealPanel;
-    connected.detox = menuDetoxPanel;
+    connected.heal = menuPanelOf<CObjPanelHeal>;
+    connected.detox = menuPanelOf<CObjPanelHealPoison>;
     connected.skillEquip = menuSkillEquipPanel;
-    connected.levelUp = menuLevelUpPanel;
+    connected.levelUp = menuPanelOf<CObjPanelLevelUp>;
     connected.assignPoints = menuAssignPointPanel;
-    connected.tasks = menuTaskPanel;
-    connected.music = menuMusicPanel;
-    connected.arena = menuArenaPanel;
+    connected.tasks = menuPanelOf<CObjPanelTask>;
+    connected.music = menuPanelOf<CObjPanelKTV>;
+    connected.arena = menuPanelOf<CObjPanelArena>;
     connected.replay = nullptr;
-    connected.help = menuHelpPanel;
+    connected.help = menuPanelOf<CObjPanelHelp>;
     connected.saveLoad = menuSaveLoadPanel;
     connected.items = menuItemPanel;
     connected.equipment = menuEquipmentOverParty;
-    connected.chooseRole = menuChooseRoleScreen;
-    connected.summonCompanion = menuSummonScreen;
-    connected.dismissChosenMembers = menuDismissChosenScreen;
-    connected.dismissAllMembers = menuDismissAllScreen;
-    connected.runMemberOrder = menuMemberOrderScreen;
-    connected.openCarriage = menuCarriageScreen;
-    connected.openSettings = menuSettingsScreen;
+    connected.chooseRole = chooseRole;
+    connected.summonCompanion = summonCompanion;
+    connected.dismissChosenMembers = dismissChosenMembers;
+    connected.dismissAllMembers = dismissAllMembers;
+    connected.runMemberOrder = runMemberOrder;
+    connected.openCarriage = openCarriage;
+    connected.openSettings = openSettings;
     connected.showCredits = showCredits;
     connected.chooseAndLoadGame = chooseAndLoadGame;
     connected.chooseAndSaveGame = chooseAndSaveGame;
     connected.runTitleScreen = runTitleScreen;
-    connected.toggleFullScreen = menuScreens.toggleFullScreen;
     menuScreens = connected;
 }
 

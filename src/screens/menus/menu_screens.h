@@ -1,9 +1,8 @@
 // The screens the two main menus open, in one table: the panels (made with
 // the picture menu as parent, or without one for the text menu), the
 // full-screen screens and the party actions.  Every entry starts connected to
-// its screen; a screen that is not part of the game yet throws ZYR_Exception
-// 19 naming it, and one left empty (the replay panel until it exists) makes
-// its menu entry close at once.  Tests swap entries for stubs and call
+// its screen; one left empty (the replay panel until it exists) makes its
+// menu entry close at once.  Tests swap entries for stubs and call
 // resetMenuScreens afterwards.
 #pragma once
 
@@ -51,11 +50,9 @@ struct MenuScreens {
     int (*chooseAndLoadGame)() = nullptr;
     int (*chooseAndSaveGame)() = nullptr;
     void (*runTitleScreen)() = nullptr;
-    // Switches between full screen and a window; the program fills it.
-    void (*toggleFullScreen)() = nullptr;
 };
 
 extern MenuScreens menuScreens;
 
-// Connects every entry to its screen again (the program's toggle stays).
+// Connects every entry to its screen again.
 void resetMenuScreens();

@@ -1,4 +1,5 @@
 #include "world/maps/big_map.h"
+#include "world/maps/map_callouts.h"
 
 #include "base/log.h"
 #include "platform/sdl_platform.h"

@@ -177,7 +177,6 @@ inline void install()
         return record.saveAnswer;
     };
     s.runTitleScreen = [] { fullScreen("runTitleScreen"); };
-    s.toggleFullScreen = [] { fullScreen("toggleFullScreen"); };
 }
 
 } // namespace main_menu_stubs
