@@ -18,6 +18,8 @@
 #include "graphics/rle8_picture.h"
 #include "patch/patch_config.h"
 #include "world/records/game_data.h"
+#include "battle/replays/replay_info.h"
+#include "battle/replays/replay_sample.h"
 #include "files/save_format.h"
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -626,6 +629,33 @@ void battleSetupSeeds()
     seed("battle_setup", "short-map", le16(crowd.size()) + crowd + le16(100) + std::string(100, '\x02'));
 }
 
+// Replay payloads and files by the game's writer: without and with tables,
+// no actions and several, a version the program refuses, and the files as
+// the game saves them, stored plainly, and as payloads for the writer.
+void replaySeeds()
+{
+    const auto bytes = [](const CReplayInfo& replay) {
+        const std::vector<uint8_t> payload = replay.serialized();
+        return std::string(payload.begin(), payload.end());
+    };
+    for (bool tables : {false, true})
+        for (int actions : {0, 3, 12}) {
+            const std::string name = std::string(tables ? "tables-" : "plain-") + std::to_string(actions);
+            const std::unique_ptr<CReplayInfo> replay = sampleReplay(tables, actions);
+            const std::string payload = bytes(*replay);
+            seed("replay_payload", name, payload);
+            seed("replay_file", name + "-stored", std::string(1, '\1') + payload);
+            seed("replay_file", name + "-packed", std::string(1, '\2') + payload);
+            const fs::path file = outputRoot / "replay.zyrrep";
+            replay->saveToFile(file.string().c_str());
+            seed("replay_file", name + "-file", std::string(1, '\0') + readBytes(file));
+            fs::remove(file);
+        }
+    std::unique_ptr<CReplayInfo> newer = sampleReplay(false, 1);
+    newer->version = "V3.31";
+    seed("replay_payload", "newer", bytes(*newer));
+}
+
 // The demo's animation scripts, as the game reads them.
 void animationScriptSeeds()
 {
@@ -664,6 +694,7 @@ int main(int argc, char** argv)
         animationScriptSeeds();
         eventListSeeds();
         battleSetupSeeds();
+        replaySeeds();
     } catch (const ZYR_Exception& e) {
         fprintf(stderr, "fuzz_seeds: %s\n", e.message());
         return 1;

@@ -9,6 +9,7 @@
 #include "base/message_box.h"
 
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +118,11 @@ int32_t writeCompressedDocument(const void* data, int32_t size, const char* path
 
 int32_t readCompressedDocument(const char* path, char*& buffer)
 {
+    return readCompressedDocument(path, buffer, kCompressedDataLimit);
+}
+
+int32_t readCompressedDocument(const char* path, char*& buffer, uint32_t limit)
+{
     buffer = nullptr;
     char* file = nullptr;
     int32_t fileLength = 0;
@@ -140,7 +146,7 @@ int32_t readCompressedDocument(const char* path, char*& buffer)
     uint32_t size = readLe32(bytes + 20);
     uint8_t* payload = bytes + kCompressedDocumentHeaderSize;
     size_t payloadLength = length - kCompressedDocumentHeaderSize;
-    if (size > kCompressedDataLimit) {
+    if (size > std::min(limit, kCompressedDataLimit)) {
         deleteBuffer(file);
         logDamaged(path, "声明的数据大小超出上限");
         return -1;

@@ -46,6 +46,9 @@ int32_t writeCompressedDocument(const void* data, int32_t size, const char* path
 // new buffer of S + 1 bytes whose last byte is 0, owned by the caller (free it
 // with deleteBuffer); -1 and a null buffer (logged) on failure.
 int32_t readCompressedDocument(const char* path, char*& buffer);
+// The same for documents of at most `limit` bytes: a larger declared size is
+// refused (logged) before anything is decoded.
+int32_t readCompressedDocument(const char* path, char*& buffer, uint32_t limit);
 
 // Frees a buffer made by an array allocation (readWholeFile,
 // readCompressedDocument) and sets the pointer to null; null is fine.

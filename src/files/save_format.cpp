@@ -13,7 +13,6 @@ const char kNewGameSceneLayerEntry[] = "save/allsin.grp";
 const char kSectionIndexPath[] = "resource/Ranger.idx";
 const char kLooseSectionIndexPath[] = "save/Ranger.idx";
 const char kSaveMarker[kSaveMarkerLength + 1] = "dnulaverb";
-const char kBuildText[] = "Build20121125";
 const char kCycleProfileMagic[] = "MIREL profile";
 
 namespace {

@@ -29,6 +29,7 @@
 // five sets of int16 met roles, each uint32 n and n x int16.
 #pragma once
 
+#include "base/product.h"
 #include "files/record_layouts.h"
 
 #include <cstddef>
@@ -95,8 +96,8 @@ constexpr int kSaveMarkerOffset = 34;
 constexpr int kSaveMarkerLength = 9;
 constexpr int kSaveVersionOffset = 46;
 extern const char kSaveMarker[kSaveMarkerLength + 1];   // "dnulaverb"
-// The build text of the running version, written into the cycle profile.
-extern const char kBuildText[];                         // "Build20121125"
+// The build text of this program, kBuildText, is in base/product.h beside
+// the running build text GameBuild that the cycle profile is written with.
 extern const char kCycleProfileMagic[];                 // "MIREL profile"
 // Stored texts of the cycle profile longer than this are cut to it.
 constexpr uint32_t kProfileTextLimit = 10000;

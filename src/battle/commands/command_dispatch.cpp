@@ -4,6 +4,7 @@
 #include "base/headless_mode.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_recording.h"
 #include "world/maps/mode_switching.h"
 
 #include <algorithm>
@@ -61,9 +62,11 @@ ZYR_Exception notYetBuilt(const char* operation)
 void battleRoleAIControl(attack_info& command)
 {
     CObjBattle* battle = currentBattle;
-    // The replay records the command here once recording exists.
     if (battleTraced())
         traceBattle("command %s", commandHex(command).c_str());
+    // A live battle records the command before it runs; its place in the
+    // record stays known while it runs.
+    const ReplayDispatchScope recording(battle, command);
     if (command.command == CMD_APPLY_EFFECTS) {
         if (battle) {
             battle->showActionEffects(false);

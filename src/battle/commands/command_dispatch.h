@@ -7,6 +7,7 @@
 #include "battle/commands/attack_info.h"
 
 // Executes one command on the running battle (the trace sees its bytes).
+// A live battle's record gets the command first (replays/replay_recording.h).
 // Command 0 shows and applies the pending effects.  Any other walks the actor
 // to the command's move-to cell first (a living actor, a cell of the grid
 // other than its own), then runs the command's executor.  A command of a role that is

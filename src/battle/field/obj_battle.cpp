@@ -7,6 +7,7 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_variables.h"
+#include "battle/replays/replay_info.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "ui/obj_button.h"
@@ -110,8 +111,11 @@ CObjBattle::~CObjBattle()
         bindIdleBattleVariables();
     delete battleLog;
     delete pauseHolder;
-    // The status pages, the replay and the playback bar join this list with
-    // their screens; the field holds none of them yet.
+    // A live battle's record is the field's; a played one stays its caller's.
+    if (!playback)
+        deleteReplay(replay);
+    // The status pages and the playback bar join this list with their
+    // screens; the field holds none of them yet.
     delete groundDarkSurface;
     delete groundSurface;
     delete buildingSurface;

@@ -83,3 +83,52 @@ void RoleActionEffect::readImage(const uint8_t* in)
 {
     std::memcpy(reinterpret_cast<uint8_t*>(this), in, kImageBytes);
 }
+
+void RoleActionEffect::serialize(uint8_t*& cursor) const
+{
+    writeImage(cursor);
+    cursor += kImageBytes;
+    const uint32_t count = uint32_t(newBuffs.size());
+    std::memcpy(cursor, &count, 4);
+    cursor += 4;
+    for (const VELTCollection::Entry& entry : newBuffs) {
+        std::memcpy(cursor, &entry.first, 8);
+        std::memcpy(cursor + 8, &entry.second, 8);
+        cursor += 16;
+    }
+}
+
+bool RoleActionEffect::parse(const uint8_t*& cursor, const uint8_t* end)
+{
+    if (end - cursor < kImageBytes + 4)
+        return false;
+    readImage(cursor);
+    reservedAfterImage = 0;
+    cursor += kImageBytes;
+    int32_t count = 0;
+    std::memcpy(&count, cursor, 4);
+    cursor += 4;
+    if (count < 0 || (end - cursor) / 16 < count)
+        return false;
+    newBuffs.clear();
+    for (int32_t i = 0; i < count; ++i, cursor += 16) {
+        double key = 0, value = 0;
+        std::memcpy(&key, cursor, 8);
+        std::memcpy(&value, cursor + 8, 8);
+        newBuffs[key] = value;
+    }
+    return true;
+}
+
+bool sameEffect(const RoleActionEffect& a, const RoleActionEffect& b)
+{
+    if (std::memcmp(bytesOf(a), bytesOf(b), RoleActionEffect::kImageBytes) != 0 || a.newBuffs.size() != b.newBuffs.size())
+        return false;
+    auto at = b.newBuffs.begin();
+    for (const VELTCollection::Entry& entry : a.newBuffs) {
+        if (std::memcmp(&entry, &*at, sizeof entry) != 0)
+            return false;
+        ++at;
+    }
+    return true;
+}

@@ -66,6 +66,13 @@ struct RoleActionEffect {
     // The 57-byte image, as replays store it.
     void writeImage(uint8_t* out) const;
     void readImage(const uint8_t* in);
+
+    // The stored snapshot (replays): the image, the buff count, the buffs;
+    // the cursor advances by serializedSize.
+    void serialize(uint8_t*& cursor) const;
+    // Reads a snapshot; false when the bytes cannot hold what its count says.
+    // The byte after the image is 0; a later duplicate buff key overwrites.
+    bool parse(const uint8_t*& cursor, const uint8_t* end);
 };
 
 // The image is the record's first 57 bytes, member by member at the offsets
@@ -118,3 +125,6 @@ struct EffectMember {
 // The 34 number members in the order the effect table binds them (not the
 // layout's order); the new-buff map "新加buff" is bound after them.
 extern const EffectMember kEffectMembers[34];
+
+// Same image and the same new buffs in the same order.
+bool sameEffect(const RoleActionEffect& a, const RoleActionEffect& b);

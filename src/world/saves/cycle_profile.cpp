@@ -135,7 +135,7 @@ int32_t writeCycleProfile()
     body.roleSnapshots = game.CycleRoleSnapshots;
     body.bestDifficulty = game.CycleBestDifficulty;
     body.metRoles = game.DifficultyMetRoles;
-    const std::vector<uint8_t> bytes = encodeCycleProfile(GameVersion, kBuildText, body);
+    const std::vector<uint8_t> bytes = encodeCycleProfile(GameVersion, GameBuild, body);
     const int32_t written =
         writeCompressedDocument(bytes.data(), int32_t(bytes.size()), kCycleProfilePath, compressSaves, true);
     clearFileExistsCache();

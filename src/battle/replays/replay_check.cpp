@@ -1,0 +1,103 @@
+#include "battle/replays/replay_check.h"
+
+#include "battle/field/obj_battle.h"
+#include "battle/replays/replay_info.h"
+#include "world/records/game_data.h"
+
+#include <cstdio>
+
+namespace {
+
+// The two layers of a battle map, in bytes.
+constexpr uint32_t kBattleMapBytes = 2 * kBattleCells * sizeof(uint16_t);
+
+// A number of a table, or a "none" (0 and -1) where the record has none.
+bool inTableOrNone(int32_t value, uint32_t count)
+{
+    return value == 0 || value == -1 || (value > 0 && uint32_t(value) < count);
+}
+
+bool fail(std::string& fault, const char* format, int a, int b = 0, int c = 0)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    fault = text;
+    return false;
+}
+
+bool commandFits(const attack_info& command, int action, int k, std::string& fault)
+{
+    if (command.moveX >= kBattleGridSize || command.moveY >= kBattleGridSize)
+        return fail(fault, "action %d, command %d moves to a cell beyond 63", action, k);
+    if (command.art != -1 && !gameData.skill(command.art))
+        return fail(fault, "action %d, command %d names art %d outside the art table", action, k, command.art);
+    if (command.item != -1 && !gameData.item(command.item))
+        return fail(fault, "action %d, command %d names item %d outside the item table", action, k, command.item);
+    return true;
+}
+
+bool snapshotFits(const RoleActionEffect& effect, int action, std::string& fault)
+{
+    if (effect.battleIndex == -1 && !effect.isEmpty())
+        return fail(fault, "action %d holds a snapshot of battle index -1 with content", action);
+    if (!inTableOrNone(effect.stolenArt, gameData.skillCount))
+        return fail(fault, "action %d steals art %d outside the art table", action, effect.stolenArt);
+    if (!inTableOrNone(effect.stolenTalent, gameData.skillCount))
+        return fail(fault, "action %d steals talent %d outside the art table", action, effect.stolenTalent);
+    if (!inTableOrNone(effect.stolenItem, gameData.itemCount))
+        return fail(fault, "action %d steals item %d outside the item table", action, effect.stolenItem);
+    if (!inTableOrNone(effect.transformedInto, gameData.roleCount))
+        return fail(fault, "action %d turns a role into role %d outside the role table", action,
+                    effect.transformedInto);
+    return true;
+}
+
+bool listFits(const ReplayAction::EffectList& list, int action, std::string& fault)
+{
+    for (const RoleActionEffect& effect : list)
+        if (!snapshotFits(effect, action, fault))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
+{
+    if (!replay.loaded) {
+        fault = "not loaded";
+        return false;
+    }
+    if (!gameData.BattleTable || replay.battleNumber < 0 || replay.battleNumber >= gameData.battleCount)
+        return fail(fault, "battle %d is outside the battle table (%d battles)", replay.battleNumber,
+                    gameData.battleCount);
+    const IdxGrpPair& maps = gameData.BattleFieldMaps;
+    if (replay.battleMap < 0 || replay.battleMap >= maps.count || !maps.entries[replay.battleMap] ||
+        maps.sizes[replay.battleMap] < kBattleMapBytes)
+        return fail(fault, "battle map %d is not among the %d battle maps", replay.battleMap, maps.count);
+    for (size_t k = 0; k < replay.participantRoles.size(); ++k) {
+        if (!gameData.role(replay.participantRoles[k]))
+            return fail(fault, "participant %d is role %d, outside the role table", int(k),
+                        replay.participantRoles[k]);
+        if (replay.participantTeams[k] > 1)
+            return fail(fault, "participant %d is in team %d", int(k), replay.participantTeams[k]);
+    }
+    if (replay.team.size() > size_t(kTeamSlots))
+        return fail(fault, "the party holds %d members, more than its %d slots", int(replay.team.size()),
+                    kTeamSlots);
+    for (size_t k = 0; k < replay.team.size(); ++k)
+        if (!gameData.role(replay.team[k]))
+            return fail(fault, "party slot %d is role %d, outside the role table", int(k), replay.team[k]);
+    for (size_t a = 0; a < replay.actions.size(); ++a) {
+        const ReplayAction& action = replay.actions[a];
+        for (size_t k = 0; k < action.attacks.size(); ++k)
+            if (!commandFits(action.attacks[k], int(a), int(k), fault))
+                return false;
+        if (!listFits(action.baseStates, int(a), fault))
+            return false;
+        for (const ReplayAction::EffectList& list : action.damageLists)
+            if (!listFits(list, int(a), fault))
+                return false;
+    }
+    return true;
+}

@@ -1,0 +1,309 @@
+// CReplayInfo: the record of one battle.  It holds the game state the battle
+// started from (so that it can be played on any game), and the battle itself
+// as a list of turns: per turn the commands dispatched and, per command, the
+// effects the roles received.  A playback re-dispatches the commands and loads
+// the recorded effects where a live battle computes them.
+//
+// Life cycle: empty (constructed) -> loaded (a snapshot taken or a file
+// parsed) -> recording (a live battle appends) or playing -> deleted by its
+// owner.  A live battle's record belongs to the field; one for playback to
+// the caller that loaded it.
+//
+// The file (replay_file.cpp) is a flat little-endian payload inside the
+// game's compressed document:
+//   int32 length + bytes   magic "MIRELReplayFile" (at most 30 bytes)
+//   int32 length + bytes   version, then build (each read as at most 10000)
+//   5196 bytes             the state block (offsets in ReplayStateOffset)
+//   count + int16 x n      itemsObtained, team, participantRoles
+//   count + uint8 x n      participantTeams, participantNpc
+//   count + int16 x n      participantX, participantY
+//   count + 322 x n        participantRecords
+//   tables block           only when tablesIncluded (byte 0 of the block):
+//                          30602 bytes of list tables; item records (int16
+//                          number + 190 bytes), art records (int16 + 176),
+//                          two text maps (int16 key, int32 length, bytes), four
+//                          float maps (float64 key, float64 value), the state
+//                          arts (int16 key, int16 art, 2 zero bytes, 3 x int32)
+//   count + actions        per action: int16 actor, int16 round, uint8 acts
+//                          again; count + 50-byte commands; count + snapshots
+//                          (base states); count of lists, per list count +
+//                          snapshots.  A snapshot is the 57-byte effect image,
+//                          int32 count and 16 bytes per new buff.
+// Counts are int32, never negative.
+#pragma once
+
+#include "battle/commands/attack_info.h"
+#include "battle/roles/action_effect.h"
+#include "files/record_layouts.h"
+#include "files/save_format.h"
+#include "script/velt_collection.h"
+#include "world/records/game_data.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// True at program start; read when a snapshot is taken, and set by a restore
+// to the restored record's `tablesIncluded`.
+extern bool replayKeepsTables;
+
+// "MIRELReplayFile".
+extern const char kReplayMagic[];
+// Offsets inside the 5196-byte state block.
+struct ReplayStateOffset {
+    enum : int {
+        TablesIncluded = 0,
+        RecordedAt = 4,
+        BattleMode = 8,
+        Playthrough = 12,
+        Difficulty = 16,
+        KnowledgeCap = 20,
+        PlaythroughBonus = 24,
+        BattleNumber = 28,
+        BattleMap = 30,
+        AdjustNpc = 32,
+        RoleCount = 36,
+        Rounds = 40,
+        Result = 44,
+        Bag = 48,
+        CraftedItem = 3920,
+        CraftedArmourInternalArt = 3922,
+        CraftedArmourLightArt = 3924,
+        BattleRecord = 3926,
+        Reserved = 4796,
+        End = 5196,
+    };
+};
+constexpr int32_t kReplayStateBytes = ReplayStateOffset::End;
+constexpr int32_t kReplayReservedBytes = 400;
+// A payload larger than this is refused before it is read.
+constexpr int64_t kReplayPayloadLimit = int64_t(64) << 20;
+// Stored version, build and text lengths are read as at most this.
+constexpr uint32_t kReplayTextLimit = 10000;
+constexpr uint32_t kReplayMagicLimit = 30;
+
+// The list tables a record carries, as the game holds them: 30602 bytes.
+struct ReplayListTables {
+    WeaponMatchRecord weaponMatch[kWeaponMatchRows];
+    ArtMatchRecord artMatch[kArtMatchRows];
+    FormationRecord formations[kFormationRows];
+    SuitRecord suits[kSuitRows];
+    int16_t suitCount;
+};
+static_assert(sizeof(ReplayListTables) == 30602 && std::is_trivially_copyable_v<ReplayListTables>);
+
+// One recorded turn: a role's, or a round marker (actor -1).
+struct ReplayAction {
+    using EffectList = std::vector<RoleActionEffect>;
+
+    int16_t actor = -1;      // battle index; -1 a round marker
+    int16_t round = 0;       // the role's round count, or the battle's round
+    uint8_t actsAgain = 0;   // low byte of the role's acts-again flag
+    std::vector<attack_info> attacks;  // in dispatch order
+    EffectList baseStates;             // effects recorded before the first command
+    std::vector<EffectList> damageLists; // list k: effects recorded after command k
+
+    ReplayAction() = default;
+    ReplayAction(int16_t actorIndex, int16_t roundNumber, uint8_t again)
+        : actor(actorIndex), round(roundNumber), actsAgain(again)
+    {
+    }
+    bool operator==(const ReplayAction& other) const;
+
+    int64_t serializedSize() const;
+    // Writes the action at the cursor and advances it.
+    void serialize(uint8_t*& cursor) const;
+    // Reads an action; false (the cursor somewhere inside) when the bytes
+    // cannot hold what the counts say.
+    bool parse(const uint8_t*& cursor, const uint8_t* end);
+};
+
+// A snapshot of battle index -1 with nothing in it separates two sets of
+// effects recorded at one place.
+bool isSetSeparator(const RoleActionEffect& snapshot);
+
+// The place of a recorded set: an action, and in it a list (-1 the base states).
+struct ReplayPlace {
+    int32_t action = -1;
+    int32_t list = -1;
+    bool operator<(const ReplayPlace& other) const
+    {
+        return std::pair(action, list) < std::pair(other.action, other.list);
+    }
+};
+
+class CReplayInfo {
+public:
+    CReplayInfo();
+    ~CReplayInfo() = default;
+    // The playback positions point into the record itself.
+    CReplayInfo(const CReplayInfo&) = delete;
+    CReplayInfo& operator=(const CReplayInfo&) = delete;
+
+    // --- Recording ------------------------------------------------------------
+    // Appends a turn of that battle index of the running battle (negative: a
+    // round marker of the battle's current round); returns the new number of
+    // actions.
+    int32_t newAction(int16_t battleIndex);
+    // newAction for a round marker of that round.
+    int32_t newRoundMarker(int32_t round);
+    // Appends a copy of bytes 0-48 of the command to the last action.  Returns
+    // the new record's position (its index in the last action's commands), or
+    // -1 when there is no action (nothing recorded).
+    int32_t recordAttack(const attack_info& record);
+    // The command at that position of the last action, or null.  Outcome
+    // bytes are written into it in place.
+    attack_info* attackAt(int32_t position);
+    // Snapshots the pending effects of the running battle's roles into the
+    // last action: its base states before its first command, else the list of
+    // its last command (lists padded so that it has one).  Warns (log and
+    // status bar) with no action, or when the last command has a list already.
+    // Returns the snapshots taken.
+    int32_t recordDamage();
+    // The last command of the last action, or null.
+    attack_info* lastAttack();
+    // Removes the last command of the last action and the lists after the
+    // commands left; the base states stay.
+    void dropLastAttack();
+
+    // --- The record-position tracker ----------------------------------------
+    // A dispatch records its command and keeps the position while it runs
+    // (ReplayDispatchScope, replay_recording.h); the innermost running one is
+    // where the effects applied meanwhile belong.  The hit code that moves a
+    // hit behind its pre-emptive counters (drop, counters, record again)
+    // gives the running hit its new place with moveRunningDispatch.
+    void beginDispatch(int32_t position) { runningDispatches.push_back(position); }
+    void endDispatch()
+    {
+        if (!runningDispatches.empty())
+            runningDispatches.pop_back();
+    }
+    // The position of the innermost running dispatch, -1 none.
+    int32_t runningPosition() const { return runningDispatches.empty() ? -1 : runningDispatches.back(); }
+    // The innermost running dispatch now stands at `position`.
+    void moveRunningDispatch(int32_t position)
+    {
+        if (!runningDispatches.empty())
+            runningDispatches.back() = position;
+    }
+    // Records the pending effects of the running battle's roles as one set,
+    // where playback will look for it: the list of the innermost running
+    // dispatch, with none running the place recordDamage uses, and before
+    // the first action the first action's base states.  A further set at one
+    // place follows a separator.  No warnings.  Returns the snapshots taken.
+    int32_t recordEffectSet();
+    // The sets recorded at a place so far (in memory only).
+    int32_t setsAt(ReplayPlace place) const;
+
+    // --- File (replay_file.cpp) -------------------------------------------------
+    // The exact payload size.
+    int32_t estimateSize() const;
+    // Writes the payload at the cursor, advances it, returns the bytes written.
+    int32_t serialize(uint8_t*& cursor) const;
+    std::vector<uint8_t> serialized() const;
+    // Writes the file (compressed, scrambled, atomically); 0.
+    int32_t saveToFile(const char* path) const;
+    // Reads a payload; the bytes consumed, or 0 when it is refused
+    // (`refusal` tells why; `newerVersion` when the version is newer than
+    // the program's, and then the state block is kept).
+    int32_t parse(const uint8_t*& cursor, const uint8_t* end);
+    // The payload size (> 0) when the file was loaded, else 0 (logged).
+    int32_t loadFromFile(const char* path);
+
+    // --- The state block ------------------------------------------------------------
+    void writeStateBlock(uint8_t* block) const;
+    void readStateBlock(const uint8_t* block);
+
+    // Same members and contents (the work sets and cursors left out).
+    bool sameContents(const CReplayInfo& other) const;
+
+    // --- Members --------------------------------------------------------------------
+    std::string magic;
+    std::string version;
+    std::string build;
+    // The state block.
+    uint8_t tablesIncluded = 0;
+    int32_t recordedAt = 0;
+    uint8_t battleMode = 0;
+    int32_t playthrough = 0;
+    int32_t difficulty = 0;
+    int32_t knowledgeCap = 0;
+    int32_t playthroughBonus = 0;
+    int16_t battleNumber = 0;
+    int16_t battleMap = 0;
+    uint8_t adjustNpc = 0;
+    int32_t roleCount = 0;
+    int32_t rounds = 0;
+    int32_t result = 0;
+    BagSlot bag[kBagSlots] = {};
+    int16_t craftedItem = 0;
+    int16_t craftedArmourInternalArt = 0;
+    int16_t craftedArmourLightArt = 0;
+    BattleRecord battleRecord = {};
+    uint8_t reserved[kReplayReservedBytes] = {};
+    // The rest.
+    std::set<int16_t> itemsObtained;
+    std::vector<int16_t> team;
+    std::vector<int16_t> participantRoles;
+    std::vector<uint8_t> participantTeams;
+    std::vector<uint8_t> participantNpc;
+    std::vector<int16_t> participantX;
+    std::vector<int16_t> participantY;
+    std::vector<RoleRecord> participantRecords;
+    ReplayListTables listTables = {};
+    std::map<int16_t, ItemRecord> itemRecords;
+    std::map<int16_t, SkillRecord> artRecords;
+    std::map<int16_t, std::string> spareTexts1;
+    std::map<int16_t, std::string> spareTexts2;
+    VELTCollection internalArts;
+    VELTCollection lightArts;
+    VELTCollection stateArts;
+    VELTCollection teamStateArts;
+    std::map<int16_t, StateSkillEntry> stateSkillTable;
+    std::vector<ReplayAction> actions;
+    // Work sets of the snapshot; never stored.
+    std::set<int16_t> copiedItems;
+    std::set<int16_t> copiedArts;
+    bool loaded = false;
+    // Playback cursors, -1 / null when reset.
+    int32_t actionCursor = -1;
+    int32_t attackCursor = -1;
+    ReplayAction* currentAction = nullptr;
+    attack_info* currentAttack = nullptr;
+    ReplayAction::EffectList* currentDamageList = nullptr;
+
+    // Why the last parse refused its payload; whether for a newer version.
+    std::string refusal;
+    bool newerVersion = false;
+    // Recording only, never stored: the running dispatches' positions
+    // (innermost last), the sets per place, the sets recorded before the first
+    // action, and the script whose effects are applied but not recorded.
+    std::vector<int32_t> runningDispatches;
+    std::map<ReplayPlace, int32_t> setCounts;
+    std::vector<ReplayAction::EffectList> earlySets;
+    const char* unrecordedScript = nullptr;
+
+    // Resets the playback cursors.
+    void rewind();
+
+private:
+    // The pending effects of the running battle's roles, appended to `out`.
+    int32_t snapshotPendingEffects(ReplayAction::EffectList& out) const;
+    // Appends a set to a place, behind a separator when one is there already.
+    void appendSet(ReplayPlace place, ReplayAction::EffectList& list, const ReplayAction::EffectList& set);
+    bool parseBody(const uint8_t*& cursor, const uint8_t* end);
+    bool refuse(const char* why);
+};
+
+// Deletes the record a pointer holds (null is fine) and sets it to null.
+void deleteReplay(CReplayInfo*& replay);
+
+// Versions compare as byte strings: the common part byte by byte, unsigned;
+// when that is equal, the shorter is the smaller.  A replay of a version newer
+// than the program's ("V3.30") or older than the earliest the patch history
+// marks compatible (ReplayCompatibleVersion; empty: every one) is refused.
+bool replayVersionIsNewer(const std::string& version);
+bool replayVersionIsTooOld(const std::string& version);

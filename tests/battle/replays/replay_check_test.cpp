@@ -1,0 +1,96 @@
+// A loaded replay against the running game: one row per refusal, and the
+// game's tables unchanged by every check.
+#include "battle/battle_fixture.h"
+#include "battle/replays/replay_check.h"
+#include "battle/replays/replay_sample.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+class ReplayCheck : public BattleWorld {};
+
+TEST_F(ReplayCheck, ARecordOfThisGamesBattleFits)
+{
+    const auto replay = sampleReplay(true, 5);
+    std::string fault;
+    EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
+    // None values and roles that may join later pass.
+    replay->actions[1].attacks[0].art = -1;
+    replay->actions[1].attacks[0].item = -1;
+    replay->actions[1].attacks[0].moveX = 63;
+    replay->actions[1].attacks[0].actor = 99;
+    replay->actions[1].baseStates[0].stolenArt = -1;
+    replay->actions[1].baseStates[0].battleIndex = 50;
+    RoleActionEffect separator;
+    separator.init(-1);
+    replay->actions[0].baseStates.push_back(separator);
+    EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
+}
+
+TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
+{
+    struct Row {
+        const char* name;
+        std::function<void(CReplayInfo&)> change;
+        const char* fault;
+    };
+    const auto base = [](CReplayInfo& r) -> RoleActionEffect& { return r.actions[1].baseStates[0]; };
+    const Row rows[] = {
+        {"not loaded", [](CReplayInfo& r) { r.loaded = false; }, "not loaded"},
+        {"battle beyond the table", [](CReplayInfo& r) { r.battleNumber = 4; },
+         "battle 4 is outside the battle table (4 battles)"},
+        {"negative battle", [](CReplayInfo& r) { r.battleNumber = -1; },
+         "battle -1 is outside the battle table (4 battles)"},
+        {"map beyond the maps", [](CReplayInfo& r) { r.battleMap = 2; }, "battle map 2 is not among the 2 battle maps"},
+        {"participant outside the roles", [](CReplayInfo& r) { r.participantRoles[1] = 120; },
+         "participant 1 is role 120, outside the role table"},
+        {"team 2", [](CReplayInfo& r) { r.participantTeams[0] = 2; }, "participant 0 is in team 2"},
+        {"party of 31", [](CReplayInfo& r) { r.team.assign(31, 0); },
+         "the party holds 31 members, more than its 30 slots"},
+        {"party member outside the roles", [](CReplayInfo& r) { r.team[1] = -1; },
+         "party slot 1 is role -1, outside the role table"},
+        {"move beyond 63", [](CReplayInfo& r) { r.actions[3].attacks[1].moveY = 64; },
+         "action 3, command 1 moves to a cell beyond 63"},
+        {"art outside", [](CReplayInfo& r) { r.actions[1].attacks[2].art = 1000; },
+         "action 1, command 2 names art 1000 outside the art table"},
+        {"item outside", [](CReplayInfo& r) { r.actions[1].attacks[0].item = -2; },
+         "action 1, command 0 names item -2 outside the item table"},
+        {"stolen art", [&](CReplayInfo& r) { base(r).stolenArt = 1000; }, "action 1 steals art 1000 outside the art table"},
+        {"stolen talent", [&](CReplayInfo& r) { base(r).stolenTalent = -3; },
+         "action 1 steals talent -3 outside the art table"},
+        {"stolen item", [&](CReplayInfo& r) { base(r).stolenItem = 968; },
+         "action 1 steals item 968 outside the item table"},
+        {"transformation", [](CReplayInfo& r) { r.actions[3].damageLists[1][0].transformedInto = 120; },
+         "action 3 turns a role into role 120 outside the role table"},
+        {"separator with content",
+         [](CReplayInfo& r) {
+             RoleActionEffect odd;
+             odd.init(-1);
+             odd.hpChange = 1;
+             r.actions[4].baseStates.push_back(odd);
+         },
+         "action 4 holds a snapshot of battle index -1 with content"},
+    };
+    const std::string tablesBefore(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize);
+    const std::string battlesBefore(reinterpret_cast<const char*>(gameData.BattleTable),
+                                    sizeof(BattleRecord) * size_t(gameData.battleCount));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto replay = sampleReplay(true, 5);
+        row.change(*replay);
+        std::string fault;
+        EXPECT_FALSE(replayFitsGame(*replay, fault));
+        EXPECT_EQ(fault, row.fault);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize),
+                  tablesBefore);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gameData.BattleTable),
+                              sizeof(BattleRecord) * size_t(gameData.battleCount)),
+                  battlesBefore);
+    }
+}
+
+} // namespace

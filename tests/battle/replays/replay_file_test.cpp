@@ -1,0 +1,408 @@
+// The replay file: the payload's size and layout, the round trip, every
+// refusal of the reader, the file on disk, and an independent reader and
+// writer (tests/battle/replays/replay_payload.py) against ours both ways.
+#include "battle/replays/replay_info.h"
+#include "battle/replays/replay_sample.h"
+
+#include "base/product.h"
+#include "files/compressed_file.h"
+#include "patch/patch_config.h"
+#include "support/log_guard.h"
+#include "support/temp_dir.h"
+#include "world/rules_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kScript = std::string(MIREL_SOURCE_DIR) + "/tests/battle/replays/replay_payload.py";
+
+std::string asText(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+int32_t parseBytes(CReplayInfo& replay, const std::string& bytes)
+{
+    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
+    return replay.parse(cursor, cursor + bytes.size());
+}
+
+// The first offset where two byte strings differ, for a failing round trip.
+size_t firstDifference(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// Where the state block starts in a payload of this record.
+size_t stateOffset(const CReplayInfo& replay)
+{
+    return 12 + replay.magic.size() + replay.version.size() + replay.build.size();
+}
+
+void putLe32(std::string& bytes, size_t at, int32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+class ReplayFile : public ::testing::Test, protected SmallGame {
+protected:
+    void TearDown() override { ReplayCompatibleVersion.clear(); }
+};
+
+TEST_F(ReplayFile, WrittenAndReadBackGivesTheSameRecordAndTheSameBytes)
+{
+    for (bool tables : {false, true})
+        for (int actions : {0, 1, 5}) {
+            SCOPED_TRACE(testing::Message() << "tables " << tables << " actions " << actions);
+            const auto replay = sampleReplay(tables, actions);
+            const std::string bytes = asText(replay->serialized());
+            EXPECT_EQ(bytes.size(), size_t(replay->estimateSize()));
+            CReplayInfo back;
+            ASSERT_EQ(parseBytes(back, bytes), int32_t(bytes.size())) << back.refusal;
+            EXPECT_TRUE(back.loaded);
+            EXPECT_TRUE(back.sameContents(*replay));
+            const std::string again = asText(back.serialized());
+            EXPECT_EQ(again, bytes) << "first difference at " << firstDifference(again, bytes);
+        }
+}
+
+TEST_F(ReplayFile, SizesFollowTheLayout)
+{
+    CReplayInfo empty;
+    empty.version = "V3.30";
+    EXPECT_EQ(empty.estimateSize(), 5244 + 15 + 5);
+    EXPECT_EQ(empty.serialized().size(), 5264u);
+
+    RoleActionEffect effect;
+    effect.init(2);
+    EXPECT_EQ(effect.serializedSize(), 61);
+    effect.newBuffs[1] = 2;
+    effect.newBuffs[3] = 4;
+    EXPECT_EQ(effect.serializedSize(), 93);
+    std::vector<uint8_t> bytes(93, 0xEE);
+    uint8_t* cursor = bytes.data();
+    effect.serialize(cursor);
+    EXPECT_EQ(cursor, bytes.data() + 93);
+    int32_t count = 0;
+    std::memcpy(&count, bytes.data() + 57, 4);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(ReplayFile, ARecordWithoutTablesHasTheActionCountRightAfterTheParticipants)
+{
+    const auto replay = sampleReplay(false, 3);
+    const std::string bytes = asText(replay->serialized());
+    // Three obtained items, two party members, two participants.
+    const size_t actionCount = stateOffset(*replay) + kReplayStateBytes + 4 + 6 + 4 + 4 + 4 + 4 + 4 + 2 + 4 + 2 +
+                               4 + 4 + 4 + 4 + 4 + 2 * 322;
+    int32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + actionCount, 4);
+    EXPECT_EQ(stored, 3);
+    EXPECT_EQ(uint8_t(bytes[stateOffset(*replay)]), 0);
+}
+
+TEST_F(ReplayFile, StateBlockFieldsLieAtTheirOffsets)
+{
+    const auto replay = sampleReplay(true, 0);
+    const std::string bytes = asText(replay->serialized());
+    const char* block = bytes.data() + stateOffset(*replay);
+    const auto i32 = [&](int at) {
+        int32_t v = 0;
+        std::memcpy(&v, block + at, 4);
+        return v;
+    };
+    const auto i16 = [&](int at) {
+        int16_t v = 0;
+        std::memcpy(&v, block + at, 2);
+        return v;
+    };
+    EXPECT_EQ(block[0], 1);
+    EXPECT_EQ(i32(4), 1700000000);
+    EXPECT_EQ(block[8], 1);
+    EXPECT_EQ(i32(12), 2);
+    EXPECT_EQ(i32(16), 3);
+    EXPECT_EQ(i32(20), 230);
+    EXPECT_EQ(i32(24), 30);
+    EXPECT_EQ(i16(28), 1);
+    EXPECT_EQ(i16(30), 1);
+    EXPECT_EQ(block[32], 1);
+    EXPECT_EQ(i32(36), 2);
+    EXPECT_EQ(i32(40), 4);
+    EXPECT_EQ(i32(44), 1);
+    EXPECT_EQ(i16(48), 10);
+    EXPECT_EQ(i16(50), 1);
+    EXPECT_EQ(i16(48 + 4 * 3), -1);
+    EXPECT_EQ(i16(3920), 15);
+    EXPECT_EQ(i16(3922), 16);
+    EXPECT_EQ(i16(3924), 17);
+    EXPECT_EQ(i16(3926 + 2 * 6), 5);
+    EXPECT_EQ(std::string(block + 4796, 400), std::string(400, '\0'));
+    for (int at : {1, 2, 3, 9, 10, 11, 33, 34, 35})
+        EXPECT_EQ(block[at], 0) << at;
+}
+
+TEST_F(ReplayFile, CommandsKeepBytesUpTo48AndStoreByte49AsZero)
+{
+    auto replay = sampleReplay(false, 2);
+    attack_info& command = replay->actions[1].attacks[0];
+    command.reserved49 = 0x5A;
+    command.reserved39[9] = 0; // byte 48
+    const std::string bytes = asText(replay->serialized());
+    CReplayInfo back;
+    ASSERT_GT(parseBytes(back, bytes), 0);
+    const attack_info& read = back.actions[1].attacks[0];
+    EXPECT_EQ(read.reserved49, 0);
+    EXPECT_EQ(read.reserved39[9], 0);
+    EXPECT_EQ(std::memcmp(&read, &command, 49), 0);
+}
+
+// Versions: the program's own, longer texts and higher digits newer, the
+// four-character prefix older; the compatible minimum refuses older ones.
+TEST_F(ReplayFile, VersionsCompareByteWise)
+{
+    struct Case {
+        const char* version;
+        const char* minimum;
+        bool accepted;
+        bool newer;
+    } cases[] = {
+        {"V3.30", "", true, false},      {"V3.30a", "", false, true},    {"V3.31", "", false, true},
+        {"V3.3", "", true, false},       {"V3.3", "V3.30", false, false}, {"V3.30", "V3.30", true, false},
+        {"V2.99", "V3.00", false, false}, {"", "", true, false},          {"W", "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version + std::string(" min ") + c.minimum);
+        ReplayCompatibleVersion = c.minimum;
+        auto replay = sampleReplay(false, 1);
+        replay->version = c.version;
+        replay->rounds = 9;
+        const std::string bytes = asText(replay->serialized());
+        CReplayInfo back;
+        EXPECT_EQ(parseBytes(back, bytes) > 0, c.accepted) << back.refusal;
+        EXPECT_EQ(back.newerVersion, c.newer);
+        EXPECT_EQ(back.loaded, c.accepted);
+        if (c.newer) {
+            EXPECT_EQ(back.rounds, 9); // the state block stays for the panel
+        }
+    }
+    EXPECT_EQ(std::string(kReleaseVersion), "V3.30");
+}
+
+// One row per refusal of the reader, each on a whole payload with one
+// change; nothing of the game changes.
+TEST_F(ReplayFile, RefusesWhatItsBytesCannotHold)
+{
+    const auto replay = sampleReplay(true, 3);
+    const std::string good = asText(replay->serialized());
+    const size_t state = stateOffset(*replay);
+    const size_t participants = state + kReplayStateBytes; // the obtained items' count
+    struct Row {
+        const char* name;
+        std::function<void(std::string&)> change;
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {"magic of 31 bytes", [](std::string& b) { putLe32(b, 0, 31); }, "not a replay (magic)"},
+        {"another magic", [](std::string& b) { b[4] = 'X'; }, "not a replay (magic)"},
+        {"magic longer than the payload", [](std::string& b) { b.resize(10); }, "not a replay (magic)"},
+        {"version of 20000 bytes", [](std::string& b) { putLe32(b, 19, 20000); }, nullptr},
+        {"negative version length",
+         [](std::string& b) {
+             putLe32(b, 19, -1);
+             b.resize(5000);
+         },
+         "ends inside its version texts"},
+        {"state block cut", [&](std::string& b) { b.resize(state + 100); }, "ends inside its state block"},
+        {"mode 0", [&](std::string& b) { b[state + 8] = 0; }, "battle mode outside 1..2"},
+        {"mode 3", [&](std::string& b) { b[state + 8] = 3; }, "battle mode outside 1..2"},
+        {"result 0", [&](std::string& b) { putLe32(b, state + 44, 0); }, "result outside 1..2"},
+        {"result 3", [&](std::string& b) { putLe32(b, state + 44, 3); }, "result outside 1..2"},
+        {"negative count", [&](std::string& b) { putLe32(b, participants, -1); }, "ends inside its obtained items"},
+        {"huge count", [&](std::string& b) { putLe32(b, participants, 0x7FFFFFFF); },
+         "ends inside its obtained items"},
+        {"role count unlike the participants", [&](std::string& b) { putLe32(b, state + 36, 3); },
+         "participant lists unlike each other or the role count"},
+        {"one team fewer",
+         [&](std::string& b) {
+             // Teams: count 2 at the offset after items (3), team (2), roles (2).
+             const size_t teams = participants + 4 + 6 + 4 + 4 + 4 + 4;
+             putLe32(b, teams, 1);
+         },
+         nullptr},
+        {"tables cut", [&](std::string& b) { b.resize(participants + 200 + 700 + 1000); }, nullptr},
+        {"actions cut", [&](std::string& b) { b.resize(b.size() - 3); }, "ends inside its actions"},
+        {"huge action count",
+         [&](std::string& b) {
+             const size_t actions = good.size() - size_t(replay->actions[0].serializedSize() +
+                                                         replay->actions[1].serializedSize() +
+                                                         replay->actions[2].serializedSize()) -
+                                    4;
+             putLe32(b, actions, 0x40000000);
+         },
+         "ends inside its actions"},
+    };
+    const std::string tablesBefore(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes = good;
+        row.change(bytes);
+        CReplayInfo back;
+        EXPECT_EQ(parseBytes(back, bytes), 0);
+        EXPECT_FALSE(back.loaded);
+        if (row.refusal)
+            EXPECT_EQ(back.refusal, row.refusal);
+        else
+            EXPECT_FALSE(back.refusal.empty());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize),
+                  tablesBefore);
+    }
+}
+
+TEST_F(ReplayFile, EveryCutOfAPayloadIsRefused)
+{
+    const std::string good = asText(sampleReplay(true, 4)->serialized());
+    for (size_t cut = 0; cut < good.size(); cut += cut < 5300 ? 1 : 13) {
+        CReplayInfo back;
+        ASSERT_EQ(parseBytes(back, good.substr(0, cut)), 0) << cut;
+    }
+}
+
+TEST_F(ReplayFile, APayloadAbove64MiBIsRefusedUnread)
+{
+    std::string bytes(size_t(kReplayPayloadLimit) + 1, '\0');
+    const std::string good = asText(sampleReplay(false, 0)->serialized());
+    bytes.replace(0, good.size(), good);
+    CReplayInfo back;
+    EXPECT_EQ(parseBytes(back, bytes), 0);
+    EXPECT_EQ(back.refusal, "larger than 64 MiB");
+    EXPECT_TRUE(back.version.empty());
+}
+
+TEST_F(ReplayFile, SavedFilesLoadBackAndRefusedOnesAreNotLoaded)
+{
+    TempDir dir;
+    ScopedChdir inside(dir.path());
+    const auto replay = sampleReplay(true, 3);
+    EXPECT_EQ(replay->saveToFile("rep0.zyrrep"), 0);
+    CReplayInfo back;
+    EXPECT_EQ(back.loadFromFile("rep0.zyrrep"), replay->estimateSize());
+    EXPECT_TRUE(back.loaded);
+    EXPECT_TRUE(back.sameContents(*replay));
+
+    // Saving again replaces the file whole.
+    const auto other = sampleReplay(false, 1);
+    EXPECT_EQ(other->saveToFile("rep0.zyrrep"), 0);
+    CReplayInfo second;
+    EXPECT_GT(second.loadFromFile("rep0.zyrrep"), 0);
+    EXPECT_TRUE(second.sameContents(*other));
+
+    {
+        ExpectLogged refused("Replay newer.zyrrep is refused: newer version.");
+        auto newer = sampleReplay(false, 1);
+        newer->version = "V3.40";
+        newer->saveToFile("newer.zyrrep");
+        CReplayInfo read;
+        EXPECT_EQ(read.loadFromFile("newer.zyrrep"), 0);
+        EXPECT_FALSE(read.loaded);
+        EXPECT_TRUE(read.newerVersion);
+    }
+    {
+        ExpectLogged missing("missing.zyrrep");
+        CReplayInfo read;
+        EXPECT_EQ(read.loadFromFile("missing.zyrrep"), 0);
+        EXPECT_FALSE(read.loaded);
+    }
+    {
+        // A payload followed by bytes it does not use loads, with a warning.
+        ExpectLogged larger("Warning: replay文件的实际大小与预估不同。");
+        std::string bytes = asText(replay->serialized()) + "tail";
+        ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()), "tail.zyrrep", true, true), 0);
+        CReplayInfo read;
+        EXPECT_EQ(read.loadFromFile("tail.zyrrep"), int32_t(bytes.size()));
+        EXPECT_TRUE(read.loaded);
+    }
+}
+
+TEST_F(ReplayFile, ADocumentDeclaringMoreThan64MiBIsNotDecoded)
+{
+    TempDir dir;
+    ScopedChdir inside(dir.path());
+    std::string file(compressedFileMagic, sizeof compressedFileMagic);
+    file += std::string("\0\0", 2);
+    const uint32_t declared = uint32_t(kReplayPayloadLimit) + 1;
+    file.append(reinterpret_cast<const char*>(&declared), 4);
+    file += std::string(100, 'x');
+    dir.write("big.zyrrep", file);
+    ExpectLogged refused("big.zyrrep");
+    CReplayInfo read;
+    EXPECT_EQ(read.loadFromFile("big.zyrrep"), 0);
+    EXPECT_FALSE(read.loaded);
+}
+
+TEST_F(ReplayFile, AnIndependentReaderReadsOurPayloadAndWritesTheSameBytes)
+{
+    TempDir dir;
+    for (bool tables : {false, true}) {
+        SCOPED_TRACE(tables);
+        const auto replay = sampleReplay(tables, 5);
+        dir.write("ours", asText(replay->serialized()));
+        const ProgramResult copied = runProgram({"python3", kScript, "copy", dir.file("ours"), dir.file("theirs")},
+                                                dir.path());
+        ASSERT_EQ(copied.exitStatus, 0) << copied.output;
+        EXPECT_EQ(dir.read("theirs"), dir.read("ours"));
+        const ProgramResult summary = runProgram({"python3", kScript, "summary", dir.file("ours")}, dir.path());
+        ASSERT_EQ(summary.exitStatus, 0) << summary.output;
+        EXPECT_EQ(summary.output, std::string("version V3.30 mode 1 roles 2 rounds 4 result 1 participants 2 actions 5 "
+                                              "commands 6 snapshots 7 buffs 4 items ") +
+                                      (tables ? "2" : "-1") + "\n");
+    }
+}
+
+TEST_F(ReplayFile, OurReaderReadsAnIndependentWritersPayload)
+{
+    TempDir dir;
+    const ProgramResult written = runProgram({"python3", kScript, "write", dir.file("theirs")}, dir.path());
+    ASSERT_EQ(written.exitStatus, 0) << written.output;
+    const std::string theirs = dir.read("theirs");
+    CReplayInfo replay;
+    ASSERT_EQ(parseBytes(replay, theirs), int32_t(theirs.size())) << replay.refusal;
+    EXPECT_EQ(replay.estimateSize(), int32_t(theirs.size()));
+    EXPECT_EQ(replay.build, "Build20121125");
+    EXPECT_EQ(replay.battleMode, 2);
+    EXPECT_EQ(replay.knowledgeCap, 230);
+    EXPECT_EQ(replay.battleNumber, 1);
+    EXPECT_EQ(replay.rounds, 7);
+    EXPECT_EQ(replay.bag[0].item, 5);
+    EXPECT_EQ(replay.bag[1].item, -1);
+    EXPECT_EQ(replay.craftedArmourLightArt, 13);
+    EXPECT_EQ(replay.participantRoles, (std::vector<int16_t>{0, 7}));
+    EXPECT_EQ(replay.participantRecords[1][0], int16_t(7 | 8 << 8));
+    EXPECT_EQ(replay.listTables.suitCount, 4);
+    EXPECT_EQ(replay.itemRecords.size(), 2u);
+    EXPECT_EQ(replay.artRecords.at(12)[0], 0x0303);
+    ASSERT_NE(replay.internalArts.find(1), nullptr);
+    EXPECT_EQ(*replay.internalArts.find(1), 7);
+    EXPECT_EQ(replay.stateSkillTable.at(12).otherSideValue, 5);
+    ASSERT_EQ(replay.actions.size(), 2u);
+    EXPECT_EQ(replay.actions[0].actor, -1);
+    EXPECT_TRUE(isSetSeparator(replay.actions[0].baseStates[1]));
+    EXPECT_EQ(replay.actions[1].attacks[0].art, 12);
+    EXPECT_EQ(replay.actions[1].attacks[0].hits, 2);
+    EXPECT_EQ(replay.actions[1].attacks[0].moveX, 3);
+    ASSERT_EQ(replay.actions[1].damageLists.size(), 2u);
+    EXPECT_TRUE(replay.actions[1].damageLists[0].empty());
+    EXPECT_EQ(replay.actions[1].damageLists[1][0].hpChange, -30);
+    EXPECT_EQ(replay.actions[1].damageLists[1][0].newBuffs.size(), 2u);
+    EXPECT_EQ(asText(replay.serialized()), theirs);
+}
+
+} // namespace
