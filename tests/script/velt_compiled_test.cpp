@@ -791,6 +791,7 @@ TEST_F(VeltCompiled, CallsWithNumberArgumentsRunAlike)
 TEST_F(VeltCompiled, ASystemFunctionReplacedOrRemovedBetweenRunsIsCalledAsItIsNow)
 {
     writeScript("case", u8"显示 ?S加倍(3)\n");
+    LogComparedInFull compared; // the two ways' logs with each other, below
     std::string outputs[2];
     for (bool compiled : {false, true}) {
         resetWorld();
