@@ -1,5 +1,9 @@
 // The services the program hands down to the lower layers at start-up.
 #include "game/engine_hooks.h"
+#include "screens/menus/carriage.h"
+#include "screens/menus/role_list.h"
+#include "screens/settings_screen.h"
+#include "world/maps/map_callouts.h"
 
 #include "base/message_box.h"
 #include "base/zyr_exception.h"
@@ -80,6 +84,16 @@ TEST_F(EngineHooksTest, PicturesAreLookedUpInTheGameDataAndTheActionFrames)
 TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
 {
     EXPECT_EQ(eventCallouts.playEnding, &playEnding);
+}
+
+// Rows 68 and 70 reach the summoning and the role list; 'g' on the world
+// map reaches the carriage.
+TEST_F(EngineHooksTest, TheSummoningTheRoleListAndTheCarriageAreReached)
+{
+    EXPECT_NE(eventCallouts.summonCompanion, nullptr);
+    EXPECT_EQ(eventCallouts.chooseRole, &chooseRole);
+    EXPECT_EQ(mapCallouts.openCarriage, &openCarriage);
+    EXPECT_NE(settingsFullScreenSetter, nullptr);
 }
 
 // Instructions 6 and 86 run their battles; the scripts see the battle's

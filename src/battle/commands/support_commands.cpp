@@ -47,6 +47,21 @@ void lowerStamina(CBattleRole& role, int32_t amount)
 }
 
 
+// Each living role inside the command's own area that the command treats,
+// in battle-index order.
+template <class Treated, class Treat>
+void forEachTreated(CObjBattle& battle, const attack_info& c, Treated treated, Treat treat)
+{
+    uint8_t mask[kBattleCells];
+    battle.computeCommandArea(c, mask);
+    for (size_t i = 0; i < battle.roles.size(); ++i) {
+        const CBattleRole* role = battle.roles[i];
+        if (role && role->alive && onBattleGrid(role->x, role->y) && mask[battleCell(role->x, role->y)] &&
+            treated(*role))
+            treat(int32_t(i));
+    }
+}
+
 } // namespace
 
 std::string artChangeMessage(int16_t roleNumber, bool light, int16_t art)
@@ -98,14 +113,8 @@ void CObjBattle::commandDetox(attack_info& c)
     playActionAnimation(c, -1, -1);
     clearActionEffects();
     lowerStamina(*actor, kDetoxStamina);
-    uint8_t mask[kBattleCells];
-    computeCommandArea(c, mask);
-    for (size_t i = 0; i < roles.size(); ++i) {
-        const CBattleRole* role = roles[i];
-        if (role && role->alive && onBattleGrid(role->x, role->y) && mask[battleCell(role->x, role->y)] &&
-            role->team == actor->team)
-            battleScriptInt(kDetoxScript, {c.actor, int32_t(i)});
-    }
+    forEachTreated(*this, c, [&](const CBattleRole& role) { return role.team == actor->team; },
+                   [&](int32_t i) { battleScriptInt(kDetoxScript, {c.actor, i}); });
     showActionEffects(true);
     applyActionEffects(c.actor, false, true);
 }
@@ -118,14 +127,8 @@ void CObjBattle::commandPoison(attack_info& c)
     playActionAnimation(c, -1, -1);
     clearActionEffects();
     lowerStamina(*actor, kPoisonStamina);
-    uint8_t mask[kBattleCells];
-    computeCommandArea(c, mask);
-    for (size_t i = 0; i < roles.size(); ++i) {
-        const CBattleRole* role = roles[i];
-        if (role && role->alive && onBattleGrid(role->x, role->y) && mask[battleCell(role->x, role->y)] &&
-            role->team != actor->team)
-            battleScriptInt(kPoisonScript, {c.actor, int32_t(i)});
-    }
+    forEachTreated(*this, c, [&](const CBattleRole& role) { return role.team != actor->team; },
+                   [&](int32_t i) { battleScriptInt(kPoisonScript, {c.actor, i}); });
     showActionEffects(true);
     applyActionEffects(-1, true, true);
 }
@@ -137,16 +140,14 @@ void CObjBattle::commandHeal(attack_info& c)
         return;
     playActionAnimation(c, -1, -1);
     clearActionEffects();
-    uint8_t mask[kBattleCells];
-    computeCommandArea(c, mask);
     const int32_t group = c.command == CMD_HEAL_GROUP ? 1 : 0;
-    for (size_t i = 0; i < roles.size(); ++i) {
-        const CBattleRole* role = roles[i];
-        const RoleRecord* record = role ? gameData.role(role->roleNumber) : nullptr;
-        if (record && role->alive && onBattleGrid(role->x, role->y) && mask[battleCell(role->x, role->y)] &&
-            role->team == actor->team && (*record)[RoleField::Life] > 0)
-            battleScriptInt(kHealScript, {c.actor, int32_t(i), group});
-    }
+    forEachTreated(
+        *this, c,
+        [&](const CBattleRole& role) {
+            const RoleRecord* record = gameData.role(role.roleNumber);
+            return role.team == actor->team && record && (*record)[RoleField::Life] > 0;
+        },
+        [&](int32_t i) { battleScriptInt(kHealScript, {c.actor, i, group}); });
     lowerStamina(*actor, kHealStamina);
     showActionEffects(true);
     applyActionEffects(c.actor, false, true);
