@@ -22,7 +22,6 @@
 #include "world/records/game_data.h"
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -72,12 +71,11 @@ int32_t buildingTile(const uint16_t* layers, int32_t x, int32_t y)
     return tile != 0 && tile < gameData.BattlePictures.count ? tile : 0;
 }
 
-// A picture file as an opaque surface; logged once per file when missing.
+// A picture file as an opaque surface; logged once per set-up when missing.
 CGraphInterface* loadBarPicture(const char* path)
 {
     CGraphInterface* picture = loadImageSurface(path);
-    static std::set<std::string> missing;
-    if (!picture && missing.insert(path).second)
+    if (!picture)
         logWarning("Warning: the half-real-time bar's picture %s could not be loaded.\n", path);
     return picture;
 }
