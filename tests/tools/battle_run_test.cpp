@@ -251,6 +251,39 @@ TEST_F(BattleRunTest, TheDemosBattlesRunToTheirRoundLimitInBothModes)
     }
 }
 
+// The bandit fight with every role led by the computer: it ends before its
+// round limit, the same way twice with one seed, the computer never without
+// a command; some seed lets the party win.
+TEST_F(BattleRunTest, TheComputerFightsTheBanditFightToItsEnd)
+{
+    std::set<int> results;
+    for (const char* seed : {"1", "2", "3"}) {
+        SCOPED_TRACE(std::string("seed ") + seed);
+        std::string ends[2];
+        for (std::string& end : ends) {
+            const ProgramResult fight =
+                run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--ai", "--seed", seed});
+            ASSERT_EQ(fight.exitStatus, 0) << fight.output;
+            EXPECT_EQ(fight.output.find(utf8(u8"AI没有选择")), std::string::npos);
+            EXPECT_EQ(fight.output.find("Internal error"), std::string::npos);
+            const size_t at = fight.output.find("\nresult ");
+            ASSERT_NE(at, std::string::npos) << fight.output;
+            end = fight.output.substr(at + 1, fight.output.find('\n', at + 1) - at - 1);
+            // Blows were struck.
+            int attacks = 0;
+            for (const std::string& line : linesOf(fight.output))
+                attacks += line.rfind("command ", 0) == 0 && line.substr(8 + 8, 4) == "0100";
+            EXPECT_GT(attacks, 5);
+        }
+        EXPECT_EQ(ends[0], ends[1]);
+        int result = 0, rounds = 0;
+        ASSERT_EQ(std::sscanf(ends[0].c_str(), "result %d rounds %d", &result, &rounds), 2) << ends[0];
+        EXPECT_LT(rounds, 30) << ends[0];
+        results.insert(result);
+    }
+    EXPECT_TRUE(results.count(1)) << "the party never won";
+}
+
 TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 {
     TempDir files;
@@ -292,9 +325,16 @@ TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 // is won.
 TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
 {
+    // 岳山 starts one short of a full charge, so the charge he is told to
+    // make fills it and his full-charge art bursts out before the bandits,
+    // who use their arts at the top level, can fell him.
     TempDir files;
+    std::filesystem::copy(demo->path(), files.path(), std::filesystem::copy_options::recursive);
+    const std::string hook = "mirel/velt/battle/battle0001_run_before_battle.velt";
+    files.write(hook, files.read(hook) + "\n对每一个 &S所有活着角色 之中的 $i {\n    #r <-- ?S战场角色资料($i)\n"
+                                        "    如果 $r.角色ID = 63 那么 $r.气槽 <-- 8\n}\n");
     files.write("fight.txt", "1 art 13\n6 item 9 target 39 28\n10\n");
-    const ProgramResult fight = run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--strike", "--commands",
+    const ProgramResult fight = run(kBattleRun, {"--data", files.path(), "--battle", "1", "--strike", "--commands",
                                                  files.file("fight.txt")});
     ASSERT_EQ(fight.exitStatus, 0) << fight.output;
     const auto byte = [](const std::string& hex, int offset) { return std::stoi(hex.substr(size_t(2 * offset), 2), nullptr, 16); };

@@ -144,36 +144,6 @@ void CObjBattle::counterAttack(attack_info hit, bool preemptive)
     battleRoleAIControl(counter);
 }
 
-// ---------------------------------------------------------------------------
-// Presentation: what it changes of the battle's state.  The actor's
-// animation, the effects on the cells and their sound play here once the
-// battle animates actions.
-
-void CObjBattle::playActionAnimation(const attack_info& c, int32_t areaType, int32_t areaSize)
-{
-    if (replaySeeking)
-        return;
-    const int32_t before = uiState;
-    uiState = BATTLE_UI_ANIMATION;
-    if (CBattleRole* actor = roleAt(c.actor)) {
-        const uint8_t direction = actor->directionTo(c.targetX, c.targetY);
-        if (direction <= 3)
-            actor->facing = direction;
-    }
-    if (areaType < 0 || areaSize < 0)
-        computeCommandArea(c, areaMask);
-    else
-        computeAttackArea(c.actor, c.targetX, c.targetY, areaType, areaSize, c.extraArea, areaMask);
-    rolesInArea.clear();
-    for (int32_t cell = 0; cell < kBattleCells; ++cell)
-        if (areaMask[cell] && cellRoles[cell] >= 0)
-            rolesInArea[double(cellRoles[cell])] = 0;
-    showArtBanner(c);
-    deleteEffectAnimations();
-    clearAreaMask(areaMask);
-    uiState = before;
-}
-
 void CObjBattle::showArtBanner(const attack_info& c)
 {
     if (replaySeeking || (playback && seeking))

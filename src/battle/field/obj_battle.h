@@ -194,6 +194,21 @@ public:
     // none lives.
     int32_t distanceToNearest(int16_t actor, int32_t team, int32_t x, int32_t y);
 
+    // --- The computer's roles (ai/) ---------------------------------------------
+    // The medicine the role would take for a purpose (0 HP, 1 MP, 2 stamina):
+    // the carried items of an NPC, the bag for a party member; only medicine
+    // with the strictly largest positive gain; -1 none (and under timed buff 5).
+    int16_t pickMedicineItem(int16_t actor, int32_t purpose);
+    // The cell this turn's steps lead the role to on its way to the nearest
+    // enemy (a random free cell nearest the other side when none is reached).
+    GridPoint approachNearestEnemy(int16_t actor);
+    // One computer-led action of the role: the decision, the turn's least
+    // time on screen, the dispatch (twice for a double attack).
+    void runAITurn(int16_t battleIndex);
+    // The command menu's "自动": an AI mode for the whole party or the role,
+    // or the policy dialog.
+    void chooseAutoMode(int16_t battleIndex);
+
     // --- The battle (loop/battle_run.cpp, loop/battle_loop.cpp) ---------------
     // Runs the battle from its set-up to its result and settles what it
     // leaves in the game (counters, the map left behind, its music, the state

@@ -82,5 +82,5 @@ void CObjBattle::playOneAction(CBattleRole& role)
         controller = autoBattleAi;
     if (controller == 0)
         throw notYetBuilt("CObjBattle::playerCommandMenu");
-    throw notYetBuilt("CObjBattle::runAITurn");
+    runAITurn(i);
 }
