@@ -27,6 +27,8 @@
 #include <vector>
 
 class CGraphInterface;
+struct KeyMessageData;
+struct MouseMessageData;
 struct ZYR_COLOR;
 struct ZYR_RECT;
 class CObjButton;
@@ -434,4 +436,10 @@ private:
     void tryFullChargeMoves(const std::vector<int16_t>& chargeRaised);
     // Throws away the shown texts.
     void deleteEffectAnimations();
+    // The parts of handle_message (field/battle_input.cpp).
+    int32_t handleKeyPress(const KeyMessageData& key);
+    int32_t handleMouse(int32_t code, const MouseMessageData& pointer);
+    int32_t handleMouseMove(const MouseMessageData& pointer);
+    int32_t handleTimerTick(void* timer);
+    int32_t handleNotice(int32_t code, void* sender);
 };
