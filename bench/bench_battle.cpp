@@ -34,7 +34,19 @@
 // seeded, and reports its "ai_turns", "wall_ms", "real_ms" (its AI turns x
 // 900 ms, the least time of a turn at battle speed 4, counted in the same
 // run) and "x_real_time", real over wall; the aim is at least 100.
+//
+// The battle view (drawing a frame, placing a figure, the whole-map
+// pictures): see the section at the end.
 #include "battle/field/attack_area.h"
+#include "battle/field/obj_battle.h"
+#include "battle/rules/art_records.h"
+#include "bench_blit_baseline.h"
+#include "graphics/graph_interface.h"
+#include "graphics/surface_factory.h"
+#include "ui/frame_render.h"
+#include "ui/ui_messages.h"
+#include "ui/zyr_object.h"
+#include "world/bindings/script_skills.h"
 
 #include "../tests/runners/battle_run/battle_commands.h"
 #include "base/headless_mode.h"
@@ -59,6 +71,9 @@
 #include "world/saves/save_game.h"
 
 #include <benchmark/benchmark.h>
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -479,5 +494,152 @@ void BM_ComputerFight(benchmark::State& state)
     state.counters["x_real_time"] = real / wall;
 }
 BENCHMARK(BM_ComputerFight)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The battle view.  BM_DrawViewBusy draws one frame in the busiest state: an
+// attack choice on the demo's battle map 1 with a square area of size 3
+// around the target, 40 roles around the view centre with their life bars,
+// the hit rates over the receivers already asked (cached), the
+// half-real-time bar with every head; the aim is below 2 ms.
+// BM_PlaceRoleSprite erases a role in the middle of the crowd from the
+// whole-map picture and puts it back; BM_SetupPictures builds the whole-map
+// pictures of the map (turn-based: no bar pictures).  Each reports "x_blit",
+// its time as a multiple of a plain opaque 640 x 480 blit onto the screen
+// measured in the same run, and "us".
+
+// SDL's dummy video, the window surface, an object tree with a screen root
+// and the fonts; then the demo entered.
+void enterDemoWithScreen()
+{
+    static const bool ready = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
+        TTF_Init();
+        init_object_manager();
+        for (uint8_t& shown : layerShown)
+            shown = 1;
+        ScreenSurface = createScreenSurface(640, 480, 0);
+        ScreenRoot = new ZYR_Object(KIND_SCREEN_ROOT, nullptr);
+        return true;
+    }();
+    benchmark::DoNotOptimize(ready);
+    enterDemo();
+    OpenGL = 0;
+    ShowFPS = 0;
+}
+
+double screenBlitNanoseconds()
+{
+    static const double best = plainBlitNanoseconds(ScreenSurface->getSDLSurface());
+    return best;
+}
+
+template <typename Step>
+void measureAgainstBlit(benchmark::State& state, Step step)
+{
+    const double blit = screenBlitNanoseconds();
+    const double each = fastestIterationNanoseconds(state, step);
+    state.counters["x_blit"] = each / blit;
+    state.counters["us"] = each / 1000.0;
+}
+
+// A harming art of the demo that is not special, -1 none.
+int16_t harmingArt()
+{
+    for (uint32_t a = 1; a < gameData.skillCount; ++a)
+        if (const SkillRecord* art = battleArt(int32_t(a)); art && artHarms(*art) && !isSpecialSkill(int(a)))
+            return int16_t(a);
+    return -1;
+}
+
+// The field of the demo's battle 1 in the busiest state (the field is the
+// running battle until it is deleted).
+std::unique_ptr<CObjBattle> busyField(int32_t mode)
+{
+    gameData.battleMode = mode;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+    auto field = std::make_unique<CObjBattle>(int16_t(1));
+    currentBattle = field.get();
+    for (int k = 0; k < 40; ++k) {
+        const int16_t number = int16_t(k % 8);
+        if (RoleRecord* record = gameData.role(number))
+            (*record)[RoleField::Life] = int16_t((*record)[RoleField::MaxLife] * (k % 5 + 1) / 5);
+        field->addRole(number, k % 2 == 1, 26 + k % 8, 28 + k / 8, k % 2 == 1, false);
+    }
+    field->rebuildRoleGrid();
+    for (size_t i = 0; i < field->roles.size(); ++i)
+        field->roles[i]->timeSlice = int32_t(i * 23 % 1000);
+    field->tickThreshold = 1000;
+    field->showProgress = true;
+    ShowLifeBar = 1;
+    ShowHitRate = 1;
+    ShowGridOnBField = 0;
+    ObstacleTransparent = 0;
+    field->setupPictures();
+    field->viewX = 30;
+    field->viewY = 30;
+    field->currentActor = 0;
+    field->uiState = BATTLE_UI_ATTACK_TARGET;
+    field->targetCellX = 30;
+    field->targetCellY = 30;
+    field->targetTeam = 1;
+    field->computeAttackArea(0, 30, 30, AREA_SQUARE, 3, 0, nullptr);
+    attack_info command(0);
+    command.command = CMD_ATTACK;
+    command.art = harmingArt();
+    command.level = 9;
+    field->previewCommand = command;
+    field->previewHitsReady = true;
+    field->hitRates.assign(field->roles.size(), 73);
+    return field;
+}
+
+void BM_DrawViewBusy(benchmark::State& state)
+{
+    try {
+        enterDemoWithScreen();
+        std::unique_ptr<CObjBattle> field = busyField(2);
+        if (field->previewCommand.art < 0)
+            state.SkipWithError("the demo has no harming art");
+        measureAgainstBlit(state, [&] { field->drawView(); });
+        currentBattle = nullptr;
+    } catch (const ZYR_Exception& e) {
+        currentBattle = nullptr;
+        state.SkipWithError(e.message());
+    }
+}
+BENCHMARK(BM_DrawViewBusy);
+
+void BM_PlaceRoleSprite(benchmark::State& state)
+{
+    try {
+        enterDemoWithScreen();
+        std::unique_ptr<CObjBattle> field = busyField(1);
+        const int16_t middle = 20;
+        measureAgainstBlit(state, [&] {
+            field->placeRoleSprite(middle, false, nullptr);
+            field->placeRoleSprite(middle, true, nullptr);
+        });
+        currentBattle = nullptr;
+    } catch (const ZYR_Exception& e) {
+        currentBattle = nullptr;
+        state.SkipWithError(e.message());
+    }
+}
+BENCHMARK(BM_PlaceRoleSprite);
+
+void BM_SetupPictures(benchmark::State& state)
+{
+    try {
+        enterDemoWithScreen();
+        std::unique_ptr<CObjBattle> field = busyField(1);
+        measureAgainstBlit(state, [&] { field->setupPictures(); });
+        currentBattle = nullptr;
+    } catch (const ZYR_Exception& e) {
+        currentBattle = nullptr;
+        state.SkipWithError(e.message());
+    }
+}
+BENCHMARK(BM_SetupPictures)->Unit(benchmark::kMillisecond);
 
 } // namespace

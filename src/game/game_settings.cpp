@@ -1,10 +1,13 @@
 #include "game/game_settings.h"
 
+#include "battle/field/obj_battle.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "platform/sdl_platform.h"
 #include "ui/message_services.h"
 #include "ui/zyr_object.h"
+#include "world/maps/mode_switching.h"
+#include "world/records/game_data.h"
 
 #include "files/settings.h"
 #include "files/xml_config.h"
@@ -54,5 +57,7 @@ void setShowLifeBar(int mode)
     ShowLifeBar = mode == -1 ? !ShowLifeBar : mode;
     storeSetting("ShowLifeBar", ShowLifeBar);
     showStatusMessage(2000, "战斗时显示人物血条：%s", ShowLifeBar ? "开启" : "关闭");
-    // The battle field redraws its life bars here once battles exist.
+    // A running battle shows or hides its life bars at once.
+    if (currentBattle && gameData.GameStateWords[StateWord::currentPlace] == Place::Battle)
+        currentBattle->invalidate();
 }

@@ -3,6 +3,8 @@
 #include "base/log.h"
 #include "base/replay_flags.h"
 #include "base/zyr_exception.h"
+#include "battle/field/obj_battle.h"
+#include "battle/screens/battle_input_hooks.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "game/game_settings.h"
@@ -11,6 +13,7 @@
 #include "screens/update_dialog.h"
 #include "ui/battle_view.h"
 #include "ui/message_services.h"
+#include "ui/obj_menu.h"
 #include "ui/ui_messages.h"
 #include "ui/zyr_object.h"
 #include "world/records/game_data.h"
@@ -75,6 +78,20 @@ void cycleShowHitRate()
         UserConfig->setInt("ShowHitRate", ShowHitRate, kHitRateComment);
     static const char* const kTexts[] = {"战斗中不显示命中率", "战斗中显示命中率文字和数字", "战斗中显示命中率数字"};
     showStatus(kTexts[ShowHitRate]);
+}
+
+// F4 without Alt: a running battle past its twentieth round is lost, and its
+// command menu, when one is open, is closed as by Escape.
+void giveUpLongBattle()
+{
+    CObjBattle* battle = currentBattle;
+    if (!battle || !battleMayBeGivenUp(*battle))
+        return;
+    battle->result = 2;
+    if (CObjMenu* menu = battle->commandMenu; menu && menu->isEnabled()) {
+        KeyMessageData escape{27, 0};
+        menu->send_message(MSG_KEY, KEY_PRESS, &escape);
+    }
 }
 
 } // namespace
@@ -169,9 +186,12 @@ int32_t handleHotKey(int32_t key, bool alt)
         showOnOff("显示战场上可移动处的格子：打开", "显示战场上可移动处的格子：关闭", ShowGridOnBField != 0);
         return 1;
     case HotKey::F4:
-        if (alt && ScreenRoot)
-            ScreenRoot->send_message(MSG_WINDOW, WINDOW_QUIT, nullptr);
-        // Without Alt a long battle is given up here once battles exist.
+        if (alt) {
+            if (ScreenRoot)
+                ScreenRoot->send_message(MSG_WINDOW, WINDOW_QUIT, nullptr);
+        } else {
+            giveUpLongBattle();
+        }
         return 1;
     case HotKey::F5:
         carriageMouseScroll = !carriageMouseScroll;

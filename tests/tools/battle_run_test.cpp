@@ -3,6 +3,7 @@
 // area; map_run builds a battle in the place entered, where the choice of
 // fighters waits for the keys.
 #include "demo_folder_copy.h"
+#include "shot_pixels.h"
 #include "files/xml_config.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -189,7 +190,11 @@ TEST_F(BattleRunTest, TheFighterMenuOfBattleOneTakesItsKeys)
                       "wait:focus=113", "battle:after"});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("before: battle 1 map 1 roles 0 view 0 0\n"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("after: battle 1 map 1 roles 6 view 24 30\n"), std::string::npos) << result.output;
+    // The field first has the focus in the first actor's turn (阮青萝 at
+    // (36, 30)), whose start centres the view on her.
+    EXPECT_NE(result.output.find("after: round 1 actor 1 result 0\nafter: battle 1 map 1 roles 6 view 36 30\n"),
+              std::string::npos)
+        << result.output;
     EXPECT_NE(result.output.find(utf8(u8"role 0: number 0 叶归舟 team 0 cell 24 30")), std::string::npos);
     EXPECT_NE(result.output.find("\ndone\n"), std::string::npos);
 
@@ -402,8 +407,52 @@ TEST_F(BattleRunTest, ABattleOfFilledPlayerSlotsAsksNothing)
 {
     const ProgramResult result = run(kMapRun, {demo->path(), "--battle", "2", "--keys", "battle:bout"});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_NE(result.output.find("bout: battle 2 map 0 roles 4 view 30 30\n"), std::string::npos) << result.output;
+    // The first step comes in the first actor's turn, with the view on its cell.
+    EXPECT_NE(result.output.find("bout: round 1 actor 3 result 0\nbout: battle 2 map 0 roles 4 view 36 30\n"),
+              std::string::npos)
+        << result.output;
     EXPECT_EQ(rolesOf(result.output).size(), 4u);
+}
+
+// The half-real-time battle through the map runner: while the field waits
+// for its tick (uiState 1) the bar with the roles' heads is drawn from the
+// demo's three pictures, nothing is missing from the log; Alt and a key reach
+// the screen root's hot keys, and a drag over the field is taken.
+TEST_F(BattleRunTest, TheHalfRealTimeBarIsDrawnWhileTheFieldWaitsForItsTick)
+{
+    TempDir copy;
+    std::filesystem::copy(demo->path(), copy.path(), std::filesystem::copy_options::recursive);
+    TempDir shots;
+    const ProgramResult result =
+        run(kMapRun, {copy.path(), "--battle", "2", "--mode", "2", "--shots", shots.path(), "--keys", "wait:ui=1",
+                      "shot:bar", "alt+s", "wait:100", "drag:300:200:372:236", "move:320:240", "wait:ui=1",
+                      "battle:bar"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("\nbar: round "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\ndone\n"), std::string::npos) << result.output;
+    // Alt+S turned the frame counter on and saved it.
+    EXPECT_EQ(CXMLConfig(copy.file("config.xml"), false).getInt("ShowFPS", 0, ""), 1);
+    EXPECT_EQ(result.output.find("half-real-time bar"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Warning"), std::string::npos) << result.output;
+
+    // The track's threshold mark (pale gold, 475 pixels into the track at
+    // x 30) and the flags' cloth above and below it are on the screen.
+    const Shot bar = loadShot(shots.file("bar.png"));
+    ASSERT_FALSE(bar.empty());
+    int gold = 0;
+    for (int y = 385; y < 415; ++y)
+        for (int x = 503; x < 508; ++x)
+            gold += bar.at(x, y).r > 200 && bar.at(x, y).g > 180 && bar.at(x, y).b < 160;
+    EXPECT_GT(gold, 40);
+    int blue = 0, red = 0;
+    for (int y = 340; y < 480; ++y)
+        for (int x = 30; x < 560; ++x) {
+            const ShotPixel& p = bar.at(x, y);
+            blue += p.b > 180 && p.r < 90;
+            red += p.r > 180 && p.g < 90 && p.b < 90;
+        }
+    EXPECT_GT(blue, 20);
+    EXPECT_GT(red, 20);
 }
 
 } // namespace

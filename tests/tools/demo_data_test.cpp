@@ -546,7 +546,8 @@ TEST_F(DemoFolder, HoldsTheWidgetPicturesPortraitsAndButtonSoundsInThePack)
     std::vector<std::string> files = {menu + "底图/选择框.png", menu + "底图/图框a.png", menu + "底图/图框b.png",
                                       menu + "按键贴图/对话按键-跳过对话a.png", menu + "按键贴图/对话按键-跳过对话b.png",
                                       "mirel/sound/press0001.wav", "mirel/pic/checkbox_on.png",
-                                      "mirel/pic/checkbox_off.png"};
+                                      "mirel/pic/checkbox_off.png", "resource/progress.png",
+                                      "resource/headbackground.png", "resource/flag.png"};
     for (const char* label : {"1确认", "2取消", "3是", "4否", "5战斗"})
         for (const char* look : {"a", "b"})
             files.push_back(menu + "按键贴图/确认按键-" + label + look + ".png");

@@ -529,6 +529,62 @@ CaptionFonts::~CaptionFonts()
         TTF_Quit();
 }
 
+namespace {
+
+// The half-real-time bar: the track the heads run along (512 x 30, its
+// threshold mark 475 pixels in), the round frame behind a head (36 x 36) and
+// four flags of 12 x 28 side by side: the player's pointing down from the
+// head to the track, the enemy's pointing up, and two spare colours.  The
+// battle copies the frame and the flags onto surfaces without alpha, where
+// black is see-through: nothing drawn here is pure black.
+void halfRealTimeBar(Writer& out)
+{
+    Image track(512, 30);
+    track.panel(0, 4, 512, 22, 6, {70, 48, 30, 255}, {40, 26, 16, 255}, kGold, 2);
+    for (int x = 8; x < 504; ++x) {
+        const double t = double(x - 8) / 496.0;
+        const Rgba lane = mix({60, 120, 200, 255}, {200, 70, 50, 255}, t);
+        for (int y = 12; y < 18; ++y)
+            track.set(x, y, y == 12 ? mix(lane, {255, 255, 255, 255}, 0.4) : lane);
+    }
+    for (int eighth = 1; eighth < 8; ++eighth)
+        for (int y = 8; y < 22; ++y)
+            track.set(8 + 62 * eighth, y, kPaleGold);
+    // The threshold: a role whose head reaches it acts.
+    for (int x = 473; x < 478; ++x)
+        for (int y = 2; y < 28; ++y)
+            track.set(x, y, {250, 230, 120, 255});
+    out.picture("resource/progress.png", track, {});
+
+    Image frame(36, 36);
+    frame.disc(18, 18, 17.5, 17.5, kGold);
+    frame.disc(18, 18, 15.5, 15.5, {52, 40, 30, 255});
+    out.picture("resource/headbackground.png", frame, {});
+
+    Image flags(48, 28);
+    const Rgba cloth[4] = {{50, 110, 220, 255}, {210, 50, 40, 255}, {60, 160, 80, 255}, {220, 180, 60, 255}};
+    for (int f = 0; f < 4; ++f) {
+        const int x0 = 12 * f;
+        // Flag 0 hangs from the head down to the track; the others point up
+        // from the head to it, cloth at the tip.
+        const bool down = f == 0;
+        for (int y = 0; y < 28; ++y) {
+            flags.set(x0 + 5, y, {150, 120, 80, 255});
+            flags.set(x0 + 6, y, {110, 84, 50, 255});
+        }
+        const int clothTop = down ? 14 : 2;
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 5 - std::abs(y - 5) / 2; ++x)
+                flags.set(x0 + 7 + x, clothTop + y, mix(cloth[f], {255, 255, 255, 255}, y == 0 ? 0.3 : 0.0));
+        const int tip = down ? 27 : 0;
+        flags.set(x0 + 5, tip, kPaleGold);
+        flags.set(x0 + 6, tip, kPaleGold);
+    }
+    out.picture("resource/flag.png", flags, {});
+}
+
+} // namespace
+
 std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const std::vector<int>& portraitHeads)
 {
     CaptionFonts fonts;
@@ -554,6 +610,7 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
         tipBar(out, bar.file, bar.name, bar.badge);
     dialogueFrame(out, true);
     dialogueFrame(out, false);
+    halfRealTimeBar(out);
     for (bool lit : {false, true})
         button(out, std::string(kMenuPictures) + "按键贴图/对话按键-跳过对话" + (lit ? "b" : "a") + ".png", "跳过",
                lit, 64, 28);

@@ -1,10 +1,166 @@
 // What reaches the battle field as messages: nothing outside the battle
-// place, the map's own handling first, then the field's timers (the blink
-// phase of the view and the tick of the half-real-time wait).
-#include "battle/field/obj_battle.h"
+// place, the map's own handling first, then (in a playback) the playback bar,
+// then the field's keys, mouse, timers and notices.  The keys cancel auto
+// battle, show the help, move a free view and the cursor of a target choice;
+// the mouse drags the view, hovers over cells and roles, confirms a target
+// and opens a role's status screen; the timers blink the highlight and tick
+// the half-real-time wait.
+#include "battle/field/battle_input.h"
 
+#include "battle/field/obj_battle.h"
+#include "battle/screens/battle_callouts.h"
+#include "battle/screens/mini_status_page.h"
+#include "ui/obj_button.h"
+#include "ui/obj_help_dialog.h"
+#include "ui/obj_menu.h"
 #include "ui/ui_messages.h"
+#include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+BattleReplayInput battleReplayInput;
+
+namespace {
+
+constexpr int32_t kKeyReturn = 13;
+constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kKeySpace = 32;
+constexpr int32_t kKeyPadEnter = 271;
+constexpr int32_t kKeyUp = 273;
+constexpr int32_t kKeyDown = 274;
+constexpr int32_t kKeyRight = 275;
+constexpr int32_t kKeyLeft = 276;
+constexpr int32_t kKeyF1 = 282;
+constexpr int32_t kAltBits = 0x300;
+constexpr int32_t kCtrlBits = 0xC0;
+// A press becomes a drag once the pointer is this far away in x or in y.
+constexpr int32_t kDragSlack = 9;
+// Pointers right of this x put the cursor's status page on the left.
+constexpr int32_t kScreenMiddleX = 319;
+
+bool targetChoice(const CObjBattle& field)
+{
+    return field.uiState == BATTLE_UI_MOVE_TARGET || field.uiState == BATTLE_UI_ATTACK_TARGET;
+}
+
+bool inspecting(const CObjBattle& field)
+{
+    return field.uiState == BATTLE_UI_COMMAND_MENU || field.pausedInspect;
+}
+
+bool liveAndEnabled(const ZYR_Object* object)
+{
+    return object && object->isVisible() && object->isEnabled();
+}
+
+// The cell one arrow key away, or the cell itself for any other key.
+GridPoint stepped(int32_t x, int32_t y, int32_t key)
+{
+    switch (key) {
+    case kKeyUp: return {x, y - 1};
+    case kKeyDown: return {x, y + 1};
+    case kKeyLeft: return {x - 1, y};
+    case kKeyRight: return {x + 1, y};
+    default: return {x, y};
+    }
+}
+
+bool arrowKey(int32_t key)
+{
+    return key == kKeyUp || key == kKeyDown || key == kKeyLeft || key == kKeyRight;
+}
+
+// The cursor's status page shows the living role of battle index r (placed
+// on the left or the right), stays when it shows r already, and goes when
+// there is no such role.
+void showCursorPage(CObjBattle& field, int16_t r, bool left)
+{
+    const CBattleRole* role = field.roleAt(r);
+    if (!role || !role->alive) {
+        delete field.cursorStatusPage;
+        field.cursorStatusPage = nullptr;
+        return;
+    }
+    if (field.cursorStatusPage && field.cursorStatusPage->battleIndex == r)
+        return;
+    delete field.cursorStatusPage;
+    field.cursorStatusPage = new CObjMiniStatusPage(r, &field);
+    field.cursorStatusPage->place(1, left ? 0 : 1);
+}
+
+// The role standing on a cell of the grid, -1 none.
+int16_t roleOnCell(const CObjBattle& field, GridPoint cell)
+{
+    return onBattleGrid(cell.x, cell.y) ? field.cellRoles[battleCell(cell.x, cell.y)] : int16_t(-1);
+}
+
+// A new target cell of a choice: the area previewed around it in an attack
+// choice, the frame redrawn.
+void moveTargetCell(CObjBattle& field, GridPoint cell)
+{
+    field.targetCellX = cell.x;
+    field.targetCellY = cell.y;
+    if (field.uiState == BATTLE_UI_ATTACK_TARGET)
+        field.computeAttackArea(field.currentActor, cell.x, cell.y, field.previewAreaType, field.previewAreaSize,
+                                field.previewAreaExtra, nullptr);
+    field.invalidate();
+}
+
+// Escape, whatever else it does: auto battle ends, and the player leads the
+// acting role again when it is the player's own.
+void cancelAutoBattle(CObjBattle& field)
+{
+    field.autoBattleAi = 0;
+    if (field.cancelAutoButton && field.cancelAutoButton->isVisible()) {
+        field.cancelAutoButton->set_visible(false);
+        field.cancelAutoButton->set_enabled(false);
+    }
+    CBattleRole* actor = field.roleAt(field.currentActor);
+    if (actor && actor->alive && actor->team == 0 && !actor->isNpc)
+        actor->aiType = 0;
+}
+
+void showBattleHelp(const CObjBattle& field)
+{
+    const bool replay = field.playback;
+    CObjHelpDlg dialog(nullptr, replay ? "&A进入replay时自动显示本帮助" : "&A进入战斗时自动显示本帮助",
+                       replay ? "ShowHelpWhenReplay" : "ShowHelpWhenBattle", 1);
+    dialog.loadText(replay ? "mirel/text/replay_help.txt" : "mirel/text/battle_help.txt");
+    dialog.run(true);
+}
+
+// A role's full status screen over the hidden field, its menu and pages;
+// they come back as they were, also when the screen fails.
+void showStatusScreenOver(CObjBattle& field, const CBattleRole& role)
+{
+    struct Shown {
+        uint32_t id;
+        bool visible;
+    };
+    std::vector<Shown> before;
+    for (ZYR_Object* object : {static_cast<ZYR_Object*>(&field), static_cast<ZYR_Object*>(field.commandMenu),
+                               static_cast<ZYR_Object*>(field.actorStatusPage),
+                               static_cast<ZYR_Object*>(field.cursorStatusPage)})
+        if (object) {
+            before.push_back({object->getId(), object->isVisible()});
+            object->set_visible(false);
+        }
+    struct ShowAgain {
+        const std::vector<Shown>& before;
+        ~ShowAgain()
+        {
+            for (const Shown& shown : before)
+                if (ZYR_Object* object = get_object_by_id(shown.id))
+                    object->set_visible(shown.visible);
+        }
+    } showAgain{before};
+    openBattleStatusScreen(role.roleNumber, role.battleIndex);
+}
+
+} // namespace
 
 int32_t CObjBattle::handle_message(int32_t type, int32_t code, void* data)
 {
@@ -12,18 +168,179 @@ int32_t CObjBattle::handle_message(int32_t type, int32_t code, void* data)
         return 0;
     if (const int32_t handled = CObjMap::handle_message(type, code, data))
         return handled;
-    if (type == MSG_TIMER && code == TIMER_TICK) {
-        if (data != nullptr && data == blinkTimer) {
-            blinkPhase = !blinkPhase;
+    if (playback) {
+        if (seeking)
+            return 0;
+        const bool barKey = type == MSG_KEY && code == KEY_PRESS && data &&
+                            (static_cast<const KeyMessageData*>(data)->modifiers & kAltBits) == 0;
+        if ((barKey || type == MSG_MOUSE) && battleReplayInput.offerToBar)
+            if (const int32_t taken = battleReplayInput.offerToBar(*this, type, code, data))
+                return taken;
+    }
+    switch (type) {
+    case MSG_KEY:
+        return code == KEY_PRESS && data ? handleKeyPress(*static_cast<const KeyMessageData*>(data)) : 0;
+    case MSG_MOUSE: return data ? handleMouse(code, *static_cast<const MouseMessageData*>(data)) : 0;
+    case MSG_TIMER: return code == TIMER_TICK ? handleTimerTick(data) : 0;
+    case MSG_NOTICE: return handleNotice(code, data);
+    default: return 0;
+    }
+}
+
+int32_t CObjBattle::handleKeyPress(const KeyMessageData& key)
+{
+    if (key.key == kKeyEscape)
+        cancelAutoBattle(*this);
+    if (key.key == kKeyF1) {
+        showBattleHelp(*this);
+        return 1;
+    }
+    if (key.modifiers & kAltBits) {
+        // Alt with the arrows moves a free view; without one it does nothing.
+        if (freeView && arrowKey(key.key)) {
+            const GridPoint centre = stepped(viewX, viewY, key.key);
+            viewX = std::clamp(centre.x, 0, kBattleGridSize - 1);
+            viewY = std::clamp(centre.y, 0, kBattleGridSize - 1);
+            invalidate();
+        }
+        return 0;
+    }
+    if (key.modifiers & kCtrlBits) {
+        if (!liveAndEnabled(actorStatusPage))
+            return 0;
+        KeyMessageData copy = key;
+        actorStatusPage->send_message(MSG_KEY, KEY_PRESS, &copy);
+        return 1;
+    }
+    if (!targetChoice(*this))
+        return 0;
+    if (key.key == kKeySpace || key.key == kKeyReturn || key.key == kKeyPadEnter) {
+        end_modal_loop();
+    } else if (key.key == kKeyEscape) {
+        targetCellX = -1;
+        targetCellY = -1;
+        end_modal_loop();
+    } else if (arrowKey(key.key) && onBattleGrid(targetCellX, targetCellY)) {
+        GridPoint cell = stepped(targetCellX, targetCellY, key.key);
+        cell.x = std::clamp(cell.x, 0, kBattleGridSize - 1);
+        cell.y = std::clamp(cell.y, 0, kBattleGridSize - 1);
+        if (selectMask[battleCell(cell.x, cell.y)] == 1 || (cell.x == targetCellX && cell.y == targetCellY))
+            return 0;
+        moveTargetCell(*this, cell);
+        showCursorPage(*this, roleOnCell(*this, cell), tileToScreen(cell.x, cell.y, viewX, viewY).x > kScreenMiddleX);
+    }
+    return 0;
+}
+
+int32_t CObjBattle::handleMouse(int32_t code, const MouseMessageData& pointer)
+{
+    if (inspecting(*this) && liveAndEnabled(actorStatusPage)) {
+        MouseMessageData copy = pointer;
+        if (const int32_t taken = actorStatusPage->send_message(MSG_MOUSE, code, &copy))
+            return taken;
+    }
+    switch (code) {
+    case MOUSE_LDOWN: {
+        dragStartX = pointer.x;
+        dragStartY = pointer.y;
+        dragViewX = viewX;
+        dragViewY = viewY;
+        MouseMessageData copy = pointer;
+        send_message(MSG_MOUSE, MOUSE_MOVE, &copy);
+        return 0;
+    }
+    case MOUSE_MOVE: return handleMouseMove(pointer);
+    case MOUSE_LUP:
+        dragStartX = dragStartY = dragViewX = dragViewY = -1;
+        dragging = false;
+        return 0;
+    case MOUSE_LCLICK:
+        if (targetChoice(*this)) {
+            KeyMessageData enter{kKeyReturn, 0};
+            send_message(MSG_KEY, KEY_PRESS, &enter);
+        } else if (inspecting(*this)) {
+            const GridPoint cell = screenToTileAround(pointer.x, pointer.y, viewX, viewY);
+            if (const CBattleRole* role = livingRoleOn(cell.x, cell.y))
+                showStatusScreenOver(*this, *role);
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+int32_t CObjBattle::handleMouseMove(const MouseMessageData& pointer)
+{
+    const bool pressed = dragStartX >= 0 && dragStartY >= 0;
+    if (dragging || (pressed && (std::abs(pointer.x - dragStartX) > kDragSlack ||
+                                 std::abs(pointer.y - dragStartY) > kDragSlack))) {
+        dragging = true;
+        if (freeView) {
+            // A cell is 36 pixels wide and 18 high: half a cell's width right
+            // and half its height down is one column; the view follows the
+            // pointer, so the centre moves the other way.
+            const double dx = pointer.x - dragStartX, dy = pointer.y - dragStartY;
+            const int32_t columns = int32_t(std::trunc((dx / 18.0 + dy / 9.0) * 0.5));
+            const int32_t rows = int32_t(std::trunc((dy / 9.0 - dx / 18.0) * 0.5));
+            viewX = std::clamp(dragViewX - columns, 0, std::max(mapWidth - 1, 0));
+            viewY = std::clamp(dragViewY - rows, 0, std::max(mapHeight - 1, 0));
             invalidate();
             return 1;
         }
-        if (data != nullptr && data == tickTimer) {
-            if (uiState != BATTLE_UI_TICK_WAIT || gameData.battleMode != 2)
-                return 0;
-            halfRealTimeTick();
-            return 1;
+    }
+    const GridPoint cell = screenToTileAround(pointer.x, pointer.y, viewX, viewY);
+    if (!onBattleGrid(cell.x, cell.y))
+        return 0;
+    if (targetChoice(*this)) {
+        if (selectMask[battleCell(cell.x, cell.y)] == 1 || (cell.x == targetCellX && cell.y == targetCellY))
+            return 0;
+        moveTargetCell(*this, cell);
+        showCursorPage(*this, roleOnCell(*this, cell), pointer.x > kScreenMiddleX);
+        return 0;
+    }
+    if (inspecting(*this)) {
+        const int16_t r = roleOnCell(*this, cell);
+        if (r == currentActor && !playback) {
+            delete cursorStatusPage;
+            cursorStatusPage = nullptr;
+        } else {
+            showCursorPage(*this, r, false);
         }
     }
     return 0;
+}
+
+int32_t CObjBattle::handleTimerTick(void* timer)
+{
+    if (timer != nullptr && timer == blinkTimer) {
+        blinkPhase = !blinkPhase;
+        invalidate();
+        return 1;
+    }
+    if (timer != nullptr && timer == tickTimer) {
+        if (uiState != BATTLE_UI_TICK_WAIT || gameData.battleMode != 2)
+            return 0;
+        halfRealTimeTick();
+        return 1;
+    }
+    return 0;
+}
+
+int32_t CObjBattle::handleNotice(int32_t code, void* sender)
+{
+    switch (code) {
+    case NOTICE_CLICKED:
+        if (sender != nullptr && sender == cancelAutoButton) {
+            KeyMessageData escape{kKeyEscape, 0};
+            send_message(MSG_KEY, KEY_PRESS, &escape);
+        }
+        return 1;
+    case NOTICE_PLAY:
+    case NOTICE_PAUSE:
+    case NOTICE_STOP:
+    case NOTICE_SEEK:
+        if (battleReplayInput.barNotice)
+            battleReplayInput.barNotice(*this, code);
+        return 1;
+    default: return 0;
+    }
 }

@@ -2,6 +2,7 @@
 // lookups.  The set-up of the roles is in battle_setup.cpp, the areas in
 // attack_area.cpp, the command dispatcher in commands/.
 #include "battle/field/obj_battle.h"
+#include "battle/screens/mini_status_page.h"
 
 #include "base/zyr_color.h"
 #include "base/zyr_exception.h"
@@ -129,6 +130,8 @@ CObjBattle::~CObjBattle()
     delete artMenu;
     delete commandMenu;
     delete cancelAutoButton;
+    // The page of the role under the cursor is the input handler's.
+    delete cursorStatusPage;
     for (CBattleRole* role : roles)
         delete role;
     roles.clear();

@@ -68,13 +68,22 @@
 //                       top-level window, sent as the X server would, to the
 //                       innermost window under that point with coordinates of
 //                       that window (the pointer moves there first); a point
-//                       outside SDL's drawing window reaches nothing
+//                       outside SDL's drawing window reaches nothing.  Under
+//                       any other driver as mclick:X:Y
+//   drag:X:Y:X:Y        the left button pressed at the first point, the
+//                       pointer moved to the second in steps of at most 8
+//                       pixels, the button released there
+//   ctrl+KEY, shift+KEY, alt+KEY
+//                       a tap of the key with that modifier held (the
+//                       modifier state the game polls, until the game has
+//                       read the key)
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
-// window it is shown in.
+// window it is shown in; ui=N: the running battle's uiState; item=N: the
+// focused object is a menu whose highlighted item is N.
 //
-// KEY is up, down, left, right, return, escape, space, f1, one character (a
-// letter or a digit: that key), or a key symbol number.
+// KEY is up, down, left, right, return, escape, space, f1 to f12, one
+// character (a letter or a digit: that key), or a key symbol number.
 // Steps may also be given comma-separated in one argument.  At the end the
 // runner prints "done" and shuts the game down; a step the game never lets
 // finish prints "stuck" and the exit status is 1.
@@ -246,6 +255,11 @@ int keyOf(const std::string& name)
     for (const auto& n : names)
         if (name == n.name)
             return n.key;
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        const int number = std::atoi(name.c_str() + 1);
+        if (number >= 1 && number <= 12)
+            return SDLK_F1 + number - 1;
+    }
     if (name.size() == 1)
         return static_cast<unsigned char>(name[0]);
     return std::atoi(name.c_str());
@@ -264,6 +278,14 @@ void addSteps(const std::string& list)
         const size_t colon = token.find(':');
         step.kind = token.substr(0, colon);
         std::string rest = colon == std::string::npos ? "" : token.substr(colon + 1);
+        if (const size_t plus = step.kind.find('+'); plus != std::string::npos && colon == std::string::npos) {
+            // "ctrl+KEY": the modifier is the step's argument.
+            step.argument = step.kind.substr(0, plus);
+            step.key = keyOf(step.kind.substr(plus + 1));
+            step.kind = "modtap";
+            steps.push_back(step);
+            continue;
+        }
         if (step.kind == "hold" || step.kind == "tap" || step.kind == "taps") {
             const size_t second = rest.find(':');
             step.key = keyOf(rest.substr(0, second));
@@ -300,6 +322,43 @@ void pushMouseEvent(int button, bool down, int x, int y)
             fakeInput.buttons &= Uint8(~SDL_BUTTON(button));
     }
     SDL_PushEvent(&event);
+}
+
+// A drag "X:Y:X:Y": pressed at the first point, moved to the second in steps
+// of at most 8 pixels, released there.
+void dragStep(const std::string& points)
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (std::sscanf(points.c_str(), "%d:%d:%d:%d", &x0, &y0, &x1, &y1) != 4) {
+        std::printf("drag %s: not done\n", points.c_str());
+        return;
+    }
+    pushMouseEvent(0, false, x0, y0);
+    pushMouseEvent(1, true, x0, y0);
+    const int steps = std::max(1, (std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 7) / 8);
+    for (int k = 1; k <= steps; ++k)
+        pushMouseEvent(0, false, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
+    pushMouseEvent(1, false, x1, y1);
+}
+
+// The modifier bits of "ctrl", "shift" or "alt" (the left key's); 0 for
+// anything else.
+SDLMod modifierOf(const std::string& name)
+{
+    if (name == "ctrl")
+        return KMOD_LCTRL;
+    if (name == "shift")
+        return KMOD_LSHIFT;
+    if (name == "alt")
+        return KMOD_LALT;
+    return KMOD_NONE;
+}
+
+// True while SDL still holds events the game has not read.
+bool eventsPending()
+{
+    SDL_Event peeked;
+    return SDL_PeepEvents(&peeked, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
 }
 
 // The mouse steps: "X:Y" of the window.
@@ -389,6 +448,12 @@ bool conditionHolds(const std::string& condition)
     }
     if (what == "battle")
         return (currentBattle != nullptr) == (value != 0);
+    if (what == "ui")
+        return currentBattle && currentBattle->uiState == value;
+    if (what == "item") {
+        const auto* menu = dynamic_cast<const CObjMenu*>(currentFocusedObj);
+        return menu && menu->current == value;
+    }
     if (what == "round")
         return currentBattle && currentBattle->roundCount == value;
     if (what == "actor")
@@ -409,7 +474,7 @@ bool conditionHolds(const std::string& condition)
 // How long a condition may take to come.
 uint32_t conditionLimit(const std::string& condition)
 {
-    for (const char* what : {"battle=", "round=", "actor=", "result=", "strike=", "effect="})
+    for (const char* what : {"battle=", "round=", "actor=", "result=", "strike=", "effect=", "ui="})
         if (condition.rfind(what, 0) == 0)
             return kBattleConditionLimitMs;
     return kConditionLimitMs;
@@ -432,7 +497,7 @@ void clickTopWindow(const std::string& point)
     switch (clickX11Window(x, y)) {
     case X11Click::Sent: break;
     case X11Click::Outside: std::printf("click %s: outside the game's drawing\n", point.c_str()); break;
-    case X11Click::NoX11: std::printf("click %s: not done\n", point.c_str()); break;
+    case X11Click::NoX11: mouseStep("mclick", point); break;
     }
     std::fflush(stdout);
 }
@@ -519,6 +584,10 @@ void finish()
 {
     if (!titleMode) {
         gameQuitting = true;
+        // A battle still running ends here (startBattle takes the quit):
+        // its loops would otherwise wait for ticks that no longer come.
+        if (currentBattle)
+            throwGameQuit();
         return;
     }
     static bool finished = false;
@@ -703,6 +772,23 @@ int32_t driveTick(CObjTimer*, uint32_t)
         } else if (step.kind == "tap") {
             press(step.key);
             release(step.key);
+        } else if (step.kind == "modtap") {
+            // The modifier stays held until the game has read both events.
+            if (tapsGiven == 0) {
+                tapsGiven = 1;
+                fakeInput.mods = modifierOf(step.argument);
+                if (fakeInput.mods == KMOD_NONE)
+                    std::printf("%s+: not a modifier\n", step.argument.c_str());
+                press(step.key);
+                release(step.key);
+                done = false;
+            } else if (eventsPending()) {
+                done = false;
+            } else {
+                fakeInput.mods = KMOD_NONE;
+            }
+        } else if (step.kind == "drag") {
+            dragStep(step.argument);
         } else if (step.kind == "taps") {
             if (!conditionHolds(step.argument)) {
                 if (elapsed > conditionLimit(step.argument)) {

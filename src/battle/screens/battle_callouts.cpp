@@ -1,0 +1,21 @@
+#include "battle/screens/battle_callouts.h"
+
+#include "base/zyr_exception.h"
+
+BattleCallouts battleCallouts;
+
+namespace {
+
+[[noreturn]] void screenMissing(const char* screen)
+{
+    throw ZYR_Exception(ERR_INTERNAL, "内部错误：战斗中要打开的画面 %s 尚未接上。", screen);
+}
+
+} // namespace
+
+void openBattleStatusScreen(int16_t role, int16_t battleIndex)
+{
+    if (!battleCallouts.showStatusScreen)
+        screenMissing("CObjStatusUI");
+    battleCallouts.showStatusScreen(role, battleIndex);
+}

@@ -1,0 +1,98 @@
+// The screen root's keys over a running battle: F4 without Alt gives up a
+// battle past its twentieth round (turn-based by the round counter,
+// half-real-time by any role's own rounds) and closes an open command menu,
+// and does nothing before; Tab's life-bar setter asks the field to redraw.
+#include "battle/battle_fixture.h"
+
+#include "battle/screens/battle_input_hooks.h"
+#include "game/game_settings.h"
+#include "game/hot_keys.h"
+#include "ui/obj_menu.h"
+#include "ui/ui_messages.h"
+
+namespace {
+
+class BattleHotKeys : public BattleWorld {
+protected:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        role(1)[RoleField::Life] = role(1)[RoleField::MaxLife] = 100;
+        role(2)[RoleField::Life] = role(2)[RoleField::MaxLife] = 100;
+        CObjBattle& f = makeField(0);
+        f.addRole(1, false, 10, 10, false, false);
+        f.addRole(2, true, 12, 10, true, false);
+        UserConfig = new CXMLConfig("config.xml", false);
+    }
+    void TearDown() override
+    {
+        delete UserConfig;
+        UserConfig = nullptr;
+        BattleWorld::TearDown();
+    }
+};
+
+TEST_F(BattleHotKeys, F4GivesUpOnlyAfterTheTwentiethRoundInEitherMode)
+{
+    const struct {
+        int mode, roundCount, ownRounds0, ownRounds1, alive1;
+        bool givenUp;
+    } rows[] = {
+        {1, 20, 25, 25, 1, false}, {1, 21, 0, 0, 1, true},   {2, 30, 20, 20, 1, false},
+        {2, 0, 0, 21, 1, true},    {2, 0, 0, 21, 0, true},   {2, 0, 21, 0, 1, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.mode) + " " + std::to_string(row.roundCount) + " " +
+                     std::to_string(row.ownRounds1));
+        CObjBattle& f = field();
+        gameData.battleMode = row.mode;
+        f.roundCount = row.roundCount;
+        f.roles[0]->ownRounds = int16_t(row.ownRounds0);
+        f.roles[1]->ownRounds = int16_t(row.ownRounds1);
+        f.roles[1]->alive = uint8_t(row.alive1);
+        f.result = 0;
+        EXPECT_EQ(battleMayBeGivenUp(f), row.givenUp);
+        EXPECT_EQ(handleHotKey(HotKey::F4, false), 1);
+        EXPECT_EQ(f.result, row.givenUp ? 2 : 0);
+    }
+}
+
+TEST_F(BattleHotKeys, F4ClosesTheOpenCommandMenuWhenItGivesUp)
+{
+    CObjBattle& f = field();
+    gameData.battleMode = 1;
+    CObjMenu menu(0);
+    menu.addItem("攻击", nullptr, nullptr, 1);
+    menu.addItem("等待", nullptr, nullptr, 1);
+    menu.escapable = 1;
+    menu.current = 1;
+    menu.set_enabled(true);
+    f.commandMenu = &menu;
+    struct Unhook {
+        CObjBattle& field;
+        ~Unhook() { field.commandMenu = nullptr; }
+    } unhook{f};
+    f.roundCount = 20;
+    handleHotKey(HotKey::F4, false);
+    EXPECT_EQ(menu.current, 1);
+    f.roundCount = 21;
+    handleHotKey(HotKey::F4, false);
+    EXPECT_EQ(f.result, 2);
+    EXPECT_EQ(menu.current, -1); // Escape left the menu
+}
+
+TEST_F(BattleHotKeys, TheLifeBarSetterRedrawsTheFieldOnlyInBattle)
+{
+    CObjBattle& f = field();
+    const int before = ShowLifeBar;
+    redrawNeeded = false;
+    setShowLifeBar(-1);
+    EXPECT_TRUE(redrawNeeded);
+    redrawNeeded = false;
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
+    setShowLifeBar(-1);
+    EXPECT_FALSE(redrawNeeded);
+    EXPECT_EQ(ShowLifeBar, before);
+}
+
+} // namespace
