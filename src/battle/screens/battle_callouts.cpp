@@ -1,6 +1,7 @@
 #include "battle/screens/battle_callouts.h"
 
 #include "base/zyr_exception.h"
+#include "ui/event_source.h"
 
 BattleCallouts battleCallouts;
 
@@ -38,5 +39,7 @@ int32_t chooseBattleBagItem(int32_t category)
 {
     if (!battleCallouts.chooseBagItem)
         screenMissing("CObjPanelItem");
-    return battleCallouts.chooseBagItem(category);
+    const int32_t item = battleCallouts.chooseBagItem(category);
+    // The game's end cuts the panel's wait short: nothing was chosen.
+    return gameQuitting ? -1 : item;
 }

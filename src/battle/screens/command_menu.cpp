@@ -15,6 +15,7 @@
 #include "battle/screens/mini_status_page.h"
 #include "files/record_layouts.h"
 #include "ui/message_services.h"
+#include "ui/event_source.h"
 #include "ui/obj_menu.h"
 #include "world/bindings/script_skills.h"
 #include "world/records/description_texts.h"
@@ -115,6 +116,12 @@ int32_t commandOfChoice(int32_t choice)
 
 } // namespace
 
+int32_t runBattleMenu(CObjMenu& menu)
+{
+    const int32_t chosen = menu.show(true, false, true);
+    return gameQuitting ? -1 : chosen;
+}
+
 std::string artMenuLine(int16_t role, int32_t art, int32_t experience)
 {
     const SkillRecord* skill = battleArt(art);
@@ -184,7 +191,7 @@ void CObjBattle::playerCommandMenu(int16_t i)
         delete actorStatusPage;
         actorStatusPage = new CObjMiniStatusPage(i, this);
         actorStatusPage->place(0, 1);
-        const int32_t choice = commandOfChoice(commandMenu->show(true, false, true));
+        const int32_t choice = commandOfChoice(runBattleMenu(*commandMenu));
         if (!is_object_alive(id))
             return;
         commandMenu->set_visible(false);
@@ -195,7 +202,8 @@ void CObjBattle::playerCommandMenu(int16_t i)
         actorStatusPage = nullptr;
         delete cursorStatusPage;
         cursorStatusPage = nullptr;
-        if (result != 0)
+        // The game ends: its loops return at once and no choice comes.
+        if (result != 0 || gameQuitting)
             break;
 
         if (choice == kAttachedArtChoice) {
@@ -316,7 +324,7 @@ bool CObjBattle::attackMenu(int16_t i, int16_t shortcut)
             static const char* const kTips[] = {"正常攻击，正常攻击威力", "耗尽所有气格使攻击威力大增。"};
             CObjMenu strike(2, kItems, kTips, nullptr, nullptr);
             strike.set_position(kSubMenuX, kSubMenuY);
-            const int32_t chosen = strike.show(true, false, true);
+            const int32_t chosen = runBattleMenu(strike);
             if (!is_object_alive(id))
                 return escapeAnswer;
             if (chosen < 0)
@@ -343,7 +351,7 @@ bool CObjBattle::attackMenu(int16_t i, int16_t shortcut)
                     const char* tips[] = {"", tip.c_str()};
                     CObjMenu which(2, items, tips, nullptr, nullptr);
                     which.set_position(kSubMenuX, kSubMenuY);
-                    const int32_t chosen = which.show(true, false, true);
+                    const int32_t chosen = runBattleMenu(which);
                     if (!is_object_alive(id) || chosen < 0)
                         return escapeAnswer;
                     if (chosen == 1) {
@@ -430,7 +438,7 @@ int32_t CObjBattle::chooseArtMenu(attack_info& command)
         artMenu->set_size(kTwoColumnWidth, 0);
     }
     artMenu->set_message_hook(onArtMenuMessage);
-    const int32_t chosen = artMenu->show(true, false, true);
+    const int32_t chosen = runBattleMenu(*artMenu);
     if (!is_object_alive(id))
         return -1;
     unfreezeView();

@@ -11,6 +11,7 @@
 #include "battle/field/attack_area.h"
 #include "battle/rules/art_records.h"
 #include "battle/screens/battle_callouts.h"
+#include "battle/screens/battle_menus.h"
 #include "files/record_layouts.h"
 #include "ui/obj_menu.h"
 #include "ui/obj_msgbox.h"
@@ -47,7 +48,7 @@ int32_t chooseOfTwo(const char* first, const char* second, const char* firstTip 
     const uint8_t enabled[] = {uint8_t(firstEnabled ? 1 : 0), 1};
     CObjMenu menu(2, items, tips, nullptr, enabled);
     menu.set_position(kSubMenuX, kSubMenuY);
-    return menu.show(true, false, true);
+    return runBattleMenu(menu);
 }
 
 // An art's name within its line of the art-change list.
@@ -179,7 +180,7 @@ bool CObjBattle::changeArtMenu(int16_t i)
     const ZYR_COLOR blue(0, 0, 255, 255);
     const ZYR_RECT at{kSubMenuX, kSubMenuY, 0, 0};
     title.showText(light ? "选择轻功" : "选择内功", &blue, &at);
-    const int32_t chosen = list.show(true, false, true);
+    const int32_t chosen = runBattleMenu(list);
     if (!is_object_alive(id) || chosen < 0 || chosen >= int32_t(listed.size()))
         return true;
     title.close();

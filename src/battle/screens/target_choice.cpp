@@ -8,7 +8,9 @@
 
 #include "battle/field/attack_area.h"
 #include "battle/screens/battle_callouts.h"
+#include "battle/screens/battle_menus.h"
 #include "battle/screens/mini_status_page.h"
+#include "ui/event_source.h"
 #include "ui/obj_menu.h"
 #include "world/maps/mode_switching.h"
 
@@ -143,7 +145,8 @@ GridPoint CObjBattle::selectTargetCell(int16_t actor, int32_t x, int32_t y, int3
     cursorStatusPage = nullptr;
     invalidate();
 
-    const GridPoint chosen{targetCellX, targetCellY};
+    // A loop the game's end cut short chose nothing.
+    const GridPoint chosen = gameQuitting ? kNoCell : GridPoint{targetCellX, targetCellY};
     uiState = BATTLE_UI_IDLE;
     previewAreaType = 0;
     previewAreaSize = 0;
@@ -178,7 +181,7 @@ GridPoint CObjBattle::chooseDestination(int32_t x, int32_t y, int32_t range)
     cursorStatusPage = nullptr;
     invalidate();
 
-    const GridPoint chosen{targetCellX, targetCellY};
+    const GridPoint chosen = gameQuitting ? kNoCell : GridPoint{targetCellX, targetCellY};
     uiState = BATTLE_UI_IDLE;
     targetCellX = -1;
     targetCellY = -1;
@@ -203,7 +206,7 @@ void CObjBattle::statusMenu(int16_t i)
         return;
     CObjMenu menu(3, kItems, nullptr, nullptr, nullptr);
     menu.set_position(kSubMenuX, kSubMenuY);
-    const int32_t choice = menu.show(true, false, true);
+    const int32_t choice = runBattleMenu(menu);
     switch (choice) {
     case 0: {
         const GridPoint cell =
