@@ -15,6 +15,7 @@
 #include "battle/bindings/battle_variables.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/presentation/action_animations.h"
+#include "battle/screens/battle_callouts.h"
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -23,16 +24,19 @@
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
 #include "screens/menus/carriage.h"
+#include "screens/menus/equip_view.h"
 #include "screens/menus/main_menu.h"
 #include "screens/menus/panel_item.h"
 #include "screens/menus/role_list.h"
 #include "screens/settings_screen.h"
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
+#include "screens/status/status_ui.h"
 #include "script/velt_parser.h"
 #include "ui/battle_view.h"
 #include "ui/busy_guard.h"
 #include "ui/event_source.h"
+#include "ui/owned_object.h"
 #include "world/media/cutscenes.h"
 #include "world/events/event_callouts.h"
 #include "world/records/game_data.h"
@@ -118,6 +122,38 @@ void requestBigMap()
 void summonFromEvent()
 {
     summonCompanion();
+}
+
+// battle/screens/battle_callouts.h: a role's status screen on its battle
+// page, until the player closes it.
+void showBattleStatusScreen(int16_t role, int16_t battleIndex)
+{
+    OwnedObject<CObjStatusUI> screen;
+    screen.reset(new CObjStatusUI(role, battleIndex));
+    screen->showPlainPage(STATUS_BATTLE_ROLE, 1);
+}
+
+// battle/screens/battle_callouts.h: the role list of the battle's roles.
+void showBattleRoleList()
+{
+    chooseRole(2, 1, -1);
+}
+
+// battle/screens/battle_callouts.h: the equipment of the battle's roles.
+void showBattleEquipment()
+{
+    OwnedObject<CObjEquipView> view;
+    view.reset(new CObjEquipView());
+    view->runInBattle();
+}
+
+// battle/screens/battle_callouts.h: the bag panel picks an item of a category.
+int32_t chooseBattleItem(int32_t category)
+{
+    OwnedObject<CObjPanelItem> panel;
+    panel.reset(new CObjPanelItem(int16_t(category), nullptr));
+    const int32_t chosen = panel->chooseItem(false);
+    return chosen < 0 ? -1 : chosen;
 }
 
 } // namespace
@@ -210,6 +246,13 @@ void installEngineHooks()
 
     // world/maps/map_callouts.h: 'g' on the world map opens the carriage.
     mapCallouts.openCarriage = openCarriage;
+
+    // battle/screens/battle_callouts.h: the screens the battle's menus open: a
+    // role's status screen, the role list, the equipment view, the bag panel.
+    battleCallouts.showStatusScreen = showBattleStatusScreen;
+    battleCallouts.showBattleRoleList = showBattleRoleList;
+    battleCallouts.showBattleEquipment = showBattleEquipment;
+    battleCallouts.chooseBagItem = chooseBattleItem;
 
     // screens/settings_screen.h: the full-screen toggle acts through the
     // setter that rebuilds the screen surface.

@@ -9,6 +9,7 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_bindings.h"
+#include "battle/screens/battle_callouts.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/loop/enter_battle.h"
 #include "files/settings.h"
@@ -121,6 +122,16 @@ TEST_F(EngineHooksTest, EventsEnterBattlesAndTheBattlesVariablesAreBoundAtTheSet
     EXPECT_NE(output.find("0 / 0 / 0"), std::string::npos) << output;
 }
 
+// The battle's menus reach the status screen, the role list, the equipment
+// view and the bag panel through their callouts.
+TEST_F(EngineHooksTest, TheBattlesMenusReachTheScreensOfTheMenus)
+{
+    EXPECT_NE(battleCallouts.showStatusScreen, nullptr);
+    EXPECT_NE(battleCallouts.showBattleRoleList, nullptr);
+    EXPECT_NE(battleCallouts.showBattleEquipment, nullptr);
+    EXPECT_NE(battleCallouts.chooseBagItem, nullptr);
+}
+
 TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
 {
     EXPECT_EQ(eventCallouts.openShop, &openShop);
@@ -132,9 +143,9 @@ TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
 // functions of later battle parts still say that they are not built.
 TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
 {
-    for (int index : {4, 17, 35, 37, 39, 40, 42})
+    for (int index : {4, 17, 35, 36, 37, 39, 40, 42})
         EXPECT_NE(systemFunctionOfIndex(index), nullptr) << index;
-    for (int index : {36, 43})
+    for (int index : {43})
         EXPECT_EQ(systemFunctionOfIndex(index), nullptr) << index;
     EXPECT_EQ(battleRoleMembers, &battleRoleMemberTable);
     EXPECT_EQ(battleViewHook, &runningBattleView);

@@ -403,6 +403,29 @@ TEST_F(BattleRunTest, ASeenBattleAndAHeadlessOnePrintTheSameTrace)
     }
 }
 
+// With --player the party's own members wait in the command menu: in the
+// sparring bout the lead and 钱掌柜 rest by 休息 (X) and wait by 等待 (D)
+// while the computer leads 阮青萝 and 陆辞远.
+TEST_F(BattleRunTest, ThePartyWaitsInTheCommandMenuForThePlayersKeys)
+{
+    TempDir copy;
+    std::filesystem::copy(demo->path(), copy.path(), std::filesystem::copy_options::recursive);
+    copy.write("mirel/velt/角色行动后的处理.velt", "如果 $S当前回合数 >= 2 那么 $S战斗状态 <-- 1\n");
+    const ProgramResult result =
+        run(kMapRun, {copy.path(), "--battle", "2", "--player", "--ai", "--seed", "1", "--keys", "wait:actor=2",
+                      "wait:actor=0", "wait:focus=106", "tap:x", "wait:actor=1", "wait:focus=106", "tap:d",
+                      "wait:focus=106", "tap:x", "wait:result=1"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    std::vector<std::string> partyCommands;
+    for (const std::string& line : linesOf(result.output))
+        if (line.rfind("command 0000", 0) == 0 || line.rfind("command 0100", 0) == 0)
+            partyCommands.push_back(line.substr(8, 4) + " " + line.substr(8 + 8, 4));
+    EXPECT_EQ(partyCommands, (std::vector<std::string>{"0000 0900", "0100 0b00", "0100 0900"}))
+        << "the lead rests, 钱掌柜 waits, then rests";
+    EXPECT_NE(result.output.find("result 1 rounds 2"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("stuck"), std::string::npos) << result.output;
+}
+
 TEST_F(BattleRunTest, ABattleOfFilledPlayerSlotsAsksNothing)
 {
     const ProgramResult result = run(kMapRun, {demo->path(), "--battle", "2", "--keys", "battle:bout"});

@@ -82,18 +82,19 @@ protected:
 
 TEST_F(MenusDemoTest, TheShopSellsForSilverAndThePawnshopBuysForSilver)
 {
-    // The new game holds 20 silver and two 干粮; the shop's first goods are
-    // 金创药 at 20: greeting, the store's talk, the entry, one, the notice.
+    // The new game holds 20 silver, two 干粮 and the battle's medicines and
+    // darts; the shop's first goods are 金创药 at 20: greeting, the store's
+    // talk, the entry, one, the notice.
     const ProgramResult shop = runEvent(0, 705, {"return", "return", "return", "return", "return", "escape"});
     ASSERT_EQ(shop.exitStatus, 0) << shop.output;
     EXPECT_EQ(lineOf(shop.output, "panel"), "panel: 1 2 3 4 9") << shop.output;
-    EXPECT_EQ(lineOf(shop.output, "bag"), "bag: 2*2 1*1") << shop.output;
+    EXPECT_EQ(lineOf(shop.output, "bag"), "bag: 2*2 1*4 11*1 9*5") << shop.output;
 
     // The pawnshop takes no silver (price 0): the first entry is 干粮 at 5.
     const ProgramResult pawn = runEvent(0, 706, {"return", "return", "return", "return", "escape"});
     ASSERT_EQ(pawn.exitStatus, 0) << pawn.output;
-    EXPECT_EQ(lineOf(pawn.output, "panel"), "panel: 2") << pawn.output;
-    EXPECT_EQ(lineOf(pawn.output, "bag"), "bag: 174*25 2*1") << pawn.output;
+    EXPECT_EQ(lineOf(pawn.output, "panel"), "panel: 2 1 11 9") << pawn.output;
+    EXPECT_EQ(lineOf(pawn.output, "bag"), "bag: 174*25 2*1 1*3 11*1 9*5") << pawn.output;
 }
 
 TEST_F(MenusDemoTest, TheSmithOffersOnlyTheBagsWeaponMarkedForForging)
@@ -108,7 +109,7 @@ TEST_F(MenusDemoTest, TheSmithOffersOnlyTheBagsWeaponMarkedForForging)
     const ProgramResult run = runEvent(2, 707, {"return", "left", "return", "escape"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(lineOf(run.output, "panel"), "panel: 28") << run.output;
-    EXPECT_EQ(lineOf(run.output, "bag"), "bag: 174*20 2*2 28*1 3*1") << run.output;
+    EXPECT_EQ(lineOf(run.output, "bag"), "bag: 174*20 2*2 1*3 11*1 9*5 28*1 3*1") << run.output;
 
     // In the new game the lead is not strong enough: no question, no panel.
     const ProgramResult weak = runEvent(0, 707, {"return", "return", "return"});

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,30 @@ void playArtAnimation(SystemCall& call)
     battle.playActionAnimation(command, call.arg(5), call.arg(6));
 }
 
+// 选择攻击目标(battle role, reach, area type, area size, side, extra area):
+// the player's target cell around the role, {0: x, 1: y}, or an empty table
+// when the player cancelled.  Side 1 the role's own, 2 as it is, any other
+// the other side; the role's extra area when the sixth argument is not 0.
+void chooseAttackTarget(SystemCall& call)
+{
+    CObjBattle& battle = battleOf(call);
+    const int32_t index = call.index(1, 0, int32_t(battle.roles.size()) - 1);
+    const CBattleRole* actor = battle.roleAt(index);
+    if (!actor)
+        return;
+    const int32_t side = call.arg(5);
+    const int32_t team = side == 1 ? actor->team : side == 2 ? 2 : -1;
+    const int32_t extra = call.arg(6) != 0 ? (actor->extraAttackArea & 0xFF) : 0;
+    const GridPoint cell = battle.selectTargetCell(int16_t(index), actor->x, actor->y, call.arg(2), call.arg(3),
+                                                   call.arg(4), extra, team);
+    VELTCollection answer;
+    if (cell.x >= 0) {
+        answer[0] = cell.x;
+        answer[1] = cell.y;
+    }
+    call.setResult(std::move(answer));
+}
+
 int runningMapNumber()
 {
     const CObjBattle* battle = runningBattle();
@@ -144,6 +169,7 @@ constexpr char kAddRole[] = "S增加战斗角色";
 constexpr char kEatMedicine[] = "S吃药并显示";
 constexpr char kShowEffects[] = "S显示伤害";
 constexpr char kPlayArtAnimation[] = "S播放技能动画";
+constexpr char kChooseTarget[] = "S选择攻击目标";
 
 } // namespace
 
@@ -152,6 +178,7 @@ void registerBattleScriptFunctions()
     provideSystemFunction(4, dispatchSystemCall<formationsOf, kFormations>);
     provideSystemFunction(17, dispatchSystemCall<rebuildGrid, kRebuildGrid>);
     provideSystemFunction(35, dispatchSystemCall<playArtAnimation, kPlayArtAnimation>);
+    provideSystemFunction(36, dispatchSystemCall<chooseAttackTarget, kChooseTarget>);
     provideSystemFunction(37, dispatchSystemCall<roleOnCell, kRoleOnCell>);
     provideSystemFunction(39, dispatchSystemCall<addBattleRole, kAddRole>);
     provideSystemFunction(40, dispatchSystemCall<eatMedicineShown, kEatMedicine>);

@@ -10,7 +10,8 @@
 struct BattleView;
 
 // Gives the system-function table the battle's functions: 查找全部阵法 (4),
-// 战场数据修正 (17), 获得战场角色 (37) and 增加战斗角色 (39), and the tile
+// 战场数据修正 (17), 播放技能动画 (35), 选择攻击目标 (36), 获得战场角色 (37),
+// 增加战斗角色 (39), 吃药并显示 (40) and 显示伤害 (42), and the tile
 // functions the running battle's map.  Before the first parser reset.
 void registerBattleScriptFunctions();
 

@@ -314,6 +314,44 @@ public:
     // The rates over the receivers inside the area while a target is chosen.
     void drawHitRatePreview();
 
+    // --- Choosing a cell (screens/target_choice.cpp) ------------------------------
+    // Clears in selectMask the cells reachable from (x, y) within `range`
+    // steps (Manhattan): mode 0 walking (walkable cells, free of roles but
+    // for the start), 1 reach (any cell).
+    // Roles never block the search.  Any other mode, or a start off the grid,
+    // clears nothing.
+    void findReachableCells(int32_t x, int32_t y, int32_t range, int32_t mode);
+    // The player's choice of a target cell around the actor's (x, y), with
+    // the area previewed around the cursor; (-1, -1) when cancelled, and at
+    // once for a start off the grid.  targetTeam -1 (255) is the other side.
+    GridPoint selectTargetCell(int16_t actor, int32_t x, int32_t y, int32_t range, int32_t areaType,
+                               int32_t areaSize, int32_t extraArea, int32_t targetTeam);
+    // The player's choice of a cell to walk to; (-1, -1) when cancelled.
+    GridPoint chooseDestination(int32_t x, int32_t y, int32_t range);
+    // The command menu's move: a destination within the steps left, walked to.
+    void moveMenu(int16_t battleIndex);
+    // The command menu's status: one role's status screen, the list of the
+    // battle's roles or the equipment view.
+    void statusMenu(int16_t battleIndex);
+
+    // --- The player's menus (screens/command_menu.cpp, screens/item_menus.cpp) ---
+    // The player leads the role's action: the command menu until a command
+    // was dispatched (walking does not end the action) or the battle ended.
+    void playerCommandMenu(int16_t battleIndex);
+    // An attack: shortcut -1 chooses the art, 0 the weapon's attached art,
+    // 1..3 the art of that shortcut.  True when the player backed out before
+    // any attack was dispatched.
+    bool attackMenu(int16_t battleIndex, int16_t shortcut);
+    // The actor's learnt arts as a menu: the slot chosen (0-based) or -1.
+    int32_t chooseArtMenu(attack_info& command);
+    // The sub-menus: true = back to the command menu, false = a command was
+    // dispatched.
+    bool itemMenu(int16_t battleIndex);
+    bool changeArtMenu(int16_t battleIndex);
+    bool healMenu(int16_t battleIndex);
+    bool detoxMenu(int16_t battleIndex);
+    bool poisonMenu(int16_t battleIndex);
+
     // --- Messages (field/battle_input.cpp) ---------------------------------------
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 

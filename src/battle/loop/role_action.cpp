@@ -84,6 +84,7 @@ void CObjBattle::playOneAction(CBattleRole& role)
     if (role.team == 0 && !role.isNpc && autoBattleAi != 0)
         controller = autoBattleAi;
     if (controller == 0)
-        throw notYetBuilt("CObjBattle::playerCommandMenu");
-    runAITurn(i);
+        playerCommandMenu(i);
+    else
+        runAITurn(i);
 }

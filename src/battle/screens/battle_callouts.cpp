@@ -1,6 +1,7 @@
 #include "battle/screens/battle_callouts.h"
 
 #include "base/zyr_exception.h"
+#include "ui/event_source.h"
 
 BattleCallouts battleCallouts;
 
@@ -18,4 +19,27 @@ void openBattleStatusScreen(int16_t role, int16_t battleIndex)
     if (!battleCallouts.showStatusScreen)
         screenMissing("CObjStatusUI");
     battleCallouts.showStatusScreen(role, battleIndex);
+}
+
+void openBattleRoleList()
+{
+    if (!battleCallouts.showBattleRoleList)
+        screenMissing("chooseRole");
+    battleCallouts.showBattleRoleList();
+}
+
+void openBattleEquipment()
+{
+    if (!battleCallouts.showBattleEquipment)
+        screenMissing("CObjEquipView::runInBattle");
+    battleCallouts.showBattleEquipment();
+}
+
+int32_t chooseBattleBagItem(int32_t category)
+{
+    if (!battleCallouts.chooseBagItem)
+        screenMissing("CObjPanelItem");
+    const int32_t item = battleCallouts.chooseBagItem(category);
+    // The game's end cuts the panel's wait short: nothing was chosen.
+    return gameQuitting ? -1 : item;
 }

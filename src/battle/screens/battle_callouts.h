@@ -1,8 +1,9 @@
-// What the battle reaches above the battle: the screens that a player opens
-// from the field (here a role's status screen).  The program fills these at
-// start-up (game/engine_hooks.cpp).  A call whose screen is missing throws
-// error 19 naming the screen before anything changes: the battle never shows
-// a stand-in.
+// What the battle's menus reach above the battle: the screens of the menus
+// that a player opens from the field (a role's status screen, the list of
+// the battle's roles, the equipment view and the bag panel).  The program
+// fills these at start-up (game/engine_hooks.cpp).  A call whose screen is
+// missing throws error 19 naming the screen before anything changes: the
+// battle never shows a stand-in.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,19 @@ struct BattleCallouts {
     // The full status screen of a role (role number, battle index) on its
     // battle page, run until the player closes it.
     void (*showStatusScreen)(int16_t role, int16_t battleIndex) = nullptr;
+    // The role list over the roles of the running battle, browsed until closed.
+    void (*showBattleRoleList)() = nullptr;
+    // The equipment view over the battle's roles, looked at until closed.
+    void (*showBattleEquipment)() = nullptr;
+    // The bag panel over one item category (3 medicine, 4 hidden weapons):
+    // the item chosen, negative when the player cancelled.
+    int32_t (*chooseBagItem)(int32_t category) = nullptr;
 };
 
 extern BattleCallouts battleCallouts;
 
-// The call through the table, error 19 when the screen is missing.
+// The calls through the table, error 19 when the screen is missing.
 void openBattleStatusScreen(int16_t role, int16_t battleIndex);
+void openBattleRoleList();
+void openBattleEquipment();
+int32_t chooseBattleBagItem(int32_t category);

@@ -1,11 +1,59 @@
 #include "battle/screens/battle_input_hooks.h"
 
+#include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
+#include "graphics/graph_interface.h"
+#include "ui/message_services.h"
+#include "ui/obj_button.h"
+#include "ui/obj_menu.h"
+#include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
+#include "world/rules/role_growth.h"
+
+#include <cstdio>
 
 namespace {
 
 constexpr int32_t kGiveUpRounds = 20;
+constexpr int32_t kCtrlBits = 0x40 | 0x80;
+constexpr int32_t kAltBits = 0x100 | 0x200;
+constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kKeyF1 = 282;
+constexpr int32_t kKeyF4 = 285;
+constexpr int32_t kShortcutDigitSize = 16;
+constexpr int32_t kShortcutDigitPalette = 48;
+constexpr int32_t kShortcutCount = 3;
+constexpr int32_t kRefusalMs = 2000;
+
+// The actor's record, or null.
+RoleRecord* actorRecord(const CObjBattle& battle, const CBattleRole** role)
+{
+    *role = battle.roleAt(battle.currentActor);
+    return *role ? gameData.role((*role)->roleNumber) : nullptr;
+}
+
+// The shortcut digits beside the arts they name.
+void drawShortcutDigits(CObjBattle& battle)
+{
+    CGraphInterface* screen = ScreenSurface;
+    const CBattleRole* role = nullptr;
+    const RoleRecord* record = actorRecord(battle, &role);
+    if (!screen || !record || !battle.artMenu)
+        return;
+    const ZYR_COLOR colour = paletteColor(kShortcutDigitPalette, 255);
+    for (int32_t n = 1; n <= kShortcutCount; ++n) {
+        const int32_t v = (*record)[RoleField::ShortcutFirst + n - 1];
+        const CObjButton* button = v > 0 ? battle.artMenu->getItemButton(v - 1) : nullptr;
+        if (!button)
+            continue;
+        screen->setChineseFont(nullptr, kShortcutDigitSize);
+        screen->setEnglishFont("resource/consola.ttf", kShortcutDigitSize);
+        char digit[4];
+        std::snprintf(digit, sizeof digit, "%d", int(n));
+        screen->drawShadowText(button->getX() - 6, button->getY(), digit, &colour);
+        screen->setDefaultFonts();
+    }
+}
 
 } // namespace
 
@@ -18,4 +66,91 @@ bool battleMayBeGivenUp(const CObjBattle& battle)
             if (role && role->ownRounds > kGiveUpRounds)
                 return true;
     return false;
+}
+
+int32_t onCommandMenuMessage(int32_t type, int32_t code, void* data)
+{
+    CObjBattle* battle = currentBattle;
+    if (!battle)
+        return 0;
+    if (type == MSG_MOUSE) {
+        if (battle->dragging) {
+            battle->send_message(type, code, data);
+            return 1;
+        }
+        const MouseMessageData* at = static_cast<const MouseMessageData*>(data);
+        const bool onFocused = at && currentFocusedObj && currentFocusedObj->hit_test(at->x, at->y);
+        if (onFocused || code == MOUSE_RCLICK)
+            return 0;
+        battle->send_message(type, code, data);
+        return 1;
+    }
+    if (type != MSG_KEY || !data)
+        return 0;
+    const KeyMessageData& key = *static_cast<const KeyMessageData*>(data);
+    if ((key.modifiers & (kCtrlBits | kAltBits)) != 0 || key.key == kKeyF1) {
+        battle->send_message(type, code, data);
+        return 1;
+    }
+    if (code != KEY_PRESS)
+        return 0;
+    if (key.key >= '0' && key.key <= '3') {
+        if (CObjMenu* menu = battle->commandMenu) {
+            menu->current = key.key + 52;
+            menu->end_modal_loop();
+        }
+        return 0;
+    }
+    if (key.key == kKeyF4) {
+        if (battleMayBeGivenUp(*battle))
+            battle->result = 2;
+        if (CObjMenu* menu = battle->commandMenu) {
+            KeyMessageData escape{kKeyEscape, 0};
+            menu->send_message(MSG_KEY, KEY_PRESS, &escape);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int32_t onArtMenuMessage(int32_t type, int32_t code, void* data)
+{
+    CObjBattle* battle = currentBattle;
+    if (!battle || !battle->artMenu)
+        return 0;
+    CObjMenu& menu = *battle->artMenu;
+    if (type == MSG_NOTICE && code == NOTICE_AFTER_DRAW) {
+        if (data == &menu)
+            drawShortcutDigits(*battle);
+        return 0;
+    }
+    if (type != MSG_KEY || code != KEY_PRESS || !data)
+        return 0;
+    const KeyMessageData& key = *static_cast<const KeyMessageData*>(data);
+    if (key.key < '1' || key.key > '3')
+        return 0;
+    const int32_t n = key.key - '0';
+    const CBattleRole* role = nullptr;
+    const RoleRecord* record = actorRecord(*battle, &role);
+    if (!record)
+        return 0;
+    const int32_t v = (*record)[RoleField::ShortcutFirst + n - 1];
+    if ((key.modifiers & kCtrlBits) != 0) {
+        const int32_t c = menu.current;
+        if (c >= 0 && !role->isNpc) {
+            setRoleSkillHotkey(role->roleNumber, v == c + 1 ? -1 : c, n);
+            menu.invalidate();
+        }
+        return 0;
+    }
+    if (v > 0 && v <= menu.getItemCount()) {
+        if (menu.isItemEnabled(v - 1)) {
+            menu.current = v - 1;
+            menu.end_modal_loop();
+        } else {
+            const ZYR_COLOR yellow(255, 255, 0, 255);
+            showFloatingMessage("不能使用该快捷键对应的武功", &yellow, kRefusalMs, nullptr, 0);
+        }
+    }
+    return 0;
 }

@@ -1,6 +1,11 @@
-// What the battle's menus and the screen root share about the player's input
-// over the field.
+// The hooks of the two menus that wait over the battle field while the player
+// picks a command: the command menu passes the mouse and the field's hot keys
+// on to the field, turns the digits into quick choices and lets a long battle
+// be given up with F4; the art menu shows and uses the role's three art
+// shortcuts.
 #pragma once
+
+#include <cstdint>
 
 class CObjBattle;
 
@@ -8,3 +13,9 @@ class CObjBattle;
 // after round 20, in half-real-time mode once any role of the field (of
 // either side, dead or alive) has had more than 20 rounds of its own.
 bool battleMayBeGivenUp(const CObjBattle& battle);
+
+// Installed on the running battle's commandMenu; non-zero = consumed.
+int32_t onCommandMenuMessage(int32_t type, int32_t code, void* data);
+// Installed on the running battle's artMenu; always 0 (the menu handles
+// every message after it).
+int32_t onArtMenuMessage(int32_t type, int32_t code, void* data);

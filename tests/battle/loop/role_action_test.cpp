@@ -137,14 +137,14 @@ TEST_F(RoleTurn, TheControllerIsTheMenuTheComputerOrAutoBattle)
         int npc;
         int ai;
         int autoBattle;
-        const char* operation;
+        bool menu;
     };
     const Case cases[] = {
-        {"a player role: the command menu", 0, 0, 0, 0, "CObjBattle::playerCommandMenu"},
-        {"auto battle on a player role: the computer", 0, 0, 0, 3, nullptr},
-        {"auto battle leaves an ally without AI to the menu", 0, 1, 0, 3, "CObjBattle::playerCommandMenu"},
-        {"an enemy: the computer", 1, 1, 2, 0, nullptr},
-        {"auto battle does not lead enemies", 1, 0, 0, 3, "CObjBattle::playerCommandMenu"},
+        {"a player role: the command menu", 0, 0, 0, 0, true},
+        {"auto battle on a player role: the computer", 0, 0, 0, 3, false},
+        {"auto battle leaves an ally without AI to the menu", 0, 1, 0, 3, true},
+        {"an enemy: the computer", 1, 1, 2, 0, false},
+        {"auto battle does not lead enemies", 1, 0, 0, 3, true},
     };
     for (const Case& c : cases) {
         lineUp(0, {0}, {1});
@@ -154,21 +154,16 @@ TEST_F(RoleTurn, TheControllerIsTheMenuTheComputerOrAutoBattle)
         role.isNpc = uint8_t(c.npc);
         role.aiType = uint8_t(c.ai);
         field.autoBattleAi = uint8_t(c.autoBattle);
-        if (!c.operation) {
-            // The computer decides and acts: a rest or a charge with nobody in reach.
-            trace.clear();
-            EXPECT_NO_THROW(field.oneRoleAction(role.battleIndex)) << c.name;
-            const std::vector<std::string> commands = traced("command ");
-            EXPECT_EQ(commands.size(), 1u) << c.name;
-            continue;
-        }
-        try {
-            field.oneRoleAction(role.battleIndex);
-            ADD_FAILURE() << c.name << ": no controller was missing";
-        } catch (const ZYR_Exception& e) {
-            EXPECT_EQ(e.errorNumber(), 19) << c.name;
-            EXPECT_NE(std::string(e.message()).find(c.operation), std::string::npos) << c.name << ": " << e.message();
-        }
+        // The menu's "等待" (the computer never waits); the computer leaves the key.
+        ui().tapKey(SDLK_d);
+        trace.clear();
+        EXPECT_NO_THROW(field.oneRoleAction(role.battleIndex)) << c.name;
+        const std::vector<std::string> commands = traced("command ");
+        ASSERT_EQ(commands.size(), 1u) << c.name;
+        const bool waited = std::stoi(commands[0].substr(8 + 8, 2), nullptr, 16) == CMD_WAIT;
+        EXPECT_EQ(waited, c.menu) << c.name;
+        EXPECT_EQ(field.commandMenu, nullptr) << c.name;
+        ui().runUntilIdle();
     }
 }
 
@@ -177,12 +172,11 @@ TEST_F(RoleTurn, ACommandSourceWithoutACommandLeavesTheActionToTheController)
     lineUp(0, {0}, {1});
     CObjBattle& field = readyField();
     battleCommandSource = [](CObjBattle&, int16_t) { return false; };
-    try {
-        field.oneRoleAction(0);
-        ADD_FAILURE() << "the menu was not asked";
-    } catch (const ZYR_Exception& e) {
-        EXPECT_NE(std::string(e.message()).find("CObjBattle::playerCommandMenu"), std::string::npos);
-    }
+    ui().tapKey(SDLK_x);
+    field.oneRoleAction(0);
+    const std::vector<std::string> commands = traced("command ");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(std::stoi(commands[0].substr(8 + 8, 2), nullptr, 16), CMD_REST) << "the menu's 休息";
 }
 
 TEST_F(RoleTurn, ATurnStartHookThatBooksAnEffectHasItAppliedBeforeTheAction)

@@ -1,6 +1,7 @@
 // map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]
 // map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]
-// map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--seed S] [--keys STEP...] [--shots DIR]
+// map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--player] [--seed S] [--keys STEP...]
+//         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
 //         [--keys STEP...] [--shots DIR]
 //
@@ -106,7 +107,10 @@
 // its menu, its boxes wait for their keys.  The roles act as battle_run's do
 // without a commands file (each steps one cell towards the nearest enemy and
 // rests, tests/runners/battle_run/battle_commands.h; with --strike one next
-// to an enemy strikes it instead; with --ai the computer plays them all), and the battle's trace
+// to an enemy strikes it instead; with --ai the computer plays them all;
+// with --player the party's own members wait in the command menu for the
+// steps, and the others act as said: with --ai the computer leads them),
+// and the battle's trace
 // is printed as it runs (UTF-8), so that a battle run here and by battle_run
 // prints the same trace.  When it is over the steps go on in the place it
 // returned to.
@@ -688,6 +692,7 @@ int battleToRun = -1;
 int battleMode = 0;
 bool battleStrikes = false;
 bool battleComputer = false;
+bool battlePlayer = false;
 
 // Runs the battle as an event starts it; its loops run nested, and their
 // passes play the steps.
@@ -697,7 +702,18 @@ void startBattle()
     battleToRun = -1;
     if (battleMode != 0)
         gameData.battleMode = battleMode;
-    battleCommandSource = battle_commands::source({}, battleStrikes, battleComputer);
+    BattleCommandSource others = battle_commands::source({}, battleStrikes, battleComputer && !battlePlayer);
+    if (battlePlayer)
+        // The party's own members are the player's (the command menu); the
+        // others the computer's with --ai (their own AI modes), else the steps'.
+        battleCommandSource = [others](CObjBattle& field, int16_t actor) mutable {
+            const CBattleRole* role = field.roleAt(actor);
+            if (!role || (role->team == 0 && !role->isNpc) || battleComputer)
+                return false;
+            return others(field, actor);
+        };
+    else
+        battleCommandSource = std::move(others);
     actionShownObserver = [](const ActionPresentation& how, int32_t placed) {
         std::printf("shown: kind %d effect %d sound %d placed %d\n", int(how.kind), int(how.effect), int(how.sound),
                     int(placed));
@@ -887,7 +903,8 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
-                             "       map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--seed S] [--keys STEP...] "
+                             "       map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--player] [--seed S] "
+                             "[--keys STEP...] "
                              "[--shots DIR]\n"
                              "       map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--keys STEP...] "
                              "[--shots DIR]\n");
@@ -916,6 +933,8 @@ int main(int argc, char** argv)
             battleStrikes = true;
         } else if (word == "--ai") {
             battleComputer = true;
+        } else if (word == "--player") {
+            battlePlayer = true;
         } else if (word == "--xwd") {
             useXwd = true;
         } else if (word == "--title") {
