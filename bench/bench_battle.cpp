@@ -186,7 +186,7 @@ BENCHMARK(BM_HeadlessBattle)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 std::unique_ptr<CObjBattle> crowdedField(int n)
 {
     enterDemo();
-    std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+    std::unique_ptr<CObjBattle> field(new CObjBattle(int16_t(0)));
     currentBattle = field.get();
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     const int16_t demoRoles[] = {0, 1, 2, 3, 4, 5, 6, 56, 76};

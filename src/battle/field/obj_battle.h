@@ -47,6 +47,10 @@ inline int32_t battleCell(int32_t x, int32_t y)
 {
     return x + kBattleGridSize * y;
 }
+// The two layers of a battle map, in bytes.
+constexpr uint32_t kBattleMapBytes = 2 * kBattleCells * sizeof(uint16_t);
+// True when the loaded battle maps hold both layers of that map.
+bool battleMapLoaded(int32_t map);
 
 // uiState values.
 enum BattleUiState : int32_t {
@@ -64,6 +68,10 @@ public:
     // or a battle map (record field 6) outside the loaded maps, is refused
     // with ZYR_Exception 18 before anything is made.
     explicit CObjBattle(int16_t battleNumber);
+    // A playback of a loaded replay: the battle number, battle map and battle
+    // record are the replay's (a map outside the loaded maps is refused as
+    // above); the replay stays the caller's.
+    explicit CObjBattle(CReplayInfo* played);
     ~CObjBattle() override;
 
     // --- Map slots ------------------------------------------------------------

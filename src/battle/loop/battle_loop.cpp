@@ -7,6 +7,8 @@
 #include "base/log.h"
 #include "battle/loop/battle_scripts.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_info.h"
+#include "battle/replays/replay_recording.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/settings.h"
@@ -115,6 +117,10 @@ void CObjBattle::runBattleLoop()
             result = 2;
         }
         if (!halfRealTime && result == 0) {
+            // The next round's marker comes first, so that what the round-end
+            // hooks apply is recorded in it.
+            if (CReplayInfo* recording = recordingReplay(this))
+                recording->newRoundMarker(roundCount + 1);
             battleScriptInt(kRoundEndHook);
             battleScriptOptional(perBattleHook(battleNumber, "after_round").c_str());
         }
@@ -130,6 +136,12 @@ void CObjBattle::startRound()
         role->ownRounds = saturatedRound(roundCount);
     }
     traceBattle("round %d", roundCount);
+    // The round's marker, unless the round before recorded it already.
+    if (CReplayInfo* recording = recordingReplay(this)) {
+        const ReplayAction* last = recording->actions.empty() ? nullptr : &recording->actions.back();
+        if (!last || last->actor != -1 || last->round != int16_t(roundCount))
+            recording->newRoundMarker(roundCount);
+    }
     const VELTCollection table = battleScriptCollection(kRoundStartHook);
     battleScriptOptional(perBattleHook(battleNumber, "before_round").c_str());
     // The battle log shows the text here once the battle is drawn.
@@ -155,6 +167,8 @@ void CObjBattle::playRoundActions()
                     break;
             }
             traceBattle("actor %d round %d", int(i), roundCount);
+            if (CReplayInfo* recording = recordingReplay(this))
+                recording->newAction(i);
             role->hasActed = 0;
             oneRoleAction(i);
             role->hasActed = 1;

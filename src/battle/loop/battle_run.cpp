@@ -5,6 +5,7 @@
 #include "battle/field/obj_battle.h"
 
 #include "base/zyr_exception.h"
+#include "battle/replays/replay_info.h"
 #include "files/settings.h"
 #include "platform/audio.h"
 #include "ui/message_services.h"
@@ -79,7 +80,16 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         mapBefore->set_visible(false);
     }
 
-    adjustNpc = noAllies ? 0 : 1;
+    if (playback) {
+        adjustNpc = replay ? replay->adjustNpc : 0;
+    } else {
+        adjustNpc = noAllies ? 0 : 1;
+        // The record of this battle starts from the game as it is now and
+        // the roles just set up.
+        deleteReplay(replay);
+        replay = new CReplayInfo();
+        replay->snapshotGameState();
+    }
     bindBattleVariables();
 
     cursorShown = 1;
@@ -109,6 +119,15 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
 
     restoreAfterBattle();
     EnableSkipButton = savedSkipButton;
+    if (!playback && replay) {
+        if (gameData.battleMode == 2) {
+            for (const CBattleRole* role : roles)
+                replay->rounds = std::max(replay->rounds, int32_t(role->ownRounds));
+        } else {
+            replay->rounds = roundCount;
+        }
+        replay->result = result;
+    }
     if (!noExperience)
         settleAfterBattle();
 

@@ -7,6 +7,7 @@
 #include "battle/commands/command_dispatch.h"
 #include "battle/loop/battle_scripts.h"
 #include "battle/loop/command_source.h"
+#include "battle/replays/replay_recording.h"
 #include "ui/obj_msgbox.h"
 
 namespace {
@@ -54,7 +55,11 @@ void CObjBattle::oneRoleAction(int16_t i)
                 return;
             if (role.waiting)
                 break;
-            battleScriptInt(kTotalsScript, {i});
+            {
+                // A playback does not run it: what it applies is not recorded.
+                const UnrecordedScriptScope unrecorded(this, kTotalsScript);
+                battleScriptInt(kTotalsScript, {i});
+            }
         }
     }
 

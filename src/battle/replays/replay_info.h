@@ -198,9 +198,24 @@ public:
     // The sets recorded at a place so far (in memory only).
     int32_t setsAt(ReplayPlace place) const;
 
+    // --- The game state (replay_snapshot.cpp) ------------------------------------
+    // Fills the record from the game and the running battle (its roles as
+    // participants, and with replayKeepsTables the list tables, the item and
+    // art records the roles and the bag may use, the script collections and
+    // the state arts); marks it loaded.  0 and nothing changed when no battle
+    // runs, else 1.
+    int32_t snapshotGameState();
+    // Appends the running battle's role of that index as a participant.
+    void addParticipant(int32_t battleIndex);
+    // Writes the record's game state into the game (the running version and
+    // build texts, cut to 5 and 19 characters, included); nothing unless
+    // loaded.  Numbers outside the game's tables are skipped.
+    void restoreGameState() const;
+
     // --- File (replay_file.cpp) -------------------------------------------------
-    // The exact payload size.
+    // The exact payload size (as int64 too, for a record too large to save).
     int32_t estimateSize() const;
+    int64_t payloadSize() const;
     // Writes the payload at the cursor, advances it, returns the bytes written.
     int32_t serialize(uint8_t*& cursor) const;
     std::vector<uint8_t> serialized() const;
@@ -290,6 +305,10 @@ public:
     void rewind();
 
 private:
+    // Puts the record of an item or art (above 0, in its table) into the
+    // record's copies once.
+    void copyItem(int16_t item);
+    void copyArt(int16_t art);
     // The pending effects of the running battle's roles, appended to `out`.
     int32_t snapshotPendingEffects(ReplayAction::EffectList& out) const;
     // Appends a set to a place, behind a separator when one is there already.

@@ -250,7 +250,7 @@ TEST_F(ReplayFile, RefusesWhatItsBytesCannotHold)
          },
          "ends inside its actions"},
     };
-    const std::string tablesBefore(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize);
+    const std::string tablesBefore = recordTables();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string bytes = good;
@@ -262,8 +262,7 @@ TEST_F(ReplayFile, RefusesWhatItsBytesCannotHold)
             EXPECT_EQ(back.refusal, row.refusal);
         else
             EXPECT_FALSE(back.refusal.empty());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize),
-                  tablesBefore);
+        EXPECT_TRUE(recordTables() == tablesBefore);
     }
 }
 
@@ -330,6 +329,17 @@ TEST_F(ReplayFile, SavedFilesLoadBackAndRefusedOnesAreNotLoaded)
         EXPECT_EQ(read.loadFromFile("tail.zyrrep"), int32_t(bytes.size()));
         EXPECT_TRUE(read.loaded);
     }
+}
+
+TEST_F(ReplayFile, ARecordTooLargeToReadIsNotSaved)
+{
+    TempDir dir;
+    ScopedChdir inside(dir.path());
+    auto replay = sampleReplay(true, 0);
+    replay->spareTexts1[1] = std::string(size_t(kReplayPayloadLimit), 's');
+    ExpectLogged refused("Replay huge.zyrrep is not saved");
+    EXPECT_EQ(replay->saveToFile("huge.zyrrep"), 0);
+    EXPECT_FALSE(dir.exists("huge.zyrrep"));
 }
 
 TEST_F(ReplayFile, ADocumentDeclaringMoreThan64MiBIsNotDecoded)

@@ -5,6 +5,14 @@
 #include "battle/replays/replay_info.h"
 
 #include <memory>
+#include <string>
+
+// The game's record tables as bytes (compared whole: a refused or checked
+// record changes none of them).
+inline std::string recordTables()
+{
+    return std::string(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize);
+}
 
 // A record of two participants (roles 3 and 7), won in 4 rounds of the
 // turn-based mode, that parses as it is.  With tables, every table member
