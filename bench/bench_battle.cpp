@@ -18,6 +18,12 @@
 // roles, the demo's 计算行动值 included) and BM_Tick142 (one half-real-time
 // tick over 142 roles) report "x_pass": their mean time over the 8 ms pass of
 // the event loop.
+//
+// Commands: BM_HitTenReceivers (one hit whose square reaches ten enemies,
+// the damage script one line), BM_ApplyEffects100 (an apply over 100 roles,
+// each with an HP change) and BM_ChooseArt40 (the on-the-spot art choice
+// among 40 fully trained arts of every area shape, reach 8, size 3) report
+// "x_pass" as well; the aim is below a quarter.
 #include "battle/field/attack_area.h"
 
 #include "../tests/runners/battle_run/battle_commands.h"
@@ -46,7 +52,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -228,5 +236,125 @@ void BM_Tick142(benchmark::State& state)
     state.counters["x_pass"] = mean / kPassNanoseconds;
 }
 BENCHMARK(BM_Tick142);
+
+// ---------------------------------------------------------------------------
+// Commands
+
+// Replaces a script of the demo for as long as it lives (name GBK).
+class ScriptSwap {
+public:
+    ScriptSwap(const std::string& name, const std::string& text) : path_("mirel/velt/" + name + ".velt")
+    {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream old;
+        old << in.rdbuf();
+        old_ = old.str();
+        std::ofstream(path_, std::ios::binary) << text;
+        resetScriptState();
+    }
+    ~ScriptSwap()
+    {
+        std::ofstream(path_, std::ios::binary) << old_;
+        resetScriptState();
+    }
+
+private:
+    std::string path_;
+    std::string old_;
+};
+
+void BM_HitTenReceivers(benchmark::State& state)
+{
+    enterDemo();
+    gameData.battleMode = 1;
+    ScriptSwap damage("计算攻击伤害", "#伤 <-- ?S角色受伤资料($参数2)\n$伤.生命变化 <-- -1\n");
+    std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+    currentBattle = field.get();
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+    const int16_t actor = field->addRole(3, false, 20, 20, true, false);
+    for (int i = 0; i < 10; ++i)
+        field->addRole(int16_t(i % 2 ? 5 : 4), true, 19 + i % 5, 21 + i / 5, true, false);
+    field->bindBattleVariables();
+    SkillRecord& art = gameData.SkillTable[9];
+    const SkillRecord saved = art;
+    art[SkillField::AreaType] = AREA_SQUARE;
+    art[SkillField::AreaSize] = 2;
+    attack_info hit(actor);
+    hit.command = CMD_ATTACK;
+    hit.art = 9;
+    hit.level = 9;
+    hit.targetX = 20;
+    hit.targetY = 21;
+    hit.singleHit = 1;
+    double mean = 0;
+    try {
+        mean = meanNanoseconds(state, [&] {
+            gameData.role(4)->field[RoleField::Life] = 500;
+            gameData.role(5)->field[RoleField::Life] = 500;
+            field->roles[size_t(actor)]->charge = 0;
+            field->attackHit(hit);
+        });
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
+    art = saved;
+    field.reset();
+    currentBattle = nullptr;
+    state.counters["x_pass"] = mean / kPassNanoseconds;
+}
+BENCHMARK(BM_HitTenReceivers);
+
+void BM_ApplyEffects100(benchmark::State& state)
+{
+    gameData.battleMode = 1;
+    std::unique_ptr<CObjBattle> field = crowdedField(100);
+    int16_t change = -1;
+    const double mean = meanNanoseconds(state, [&] {
+        for (CBattleRole* role : field->roles)
+            role->actionEffect.hpChange = change;
+        change = int16_t(-change);
+        field->applyActionEffects(-1, false, true);
+    });
+    currentBattle = nullptr;
+    state.counters["x_pass"] = mean / kPassNanoseconds;
+}
+BENCHMARK(BM_ApplyEffects100);
+
+void BM_ChooseArt40(benchmark::State& state)
+{
+    gameData.battleMode = 1;
+    std::unique_ptr<CObjBattle> field = crowdedField(2);
+    const int32_t slots = gameData.maxArtsPerRole;
+    gameData.maxArtsPerRole = kLearnedArtSlots;
+    RoleRecord& role = *gameData.role(field->roles[0]->roleNumber);
+    const RoleRecord savedRole = role;
+    std::vector<SkillRecord> savedArts;
+    for (int i = 0; i < kLearnedArtSlots; ++i) {
+        SkillRecord& art = gameData.SkillTable[100 + i];
+        savedArts.push_back(art);
+        art[SkillField::Kind] = ArtKind::Fist;
+        art[SkillField::DamageKind] = 0;
+        art[SkillField::AreaType] = int16_t(i % 16);
+        art[SkillField::AreaSize] = 3;
+        art[SkillField::MoveDistance] = 8;
+        art[SkillField::Power] = int16_t(10 + i);
+        role[RoleField::ArtFirst + i] = int16_t(100 + i);
+        role[RoleField::ArtExperienceFirst + i] = 900;
+    }
+    const CBattleRole& target = *field->roles[1];
+    double mean = 0;
+    mean = meanNanoseconds(state, [&] {
+        attack_info command(0);
+        command.command = CMD_ATTACK;
+        benchmark::DoNotOptimize(field->chooseArtAgainst(command, target.x + 6, target.y + 3));
+    });
+    role = savedRole;
+    for (int i = 0; i < kLearnedArtSlots; ++i)
+        gameData.SkillTable[100 + i] = savedArts[size_t(i)];
+    gameData.maxArtsPerRole = slots;
+    currentBattle = nullptr;
+    state.counters["x_pass"] = mean / kPassNanoseconds;
+}
+BENCHMARK(BM_ChooseArt40);
 
 } // namespace

@@ -21,7 +21,10 @@
 #include "graphics/picture_id.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "screens/menus/carriage.h"
 #include "screens/menus/panel_item.h"
+#include "screens/menus/role_list.h"
+#include "screens/settings_screen.h"
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
 #include "script/velt_parser.h"
@@ -31,6 +34,7 @@
 #include "world/media/cutscenes.h"
 #include "world/events/event_callouts.h"
 #include "world/records/game_data.h"
+#include "world/maps/map_callouts.h"
 #include "world/maps/mode_switching.h"
 #include "world/media/role_portraits.h"
 #include "world/saves/save_game.h"
@@ -100,6 +104,12 @@ void setUpScriptBindings()
 void requestBigMap()
 {
     enterBigMap();
+}
+
+// world/event_callouts.h: the summoning of instruction 68.
+void summonFromEvent()
+{
+    summonCompanion();
 }
 
 } // namespace
@@ -178,4 +188,15 @@ void installEngineHooks()
     eventCallouts.openShop = openShop;
     eventCallouts.openSellPanel = openSellPanel;
     eventCallouts.chooseItemFiltered = chooseItemWithCaption;
+
+    // world/event_callouts.h: the summoning (68) and the role list (70).
+    eventCallouts.summonCompanion = summonFromEvent;
+    eventCallouts.chooseRole = chooseRole;
+
+    // world/maps/map_callouts.h: 'g' on the world map opens the carriage.
+    mapCallouts.openCarriage = openCarriage;
+
+    // screens/settings_screen.h: the full-screen toggle acts through the
+    // setter that rebuilds the screen surface.
+    settingsFullScreenSetter = setFullScreen;
 }

@@ -12,7 +12,6 @@ namespace {
 constexpr const char* kLogoScript = "mirel/ani_script/logo.txt";
 constexpr const char* kCreditsText = "mirel/text/copyright.txt";
 constexpr const char* kTitlePicture = "resource/open.png";
-constexpr int kCreditsPlace = 5;
 
 } // namespace
 
@@ -25,7 +24,7 @@ int showCredits()
         int16_t before;
         ~PlaceKeeper() { word = before; }
     } keeper{place, place};
-    place = kCreditsPlace;
+    place = Place::Browsing;
 
     playAnimationScript(kLogoScript);
 

@@ -4,6 +4,7 @@
 #include "base/zyr_exception.h"
 #include "graphics/graph_interface.h"
 #include "ui/message_services.h"
+#include "screens/status/status_ui.h"
 #include "ui/obj_msgbox.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"
@@ -42,6 +43,10 @@ void setPlace(int place)
 // Shows the question under the lead's values and waits for a key: true for Y.
 bool keepThisLead()
 {
+    // The rolled lead's attribute page stays up under the question until
+    // the key (and goes on every way out).
+    CObjStatusUI page(0, -1);
+    page.showPlainPage(STATUS_TEAM_MEMBER, 0);
     CObjMsgBox box(nullptr);
     const ZYR_COLOR red(255, 0, 0, 255);
     const ZYR_RECT rect{40, 40, 360, 28};

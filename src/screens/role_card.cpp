@@ -1,5 +1,7 @@
 #include "screens/role_card.h"
 
+#include "screens/status/status_ui.h"
+
 #include "files/file_services.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
@@ -425,7 +427,8 @@ void CObjRoleCard::moveSelection(int32_t key)
 
 void CObjRoleCard::openStatusPage(int32_t role)
 {
-    (void)role; // the status pages are not part of the game yet
+    CObjStatusUI page(int16_t(role), -1);
+    page.showPlainPage(STATUS_TEAM_MEMBER, 1);
 }
 
 int32_t CObjRoleCard::handle_message(int32_t type, int32_t code, void* data)

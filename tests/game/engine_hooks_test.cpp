@@ -1,5 +1,9 @@
 // The services the program hands down to the lower layers at start-up.
 #include "game/engine_hooks.h"
+#include "screens/menus/carriage.h"
+#include "screens/menus/role_list.h"
+#include "screens/settings_screen.h"
+#include "world/maps/map_callouts.h"
 
 #include "base/message_box.h"
 #include "base/zyr_exception.h"
@@ -82,6 +86,16 @@ TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
     EXPECT_EQ(eventCallouts.playEnding, &playEnding);
 }
 
+// Rows 68 and 70 reach the summoning and the role list; 'g' on the world
+// map reaches the carriage.
+TEST_F(EngineHooksTest, TheSummoningTheRoleListAndTheCarriageAreReached)
+{
+    EXPECT_NE(eventCallouts.summonCompanion, nullptr);
+    EXPECT_EQ(eventCallouts.chooseRole, &chooseRole);
+    EXPECT_EQ(mapCallouts.openCarriage, &openCarriage);
+    EXPECT_NE(settingsFullScreenSetter, nullptr);
+}
+
 // Instructions 6 and 86 run their battles; the scripts see the battle's
 // variables, quiet outside a battle, from their first set-up on.
 TEST_F(EngineHooksTest, EventsEnterBattlesAndTheBattlesVariablesAreBoundAtTheSetUp)
@@ -118,9 +132,9 @@ TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
 // functions of later battle parts still say that they are not built.
 TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
 {
-    for (int index : {4, 17, 37, 39})
+    for (int index : {4, 17, 37, 39, 40, 42})
         EXPECT_NE(systemFunctionOfIndex(index), nullptr) << index;
-    for (int index : {35, 36, 40, 42, 43})
+    for (int index : {35, 36, 43})
         EXPECT_EQ(systemFunctionOfIndex(index), nullptr) << index;
     EXPECT_EQ(battleRoleMembers, &battleRoleMemberTable);
     EXPECT_EQ(battleViewHook, &runningBattleView);
@@ -143,14 +157,14 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
         });
     };
     ExpectLogged notInBattle("不在战斗中，不能使用本函数。");
-    ExpectLogged notBuilt("内部错误：内置函数 S显示伤害 未实现。");
+    ExpectLogged notBuilt("内部错误：内置函数 S特技是否命中 未实现。");
     const std::string outside = messageOf(u8"?S获得战场角色(1, 1)\n");
-    const std::string later = messageOf(u8"?S显示伤害(0)\n");
+    const std::string later = messageOf(u8"?S特技是否命中(0, 0)\n");
     resetScriptState();
     resetScriptBindings();
     scriptRoot = savedRoot;
     EXPECT_NE(outside.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << outside;
-    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S显示伤害 未实现。")), std::string::npos) << later;
+    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S特技是否命中 未实现。")), std::string::npos) << later;
 }
 
 TEST_F(EngineHooksTest, FileErrorsReachTheDesktopMessageBox)

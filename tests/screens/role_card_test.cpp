@@ -275,7 +275,7 @@ TEST_F(RoleCardTest, ChoosingModeHasTwoStopsACardAndReturnsTheCompanion)
 {
     manyCompanions(12, 3);
     ProbedBrowser browser;
-    for (int key : {LT, RT, RT, LT, LT, LT, RT, D, D, RT, RT, RT, RT, RT, RT, RT, U, R, LT, R})
+    for (int key : {LT, RT, RT, LT, LT, LT, RT, D, D, RT, RT, RT, RT, RT, RT, RT, U, R, E, LT, R})
         ui().tapKey(key);
     EXPECT_EQ(browser.run(2, 3), 8);
     using S = ProbedBrowser::Step;
@@ -290,7 +290,7 @@ TEST_F(RoleCardTest, ChoosingModeHasTwoStopsACardAndReturnsTheCompanion)
         {9, 0, 203}, {9, 1, 203}, {10, 0, 203}, {10, 1, 203}, {11, 0, 203}, {11, 1, 203},
         {11, 1, 203}, // Right on the last status button stays
         {7, 1, 203},  // Up keeps the list
-        {7, 1, 203},  // Return on a status button: the status page (not opened yet)
+        {7, 1, 203},  // Return on a status button: the status page, closed by Escape
         {7, 0, 203},  {7, 0, 203}, // Return on a copy button chooses that companion
     };
     EXPECT_EQ(browser.steps, expected);
@@ -353,8 +353,9 @@ TEST_F(RoleCardTest, ConfirmKeysPressOnlyWhatTheModeAllows)
     browser.rebuild(0, 0);
     browser.set_enabled(true);
     browser.set_visible(true);
-    // Browsing: Return presses the selected status button (its page comes later)
-    // and the browser is back afterwards.
+    // Browsing: Return presses the selected status button (its page runs
+    // until Escape) and the browser is back afterwards.
+    ui().tapKey(E);
     EXPECT_EQ(pressKeyOn(&browser, R), 1);
     EXPECT_TRUE(browser.isEnabled());
     EXPECT_TRUE(browser.isVisible());

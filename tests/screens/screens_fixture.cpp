@@ -19,6 +19,8 @@ void ScreensTest::SetUp()
     folder().write(kGameConfigFile, configFile(""));
     GameConfig = new CXMLConfig(kGameConfigFile, false, true);
     ui().clock().armWatchdog(600000);
+    // The status pages' name font.
+    folder().write("resource/name_font.TTF", readFileBytes("resource/MSYH.TTF"));
 
     auto picture = [this](const std::string& path, int w, int h, const uint8_t* rgb) {
         TestPicture p{path.c_str(), w, h, rgb[0], rgb[1], rgb[2]};

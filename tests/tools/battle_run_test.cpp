@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -84,23 +85,33 @@ protected:
 TempDir* BattleRunTest::demo = nullptr;
 
 // Battle 1: the bandits on the mountain road, the lead chosen to fight, in his
-// padded jacket on the west bank; the stream crossed at the ford only.
+// padded jacket on the west bank, 阮青萝 and the woodcutter 岳山 beside the
+// bandits, led by the computer; the stream crossed at the ford only.
 TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
 {
     const ProgramResult result = run(kBattleRun, {"--data", demo->path(), "--setup", "1", "--seed", "5"});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_NE(result.output.find("setup: battle 1 map 1 roles 4 view 24 30\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("setup: battle 1 map 1 roles 6 view 24 30\n"), std::string::npos) << result.output;
     const std::vector<RoleLine> roles = rolesOf(result.output);
-    ASSERT_EQ(roles.size(), 4u) << result.output;
+    ASSERT_EQ(roles.size(), 6u) << result.output;
     EXPECT_EQ(roles[0].number, 0);
     EXPECT_EQ(std::make_pair(roles[0].x, roles[0].y), std::make_pair(24, 30));
     EXPECT_EQ(roles[0].team, 0);
     EXPECT_EQ(roles[0].facing, 2);
     EXPECT_EQ(roles[0].hp, "150/150");
     EXPECT_EQ(roles[0].before, "(120/120");
+    const struct {
+        int number, x, y;
+    } allies[] = {{56, 36, 30}, {63, 37, 31}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(roles[i + 1].number, allies[i].number) << i;
+        EXPECT_EQ(std::make_pair(roles[i + 1].x, roles[i + 1].y), std::make_pair(allies[i].x, allies[i].y)) << i;
+        EXPECT_EQ(roles[i + 1].team, 0) << i;
+        EXPECT_EQ(roles[i + 1].npc, 1) << i;
+    }
     std::set<std::pair<int, int>> cells;
     std::multiset<int> numbers;
-    for (size_t i = 1; i < roles.size(); ++i) {
+    for (size_t i = 3; i < roles.size(); ++i) {
         EXPECT_EQ(roles[i].team, 1);
         EXPECT_EQ(roles[i].npc, 1);
         EXPECT_EQ(roles[i].ai, 1);
@@ -147,7 +158,7 @@ TEST_F(BattleRunTest, FightersOfNobodyAndBattlesOutsideTheTable)
 {
     const ProgramResult nobody = run(kBattleRun, {"--data", demo->path(), "--setup", "1", "--fighters", "0"});
     ASSERT_EQ(nobody.exitStatus, 0) << nobody.output;
-    EXPECT_EQ(rolesOf(nobody.output).size(), 3u) << nobody.output;
+    EXPECT_EQ(rolesOf(nobody.output).size(), 5u) << nobody.output;
     const ProgramResult outside = run(kBattleRun, {"--data", demo->path(), "--setup", "804"});
     EXPECT_EQ(outside.exitStatus, 1);
     EXPECT_NE(outside.output.find("exception: 18 Battle 804 is outside the battle table (804 battles)."),
@@ -178,7 +189,7 @@ TEST_F(BattleRunTest, TheFighterMenuOfBattleOneTakesItsKeys)
                       "wait:focus=113", "battle:after"});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("before: battle 1 map 1 roles 0 view 0 0\n"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("after: battle 1 map 1 roles 4 view 24 30\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("after: battle 1 map 1 roles 6 view 24 30\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(utf8(u8"role 0: number 0 叶归舟 team 0 cell 24 30")), std::string::npos);
     EXPECT_NE(result.output.find("\ndone\n"), std::string::npos);
 
@@ -214,8 +225,8 @@ TEST_F(BattleRunTest, TheDemosBattlesRunToTheirRoundLimitInBothModes)
         int roles;
     };
     const Case cases[] = {
-        {"1", "1", "battle: result 2 rounds 151 ", 5},
-        {"1", "2", "battle: result 2 rounds 301 ", 4},
+        {"1", "1", "battle: result 2 rounds 151 ", 7},
+        {"1", "2", "battle: result 2 rounds 301 ", 6},
         {"2", "1", "battle: result 2 rounds 151 ", 4},
         {"2", "2", "battle: result 2 rounds 301 ", 4},
     };
@@ -240,7 +251,7 @@ TEST_F(BattleRunTest, TheDemosBattlesRunToTheirRoundLimitInBothModes)
     }
 }
 
-TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActionsAndAnAttackIsNotBuiltYet)
+TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 {
     TempDir files;
     files.write("wait.txt", "# the first to act waits, the next walks and rests\n11\n0 move 24 31\n");
@@ -260,16 +271,59 @@ TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActionsAndAnAttackIsNotBuiltYet)
     files.write("attack.txt", "1 art 2 target 36 30\n");
     const ProgramResult attacked = run(kBattleRun, {"--data", demo->path(), "--battle", "2", "--commands",
                                                     files.file("attack.txt")});
-    EXPECT_EQ(attacked.exitStatus, 1);
-    EXPECT_NE(attacked.output.find(utf8(u8"exception: 19 内部错误：战斗的 CObjBattle::commandAttack 尚未建成。")),
-              std::string::npos)
-        << attacked.output;
+    ASSERT_EQ(attacked.exitStatus, 0) << attacked.output;
+    // The attack and its one hit (byte 23 set).
+    size_t hits = 0;
+    for (const std::string& line : linesOf(attacked.output))
+        hits += line.rfind("command ", 0) == 0 && line.substr(8 + 46, 2) == "01";
+    EXPECT_GE(hits, 1u) << attacked.output;
 
     files.write("bad.txt", "11\nfly 3\n");
     const ProgramResult bad =
         run(kBattleRun, {"--data", demo->path(), "--battle", "2", "--commands", files.file("bad.txt")});
     EXPECT_EQ(bad.exitStatus, 2);
     EXPECT_NE(bad.output.find("bad.txt:2: no command number"), std::string::npos) << bad.output;
+}
+
+// The bandits' fight with striking roles and a few first actions: the
+// shout of an art with its own script, a hidden weapon the chief throws
+// back, a charge; then counters, the armour's reflection and splash, a
+// partner's follow-up, great moves and a full-charge burst, and the battle
+// is won.
+TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
+{
+    TempDir files;
+    files.write("fight.txt", "1 art 13\n6 item 9 target 39 28\n10\n");
+    const ProgramResult fight = run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--strike", "--commands",
+                                                 files.file("fight.txt")});
+    ASSERT_EQ(fight.exitStatus, 0) << fight.output;
+    const auto byte = [](const std::string& hex, int offset) { return std::stoi(hex.substr(size_t(2 * offset), 2), nullptr, 16); };
+    std::set<std::string> seen;
+    for (const std::string& line : linesOf(fight.output)) {
+        if (line.rfind("command ", 0) == 0) {
+            const std::string hex = line.substr(8);
+            if (byte(hex, 22))
+                seen.insert("follow-up");
+            if (byte(hex, 24))
+                seen.insert("great move");
+            if (byte(hex, 26))
+                seen.insert("burst");
+            if (byte(hex, 29) == 1 && byte(hex, 4) == 1)
+                seen.insert("counter");
+            if (byte(hex, 29) == 1 && byte(hex, 4) == 6)
+                seen.insert("throw-back");
+        } else if (line.rfind(utf8(u8"call skill/skill0013"), 0) == 0) {
+            seen.insert("own script");
+        } else if (line.rfind(utf8(u8"call 计算攻击伤害"), 0) == 0) {
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+            if (w.size() == 18 && w[14] != "0")
+                seen.insert("reflection");
+        }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"burst", "counter", "follow-up", "great move", "own script", "reflection",
+                                           "throw-back"}));
+    EXPECT_NE(fight.output.find("result 1 rounds"), std::string::npos) << fight.output;
 }
 
 // The same battle through the real loops on the fake clock (map_run) and

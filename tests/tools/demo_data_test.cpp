@@ -178,7 +178,9 @@ TEST_F(DemoFolder, TheStartUpLoadReadsTheDemoData)
     loadResourceFiles();
     // In memory the texts are GBK, like the literals of this file.
     const std::string opening = "&$，醒醒！河上起雾了，今日不出船。";
-    EXPECT_EQ(gameData.TalkTexts.count, 2976);
+    EXPECT_EQ(gameData.TalkTexts.count, 12403); // the biographies of the 绛霓 companions close the table
+    EXPECT_GT(gameData.TalkTexts.size(12401), 1u);
+    EXPECT_GT(gameData.TalkTexts.size(12402), 1u);
     EXPECT_STREQ(reinterpret_cast<const char*>(gameData.TalkTexts.entry(1)), opening.c_str());
     EXPECT_STREQ(reinterpret_cast<const char*>(gameData.TalkTexts.entry(2975)), "你的银两不够。");
     EXPECT_EQ(gameData.TalkTexts.size(3000), 0u);
@@ -973,7 +975,10 @@ TEST_F(DemoFolder, TheMusicIsMp3LoopsThatTheScenesAndTheGameName)
         numbers.insert(n);
     std::set<std::string> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder->file("music")))
-        files.insert(entry.path().filename().string());
+        if (entry.path().extension() == ".mp3")
+            files.insert(entry.path().filename().string());
+    // The music panel's titles lie beside the tunes: a heading, then one a number.
+    EXPECT_EQ(folder->read("music/音乐.txt").substr(0, 6), "曲目\r\n");
     std::set<std::string> expected;
     uintmax_t bytes = 0;
     for (int n : numbers) {

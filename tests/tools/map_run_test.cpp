@@ -160,6 +160,28 @@ TEST_F(MapRunTest, TheLeadWalksOutOfTheVillageAndIntoTheTown)
 
 // Below the town's south wall the player sees the river and the forest
 // beyond it, not a flat grey field of wall blocks.
+// 'g' on the world map opens the carriage; its list enters the village,
+// saving to the automatic slot first.
+TEST_F(MapRunTest, TheCarriageTakesTheLeadFromTheWorldMapIntoAScene)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const ProgramResult run =
+        walk(folder,
+             {"--keys", "hold:down:place=0", "print:world", "tap:g", "wait:300", "print:carriage", "tap:49", "wait:300",
+              "tap:down", "tap:down", "tap:return", "wait:place=1", "print:village"},
+             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const Checkpoint world = checkpoint(run.output, "world");
+    EXPECT_EQ(world.place, 0);
+    EXPECT_EQ(world.slot11, 0);
+    EXPECT_EQ(checkpoint(run.output, "carriage").focus, 101) << run.output;
+    const Checkpoint village = checkpoint(run.output, "village");
+    EXPECT_EQ(village.place, 1);
+    EXPECT_EQ(village.scene, 70);
+    EXPECT_EQ(village.slot11, 1);
+}
+
 TEST_F(MapRunTest, TheTownShowsItsRiverAndForestBeyondItsWalls)
 {
     TempDir folder;

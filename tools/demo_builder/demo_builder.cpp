@@ -9,6 +9,7 @@
 #include "demo_widgets.h"
 #include "event_assembler.h"
 #include "map_layouts.h"
+#include "panel_pictures.h"
 #include "record_tables.h"
 #include "source_reader.h"
 
@@ -768,6 +769,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         for (const std::string& path : writeNewGameFiles(kChineseFontSource))
             out.count(size_t(fs::file_size(path)));
         for (const std::string& path : writeMenuPictures(kChineseFontSource))
+            out.count(size_t(fs::file_size(path)));
+        for (const std::string& path : writePanelPictures(kChineseFontSource, world))
             out.count(size_t(fs::file_size(path)));
     }
 

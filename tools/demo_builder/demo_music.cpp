@@ -485,5 +485,20 @@ std::vector<std::string> writeDemoMusic(const std::string& root)
 
     for (size_t i = 0; i < kTunes.size(); ++i)
         resourcewriter::writeFile(root + "/" + written[i], readSourceBytes(outputs[i]));
+
+    // The titles the music panel shows: a heading, then one line per number
+    // from 0 on (an empty line for a number without a tune).
+    std::string titles = "曲目\r\n";
+    int next = 0;
+    for (const DemoTune& tune : kTunes) {
+        if (tune.number > 16)
+            continue;
+        for (; next < tune.number; ++next)
+            titles += "\r\n";
+        titles += std::string(tune.title) + "\r\n";
+        next = tune.number + 1;
+    }
+    resourcewriter::writeFile(root + "/music/音乐.txt", titles);
+    written.push_back("music/音乐.txt");
     return written;
 }

@@ -2,14 +2,28 @@
 
 #include "base/zyr_exception.h"
 #include "battle/field/obj_battle.h"
+#include "battle/loop/battle_scripts.h"
 #include "battle/rules/formations.h"
 #include "ui/battle_view.h"
+#include "ui/obj_msgbox.h"
 #include "world/bindings/system_call.h"
 #include "world/bindings/system_functions.h"
 #include "world/maps/mode_switching.h"
+#include "world/records/description_texts.h"
 #include "world/records/game_data.h"
+#include "world/rules/role_growth.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
+
+constexpr const char* kUseItemScript = "使用物品";
+constexpr int32_t kMedicineBoxX = 200;
+constexpr int32_t kMedicineBoxY = 20;
+constexpr int32_t kMedicineBoxWidth = 240;
+constexpr int32_t kMedicineBoxHeight = 30;
+constexpr int kMedicineChangesMs = 2000;
 
 // The running battle, or null outside the battle place.
 CObjBattle* runningBattle()
@@ -59,6 +73,43 @@ void addBattleRole(SystemCall& call)
     }
 }
 
+// 吃药并显示(battle role, item, a3): a medicine eaten through the item script,
+// its name in a box while what changed is shown.
+void eatMedicineShown(SystemCall& call)
+{
+    CObjBattle& battle = battleOf(call);
+    const int32_t index = call.index(1, 0, int32_t(battle.roles.size()) - 1);
+    const int32_t item = call.item(2);
+    const CBattleRole* role = battle.roleAt(index);
+    if (!role || (*gameData.item(item))[ItemField::Kind] != ItemKind::Medicine)
+        return;
+    const int16_t number = role->roleNumber;
+    const RoleRecord* record = gameData.role(number);
+    if (!record)
+        return;
+    const RoleRecord before = *record;
+    battleScriptInt(kUseItemScript, {number, item, 1, call.arg(3)});
+    char text[200];
+    std::snprintf(text, sizeof text, "%s 使用 %s", shownRoleName(before).c_str(),
+                  std::string(itemName(item)).c_str());
+    CObjMsgBox box(nullptr);
+    const ZYR_RECT rect{kMedicineBoxX, kMedicineBoxY, kMedicineBoxWidth, kMedicineBoxHeight};
+    const ZYR_COLOR white(255, 255, 255, 255);
+    box.showText(text, &white, &rect);
+    showRoleChanges(before, *gameData.role(number), kMedicineChangesMs);
+    box.close();
+}
+
+// 显示伤害(a1): the pending effects shown and applied, as after an action of
+// nobody in particular; nothing outside a battle.
+void showAndApplyEffects(SystemCall&)
+{
+    if (CObjBattle* battle = runningBattle()) {
+        battle->showActionEffects(false);
+        battle->applyActionEffects(-1, true, true);
+    }
+}
+
 int runningMapNumber()
 {
     const CObjBattle* battle = runningBattle();
@@ -75,6 +126,8 @@ constexpr char kFormations[] = "S查找全部阵法";
 constexpr char kRebuildGrid[] = "S战场数据修正";
 constexpr char kRoleOnCell[] = "S获得战场角色";
 constexpr char kAddRole[] = "S增加战斗角色";
+constexpr char kEatMedicine[] = "S吃药并显示";
+constexpr char kShowEffects[] = "S显示伤害";
 
 } // namespace
 
@@ -84,6 +137,8 @@ void registerBattleScriptFunctions()
     provideSystemFunction(17, dispatchSystemCall<rebuildGrid, kRebuildGrid>);
     provideSystemFunction(37, dispatchSystemCall<roleOnCell, kRoleOnCell>);
     provideSystemFunction(39, dispatchSystemCall<addBattleRole, kAddRole>);
+    provideSystemFunction(40, dispatchSystemCall<eatMedicineShown, kEatMedicine>);
+    provideSystemFunction(42, dispatchSystemCall<showAndApplyEffects, kShowEffects>);
     setBattleTileAccess({runningMapNumber, setRunningTile});
 }
 

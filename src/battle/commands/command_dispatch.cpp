@@ -13,34 +13,47 @@
 
 namespace {
 
-// The executors of the later parts of the battle.
 void runExecutor(CObjBattle& battle, attack_info& command)
 {
     switch (command.command) {
     case CMD_ATTACK:
-        throw notYetBuilt(command.singleHit ? "CObjBattle::attackHit" : "CObjBattle::commandAttack");
+        if (command.singleHit)
+            battle.attackHit(command);
+        else
+            battle.commandAttack(command);
+        return;
     case CMD_HEAL:
     case CMD_HEAL_GROUP:
-        throw notYetBuilt("CObjBattle::commandHeal");
+        battle.commandHeal(command);
+        return;
     case CMD_POISON:
-        throw notYetBuilt("CObjBattle::commandPoison");
+        battle.commandPoison(command);
+        return;
     case CMD_DETOX:
-        throw notYetBuilt("CObjBattle::commandDetox");
+        battle.commandDetox(command);
+        return;
     case CMD_HIDDEN_WEAPON:
-        throw notYetBuilt("CObjBattle::commandHiddenWeapon");
+        battle.commandHiddenWeapon(command);
+        return;
     case CMD_MEDICINE_SELF:
+        battle.commandMedicine(command.actor, command.item);
+        return;
     case CMD_MEDICINE_OTHER:
-        throw notYetBuilt("CObjBattle::commandMedicine");
+        battle.commandMedicine(command.receiver, command.item);
+        return;
     case CMD_REST:
-        throw notYetBuilt("CObjBattle::commandRest");
+        battle.commandRest(command);
+        return;
     case CMD_CHARGE:
-        throw notYetBuilt("CObjBattle::commandCharge");
+        battle.commandCharge(command);
+        return;
     case CMD_WAIT:
         battle.commandWait(command);
         return;
     case CMD_CHANGE_INTERNAL_ART:
     case CMD_CHANGE_LIGHT_ART:
-        throw notYetBuilt("CObjBattle::commandChangeArt");
+        battle.commandChangeArt(command);
+        return;
     default:
         logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
         return;
@@ -52,6 +65,24 @@ bool hasExecutor(int16_t code)
     return code >= CMD_ATTACK && code <= CMD_CHANGE_LIGHT_ART;
 }
 
+// The running dispatch counted in the field's nesting depth while it runs,
+// however it ends.  The field may be gone by then.
+class NestedDispatch {
+public:
+    explicit NestedDispatch(CObjBattle& battle) : battle_(battle), id_(battle.getId()) { ++battle_.dispatchDepth; }
+    ~NestedDispatch()
+    {
+        if (get_object_by_id(id_) == &battle_ && battle_.dispatchDepth > 0)
+            --battle_.dispatchDepth;
+    }
+    NestedDispatch(const NestedDispatch&) = delete;
+    NestedDispatch& operator=(const NestedDispatch&) = delete;
+
+private:
+    CObjBattle& battle_;
+    uint32_t id_;
+};
+
 } // namespace
 
 ZYR_Exception notYetBuilt(const char* operation)
@@ -62,33 +93,39 @@ ZYR_Exception notYetBuilt(const char* operation)
 void battleRoleAIControl(attack_info& command)
 {
     CObjBattle* battle = currentBattle;
+    if (battle && battle->dispatchDepth >= kDispatchDepthLimit) {
+        logWarning("Warning: command %d of battle role %d nested %d deep is skipped.\n", int(command.command),
+                   int(command.actor), int(battle->dispatchDepth));
+        return;
+    }
     if (battleTraced())
         traceBattle("command %s", commandHex(command).c_str());
     // A live battle records the command before it runs; its place in the
     // record stays known while it runs.
     const ReplayDispatchScope recording(battle, command);
-    if (command.command == CMD_APPLY_EFFECTS) {
-        if (battle) {
-            battle->showActionEffects(false);
-            battle->applyActionEffects(-1, false, false);
-        }
+    if (!battle) {
+        if (command.command != CMD_APPLY_EFFECTS)
+            logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
         return;
     }
-    CBattleRole* actor = battle ? battle->roleAt(command.actor) : nullptr;
+    NestedDispatch nested(*battle);
+    if (command.command == CMD_APPLY_EFFECTS) {
+        battle->showActionEffects(false);
+        battle->applyActionEffects(-1, false, false);
+        return;
+    }
+    CBattleRole* actor = battle->roleAt(command.actor);
     if (hasExecutor(command.command) && !actor) {
         logWarning("Warning: command %d of battle role %d, who is not on the battle field, is ignored.\n",
-                 int(command.command), int(command.actor));
+                   int(command.command), int(command.actor));
         return;
     }
     if (actor && actor->alive && onBattleGrid(command.moveX, command.moveY) &&
         (command.moveX != actor->x || command.moveY != actor->y)) {
+        const uint32_t id = battle->getId();
         battle->walkRoleTo(command.actor, command.moveX, command.moveY);
-        if (currentBattle != battle)
+        if (currentBattle != battle || get_object_by_id(id) != battle)
             return;
-    }
-    if (!battle) {
-        logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
-        return;
     }
     runExecutor(*battle, command);
 }

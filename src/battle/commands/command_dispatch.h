@@ -6,6 +6,12 @@
 #include "base/zyr_exception.h"
 #include "battle/commands/attack_info.h"
 
+#include <cstdint>
+
+// Dispatches nested deeper than this are skipped with a log line (full-charge
+// moves set off by their own hits, scripts that give charge on every hit).
+constexpr int32_t kDispatchDepthLimit = 32;
+
 // Executes one command on the running battle (the trace sees its bytes).
 // A live battle's record gets the command first (replays/replay_recording.h).
 // Command 0 shows and applies the pending effects.  Any other walks the actor

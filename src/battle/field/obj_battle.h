@@ -136,12 +136,71 @@ public:
     void clearActionEffects();
 
     // --- Effects (commands/action_effects.cpp) ---------------------------------
-    // Show and apply the roles' pending effects.  With nothing pending they
-    // return; a pending effect is ZYR_Exception 19 until effects are built.
+    // Shows the pending effects as floating texts over the roles' cells
+    // (detailed: stamina, injury and charge too) and waits for the first.
     void showActionEffects(bool detailed);
+    // Writes the pending effects into the roles, lets the fallen die (deaths
+    // off: they keep 1 HP) with the death hooks, credits kills across teams
+    // to `actor` (-1 none), clears the effects, and live: applies what the
+    // death hooks booked, then (reactions) the full-charge moves.
     void applyActionEffects(int16_t actor, bool reactions, bool deaths);
     // True when some role's pending effect holds anything.
     bool effectsPending() const;
+
+    // --- Recording (commands/attack_command.cpp) -------------------------------
+    // Writes bytes 0-48 of the command into the record of the innermost
+    // running dispatch, its own (nothing when the battle records nothing).
+    void writeOwnRecord(const attack_info& command);
+
+    // --- The attack (commands/attack_command.cpp, commands/attack_hit.cpp) ----
+    // Command 1 as a whole: hooks, the script's chance to take it over, arts
+    // with a script of their own, up to two attacks of up to three hits, then
+    // the partners' follow-ups.
+    void commandAttack(attack_info command);
+    // One hit: pre-emptive counters, the trigger queries, the damage of each
+    // receiver with its reflections, the costs, the effects, the counters and
+    // the attached great move.
+    void attackHit(attack_info command);
+    // The hit's receiver strikes back at the hit's actor.
+    void counterAttack(attack_info hit, bool preemptive);
+    // The receiver's damage sent back onto the actor: the damage script asked
+    // with the two swapped.  Amounts above 255 count as 255.
+    void reflectDamage(attack_info command, int32_t amount);
+    // The same onto the first living neighbour of the receiver's enemies.
+    void reflectToNeighbour(attack_info command, int32_t amount);
+    // The banner of an art at the first hit (into the battle log's text).
+    void showArtBanner(const attack_info& command);
+    // The outcome words of a hit; the text shown (empty: nothing).
+    std::string showHitFlags(const attack_info& command);
+    // Partners around the attacked enemy join the attack.
+    void launchFollowUps(const attack_info& command);
+    // The state part of an action's presentation: uiState, the actor's
+    // facing, the area and "S攻击范围内的角色" (area type or size negative:
+    // the command's own area).
+    void playActionAnimation(const attack_info& command, int32_t areaType, int32_t areaSize);
+
+    // --- Support commands (commands/support_commands.cpp) ----------------------
+    void commandRest(attack_info& command);
+    void commandCharge(attack_info& command);
+    void commandDetox(attack_info& command);
+    void commandPoison(attack_info& command);
+    void commandHeal(attack_info& command);
+    void commandHiddenWeapon(attack_info& command);
+    void commandMedicine(int16_t battleIndex, int16_t item);
+    void commandChangeArt(attack_info& command);
+
+    // --- Art choice (rules/art_choice.cpp) ---------------------------------------
+    // The centre nearest the actor from which the art at level 10 covers the
+    // target cell; (-1, -1) when there is none.
+    GridPoint findCellToHit(int16_t actor, int16_t art, int32_t targetX, int32_t targetY);
+    // The actor's strongest fully trained damaging art that reaches the
+    // target cell, written into the command (art, level index 9, target):
+    // 0; 1 when none qualifies (the command untouched).
+    int32_t chooseArtAgainst(attack_info& command, int32_t targetX, int32_t targetY);
+    // The least Manhattan distance from (x, y) (the actor's cell when either
+    // is negative) to a living role of the team other than the actor; 0 when
+    // none lives.
+    int32_t distanceToNearest(int16_t actor, int32_t team, int32_t x, int32_t y);
 
     // --- The battle (loop/battle_run.cpp, loop/battle_loop.cpp) ---------------
     // Runs the battle from its set-up to its result and settles what it
@@ -289,6 +348,8 @@ public:
     std::string battleLogText;
     // Half-real-time: the choices in a row that found no role able to act.
     int32_t idleChoices = 0;
+    // Dispatches running now, one inside another.
+    int32_t dispatchDepth = 0;
 
 private:
     // What both constructors share: layer, name, music, the zeroed state, the
@@ -311,4 +372,13 @@ private:
     void playOneAction(CBattleRole& role);
     // A hook's table (art number -> count) as the battle log's text.
     std::string hookTableText(const VELTCollection& table, const char* hook) const;
+    // Applying (action_effects.cpp): the effect of one role written into it.
+    void applyOneEffect(CBattleRole& role);
+    // The fallen die, unless a death hook revives them.
+    void settleDeaths(const std::vector<std::pair<int16_t, int32_t>>& fallen, int16_t actor);
+    // The automatic moves of roles whose charge this apply filled
+    // (full_charge_moves.cpp).
+    void tryFullChargeMoves(const std::vector<int16_t>& chargeRaised);
+    // Throws away the shown texts.
+    void deleteEffectAnimations();
 };

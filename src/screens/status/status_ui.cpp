@@ -1,7 +1,7 @@
 #include "screens/status/status_ui.h"
 
-#include "base/zyr_exception.h"
 #include "battle/field/obj_battle.h"
+#include "files/file_services.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "graphics/rich_text.h"
@@ -35,13 +35,6 @@ void showCoveredLayers(bool shown)
 {
     for (int32_t layer = kCoveredFirst; layer <= kCoveredLast; ++layer)
         setLayerVisible(layer, shown);
-}
-
-// A page another screen set builds; asking for it before it exists is an
-// internal error that names it.
-[[noreturn]] void throwUnbuiltPage(const char* page)
-{
-    throw ZYR_Exception(ERR_INTERNAL, "未实现的界面 %s\n", page);
 }
 
 } // namespace
@@ -121,20 +114,10 @@ void CObjStatusUI::freeChildren()
     slotCount = 0;
 }
 
-void CObjStatusUI::showPage(int32_t, int8_t)
-{
-    throwUnbuiltPage("CObjStatusUI::showPage");
-}
-
 void CObjStatusUI::showPlainPage(int32_t kind, int8_t modalFlag)
 {
     decorated = 0;
     showPage(kind, modalFlag);
-}
-
-void CObjStatusUI::showProfilePage(uint8_t)
-{
-    throwUnbuiltPage("CObjStatusUI::showProfilePage");
 }
 
 void CObjStatusUI::switchRole(int16_t role, int16_t index)
@@ -166,14 +149,17 @@ void CObjStatusUI::drawCornerAndFigure()
     if (std::unique_ptr<CGraphInterface> picture{loadImageSurface(corner)})
         picture->blitTo(surface_, 640 - picture->width, 480 - picture->height);
 
-    const std::string name(record.textOf(RoleField::Name, kRoleNameBytes));
-    const std::string shown = expandLeadName(name.c_str());
-    surface_->setChineseFont(kNameFont, kNameSize);
-    surface_->setEnglishFont(kNameFont, kNameSize);
-    const ZYR_RECT laid = layoutRichText(shown.c_str(), kNameSize, 600);
-    const ZYR_COLOR white(255, 255, 255, 255);
-    surface_->drawShadowText(640 - 70 - laid.w, 480 - 5 - laid.h, shown.c_str(), &white);
-    surface_->setDefaultFonts();
+    // The name in large letters; a game without the name font shows none.
+    if (fileExists(kNameFont)) {
+        const std::string name(record.textOf(RoleField::Name, kRoleNameBytes));
+        const std::string shown = expandLeadName(name.c_str());
+        surface_->setChineseFont(kNameFont, kNameSize);
+        surface_->setEnglishFont(kNameFont, kNameSize);
+        const ZYR_RECT laid = layoutRichText(shown.c_str(), kNameSize, 600);
+        const ZYR_COLOR white(255, 255, 255, 255);
+        surface_->drawShadowText(640 - 70 - laid.w, 480 - 5 - laid.h, shown.c_str(), &white);
+        surface_->setDefaultFonts();
+    }
 
     const int32_t figure = kFigureBase + 4 * (record[RoleField::Figure] % 10000);
     const ZYR_RECT rect = pictureRect(findPicture(figure));

@@ -5,11 +5,10 @@
 // the pages switch and rebuild; a page that is not modal stays on screen until
 // its owner deletes it or moves it to another role (switchRole).
 //
-// This file holds the object's core (fields, page kinds, the corner with the
-// name and figure, showing, switching the role, the input common to the
-// pages) and the skills page (status_skill_page.cpp).  The attribute and
-// profile pages belong to another screen set: until it is built, asking for
-// them throws ZYR_Exception 19 naming the page.
+// The object's core (fields, page kinds, the corner with the name and
+// figure, showing, switching the role, the input common to the pages) is in
+// status_ui.cpp, the skills page in status_skill_page.cpp, the attribute and
+// profile pages in status_attr_page.cpp.
 //
 // Every value is computed when a page is built from `record`, the page's copy
 // of the role; the page writes nothing to the game data but the three
@@ -28,6 +27,7 @@ class CObjButton;
 class CObjMenu;
 class CObjMsgBox;
 class CObjRadioButton;
+struct StatusNumbers;
 
 // The page kinds: the role shown and the flags they set (applyPageKind).
 enum StatusPageKind : int32_t {
@@ -56,8 +56,7 @@ public:
     // Frees the children, shows draw layers 2 to 6 again.
     ~CObjStatusUI() override;
 
-    // The attribute page (pageKind and modal -1 keep theirs).  Not built yet:
-    // ZYR_Exception 19.
+    // The attribute page (pageKind and modal -1 keep theirs).
     void showPage(int32_t kind, int8_t modalFlag);
     // The attribute page on the plain background.
     void showPlainPage(int32_t kind, int8_t modalFlag);
@@ -66,7 +65,7 @@ public:
     void showSkillPage(int32_t kind);
     // Builds the skills page without showing it.
     void buildSkillPage(int32_t kind);
-    // The profile page of a 绛霓 companion.  Not built yet: ZYR_Exception 19.
+    // The profile page of a 绛霓 companion; nothing for a male role.
     void showProfilePage(uint8_t modalFlag);
     // Shows another role on the page already built; nothing for the role and
     // battle index already shown.
@@ -116,7 +115,15 @@ public:
     uint8_t decorated = 1;
     int32_t pageKind = 0;
 
+    // The three text blocks of the attribute page.
+    std::string nameBlockText(const StatusNumbers& numbers) const;
+    std::string attributeBlockText(const StatusNumbers& numbers) const;
+    std::string counterBlockText() const;
+
 private:
+    void drawPortrait(int32_t x, int32_t y);
+    void makeAttributeModeButtons(int8_t modalArgument);
+    void makeBuffList();
     void copyRecord(int16_t role, int16_t index);
     void fetchBattleRole();
     // The skills page's own parts (status_skill_page.cpp).
@@ -131,6 +138,32 @@ private:
 
     bool loopRunning = false;
 };
+
+// The numbers of the attribute page: HP and MP with the worn items' parts
+// (without them while a battle exists), clamped to 1..9999 and 0..9999; the
+// equipment and suit parts of the eight attributes and their totals (the
+// battle role's with battleTotals and a battle role); the equipment parts
+// of 医疗, 用毒, 解毒, 抗毒 and 带毒.  An item number outside the item table
+// is no item.
+struct StatusNumbers {
+    int32_t life = 0, maxLife = 0, force = 0, maxForce = 0;
+    int32_t equipment[8] = {};
+    int32_t suit[8] = {};
+    int32_t total[8] = {};
+    int32_t skillEquipment[5] = {};
+};
+StatusNumbers statusNumbers(const RoleRecord& record, int16_t roleNumber, const CBattleRole* battleRole,
+                            bool battleTotals);
+// The words of the page: family 1..7, sect 1..9, art (a name) or "<无>";
+// sex 0..3 and double attack 0..2 or "无".
+const char* familyWord(int value);
+const char* sectWord(int value);
+const char* sexWord(int value);
+const char* doubleAttackWord(int value);
+std::string specialisedArtWord(int art);
+// The talk text of a 绛霓 companion's biography: 12401 + the female roles
+// of the companion list up to this one, counted from -1.
+int32_t biographyTalk(int16_t role);
 
 // The art slots a role's skills page lists (the game's number, at most 30).
 int32_t shownArtSlots();

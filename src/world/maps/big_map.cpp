@@ -1,4 +1,5 @@
 #include "world/maps/big_map.h"
+#include "world/maps/map_callouts.h"
 
 #include "base/log.h"
 #include "platform/sdl_platform.h"
@@ -219,9 +220,24 @@ int32_t CObjBigMap::handle_message(int32_t type, int32_t code, void* data)
 
     if (type == MSG_KEY && code == KEY_PRESS && data) {
         const int32_t key = static_cast<const KeyMessageData*>(data)->key;
-        // The carriage, the healing panel and the main menu open here once
-        // the menus exist; until then the keys are taken and do nothing.
-        return key == kKeyCarriage || key == kKeyHealPanel || key == kKeyEscape ? 1 : 0;
+        // The carriage, the healing panel and the main menu; a key whose
+        // panel the program did not hand in is taken and does nothing.
+        if (key == kKeyCarriage) {
+            if (mapCallouts.openCarriage)
+                mapCallouts.openCarriage();
+            return 1;
+        }
+        if (key == kKeyHealPanel) {
+            if (mapCallouts.openHealPanel)
+                mapCallouts.openHealPanel();
+            return 1;
+        }
+        if (key == kKeyEscape) {
+            if (mapCallouts.openMainMenu)
+                mapCallouts.openMainMenu();
+            return 1;
+        }
+        return 0;
     }
     if (type == MSG_MOUSE && code == MOUSE_LCLICK && data) {
         const auto* pointer = static_cast<const MouseMessageData*>(data);

@@ -47,7 +47,7 @@ constexpr int kWorldMapLayerCount = 5;
 struct StateWord {
     enum : int {
         leadFigureFlag = 0,   // 1 while the lead is drawn as a boat; saved as 0
-        currentPlace = 1,     // 0 world map, 1 scene, 2 battle, 3 title, 4 ending
+        currentPlace = 1,     // 0 world map, 1 scene, 2 battle, 3 title, 4 ending, 5 browsing
         worldX = 2,
         worldY = 3,
         sceneX = 4,
@@ -68,7 +68,8 @@ struct StateWord {
 };
 
 struct Place {
-    enum : int { WorldMap = 0, Scene = 1, Battle = 2, Title = 3, Ending = 4 };
+    // Browsing: the role list and the credits while they run.
+    enum : int { WorldMap = 0, Scene = 1, Battle = 2, Title = 3, Ending = 4, Browsing = 5 };
 };
 
 // The five world-map layers, in their load order.

@@ -34,29 +34,48 @@ struct DispatchCase {
     int16_t moveX, moveY;
     uint8_t singleHit;
     std::pair<int, int> actorCell; // of battle index 0 afterwards
-    const char* executor;          // the operation not built yet, or ""
+    const char* executor;          // the first script the executor calls, or ""
     const char* log;
 };
 
-// While a replay seeks, walks take no time.
-TEST_F(CommandDispatch, EachRecordWalksThenReachesItsExecutor)
+// The same battle with the scripts the executors call.
+class DispatchToExecutors : public BattleGame {
+protected:
+    CObjBattle& makeBattle()
+    {
+        battle(0)[BattleField::Map] = 1;
+        fighter(1, 100);
+        CObjBattle& field = makeField(0);
+        field.addRole(1, false, 10, 10, false, false);
+        field.addRole(2, true, 12, 12, true, false);
+        field.roles[1]->alive = 0;
+        field.bindBattleVariables();
+        trace.clear();
+        return field;
+    }
+    std::pair<int, int> cellOf(int i) { return {field().roles[size_t(i)]->x, field().roles[size_t(i)]->y}; }
+};
+
+// While a replay seeks, walks take no time.  Heal, poison, detox and the
+// hidden weapon aim at no cell here, so they call no script.
+TEST_F(DispatchToExecutors, EachRecordWalksThenReachesItsExecutor)
 {
     const char* unknown = "Warning: unknown AI type in battleRoleAIControl.\n";
     const DispatchCase cases[] = {
         {"wait after a walk", CMD_WAIT, 0, 13, 10, 0, {13, 10}, "", ""},
-        {"an attack after a walk", CMD_ATTACK, 0, 10, 12, 0, {10, 12}, "CObjBattle::commandAttack", ""},
-        {"one hit", CMD_ATTACK, 0, -1, -1, 1, {10, 10}, "CObjBattle::attackHit", ""},
-        {"heal", CMD_HEAL, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandHeal", ""},
-        {"heal a group", CMD_HEAL_GROUP, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandHeal", ""},
-        {"poison", CMD_POISON, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandPoison", ""},
-        {"detox", CMD_DETOX, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandDetox", ""},
-        {"hidden weapon", CMD_HIDDEN_WEAPON, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandHiddenWeapon", ""},
-        {"medicine", CMD_MEDICINE_SELF, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandMedicine", ""},
-        {"medicine for another", CMD_MEDICINE_OTHER, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandMedicine", ""},
-        {"rest", CMD_REST, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandRest", ""},
-        {"charge", CMD_CHARGE, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandCharge", ""},
-        {"internal art", CMD_CHANGE_INTERNAL_ART, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandChangeArt", ""},
-        {"light art", CMD_CHANGE_LIGHT_ART, 0, -1, -1, 0, {10, 10}, "CObjBattle::commandChangeArt", ""},
+        {"an attack after a walk", CMD_ATTACK, 0, 10, 12, 0, {10, 12}, "每次进攻前的处理", ""},
+        {"one hit", CMD_ATTACK, 0, -1, -1, 1, {10, 10}, "攻击方是否触发暴击", ""},
+        {"heal", CMD_HEAL, 0, -1, -1, 0, {10, 10}, "", ""},
+        {"heal a group", CMD_HEAL_GROUP, 0, -1, -1, 0, {10, 10}, "", ""},
+        {"poison", CMD_POISON, 0, -1, -1, 0, {10, 10}, "", ""},
+        {"detox", CMD_DETOX, 0, -1, -1, 0, {10, 10}, "", ""},
+        {"hidden weapon", CMD_HIDDEN_WEAPON, 0, -1, -1, 0, {10, 10}, "", ""},
+        {"medicine", CMD_MEDICINE_SELF, 0, -1, -1, 0, {10, 10}, "战斗中吃药", ""},
+        {"medicine for another", CMD_MEDICINE_OTHER, 0, -1, -1, 0, {10, 10}, "战斗中吃药", ""},
+        {"rest", CMD_REST, 0, -1, -1, 0, {10, 10}, "休息", ""},
+        {"charge", CMD_CHARGE, 0, -1, -1, 0, {10, 10}, "蓄力", ""},
+        {"internal art", CMD_CHANGE_INTERNAL_ART, 0, -1, -1, 0, {10, 10}, "计算所有人的总属性值", ""},
+        {"light art", CMD_CHANGE_LIGHT_ART, 0, -1, -1, 0, {10, 10}, "计算所有人的总属性值", ""},
         {"the effects, none pending, without a walk", CMD_APPLY_EFFECTS, 0, 11, 11, 0, {10, 10}, "", ""},
         {"an unknown code walks, then is logged", 99, 0, 11, 10, 0, {11, 10}, "", unknown},
         {"no command and no actor", CMD_NONE, -1, 3, 3, 0, {10, 10}, "", unknown},
@@ -75,21 +94,12 @@ TEST_F(CommandDispatch, EachRecordWalksThenReachesItsExecutor)
         command.moveX = c.moveX;
         command.moveY = c.moveY;
         command.singleHit = c.singleHit;
-        std::string thrown;
-        const std::string log = captureOutput([&] {
-            try {
-                battleRoleAIControl(command);
-            } catch (const ZYR_Exception& e) {
-                EXPECT_EQ(e.errorNumber(), 19) << c.what;
-                thrown = e.message();
-            }
-        });
+        const std::string log = captureOutput([&] { battleRoleAIControl(command); });
         EXPECT_EQ(cellOf(0), c.actorCell) << c.what;
         EXPECT_EQ(field().cellRoles[battleCell(c.actorCell.first, c.actorCell.second)], 0) << c.what;
-        if (*c.executor)
-            EXPECT_NE(thrown.find(c.executor), std::string::npos) << c.what << ": " << thrown;
-        else
-            EXPECT_EQ(thrown, "") << c.what;
+        const std::vector<std::string> calls = traced("call ");
+        const std::string first = calls.empty() ? "" : calls[0].substr(5, calls[0].find(' ', 5) - 5);
+        EXPECT_EQ(first, c.executor) << c.what;
         EXPECT_EQ(log, c.log) << c.what;
     }
 }

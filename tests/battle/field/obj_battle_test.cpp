@@ -7,6 +7,7 @@
 #include "battle/action_frames.h"
 #include "battle/roles/member_binding.h"
 #include "graphics/graph_interface.h"
+#include "graphics/picture_fixture.h"
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
 #include "graphics/surface_factory.h"

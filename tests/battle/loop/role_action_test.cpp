@@ -177,18 +177,15 @@ TEST_F(RoleTurn, ACommandSourceWithoutACommandLeavesTheActionToTheController)
     }
 }
 
-TEST_F(RoleTurn, ATurnStartHookThatBooksAnEffectStopsAtTheEffectsNotYetBuilt)
+TEST_F(RoleTurn, ATurnStartHookThatBooksAnEffectHasItAppliedBeforeTheAction)
 {
     lineUp(0, {0}, {1});
     CObjBattle& field = readyField();
     script("角色行动前的处理", "#伤 <-- ?S角色受伤资料(0)\n$伤.生命变化 <-- -5\n");
-    try {
-        field.oneRoleAction(0);
-        ADD_FAILURE() << "the pending effect was dropped";
-    } catch (const ZYR_Exception& e) {
-        EXPECT_EQ(e.errorNumber(), 19);
-        EXPECT_NE(std::string(e.message()).find("CObjBattle::showActionEffects"), std::string::npos);
-    }
+    field.oneRoleAction(0);
+    EXPECT_EQ(role(0)[RoleField::Life], 95);
+    EXPECT_TRUE(field.roleAt(0)->actionEffect.isEmpty());
+    EXPECT_EQ(field.roleAt(0)->hasActed, 1);
 }
 
 } // namespace

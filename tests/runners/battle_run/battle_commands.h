@@ -3,7 +3,10 @@
 // file, and after them (or without one) the step: the actor steps one free
 // cell towards the nearest living enemy, then the command "apply the
 // effects" (0), which with nothing pending does nothing.  Nobody strikes, so
-// such a battle runs to its round limit unless its scripts end it.
+// such a battle runs to its round limit unless its scripts end it.  With
+// striking on, a role that stands next to a living enemy strikes it instead
+// with its first learned art at that art's level (the lowest battle index
+// among the enemies around).
 //
 // A commands file holds one action per line, used in order whoever acts:
 //
@@ -18,6 +21,7 @@
 #include "battle/field/obj_battle.h"
 #include "battle/loop/command_source.h"
 #include "world/maps/mode_switching.h"
+#include "world/records/game_data.h"
 
 #include <cstdlib>
 #include <deque>
@@ -142,12 +146,37 @@ inline void step(CObjBattle& field, int16_t actor)
     battleRoleAIControl(rest);
 }
 
-// The command source of the runners: the lines first, then the step.
-inline BattleCommandSource source(std::deque<Line> lines)
+// Striking: the first learned art on a living enemy next to the actor;
+// false when there is none (or no art).
+inline bool strike(CObjBattle& field, int16_t actor)
 {
-    return [lines = std::move(lines)](CObjBattle& field, int16_t actor) mutable {
+    const CBattleRole& role = *field.roleAt(actor);
+    const RoleRecord* record = gameData.role(role.roleNumber);
+    if (!record || (*record)[RoleField::ArtFirst] <= 0)
+        return false;
+    for (const CBattleRole* other : field.roles) {
+        if (!other->alive || other->team == role.team || std::abs(other->x - role.x) + std::abs(other->y - role.y) != 1)
+            continue;
+        attack_info command(actor);
+        command.command = CMD_ATTACK;
+        command.art = (*record)[RoleField::ArtFirst];
+        command.level = int16_t(artLevel((*record)[RoleField::ArtExperienceFirst]) - 1);
+        command.targetX = int16_t(other->x);
+        command.targetY = int16_t(other->y);
+        battleRoleAIControl(command);
+        return true;
+    }
+    return false;
+}
+
+// The command source of the runners: the lines first, then the step (or a
+// strike, when striking).
+inline BattleCommandSource source(std::deque<Line> lines, bool striking = false)
+{
+    return [lines = std::move(lines), striking](CObjBattle& field, int16_t actor) mutable {
         if (lines.empty()) {
-            step(field, actor);
+            if (!striking || !strike(field, actor))
+                step(field, actor);
         } else {
             const Line line = lines.front();
             lines.pop_front();

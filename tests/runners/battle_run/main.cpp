@@ -1,5 +1,5 @@
 // battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] [--fighters MASK]
-//            [--commands FILE]
+//            [--commands FILE] [--strike]
 // battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]
 // battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y
 //
@@ -9,8 +9,9 @@
 // default) or half-real-time (2), at battle speed S (4 by default), the
 // random numbers seeded with S (1 by default).  The roles act by the lines
 // of the commands file, then (or without one) each steps one cell towards
-// the nearest enemy and rests (tests/runners/battle_run/battle_commands.h):
-// nobody strikes yet.  It prints the battle's trace as it runs (UTF-8; see
+// the nearest enemy and rests (tests/runners/battle_run/battle_commands.h);
+// with --strike a role next to an enemy strikes it with its first art
+// instead.  It prints the battle's trace as it runs (UTF-8; see
 // battle/loop/battle_trace.h), each role's HP and MP when the battle ends,
 // and a last line "battle: result R rounds N nominal MS ms wall MS ms": the
 // time the waits it left out would have taken at the battle speed, and the
@@ -65,7 +66,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] "
-                         "[--fighters MASK] [--commands FILE]\n"
+                         "[--fighters MASK] [--commands FILE] [--strike]\n"
                          "       battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]\n"
                          "       battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y\n");
     return 2;
@@ -121,6 +122,7 @@ struct BattleOptions {
     unsigned seed = 1;
     uint32_t fighters = 0xFFFFFFFFu;
     std::string commands;
+    bool strike = false;
 };
 
 int runBattle(const BattleOptions& options)
@@ -142,7 +144,7 @@ int runBattle(const BattleOptions& options)
         alone = !putFighters(gameData.BattleTable[options.battle], options.fighters);
     headlessMode = true;
     nominalWaitMs = 0;
-    battleCommandSource = battle_commands::source(std::move(lines));
+    battleCommandSource = battle_commands::source(std::move(lines), options.strike);
     battleTraceSink = [](const std::string& line) {
         std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
         if (line.rfind("result ", 0) == 0 && currentBattle)
@@ -222,6 +224,8 @@ int main(int argc, char** argv)
             run.speed = std::atoi(argv[++i]);
         } else if (word == "--commands" && i + 1 < argc) {
             run.commands = argv[++i];
+        } else if (word == "--strike") {
+            run.strike = true;
         } else if (word == "--seed" && i + 1 < argc) {
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (word == "--fighters" && i + 1 < argc) {

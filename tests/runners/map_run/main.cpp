@@ -1,6 +1,6 @@
 // map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]
 // map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]
-// map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--seed S] [--keys STEP...] [--shots DIR]
+// map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--seed S] [--keys STEP...] [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
 //         [--keys STEP...] [--shots DIR]
 //
@@ -83,7 +83,8 @@
 // the steps while it runs on the real loops: its choice of fighters waits in
 // its menu, its boxes wait for their keys.  The roles act as battle_run's do
 // without a commands file (each steps one cell towards the nearest enemy and
-// rests, tests/runners/battle_run/battle_commands.h), and the battle's trace
+// rests, tests/runners/battle_run/battle_commands.h; with --strike one next
+// to an enemy strikes it instead), and the battle's trace
 // is printed as it runs (UTF-8), so that a battle run here and by battle_run
 // prints the same trace.  When it is over the steps go on in the place it
 // returned to.
@@ -505,6 +506,7 @@ void driveEvent(uint32_t now)
 // The --battle mode: the battle to start and its mode (0: the saved game's).
 int battleToRun = -1;
 int battleMode = 0;
+bool battleStrikes = false;
 
 // Runs the battle as an event starts it; its loops run nested, and their
 // passes play the steps.
@@ -514,7 +516,7 @@ void startBattle()
     battleToRun = -1;
     if (battleMode != 0)
         gameData.battleMode = battleMode;
-    battleCommandSource = battle_commands::source({});
+    battleCommandSource = battle_commands::source({}, battleStrikes);
     srand(seed);
     try {
         enterBattle(battle, 0, 0);
@@ -679,7 +681,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
-                             "       map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--seed S] [--keys STEP...] "
+                             "       map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--seed S] [--keys STEP...] "
                              "[--shots DIR]\n"
                              "       map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--keys STEP...] "
                              "[--shots DIR]\n");
@@ -704,6 +706,8 @@ int main(int argc, char** argv)
             battleToRun = std::atoi(argv[++i]);
         } else if (word == "--mode" && i + 1 < argc) {
             battleMode = std::atoi(argv[++i]);
+        } else if (word == "--strike") {
+            battleStrikes = true;
         } else if (word == "--xwd") {
             useXwd = true;
         } else if (word == "--title") {

@@ -44,9 +44,20 @@
 //   equipskill                        the panel of the party's equipped internal and light arts
 //   order                             the team order screen; prints the team after
 //   skillpage ROLE KIND               role ROLE's skills and equipment page of page kind KIND
+//   roles KIND BROWSE                 the role list of kind KIND (0 party .. 4); the chosen role
+//   carriage                          the carriage over the world map; 0 refused, 1 ran
+//   settings                          the settings screen
+//   music                             the music request panel
+//   helppanel                         the help panel of the menus
+//   tasks                             the task panel
+//   statuspage ROLE KIND MODAL        role ROLE's attribute page of page kind KIND
+//   points ROLE                       the attribute-point panel of role ROLE
+//   heal, detox                       the heal and the detox panel
+//   levelup                           the level-up panel; the member chosen or -1
+//   arena                             the arena panel
 //
-// The bag panels, the equipment screens and the skills page play in the game
-// of --slot N (save slot N; 0, the new game, by default) and print "silver:",
+// The bag panels, the equipment screens, the skills page and the panels
+// from "roles" on play in the game of --slot N (save slot N; 0, the new game, by default) and print "silver:",
 // "bag:" and "team:" when they return.
 //
 // Texts on the command line are UTF-8.  With --keys the keys are fed one per
@@ -62,6 +73,16 @@
 // role table of "resource/mirel_save0.zx" itself, so that speakers have names
 // and portraits.
 #include "files/compressed_file.h"
+#include "screens/menus/carriage.h"
+#include "screens/menus/panel_arena.h"
+#include "screens/menus/panel_assign_point.h"
+#include "screens/menus/panel_heal.h"
+#include "screens/menus/panel_help.h"
+#include "screens/menus/panel_ktv.h"
+#include "screens/menus/panel_level_up.h"
+#include "screens/menus/panel_task.h"
+#include "screens/menus/role_list.h"
+#include "screens/settings_screen.h"
 #include "files/file_scrambler.h"
 #include "graphics/graph_interface.h"
 #include "base/log.h"
@@ -504,6 +525,59 @@ std::optional<int32_t> runMenusI(const std::string& kind, const std::vector<std:
     return result;
 }
 
+// The role list, the panels between fights and the status pages, in the
+// game of the slot; nothing for a kind it does not know.
+std::optional<int32_t> runMenusII(const std::string& kind, const std::vector<std::string>& args)
+{
+    static const char* const kinds[] = {"roles",  "carriage", "settings", "music", "helppanel", "tasks",
+                                        "statuspage", "points", "heal", "detox", "levelup", "arena"};
+    if (std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds))
+        return std::nullopt;
+    if (loadGame(gameSlot, 1, 1) != 0)
+        return -3;
+    int32_t result = 0;
+    if (kind == "roles") {
+        result = chooseRole(intArgument(args, 0, 3), intArgument(args, 1, 0), -1);
+    } else if (kind == "carriage") {
+        gameData.GameStateWords[StateWord::currentPlace] = Place::WorldMap;
+        result = openCarriage();
+    } else if (kind == "settings") {
+        result = openSettings();
+    } else if (kind == "music") {
+        CObjPanelKTV panel(nullptr);
+        result = panel.run();
+    } else if (kind == "helppanel") {
+        CObjPanelHelp panel(nullptr);
+        result = panel.run();
+    } else if (kind == "tasks") {
+        CObjPanelTask panel(nullptr);
+        result = panel.run();
+    } else if (kind == "statuspage") {
+        CObjStatusUI page(int16_t(intArgument(args, 0, 0)), -1);
+        const int8_t modal = int8_t(intArgument(args, 2, 1));
+        page.showPage(intArgument(args, 1, 0), modal);
+        if (!modal)
+            waitForKey(false, 1500);
+    } else if (kind == "points") {
+        CObjPanelAssignPoint panel(intArgument(args, 0, 0), nullptr);
+        result = panel.run();
+    } else if (kind == "heal") {
+        CObjPanelHeal panel(nullptr);
+        result = panel.run();
+    } else if (kind == "detox") {
+        CObjPanelHealPoison panel(nullptr);
+        result = panel.run();
+    } else if (kind == "levelup") {
+        CObjPanelLevelUp panel(nullptr);
+        result = panel.run();
+    } else {
+        CObjPanelArena panel(nullptr);
+        result = panel.run();
+    }
+    printGameState();
+    return result;
+}
+
 // Runs the loop until the time has passed (for the widgets that do not wait).
 int32_t waitFor(int ms)
 {
@@ -641,6 +715,8 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
     if (const std::optional<int32_t> result = runWidgetsII(kind, args))
         return *result;
     if (const std::optional<int32_t> result = runMenusI(kind, args))
+        return *result;
+    if (const std::optional<int32_t> result = runMenusII(kind, args))
         return *result;
     std::fprintf(stderr, "widget_run: unknown widget \"%s\"\n", kind.c_str());
     return -2;

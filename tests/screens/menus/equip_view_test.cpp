@@ -241,15 +241,27 @@ TEST_F(EquipViewTest, MoreRowsThanFitScrollAndUpAndDownWrapAround)
 
 TEST_F(EquipViewTest, TheNameOpensTheStatusPageAndTheScreenComesBack)
 {
+    folder().write("resource/name_font.TTF", readFileBytes("resource/MSYH.TTF")); // the page's name font
     CObjEquipView view;
     keys({kRight, kRight, kRight, kReturn});
+    bool pageShown = false, viewHidden = false, viewBack = false;
+    after(200, [&] {
+        for (const auto& [id, object] : ObjectRegistry)
+            if (object->getKind() == KIND_STATUS_PAGE && object->isVisible())
+                pageShown = true;
+        viewHidden = !view.isVisible();
+        ui().tapKey(kEscape);
+    });
+    after(260, [&] {
+        viewBack = view.isVisible() && view.isEnabled();
+        ui().tapKey(kEscape);
+    });
     try {
         view.run();
-        FAIL() << "the attribute page is another screen set's";
     } catch (const ZYR_Exception& e) {
-        EXPECT_EQ(e.errorNumber(), ERR_INTERNAL);
-        EXPECT_STREQ(e.message(), "未实现的界面 CObjStatusUI::showPage\n");
+        FAIL() << e.message();
     }
-    EXPECT_TRUE(view.isVisible());
-    EXPECT_TRUE(view.isEnabled());
+    EXPECT_TRUE(pageShown);
+    EXPECT_TRUE(viewHidden);
+    EXPECT_TRUE(viewBack);
 }

@@ -10,6 +10,7 @@
 #include "world/events/event_state.h"
 #include "world/records/description_texts.h"
 #include "world/records/text_building.h"
+#include "world/rules/bag.h"
 
 #include <cstring>
 #include <functional>

@@ -65,26 +65,20 @@ TEST_F(SkillPageTest, PageKindsSetTheirFlags)
     }
 }
 
-TEST_F(SkillPageTest, TheOtherPagesAreNamedUntilTheyAreBuilt)
+TEST_F(SkillPageTest, ReturnSwitchesBetweenTheAttributePageAndTheSkillsPage)
 {
     CObjStatusUI page(0, -1);
     EXPECT_EQ(page.getKind(), 111u);
     EXPECT_EQ(page.getLayer(), LAYER_PANELS);
     EXPECT_EQ(layerShown[LAYER_SCREENS], 0);
-    try {
-        page.showPlainPage(0, 1);
-        FAIL();
-    } catch (const ZYR_Exception& e) {
-        EXPECT_EQ(e.errorNumber(), ERR_INTERNAL);
-        EXPECT_STREQ(e.message(), "未实现的界面 CObjStatusUI::showPage\n");
-    }
+    std::vector<int32_t> shown;
+    after(20, [&] { shown.push_back(page.shownPage); ui().tapKey(kReturn); });
+    after(40, [&] { shown.push_back(page.shownPage); ui().tapKey(kReturn); });
+    after(60, [&] { shown.push_back(page.shownPage); ui().tapKey(kEscape); });
+    page.showPlainPage(0, 1);
     EXPECT_EQ(page.decorated, 0);
-    try {
-        page.showProfilePage(1);
-        FAIL();
-    } catch (const ZYR_Exception& e) {
-        EXPECT_STREQ(e.message(), "未实现的界面 CObjStatusUI::showProfilePage\n");
-    }
+    EXPECT_EQ(shown, (std::vector<int32_t>{1, 2, 1}));
+    EXPECT_EQ(page.getSurface(), nullptr) << "the children go with the loop";
 }
 
 TEST_F(SkillPageTest, TheCoveredLayersComeBackWhenThePageGoes)

@@ -1,0 +1,67 @@
+#include "screens/menus/panel_board.h"
+
+#include "graphics/graph_interface.h"
+#include "graphics/surface_factory.h"
+#include "ui/key_symbols.h"
+#include "ui/message_services.h"
+#include "ui/obj_msgbox.h"
+
+#include <memory>
+
+std::string panelPicture(const char* relative)
+{
+    return std::string("mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/") + relative;
+}
+
+CGraphInterface* boardWithLogo(const char* board, const char* logo)
+{
+    CGraphInterface* surface = loadImageSurface(panelPicture(board).c_str());
+    if (!surface)
+        return nullptr;
+    if (std::unique_ptr<CGraphInterface> title{loadImageSurface(panelPicture(logo).c_str())})
+        title->blitTo(surface, (surface->width - title->width) / 2, 0);
+    return surface;
+}
+
+int32_t runPanelLoop(ZYR_Object* panel, const int32_t& result)
+{
+    const uint32_t id = panel->getId();
+    if (!panel->getParent())
+        panel->set_focus(true);
+    if (!is_object_alive(id))
+        return -2;
+    panel->run_modal_loop();
+    return is_object_alive(id) ? result : -2;
+}
+
+void panelNotice(const char* text)
+{
+    const ZYR_COLOR white(255, 255, 255, 255);
+    showNoticeMessage(text, &white, 0, TIP_PLAIN);
+}
+
+CObjBoardPanel::CObjBoardPanel(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)
+{
+    if (!parent)
+        put_obj_to_layer(LAYER_PANELS);
+}
+
+void CObjBoardPanel::draw()
+{
+    if (surface_ && ScreenSurface)
+        surface_->blitTo(ScreenSurface, getX(), getY());
+    ZYR_Object::draw();
+}
+
+int32_t CObjBoardPanel::escapeOrChildren(int32_t type, int32_t code, void* data)
+{
+    const int32_t key = pressedKey(type, code, data);
+    if (key < 0)
+        return -1;
+    if (key == KEYSYM_ESCAPE) {
+        result = -1;
+        end_modal_loop();
+        return 1;
+    }
+    return send_message_to_children(type, code, data);
+}

@@ -1,0 +1,40 @@
+// What the in-game menu panels share: their picture folders, the board with
+// its title logo, and the run that tells whether the panel outlived its loop.
+#pragma once
+
+#include "ui/zyr_object.h"
+
+#include <cstdint>
+#include <string>
+
+class CGraphInterface;
+
+// A picture of the panels' folder: "底图/" boards, "标题贴图/" title logos,
+// "按键贴图/" buttons.
+std::string panelPicture(const char* relative);
+// A new surface: the board with the logo centred on its top edge (the bare
+// board without the logo); null without the board.
+CGraphInterface* boardWithLogo(const char* board, const char* logo);
+// Shows and enables the panel, takes the focus without a parent (with
+// notices), runs its modal loop: -2 when the panel was deleted meanwhile,
+// else `result`.
+int32_t runPanelLoop(ZYR_Object* panel, const int32_t& result);
+// Rich-text messages of the panels, in white.
+void panelNotice(const char* text);
+
+// The common shape of the panels: kind 114, in draw layer 7 without a
+// parent (drawn by the parent with one), a composed board as its own
+// surface drawn at its place under its children, and the result of its run.
+class CObjBoardPanel : public ZYR_Object {
+public:
+    explicit CObjBoardPanel(ZYR_Object* parent);
+
+    void draw() override;
+
+    int32_t result = -1;
+
+protected:
+    // Escape: result -1 and the loop ends (1); any other key: the
+    // children's answer; -1 for a message that is no key press.
+    int32_t escapeOrChildren(int32_t type, int32_t code, void* data);
+};

@@ -1,0 +1,147 @@
+// The carriage: places on the world picture, labels at the spread places,
+// scrolling by the edges and the keys, and its refusals.
+#include "screens/menus/menus_fixture.h"
+
+#include "screens/menus/carriage.h"
+#include "ui/obj_button.h"
+#include "world/maps/map_state.h"
+
+namespace {
+
+class CarriageTest : public MenusTest {
+protected:
+    void SetUp() override
+    {
+        MenusTest::SetUp();
+        writePicture(TestPicture{"resource/world map.png", 1728, 864, 20, 120, 40});
+        setSceneName(3, "青禾村");
+        scene(3)[SceneField::Entrance1X] = 240;
+        scene(3)[SceneField::Entrance1Y] = 240;
+        setSceneName(4, "渡口");
+        scene(4)[SceneField::Entrance1X] = 241; // one cell off: the buttons overlap
+        scene(4)[SceneField::Entrance1Y] = 240;
+        scene(4)[SceneField::EntryCondition] = 1;
+        header()[StateWord::worldX] = 240;
+        header()[StateWord::worldY] = 240;
+        carriageMouseScroll = false;
+    }
+    void TearDown() override
+    {
+        carriageMouseScroll = false;
+        MenusTest::TearDown();
+    }
+    // Opens the carriage, runs `during` once it is up, then Escape.
+    int32_t openWith(const std::function<void()>& during)
+    {
+        after(20, [this, during] {
+            during();
+            ui().tapKey(kEscape);
+        });
+        return openCarriage();
+    }
+};
+
+} // namespace
+
+TEST_F(CarriageTest, PlacesOnTheWorldPicture)
+{
+    struct Case {
+        int x, y, px, py;
+    };
+    const Case cases[] = {{0, 0, 864, 0}, {480, 0, 1728, 216}, {0, 480, 0, 216}, {480, 480, 864, 432}, {240, 240, 864, 216}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        int32_t px = 0, py = 0;
+        carriagePlace(c.x, c.y, 1728, 432, 0, 0, &px, &py);
+        EXPECT_EQ(px, c.px);
+        EXPECT_EQ(py, c.py);
+    }
+    int32_t px = 0, py = 0;
+    carriagePlace(0, 0, 1728, 432, 60, 20, &px, &py);
+    EXPECT_EQ(px, 834);
+    EXPECT_EQ(py, -10);
+}
+
+TEST_F(CarriageTest, RefusedOffTheWorldMapAndWithoutThePicture)
+{
+    header()[StateWord::currentPlace] = Place::Scene;
+    std::vector<std::pair<std::string, int>> shown;
+    after(20, [&] {
+        shown = notices();
+        ui().tapKey(kReturn);
+    });
+    EXPECT_EQ(openCarriage(), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "只有在大地图下才可以使用马车功能");
+
+    header()[StateWord::currentPlace] = Place::WorldMap;
+    std::remove(folder().file("resource/world map.png").c_str());
+    after(20, [&] {
+        shown = notices();
+        ui().tapKey(kReturn);
+    });
+    EXPECT_EQ(openCarriage(), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "大地图图片未找到，请检查游戏是否完整。");
+}
+
+TEST_F(CarriageTest, EscapeReturnsOneWithoutMovingTheLead)
+{
+    bool spread = false, closedGrey = false;
+    EXPECT_EQ(openWith([&] {
+                  const CObjButton* a = carriageView.buttons[3];
+                  const CObjButton* b = carriageView.buttons[4];
+                  spread = a->getX() != b->getX() || a->getY() != b->getY();
+                  closedGrey = b->getTextColor(0) == paletteColor(254, 175);
+              }),
+              1);
+    EXPECT_TRUE(spread) << "overlapping buttons are moved apart";
+    EXPECT_TRUE(closedGrey);
+    EXPECT_EQ(header()[StateWord::worldX], 240);
+    EXPECT_EQ(carriageView.holder, nullptr);
+    EXPECT_EQ(layerShown[LAYER_SCREENS], 1);
+}
+
+TEST_F(CarriageTest, TheEdgesScrollOnlyWithTheFlagAndNotOnTheOuterPixels)
+{
+    struct Case {
+        bool flag;
+        int x, y;
+        bool moves;
+    };
+    const Case cases[] = {
+        {false, 5, 200, false}, {true, 5, 200, true}, {true, 0, 200, false}, {true, 639, 200, false},
+        {true, 1, 200, true},   {true, 638, 200, true}, {true, 300, 479, false}, {true, 300, 478, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flag << " " << c.x << "," << c.y);
+        carriageMouseScroll = c.flag;
+        int32_t before[2] = {}, after_[2] = {};
+        openWith([&] {
+            before[0] = carriageView.viewX;
+            before[1] = carriageView.viewY;
+            ui().moveMouse(c.x, c.y);
+            runFor(250);
+            after_[0] = carriageView.viewX;
+            after_[1] = carriageView.viewY;
+        });
+        EXPECT_EQ(before[0] != after_[0] || before[1] != after_[1], c.moves);
+    }
+}
+
+TEST_F(CarriageTest, TheArrowKeysMoveAndStayInsideThePicture)
+{
+    int32_t x0 = 0, x1 = 0, y1 = 0;
+    openWith([&] {
+        x0 = carriageView.viewX;
+        ui().tapKey(kRight);
+        runFor(20);
+        x1 = carriageView.viewX;
+        for (int i = 0; i < 20; ++i)
+            ui().tapKey(kUp);
+        runFor(40);
+        y1 = carriageView.viewY;
+    });
+    EXPECT_EQ(x1, x0 + 100);
+    EXPECT_EQ(y1, 0);
+}

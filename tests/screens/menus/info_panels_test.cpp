@@ -1,0 +1,111 @@
+// The panels that only show: help topics (the forum through a fake desktop
+// opener), the task list and the music request panel.
+#include "screens/menus/menus_fixture.h"
+
+#include "platform/desktop.h"
+#include "screens/menus/panel_help.h"
+#include "screens/menus/panel_ktv.h"
+#include "screens/menus/panel_task.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/obj_menu.h"
+#include "ui/obj_text_view.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class InfoPanelsTest : public MenusTest {};
+
+} // namespace
+
+TEST_F(InfoPanelsTest, HelpShowsTheFirstTopicThenTheChosenOneAndZeroOpensTheForum)
+{
+    folder().write("mirel/text/game_help.txt", "系统帮助的正文");
+    folder().write("mirel/text/game_charge.txt", "蓄气的正文");
+    TempDir bin;
+    bin.write("xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$RECORD_FILE\"\n");
+    ASSERT_EQ(chmod(bin.file("xdg-open").c_str(), 0755), 0);
+    const std::string record = folder().file("opener.txt");
+    ScopedEnv path("PATH", bin.file("") + ":" + getenv("PATH"));
+    ScopedEnv recordFile("RECORD_FILE", record);
+    gameData.forumAddress = "https://mirel.example/forum/";
+
+    CObjPanelHelp panel(nullptr);
+    std::vector<std::string> texts;
+    auto shown = [&] { texts.push_back(panel.getTextView() ? panel.getTextView()->getText() : "-"); };
+    after(20, [&] { shown(); ui().tapKey('5'); });
+    after(40, [&] { shown(); ui().tapKey('0'); });
+    after(60, [&] { shown(); ui().tapKey('3'); }); // no such file: the text stays
+    after(80, [&] { shown(); ui().tapKey(kEscape); });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(texts, (std::vector<std::string>{"系统帮助的正文", "蓄气的正文", "蓄气的正文", "蓄气的正文"}));
+    EXPECT_EQ(readFileBytes(record), "https://mirel.example/forum/");
+}
+
+TEST_F(InfoPanelsTest, TheArrowsMoveTheHighlightAndReturnChooses)
+{
+    folder().write("mirel/text/game_help.txt", "一");
+    folder().write("mirel/text/newbie_help.txt", "二");
+    CObjPanelHelp panel(nullptr);
+    std::vector<std::string> texts;
+    auto shown = [&] { texts.push_back(panel.getTextView()->getText()); };
+    after(20, [&] { ui().tapKey(kDown); });
+    after(40, [&] { shown(); ui().tapKey(kReturn); });
+    after(60, [&] { shown(); ui().tapKey(kEscape); });
+    panel.run();
+    EXPECT_EQ(texts, (std::vector<std::string>{"一", "二"}));
+}
+
+TEST_F(InfoPanelsTest, TasksAreNumberedByPlace)
+{
+    setTalks({{12, "去青禾村"}, {305, "找到渡船"}});
+    EXPECT_EQ(taskListText(), "暂无任务。");
+    gameData.TaskList = {305, 12, 9000};
+    EXPECT_EQ(taskListText(), "|B\033~任务1：找到渡船##|B\033~任务2：去青禾村##|B\033~任务3：##");
+    CObjPanelTask panel(nullptr);
+    keys({kEscape});
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(panel.getTextView()->getText(), taskListText());
+    EXPECT_EQ(panel.getX(), 90);
+}
+
+TEST_F(InfoPanelsTest, MusicListsTheFilesUpToTheFirstGap)
+{
+    for (int k : {0, 1, 2, 3, 4, 6})
+        folder().write("music/" + std::to_string(k) + ".mp3", "x");
+    folder().write("music/音乐.txt", "曲目\n晨雾\r\n" + std::string(250, 'a') + "\n");
+    EXPECT_EQ(countMusicFiles(), 5);
+    const std::vector<std::string> titles = readMusicTitles(5);
+    ASSERT_EQ(titles.size(), 5u);
+    EXPECT_EQ(titles[0], "晨雾");
+    EXPECT_EQ(titles[1].size(), 198u);
+    EXPECT_EQ(titles[4], "");
+
+    CObjPanelKTV panel(nullptr);
+    std::vector<std::string> items, tips;
+    after(20, [&] {
+        for (int i = 0; i < panel.getMenu()->getItemCount(); ++i) {
+            items.push_back(panel.getMenu()->getItemText(i));
+            tips.push_back(panel.getMenu()->getItemTooltip(i));
+        }
+        ui().tapKey(kEscape);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(items, (std::vector<std::string>{"场景音乐", "音乐0", "音乐1", "音乐2", "音乐3", "音乐4"}));
+    EXPECT_EQ(tips[0], "播放大地图对应的音乐(16.mp3)");
+    EXPECT_EQ(tips[1], "晨雾");
+}
+
+TEST_F(InfoPanelsTest, WithoutMusicThePanelSaysSoAndCloses)
+{
+    CObjPanelKTV panel(nullptr);
+    std::vector<std::pair<std::string, int>> shown;
+    after(20, [&] {
+        shown = notices();
+        ui().tapKey(kReturn);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "没有找到音乐文件");
+}

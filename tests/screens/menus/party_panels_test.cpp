@@ -1,0 +1,206 @@
+// The panels that work on the party: attribute points, healing, detox and
+// the level-up panel.
+#include "screens/menus/menus_fixture.h"
+
+#include "screens/menus/panel_assign_point.h"
+#include "screens/menus/panel_heal.h"
+#include "screens/menus/panel_level_up.h"
+#include "ui/obj_button.h"
+#include "ui/obj_menu.h"
+
+namespace {
+
+class PartyPanelsTest : public MenusTest {
+protected:
+    void SetUp() override
+    {
+        MenusTest::SetUp();
+        setPlaythrough(1);
+        setRoleName(0, "叶归舟");
+        setRoleName(3, "林青禾");
+    }
+};
+
+} // namespace
+
+TEST_F(PartyPanelsTest, PointSteps)
+{
+    struct Case {
+        const char* what;
+        int points;
+        int row;
+        std::vector<int> buttons; // kinds 0 +, 1 ++, 2 -, 3 C
+        int allocation;
+        int remaining;
+    };
+    const Case cases[] = {
+        {"5 points, ++ on 拳掌 (6 each) adds nothing", 5, 3, {1}, 0, 5},
+        {"5 points, ++ on 攻击 adds 5", 5, 0, {1}, 5, 0},
+        {"C on 防御 with 7 gives 14 back", 20, 1, {0, 0, 0, 0, 0, 0, 0, 3}, 0, 20},
+        {"- on an empty row does nothing", 20, 2, {2}, 0, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        role(0)[RoleField::AttributePoints] = int16_t(c.points);
+        CObjPanelAssignPoint panel(0, nullptr);
+        panel.layout();
+        for (int kind : c.buttons)
+            panel.stepRow(c.row * 4 + kind);
+        EXPECT_EQ(panel.allocations[c.row], c.allocation);
+        EXPECT_EQ(panel.remainingPoints, c.remaining);
+    }
+}
+
+TEST_F(PartyPanelsTest, PointsStopAtTheCapAndConfirmRefusesANegativeRow)
+{
+    role(0)[RoleField::AttributePoints] = 200;
+    role(0)[RoleField::Attack] = int16_t(gameData.attributeCap - 3);
+    role(0)[RoleField::Defence] = int16_t(gameData.attributeCap + 2);
+    CObjPanelAssignPoint panel(0, nullptr);
+    panel.layout();
+    panel.stepRow(1); // ++ on 攻击
+    EXPECT_EQ(panel.allocations[0], 3);
+    EXPECT_EQ(panel.remainingPoints, 197);
+    panel.stepRow(4); // + on 防御, above the cap: the step turns negative
+    EXPECT_EQ(panel.allocations[1], -2);
+    panel.confirm();
+    EXPECT_EQ(role(0)[RoleField::Attack], gameData.attributeCap - 3) << "refused: nothing written";
+    panel.reset();
+    EXPECT_EQ(panel.remainingPoints, 200);
+    EXPECT_EQ(panel.allocations[0], 0);
+}
+
+TEST_F(PartyPanelsTest, ConfirmWritesAndEscapeLeavesTheRole)
+{
+    role(0)[RoleField::AttributePoints] = 10;
+    role(0)[RoleField::Fist] = 30;
+    {
+        CObjPanelAssignPoint panel(0, nullptr);
+        keys({kEscape});
+        EXPECT_EQ(panel.run(), -1);
+    }
+    EXPECT_EQ(role(0)[RoleField::AttributePoints], 10);
+    CObjPanelAssignPoint panel(0, nullptr);
+    // The first cursor key lands on the + of 攻击; Return clicks it; down to
+    // the bottom row and 确定.
+    keys({kDown, kReturn, kReturn});
+    after(80, [&] {
+        for (int i = 0; i < 8; ++i)
+            ui().tapKey(kDown);
+    });
+    keys({kLeft, kReturn}, 120);
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(role(0)[RoleField::Attack], 2);
+    EXPECT_EQ(role(0)[RoleField::AttributePoints], 8);
+    EXPECT_EQ(panel.cursorRow, 8);
+    EXPECT_EQ(panel.cursorColumn, 0);
+}
+
+TEST_F(PartyPanelsTest, HealingAndDetoxAmounts)
+{
+    struct Case {
+        const char* what;
+        int healing, itemAdds, injury;
+        int lifeGain, injuryAfter;
+    };
+    const Case cases[] = {
+        {"医疗 40, injury 50: +52", 40, 0, 50, 52, 50},
+        {"医疗 300 + 30, injury 70: +220, injury 69", 300, 30, 70, 220, 69},
+        {"医疗 0 with items heals nothing", 0, 30, 10, 0, 10},
+        {"worn item 0 adds its 加医疗", 10, 5, 0, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGame();
+        setPlaythrough(1);
+        setParty({0, 3});
+        role(0)[RoleField::Healing] = int16_t(c.healing);
+        makeEquipment(0, EquipSlot::Weapon);
+        item(0)[ItemField::AddHealing] = int16_t(c.itemAdds);
+        role(0)[RoleField::Weapon] = 0;
+        role(3)[RoleField::Life] = 100;
+        role(3)[RoleField::MaxLife] = 2000;
+        role(3)[RoleField::Injury] = int16_t(c.injury);
+        CObjPanelHeal panel(nullptr);
+        after(20, [this] { ui().tapKey(kReturn); });
+        panel.applyHeal(0, 1);
+        EXPECT_EQ(role(3)[RoleField::Life], 100 + c.lifeGain);
+        EXPECT_EQ(role(3)[RoleField::Injury], c.injuryAfter);
+    }
+}
+
+TEST_F(PartyPanelsTest, HealingStopsAtMaxHpAndStillTells)
+{
+    setParty({0, 3});
+    role(0)[RoleField::Healing] = 50;
+    role(3)[RoleField::Life] = 90;
+    role(3)[RoleField::MaxLife] = 90;
+    CObjPanelHeal panel(nullptr);
+    std::vector<std::pair<std::string, int>> shown;
+    after(20, [&] {
+        shown = notices();
+        ui().tapKey(kReturn);
+    });
+    panel.applyHeal(0, 1);
+    EXPECT_EQ(role(3)[RoleField::Life], 90);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "林青禾\033\006生命增加\033\3600#\033\006受伤程序减少\033\3600");
+}
+
+TEST_F(PartyPanelsTest, DetoxWithItemsOnlyAndTheRemovedPart)
+{
+    setParty({0, 3});
+    role(0)[RoleField::Detoxing] = 0;
+    makeEquipment(12, EquipSlot::Armour);
+    item(12)[ItemField::AddDetoxing] = 30;
+    role(0)[RoleField::Armour] = 12;
+    role(3)[RoleField::Poisoned] = 20;
+    CObjPanelHealPoison panel(nullptr);
+    std::vector<std::pair<std::string, int>> shown;
+    after(20, [&] {
+        shown = notices();
+        ui().tapKey(kReturn);
+    });
+    panel.applyDetox(0, 1);
+    EXPECT_EQ(role(3)[RoleField::Poisoned], 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "\033\006中毒减少\033\36020");
+}
+
+TEST_F(PartyPanelsTest, ThePatientListComesAndGoesWithEscape)
+{
+    setParty({0, 3});
+    role(0)[RoleField::Healing] = 20;
+    CObjPanelHeal panel(nullptr);
+    int32_t choosing = -1;
+    keys({kReturn});
+    after(60, [&] {
+        choosing = panel.choosingPatient;
+        ui().tapKey(kEscape);
+    });
+    keys({kEscape}, 100);
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(choosing, 1);
+    EXPECT_EQ(panel.patientMenu, nullptr);
+}
+
+TEST_F(PartyPanelsTest, LevelUpRows)
+{
+    std::vector<int16_t> party;
+    for (int16_t r = 0; r < 12; ++r)
+        party.push_back(r);
+    setParty(party);
+    CObjPanelLevelUp panel(nullptr);
+    panel.layout();
+    ASSERT_NE(panel.memberMenu, nullptr);
+    EXPECT_EQ(panel.memberMenu->getItemCount(), 13);
+    EXPECT_EQ(panel.memberMenu->visibleRows, 12);
+    EXPECT_EQ(panel.memberMenu->getItemText(12), "全部在队队友");
+}
+
+TEST_F(PartyPanelsTest, EscapeLeavesTheLevelUpPanel)
+{
+    CObjPanelLevelUp panel(nullptr);
+    keys({kEscape});
+    EXPECT_EQ(panel.run(), -1);
+}

@@ -1,0 +1,193 @@
+#include "panel_pictures.h"
+
+#include "map_layouts.h"
+#include "menu_painter.h"
+
+#include <cstdint>
+#include <string>
+
+using namespace menupaint;
+
+namespace {
+
+const ZYR_COLOR kSea(22, 52, 86, 255);
+const ZYR_COLOR kShore(196, 182, 128, 255);
+const ZYR_COLOR kBuilding(112, 84, 60, 255);
+const ZYR_COLOR kLands[4] = {ZYR_COLOR(74, 122, 60, 255), ZYR_COLOR(92, 136, 70, 255), ZYR_COLOR(64, 104, 56, 255),
+                             ZYR_COLOR(104, 128, 74, 255)};
+
+// A small picture button: 'look' 1 normal, 2 lit, 3 pressed.
+void smallButton(MenuPainter& p, const std::string& path, const char* caption, int w, int h, int look)
+{
+    auto s = MenuPainter::blank(w, h);
+    const ZYR_COLOR pressed(200, 150, 60, 255);
+    s->drawRoundBox(0, 0, w, h, look == 1 ? &kGold : &kPaleGold, look == 1 ? &kWoodFill : look == 2 ? &kLitFill : &pressed);
+    p.label(*s, {0, 0, w, h}, caption, h >= 28 ? 16 : 14, look == 1 ? kPaleGold : kInkText);
+    p.save(path, *s);
+}
+
+void titlePlate(MenuPainter& p, const char* file, const char* caption)
+{
+    auto s = MenuPainter::blank(150, 34);
+    s->drawRoundBox(0, 0, 150, 34, &kGold, &kLacquer);
+    s->drawRect(3, 3, 144, 28, &kPaleGold);
+    p.label(*s, {0, 0, 150, 34}, caption, 20, kPaleGold);
+    p.save(std::string(kTitles) + file, *s);
+}
+
+// A parchment board (the panels that write in dark ink).
+void parchment(MenuPainter& p, const char* file, int w, int h)
+{
+    auto s = MenuPainter::blank(w, h);
+    s->drawRoundBox(0, 0, w, h, &kGold, &kParchment);
+    s->drawRect(4, 4, w - 8, h - 8, &kThinLine);
+    p.save(std::string(kBoards) + file, *s);
+}
+
+// The world seen from above: the map's diamond of cells, sea where no
+// ground is drawn, buildings darker, sampled once per pixel.
+void worldPicture(MenuPainter& p, const WorldLayers& world)
+{
+    constexpr int kW = 1440, kH = 720;
+    auto s = MenuPainter::blank(kW, kH);
+    s->fillRect(0, 0, kW, kH, &kSea);
+    const auto& ground = world.layer[WorldLayer::Ground];
+    const auto& building = world.layer[WorldLayer::Building];
+    for (int py = 0; py < kH; ++py)
+        for (int px = 0; px < kW; ++px) {
+            // The inverse of the carriage's place: pixel -> cell.
+            const int64_t sx = int64_t(px) * 17280 / kW - 8640, sy = int64_t(py) * 8640 / kH;
+            const int64_t sum = sy / 9, difference = sx / 18;
+            const int64_t x = (sum + difference) / 2, y = (sum - difference) / 2;
+            if (x < 0 || y < 0 || x >= kWorldMapSize || y >= kWorldMapSize)
+                continue;
+            const size_t cell = size_t(y * kWorldMapSize + x);
+            const int16_t g = cell < ground.size() ? ground[cell] : 0;
+            const int16_t b = cell < building.size() ? building[cell] : 0;
+            if (b > 0)
+                s->fillRect(px, py, 1, 1, &kBuilding);
+            else if (g > 0)
+                s->fillRect(px, py, 1, 1, &kLands[(g / 2) % 4]);
+            else if ((x + y) % 7 == 0 && (x * 3 + y) % 5 == 0)
+                s->fillRect(px, py, 1, 1, &kShore);
+        }
+    p.save("resource/world map.png", *s);
+}
+
+// The settings screen: a dark page with a box behind each label.
+void settingsBackground(MenuPainter& p)
+{
+    auto s = MenuPainter::blank(640, 480);
+    gradient(*s, {0, 0, 640, 480}, ZYR_COLOR(44, 36, 30, 255), ZYR_COLOR(18, 16, 20, 255));
+    s->drawRect(6, 6, 628, 468, &kGold);
+    const int rows[] = {50, 90, 130, 170, 210, 250, 290, 330, 370};
+    for (int y : rows)
+        s->drawRoundBox(16, y - 2, 176, 30, &kThinLine, &kParchment);
+    for (int y : {250, 290, 330})
+        s->drawRoundBox(316, y - 2, 176, 30, &kThinLine, &kParchment);
+    p.label(*s, {0, 8, 640, 30}, "游戏设置", 22, kPaleGold);
+    p.save("resource/1.png", *s);
+}
+
+// The attribute page of a page kind: the name column, the attribute column,
+// the counters; the corner stays clear for the figure.
+void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top, const ZYR_COLOR& bottom, int left)
+{
+    auto s = MenuPainter::blank(640, 480);
+    gradient(*s, {0, 0, 640, 480}, top, bottom);
+    s->drawRect(3, 3, 634, 474, &kGold);
+    s->drawRoundBox(left - 6, 74, 102, 102, &kThinLine, &kVeil);
+    s->drawRoundBox(left - 6, 136, 160, 300, &kThinLine, &kParchment);
+    s->drawRoundBox(left + 159, 68, 170, 380, &kThinLine, &kParchment);
+    s->drawRoundBox(left + 389, 68, 100, 100, &kThinLine, &kParchment);
+    p.save(path, *s);
+}
+
+void corner(MenuPainter& p, const char* name, const ZYR_COLOR& colour)
+{
+    auto s = MenuPainter::blank(220, 160);
+    for (int k = 0; k < 6; ++k) {
+        const ZYR_COLOR ring(colour.red, colour.green, colour.blue, unsigned(40 + 20 * k));
+        s->drawRoundBox(20 + 20 * k, 20 + 14 * k, 200 - 20 * k, 140 - 14 * k, &kGold, &ring);
+    }
+    p.save(std::string("mirel/pic/") + name + ".png", *s);
+}
+
+} // namespace
+
+std::vector<std::string> writePanelPictures(const std::string& chineseFont, const WorldLayers& world)
+{
+    CaptionFonts fonts;
+    MenuPainter p(chineseFont);
+
+    const struct {
+        const char* name;
+        const char* caption;
+    } sorts[] = {{"id", "序"}, {"level", "级"}, {"speed", "轻"}, {"name", "名"}};
+    for (const auto& sort : sorts)
+        for (int look = 1; look <= 3; ++look)
+            smallButton(p, std::string("mirel/pic/btn_") + sort.name + "_" + std::to_string(look) + ".png", sort.caption,
+                        36, 20, look);
+
+    worldPicture(p, world);
+    {
+        // The carriage's title sits left of the list button.
+        auto s = MenuPainter::blank(150, 34);
+        s->drawRoundBox(0, 0, 96, 34, &kGold, &kLacquer);
+        p.label(*s, {0, 0, 96, 34}, "马车", 20, kPaleGold);
+        p.save(std::string(kTitles) + "logo-C21马车.png", *s);
+    }
+    smallButton(p, std::string(kTabs) + "按键21-马车-1显示列表a.png", "场景列表", 90, 30, 1);
+    smallButton(p, std::string(kTabs) + "按键21-马车-1显示列表b.png", "场景列表", 90, 30, 2);
+    {
+        auto s = MenuPainter::blank(114, 440);
+        s->drawRoundBox(0, 34, 114, 406, &kGold, &kVeil);
+        p.save(std::string(kBoards) + "队伍信息栏底板Db.png", *s);
+    }
+    settingsBackground(p);
+
+    parchment(p, "队伍信息栏底板A.png", 181, 480);
+    parchment(p, "队伍信息栏底板B2.png", 308, 400);
+    parchment(p, "队伍信息栏底板E.png", 460, 480);
+    parchment(p, "队伍信息栏底板F.png", 595, 480);
+    parchment(p, "解说栏底板3.png", 390, 48);
+    const struct {
+        const char* file;
+        const char* caption;
+    } titles[] = {{"logo-C11医疗.png", "医疗"}, {"logo-C12解毒.png", "解毒"}, {"logo-C15吐纳.png", "吐纳"},
+                  {"logo-C16练体.png", "练体"}, {"logo-C22任务.png", "任务"}, {"logo-C23点歌.png", "点歌"},
+                  {"logo-C24对战.png", "对战"}, {"logo-C33帮助.png", "帮助"}};
+    for (const auto& title : titles)
+        titlePlate(p, title.file, title.caption);
+
+    const char* const topics[10] = {"系统帮助", "新人指南", "难度说明", "周目说明", "蓄气系统",
+                                    "战斗帮助", "录像功能", "装备合成", "字体自定", "论坛链接"};
+    for (int n = 1; n <= 10; ++n)
+        for (int look = 1; look <= 2; ++look)
+            smallButton(p,
+                        std::string(kTabs) + "按键33-帮助-" + std::to_string(n) + topics[n - 1] +
+                            (look == 1 ? "a.png" : "b.png"),
+                        topics[n - 1], 76, 34, look);
+    const char* const arena[3] = {"1选择角色", "2选择角色", "3开始战斗"};
+    const char* const arenaCaptions[3] = {"选择甲方", "选择乙方", "开始战斗"};
+    for (int k = 0; k < 3; ++k)
+        for (int look = 1; look <= 2; ++look)
+            smallButton(p, std::string(kTabs) + "按键24-对战-" + arena[k] + (look == 1 ? "a.png" : "b.png"),
+                        arenaCaptions[k], 90, 32, look);
+
+    attributePage(p, "mirel/pic/bg_status1.png", ZYR_COLOR(28, 36, 58, 255), ZYR_COLOR(10, 12, 22, 255), 140);
+    attributePage(p, "mirel/pic/bg_summon1.png", ZYR_COLOR(26, 50, 36, 255), ZYR_COLOR(8, 16, 12, 255), 140);
+    attributePage(p, "mirel/pic/bg_legend1.png", ZYR_COLOR(64, 48, 20, 255), ZYR_COLOR(20, 14, 8, 255), 140);
+    attributePage(p, "mirel/pic/bg_beauty1.png", ZYR_COLOR(66, 30, 44, 255), ZYR_COLOR(22, 10, 16, 255), 140);
+    attributePage(p, "mirel/pic/bg_beauty_status.png", ZYR_COLOR(86, 44, 60, 255), ZYR_COLOR(30, 14, 22, 255), 80);
+    attributePage(p, "mirel/pic/newgame/status_bg.png", ZYR_COLOR(40, 40, 48, 255), ZYR_COLOR(14, 14, 18, 255), 80);
+    corner(p, "bg_status_corner", ZYR_COLOR(60, 80, 140, 255));
+    corner(p, "bg_summon_corner", ZYR_COLOR(60, 130, 80, 255));
+    corner(p, "bg_legend_corner", ZYR_COLOR(160, 120, 40, 255));
+    corner(p, "bg_beauty_corner", ZYR_COLOR(170, 70, 110, 255));
+    for (int look = 1; look <= 3; ++look) {
+        smallButton(p, "mirel/pic/btn_attr_detail_" + std::to_string(look) + ".png", "组成", 80, 28, look);
+        smallButton(p, "mirel/pic/btn_attr_total_" + std::to_string(look) + ".png", "总值", 80, 28, look);
+    }
+    return p.saved;
+}
