@@ -268,7 +268,7 @@ void BM_HitTenReceivers(benchmark::State& state)
     enterDemo();
     gameData.battleMode = 1;
     ScriptSwap damage("计算攻击伤害", "#伤 <-- ?S角色受伤资料($参数2)\n$伤.生命变化 <-- -1\n");
-    std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+    std::unique_ptr<CObjBattle> field(new CObjBattle(int16_t(0)));
     currentBattle = field.get();
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     const int16_t actor = field->addRole(3, false, 20, 20, true, false);

@@ -33,15 +33,6 @@ int32_t parseBytes(CReplayInfo& replay, const std::string& bytes)
     return replay.parse(cursor, cursor + bytes.size());
 }
 
-// The first offset where two byte strings differ, for a failing round trip.
-size_t firstDifference(const std::string& a, const std::string& b)
-{
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    return i;
-}
-
 // Where the state block starts in a payload of this record.
 size_t stateOffset(const CReplayInfo& replay)
 {
@@ -71,7 +62,7 @@ TEST_F(ReplayFile, WrittenAndReadBackGivesTheSameRecordAndTheSameBytes)
             EXPECT_TRUE(back.loaded);
             EXPECT_TRUE(back.sameContents(*replay));
             const std::string again = asText(back.serialized());
-            EXPECT_EQ(again, bytes) << "first difference at " << firstDifference(again, bytes);
+            EXPECT_EQ(again, bytes) << "first difference at " << firstDifferingOffset(again, bytes);
         }
 }
 

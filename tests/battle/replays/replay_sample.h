@@ -7,6 +7,15 @@
 #include <memory>
 #include <string>
 
+// The first offset where two byte strings differ, for a failing round trip.
+inline size_t firstDifferingOffset(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 // The game's record tables as bytes (compared whole: a refused or checked
 // record changes none of them).
 inline std::string recordTables()

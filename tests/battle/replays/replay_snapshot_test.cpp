@@ -13,15 +13,6 @@
 
 namespace {
 
-// The first offset where two byte strings differ.
-size_t firstDifference(const std::string& a, const std::string& b)
-{
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    return i;
-}
-
 class ReplaySnapshot : public BattleWorld {
 protected:
     void SetUp() override
@@ -262,7 +253,7 @@ TEST_F(ReplaySnapshot, ASnapshotWrittenToAFileRestoresTheSameGame)
     ASSERT_GT(read.parse(cursor, bytes.data() + bytes.size()), 0) << read.refusal;
     read.restoreGameState();
     const std::string restored = recordTables();
-    EXPECT_TRUE(restored == tables) << "first difference at " << firstDifference(restored, tables);
+    EXPECT_TRUE(restored == tables) << "first difference at " << firstDifferingOffset(restored, tables);
     EXPECT_EQ(gameData.Bag[0].item, 5);
     EXPECT_EQ(gameData.lightSkillSet.size(), 1u);
 }
