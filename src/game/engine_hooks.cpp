@@ -22,6 +22,7 @@
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
 #include "screens/menus/carriage.h"
+#include "screens/menus/main_menu.h"
 #include "screens/menus/panel_item.h"
 #include "screens/menus/role_list.h"
 #include "screens/settings_screen.h"
@@ -84,6 +85,12 @@ void showTitleMenu(bool visible)
 {
     if (StartMenu)
         StartMenu->set_visible(visible);
+}
+
+// world/maps/map_callouts.h: F1 on the maps.
+void openHealPanelFromMap()
+{
+    openHealPanel();
 }
 
 // script/velt_parser.h: see installEngineHooks.
@@ -188,6 +195,11 @@ void installEngineHooks()
     eventCallouts.openShop = openShop;
     eventCallouts.openSellPanel = openSellPanel;
     eventCallouts.chooseItemFiltered = chooseItemWithCaption;
+
+    // world/maps/map_callouts.h: Escape and F1 on either map open the main
+    // menu and the healing panel.
+    mapCallouts.openMainMenu = openMainMenu;
+    mapCallouts.openHealPanel = openHealPanelFromMap;
 
     // world/event_callouts.h: the summoning (68) and the role list (70).
     eventCallouts.summonCompanion = summonFromEvent;

@@ -174,6 +174,18 @@ CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTParame
 
 namespace {
 
+// The end of a run by a signal: true for loop control outside every loop,
+// which the run logs and marks as an error; false for 结束; other errors go on.
+bool endedBySignal(CVELTParser& parser, ZYR_Exception& signal)
+{
+    switch (signal.errorNumber()) {
+    case ERR_SCRIPT_END: return false;
+    case ERR_LOOP_CONTINUE: parser.logError(4105, "循环体之外的 继续循环。"); return true;
+    case ERR_LOOP_BREAK: parser.logError(4106, "循环体之外的 结束循环。"); return true;
+    default: throw;
+    }
+}
+
 // Runs a loaded script to its end; true when it ended with the error mark
 // (loop control outside every loop).  The run table still holds the run's
 // variables.
@@ -191,21 +203,27 @@ bool runToEnd(CVELTParser& parser, VELTParameters parameters, bool checkOnly)
         try {
             parser.runScriptBody();
         } catch (ZYR_Exception& signal) {
-            switch (signal.errorNumber()) {
-            case ERR_SCRIPT_END: break;
-            case ERR_LOOP_CONTINUE:
-                parser.logError(4105, "循环体之外的 继续循环。");
-                errorMark = true;
-                break;
-            case ERR_LOOP_BREAK:
-                parser.logError(4106, "循环体之外的 结束循环。");
-                errorMark = true;
-                break;
-            default: throw;
-            }
+            errorMark = endedBySignal(parser, signal);
         }
     }
     return errorMark;
+}
+
+// The result of a run read as a number (see runResolvedScriptForNumber); the
+// run table is emptied.
+bool numberResult(CVELTParser& parser, bool errorMark, double& number, CVELTVariable& result)
+{
+    CVELTVariable* found = parser.findResult();
+    if (!found || (found->type == VELT_NUMBER && !found->accessor && !found->bound)) {
+        number = errorMark ? -1 : found ? found->number : 0;
+        parser.clearRunTable();
+        return true;
+    }
+    result = std::move(*found);
+    parser.clearRunTable();
+    if (errorMark)
+        result.number = -1;
+    return false;
 }
 
 } // namespace
@@ -227,17 +245,28 @@ bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VE
     if (parser->running)
         refuseRecursion(caller, path);
     bool errorMark = runToEnd(*parser, parameters, false);
-    CVELTVariable* found = parser->findResult();
-    if (!found || (found->type == VELT_NUMBER && !found->accessor && !found->bound)) {
-        number = errorMark ? -1 : found ? found->number : 0;
-        parser->clearRunTable();
-        return true;
+    return numberResult(*parser, errorMark, number, result);
+}
+
+bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, size_t count, double& number,
+                                CVELTVariable& result)
+{
+    // runToEnd's steps, the script's body run compiled straight away.
+    parser.rewind();
+    ++parser.runCount;
+    parser.startRunTable(VELTParameters(arguments, count));
+    bool errorMark = false;
+    {
+        RunGuard guard(parser);
+        parser.checkOnly = false;
+        try {
+            parser.nextToken();
+            parser.runCompiledScript();
+        } catch (ZYR_Exception& signal) {
+            errorMark = endedBySignal(parser, signal);
+        }
     }
-    result = std::move(*found);
-    parser->clearRunTable();
-    if (errorMark)
-        result.number = -1;
-    return false;
+    return numberResult(parser, errorMark, number, result);
 }
 
 CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTParameters parameters,

@@ -60,7 +60,7 @@ enum VELTOp : uint8_t {
     // structure expressions
     OP_STRUCT_CALL, // ?struct-function(args): a = first argument, b = name string, c = `at` of 4123
     // calls and arguments
-    OP_CALL,      // a = first argument, b = name string or -1, c = name token
+    OP_CALL,      // a = first argument, b = name string or -1, c = name token; sub = 1 + count when all are numbers
     OP_SIZE,      // ?大小(#x): b = token of x
     OP_ARG_NUMBER,     // a = expression
     OP_ARG_STRING,     // a = expression
@@ -92,6 +92,10 @@ enum VELTOp : uint8_t {
     OP_NEXT_PASS,  // 重新循环
     OP_LEAVE_LOOP, // 结束循环
 };
+
+// A call whose arguments are all numbers, up to this many, passes them as
+// plain values (OP_CALL's `sub`).
+constexpr int kMaxNumberArguments = 8;
 
 // Operators joining the operands of a chain (in `sub` of each operand after the first).
 enum VELTChainOp : uint8_t {

@@ -115,6 +115,7 @@ private:
     // A call whose result is read as a number: true with just the number
     // when it is a plain one, else false with the whole result.
     bool callForNumber(const VELTNode& n, double& value, CVELTVariable& result);
+    bool callWithNumbers(const VELTNode& n, double& value, CVELTVariable& result);
     void arguments(int32_t head, VELTArgumentList& list);
     void argument(const VELTNode& n, VELTArgumentList& list);
 
@@ -542,12 +543,38 @@ CVELTVariable VELTCompiledRun::call(const VELTNode& n)
 
 bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, CVELTVariable& result)
 {
+    if (n.sub)
+        return callWithNumbers(n, value, result);
     CVELTParser::CallFrame frame(p_);
     arguments(n.a, frame.arguments);
     const VELTToken& nameToken = tokens_[n.c];
     const std::string& name = callName(n);
     sync(n);
     VELTCallCache& target = p_.callTarget(nameToken, name);
+    return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
+}
+
+bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, CVELTVariable& result)
+{
+    // The arguments are plain numbers: a script takes them straight into its
+    // records; a system function gets them as its argument list.
+    double values[kMaxNumberArguments];
+    size_t count = 0;
+    for (int32_t a = n.a; a >= 0; a = nodes_[a].next)
+        values[count++] = number(nodes_[a].a);
+    const VELTToken& nameToken = tokens_[n.c];
+    const std::string& name = callName(n);
+    sync(n);
+    VELTCallCache& target = p_.callTarget(nameToken, name);
+    if (!target.system) {
+        CVELTParser* callee = target.parser;
+        if (callee && !callee->running && callee->runsCompiled())
+            return runCompiledScriptForNumber(*callee, values, count, value, result);
+        return p_.invokeScriptForNumber(target, nameToken, VELTParameters(values, count), value, result);
+    }
+    CVELTParser::CallFrame frame(p_);
+    for (size_t i = 0; i < count; ++i)
+        frame.arguments.add(VELT_NUMBER).number = values[i];
     return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
 }
 
@@ -1098,6 +1125,12 @@ bool CVELTParser::runCompiledStatement()
     return true;
 }
 
+bool CVELTParser::runsCompiled() const
+{
+    return scriptCompiledRuns && compiled_ && compiled_->script >= 0 &&
+           scriptNesting + compiled_->scriptDepth <= kMaxScriptNesting;
+}
+
 void CVELTParser::runScriptBody()
 {
     nextToken();
@@ -1106,21 +1139,27 @@ void CVELTParser::runScriptBody()
         if (code.script == STATEMENT_UNTRIED)
             compileScript(*this, code);
         if (code.script >= 0 && scriptNesting + code.scriptDepth <= kMaxScriptNesting) {
-            VELTCompiledRun run(*this, code);
-            int flow = run.exec(code.script);
-            if (flow == FLOW_NEXT_PASS || flow == FLOW_LEAVE_LOOP) {
-                run.sync(run.signalAt(), 0);
-                raiseSignal(flow);
-            }
-            // The end of the text, or 结束: the run ends normally either way.
-            if (flow == FLOW_NORMAL) {
-                index_ = code.scriptEnd;
-                token_ = &tokens_[size_t(index_)];
-            } else {
-                run.sync(run.signalAt(), 0);
-            }
+            runCompiledScript();
             return;
         }
     }
     parseScript();
+}
+
+void CVELTParser::runCompiledScript()
+{
+    VELTCompiledCode& code = *compiled_;
+    VELTCompiledRun run(*this, code);
+    int flow = run.exec(code.script);
+    if (flow == FLOW_NEXT_PASS || flow == FLOW_LEAVE_LOOP) {
+        run.sync(run.signalAt(), 0);
+        raiseSignal(flow);
+    }
+    // The end of the text, or 结束: the run ends normally either way.
+    if (flow == FLOW_NORMAL) {
+        index_ = code.scriptEnd;
+        token_ = &tokens_[size_t(index_)];
+    } else {
+        run.sync(run.signalAt(), 0);
+    }
 }

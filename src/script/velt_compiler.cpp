@@ -168,6 +168,9 @@ private:
     int32_t call();
     int32_t callName(std::string& joined);
     int32_t argumentList();
+    // For OP_CALL's `sub`: 1 + the number of arguments when all are numbers
+    // and at most kMaxNumberArguments, else 0.
+    uint8_t numberArguments(int32_t head) const;
     int32_t argument();
     bool canBeginArgument() const;
 
@@ -967,7 +970,7 @@ int32_t VELTCompiler::call()
     int32_t nameIndex = joined.empty() ? -1 : name(joined);
     int32_t arguments = argumentList();
     expectWord(W_RPAREN);
-    int32_t n = node(OP_CALL, pos_, arguments, nameIndex, nameToken);
+    int32_t n = node(OP_CALL, pos_, arguments, nameIndex, nameToken, numberArguments(arguments));
     markChecks(n);
     return n;
 }
@@ -987,6 +990,16 @@ bool VELTCompiler::canBeginArgument() const
     case TOKEN_LOGICAL: return isWord(W_NOT);
     default: return false;
     }
+}
+
+uint8_t VELTCompiler::numberArguments(int32_t head) const
+{
+    int count = 0;
+    for (int32_t n = head; n >= 0; n = code_.nodes[size_t(n)].next) {
+        if (code_.nodes[size_t(n)].op != OP_ARG_NUMBER || ++count > kMaxNumberArguments)
+            return 0;
+    }
+    return uint8_t(count + 1);
 }
 
 int32_t VELTCompiler::argumentList()

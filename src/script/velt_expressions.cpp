@@ -520,12 +520,24 @@ bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& na
                                       VELTArgumentList& arguments, double& number, CVELTVariable& result)
 {
     if (target.system) {
-        result = invokeCall(target, nameToken, name, arguments);
+        LentTable lent(arguments);
+        CVELTVariable value = callSystemFunction(*this, name, lent.table);
+        if (value.type == VELT_NUMBER && !value.accessor && !value.bound) {
+            number = value.number;
+            return true;
+        }
+        result = std::move(value);
         return false;
     }
+    return invokeScriptForNumber(target, nameToken, &arguments, number, result);
+}
+
+bool CVELTParser::invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
+                                        double& number, CVELTVariable& result)
+{
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;
-    bool plain = runResolvedScriptForNumber(this, target.path, &arguments, target.parser, &used, number, result);
+    bool plain = runResolvedScriptForNumber(this, target.path, arguments, target.parser, &used, number, result);
     if (scriptGeneration == generation && nameToken.call.get() == &target)
         target.parser = used;
     return plain;

@@ -224,6 +224,15 @@ void releaseValue(CVELTVariable& variable)
     variable.locate = nullptr;
 }
 
+// Whether a variable holds no more than its type and number (what
+// releaseValue leaves, but for those two).
+inline bool holdsNothingElse(const CVELTVariable& variable)
+{
+    return !variable.bound && !variable.readOnly && !variable.width && variable.type != VELT_COLLECTION &&
+           variable.string.empty() && !variable.address && !variable.members && !variable.accessor &&
+           !variable.accessorArgument && !variable.locate && variable.collection.empty();
+}
+
 // Gives `from`'s value to the unused record `to` (left released by
 // releaseValue), moving only the parts that hold something; the record
 // keeps its name.
@@ -268,22 +277,32 @@ CVELTVariable& VELTArgumentList::add(int type)
 
 VELTVarTable& VELTArgumentList::lendTable()
 {
-    // Entries kept from earlier calls take the arguments, so a call
-    // allocates nothing once its depth has seen as many arguments.
+    // The table keeps its entries from the call before: the entry of position
+    // i still has its name, so only the values move in.  Entries beyond the
+    // arguments go to the spares; entries kept from earlier calls take new
+    // positions, so a call allocates nothing once its depth has seen as many
+    // arguments.
+    while (lent_.size() > count) {
+        spareEntries_.push_back(table_.extract(slots[lent_.size() - 1].name)); // its key
+        lent_.pop_back();
+    }
     for (size_t i = 0; i < count; ++i) {
         CVELTVariable& slot = slots[i];
-        CVELTVariable* entry;
-        if (spareEntries_.empty()) {
-            entry = &table_.try_emplace(slot.name).first->second;
-            entry->name = slot.name;
-        } else {
-            VELTVarTable::node_type node = std::move(spareEntries_.back());
-            spareEntries_.pop_back();
-            node.key() = slot.name;
-            node.mapped().name = slot.name;
-            entry = &table_.insert(std::move(node)).position->second;
+        if (i == lent_.size()) {
+            CVELTVariable* entry;
+            if (spareEntries_.empty()) {
+                entry = &table_.try_emplace(slot.name).first->second;
+                entry->name = slot.name;
+            } else {
+                VELTVarTable::node_type node = std::move(spareEntries_.back());
+                spareEntries_.pop_back();
+                node.key() = slot.name;
+                node.mapped().name = slot.name;
+                entry = &table_.insert(std::move(node)).position->second;
+            }
+            lent_.push_back(entry);
         }
-        takeValue(*entry, slot);
+        takeValue(*lent_[i], slot);
     }
     count = 0;
     return table_;
@@ -291,11 +310,21 @@ VELTVarTable& VELTArgumentList::lendTable()
 
 void VELTArgumentList::giveBackTable()
 {
-    while (!table_.empty()) {
-        VELTVarTable::node_type node = table_.extract(table_.begin());
-        releaseValue(node.mapped());
-        spareEntries_.push_back(std::move(node));
+    // What a function left in its argument table is given back.  The entries
+    // stay for the next call unless the function changed the table itself.
+    bool kept = table_.size() == lent_.size();
+    for (auto& entry : table_) {
+        if (kept && std::find(lent_.begin(), lent_.end(), &entry.second) == lent_.end())
+            kept = false;
+        releaseValue(entry.second);
+        if (entry.second.name != entry.first)
+            entry.second.name = entry.first;
     }
+    if (kept)
+        return;
+    lent_.clear();
+    while (!table_.empty())
+        spareEntries_.push_back(table_.extract(table_.begin()));
 }
 
 void VELTArgumentList::clear()
@@ -318,10 +347,24 @@ void CVELTParser::clearRunTable()
     for (CVELTVariable* variable : runRecords_) {
         if (!variable->unused) {
             variable->unused = true;
-            releaseValue(*variable);
+            if (holdsNothingElse(*variable)) {
+                variable->type = VELT_NONE;
+                variable->number = 0;
+            } else {
+                releaseValue(*variable);
+            }
         }
     }
     runTableClear_ = true;
+}
+
+CVELTVariable& CVELTParser::parameterRecord(size_t i)
+{
+    char name[32];
+    snprintf(name, sizeof name, "参数%d", int(i + 1));
+    CVELTVariable& record = runTable.try_emplace(name).first->second;
+    record.name = name;
+    return record;
 }
 
 void CVELTParser::startRunTable(VELTParameters parameters)
@@ -333,14 +376,23 @@ void CVELTParser::startRunTable(VELTParameters parameters)
         // Argument i goes into the record of its name, found once per text.
         for (size_t i = 0; i < arguments->count; ++i) {
             CVELTVariable& argument = arguments->slots[i];
-            if (i == parameterRecords_.size()) {
-                CVELTVariable& record = runTable.try_emplace(argument.name).first->second;
-                record.name = argument.name;
-                parameterRecords_.push_back(&record);
-            }
+            if (i == parameterRecords_.size())
+                parameterRecords_.push_back(&parameterRecord(i));
             takeValue(*parameterRecords_[i], argument);
         }
         arguments->count = 0;
+        return;
+    }
+    if (parameters.numbers) {
+        // The records are released (unused): a number needs only its type and value.
+        for (size_t i = 0; i < parameters.numberCount; ++i) {
+            if (i == parameterRecords_.size())
+                parameterRecords_.push_back(&parameterRecord(i));
+            CVELTVariable& record = *parameterRecords_[i];
+            record.unused = false;
+            record.type = VELT_NUMBER;
+            record.number = parameters.numbers[i];
+        }
         return;
     }
     VELTVarTable* table = parameters.table;

@@ -136,7 +136,7 @@ struct VELTArgumentList {
     CVELTVariable& add(int type);
     // The arguments as a table (for system and struct functions); the list is
     // left empty.  The table and its entries are kept for the next call:
-    // giveBackTable empties it again.
+    // giveBackTable gives back their values.
     VELTVarTable& lendTable();
     void giveBackTable();
     // Gives back what the arguments in use hold; the list is left empty.
@@ -144,17 +144,22 @@ struct VELTArgumentList {
 
 private:
     VELTVarTable table_;
+    std::vector<CVELTVariable*> lent_; // the entry of each position in table_
     std::vector<VELTVarTable::node_type> spareEntries_;
 };
 
-// What a run starts with: a table of named parameters or the argument list of
-// a script call; either is handed to the run and left empty.
+// What a run starts with: a table of named parameters, the argument list of
+// a script call (either is handed to the run and left empty), or the values
+// of a call whose arguments are all numbers (参数1 .. 参数count).
 struct VELTParameters {
     VELTParameters(std::nullptr_t = nullptr) {}
     VELTParameters(VELTVarTable* parameters) : table(parameters) {}
     VELTParameters(VELTArgumentList* arguments) : list(arguments) {}
+    VELTParameters(const double* values, size_t count) : numbers(values), numberCount(count) {}
     VELTVarTable* table = nullptr;
     VELTArgumentList* list = nullptr;
+    const double* numbers = nullptr;
+    size_t numberCount = 0;
 };
 
 // Does a token begin a statement at the top level of a script?
@@ -318,6 +323,11 @@ public:
     // Runs the whole script compiled when it compiles cleanly and fits under
     // the nesting limit, else reads it (parseScript).  The first token is read.
     void runScriptBody();
+    // Whether runScriptBody would now run the whole script compiled without
+    // compiling anything (it compiled cleanly on an earlier run).
+    bool runsCompiled() const;
+    // The compiled run of the whole script (runsCompiled); the first token is read.
+    void runCompiledScript();
     // What was compiled from the current text so far (none before the first run).
     const VELTCompiledCode* compiledForm() const { return compiled_.get(); }
 
@@ -352,6 +362,8 @@ private:
         nextToken();
     }
     CVELTVariable* lookUpVariableRef();
+    // The run-table record of 参数(i+1), made when missing.
+    CVELTVariable& parameterRecord(size_t i);
     // The entry under a name in the table of its scope, unused records included.
     CVELTVariable* findRecord(const std::string& name);
     double getNumberSlow(CVELTVariable& variable);
@@ -405,6 +417,9 @@ private:
     // the whole result.
     bool invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
                              VELTArgumentList& arguments, double& number, CVELTVariable& result);
+    // The same for a script (not a system function) called with number arguments.
+    bool invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
+                               double& number, CVELTVariable& result);
     // The argument list of a call at the current depth, for as long as it lives.
     class CallFrame {
     public:

@@ -200,6 +200,16 @@ int32_t CObjAnimation::setTransform(CGraphInterface* image, int32_t transform, i
     return 0;
 }
 
+int32_t CObjAnimation::adoptTransform(CGraphInterface* image, int32_t transform, int32_t p1, int32_t p2,
+                                      int32_t p3, int32_t p4, int32_t p5)
+{
+    if (image && image != transformImage) {
+        delete transformImage;
+        transformImage = image;
+    }
+    return setTransform(nullptr, transform, p1, p2, p3, p4, p5);
+}
+
 int32_t CObjAnimation::setTransformFile(const char* path, int32_t transform, int32_t p1, int32_t p2,
                                         int32_t p3, int32_t p4, int32_t p5)
 {

@@ -61,6 +61,10 @@ public:
     // per transform they combine; the longest sets the length.  Returns 0.
     int32_t setTransform(CGraphInterface* image, int32_t transform, int32_t p1 = 0, int32_t p2 = 0,
                          int32_t p3 = 0, int32_t p4 = 0, int32_t p5 = 0);
+    // As setTransform, keeping the image itself (no copy; the animation
+    // deletes it).
+    int32_t adoptTransform(CGraphInterface* image, int32_t transform, int32_t p1 = 0, int32_t p2 = 0,
+                           int32_t p3 = 0, int32_t p4 = 0, int32_t p5 = 0);
     // The image from a file (null keeps the held one); 4 when no image is held.
     int32_t setTransformFile(const char* path, int32_t transform, int32_t p1 = 0, int32_t p2 = 0,
                              int32_t p3 = 0, int32_t p4 = 0, int32_t p5 = 0);

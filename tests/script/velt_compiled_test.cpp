@@ -735,6 +735,85 @@ TEST_F(VeltCompiled, AliasesReadAgainChangeWhatACallRunsAlike)
                                u8"exception: 4096 语法错误(#4101)：脚本 case.velt 行1 列13。\n"));
 }
 
+// A system function that changes its own argument table: the next call at
+// the same depth must still see its arguments under their names.
+CVELTVariable reshapeArguments(CVELTParser& parser, VELTVarTable& arguments)
+{
+    double sum = 0;
+    for (const auto& [name, value] : arguments)
+        sum += value.type == VELT_NUMBER ? parser.getNumber(const_cast<CVELTVariable&>(value)) : 0;
+    if (arguments.count("参数1")) {
+        arguments.erase("参数1");
+        arguments["外"].number = 5;
+        arguments["参数2"].name = "改";
+    }
+    return CVELTVariable::makeNumber("结果", sum);
+}
+
+TEST_F(VeltCompiled, CallsWithNumberArgumentsRunAlike)
+{
+    systemFunctionMap["S改参"] = {reshapeArguments, -1};
+    writeScript("四", u8"$伤 <-- $参数1 * 2 - $参数2\n如果 $伤 < 1 那么 $伤 <-- 1\n"
+                      u8"如果 $参数4 > 3 那么 $伤 <-- $伤 / 2 否则 $伤 <-- $伤 + $参数3 * 3\n$结果 <-- $伤 % 1000\n");
+    writeScript("九", u8"$结果 <-- $参数1 + $参数9\n");
+    writeScript("自", u8"$结果 <-- ?自($参数1)\n");
+    writeScript("坏", u8"$结果 <-- $参数1\n显示 1 显示 2\n");
+    writeScript("跳", u8"$结果 <-- $参数1\n结束循环\n");
+    writeScript("终", u8"$结果 <-- $参数1\n结束\n$结果 <-- 0\n");
+    writeScript("零", u8"$结果 <-- $参数1 / $参数2\n");
+    writeScript("无", u8"显示 $参数1, $参数2\n");
+    const char8_t* scripts[] = {
+        u8"$s <-- 0\n对每一个 从 1 到 40 之中的 $i {\n  $s + <-- ?四($i % 50 + 10, $i % 30, $i % 7, $i % 5)\n}\n显示 $s\n",
+        u8"显示 ?四(1, 2, 3, 4), ?四(1, 2, 3), ?四(1, 2, 3, 4, 5), ?四()\n",
+        u8"显示 ?九(1, 2, 3, 4, 5, 6, 7, 8, 9), ?九(1, 2, 3, 4, 5, 6, 7, 8)\n",
+        u8"显示 ?加(?加(1, 2), ?加(3, ?加(4, 5)))\n",
+        u8"显示 ?自(1)\n",
+        u8"显示 ?坏(3), ?坏(4)\n",
+        u8"显示 ?跳(3), ?终(4)\n",
+        u8"显示 ?零(1, 2)\n显示 ?零(1, 0)\n",
+        u8"显示 ?无(1, 2)\n显示 ?无(3)\n",
+        u8"显示 ?文(1), ?集(2)\n",
+        u8"$x <-- ?文(1)\n",
+        u8"$x <-- ?构(1)\n",
+        u8"显示 ?S加倍(2), ?S加倍(), ?S加倍(1, 2)\n",
+        u8"显示 ?S加倍(1)\n显示 ?S加倍(1, 2)\n",
+        u8"显示 ?S加倍(?S加倍(?S加倍(1)))\n",
+        u8"显示 ?S改参(1, 2), ?S改参(3, 4), ?S改参(5), ?S改参(6, 7, 8), ?S改参()\n",
+        u8"对每一个 从 1 到 3 之中的 $i 显示 ?S改参($i, $i), ?S记($i, 2)\n",
+    };
+    for (const char8_t* script : scripts) {
+        SCOPED_TRACE(utf8(script));
+        expectSame(script);
+    }
+    systemFunctionMap.erase("S改参");
+}
+
+TEST_F(VeltCompiled, ASystemFunctionReplacedOrRemovedBetweenRunsIsCalledAsItIsNow)
+{
+    writeScript("case", u8"显示 ?S加倍(3)\n");
+    LogComparedInFull compared; // the two ways' logs with each other, below
+    std::string outputs[2];
+    for (bool compiled : {false, true}) {
+        resetWorld();
+        scriptCompiledRuns = compiled;
+        std::string& output = outputs[compiled];
+        output += run("case");
+        systemFunctionMap["S加倍"] = {sizeOf, 1};
+        output += run("case");
+        systemFunctionMap["S加倍"] = {doubleIt, 2};
+        output += run("case");
+        systemFunctionMap.erase("S加倍");
+        output += run("case");
+        systemFunctionMap["S加倍"] = {doubleIt, 1};
+        output += run("case");
+        scriptCompiledRuns = true;
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_NE(outputs[1].find("6 "), std::string::npos) << outputs[1];
+    EXPECT_NE(outputs[1].find("#4121"), std::string::npos) << outputs[1];
+    EXPECT_NE(outputs[1].find("#4110"), std::string::npos) << outputs[1];
+}
+
 TEST_F(VeltCompiled, TheNestingLimitIsReachedAtTheSameLevelBothWays)
 {
     writeScript("f", u8"$结果 <-- $参数1\n");
@@ -753,6 +832,17 @@ TEST_F(VeltCompiled, TheNestingLimitIsReachedAtTheSameLevelBothWays)
             writeScript("s" + std::to_string(i), i + 1 < length ? "$x <-- (?s" + std::to_string(i + 1) + "())\n"
                                                                  : utf8(u8"$结果 <-- 7\n"));
         writeScript("case", u8"显示 ?s0()\n");
+        std::string output = expectSameRuns("case");
+        EXPECT_EQ(scriptNesting, 0);
+    }
+    // The same with number arguments handed along.
+    for (int length : {330, 332, 333, 334, 340}) {
+        SCOPED_TRACE(length);
+        for (int i = 0; i < length; ++i)
+            writeScript("s" + std::to_string(i), i + 1 < length
+                                                     ? "$x <-- (?s" + std::to_string(i + 1) + utf8(u8"($参数1 + 1)))\n")
+                                                     : utf8(u8"$结果 <-- $参数1\n"));
+        writeScript("case", u8"显示 ?s0(1)\n");
         std::string output = expectSameRuns("case");
         EXPECT_EQ(scriptNesting, 0);
     }

@@ -866,6 +866,20 @@ std::vector<std::string> battlePictures()
     put(p, 12, pine());
     put(p, 14, rock());
     put(p, 260, groundTile(Ground::ShallowWater, 26));
+    // The fighters: battle figure f facing d at 2553 + 4 f + d, standing.
+    const Look fighters[] = {
+        kLeadMan,                                  // 0 the lead
+        {kBlueCloth, kHair, false, true, 0},       // 1 the old boatman
+        {kPurple, kHair, true, false, 0},          // 2 the apothecary
+        {kRedCloth, kHair, false, false, 3},       // 3 the innkeeper, the woodcutter
+        {kCyanCloth, kHair, false, false, 1},      // 4 the swordsman
+        {kRedCloth, kHair, false, false, 2},       // 5 the bandits
+        {kCyanCloth, kHair, true, false, 0},       // 6 the tea picker
+        {kPurple, kHair, true, true, 2},           // 7 the zither player
+    };
+    for (size_t f = 0; f < std::size(fighters); ++f)
+        for (int facing = 0; facing < 4; ++facing)
+            put(p, 2553 + 4 * f + size_t(facing), person(fighters[f], leadView(facing), 0));
     return p;
 }
 

@@ -440,14 +440,14 @@ void headBadge(Image& image, const PortraitLook& look, double cx, double cy, dou
         }
 }
 
-// The small head of a role button: three strips of 56 x 56 stacked (normal,
-// lit, pressed).
+// The small head of a role button: three strips of 36 x 36 stacked (normal,
+// lit, selected), the size of a place in the picture menu's ring of heads.
 void smallHead(Writer& out, const std::string& path, const PortraitLook& look)
 {
-    Image image(56, 168);
-    const Rgba rims[3] = {{120, 96, 60, 255}, {250, 226, 150, 255}, {60, 40, 20, 255}};
+    Image image(36, 108);
+    const Rgba rims[3] = {{120, 96, 60, 255}, {250, 226, 150, 255}, {220, 60, 40, 255}};
     for (int i = 0; i < 3; ++i)
-        headBadge(image, look, 28, 28 + 56 * i + (i == 2 ? 1 : 0), 26, rims[i]);
+        headBadge(image, look, 18, 18 + 36 * i, 17, rims[i]);
     out.picture(path, image, {});
 }
 

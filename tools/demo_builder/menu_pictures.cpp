@@ -342,6 +342,208 @@ void modeButton(MenuPainter& p, const std::string& file, const char* caption, in
     p.save("mirel/pic/" + file, *s);
 }
 
+// ---------------------------------------------------------------------------
+// The picture main menu: the lit function buttons, the base plates of the six
+// playthroughs with the unlit buttons and the ring of head places, the two
+// information plates, the lead and companion pictures and the illustrations.
+
+constexpr const char* kMainMenu = "mirel/pic/主菜单界面及其子界面/";
+
+// The function buttons: place, size, caption and shape (true: round).
+struct MainMenuButton {
+    const char* file; // without the look letter and ".png"
+    int x, y, w, h;
+    const char* caption;
+    bool round;
+};
+const MainMenuButton kMainMenuButtons[28] = {
+    {"主菜单按键A01医疗", 310, 206, 50, 50, "医疗", true}, {"主菜单按键A02解毒", 315, 260, 50, 50, "解毒", true},
+    {"主菜单按键A03装备", 295, 314, 50, 50, "装备", true}, {"主菜单按键A04运功", 243, 351, 50, 50, "运功", true},
+    {"主菜单按键A05吐纳", 188, 364, 50, 50, "吐纳", true}, {"主菜单按键A06孤身", 134, 351, 50, 50, "孤身", true},
+    {"主菜单按键A07传书", 82, 314, 50, 50, "传书", true},  {"主菜单按键A11详细", 315, 260, 50, 50, "详细", true},
+    {"主菜单按键A12练体", 295, 314, 50, 50, "练体", true}, {"主菜单按键A13休养", 243, 351, 50, 50, "休养", true},
+    {"主菜单按键C08设置", 546, 72, 48, 34, "设置", false}, {"主菜单按键C01马车", 470, 142, 48, 34, "马车", false},
+    {"主菜单按键C02任务", 507, 182, 48, 34, "任务", false}, {"主菜单按键C03传奇", 506, 256, 48, 34, "传奇", false},
+    {"主菜单按键C04绛霓", 542, 296, 48, 34, "绛霓", false}, {"主菜单按键C05点歌", 506, 336, 48, 34, "点歌", false},
+    {"主菜单按键C06对战", 470, 376, 48, 34, "对战", false}, {"主菜单按键C07录像", 506, 416, 48, 34, "录像", false},
+    {"主菜单按键B01存档", 595, 0, 45, 38, "存档", false},  {"主菜单按键B02读档", 595, 40, 45, 38, "读档", false},
+    {"主菜单按键B03初始", 595, 80, 45, 38, "初始", false}, {"主菜单按键B04离开", 595, 120, 45, 38, "离开", false},
+    {"主菜单按键B05帮助", 595, 160, 45, 38, "帮助", false}, {"主菜单按键D01重要", 600, 261, 40, 38, "重要", false},
+    {"主菜单按键D02兵甲", 600, 301, 40, 38, "兵甲", false}, {"主菜单按键D03秘笈", 600, 341, 40, 38, "秘笈", false},
+    {"主菜单按键D04丹药", 600, 381, 40, 38, "丹药", false}, {"主菜单按键D05暗器", 600, 421, 40, 38, "暗器", false},
+};
+const int kHeadRing[22][2] = {{16, 240}, {39, 164}, {3, 148},   {43, 128},  {92, 115},  {128, 94},
+                              {95, 58},  {43, 68},  {4, 72},    {0, 36},    {23, 0},    {60, 20},
+                              {109, 14}, {155, 0},  {188, 36},  {224, 18},  {265, 51},  {275, 55},
+                              {291, 102}, {342, 87}, {378, 87}, {414, 51}};
+
+const ZYR_COLOR kUnlitFill(70, 46, 28, 235);
+const ZYR_COLOR kUnlitRim(150, 118, 64, 255);
+const ZYR_COLOR kNightPanel(16, 18, 30, 235);
+
+void disc(CGraphSDL& s, double cx, double cy, double r, const ZYR_COLOR& colour)
+{
+    for (int y = int(cy - r); y <= int(cy + r); ++y)
+        for (int x = int(cx - r); x <= int(cx + r); ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            if (dx * dx + dy * dy <= r * r && x >= 0 && y >= 0 && x < s.width && y < s.height)
+                s.setPixel(x, y, &colour);
+        }
+}
+
+// A function button drawn at (x, y) of the surface, lit or unlit.
+void functionButton(MenuPainter& p, CGraphSDL& s, const MainMenuButton& b, int x, int y, bool lit)
+{
+    const ZYR_COLOR& rim = lit ? kPaleGold : kUnlitRim;
+    const ZYR_COLOR& fill = lit ? kLitFill : kUnlitFill;
+    if (b.round) {
+        disc(s, x + b.w / 2.0, y + b.h / 2.0, b.w / 2.0, rim);
+        disc(s, x + b.w / 2.0, y + b.h / 2.0, b.w / 2.0 - 2.5, fill);
+    } else {
+        s.drawRoundBox(x, y, b.w, b.h, &rim, &fill);
+    }
+    p.label(s, {x, y, b.w, b.h}, b.caption, b.w <= 40 ? 14 : 16, lit ? kInkText : kPaleGold);
+}
+
+void litButtons(MenuPainter& p)
+{
+    for (const MainMenuButton& b : kMainMenuButtons) {
+        auto s = MenuPainter::blank(b.w, b.h);
+        functionButton(p, *s, b, 0, 0, true);
+        p.save(std::string(kMainMenu) + "主干菜单按键/" + b.file + "b.png", *s);
+    }
+}
+
+void basePlate(MenuPainter& p, int playthrough)
+{
+    auto s = MenuPainter::blank(640, 480);
+    // The column of the system and item buttons on the right.
+    s->fillRect(593, 0, 47, 480, &kNightPanel);
+    s->fillRect(593, 0, 1, 480, &kGold);
+    p.label(*s, {593, 204, 47, 50}, "物品", 14, kPaleGold);
+    // The ring of the party's heads.
+    for (const auto& place : kHeadRing) {
+        disc(*s, place[0] + 18, place[1] + 18, 19, kUnlitRim);
+        disc(*s, place[0] + 18, place[1] + 18, 17, kNightPanel);
+    }
+    // The unlit buttons (the role buttons of the default state, the rest).
+    for (int i = 0; i < 28; ++i)
+        if (i < 7 || i >= 10)
+            functionButton(p, *s, kMainMenuButtons[i], kMainMenuButtons[i].x, kMainMenuButtons[i].y, false);
+    const char* const numbers[6] = {"一", "二", "三", "四", "五", "六"};
+    s->drawRoundBox(446, 10, 96, 30, &kGold, &kLacquer);
+    p.label(*s, {446, 10, 96, 30}, (std::string("第") + numbers[playthrough - 1] + "周目").c_str(), 16, kPaleGold);
+    p.save(std::string(kMainMenu) + "主干菜单底板/主干菜单底板" + std::to_string(playthrough) + "周目.png", *s);
+}
+
+// The playthrough's figures: labels beside the places of the numbers, and
+// the frames of the lead's and the companions' pictures.
+void defaultInformationPlate(MenuPainter& p)
+{
+    auto s = MenuPainter::blank(640, 480);
+    s->drawRoundBox(363, 150, 100, 116, &kGold, &kNightPanel);
+    const struct {
+        const char* text;
+        int y;
+    } labels[] = {{"周目", 162}, {"难度", 191}, {"本周", 234}, {"累计", 248}};
+    for (const auto& label : labels)
+        p.label(*s, {366, label.y - 1, 30, 16}, label.text, 13, kPaleGold);
+    s->fillRect(368, 218, 90, 1, &kThinLine);
+    p.save(std::string(kMainMenu) + "主干菜单底板/主干菜单底板-追加-默认状态.png", *s);
+}
+
+// The selected member: a board on the right for the values, the worn items
+// and the arts, the unlit member buttons over the role buttons they replace
+// and a frame for the portrait.
+void memberInformationPlate(MenuPainter& p)
+{
+    auto s = MenuPainter::blank(640, 480);
+    gradient(*s, {462, 0, 178, 480}, ZYR_COLOR(30, 26, 40, 255), ZYR_COLOR(10, 12, 20, 255));
+    s->fillRect(462, 0, 1, 480, &kGold);
+    s->fillRect(468, 180, 166, 1, &kThinLine);
+    const char* const worn[3] = {"兵器", "防具", "坐骑"};
+    for (int k = 0; k < 3; ++k) {
+        p.label(*s, {466, 188 + 40 * k + 5, 34, 16}, worn[k], 13, kPaleGold);
+        s->drawRect(594, 187 + 40 * k, 42, 42, &kThinLine);
+    }
+    s->fillRect(468, 316, 166, 1, &kThinLine);
+    const char* const arts[6] = {"内功", "轻功", "天赋", "套内", "套轻", "套赋"};
+    for (int k = 0; k < 6; ++k)
+        p.label(*s, {468, 325 + 26 * k, 70, 18}, arts[k], 13, kPaleGold);
+    // 医疗 and 吐纳 .. 传书 wait under a veil; 详细 练体 休养 take the others' places.
+    for (int i : {0, 4, 5, 6}) {
+        const MainMenuButton& b = kMainMenuButtons[i];
+        disc(*s, b.x + b.w / 2.0, b.y + b.h / 2.0, b.w / 2.0, kVeil);
+    }
+    for (int i : {7, 8, 9})
+        functionButton(p, *s, kMainMenuButtons[i], kMainMenuButtons[i].x, kMainMenuButtons[i].y, false);
+    s->drawRoundBox(137, 178, 80, 104, &kGold, &kVeil);
+    p.save(std::string(kMainMenu) + "主干菜单底板/主干菜单底板-追加-人物状态.png", *s);
+}
+
+// A standing figure in a round-topped frame: robe colours and the caption.
+void figurePicture(MenuPainter& p, const std::string& file, int w, int h, const ZYR_COLOR& robe,
+                   const ZYR_COLOR& hair, const char* caption)
+{
+    auto s = MenuPainter::blank(w, h);
+    s->drawRoundBox(0, 0, w, h, &kGold, &kVeil);
+    const double cx = w / 2.0;
+    const double head = std::min(w, h) * 0.16;
+    const ZYR_COLOR skin(236, 200, 160, 255);
+    // Robe: a trapezoid from the shoulders down.
+    const int top = int(h * 0.2 + head * 2), bottom = h - 20;
+    for (int y = top; y < bottom; ++y) {
+        const double half = head * 1.1 + (y - top) * 0.25;
+        for (int x = int(cx - half); x <= int(cx + half); ++x)
+            if (x > 1 && x < w - 2)
+                s->setPixel(x, y, &robe);
+    }
+    disc(*s, cx, h * 0.2 + head, head, skin);
+    disc(*s, cx, h * 0.2 + head * 0.55, head * 0.9, hair);
+    disc(*s, cx, h * 0.2 + head * 1.25, head * 0.75, skin);
+    p.label(*s, {0, h - 20, w, 18}, caption, 13, kPaleGold);
+    p.save(std::string(kMainMenu) + "主干菜单配图/" + file + ".png", *s);
+}
+
+// An illustration for the lower left corner: a narrow hanging scroll with a
+// landscape and a figure on a path.
+void illustration(MenuPainter& p, int number, const ZYR_COLOR& sky, const ZYR_COLOR& robe, const char* caption)
+{
+    constexpr int w = 80, h = 200;
+    auto s = MenuPainter::blank(w, h);
+    s->drawRoundBox(0, 0, w, h, &kGold, &kParchment);
+    gradient(*s, {4, 4, w - 8, 120}, sky, kParchment);
+    for (int x = 4; x < w - 4; ++x) {
+        const int ridge = 70 + int(18 * std::sin(x / 9.0)) + (x % 17) / 3;
+        for (int y = ridge; y < 124; ++y)
+            s->setPixel(x, y, 60, 82, 70, 255);
+    }
+    s->fillRect(4, 124, w - 8, 50, &kWoodFill);
+    disc(*s, 40, 136, 5, ZYR_COLOR(236, 200, 160, 255));
+    s->fillRect(35, 141, 10, 22, &robe);
+    p.label(*s, {0, 176, w, 20}, caption, 13, kInkText);
+    char file[20];
+    std::snprintf(file, sizeof file, "zcdA%03d.png", number);
+    p.save(std::string(kMainMenu) + "主干菜单配图/" + file, *s);
+}
+
+void mainMenuPictures(MenuPainter& p)
+{
+    litButtons(p);
+    for (int playthrough = 1; playthrough <= 6; ++playthrough)
+        basePlate(p, playthrough);
+    defaultInformationPlate(p);
+    memberInformationPlate(p);
+    figurePicture(p, "2区5主角01男主", 44, 110, ZYR_COLOR(60, 90, 150, 255), ZYR_COLOR(30, 24, 22, 255), "主角");
+    figurePicture(p, "2区5主角02女主", 44, 110, ZYR_COLOR(170, 70, 90, 255), ZYR_COLOR(30, 24, 22, 255), "主角");
+    // The demo's companions 56 and 76 under the names of their places.
+    figurePicture(p, "2区5主角11黄蓉", 52, 70, ZYR_COLOR(90, 150, 80, 255), ZYR_COLOR(40, 30, 26, 255), "阮青萝");
+    figurePicture(p, "2区5主角12王语嫣", 52, 70, ZYR_COLOR(200, 190, 220, 255), ZYR_COLOR(30, 24, 30, 255), "苏晚晴");
+    illustration(p, 1, ZYR_COLOR(120, 160, 210, 255), ZYR_COLOR(60, 90, 150, 255), "渡口");
+    illustration(p, 2, ZYR_COLOR(220, 150, 120, 255), ZYR_COLOR(170, 70, 90, 255), "晚霞");
+    illustration(p, 10, ZYR_COLOR(90, 110, 160, 255), ZYR_COLOR(60, 90, 150, 255), "远行");
+}
+
 } // namespace
 
 void addItemIcons(std::vector<std::string>& pictures, const RecordTable& items)
@@ -393,5 +595,6 @@ std::vector<std::string> writeMenuPictures(const std::string& chineseFont)
         modeButton(p, "btn_skill_level" + std::to_string(look) + ".png", "等级", look);
         modeButton(p, "btn_skill_power" + std::to_string(look) + ".png", "威力", look);
     }
+    mainMenuPictures(p);
     return p.saved;
 }

@@ -1,8 +1,8 @@
 // The demo game's pictures of the in-game menus, drawn by program: an icon
 // for every item (world-map picture 4131 + item), the boards, titles and tabs
 // of the bag panel, the equipment screen and the skill-equip panel, and the
-// backgrounds and mode buttons of the skills page.  The same inputs give the
-// same bytes.
+// backgrounds and mode buttons of the skills page, and the picture main
+// menu's buttons, plates and pictures.  The same inputs give the same bytes.
 #pragma once
 
 #include <string>

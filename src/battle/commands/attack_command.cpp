@@ -1,6 +1,7 @@
 // Command 1 as a whole (the hooks around it, the script's or the art's own
 // way of doing it, the attacks and their hits), the counter-attack, and the
 // state part of an action's presentation with its two texts.
+#include "base/zyr_color.h"
 #include "battle/commands/command_dispatch.h"
 #include "battle/commands/hit_texts.h"
 #include "battle/field/attack_area.h"
@@ -179,14 +180,16 @@ void CObjBattle::showArtBanner(const attack_info& c)
     if (replaySeeking || (playback && seeking))
         return;
     std::string text = artBannerText(c);
-    // The battle log box shows the banner once the battle shows its log.
-    if (!text.empty())
-        battleLogText = std::move(text);
+    if (text.empty())
+        return;
+    battleLogText = std::move(text);
+    showBattleLog(battleLogText.c_str(), ZYR_COLOR(255, 255, 255, 255));
 }
 
 std::string CObjBattle::showHitFlags(const attack_info& c)
 {
-    // The battle's timed box shows the words once the battle shows its
-    // messages.
-    return hitFlagsText(c);
+    std::string text = hitFlagsText(c);
+    if (!text.empty())
+        showBattleMessage(text.c_str(), ZYR_COLOR(255, 255, 255, 255));
+    return text;
 }

@@ -27,6 +27,8 @@
 #include <vector>
 
 class CGraphInterface;
+struct ZYR_COLOR;
+struct ZYR_RECT;
 class CObjButton;
 class CObjMenu;
 class CObjMiniStatusPage;
@@ -258,6 +260,50 @@ public:
     int32_t runArtScript(const attack_info& command);
     // Whether the actor of the command may use the art now.
     bool mayUseArt(const attack_info& command, int16_t art);
+
+    // --- The view's pictures (view/battle_pictures.cpp) ----------------------------
+    // The whole-map pictures of the battle map: ground, dark ground,
+    // buildings with the cell outlines and the figures, and the field's own
+    // picture of both; in half-real-time mode the bar's pictures.  A battle
+    // map number outside the battle maps is ZYR_Exception 18.
+    void setupPictures();
+    // Puts the role's figure into the whole-map pictures (draw) or takes it
+    // out, touching only the rectangle of its figure and cell (within clip
+    // when given).
+    void placeRoleSprite(int16_t battleIndex, bool draw, const ZYR_RECT* clip);
+    // The see-through setting of buildings in front of roles; every role is
+    // placed again when it changes.
+    void setObstacleTransparency(uint8_t value);
+    // The role drawn on the screen in its highlight mode, with what stands in
+    // front of it.
+    void drawRoleOnScreen(int16_t battleIndex);
+    // The buildings and roles in front of a cell drawn again onto a surface
+    // (the screen: at the view's places) within clip.
+    void redrawCellsInFront(int32_t x, int32_t y, const ZYR_RECT& clip, CGraphInterface* surface);
+    // HP, MP and stamina bars over every living role on the screen.
+    void drawLifeBars();
+    // The screen as it is now stands for the field until unfreezeView.
+    void freezeView();
+    void unfreezeView();
+    // The view centre := the actor's cell (kept while the actor is off the grid).
+    void centreViewOnActor();
+    // The battle's timed message box and its log box; nothing while a replay
+    // seeks.
+    void showBattleMessage(const char* text, const ZYR_COLOR& colour);
+    void showBattleLog(const char* text, const ZYR_COLOR& colour);
+
+    // --- The frame (view/view_frame.cpp) ---------------------------------------------
+    void draw() override;
+    void drawView();
+    // The ground of the map picture for a choice of cells: 0 the choosable
+    // cells normal and the rest dark, 1 all normal again.
+    void redrawSelectMask(int32_t mode);
+    // The hit rate the view shows over a receiver of the previewed command
+    // (0 when none is shown); asked of the damage script while 0, the
+    // roles' pending effects untouched.
+    int32_t previewHitRate(int16_t receiver);
+    // The rates over the receivers inside the area while a target is chosen.
+    void drawHitRatePreview();
 
     // --- Messages (field/battle_input.cpp) ---------------------------------------
     int32_t handle_message(int32_t type, int32_t code, void* data) override;

@@ -84,7 +84,7 @@ int16_t CObjBattle::nextActor()
         return -1;
     uiState = BATTLE_UI_TICK_WAIT;
     showProgress = false;
-    // The view freezes its frame here once the battle is drawn.
+    freezeView();
     showProgress = true;
     invalidate();
     if (headlessMode) {
@@ -100,9 +100,7 @@ int16_t CObjBattle::nextActor()
                 return -1;
         }
     }
-    delete frozenScreen;
-    frozenScreen = nullptr;
-    frozenScreenShown = false;
+    unfreezeView();
     return int16_t(tickActor);
 }
 

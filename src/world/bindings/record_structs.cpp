@@ -4,6 +4,10 @@
 #include "world/records/game_data.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 const VELTVarTable* (*battleRoleMembers)(int battleId, bool effects) = nullptr;
@@ -157,8 +161,7 @@ void learnedArtsAccessor(CVELTVariable& member, const CVELTVariable* valueIn, CV
     placeLearnedArts(*role, arts);
 }
 
-// Members for every named number and text field of the layout.
-void bindLayoutFields(const RecordSource& source, int record, VELTVarTable& members)
+void bindFieldsAnew(const RecordSource& source, int record, VELTVarTable& members)
 {
     for (const FieldSpec& spec : source.layout->fields) {
         if (!*spec.name)
@@ -169,6 +172,40 @@ void bindLayoutFields(const RecordSource& source, int record, VELTVarTable& memb
             addMember(members, spec.name, VELT_STRING, source, record, spec.first).width = uint8_t(2 * spec.width);
         }
     }
+}
+
+// The members of record 0 of a source, made once: a copy of it keeps the
+// order of its entries and costs far less than making the members anew.
+// Null when the layout names a field twice (making the members anew logs
+// that every time).
+const VELTVarTable* prototypeOf(const RecordSource& source)
+{
+    static std::unordered_map<const RecordSource*, std::unique_ptr<VELTVarTable>> prototypes;
+    auto [entry, inserted] = prototypes.try_emplace(&source);
+    if (inserted) {
+        std::unordered_set<std::string> names;
+        for (const FieldSpec& spec : source.layout->fields) {
+            if (*spec.name && (spec.kind == FieldKind::Number || spec.kind == FieldKind::Text) &&
+                !names.insert(spec.name).second)
+                return nullptr; // stays null
+        }
+        entry->second = std::make_unique<VELTVarTable>();
+        bindFieldsAnew(source, 0, *entry->second);
+    }
+    return entry->second.get();
+}
+
+// Members for every named number and text field of the layout.
+void bindLayoutFields(const RecordSource& source, int record, VELTVarTable& members)
+{
+    const VELTVarTable* prototype = members.empty() ? prototypeOf(source) : nullptr;
+    if (!prototype) {
+        bindFieldsAnew(source, record, members);
+        return;
+    }
+    members = *prototype;
+    for (auto& entry : members)
+        entry.second.accessorArgument |= record << kFieldBits;
 }
 
 VELTVarTable recordStruct(CVELTParser& parser, VELTVarTable& arguments, const RecordSource& source)

@@ -26,16 +26,27 @@ int32_t toInt(double value)
 
 } // namespace
 
-SystemCall::SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name)
-    : parser(parser), name(name), result(CVELTVariable::makeNumber(resultName(), 0)), arguments_(arguments)
+CVELTVariable SystemCall::startResult()
+{
+    return CVELTVariable::makeNumber(resultName(), 0);
+}
+
+SystemCall::SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name, CVELTVariable& result)
+    : parser(parser), name(name), result(result), arguments_(arguments)
 {
     count = int(arguments.size());
-    for (int k = 1; k <= count && k <= kMaxArguments; ++k) {
-        auto found = arguments.find(argumentName(k));
-        if (found == arguments.end())
+    // 参数1 .. 参数8 by their names; the table is small, so it is read
+    // through once instead of looked up name by name.
+    const std::string& first = argumentName(1);
+    size_t stem = first.size() - 1; // "参数"
+    for (auto& [key, argument] : arguments) {
+        if (key.size() != first.size() || key.compare(0, stem, first, 0, stem) != 0)
             continue;
-        parameters[k] = &found->second;
-        integers[k] = found->second.type == VELT_NUMBER ? toInt(found->second.number) : 0;
+        int k = key[stem] - '0';
+        if (k < 1 || k > kMaxArguments || k > count)
+            continue;
+        parameters[k] = &argument;
+        integers[k] = argument.type == VELT_NUMBER ? toInt(argument.number) : 0;
     }
 }
 

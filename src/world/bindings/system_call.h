@@ -15,7 +15,8 @@
 
 class SystemCall {
 public:
-    SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name);
+    // `result` is the variable the function returns, a number 0 named 结果 at first.
+    SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name, CVELTVariable& result);
 
     // 参数k itself; error 4096 when the table lacks it.
     const CVELTVariable& parameter(int k);
@@ -31,6 +32,9 @@ public:
     int32_t art(int k) { return index(k, 0, int32_t(gameData.skillCount) - 1); }
     int32_t item(int k) { return index(k, 0, int32_t(gameData.itemCount) - 1); }
 
+    // What `result` starts as.
+    static CVELTVariable startResult();
+
     void setResult(double value) { result.number = value; }
     // Makes the result a collection.
     void setResult(VELTCollection collection)
@@ -42,7 +46,7 @@ public:
 
     CVELTParser& parser;
     const char* name;
-    CVELTVariable result;
+    CVELTVariable& result;
     int count = 0;
 
 private:
@@ -60,7 +64,8 @@ using SystemCode = void (*)(SystemCall& call);
 template <SystemCode code, const char* name>
 CVELTVariable dispatchSystemCall(CVELTParser& parser, VELTVarTable& arguments)
 {
-    SystemCall call(parser, arguments, name);
+    CVELTVariable result = SystemCall::startResult();
+    SystemCall call(parser, arguments, name, result);
     code(call);
-    return std::move(call.result);
+    return result;
 }

@@ -6,7 +6,9 @@
 #include "script/script_bridge.h"
 #include "ui/obj_timer.h"
 #include "world/records/game_data.h"
+#include "world/events/event_state.h"
 #include "world/maps/lead_role.h"
+#include "world/maps/map_callouts.h"
 #include "world/maps/mode_switching.h"
 #include "world/saves/save_game.h"
 
@@ -220,8 +222,8 @@ int32_t CObjBigMap::handle_message(int32_t type, int32_t code, void* data)
 
     if (type == MSG_KEY && code == KEY_PRESS && data) {
         const int32_t key = static_cast<const KeyMessageData*>(data)->key;
-        // The carriage, the healing panel and the main menu; a key whose
-        // panel the program did not hand in is taken and does nothing.
+        // The carriage, the healing panel and the main menu, reached through
+        // the callouts; a key whose screen is missing is taken all the same.
         if (key == kKeyCarriage) {
             if (mapCallouts.openCarriage)
                 mapCallouts.openCarriage();
@@ -235,6 +237,8 @@ int32_t CObjBigMap::handle_message(int32_t type, int32_t code, void* data)
         if (key == kKeyEscape) {
             if (mapCallouts.openMainMenu)
                 mapCallouts.openMainMenu();
+            // An item chosen in the menu has no event to act on here.
+            itemToUse = -1;
             return 1;
         }
         return 0;

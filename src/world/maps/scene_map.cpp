@@ -13,6 +13,7 @@
 #include "world/maps/ground_blocks.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/mode_switching.h"
+#include "world/maps/map_callouts.h"
 #include "world/maps/map_state.h"
 #include "world/events/event_state.h"
 
@@ -360,7 +361,15 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
             const GridPoint front = frontCell();
             actOnEvent(front.x, front.y, SceneEventField::ActionScript, true);
         } else if (key == kKeyEscape) {
-            // Waits for the main menu: openMainMenu() opens here.
+            // The main menu first; a story item chosen there is then used on
+            // the cell the lead faces.  The menu may load a game or leave the
+            // scene: this map is then gone or no longer the place.
+            if (mapCallouts.openMainMenu) {
+                const uint32_t id = getId();
+                mapCallouts.openMainMenu();
+                if (!is_object_alive(id) || stateWords()[StateWord::currentPlace] != Place::Scene)
+                    return 1;
+            }
             if (itemToUse != -1 && itemToUse != 0) {
                 writeLog("Used item %d\n", int(itemToUse));
                 const GridPoint front = frontCell();
@@ -378,7 +387,8 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
                 showStatusMessage(kSceneNameMs, "%s  音乐：music/%d.mp3", text.c_str(),
                                   int(scene[SceneField::EntryMusic]));
         } else if (key == kKeyF1) {
-            // Waits for the healing panel: openHealPanel() opens here.
+            if (mapCallouts.openHealPanel)
+                mapCallouts.openHealPanel();
         }
         return 0;
     }

@@ -36,7 +36,12 @@
 //   screen:LABEL        prints "LABEL: options page P selection S" on the
 //                       new game's options screen, "LABEL: cards N row R
 //                       column C list L" (the shown cards, the selection) in
-//                       the card browser, else "LABEL: focus K"
+//                       the card browser, "LABEL: qmenu group G slot S
+//                       function F member M" in the picture main menu (the
+//                       focused group and its slot, the open function, the
+//                       selected team slot), "LABEL: classic menu current C
+//                       focus K" while the classic main menu is open, else
+//                       "LABEL: focus K"
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
 //   battle:LABEL        prints "LABEL: round R actor A result X", then the
@@ -52,6 +57,11 @@
 //   resize:WxH          under SDL's x11 driver: the game's top-level window is
 //                       moved to (0, 0) and made W x H, as a window manager
 //                       does when the player drags its border
+//   mclick:X:Y          the pointer moves to (X, Y) of the window and the
+//                       left button is pressed and released there (rclick:
+//                       the right button); mdown:X:Y and mup:X:Y press or
+//                       release the left button there, move:X:Y only moves
+//                       (SDL events, with the mouse state the game polls)
 //   click:X:Y           under SDL's x11 driver: a left click at (X, Y) of the
 //                       top-level window, sent as the X server would, to the
 //                       innermost window under that point with coordinates of
@@ -61,7 +71,8 @@
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in.
 //
-// KEY is up, down, left, right, return, escape, space, or a key symbol number.
+// KEY is up, down, left, right, return, escape, space, f1, one character (a
+// letter or a digit: that key), or a key symbol number.
 // Steps may also be given comma-separated in one argument.  At the end the
 // runner prints "done" and shuts the game down; a step the game never lets
 // finish prints "stuck" and the exit status is 1.
@@ -119,7 +130,10 @@
 #include "base/log.h"
 #include "base/text_encoding.h"
 #include "../battle_run/battle_commands.h"
+#include "screens/menus/main_menu.h"
 #include "screens/menus/panel_item.h"
+#include "screens/menus/q_menu.h"
+#include "ui/obj_menu.h"
 #include "../battle_run/battle_report.h"
 #include "battle/loop/battle_trace.h"
 #include "battle/loop/enter_battle.h"
@@ -219,11 +233,11 @@ int keyOf(const std::string& name)
         int key;
     } names[] = {{"up", SDLK_UP},         {"down", SDLK_DOWN},         {"left", SDLK_LEFT},
                  {"right", SDLK_RIGHT},   {"return", SDLK_RETURN},     {"escape", SDLK_ESCAPE},
-                 {"space", SDLK_SPACE}};
+                 {"space", SDLK_SPACE},   {"f1", SDLK_F1}};
     for (const auto& n : names)
         if (name == n.name)
             return n.key;
-    if (name.size() == 1 && !std::isdigit(static_cast<unsigned char>(name[0])))
+    if (name.size() == 1)
         return static_cast<unsigned char>(name[0]);
     return std::atoi(name.c_str());
 }
@@ -248,6 +262,55 @@ void addSteps(const std::string& list)
         }
         step.argument = rest;
         steps.push_back(step);
+    }
+}
+
+// A mouse button event (button 1 left, 3 right) or, with button 0, a move,
+// at (x, y) of the window; the mouse state the game polls follows it.
+void pushMouseEvent(int button, bool down, int x, int y)
+{
+    SDL_Event event = {};
+    fakeInput.mouseX = x;
+    fakeInput.mouseY = y;
+    if (button == 0) {
+        event.type = SDL_MOUSEMOTION;
+        event.motion.type = SDL_MOUSEMOTION;
+        event.motion.state = fakeInput.buttons;
+        event.motion.x = Uint16(x);
+        event.motion.y = Uint16(y);
+    } else {
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.type = event.type;
+        event.button.button = Uint8(button);
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = Uint16(x);
+        event.button.y = Uint16(y);
+        if (down)
+            fakeInput.buttons |= Uint8(SDL_BUTTON(button));
+        else
+            fakeInput.buttons &= Uint8(~SDL_BUTTON(button));
+    }
+    SDL_PushEvent(&event);
+}
+
+// The mouse steps: "X:Y" of the window.
+void mouseStep(const std::string& kind, const std::string& point)
+{
+    int x = 0, y = 0;
+    if (std::sscanf(point.c_str(), "%d:%d", &x, &y) != 2) {
+        std::printf("%s %s: not done\n", kind.c_str(), point.c_str());
+        return;
+    }
+    if (kind == "move") {
+        pushMouseEvent(0, false, x, y);
+    } else if (kind == "mdown" || kind == "mup") {
+        pushMouseEvent(0, false, x, y);
+        pushMouseEvent(1, kind == "mdown", x, y);
+    } else {
+        const int button = kind == "rclick" ? 3 : 1;
+        pushMouseEvent(0, false, x, y);
+        pushMouseEvent(button, true, x, y);
+        pushMouseEvent(button, false, x, y);
     }
 }
 
@@ -380,7 +443,15 @@ void printCheckpoint(const std::string& label)
 
 void printScreen(const std::string& label)
 {
-    if (const auto* options = dynamic_cast<const CObjNewGameUI*>(currentFocusedObj)) {
+    if (const auto* menu = dynamic_cast<const CObjNewQMenu*>(currentFocusedObj)) {
+        const int group = menu->focusedGroup;
+        std::printf("%s: qmenu group %d slot %d function %d member %d\n", label.c_str(), group,
+                    group >= 0 && group <= 3 ? menu->group(group).cursor : -1, menu->openFunction,
+                    menu->selectedMember);
+    } else if (classicMenuObject) {
+        std::printf("%s: classic menu current %d focus %d\n", label.c_str(), classicMenuObject->current,
+                    currentFocusedObj ? int(currentFocusedObj->getKind()) : -1);
+    } else if (const auto* options = dynamic_cast<const CObjNewGameUI*>(currentFocusedObj)) {
         std::printf("%s: options page %d selection %d\n", label.c_str(), options->getPage(), options->getSelection());
     } else if (const auto* cards = dynamic_cast<const CObjRoleCard*>(currentFocusedObj)) {
         std::printf("%s: cards %d row %d column %d list %d\n", label.c_str(), int(cards->getCopyButtons().size()),
@@ -631,6 +702,9 @@ int32_t driveTick(CObjTimer*, uint32_t)
             resizeTopWindow(step.argument);
         } else if (step.kind == "click") {
             clickTopWindow(step.argument);
+        } else if (step.kind == "mclick" || step.kind == "rclick" || step.kind == "mdown" || step.kind == "mup" ||
+                   step.kind == "move") {
+            mouseStep(step.kind, step.argument);
         } else {
             std::printf("unknown step %s\n", step.kind.c_str());
         }

@@ -8,7 +8,9 @@
 #include "graphics/graph_sdl.h"
 #include "platform/sdl_platform.h"
 #include "ui/tile_geometry.h"
+#include "world/events/event_state.h"
 #include "world/maps/lead_role.h"
+#include "world/maps/map_callouts.h"
 
 #include <sys/stat.h>
 
@@ -373,3 +375,50 @@ TEST_F(BigMapTest, TheLeadIsDrawnAtTheCentre)
 }
 
 } // namespace
+
+namespace {
+
+// What the map's callouts were asked, in order.
+std::vector<std::string> calls;
+
+struct RecordedCallouts {
+    RecordedCallouts()
+    {
+        calls.clear();
+        mapCallouts.openMainMenu = [] {
+            calls.push_back("menu item " + std::to_string(itemToUse));
+            itemToUse = 5; // a use in the menu finds no event on the world map
+        };
+        mapCallouts.openHealPanel = [] { calls.push_back("heal"); };
+        mapCallouts.openCarriage = [] {
+            calls.push_back("carriage");
+            return int32_t(1);
+        };
+    }
+    ~RecordedCallouts() { mapCallouts = MapCallouts{}; }
+};
+
+} // namespace
+
+TEST_F(BigMapTest, EscapeF1AndGOpenTheMenuTheHealingAndTheCarriage)
+{
+    enterWorld();
+    CObjBigMap* map = currentWorldMap;
+    const struct {
+        int key;
+        std::vector<std::string> calls;
+    } cases[] = {{27, {"menu item 2"}}, {282, {"heal"}}, {103, {"carriage"}}};
+    for (const auto& c : cases) {
+        RecordedCallouts recorded;
+        itemToUse = 2;
+        KeyMessageData key = {c.key, 0};
+        EXPECT_EQ(map->send_message(MSG_KEY, KEY_PRESS, &key), 1) << c.key;
+        EXPECT_EQ(calls, c.calls) << c.key;
+        if (c.key == 27) {
+            EXPECT_EQ(itemToUse, -1);
+        }
+    }
+    // Without the screens the keys are still taken.
+    KeyMessageData escape = {27, 0};
+    EXPECT_EQ(map->send_message(MSG_KEY, KEY_PRESS, &escape), 1);
+}

@@ -12,6 +12,7 @@
 #include "files/settings.h"
 #include "graphics/picture_id.h"
 #include "ui/obj_timer.h"
+#include "world/maps/map_callouts.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/map_state.h"
 #include "world/maps/scene_map.h"
@@ -507,6 +508,55 @@ TEST_F(SceneMapTest, EscapeUsesTheChosenItemOnTheEventInFront)
         itemToUse = none;
         EXPECT_EQ(logged([&] { key(map, 27); }), "");
     }
+}
+
+TEST_F(SceneMapTest, EscapeOpensTheMainMenuFirstAndUsesTheItemChosenThere)
+{
+    putEvent(9, 10, 9, 0, 0, 0, 1);
+    event(9)[SceneEventField::ItemScript] = 11;
+    CObjSceneMap& map = makeActive();
+    map.lead->facing = 0;
+    static int16_t chosenInMenu;
+    static int menus, heals;
+    menus = heals = 0;
+    mapCallouts.openMainMenu = [] {
+        ++menus;
+        itemToUse = chosenInMenu;
+    };
+    mapCallouts.openHealPanel = [] { ++heals; };
+    struct PutBack {
+        ~PutBack() { mapCallouts = MapCallouts{}; }
+    } putBack;
+
+    chosenInMenu = 3;
+    std::string log = logged([&] { key(map, 27); });
+    EXPECT_EQ(menus, 1);
+    EXPECT_NE(log.find("Used item 3\nEvent 11 found in coordinate (10, 9).\n"), std::string::npos) << log;
+
+    // Nothing chosen in the menu: no item step.
+    chosenInMenu = -1;
+    EXPECT_EQ(logged([&] { key(map, 27); }), "");
+    EXPECT_EQ(menus, 2);
+
+    key(map, 282);
+    EXPECT_EQ(heals, 1);
+}
+
+TEST_F(SceneMapTest, AMenuThatLeavesTheSceneIsNotFollowedByTheItemStep)
+{
+    putEvent(9, 10, 9, 0, 0, 0, 1);
+    event(9)[SceneEventField::ItemScript] = 11;
+    CObjSceneMap& map = makeActive();
+    map.lead->facing = 0;
+    mapCallouts.openMainMenu = [] {
+        itemToUse = 3;
+        gameData.GameStateWords[StateWord::currentPlace] = Place::WorldMap;
+    };
+    struct PutBack {
+        ~PutBack() { mapCallouts = MapCallouts{}; }
+    } putBack;
+    EXPECT_EQ(logged([&] { key(map, 27); }), "");
+    EXPECT_EQ(var(11), 0);
 }
 
 TEST_F(SceneMapTest, MShowsTheSceneNameAndItsMusic)

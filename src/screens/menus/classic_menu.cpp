@@ -1,0 +1,384 @@
+// The classic main menu: eight text entries at the top left with the
+// playthrough's figures in a yellow box, and a text submenu beside it for the
+// entries that hold several commands.  The menus stay built between choices;
+// while a command runs they step aside and come back when it returns.
+#include "screens/menus/main_menu.h"
+
+#include "screens/menus/menu_screens.h"
+#include "screens/menus/q_menu.h"
+#include "screens/settings_screen.h"
+
+#include "files/settings.h"
+#include "ui/message_services.h"
+#include "ui/obj_menu.h"
+#include "ui/obj_msgbox.h"
+#include "world/events/event_state.h"
+#include "world/records/game_data.h"
+#include "world/records/lead_name.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+CObjMenu* classicMenuObject = nullptr;
+bool healPanelOpen = false;
+
+namespace {
+
+struct MenuEntry {
+    const char* text;
+    const char* tooltip;
+    bool enabled = true;
+};
+
+const char* const kWorldMapOnly = "本指令只能在大地图上使用";
+
+void fillMenu(CObjMenu& menu, const std::vector<MenuEntry>& entries)
+{
+    const ZYR_COLOR styleColour;
+    for (const MenuEntry& entry : entries)
+        menu.addItem(entry.text, entry.tooltip, &styleColour, entry.enabled ? 1 : 0);
+    menu.closeAfterRun = false;
+}
+
+bool onWorldMap()
+{
+    return gameData.GameStateWords[StateWord::currentPlace] == Place::WorldMap;
+}
+
+// Hides the objects while it lives and shows those still there afterwards,
+// however the scope is left.
+class SteppedAside {
+public:
+    explicit SteppedAside(std::initializer_list<ZYR_Object*> objects)
+    {
+        for (ZYR_Object* object : objects)
+            if (object) {
+                ids_.push_back(object->getId());
+                object->set_visible(false);
+            }
+    }
+    ~SteppedAside()
+    {
+        for (uint32_t id : ids_)
+            if (ZYR_Object* object = get_object_by_id(id))
+                object->set_visible(true);
+    }
+    SteppedAside(const SteppedAside&) = delete;
+    SteppedAside& operator=(const SteppedAside&) = delete;
+
+private:
+    std::vector<uint32_t> ids_;
+};
+
+// A panel made without parent, run and deleted: its result.
+int32_t runAlone(MenuPanel made)
+{
+    struct Owned {
+        ZYR_Object* panel;
+        uint32_t id;
+        ~Owned()
+        {
+            if (panel && is_object_alive(id)) // not when it was deleted while it ran
+                delete panel;
+        }
+    } owned{made.object, made.object ? made.object->getId() : 0};
+    return made.run();
+}
+
+// The submenu pattern: beside the classic menu; each choice runs its action
+// with both menus hidden; Escape leaves with false, an action that ends the
+// main menu with true.
+bool runSubmenu(const std::vector<MenuEntry>& entries, const std::function<bool(int)>& action)
+{
+    CObjMenu menu(0);
+    fillMenu(menu, entries);
+    if (classicMenuObject)
+        menu.set_position(classicMenuObject->getX() + int32_t(classicMenuObject->getWidth()) + 10,
+                          classicMenuObject->getY());
+    for (;;) {
+        const int32_t chosen = menu.show(true, false, true);
+        if (chosen < 0 || chosen >= int32_t(entries.size()))
+            return false;
+        bool ends = false;
+        {
+            SteppedAside aside{classicMenuObject, &menu};
+            ends = action(chosen);
+        }
+        if (ends)
+            return true;
+    }
+}
+
+void menuNotice(const char* text)
+{
+    showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN);
+}
+
+} // namespace
+
+std::string classicMenuInformation()
+{
+    const CompletionFigures completion = completionFigures();
+    char text[200];
+    std::snprintf(text, sizeof text, "当前周目：%u#当前难度：%d#本周目完成度：%u%%#全周目累计完成度%u%%",
+                  gameData.playthrough, gameData.difficulty, completion.thisPlaythrough, completion.allPlaythroughs);
+    return text;
+}
+
+void openMainMenu()
+{
+    itemToUse = -1;
+    if (MenuStyle != 0)
+        openQMenu();
+    else
+        openClassicMenu();
+}
+
+void openClassicMenu()
+{
+    CObjMenu menu(0);
+    fillMenu(menu, {{"医疗&Q", nullptr},
+                    {"解毒&W", nullptr},
+                    {"物品&E", nullptr},
+                    {"状态&R", nullptr},
+                    {"队伍&A", nullptr},
+                    {"功能&S", nullptr},
+                    {"帮助&D", nullptr},
+                    {"系统&F", nullptr}});
+    menu.set_position(20, 20);
+    struct Registered {
+        ~Registered() { classicMenuObject = nullptr; }
+    } registered;
+    classicMenuObject = &menu;
+
+    CObjMsgBox information(&menu);
+    const ZYR_COLOR yellow(255, 255, 0, 255);
+    const ZYR_RECT place{420, 10, 0, 0};
+    information.showText(classicMenuInformation().c_str(), &yellow, &place);
+
+    for (;;) {
+        const int32_t chosen = menu.show(true, false, true);
+        if (chosen < 0)
+            return;
+        // The panels step the menu and its box aside; a submenu stands
+        // beside the menu and steps it aside around its own actions.
+        bool ends = false;
+        switch (chosen) {
+        case 0: {
+            SteppedAside aside{&information, &menu};
+            runHealPanel();
+            break;
+        }
+        case 1: {
+            SteppedAside aside{&information, &menu};
+            runDetoxPanel();
+            break;
+        }
+        case 2: ends = chooseItemCategory(); break;
+        case 3: openStatusMenu(); break;
+        case 4: openTeamMenu(); break;
+        case 5: ends = openFunctionMenu(); break;
+        case 6: {
+            SteppedAside aside{&information, &menu};
+            openHealPanel();
+            break;
+        }
+        case 7: ends = openSystemMenu(); break;
+        default: break;
+        }
+        if (ends)
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Openers
+
+int openHealPanel()
+{
+    if (healPanelOpen)
+        return 0;
+    struct Open {
+        Open() { healPanelOpen = true; }
+        ~Open() { healPanelOpen = false; }
+    } open;
+    runAlone(menuScreens.heal(nullptr));
+    return 0;
+}
+
+int runHealPanel()
+{
+    runAlone(menuScreens.heal(nullptr));
+    return 0;
+}
+
+int runDetoxPanel()
+{
+    runAlone(menuScreens.detox(nullptr));
+    return 0;
+}
+
+int runTaskPanel()
+{
+    runAlone(menuScreens.tasks(nullptr));
+    return 0;
+}
+
+int runMusicPanel()
+{
+    runAlone(menuScreens.music(nullptr));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Submenus
+
+bool chooseItemCategory()
+{
+    return runSubmenu({{"剧情物品&S", nullptr},
+                       {"神兵宝甲&D", nullptr},
+                       {"武功秘笈&F", nullptr},
+                       {"灵丹妙药&Z", nullptr},
+                       {"伤人暗器&X", nullptr}},
+                      [](int kind) {
+                          runAlone(menuScreens.items(nullptr, kind));
+                          return itemToUse != -1;
+                      });
+}
+
+bool openStatusMenu()
+{
+    runSubmenu({{"状态&A", "查看队友状态"},
+                {"练体&S", "分配根骨"},
+                {"装备&D", "给在队及家中队友装上或卸下装备"},
+                {"卸下", "卸下在家休息的队友的装备#(新版本中已经合并入“装备”选单中)", false},
+                {"修炼", "卸下队友身上装备的秘籍#(新版本中已经取消本功能，因为不再需要装备秘籍)", false},
+                {"运功&F", "装备/卸下轻功/内功"}},
+               [](int entry) {
+                   switch (entry) {
+                   case 0: menuScreens.chooseRole(0, 1, -1); break;
+                   case 1: chooseMemberForPoints(); break;
+                   case 2: menuScreens.equipment(); break;
+                   case 5: runAlone(menuScreens.skillEquip(nullptr)); break;
+                   default: break;
+                   }
+                   return false;
+               });
+    return false;
+}
+
+bool openTeamMenu()
+{
+    const bool world = onWorldMap();
+    runSubmenu({{"回家调养&A", world ? "让在队队友离队，只能在大地图上使用" : kWorldMapOnly, world},
+                {"飞鸽传信&S", world ? "召唤离队队友归队，只能在大地图上使用" : kWorldMapOnly, world},
+                {"排兵布阵&D", "安排各角色的位置"},
+                {"独身孤行&F", world ? "让所有队友离队，只能在大地图上使用" : kWorldMapOnly, world}},
+               [](int entry) {
+                   switch (entry) {
+                   case 0: menuScreens.dismissChosenMembers(); break;
+                   case 1:
+                       if (!onWorldMap())
+                           menuNotice("只能在大地图下才能召唤队友。");
+                       else
+                           menuScreens.summonCompanion();
+                       break;
+                   case 2: menuScreens.runMemberOrder(); break;
+                   case 3: menuScreens.dismissAllMembers(); break;
+                   default: break;
+                   }
+                   return false;
+               });
+    return false;
+}
+
+bool openFunctionMenu()
+{
+    return runSubmenu({{"马车&A", "快速进入一个场景，只能在大地图上使用"},
+                       {"传奇&S", "查看游戏中角色的数据"},
+                       {"绛霓&D", "查看游戏中的主要女性角色介绍"},
+                       {"对战&F", "任意选择两名游戏中的角色进行一对一的战斗。自动战斗，不可手动控制。"},
+                       {"吐纳&Z", "提升角色等级，吐纳是游戏中角色升级的唯一途径"},
+                       {"点歌&X", "听所有的背景音乐"},
+                       {"任务&C", "查看未完成任务"}},
+                      [](int entry) {
+                          switch (entry) {
+                          case 0: return menuScreens.openCarriage() != 0;
+                          case 1: return menuScreens.chooseRole(3, 1, -1) != 0;
+                          case 2: return menuScreens.chooseRole(4, 1, -1) != 0;
+                          case 3: runAlone(menuScreens.arena(nullptr)); break;
+                          case 4: runAlone(menuScreens.levelUp(nullptr)); break;
+                          case 5: runMusicPanel(); break;
+                          case 6: runTaskPanel(); break;
+                          default: break;
+                          }
+                          return false;
+                      });
+}
+
+bool openSystemMenu()
+{
+    return runSubmenu({{"读取&A", "读取存档"},
+                       {"存档&S", "保存存档"},
+                       {"录像&D", "管理或播放战斗录像"},
+                       {"全屏&F", "切换全屏/窗口模式"},
+                       {"设置&X", "调整游戏参数"},
+                       {"作者&C", "显示游戏制作组的信息"},
+                       {"离开&V", "离开游戏"}},
+                      [](int entry) {
+                          switch (entry) {
+                          case 0: return menuScreens.chooseAndLoadGame() >= 0;
+                          case 1: return menuScreens.chooseAndSaveGame() >= 0;
+                          case 2:
+                              if (menuScreens.replay)
+                                  runAlone(menuScreens.replay(nullptr));
+                              break;
+                          case 3:
+                              if (settingsFullScreenSetter)
+                                  settingsFullScreenSetter(-1);
+                              break;
+                          case 4: menuScreens.openSettings(); break;
+                          case 5: menuScreens.showCredits(); break;
+                          case 6: confirmQuit(); break;
+                          default: break;
+                          }
+                          return false;
+                      });
+}
+
+int chooseMemberForPoints()
+{
+    CObjMsgBox title(nullptr);
+    const ZYR_RECT titleRect{255, 80, 130, 30};
+    for (;;) {
+        CObjMenu list(0);
+        const ZYR_COLOR styleColour;
+        std::vector<int16_t> roles;
+        for (int32_t slot = 0; slot < std::clamp(gameData.teamMemberCount, 0, kTeamSlots); ++slot) {
+            const RoleRecord* record = gameData.role(gameData.TeamList[slot]);
+            if (!record)
+                continue;
+            const std::string name(record->textOf(RoleField::Name, kRoleNameBytes));
+            char line[80];
+            std::snprintf(line, sizeof line, "%-10s %3d", expandLeadName(name.c_str()),
+                          int((*record)[RoleField::AttributePoints]));
+            list.addItem(line, nullptr, &styleColour, 1);
+            roles.push_back(gameData.TeamList[slot]);
+        }
+        list.set_position(255, 120);
+        title.showText("队员剩余根骨", &colorWhite, &titleRect);
+        const int32_t chosen = list.show(true, false, true);
+        title.set_visible(false);
+        if (chosen < 0 || chosen >= int32_t(roles.size()))
+            return 0;
+        const RoleRecord* record = gameData.role(roles[size_t(chosen)]);
+        if (record && (*record)[RoleField::AttributePoints] > 0) {
+            runAlone(menuScreens.assignPoints(nullptr, roles[size_t(chosen)]));
+            return 0;
+        }
+    }
+}

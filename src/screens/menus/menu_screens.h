@@ -1,0 +1,58 @@
+// The screens the two main menus open, in one table: the panels (made with
+// the picture menu as parent, or without one for the text menu), the
+// full-screen screens and the party actions.  Every entry starts connected to
+// its screen; one left empty (the replay panel until it exists) makes its
+// menu entry close at once.  Tests swap entries for stubs and call
+// resetMenuScreens afterwards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class ZYR_Object;
+
+// A panel made for a menu: the object, which its maker deletes, and its modal
+// run: the panel's result, -2 when the panel was deleted while it ran.
+struct MenuPanel {
+    ZYR_Object* object = nullptr;
+    std::function<int32_t()> run;
+};
+
+struct MenuScreens {
+    using PanelMaker = MenuPanel (*)(ZYR_Object* parent);
+
+    // Panels.
+    PanelMaker heal = nullptr;
+    PanelMaker detox = nullptr;
+    PanelMaker skillEquip = nullptr;
+    PanelMaker levelUp = nullptr; // the team slot of the member raised, else negative
+    MenuPanel (*assignPoints)(ZYR_Object* parent, int role) = nullptr;
+    PanelMaker tasks = nullptr;
+    PanelMaker music = nullptr;
+    PanelMaker arena = nullptr;
+    PanelMaker replay = nullptr; // empty until the replay panel exists
+    PanelMaker help = nullptr;
+    // The save panel (loadMode 0) or the load panel (1): the slot index chosen.
+    MenuPanel (*saveLoad)(ZYR_Object* parent, int loadMode) = nullptr;
+    // The bag browsing one item kind: the story item used, else -1.
+    MenuPanel (*items)(ZYR_Object* parent, int kind) = nullptr;
+
+    // Full-screen screens and party actions.
+    void (*equipment)() = nullptr; // over the party and the companions at home
+    int32_t (*chooseRole)(int kind, int flag, int preselected) = nullptr;
+    int32_t (*summonCompanion)() = nullptr;
+    int32_t (*dismissChosenMembers)() = nullptr;
+    int32_t (*dismissAllMembers)() = nullptr;
+    int32_t (*runMemberOrder)() = nullptr;
+    int32_t (*openCarriage)() = nullptr; // 0 refused, 1 once its screen has run
+    int32_t (*openSettings)() = nullptr;
+    int (*showCredits)() = nullptr;
+    int (*chooseAndLoadGame)() = nullptr;
+    int (*chooseAndSaveGame)() = nullptr;
+    void (*runTitleScreen)() = nullptr;
+};
+
+extern MenuScreens menuScreens;
+
+// Connects every entry to its screen again.
+void resetMenuScreens();
