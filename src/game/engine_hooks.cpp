@@ -14,6 +14,7 @@
 #include "battle/bindings/battle_bindings.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/loop/enter_battle.h"
+#include "battle/presentation/action_animations.h"
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -180,8 +181,10 @@ void installEngineHooks()
     savedSlotLoadedHook = checkPatchNotice;
     titleMenuVisibilityHook = showTitleMenu;
 
-    // world/event_callouts.h: the battles of instructions 6 and 86.
+    // world/event_callouts.h: the battles of instructions 6 and 86, and the
+    // action and effect animations of 50/44.
     eventCallouts.enterBattle = enterBattle;
+    eventCallouts.playActionAndEffect = playActionAndEffect;
 
     // world/event_callouts.h: the mode switches.
     eventCallouts.enterBigMap = requestBigMap;

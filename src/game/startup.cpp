@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/product.h"
 #include "base/zyr_exception.h"
+#include "battle/action_frames.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "devtools/developer_tools.h"
@@ -211,8 +212,9 @@ void shutdownGame(int status)
     delete ScreenSurface;
     ScreenSurface = nullptr;
 
-    // 4: game data.
+    // 4: game data, and the action frames a scene event loaded.
     releaseGameData();
+    freeAllActionFrames();
 
     // 5: the pack set.
     if (PackSet) {

@@ -97,6 +97,10 @@ public:
     const RotateParams& getRotateParams() const { return rotateParams; }
     CGraphInterface* getTransformImage() const { return transformImage; }
     const std::string& getText() const { return text; }
+    // The PictureId of sprite frame i and the offsets of frame i (0 outside the frames).
+    int32_t getSpriteFrameId(int32_t i) const { return i >= 0 && size_t(i) < spriteIds.size() ? spriteIds[size_t(i)] : 0; }
+    int32_t getFrameDx(int32_t i) const { return i >= 0 && size_t(i) < frameDx.size() ? frameDx[size_t(i)] : 0; }
+    int32_t getFrameDy(int32_t i) const { return i >= 0 && size_t(i) < frameDy.size() ? frameDy[size_t(i)] : 0; }
 
     bool hideAtEnd = true; // hide the object when it ends
 

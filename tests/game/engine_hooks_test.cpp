@@ -132,9 +132,9 @@ TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
 // functions of later battle parts still say that they are not built.
 TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
 {
-    for (int index : {4, 17, 37, 39, 40, 42})
+    for (int index : {4, 17, 35, 37, 39, 40, 42})
         EXPECT_NE(systemFunctionOfIndex(index), nullptr) << index;
-    for (int index : {35, 36, 43})
+    for (int index : {36, 43})
         EXPECT_EQ(systemFunctionOfIndex(index), nullptr) << index;
     EXPECT_EQ(battleRoleMembers, &battleRoleMemberTable);
     EXPECT_EQ(battleViewHook, &runningBattleView);

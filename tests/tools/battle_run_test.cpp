@@ -251,6 +251,39 @@ TEST_F(BattleRunTest, TheDemosBattlesRunToTheirRoundLimitInBothModes)
     }
 }
 
+// The bandit fight with every role led by the computer: it ends before its
+// round limit, the same way twice with one seed, the computer never without
+// a command; some seed lets the party win.
+TEST_F(BattleRunTest, TheComputerFightsTheBanditFightToItsEnd)
+{
+    std::set<int> results;
+    for (const char* seed : {"1", "2", "3"}) {
+        SCOPED_TRACE(std::string("seed ") + seed);
+        std::string ends[2];
+        for (std::string& end : ends) {
+            const ProgramResult fight =
+                run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--ai", "--seed", seed});
+            ASSERT_EQ(fight.exitStatus, 0) << fight.output;
+            EXPECT_EQ(fight.output.find(utf8(u8"AI没有选择")), std::string::npos);
+            EXPECT_EQ(fight.output.find("Internal error"), std::string::npos);
+            const size_t at = fight.output.find("\nresult ");
+            ASSERT_NE(at, std::string::npos) << fight.output;
+            end = fight.output.substr(at + 1, fight.output.find('\n', at + 1) - at - 1);
+            // Blows were struck.
+            int attacks = 0;
+            for (const std::string& line : linesOf(fight.output))
+                attacks += line.rfind("command ", 0) == 0 && line.substr(8 + 8, 4) == "0100";
+            EXPECT_GT(attacks, 5);
+        }
+        EXPECT_EQ(ends[0], ends[1]);
+        int result = 0, rounds = 0;
+        ASSERT_EQ(std::sscanf(ends[0].c_str(), "result %d rounds %d", &result, &rounds), 2) << ends[0];
+        EXPECT_LT(rounds, 30) << ends[0];
+        results.insert(result);
+    }
+    EXPECT_TRUE(results.count(1)) << "the party never won";
+}
+
 TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 {
     TempDir files;

@@ -698,3 +698,56 @@ TEST_F(TitleRunTest, TheGameProgramQuitsByItsButtonAndFailsWithoutItsPicture)
 }
 
 } // namespace
+
+// The bright pixels of a picture (any channel above 100).
+static int brightPixels(const Shot& shot)
+{
+    int lit = 0;
+    for (const ShotPixel& p : shot.pixels)
+        lit += p.brightest() > 100;
+    return lit;
+}
+
+// 陆辞远's sword form before his talk (50/44): the strike over the lead's cell,
+// then the effect, each pictured at its second frame.
+TEST_F(MapRunTest, TheSwordsmansFormPlaysItsStrikeAndItsEffect)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    TempDir shots;
+    const ProgramResult run = walk(folder, {"--event", "698", "--shots", shots.path(), "--keys", "return", "return"},
+                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("para: 44 0 4 2 2 0 0"), std::string::npos) << run.output;
+    const Shot strike = loadShot(shots.file("anim01.png"));
+    const Shot effect = loadShot(shots.file("anim02.png"));
+    ASSERT_FALSE(strike.empty());
+    ASSERT_FALSE(effect.empty());
+    // The scene stays under both; they differ where the two animations stand.
+    EXPECT_GT(brightPixels(strike), 1000);
+    int differing = 0;
+    for (size_t i = 0; i < strike.pixels.size() && i < effect.pixels.size(); ++i)
+        differing += strike.pixels[i].r != effect.pixels[i].r || strike.pixels[i].b != effect.pixels[i].b;
+    EXPECT_GT(differing, 50);
+}
+
+// The bandit fight on the screen, led by the computer: a bandit's blade
+// strike and the great move's large effect are drawn (the field itself is
+// the battle screen's, not drawn yet).
+TEST_F(MapRunTest, TheBanditFightShowsABladeStrikeAndTheLargeEffect)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    TempDir shots;
+    const ProgramResult run =
+        walk(folder,
+             {"--battle", "1", "--ai", "--seed", "2", "--shots", shots.path(), "--keys", "wait:focus=106", "shot:menu",
+              "tap:return", "wait:100", "tap:down", "wait:100", "tap:return", "taps:return:round=1", "wait:effect=3",
+              "shot:strike", "wait:effect=200", "shot:great"},
+             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("shown: kind 3 effect 3 sound 3"), std::string::npos);
+    EXPECT_NE(run.output.find("shown: kind 2 effect 200 sound 1 placed 1"), std::string::npos);
+    EXPECT_GT(brightPixels(loadShot(shots.file("strike.png"))), 10);
+    EXPECT_GT(brightPixels(loadShot(shots.file("great.png"))), 300);
+}

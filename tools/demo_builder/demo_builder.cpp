@@ -19,6 +19,7 @@
 #include "files/tool_archives.h"
 #include "files/xml_config.h"
 #include "graphics/graph_sdl.h"
+#include "graphics/picture_id.h"
 #include "patch/patch_config.h"
 #include "patch/patch_documents.h"
 #include "base/text_encoding.h"
@@ -33,6 +34,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -108,6 +113,87 @@ void writeDocument(Output& out, const std::string& relative, const std::string& 
 }
 
 // ---------------------------------------------------------------------------
+// What a battle action shows and plays.
+
+// A short strike: a burst of noise over a low thump, pitched by its number.
+std::vector<short> strikeSound(int number)
+{
+    constexpr double kRate = 22050;
+    const int count = int(kRate * 0.16);
+    std::vector<short> samples(size_t(count), 0);
+    uint32_t seed = 2463534242u + uint32_t(number) * 7919u;
+    const double pitch = 70.0 + 9.0 * (number % 13);
+    for (int i = 0; i < count; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const double t = i / kRate;
+        const double noise = (int32_t(seed % 2001) - 1000) / 1000.0;
+        const double thump = std::sin(2 * M_PI * pitch * t) * std::exp(-t * 30);
+        const double hiss = noise * std::exp(-t * (20 + number % 7 * 6));
+        samples[size_t(i)] = short(std::lround(7000 * (0.6 * thump + 0.5 * hiss) * std::min(1.0, t / 0.003)));
+    }
+    return samples;
+}
+
+// The strike frames of every battle figure that has any ("fight/fdx%03d" and
+// "fight/fmp%03d", the frame counts from the roles' fields 35-39), the large
+// effect 200 with its entries of neweft.idx and neweft.bin, and the numbered
+// sounds "resource/sound/eNN.wav" of the effects.
+void writeActionFiles(Output& out, const RecordTable& roles)
+{
+    std::map<int, std::array<int16_t, 5>> figures;
+    for (int n = 0; n < roles.count; ++n) {
+        const int16_t* r = roles.record(n);
+        std::array<int16_t, 5> counts;
+        std::copy(r + RoleField::ActionFramesFirst, r + RoleField::ActionFramesFirst + 5, counts.begin());
+        const int figure = r[RoleField::Figure] % 10000;
+        if (std::all_of(counts.begin(), counts.end(), [](int16_t c) { return c <= 0; }) || figure < 0 ||
+            figure >= kActionCount)
+            continue;
+        const auto [known, added] = figures.emplace(figure, counts);
+        if (!added && known->second != counts)
+            throw BuildError("roles.txt: role " + std::to_string(n) + " gives figure " + std::to_string(figure) +
+                             " other 出招帧数 than an earlier role");
+    }
+    fs::create_directories(out.path("fight"));
+    for (const auto& [figure, counts] : figures) {
+        char data[32], index[32];
+        std::snprintf(data, sizeof data, "fight/fmp%03d", figure);
+        std::snprintf(index, sizeof index, "fight/fdx%03d", figure);
+        out.pair(data, index, actionFramePictures(figure, counts.data()));
+    }
+
+    int width = 0, height = 0;
+    std::vector<std::string> large = largeEffectFrames(width, height);
+    fs::create_directories(out.path("resource/eft"));
+    std::vector<int16_t> frameCounts(kNewEffectIndexBytes / 2, 0), offsets(kNewEffectDataBytes / 2, 0);
+    frameCounts[0] = int16_t(large.size());
+    for (size_t j = 0; j < large.size(); ++j) {
+        offsets[2 * j] = int16_t(width / 2);
+        offsets[2 * j + 1] = int16_t(height / 2);
+        const std::string name = "resource/eft/200-" + std::to_string(j + 1) + ".png";
+        SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(large[j].data(), width, height, 32, 4 * width, 0xFF,
+                                                        0xFF00, 0xFF0000, 0xFF000000);
+        const int written = surface ? writePNG(out.path(name).c_str(), surface) : -1;
+        if (surface)
+            SDL_FreeSurface(surface);
+        if (written != 0)
+            throw BuildError(name + " cannot be written");
+        out.count(size_t(fs::file_size(out.path(name))));
+    }
+    out.file("resource/neweft.idx", int16Bytes(frameCounts));
+    out.file("resource/neweft.bin", int16Bytes(offsets));
+
+    fs::create_directories(out.path("resource/sound"));
+    for (int n = 1; n <= 52; ++n) {
+        char name[40];
+        std::snprintf(name, sizeof name, "resource/sound/e%02d.wav", n);
+        out.file(name, wavFile(strikeSound(n)));
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Record tables.
 
 struct Tables {
@@ -121,6 +207,7 @@ Tables readTables(const std::string& dir)
     roles.layout = &roleLayout;
     roles.fieldCount = RoleRecord::kFieldCount;
     roles.aliases["技能经验"] = {ColumnTarget::List, RoleField::ArtExperienceFirst, kLearnedArtSlots};
+    roles.aliases["出招帧数"] = {ColumnTarget::List, RoleField::ActionFramesFirst, 5};
     roles.listedRecord = [](int16_t* r) {
         r[RoleField::Weapon] = r[RoleField::Armour] = r[RoleField::Mount] = -1;
     };
@@ -705,8 +792,7 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
         out.file(name, bytes);
     runTool(outputDir, buildListsArchive, "resource/lists.z");
     out.count(size_t(fs::file_size(out.path("resource/lists.z"))));
-    out.file("resource/neweft.idx", std::string(kNewEffectIndexBytes, '\0'));
-    out.file("resource/neweft.bin", std::string(kNewEffectDataBytes, '\0'));
+    writeActionFiles(out, tables.roles);
 
     // The new game.
     const std::vector<uint8_t> sectionIndex =

@@ -619,11 +619,10 @@ View leadView(int facing)
     return {facing == 0 || facing == 2, facing == 0 || facing == 1 ? 1 : -1};
 }
 
-// frame: 0 standing, 1..6 walking.
-std::string person(const Look& look, View view, int frame, bool seated = false)
+// frame: 0 standing, 1..6 walking.  Drawn into c with the feet's middle
+// at (ox, feet + 2).
+void drawPerson(Canvas& c, int ox, int feet, const Look& look, View view, int frame, bool seated)
 {
-    Canvas c(28, 52);
-    const int ox = 14, feet = c.h - 7;
     static const int swingOf[7] = {0, 2, 3, 2, -2, -3, -2};
     const int swing = swingOf[std::clamp(frame, 0, 6)];
     const bool side = view.turn != 0;
@@ -696,6 +695,63 @@ std::string person(const Look& look, View view, int frame, bool seated = false)
         c.rect(hx - 4 + (side ? -2 * dir : 0), hy, hx + 4 + (side ? -2 * dir : 0), hy + 12, shade(hairRamp, 3));
     if (look.extra == 2)
         c.rect(hx - 6, hy - 3, hx + 6, hy - 2, shade(kRedCloth, 5));
+}
+
+std::string person(const Look& look, View view, int frame, bool seated = false)
+{
+    Canvas c(28, 52);
+    const int ox = 14, feet = c.h - 7;
+    drawPerson(c, ox, feet, look, view, frame, seated);
+    return c.encode(ox, feet - 2);
+}
+
+// The look of each battle figure (RoleRecord field 0) of the demo.
+Look figureLook(int figure)
+{
+    switch (figure) {
+    case 0: return {kBlueCloth, kHair, false, false, 0};
+    case 1: return {kStone, kHair, false, true, 0};
+    case 2: return {kPurple, kHair, true, false, 0};
+    case 3: return {kBrownCloth, kHair, false, false, 0};
+    case 4: return {kCyanCloth, kHair, false, false, 1};
+    case 5: return {kHair, kHair, false, false, 2};
+    case 6: return {kCyanCloth, kHair, true, false, 0};
+    default: return {kRedCloth, kHair, true, false, 3};
+    }
+}
+
+// One frame of a strike: the figure steps into the blow and its fist, sword
+// (long and thin) or blade (short and broad) swings out in the facing's
+// screen direction over the frames.
+std::string strikeFrame(int figure, int kind, int facing, int frame, int frames)
+{
+    Canvas c(72, 72);
+    const int ox = 36, feet = c.h - 9;
+    const View view = leadView(facing);
+    // Facing 0 and 1 strike to the screen's right, 2 and 3 to its left; 0 and
+    // 2 upwards, 1 and 3 downwards.
+    const int sx = view.turn < 0 ? -1 : 1, sy = view.away ? -1 : 1;
+    const int lean = frame * 2 / std::max(frames - 1, 1);
+    drawPerson(c, ox + sx * lean, feet, figureLook(figure), view, 0, false);
+    const double t = frames > 1 ? double(frame) / (frames - 1) : 1.0;
+    const int hx = ox + sx * (lean + 6), hy = feet - 30;
+    const int length = kind == 1 ? 6 + int(8 * t) : kind == 2 ? 14 + int(14 * t) : 10 + int(10 * t);
+    const int width = kind == 3 ? 2 : kind == 2 ? 0 : 1;
+    const uint8_t colour = kind == 1 ? shade(kSkin, 5) : shade(kStone, 7);
+    // The swing: from raised (-60 degrees) to the thrust (+30) over the frames.
+    const double angle = (-60.0 + 90.0 * t) * M_PI / 180.0;
+    for (int i = 0; i <= length; ++i) {
+        const int x = hx + int(std::lround(sx * i * std::cos(angle)));
+        const int y = hy + int(std::lround(sy * i * std::sin(angle) * 0.5 + (sy < 0 ? -i * 0.2 : i * 0.2)));
+        c.rect(x - width / 2, y - width / 2, x + (width + 1) / 2, y + (width + 1) / 2, colour);
+    }
+    if (frame == frames - 1) // the blow lands: a spark at the tip
+        for (int k = -2; k <= 2; ++k) {
+            const int x = hx + int(std::lround(sx * length * std::cos(angle)));
+            const int y = hy + int(std::lround(sy * length * std::sin(angle) * 0.5));
+            c.set(x + k, y, shade(kGold, 7));
+            c.set(x, y + k, shade(kGold, 7));
+        }
     return c.encode(ox, feet - 2);
 }
 
@@ -866,30 +922,56 @@ std::vector<std::string> battlePictures()
     put(p, 12, pine());
     put(p, 14, rock());
     put(p, 260, groundTile(Ground::ShallowWater, 26));
-    // The fighters: battle figure f facing d at 2553 + 4 f + d, standing.
-    const Look fighters[] = {
-        kLeadMan,                                  // 0 the lead
-        {kBlueCloth, kHair, false, true, 0},       // 1 the old boatman
-        {kPurple, kHair, true, false, 0},          // 2 the apothecary
-        {kRedCloth, kHair, false, false, 3},       // 3 the innkeeper, the woodcutter
-        {kCyanCloth, kHair, false, false, 1},      // 4 the swordsman
-        {kRedCloth, kHair, false, false, 2},       // 5 the bandits
-        {kCyanCloth, kHair, true, false, 0},       // 6 the tea picker
-        {kPurple, kHair, true, true, 2},           // 7 the zither player
-    };
-    for (size_t f = 0; f < std::size(fighters); ++f)
-        for (int facing = 0; facing < 4; ++facing)
-            put(p, 2553 + 4 * f + size_t(facing), person(fighters[f], leadView(facing), 0));
     return p;
 }
 
 std::vector<std::string> effectPictures()
 {
     std::vector<std::string> p(1);
-    for (int effect = 1; effect <= 4; ++effect)
-        for (int frame = 0; frame < 3; ++frame)
+    for (int effect : kDrawnEffects)
+        for (int frame = 0; frame < kEffectFrames; ++frame)
             p.push_back(effectFrame(effect, frame));
     return p;
+}
+
+std::vector<std::string> actionFramePictures(int figure, const int16_t counts[5])
+{
+    std::vector<std::string> p;
+    for (int kind = 0; kind < 5; ++kind)
+        for (int facing = 0; facing < 4 && counts[kind] > 0; ++facing)
+            for (int frame = 0; frame < counts[kind]; ++frame)
+                p.push_back(strikeFrame(figure, kind, facing, frame, counts[kind]));
+    return p;
+}
+
+std::vector<std::string> largeEffectFrames(int& width, int& height)
+{
+    // A ring of light that opens over the whole field, with rays.
+    width = 400;
+    height = 300;
+    std::vector<std::string> frames;
+    for (int frame = 0; frame < kLargeEffectFrames; ++frame) {
+        std::vector<uint8_t> rgba(size_t(4 * width * height), 0);
+        const double cx = width / 2.0, cy = height / 2.0;
+        const double r = 20.0 + 26.0 * frame;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double dx = x - cx, dy = (y - cy) * 1.4;
+                const double d = std::hypot(dx, dy);
+                const double ring = std::max(0.0, 1.0 - std::abs(d - r) / 9.0);
+                const double ray = (int(std::atan2(dy, dx) * 8 / M_PI + 16 + frame) % 2 == 0 && d < r) ? 0.35 : 0.0;
+                const double a = std::max(ring, ray * (1.0 - d / (r + 1)));
+                if (a <= 0.02)
+                    continue;
+                uint8_t* px = &rgba[size_t(4 * (y * width + x))];
+                px[0] = 255;
+                px[1] = uint8_t(200 + 55 * ring);
+                px[2] = uint8_t(80 + 120 * ring);
+                px[3] = uint8_t(std::min(255.0, 255 * a));
+            }
+        frames.push_back(std::string(rgba.begin(), rgba.end()));
+    }
+    return frames;
 }
 
 std::vector<uint8_t> iconPixels()

@@ -26,5 +26,19 @@ std::vector<std::string> battlePictures();
 std::vector<uint8_t> iconPixels();
 constexpr int kIconSize = 32;
 
-// Frames of the art effects 1 to 4 (three each) after the empty picture 0.
+// The effects drawn, three frames each, after the empty picture 0, in this
+// order (list/effect.bin gives each its three frames and every other effect
+// none): the arts' effects 1 to 4, poison 30 and detox 36.
+constexpr int kDrawnEffects[] = {1, 2, 3, 4, 30, 36};
+constexpr int kEffectFrames = 3;
 std::vector<std::string> effectPictures();
+
+// The strike frames of a battle figure ("fight/fmp%03d"): for each action
+// kind 0-4 with frames (counts, the role's fields 35-39), the four facings
+// of that many frames, kind after kind.
+std::vector<std::string> actionFramePictures(int figure, const int16_t counts[5]);
+
+// The large effect 200 ("resource/eft/200-N.png"): its frames as red, green,
+// blue and alpha bytes of width x height, row by row.
+constexpr int kLargeEffectFrames = 8;
+std::vector<std::string> largeEffectFrames(int& width, int& height);

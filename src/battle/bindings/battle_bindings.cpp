@@ -110,6 +110,21 @@ void showAndApplyEffects(SystemCall&)
     }
 }
 
+// 播放技能动画(battle role, art, x, y, area type, area size): the art's
+// action shown from the role at the cell, with that area.
+void playArtAnimation(SystemCall& call)
+{
+    CObjBattle& battle = battleOf(call);
+    const int32_t index = call.index(1, 0, int32_t(battle.roles.size()) - 1);
+    attack_info command{int16_t(index)};
+    command.command = CMD_ATTACK;
+    command.level = 9;
+    command.art = int16_t(call.arg(2));
+    command.targetX = int16_t(call.arg(3));
+    command.targetY = int16_t(call.arg(4));
+    battle.playActionAnimation(command, call.arg(5), call.arg(6));
+}
+
 int runningMapNumber()
 {
     const CObjBattle* battle = runningBattle();
@@ -128,6 +143,7 @@ constexpr char kRoleOnCell[] = "S获得战场角色";
 constexpr char kAddRole[] = "S增加战斗角色";
 constexpr char kEatMedicine[] = "S吃药并显示";
 constexpr char kShowEffects[] = "S显示伤害";
+constexpr char kPlayArtAnimation[] = "S播放技能动画";
 
 } // namespace
 
@@ -135,6 +151,7 @@ void registerBattleScriptFunctions()
 {
     provideSystemFunction(4, dispatchSystemCall<formationsOf, kFormations>);
     provideSystemFunction(17, dispatchSystemCall<rebuildGrid, kRebuildGrid>);
+    provideSystemFunction(35, dispatchSystemCall<playArtAnimation, kPlayArtAnimation>);
     provideSystemFunction(37, dispatchSystemCall<roleOnCell, kRoleOnCell>);
     provideSystemFunction(39, dispatchSystemCall<addBattleRole, kAddRole>);
     provideSystemFunction(40, dispatchSystemCall<eatMedicineShown, kEatMedicine>);

@@ -2,7 +2,6 @@
 // script books what an action does into the roles' pending effects, and
 // these two finish the action.  Sums are made in 32 bits and clamped to each
 // value's range, so nothing wraps.
-#include "base/zyr_color.h"
 #include "battle/commands/command_dispatch.h"
 #include "battle/commands/effect_text.h"
 #include "battle/field/obj_battle.h"
@@ -290,9 +289,8 @@ void CObjBattle::applyOneEffect(CBattleRole& role)
         } else {
             npcLoseItem(role.roleNumber, e.stolenItem);
             gainOrLoseItem(e.stolenItem, 1);
-            char text[64];
-            std::snprintf(text, sizeof text, "成功偷得1个 %s", std::string(itemName(e.stolenItem)).c_str());
-            showBattleMessage(text, ZYR_COLOR(255, 255, 255, 255));
+            // "成功偷得1个 %s" goes to the battle's timed box once the battle
+            // shows its messages.
         }
     }
     if (e.gainsTwoActions)
@@ -329,7 +327,7 @@ void CObjBattle::settleDeaths(const std::vector<std::pair<int16_t, int32_t>>& fa
         CBattleRole* role = roleAt(index);
         role->alive = 0;
         traceBattle("death %d", int(index));
-        placeRoleSprite(index, false, nullptr);
+        // The figure leaves the field's picture here once the view draws roles.
         const bool placed = onBattleGrid(role->x, role->y);
         GridPoint at{};
         if (placed) {

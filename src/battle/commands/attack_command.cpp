@@ -1,7 +1,6 @@
 // Command 1 as a whole (the hooks around it, the script's or the art's own
 // way of doing it, the attacks and their hits), the counter-attack, and the
 // state part of an action's presentation with its two texts.
-#include "base/zyr_color.h"
 #include "battle/commands/command_dispatch.h"
 #include "battle/commands/hit_texts.h"
 #include "battle/field/attack_area.h"
@@ -145,51 +144,19 @@ void CObjBattle::counterAttack(attack_info hit, bool preemptive)
     battleRoleAIControl(counter);
 }
 
-// ---------------------------------------------------------------------------
-// Presentation: what it changes of the battle's state.  The actor's
-// animation, the effects on the cells and their sound play here once the
-// battle animates actions.
-
-void CObjBattle::playActionAnimation(const attack_info& c, int32_t areaType, int32_t areaSize)
-{
-    if (replaySeeking)
-        return;
-    const int32_t before = uiState;
-    uiState = BATTLE_UI_ANIMATION;
-    if (CBattleRole* actor = roleAt(c.actor)) {
-        const uint8_t direction = actor->directionTo(c.targetX, c.targetY);
-        if (direction <= 3)
-            actor->facing = direction;
-    }
-    if (areaType < 0 || areaSize < 0)
-        computeCommandArea(c, areaMask);
-    else
-        computeAttackArea(c.actor, c.targetX, c.targetY, areaType, areaSize, c.extraArea, areaMask);
-    rolesInArea.clear();
-    for (int32_t cell = 0; cell < kBattleCells; ++cell)
-        if (areaMask[cell] && cellRoles[cell] >= 0)
-            rolesInArea[double(cellRoles[cell])] = 0;
-    showArtBanner(c);
-    deleteEffectAnimations();
-    clearAreaMask(areaMask);
-    uiState = before;
-}
-
 void CObjBattle::showArtBanner(const attack_info& c)
 {
     if (replaySeeking || (playback && seeking))
         return;
     std::string text = artBannerText(c);
-    if (text.empty())
-        return;
-    battleLogText = std::move(text);
-    showBattleLog(battleLogText.c_str(), ZYR_COLOR(255, 255, 255, 255));
+    // The battle log box shows the banner once the battle shows its log.
+    if (!text.empty())
+        battleLogText = std::move(text);
 }
 
 std::string CObjBattle::showHitFlags(const attack_info& c)
 {
-    std::string text = hitFlagsText(c);
-    if (!text.empty())
-        showBattleMessage(text.c_str(), ZYR_COLOR(255, 255, 255, 255));
-    return text;
+    // The battle's timed box shows the words once the battle shows its
+    // messages.
+    return hitFlagsText(c);
 }

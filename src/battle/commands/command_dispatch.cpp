@@ -1,4 +1,3 @@
-#include "base/zyr_color.h"
 #include "battle/commands/command_dispatch.h"
 
 #include "base/log.h"
@@ -142,7 +141,7 @@ void CObjBattle::walkRoleTo(int16_t battleIndex, int32_t x, int32_t y)
     const int32_t oldX = role->x, oldY = role->y;
     if (onBattleGrid(oldX, oldY) && cellRoles[battleCell(oldX, oldY)] == battleIndex)
         cellRoles[battleCell(oldX, oldY)] = -1;
-    placeRoleSprite(battleIndex, false, nullptr);
+    // The figure leaves the field's picture here once the view draws roles.
     walkingRole = battleIndex;
     walkingRoleDrawn = battleIndex;
     if (headlessMode && !replaySeeking) {
@@ -170,7 +169,6 @@ void CObjBattle::walkRoleTo(int16_t battleIndex, int32_t x, int32_t y)
     role->setPosition(x, y);
     if (onBattleGrid(x, y))
         cellRoles[battleCell(x, y)] = battleIndex;
-    placeRoleSprite(battleIndex, true, nullptr);
     const int32_t walked = role->stepsWalked + std::abs(x - oldX) + std::abs(y - oldY);
     role->stepsWalked = int16_t(std::min(walked, int32_t(INT16_MAX)));
 }
@@ -180,7 +178,7 @@ void CObjBattle::commandWait(attack_info& command)
     CBattleRole* role = roleAt(command.actor);
     if (!role)
         return;
-    showBattleMessage("等待", ZYR_COLOR(255, 255, 255, 255));
+    // "等待" is shown here once the battle shows its messages.
     role->turnStartX = int16_t(role->x);
     role->turnStartY = int16_t(role->y);
     role->totalMoveSteps = int16_t(std::max(role->totalMoveSteps - role->stepsWalked, 0));

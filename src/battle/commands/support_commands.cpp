@@ -2,7 +2,6 @@
 // medicine, hidden weapons and the change of internal or light art.  Each
 // lets its script book the result into the pending effects, then shows and
 // applies them; the program charges only the fixed costs.
-#include "base/zyr_color.h"
 #include "battle/commands/support_commands.h"
 
 #include "battle/commands/command_dispatch.h"
@@ -88,7 +87,7 @@ std::string thrownItemMessage(int16_t item)
 
 void CObjBattle::commandRest(attack_info& c)
 {
-    showBattleMessage("休息", ZYR_COLOR(255, 255, 255, 255));
+    // "休息" goes to the battle's timed box once the battle shows its messages.
     battleScriptInt(kRestScript, {c.actor});
     showActionEffects(true);
     applyActionEffects(c.actor, false, true);
@@ -96,7 +95,7 @@ void CObjBattle::commandRest(attack_info& c)
 
 void CObjBattle::commandCharge(attack_info& c)
 {
-    showBattleMessage("蓄力", ZYR_COLOR(255, 255, 255, 255));
+    // "蓄力" goes to the battle's timed box once the battle shows its messages.
     battleScriptInt(kChargeScript, {c.actor});
     showActionEffects(true);
     applyActionEffects(c.actor, false, true);
@@ -174,9 +173,8 @@ void CObjBattle::commandHiddenWeapon(attack_info& c)
                    int(c.item));
         return;
     }
-    if (c.counter)
-        showBattleMessage("反击", ZYR_COLOR(255, 255, 255, 255));
-    showBattleMessage(thrownItemMessage(c.item).c_str(), ZYR_COLOR(255, 255, 255, 255));
+    // "反击" for a throw back, then the item's name (thrownItemMessage), go
+    // to the battle's timed box once the battle shows its messages.
     playActionAnimation(c, -1, -1);
     clearActionEffects();
     const int16_t targetIndex = target->battleIndex;
@@ -248,5 +246,6 @@ void CObjBattle::commandChangeArt(attack_info& c)
         gain(gameData.SuitTable[suit][SuitField::LightArt]);
     }
     battleScriptInt(kTotalsScript);
-    showBattleMessage(artChangeMessage(role->roleNumber, light, c.art).c_str(), ZYR_COLOR(255, 255, 255, 255));
+    // artChangeMessage goes to the battle's timed box once the battle shows
+    // its messages.
 }

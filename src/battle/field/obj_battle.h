@@ -27,8 +27,6 @@
 #include <vector>
 
 class CGraphInterface;
-struct ZYR_COLOR;
-struct ZYR_RECT;
 class CObjButton;
 class CObjMenu;
 class CObjMiniStatusPage;
@@ -204,6 +202,21 @@ public:
     // none lives.
     int32_t distanceToNearest(int16_t actor, int32_t team, int32_t x, int32_t y);
 
+    // --- The computer's roles (ai/) ---------------------------------------------
+    // The medicine the role would take for a purpose (0 HP, 1 MP, 2 stamina):
+    // the carried items of an NPC, the bag for a party member; only medicine
+    // with the strictly largest positive gain; -1 none (and under timed buff 5).
+    int16_t pickMedicineItem(int16_t actor, int32_t purpose);
+    // The cell this turn's steps lead the role to on its way to the nearest
+    // enemy (a random free cell nearest the other side when none is reached).
+    GridPoint approachNearestEnemy(int16_t actor);
+    // One computer-led action of the role: the decision, the turn's least
+    // time on screen, the dispatch (twice for a double attack).
+    void runAITurn(int16_t battleIndex);
+    // The command menu's "自动": an AI mode for the whole party or the role,
+    // or the policy dialog.
+    void chooseAutoMode(int16_t battleIndex);
+
     // --- The battle (loop/battle_run.cpp, loop/battle_loop.cpp) ---------------
     // Runs the battle from its set-up to its result and settles what it
     // leaves in the game (counters, the map left behind, its music, the state
@@ -260,50 +273,6 @@ public:
     int32_t runArtScript(const attack_info& command);
     // Whether the actor of the command may use the art now.
     bool mayUseArt(const attack_info& command, int16_t art);
-
-    // --- The view's pictures (view/battle_pictures.cpp) ----------------------------
-    // The whole-map pictures of the battle map: ground, dark ground,
-    // buildings with the cell outlines and the figures, and the field's own
-    // picture of both; in half-real-time mode the bar's pictures.  A battle
-    // map number outside the battle maps is ZYR_Exception 18.
-    void setupPictures();
-    // Puts the role's figure into the whole-map pictures (draw) or takes it
-    // out, touching only the rectangle of its figure and cell (within clip
-    // when given).
-    void placeRoleSprite(int16_t battleIndex, bool draw, const ZYR_RECT* clip);
-    // The see-through setting of buildings in front of roles; every role is
-    // placed again when it changes.
-    void setObstacleTransparency(uint8_t value);
-    // The role drawn on the screen in its highlight mode, with what stands in
-    // front of it.
-    void drawRoleOnScreen(int16_t battleIndex);
-    // The buildings and roles in front of a cell drawn again onto a surface
-    // (the screen: at the view's places) within clip.
-    void redrawCellsInFront(int32_t x, int32_t y, const ZYR_RECT& clip, CGraphInterface* surface);
-    // HP, MP and stamina bars over every living role on the screen.
-    void drawLifeBars();
-    // The screen as it is now stands for the field until unfreezeView.
-    void freezeView();
-    void unfreezeView();
-    // The view centre := the actor's cell (kept while the actor is off the grid).
-    void centreViewOnActor();
-    // The battle's timed message box and its log box; nothing while a replay
-    // seeks.
-    void showBattleMessage(const char* text, const ZYR_COLOR& colour);
-    void showBattleLog(const char* text, const ZYR_COLOR& colour);
-
-    // --- The frame (view/view_frame.cpp) ---------------------------------------------
-    void draw() override;
-    void drawView();
-    // The ground of the map picture for a choice of cells: 0 the choosable
-    // cells normal and the rest dark, 1 all normal again.
-    void redrawSelectMask(int32_t mode);
-    // The hit rate the view shows over a receiver of the previewed command
-    // (0 when none is shown); asked of the damage script while 0, the
-    // roles' pending effects untouched.
-    int32_t previewHitRate(int16_t receiver);
-    // The rates over the receivers inside the area while a target is chosen.
-    void drawHitRatePreview();
 
     // --- Messages (field/battle_input.cpp) ---------------------------------------
     int32_t handle_message(int32_t type, int32_t code, void* data) override;

@@ -84,7 +84,7 @@ int16_t CObjBattle::nextActor()
         return -1;
     uiState = BATTLE_UI_TICK_WAIT;
     showProgress = false;
-    freezeView();
+    // The view freezes its frame here once the battle is drawn.
     showProgress = true;
     invalidate();
     if (headlessMode) {
@@ -100,7 +100,9 @@ int16_t CObjBattle::nextActor()
                 return -1;
         }
     }
-    unfreezeView();
+    delete frozenScreen;
+    frozenScreen = nullptr;
+    frozenScreenShown = false;
     return int16_t(tickActor);
 }
 

@@ -1,7 +1,6 @@
 // The battle loop: the battle's hooks, the rounds of the turn-based mode and
 // the turns of the half-real-time mode, the round limits, the end test and
 // the result that the battle reports.
-#include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
 
 #include "base/headless_mode.h"
@@ -145,10 +144,9 @@ void CObjBattle::startRound()
     }
     const VELTCollection table = battleScriptCollection(kRoundStartHook);
     battleScriptOptional(perBattleHook(battleNumber, "before_round").c_str());
-    if (std::string text = hookTableText(table, kRoundStartHook); !text.empty()) {
+    // The battle log shows the text here once the battle is drawn.
+    if (std::string text = hookTableText(table, kRoundStartHook); !text.empty())
         battleLogText = std::move(text);
-        showBattleLog(battleLogText.c_str(), ZYR_COLOR(255, 255, 255, 255));
-    }
     showActionEffects(false);
     applyActionEffects(-1, false, false);
     battleLog->set_visible(false);

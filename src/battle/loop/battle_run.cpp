@@ -4,7 +4,6 @@
 // state words and the map and music of the place the battle came from.
 #include "battle/field/obj_battle.h"
 
-#include "base/headless_mode.h"
 #include "base/zyr_exception.h"
 #include "battle/replays/replay_info.h"
 #include "files/settings.h"
@@ -69,9 +68,6 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
     noExperience = noXp ? 1 : 0;
     noAllies = alone ? 1 : 0;
     setupRoles();
-    // The headless battles draw nothing.
-    if (!headlessMode)
-        setupPictures();
 
     // The place the battle came from keeps its map, stopped and hidden.
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;

@@ -2,7 +2,6 @@
 // as many actions as the role is granted, its totals recomputed after each,
 // and the turn-based wait carried through (a role that waits keeps its place
 // in its sequence of actions and finishes it when it acts again).
-#include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
 
 #include "battle/commands/command_dispatch.h"
@@ -27,16 +26,14 @@ void CObjBattle::oneRoleAction(int16_t i)
     CBattleRole& role = *found;
     currentActor = i;
     turnArt = -1;
-    centreViewOnActor();
+    // The view centres on the actor here once the battle is drawn.
     clearActionEffects();
 
     if (!role.actsAgain && !role.waiting) {
         const VELTCollection table = battleScriptCollection(kTurnStartHook);
         battleScriptOptional(perBattleHook(battleNumber, "before_role_act").c_str());
-        if (std::string text = hookTableText(table, kTurnStartHook); !text.empty()) {
+        if (std::string text = hookTableText(table, kTurnStartHook); !text.empty())
             battleLogText = std::move(text);
-            showBattleLog(battleLogText.c_str(), ZYR_COLOR(255, 255, 255, 255));
-        }
         showActionEffects(true);
         applyActionEffects(-1, false, false);
         battleLog->set_visible(false);
@@ -90,5 +87,5 @@ void CObjBattle::playOneAction(CBattleRole& role)
         controller = autoBattleAi;
     if (controller == 0)
         throw notYetBuilt("CObjBattle::playerCommandMenu");
-    throw notYetBuilt("CObjBattle::runAITurn");
+    runAITurn(i);
 }

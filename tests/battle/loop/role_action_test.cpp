@@ -141,9 +141,9 @@ TEST_F(RoleTurn, TheControllerIsTheMenuTheComputerOrAutoBattle)
     };
     const Case cases[] = {
         {"a player role: the command menu", 0, 0, 0, 0, "CObjBattle::playerCommandMenu"},
-        {"auto battle on a player role: the computer", 0, 0, 0, 3, "CObjBattle::runAITurn"},
+        {"auto battle on a player role: the computer", 0, 0, 0, 3, nullptr},
         {"auto battle leaves an ally without AI to the menu", 0, 1, 0, 3, "CObjBattle::playerCommandMenu"},
-        {"an enemy: the computer", 1, 1, 2, 0, "CObjBattle::runAITurn"},
+        {"an enemy: the computer", 1, 1, 2, 0, nullptr},
         {"auto battle does not lead enemies", 1, 0, 0, 3, "CObjBattle::playerCommandMenu"},
     };
     for (const Case& c : cases) {
@@ -154,6 +154,14 @@ TEST_F(RoleTurn, TheControllerIsTheMenuTheComputerOrAutoBattle)
         role.isNpc = uint8_t(c.npc);
         role.aiType = uint8_t(c.ai);
         field.autoBattleAi = uint8_t(c.autoBattle);
+        if (!c.operation) {
+            // The computer decides and acts: a rest or a charge with nobody in reach.
+            trace.clear();
+            EXPECT_NO_THROW(field.oneRoleAction(role.battleIndex)) << c.name;
+            const std::vector<std::string> commands = traced("command ");
+            EXPECT_EQ(commands.size(), 1u) << c.name;
+            continue;
+        }
         try {
             field.oneRoleAction(role.battleIndex);
             ADD_FAILURE() << c.name << ": no controller was missing";

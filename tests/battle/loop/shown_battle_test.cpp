@@ -3,7 +3,6 @@
 // battle in the headless mode: the same trace, the same result.
 #include "battle/battle_fixture.h"
 
-#include "support/log_guard.h"
 #include "ui/message_services.h"
 #include "ui/obj_msgbox.h"
 #include "ui/obj_timer.h"
@@ -78,8 +77,6 @@ TEST_F(ShownBattle, ASeenBattlePlaysAsTheHeadlessOne)
     CObjTimer answerer(10, answerWaits);
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        // The fixture's data has no pictures for the half-real-time bar.
-        const ExpectLogged noBar(mode == 2 ? "half-real-time bar's picture" : "");
         nominalWaitMs = 0;
         const std::vector<std::string> headless = playIn(mode, false);
         const uint64_t nominal = nominalWaitMs;

@@ -14,7 +14,8 @@
 //
 // CODE is the command's number (0 effects, 1 attack, 9 rest, 11 wait ...);
 // with `move` the actor walks there first.  Empty lines and lines starting
-// with '#' are skipped.
+// with '#' are skipped.  With the computer on, the battle's AI plays every
+// role once the lines are used up.
 #pragma once
 
 #include "battle/commands/command_dispatch.h"
@@ -170,10 +171,16 @@ inline bool strike(CObjBattle& field, int16_t actor)
 }
 
 // The command source of the runners: the lines first, then the step (or a
-// strike, when striking).
-inline BattleCommandSource source(std::deque<Line> lines, bool striking = false)
+// strike, when striking), or with the computer on every role computer-led
+// (the party in the battle's automatic mode 2 unless it has one).
+inline BattleCommandSource source(std::deque<Line> lines, bool striking = false, bool computer = false)
 {
-    return [lines = std::move(lines), striking](CObjBattle& field, int16_t actor) mutable {
+    return [lines = std::move(lines), striking, computer](CObjBattle& field, int16_t actor) mutable {
+        if (lines.empty() && computer) {
+            if (field.autoBattleAi == 0)
+                field.autoBattleAi = 2;
+            return false;
+        }
         if (lines.empty()) {
             if (!striking || !strike(field, actor))
                 step(field, actor);

@@ -1,5 +1,5 @@
 // battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] [--fighters MASK]
-//            [--commands FILE] [--strike]
+//            [--commands FILE] [--strike] [--ai]
 // battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]
 // battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y
 //
@@ -11,7 +11,8 @@
 // of the commands file, then (or without one) each steps one cell towards
 // the nearest enemy and rests (tests/runners/battle_run/battle_commands.h);
 // with --strike a role next to an enemy strikes it with its first art
-// instead.  It prints the battle's trace as it runs (UTF-8; see
+// instead; with --ai the computer plays every role (the party in automatic
+// mode 2) once the commands file is used up.  It prints the battle's trace as it runs (UTF-8; see
 // battle/loop/battle_trace.h), each role's HP and MP when the battle ends,
 // and a last line "battle: result R rounds N nominal MS ms wall MS ms": the
 // time the waits it left out would have taken at the battle speed, and the
@@ -66,7 +67,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] "
-                         "[--fighters MASK] [--commands FILE] [--strike]\n"
+                         "[--fighters MASK] [--commands FILE] [--strike] [--ai]\n"
                          "       battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]\n"
                          "       battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y\n");
     return 2;
@@ -123,6 +124,7 @@ struct BattleOptions {
     uint32_t fighters = 0xFFFFFFFFu;
     std::string commands;
     bool strike = false;
+    bool computer = false;
 };
 
 int runBattle(const BattleOptions& options)
@@ -144,7 +146,7 @@ int runBattle(const BattleOptions& options)
         alone = !putFighters(gameData.BattleTable[options.battle], options.fighters);
     headlessMode = true;
     nominalWaitMs = 0;
-    battleCommandSource = battle_commands::source(std::move(lines), options.strike);
+    battleCommandSource = battle_commands::source(std::move(lines), options.strike, options.computer);
     battleTraceSink = [](const std::string& line) {
         std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
         if (line.rfind("result ", 0) == 0 && currentBattle)
@@ -226,6 +228,8 @@ int main(int argc, char** argv)
             run.commands = argv[++i];
         } else if (word == "--strike") {
             run.strike = true;
+        } else if (word == "--ai") {
+            run.computer = true;
         } else if (word == "--seed" && i + 1 < argc) {
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (word == "--fighters" && i + 1 < argc) {

@@ -1,6 +1,6 @@
 // map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]
 // map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]
-// map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--seed S] [--keys STEP...] [--shots DIR]
+// map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--seed S] [--keys STEP...] [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
 //         [--keys STEP...] [--shots DIR]
 //
@@ -23,7 +23,9 @@
 //                       focus=KIND: the focused object is of that kind;
 //                       battle=0|1: a battle runs; round=N, actor=N: the
 //                       running battle's round and current actor; result=N:
-//                       its result, once it is over the last battle's), at
+//                       its result, once it is over the last battle's;
+//                       strike=N: battle role N strikes; effect=E: effect E
+//                       plays on the field), at
 //                       most 20 s (the battle's conditions, also for hold: at
 //                       most 30 minutes)
 //   print:LABEL         prints "LABEL: place P scene S world X Y scene-cell X Y
@@ -95,7 +97,7 @@
 // its menu, its boxes wait for their keys.  The roles act as battle_run's do
 // without a commands file (each steps one cell towards the nearest enemy and
 // rests, tests/runners/battle_run/battle_commands.h; with --strike one next
-// to an enemy strikes it instead), and the battle's trace
+// to an enemy strikes it instead; with --ai the computer plays them all), and the battle's trace
 // is printed as it runs (UTF-8), so that a battle run here and by battle_run
 // prints the same trace.  When it is over the steps go on in the place it
 // returned to.
@@ -115,6 +117,10 @@
 // prints "stuck" and ends the process at once with status 1.
 #include "x_window.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "base/child_process.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
@@ -126,6 +132,7 @@
 #include "script/script_runner.h"
 #include "ui/event_source.h"
 #include "ui/frame_render.h"
+#include "ui/obj_animation.h"
 #include "ui/obj_timer.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
@@ -137,6 +144,8 @@
 #include "../battle_run/battle_report.h"
 #include "battle/loop/battle_trace.h"
 #include "battle/loop/enter_battle.h"
+#include "battle/presentation/action_animations.h"
+#include "battle/presentation/action_presentation.h"
 #include "screens/new_game_ui.h"
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
@@ -386,13 +395,21 @@ bool conditionHolds(const std::string& condition)
         return currentBattle && currentBattle->currentActor == value;
     if (what == "result")
         return (currentBattle ? currentBattle->result : lastBattleResult) == value;
+    if (what == "strike")
+        return currentBattle && currentBattle->walkingRole == value && currentBattle->uiState == BATTLE_UI_ANIMATION;
+    if (what == "effect")
+        return currentBattle && std::any_of(currentBattle->effectAnimations.begin(), currentBattle->effectAnimations.end(),
+                                            [&](ZYR_Object* shown) {
+                                                const auto* effect = dynamic_cast<CObjSkillAni*>(shown);
+                                                return effect && effect->effect() == value && effect->isPlaying();
+                                            });
     return false;
 }
 
 // How long a condition may take to come.
 uint32_t conditionLimit(const std::string& condition)
 {
-    for (const char* what : {"battle=", "round=", "actor=", "result="})
+    for (const char* what : {"battle=", "round=", "actor=", "result=", "strike=", "effect="})
         if (condition.rfind(what, 0) == 0)
             return kBattleConditionLimitMs;
     return kConditionLimitMs;
@@ -531,12 +548,35 @@ void printEventResult()
     std::fflush(stdout);
 }
 
+// The --event mode: a picture of each frame animation the event starts, at
+// its second frame ("animNN"), the strikes and effects of 50/44 among them.
+void shootNewAnimations()
+{
+    static std::set<uint32_t> shot;
+    static int count = 0;
+    if (shotDir.empty())
+        return;
+    std::vector<uint32_t> due;
+    for (const auto& [id, object] : ObjectRegistry) {
+        const auto* animation = dynamic_cast<const CObjAnimation*>(object);
+        if (animation && animation->isPlaying() && animation->getCurrentFrame() >= 1 && !shot.count(id))
+            due.push_back(id);
+    }
+    if (due.empty())
+        return;
+    shot.insert(due.begin(), due.end());
+    char name[32];
+    std::snprintf(name, sizeof name, "anim%02d", ++count);
+    takeShot(name);
+}
+
 // The --event mode's pass: the first pass runs the event (its waits run
 // nested loops, whose passes come back here); inside it, every 3 s of game
 // time without an end the next key is given.
 void driveEvent(uint32_t now)
 {
     if (eventRunning) {
+        shootNewAnimations();
         if (now - lastEventKeyAt < kEventWaitMs)
             return;
         lastEventKeyAt = now;
@@ -578,6 +618,7 @@ void driveEvent(uint32_t now)
 int battleToRun = -1;
 int battleMode = 0;
 bool battleStrikes = false;
+bool battleComputer = false;
 
 // Runs the battle as an event starts it; its loops run nested, and their
 // passes play the steps.
@@ -587,7 +628,11 @@ void startBattle()
     battleToRun = -1;
     if (battleMode != 0)
         gameData.battleMode = battleMode;
-    battleCommandSource = battle_commands::source({}, battleStrikes);
+    battleCommandSource = battle_commands::source({}, battleStrikes, battleComputer);
+    actionShownObserver = [](const ActionPresentation& how, int32_t placed) {
+        std::printf("shown: kind %d effect %d sound %d placed %d\n", int(how.kind), int(how.effect), int(how.sound),
+                    int(placed));
+    };
     srand(seed);
     try {
         enterBattle(battle, 0, 0);
@@ -600,6 +645,7 @@ void startBattle()
         }
     }
     battleCommandSource = nullptr;
+    actionShownObserver = nullptr;
 }
 
 void printBattle(const std::string& label)
@@ -755,7 +801,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
-                             "       map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--seed S] [--keys STEP...] "
+                             "       map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--seed S] [--keys STEP...] "
                              "[--shots DIR]\n"
                              "       map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--keys STEP...] "
                              "[--shots DIR]\n");
@@ -782,6 +828,8 @@ int main(int argc, char** argv)
             battleMode = std::atoi(argv[++i]);
         } else if (word == "--strike") {
             battleStrikes = true;
+        } else if (word == "--ai") {
+            battleComputer = true;
         } else if (word == "--xwd") {
             useXwd = true;
         } else if (word == "--title") {

@@ -1,0 +1,242 @@
+#include "battle/presentation/action_animations.h"
+
+#include "base/log.h"
+#include "base/zyr_exception.h"
+#include "platform/sdl_platform.h"
+#include "battle/action_frames.h"
+#include "battle/field/obj_battle.h"
+#include "ui/ui_messages.h"
+#include "world/maps/big_map.h"
+#include "world/maps/map_state.h"
+#include "world/maps/mode_switching.h"
+#include "world/maps/scene_map.h"
+#include "world/records/game_data.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace {
+
+int16_t tableWord(const uint8_t* bytes, int32_t index)
+{
+    int16_t value;
+    std::memcpy(&value, bytes + 2 * index, sizeof value);
+    return value;
+}
+
+// A count read from an effect table; a negative count is none.
+int32_t effectFrames(const uint8_t* table, int32_t index)
+{
+    const int16_t count = tableWord(table, index);
+    return count > 0 ? count : 0;
+}
+
+// Says once per effect that its frames run past a table.
+void noteShortTable(int32_t effect, const char* table)
+{
+    static std::set<int32_t> told;
+    if (told.insert(effect).second)
+        logWarning("Effect %d has frames beyond %s; the animation stops there.\n", int(effect), table);
+}
+
+} // namespace
+
+GridPoint cellOnScreen(int32_t x, int32_t y, bool useWorldMapObject)
+{
+    switch (gameData.GameStateWords[StateWord::currentPlace]) {
+    case Place::WorldMap: {
+        const int32_t cx = gameData.GameStateWords[StateWord::worldX];
+        const int32_t cy = gameData.GameStateWords[StateWord::worldY];
+        if (useWorldMapObject && currentWorldMap)
+            return currentWorldMap->tileToScreen(x, y, cx, cy);
+        return tile_to_screen(x, y, cx, cy);
+    }
+    case Place::Scene:
+        if (currentSceneMap)
+            return currentSceneMap->tileToScreen(x, y, currentSceneMap->viewX, currentSceneMap->viewY);
+        return {0, 0};
+    case Place::Battle:
+        if (currentBattle)
+            return currentBattle->tileToScreen(x, y, currentBattle->viewX, currentBattle->viewY);
+        return {0, 0};
+    default:
+        return {0, 0};
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CObjRoleActionAni
+
+CObjRoleActionAni::CObjRoleActionAni(int32_t roleNumber) : ZYR_Object(KIND_ANIMATION, nullptr), roleNumber_(roleNumber)
+{
+    put_obj_to_layer(LAYER_ANIMATIONS);
+    const RoleRecord* record = gameData.role(roleNumber);
+    if (!record)
+        return;
+    for (int32_t k = 0; k < kActionKinds; ++k)
+        frameCounts_[k] = (*record)[RoleField::ActionFramesFirst + k];
+    action_ = (*record)[RoleField::Figure] % 10000;
+    if (action_ < 0 || action_ >= kActionCount)
+        throw ZYR_Exception(ERR_INDEX, "错误：人物的出招动画索引值(%d)过大。", int(action_));
+    if (!actionFramesLoaded(action_)) {
+        char data[64], index[64];
+        std::snprintf(data, sizeof data, "fight/fmp%03d", int(action_));
+        std::snprintf(index, sizeof index, "fight/fdx%03d", int(action_));
+        readIdxGrp(data, index, ActionFrames[action_]);
+    }
+    buildAnimations();
+}
+
+CObjRoleActionAni::~CObjRoleActionAni()
+{
+    freeRoleActionAnimations();
+}
+
+void CObjRoleActionAni::freeRoleActionAnimations()
+{
+    for (auto& group : groups_)
+        for (CObjAnimation*& animation : group) {
+            delete animation;
+            animation = nullptr;
+        }
+    for (bool& present : present_)
+        present = false;
+    current_ = nullptr;
+}
+
+void CObjRoleActionAni::buildAnimations()
+{
+    freeRoleActionAnimations();
+    const int32_t pictures = ActionFrames[action_].count;
+    int32_t k = 0;
+    for (int32_t kind = 0; kind < kActionKinds; ++kind) {
+        const int32_t frames = frameCounts_[kind];
+        if (frames <= 0)
+            continue;
+        present_[kind] = true;
+        for (int32_t direction = 0; direction < kActionDirections; ++direction) {
+            CObjAnimation* animation = new CObjAnimation();
+            animation->setSpriteFrameCount(frames);
+            for (int32_t j = 0; j < frames && k < pictures && k < kFramesPerAction; ++j, ++k)
+                animation->setSpriteFrame(j, actionFrameId(action_, k), 0, 0);
+            groups_[kind][direction] = animation;
+        }
+    }
+}
+
+CObjAnimation* CObjRoleActionAni::animation(int32_t kind, int32_t direction) const
+{
+    if (kind < 0 || kind >= kActionKinds || direction < 0 || direction >= kActionDirections)
+        return nullptr;
+    return groups_[kind][direction];
+}
+
+void CObjRoleActionAni::play(int32_t x, int32_t y, int32_t direction, int32_t kind)
+{
+    if (kind < 0 || kind >= kActionKinds)
+        kind = 0;
+    if (!present_[kind]) {
+        kind = -1;
+        for (int32_t k = 0; k < kActionKinds && kind < 0; ++k)
+            if (present_[k])
+                kind = k;
+        if (kind < 0)
+            return;
+    }
+    const GridPoint point = cellOnScreen(x, y, false);
+    current_ = groups_[kind][direction >= 0 && direction < kActionDirections ? direction : 0];
+    current_->play(point.x, point.y, false, 0);
+}
+
+void CObjRoleActionAni::waitForEnd()
+{
+    if (current_ && current_->isPlaying())
+        current_->waitUntilDone();
+    current_ = nullptr;
+}
+
+void CObjRoleActionAni::playAndWait(int32_t x, int32_t y, int32_t direction, int32_t kind)
+{
+    play(x, y, direction, kind);
+    waitForEnd();
+}
+
+// ---------------------------------------------------------------------------
+// CObjSkillAni
+
+CObjSkillAni::CObjSkillAni(int32_t effect) : effect_(effect)
+{
+    put_obj_to_layer(LAYER_SKILL_EFFECTS);
+    loadFrames();
+}
+
+void CObjSkillAni::loadFrames()
+{
+    const int32_t e = effect_;
+    if (e < 0 || e >= kLargeEffectFirst + kLargeEffectCount)
+        return;
+    if (e < kLargeEffectFirst) {
+        const int32_t frames = effectFrames(gameData.EffectList, e);
+        if (frames <= 0)
+            return;
+        int32_t first = 0;
+        for (int32_t k = 0; k < e; ++k)
+            first += effectFrames(gameData.EffectList, k);
+        setSpriteFrameCount(frames);
+        for (int32_t j = 0; j < frames; ++j) {
+            if (first + j >= gameData.EffectPictures.count) {
+                noteShortTable(e, "the effect pictures");
+                break;
+            }
+            setSpriteFrame(j, kEffectPictureBase + first + j, 0, 0);
+        }
+        return;
+    }
+    const int32_t k = e - kLargeEffectFirst;
+    const int32_t frames = effectFrames(gameData.NewEffectIndex, k);
+    if (frames <= 0)
+        return;
+    int32_t start = 0;
+    for (int32_t i = 0; i < k; ++i)
+        start += effectFrames(gameData.NewEffectIndex, i);
+    constexpr int32_t kPairs = kNewEffectDataBytes / 4;
+    setPictureFrameCount(frames);
+    for (int32_t j = 0; j < frames; ++j) {
+        if (start + j >= kPairs) {
+            noteShortTable(e, "the large effects' offsets");
+            break;
+        }
+        const int16_t dx = tableWord(gameData.NewEffectData, 2 * (start + j));
+        const int16_t dy = tableWord(gameData.NewEffectData, 2 * (start + j) + 1);
+        char path[64];
+        std::snprintf(path, sizeof path, "resource/eft/%d-%d.png", int(e), int(j + 1));
+        setPictureFrame(j, path, -dx, -dy);
+    }
+}
+
+void CObjSkillAni::placeAtCell(int32_t x, int32_t y)
+{
+    GridPoint point = cellOnScreen(x, y, true);
+    if (effect_ >= kLargeEffectFirst)
+        point = {kLogicalScreenWidth / 2, kLogicalScreenHeight / 2};
+    play(point.x, point.y, false, 0);
+}
+
+void CObjSkillAni::playAtCell(int32_t x, int32_t y)
+{
+    placeAtCell(x, y);
+    waitUntilDone();
+}
+
+void playActionAndEffect(int role, int action, int effect)
+{
+    const int32_t x = gameData.GameStateWords[StateWord::sceneX];
+    const int32_t y = gameData.GameStateWords[StateWord::sceneY];
+    {
+        CObjRoleActionAni strike(role);
+        strike.playAndWait(x, y, 0, action);
+    }
+    CObjSkillAni shown(effect);
+    shown.playAtCell(x, y);
+}
