@@ -325,9 +325,16 @@ TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 // is won.
 TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
 {
+    // 岳山 starts one short of a full charge, so the charge he is told to
+    // make fills it and his full-charge art bursts out before the bandits,
+    // who use their arts at the top level, can fell him.
     TempDir files;
+    std::filesystem::copy(demo->path(), files.path(), std::filesystem::copy_options::recursive);
+    const std::string hook = "mirel/velt/battle/battle0001_run_before_battle.velt";
+    files.write(hook, files.read(hook) + "\n对每一个 &S所有活着角色 之中的 $i {\n    #r <-- ?S战场角色资料($i)\n"
+                                        "    如果 $r.角色ID = 63 那么 $r.气槽 <-- 8\n}\n");
     files.write("fight.txt", "1 art 13\n6 item 9 target 39 28\n10\n");
-    const ProgramResult fight = run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--strike", "--commands",
+    const ProgramResult fight = run(kBattleRun, {"--data", files.path(), "--battle", "1", "--strike", "--commands",
                                                  files.file("fight.txt")});
     ASSERT_EQ(fight.exitStatus, 0) << fight.output;
     const auto byte = [](const std::string& hex, int offset) { return std::stoi(hex.substr(size_t(2 * offset), 2), nullptr, 16); };
