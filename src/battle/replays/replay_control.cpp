@@ -191,7 +191,7 @@ void CObjBattle::endPlayback()
 {
     if (!playback)
         return;
-    if (askYesNo("确定要结束录像？", 8, 1) != 1)
+    if (askYesNo("确定要结束录像？", 8, 1) == 0) // yes
         stopPlayback();
 }
 
