@@ -233,14 +233,7 @@ void CObjBattle::seekReplay(int32_t action, int32_t attack)
 
 void CObjBattle::rewindReplay()
 {
-    roleCount = 0;
-    for (CBattleRole* role : roles)
-        delete role;
-    roles.clear();
-    std::fill(std::begin(cellRoles), std::end(cellRoles), int16_t(-1));
-    roleByNumber.clear();
-    aliveRoles.clear();
-    actionOrder.clear();
+    removeAllRoles();
     extraActions.clear();
     for (VELTCollection& table : teamTalents)
         table.clear();
