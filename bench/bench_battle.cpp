@@ -223,7 +223,7 @@ BENCHMARK(BM_HeadlessBattle)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 std::unique_ptr<CObjBattle> crowdedField(int n)
 {
     enterDemo();
-    std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+    std::unique_ptr<CObjBattle> field(new CObjBattle(int16_t(0)));
     currentBattle = field.get();
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     const int16_t demoRoles[] = {0, 1, 2, 3, 4, 5, 6, 56, 76};
@@ -297,7 +297,7 @@ void BM_HitTenReceivers(benchmark::State& state)
     enterDemo();
     gameData.battleMode = 1;
     ScriptSwap damage("计算攻击伤害", "#伤 <-- ?S角色受伤资料($参数2)\n$伤.生命变化 <-- -1\n");
-    std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+    std::unique_ptr<CObjBattle> field(new CObjBattle(int16_t(0)));
     currentBattle = field.get();
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     const int16_t actor = field->addRole(3, false, 20, 20, true, false);
@@ -418,7 +418,7 @@ void BM_Decision40Arts(benchmark::State& state)
         thinker[RoleField::ArtFirst + k] = int16_t(kFirstArt + k);
         thinker[RoleField::ArtExperienceFirst + k] = 900;
     }
-    std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+    std::unique_ptr<CObjBattle> field(new CObjBattle(int16_t(0)));
     currentBattle = field.get();
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     const int16_t demoRoles[] = {0, 1, 2, 3, 4, 56, 76, 63};

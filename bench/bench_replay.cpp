@@ -3,6 +3,30 @@
 // included) parsed and checked against the game, next to a memcpy of its
 // payload and the decode of its container (the compressed document read from
 // a file in the page cache), and the whole load of the file.
+//
+// Playing the longest demo battle back: battle 803 (the arena bout, 301
+// half-real-time rounds, about 600 turns) recorded once with every role led
+// by the computer, seeded, at battle speed 4.  BM_ArenaLive runs it live and
+// BM_ArenaPlayback plays its record back, both headless; each reports
+// "wall_ms", "nominal_ms" (the time its waits would have taken on the
+// screen) and "x_real_time", nominal over wall; the aim of the playback is
+// at least 100.
+#include "../tests/runners/battle_run/battle_commands.h"
+#include "base/headless_mode.h"
+#include "battle/bindings/battle_bindings.h"
+#include "battle/bindings/battle_variables.h"
+#include "battle/loop/enter_battle.h"
+#include "bench_timing.h"
+#include "demo_builder.h"
+#include "files/pak_archive.h"
+#include "files/settings.h"
+#include "graphics/picture_id.h"
+#include "script/script_runner.h"
+#include "world/bindings/record_structs.h"
+#include "world/bindings/script_bindings.h"
+#include "world/maps/mode_switching.h"
+#include "world/records/resource_loader.h"
+#include "world/saves/save_game.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_info.h"
 #include "files/compressed_file.h"
@@ -154,5 +178,135 @@ void BM_ReplayLoadFromFile(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample().payload.size()));
 }
 BENCHMARK(BM_ReplayLoadFromFile)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The longest demo battle, live and played back
+
+constexpr int kArena = 803;
+
+void setUpScripts()
+{
+    initScriptBindings();
+    bindIdleBattleVariables();
+}
+
+// The demo folder, built once into a temporary folder and entered; its
+// resources and new game loaded again on every call (the reading
+// benchmarks above fill the tables with a small game of their own).
+void enterDemo()
+{
+    static const bool built = [] {
+        std::string root = (fs::temp_directory_path() / "mirel-bench-replay-XXXXXX").string();
+        if (!mkdtemp(root.data()))
+            abort();
+        buildDemoData(MIREL_DEMO_SOURCES, root);
+        if (chdir(root.c_str()) != 0)
+            abort();
+        resetSettingsGlobals();
+        PackSet = new CPakArchive();
+        PackSet->open("pak/pak.txt");
+        pictureTables = PictureTables{&gameData.WorldMapPictures, &gameData.ScenePictures, &gameData.BattlePictures,
+                                      &gameData.EffectPictures, nullptr};
+        scriptRoot = "mirel/velt/";
+        scriptSetUpHook = setUpScripts;
+        registerBattleScriptFunctions();
+        battleRoleMembers = battleRoleMemberTable;
+        return true;
+    }();
+    benchmark::DoNotOptimize(built);
+    gameData.reset();
+    loadResourceFiles();
+    loadGame(0, 1, 1);
+    RefreshRate = 60;
+    BattleSpeed = 4;
+    AutoSaveReplay = 0;
+    headlessMode = true;
+    gameData.battleMode = 2;
+    // The party's lead fights, as battle_run puts the party in.
+    gameData.BattleTable[kArena][BattleField::PlayerFirst] = gameData.TeamList[0];
+}
+
+// The arena bout live, its record kept when asked; the nominal time added.
+void arenaLive(std::unique_ptr<CReplayInfo>* kept)
+{
+    srand(1);
+    battleCommandSource = battle_commands::source({}, false, true);
+    CObjBattle* field = new CObjBattle(int16_t(kArena));
+    currentBattle = field;
+    try {
+        field->runBattle(true, false);
+    } catch (...) {
+        currentBattle = nullptr;
+        delete field;
+        battleCommandSource = nullptr;
+        throw;
+    }
+    if (kept) {
+        kept->reset(field->replay);
+        field->replay = nullptr;
+    }
+    currentBattle = nullptr;
+    delete field;
+    battleCommandSource = nullptr;
+}
+
+// Times `run` once an iteration, each from a freshly loaded demo game, and
+// reports its wall and nominal time.
+template <typename Run>
+void timeBattles(benchmark::State& state, Run run)
+{
+    double nominal = 0, wall = 0;
+    int64_t runs = 0;
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            enterDemo();
+            nominalWaitMs = 0;
+            state.ResumeTiming();
+            const double start = nowNanoseconds();
+            run();
+            wall += nowNanoseconds() - start;
+            nominal += double(nominalWaitMs);
+            ++runs;
+        }
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
+    if (runs == 0)
+        return;
+    state.counters["rounds"] = lastBattleRounds;
+    state.counters["nominal_ms"] = nominal / double(runs);
+    state.counters["wall_ms"] = wall / double(runs) / 1e6;
+    state.counters["x_real_time"] = nominal * 1e6 / wall;
+}
+
+void BM_ArenaLive(benchmark::State& state)
+{
+    enterDemo();
+    timeBattles(state, [] { arenaLive(nullptr); });
+}
+BENCHMARK(BM_ArenaLive)->Unit(benchmark::kMillisecond);
+
+void BM_ArenaPlayback(benchmark::State& state)
+{
+    enterDemo();
+    std::unique_ptr<CReplayInfo> replay;
+    try {
+        arenaLive(&replay);
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+        return;
+    }
+    state.counters["actions"] = double(replay->actions.size());
+    timeBattles(state, [&replay] {
+        std::unique_ptr<CObjBattle> field(new CObjBattle(replay.get()));
+        currentBattle = field.get();
+        struct NotRunning {
+            ~NotRunning() { currentBattle = nullptr; }
+        } notRunning;
+        field->runBattle(false, false);
+    });
+}
+BENCHMARK(BM_ArenaPlayback)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     try {
-        std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+        std::unique_ptr<CObjBattle> field(new CObjBattle(int16_t(0)));
         currentBattle = field.get();
         field->noAllies = true;
         field->setupRoles();

@@ -19,6 +19,7 @@
 #include "battle/loop/battle_trace.h"
 #include "battle/loop/command_source.h"
 #include "battle/loop/enter_battle.h"
+#include "battle/replays/replay_info.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "support/world_globals.h"
@@ -43,6 +44,7 @@
 // scripts' battle variables, bound to their quiet storage.
 inline void resetBattleLayerGlobals()
 {
+    replayKeepsTables = true;
     battleTraceSink = nullptr;
     battleCommandSource = nullptr;
     bindIdleBattleVariables();
@@ -98,7 +100,7 @@ protected:
         field_ = nullptr;
         currentBattle = nullptr;
         scripts_.reset();
-        for (int index : {4, 17, 35, 36, 37, 39, 40, 42})
+        for (int index : {4, 17, 35, 36, 37, 39, 40, 42, 43})
             provideSystemFunction(index, nullptr);
         setBattleTileAccess({});
         battleRoleMembers = nullptr;

@@ -1,6 +1,7 @@
 #include "support/world_globals.h"
 
 #include "base/headless_mode.h"
+#include "base/product.h"
 #include "world/bindings/record_structs.h"
 #include "world/bindings/script_bindings.h"
 #include "world/events/event_callouts.h"
@@ -27,8 +28,10 @@ const int32_t kStartSceneFigureBase = sceneFigureBase;
 
 void resetWorldGlobals()
 {
-    // Records and rules.
+    // Records and rules, and the running version a replay playback changes.
     gameData.reset();
+    GameVersion = kReleaseVersion;
+    GameBuild = kBuildText;
 
     // Events.
     std::memset(eventVariables, 0, sizeof eventVariables);

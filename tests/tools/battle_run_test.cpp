@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -479,3 +480,88 @@ TEST_F(BattleRunTest, TheHalfRealTimeBarIsDrawnWhileTheFieldWaitsForItsTick)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Replays: every demo battle recorded with the party led by the computer, in
+// both modes with two seeds, and played back; the playback prints the line
+// the recording printed (result, rounds, actions, commands and the digest of
+// the roles and the bag as the loop ends).
+
+namespace {
+
+std::string replayLineOf(const std::string& output)
+{
+    for (const std::string& line : linesOf(output))
+        if (line.rfind("replay: ", 0) == 0)
+            return line;
+    return std::string();
+}
+
+struct RecordedBattle {
+    int battle;
+    int mode;
+};
+
+class BattleReplayTest : public BattleRunTest, public ::testing::WithParamInterface<RecordedBattle> {};
+
+} // namespace
+
+TEST_P(BattleReplayTest, APlaybackEndsAsItsRecording)
+{
+    const RecordedBattle c = GetParam();
+    TempDir files;
+    for (const char* seed : {"1", "2"}) {
+        SCOPED_TRACE(std::string("seed ") + seed);
+        const std::string file = files.file(std::string("seed") + seed + ".zyrrep");
+        const ProgramResult live =
+            run(kBattleRun, {"--data", demo->path(), "--battle", std::to_string(c.battle), "--mode",
+                             std::to_string(c.mode), "--seed", seed, "--record", file});
+        ASSERT_EQ(live.exitStatus, 0) << live.output;
+        const std::string recorded = replayLineOf(live.output);
+        ASSERT_FALSE(recorded.empty()) << live.output;
+        const ProgramResult played = run(kBattleRun, {"--data", demo->path(), "--verify", file});
+        EXPECT_EQ(played.exitStatus, 0) << played.output;
+        EXPECT_EQ(replayLineOf(played.output), recorded) << played.output;
+        EXPECT_NE(played.output.find("verify " + file + ": ok"), std::string::npos) << played.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDemoBattle, BattleReplayTest,
+                         ::testing::Values(RecordedBattle{0, 1}, RecordedBattle{0, 2}, RecordedBattle{1, 1},
+                                           RecordedBattle{1, 2}, RecordedBattle{2, 1}, RecordedBattle{2, 2},
+                                           RecordedBattle{803, 1}, RecordedBattle{803, 2}),
+                         [](const ::testing::TestParamInfo<RecordedBattle>& info) {
+                             return "Battle" + std::to_string(info.param.battle) + "Mode" +
+                                    std::to_string(info.param.mode);
+                         });
+
+// The kept replays of tests/fixtures/replays play to the lines written
+// beside them.
+TEST_F(BattleRunTest, TheKeptReplaysPlayAsTheyWereRecorded)
+{
+    const std::string folder = std::string(MIREL_SOURCE_DIR) + "/tests/fixtures/replays/";
+    std::ifstream expected(folder + "expected.txt");
+    ASSERT_TRUE(expected.good());
+    int checked = 0;
+    for (std::string line; std::getline(expected, line);) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string file = folder + line.substr(0, space);
+        const ProgramResult played = run(kBattleRun, {"--data", demo->path(), "--verify", file});
+        EXPECT_EQ(played.exitStatus, 0) << played.output;
+        EXPECT_EQ(replayLineOf(played.output), line.substr(space + 1)) << file;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+// A replay that does not fit the game is refused, and the runner says so.
+TEST_F(BattleRunTest, VerifyingRefusesWhatIsNoReplay)
+{
+    TempDir files;
+    files.write("junk.zyrrep", "not a replay");
+    const ProgramResult played = run(kBattleRun, {"--data", demo->path(), "--verify", files.file("junk.zyrrep")});
+    EXPECT_EQ(played.exitStatus, 1) << played.output;
+    EXPECT_NE(played.output.find(": refused"), std::string::npos) << played.output;
+}

@@ -64,7 +64,7 @@ EquipmentBonus equipmentBonus(const RoleRecord& role)
 // ---------------------------------------------------------------------------
 // The battle's roles
 
-void CObjBattle::setupRoles()
+void CObjBattle::removeAllRoles()
 {
     roleCount = 0;
     for (CBattleRole* role : roles)
@@ -74,8 +74,19 @@ void CObjBattle::setupRoles()
     roleByNumber.clear();
     aliveRoles.clear();
     actionOrder.clear();
-    if (playback)
-        throw notYetBuilt("setupRoles from a replay");
+}
+
+void CObjBattle::setupRoles()
+{
+    removeAllRoles();
+    if (playback) {
+        // The recorded roles at their recorded battle indexes.
+        const bool starting = playbackStarting;
+        playbackStarting = true;
+        rewindReplay();
+        playbackStarting = starting;
+        return;
+    }
 
     addRecordGroup("player", BattleField::PlayerFirst, BattleField::PlayerXFirst, BattleField::PlayerYFirst,
                    kBattlePlayerSlots, false, false, 0);

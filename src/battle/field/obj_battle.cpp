@@ -8,7 +8,9 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_variables.h"
+#include "battle/replays/replay_control.h"
 #include "battle/replays/replay_info.h"
+#include "battle/screens/mini_status_page.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "ui/obj_button.h"
@@ -27,10 +29,20 @@ namespace {
 constexpr int32_t kBattleYOffset = 9;
 constexpr int kGroundLayer = 0;
 constexpr int kBuildingLayer = 1;
-// The two layers of a battle map, in bytes.
-constexpr uint32_t kBattleMapBytes = 2 * kBattleCells * sizeof(uint16_t);
 // Cells around a changed building tile whose pictures may reach into it.
 constexpr int32_t kBuildingReach = 10;
+
+// The map once the loaded battle maps hold its two layers.
+int32_t checkedBattleMap(int32_t map)
+{
+    const IdxGrpPair& maps = gameData.BattleFieldMaps;
+    if (map < 0 || map >= maps.count)
+        throw ZYR_Exception(ERR_INDEX, "Battle scene number %d is larger than the total number %d.", map, maps.count);
+    if (!battleMapLoaded(map))
+        throw ZYR_Exception(ERR_INDEX, "Battle scene %d holds %u bytes, not the %u of its two layers.", map,
+                            maps.sizes[map], kBattleMapBytes);
+    return map;
+}
 
 // The battle number once the battle table and the battle maps were found to
 // hold it; nothing is made before.
@@ -39,14 +51,16 @@ int16_t checkedBattle(int16_t number)
     if (!gameData.BattleTable || number < 0 || number >= gameData.battleCount)
         throw ZYR_Exception(ERR_INDEX, "Battle %d is outside the battle table (%d battles).", int(number),
                             int(gameData.battleCount));
-    const int32_t map = gameData.BattleTable[number][BattleField::Map];
-    const IdxGrpPair& maps = gameData.BattleFieldMaps;
-    if (map < 0 || map >= maps.count)
-        throw ZYR_Exception(ERR_INDEX, "Battle scene number %d is larger than the total number %d.", map, maps.count);
-    if (!maps.entries[map] || maps.sizes[map] < kBattleMapBytes)
-        throw ZYR_Exception(ERR_INDEX, "Battle scene %d holds %u bytes, not the %u of its two layers.", map,
-                            maps.sizes[map], kBattleMapBytes);
+    checkedBattleMap(gameData.BattleTable[number][BattleField::Map]);
     return number;
+}
+
+// The battle map of a replay.
+int32_t checkedReplayMap(const CReplayInfo* played)
+{
+    if (!played)
+        throw ZYR_Exception(ERR_INDEX, "A battle replay is missing.");
+    return checkedBattleMap(played->battleMap);
 }
 
 ZYR_RECT battlePictureRect(int32_t tile, const GridPoint& at)
@@ -64,6 +78,12 @@ bool emptyRect(const ZYR_RECT& rect)
 
 } // namespace
 
+bool battleMapLoaded(int32_t map)
+{
+    const IdxGrpPair& maps = gameData.BattleFieldMaps;
+    return map >= 0 && map < maps.count && maps.entries[map] && maps.sizes[map] >= kBattleMapBytes;
+}
+
 CObjBattle::CObjBattle(int16_t number)
     : CObjMap((checkedBattle(number), 0), kBattleGridSize, kBattleGridSize, kBattleYOffset), record(),
       previewCommand(-1)
@@ -75,6 +95,19 @@ CObjBattle::CObjBattle(int16_t number)
     commonSetup();
     playback = false;
     replay = nullptr;
+}
+
+CObjBattle::CObjBattle(CReplayInfo* played)
+    : CObjMap(checkedReplayMap(played), kBattleGridSize, kBattleGridSize, kBattleYOffset), record(),
+      previewCommand(-1)
+{
+    record = played->battleRecord;
+    battleNumber = played->battleNumber;
+    mapNumber = played->battleMap;
+    mapLayers = reinterpret_cast<uint16_t*>(gameData.BattleFieldMaps.entries[mapNumber]);
+    commonSetup();
+    playback = true;
+    replay = played;
 }
 
 void CObjBattle::commonSetup()
@@ -115,8 +148,10 @@ CObjBattle::~CObjBattle()
     // A live battle's record is the field's; a played one stays its caller's.
     if (!playback)
         deleteReplay(replay);
-    // The status pages and the playback bar join this list with their
-    // screens; the field holds none of them yet.
+    delete actorStatusPage;
+    delete cursorStatusPage;
+    if (playbackBar && playbackBarCalls.destroy)
+        playbackBarCalls.destroy(playbackBar);
     delete groundDarkSurface;
     delete groundSurface;
     delete buildingSurface;

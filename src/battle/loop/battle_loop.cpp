@@ -8,6 +8,8 @@
 #include "base/log.h"
 #include "battle/loop/battle_scripts.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_info.h"
+#include "battle/replays/replay_recording.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/settings.h"
@@ -96,13 +98,25 @@ void CObjBattle::runBattleLoop()
     battleScriptInt(kBattleStartHook);
     battleScriptOptional(perBattleHook(battleNumber, "before_battle").c_str());
     const bool halfRealTime = gameData.battleMode == 2;
-    if (halfRealTime)
+    if (halfRealTime) {
         showProgress = true;
-    showBattleTip("mirel/text/battle_help.txt", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle");
+    } else if (playback && replay) {
+        // The first round's marker: the round starts below.
+        replay->nextAction();
+        showPlaybackPosition();
+    }
+    checkSeekReached();
+    if (!playback) {
+        showBattleTip("mirel/text/battle_help.txt", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle");
+    } else if (playbackStarting) {
+        playbackStarting = false;
+        showBattleTip("mirel/text/replay_help.txt", "&A进入replay时自动显示本帮助", "ShowHelpWhenReplay");
+    }
     writeLog("battle starts\n");
 
     while (result == 0) {
         extraActions.clear();
+        waitWhilePaused();
         if (!halfRealTime)
             startRound();
         playRoundActions();
@@ -116,10 +130,16 @@ void CObjBattle::runBattleLoop()
             result = 2;
         }
         if (!halfRealTime && result == 0) {
+            // The next round's marker comes first, so that what the round-end
+            // hooks apply is recorded in it.
+            if (CReplayInfo* recording = recordingReplay(this))
+                recording->newRoundMarker(roundCount + 1);
             battleScriptInt(kRoundEndHook);
             battleScriptOptional(perBattleHook(battleNumber, "after_round").c_str());
         }
     }
+    // A stopped playback unwinds here, before the end hooks.
+    takePendingRewind();
     endBattleLoop();
 }
 
@@ -131,6 +151,12 @@ void CObjBattle::startRound()
         role->ownRounds = saturatedRound(roundCount);
     }
     traceBattle("round %d", roundCount);
+    // The round's marker, unless the round before recorded it already.
+    if (CReplayInfo* recording = recordingReplay(this)) {
+        const ReplayAction* last = recording->actions.empty() ? nullptr : &recording->actions.back();
+        if (!last || last->actor != -1 || last->round != int16_t(roundCount))
+            recording->newRoundMarker(roundCount);
+    }
     const VELTCollection table = battleScriptCollection(kRoundStartHook);
     battleScriptOptional(perBattleHook(battleNumber, "before_round").c_str());
     if (std::string text = hookTableText(table, kRoundStartHook); !text.empty()) {
@@ -146,6 +172,7 @@ void CObjBattle::playRoundActions()
 {
     const bool halfRealTime = gameData.battleMode == 2;
     for (;;) {
+        checkSeekReached();
         const int16_t i = nextActor();
         if (CBattleRole* role = roleAt(i)) {
             idleChoices = 0;
@@ -157,6 +184,8 @@ void CObjBattle::playRoundActions()
                     break;
             }
             traceBattle("actor %d round %d", int(i), roundCount);
+            if (CReplayInfo* recording = recordingReplay(this))
+                recording->newAction(i);
             role->hasActed = 0;
             oneRoleAction(i);
             role->hasActed = 1;

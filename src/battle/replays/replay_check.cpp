@@ -4,12 +4,10 @@
 #include "battle/replays/replay_info.h"
 #include "world/records/game_data.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace {
-
-// The two layers of a battle map, in bytes.
-constexpr uint32_t kBattleMapBytes = 2 * kBattleCells * sizeof(uint16_t);
 
 // A number of a table, or a "none" (0 and -1) where the record has none.
 bool inTableOrNone(int32_t value, uint32_t count)
@@ -17,10 +15,14 @@ bool inTableOrNone(int32_t value, uint32_t count)
     return value == 0 || value == -1 || (value > 0 && uint32_t(value) < count);
 }
 
-bool fail(std::string& fault, const char* format, int a, int b = 0, int c = 0)
+bool fail(std::string& fault, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool fail(std::string& fault, const char* format, ...)
 {
     char text[200];
-    std::snprintf(text, sizeof text, format, a, b, c);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
     fault = text;
     return false;
 }
@@ -71,16 +73,15 @@ bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
     if (!gameData.BattleTable || replay.battleNumber < 0 || replay.battleNumber >= gameData.battleCount)
         return fail(fault, "battle %d is outside the battle table (%d battles)", replay.battleNumber,
                     gameData.battleCount);
-    const IdxGrpPair& maps = gameData.BattleFieldMaps;
-    if (replay.battleMap < 0 || replay.battleMap >= maps.count || !maps.entries[replay.battleMap] ||
-        maps.sizes[replay.battleMap] < kBattleMapBytes)
-        return fail(fault, "battle map %d is not among the %d battle maps", replay.battleMap, maps.count);
+    if (!battleMapLoaded(replay.battleMap))
+        return fail(fault, "battle map %d is not among the %d battle maps", replay.battleMap,
+                    gameData.BattleFieldMaps.count);
     for (size_t k = 0; k < replay.participantRoles.size(); ++k) {
         if (!gameData.role(replay.participantRoles[k]))
             return fail(fault, "participant %d is role %d, outside the role table", int(k),
                         replay.participantRoles[k]);
         if (replay.participantTeams[k] > 1)
-            return fail(fault, "participant %d is in team %d", int(k), replay.participantTeams[k]);
+            return fail(fault, "participant %d is in team %d", int(k), int(replay.participantTeams[k]));
     }
     if (replay.team.size() > size_t(kTeamSlots))
         return fail(fault, "the party holds %d members, more than its %d slots", int(replay.team.size()),

@@ -340,6 +340,12 @@ void CReplayInfo::readStateBlock(const uint8_t* block)
 
 int32_t CReplayInfo::estimateSize() const
 {
+    const int64_t size = payloadSize();
+    return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : int32_t(size);
+}
+
+int64_t CReplayInfo::payloadSize() const
+{
     int64_t size = 12 + int64_t(magic.size() + version.size() + build.size()) + kReplayStateBytes + 32;
     size += 2 * int64_t(itemsObtained.size() + team.size() + participantRoles.size() + participantX.size() +
                         participantY.size());
@@ -358,7 +364,7 @@ int32_t CReplayInfo::estimateSize() const
     size += 4;
     for (const ReplayAction& action : actions)
         size += action.serializedSize();
-    return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : int32_t(size);
+    return size;
 }
 
 int32_t CReplayInfo::serialize(uint8_t*& cursor) const
@@ -405,7 +411,7 @@ int32_t CReplayInfo::serialize(uint8_t*& cursor) const
 
 std::vector<uint8_t> CReplayInfo::serialized() const
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(estimateSize()));
+    std::vector<uint8_t> bytes(static_cast<size_t>(payloadSize()));
     uint8_t* cursor = bytes.data();
     bytes.resize(size_t(serialize(cursor)));
     return bytes;
@@ -534,6 +540,12 @@ bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end)
 
 int32_t CReplayInfo::saveToFile(const char* path) const
 {
+    // No reader takes a larger payload; it is not written.
+    if (payloadSize() > kReplayPayloadLimit) {
+        logError("Replay %s is not saved: its %lld bytes pass the 64 MiB a replay may hold.\n", path,
+                 static_cast<long long>(payloadSize()));
+        return 0;
+    }
     const int32_t n = estimateSize();
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(n)]);
     uint8_t* cursor = buffer.get();

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,9 +199,58 @@ public:
     // The sets recorded at a place so far (in memory only).
     int32_t setsAt(ReplayPlace place) const;
 
+    // --- The game state (replay_snapshot.cpp) ------------------------------------
+    // Fills the record from the game and the running battle (its roles as
+    // participants, and with replayKeepsTables the list tables, the item and
+    // art records the roles and the bag may use, the script collections and
+    // the state arts); marks it loaded.  0 and nothing changed when no battle
+    // runs, else 1.
+    int32_t snapshotGameState();
+    // Appends the running battle's role of that index as a participant.
+    void addParticipant(int32_t battleIndex);
+    // Writes the record's game state into the game (the running version and
+    // build texts, cut to 5 and 19 characters, included); nothing unless
+    // loaded.  Numbers outside the game's tables are skipped.
+    void restoreGameState() const;
+
+    // --- Playback (replay_playback.cpp) -------------------------------------------
+    // The next recorded turn (the turn cursor moves on and the command cursor
+    // goes back before its first command), or null at the end (nothing moves).
+    ReplayAction* nextAction();
+    // The current turn's next command (its list of effects becomes current),
+    // or null when the turn has no further one.
+    attack_info* nextAttack();
+    // The effects recorded at the cursors: the turn's base states before its
+    // first command, else the current command's list.  Null (and a warning)
+    // before the first turn and when the command has no list.
+    ReplayAction::EffectList* getDamage();
+    // Loads the whole list getDamage gives into the running battle's roles
+    // (each snapshot replaces the pending effect of the role it names;
+    // snapshots of roles not on the field are skipped).  Returns the
+    // snapshots in the list.
+    int32_t applyRecordedDamage();
+    // Back to the start: cursors and the sets read, then the recorded game
+    // state written into the game (when loaded).
+    void rewind();
+
+    // One apply, one set.  The place a playback apply looks in now: before
+    // the first turn that turn's base states; else the current turn's base
+    // states before its first command, or the current command's list.
+    ReplayPlace playbackPlace() const;
+    // The next set not yet read at the playback place (the snapshots between
+    // two separators), empty when none is left.
+    std::span<const RoleActionEffect> comingSet() const;
+    // Loads the coming set into the running battle's roles, as
+    // applyRecordedDamage loads a list; with `consume` it counts as read.
+    // Returns the snapshots loaded.
+    int32_t loadComingSet(bool consume);
+    // The coming set's snapshot of that battle index, or null.
+    const RoleActionEffect* comingEffectOf(int32_t battleIndex) const;
+
     // --- File (replay_file.cpp) -------------------------------------------------
-    // The exact payload size.
+    // The exact payload size (as int64 too, for a record too large to save).
     int32_t estimateSize() const;
+    int64_t payloadSize() const;
     // Writes the payload at the cursor, advances it, returns the bytes written.
     int32_t serialize(uint8_t*& cursor) const;
     std::vector<uint8_t> serialized() const;
@@ -286,10 +336,22 @@ public:
     std::vector<ReplayAction::EffectList> earlySets;
     const char* unrecordedScript = nullptr;
 
-    // Resets the playback cursors.
-    void rewind();
+    // Playback only: the sets read so far per place (back to none on every
+    // rewind), and whether a snapshot or turn naming no role on the field was
+    // logged (once a playback).
+    std::map<ReplayPlace, int32_t> setsRead;
+    bool strayRoleLogged = false;
+
+    // Resets the playback cursors and the sets read.
+    void resetCursors();
+    // Logs once that the record names a role the field does not have.
+    void logStrayRole(const char* what, int32_t battleIndex);
 
 private:
+    // Puts the record of an item or art (above 0, in its table) into the
+    // record's copies once.
+    void copyItem(int16_t item);
+    void copyArt(int16_t art);
     // The pending effects of the running battle's roles, appended to `out`.
     int32_t snapshotPendingEffects(ReplayAction::EffectList& out) const;
     // Appends a set to a place, behind a separator when one is there already.

@@ -7,6 +7,7 @@
 #include "battle/field/obj_battle.h"
 
 #include "battle/loop/battle_scripts.h"
+#include "battle/replays/replay_recording.h"
 #include "battle/rules/art_records.h"
 #include "script/script_runner.h"
 #include "script/velt_variable.h"
@@ -54,6 +55,26 @@ bool triggerSkipped(const attack_info& c)
     return c.kindGuard || c.kindSecret || !art || artHeals(*art);
 }
 
+// A rule script.  Playback answers from the record instead of running it, so
+// what it applies meanwhile is not recorded.
+int32_t ruleInt(CObjBattle* field, const char* name, const std::vector<int32_t>& arguments)
+{
+    const UnrecordedScriptScope unrecorded(field, name);
+    return battleScriptInt(name, arguments);
+}
+
+VELTCollection ruleCollection(CObjBattle* field, const char* name, const std::vector<int32_t>& arguments)
+{
+    const UnrecordedScriptScope unrecorded(field, name);
+    return battleScriptCollection(name, arguments);
+}
+
+std::string ruleString(CObjBattle* field, const char* name, const std::vector<int32_t>& arguments)
+{
+    const UnrecordedScriptScope unrecorded(field, name);
+    return battleScriptString(name, arguments);
+}
+
 void book(int16_t& change, int32_t amount)
 {
     change = int16_t(std::clamp(int32_t(change) + amount, int32_t(INT16_MIN), int32_t(INT16_MAX)));
@@ -76,7 +97,7 @@ int32_t CObjBattle::askDoubleAttack(const attack_info& c)
         return 0;
     if (c.attacksTwice && c.attackIndex)
         return remembered;
-    const int32_t answer = battleScriptInt(kDoubleAttack, {c.actor, c.art, c.counter});
+    const int32_t answer = ruleInt(this, kDoubleAttack, {c.actor, c.art, c.counter});
     if (c.attacksTwice && !c.attackIndex)
         actor->lastDoubleAttackCount = uint8_t(answer);
     return answer;
@@ -88,28 +109,28 @@ int32_t CObjBattle::askCritical(const attack_info& c)
         return c.critical;
     if (c.kindGuard || c.kindSecret)
         return 0;
-    return battleScriptInt(kCritical, {c.actor, c.art, c.counter});
+    return ruleInt(this, kCritical, {c.actor, c.art, c.counter});
 }
 
 int32_t CObjBattle::askReverseMeridians(const attack_info& c)
 {
     if (playback)
         return c.reverseMeridian;
-    return triggerSkipped(c) ? 0 : battleScriptInt(kReverseMeridians, {c.actor, c.art});
+    return triggerSkipped(c) ? 0 : ruleInt(this, kReverseMeridians, {c.actor, c.art});
 }
 
 int32_t CObjBattle::askSacredFire(const attack_info& c)
 {
     if (playback)
         return c.holyFlame;
-    return triggerSkipped(c) ? 0 : battleScriptInt(kSacredFire, {c.actor, c.art});
+    return triggerSkipped(c) ? 0 : ruleInt(this, kSacredFire, {c.actor, c.art});
 }
 
 int32_t CObjBattle::askIgnoreEquipment(const attack_info& c)
 {
     if (playback)
         return c.ignoreArmour;
-    return triggerSkipped(c) ? 0 : battleScriptInt(kIgnoreEquipment, {c.actor, c.art});
+    return triggerSkipped(c) ? 0 : ruleInt(this, kIgnoreEquipment, {c.actor, c.art});
 }
 
 int32_t CObjBattle::askPreemptiveCounter(const attack_info& c)
@@ -119,24 +140,23 @@ int32_t CObjBattle::askPreemptiveCounter(const attack_info& c)
     const SkillRecord* art = battleArt(c.art);
     if (c.greatMove || specialMove(c) || c.counter || c.hitIndex || c.reflected || !art || artHeals(*art))
         return 0;
-    return battleScriptInt(kPreemptiveCounter, {c.actor, c.receiver, c.art, 0});
+    return ruleInt(this, kPreemptiveCounter, {c.actor, c.receiver, c.art, 0});
 }
 
 VELTCollection CObjBattle::computeDamageTable(const attack_info& c, bool estimate)
 {
     if (playback)
         return VELTCollection();
-    return battleScriptCollection(kDamage, {c.actor, c.receiver, c.art, c.level + 1, c.critical, c.hits,
-                                            c.attacksTwice, c.reverseMeridian, c.holyFlame, c.ignoreArmour,
-                                            c.hitIndex, c.attackIndex, c.reflected, c.counter ? 1 : 0,
-                                            c.fullStrike, estimate ? kEstimateFlag : 0});
+    return ruleCollection(this, kDamage, {c.actor, c.receiver, c.art, c.level + 1, c.critical, c.hits, c.attacksTwice,
+                                         c.reverseMeridian, c.holyFlame, c.ignoreArmour, c.hitIndex, c.attackIndex,
+                                         c.reflected, c.counter ? 1 : 0, c.fullStrike, estimate ? kEstimateFlag : 0});
 }
 
 std::string CObjBattle::askMedicineAllowed(int16_t battleIndex, int16_t item)
 {
     if (playback)
         return std::string();
-    return battleScriptString(kMedicine, {battleIndex, item});
+    return ruleString(this, kMedicine, {battleIndex, item});
 }
 
 void CObjBattle::chargeAttackCosts(const attack_info& c)

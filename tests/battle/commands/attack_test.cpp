@@ -162,6 +162,9 @@ TEST_F(AttackCommand, AShowDamageHookSettingOffAMoveLeavesTheHitItsOwnRecord)
     script("计算攻击伤害", "如果 $参数1 = 0 且 $参数3 = 10 那么 {\n"
                           "    #伤 <-- ?S角色受伤资料(0)\n    $伤.气槽变化 <-- 10\n    ?S显示伤害(0)\n}\n"
                           "&结果 <-- {0: 0}\n");
+    // A playback answers the damage query from the record: what the script
+    // applies meanwhile is applied, not recorded.
+    ExpectLogged unrecorded("\"计算攻击伤害\" runs in action 0 are not recorded");
     strike();
     ASSERT_GE(recording.records().size(), 4u);
     EXPECT_EQ(recording.records()[1].singleHit, 1);

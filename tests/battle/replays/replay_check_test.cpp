@@ -59,7 +59,8 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
          "action 1, command 2 names art 1000 outside the art table"},
         {"item outside", [](CReplayInfo& r) { r.actions[1].attacks[0].item = -2; },
          "action 1, command 0 names item -2 outside the item table"},
-        {"stolen art", [&](CReplayInfo& r) { base(r).stolenArt = 1000; }, "action 1 steals art 1000 outside the art table"},
+        {"stolen art", [&](CReplayInfo& r) { base(r).stolenArt = 1000; },
+         "action 1 steals art 1000 outside the art table"},
         {"stolen talent", [&](CReplayInfo& r) { base(r).stolenTalent = -3; },
          "action 1 steals talent -3 outside the art table"},
         {"stolen item", [&](CReplayInfo& r) { base(r).stolenItem = 968; },
@@ -75,7 +76,7 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
          },
          "action 4 holds a snapshot of battle index -1 with content"},
     };
-    const std::string tablesBefore(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize);
+    const std::string tablesBefore = recordTables();
     const std::string battlesBefore(reinterpret_cast<const char*>(gameData.BattleTable),
                                     sizeof(BattleRecord) * size_t(gameData.battleCount));
     for (const Row& row : rows) {
@@ -85,11 +86,9 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
         std::string fault;
         EXPECT_FALSE(replayFitsGame(*replay, fault));
         EXPECT_EQ(fault, row.fault);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize),
-                  tablesBefore);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gameData.BattleTable),
-                              sizeof(BattleRecord) * size_t(gameData.battleCount)),
-                  battlesBefore);
+        EXPECT_TRUE(recordTables() == tablesBefore);
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(gameData.BattleTable),
+                                sizeof(BattleRecord) * size_t(gameData.battleCount)) == battlesBefore);
     }
 }
 

@@ -33,15 +33,6 @@ int32_t parseBytes(CReplayInfo& replay, const std::string& bytes)
     return replay.parse(cursor, cursor + bytes.size());
 }
 
-// The first offset where two byte strings differ, for a failing round trip.
-size_t firstDifference(const std::string& a, const std::string& b)
-{
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    return i;
-}
-
 // Where the state block starts in a payload of this record.
 size_t stateOffset(const CReplayInfo& replay)
 {
@@ -71,7 +62,7 @@ TEST_F(ReplayFile, WrittenAndReadBackGivesTheSameRecordAndTheSameBytes)
             EXPECT_TRUE(back.loaded);
             EXPECT_TRUE(back.sameContents(*replay));
             const std::string again = asText(back.serialized());
-            EXPECT_EQ(again, bytes) << "first difference at " << firstDifference(again, bytes);
+            EXPECT_EQ(again, bytes) << "first difference at " << firstDifferingOffset(again, bytes);
         }
 }
 
@@ -250,7 +241,7 @@ TEST_F(ReplayFile, RefusesWhatItsBytesCannotHold)
          },
          "ends inside its actions"},
     };
-    const std::string tablesBefore(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize);
+    const std::string tablesBefore = recordTables();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string bytes = good;
@@ -262,8 +253,7 @@ TEST_F(ReplayFile, RefusesWhatItsBytesCannotHold)
             EXPECT_EQ(back.refusal, row.refusal);
         else
             EXPECT_FALSE(back.refusal.empty());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize),
-                  tablesBefore);
+        EXPECT_TRUE(recordTables() == tablesBefore);
     }
 }
 
@@ -330,6 +320,17 @@ TEST_F(ReplayFile, SavedFilesLoadBackAndRefusedOnesAreNotLoaded)
         EXPECT_EQ(read.loadFromFile("tail.zyrrep"), int32_t(bytes.size()));
         EXPECT_TRUE(read.loaded);
     }
+}
+
+TEST_F(ReplayFile, ARecordTooLargeToReadIsNotSaved)
+{
+    TempDir dir;
+    ScopedChdir inside(dir.path());
+    auto replay = sampleReplay(true, 0);
+    replay->spareTexts1[1] = std::string(size_t(kReplayPayloadLimit), 's');
+    ExpectLogged refused("Replay huge.zyrrep is not saved");
+    EXPECT_EQ(replay->saveToFile("huge.zyrrep"), 0);
+    EXPECT_FALSE(dir.exists("huge.zyrrep"));
 }
 
 TEST_F(ReplayFile, ADocumentDeclaringMoreThan64MiBIsNotDecoded)

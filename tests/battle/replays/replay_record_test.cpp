@@ -210,8 +210,9 @@ TEST_F(ReplayRecording, TheDispatcherRecordsEveryCommandBeforeItRuns)
     EXPECT_EQ(replay->actions[0].attacks[1].command, CMD_WAIT);
     EXPECT_EQ(replay->runningPosition(), -1);
 
-    // Nothing is recorded in playback.
+    // Nothing is recorded in playback (playing, so no pause holds it).
     field().playback = true;
+    field().replayPlaying = true;
     battleRoleAIControl(apply);
     field().playback = false;
     EXPECT_EQ(replay->actions[0].attacks.size(), 2u);
@@ -318,6 +319,90 @@ TEST_F(ReplayRecording, AFieldWithoutARecordOrInPlaybackRecordsNothing)
     EXPECT_EQ(recordingReplay(&field()), nullptr);
     field().playback = false;
     EXPECT_EQ(recordingReplay(&field()), replay);
+}
+
+} // namespace
+
+namespace {
+
+class RecordedBattle : public BattleGame {
+protected:
+    // Runs battle 0 on a field of the test's, which keeps its record.
+    CReplayInfo& run()
+    {
+        CObjBattle& f = makeField(0);
+        f.runBattle(false, false);
+        EXPECT_NE(f.replay, nullptr);
+        return *f.replay;
+    }
+    // Actor per recorded action, markers as "r<round>".
+    static std::string actors(const CReplayInfo& replay)
+    {
+        std::string out;
+        for (const ReplayAction& a : replay.actions) {
+            out += a.actor < 0 ? "r" + std::to_string(a.round)
+                               : std::to_string(a.actor) + "@" + std::to_string(a.round);
+            out += a.attacks.size() == 1 ? " " : "(" + std::to_string(a.attacks.size()) + ") ";
+        }
+        return out;
+    }
+};
+
+TEST_F(RecordedBattle, ATurnBasedBattleRecordsItsRoundsAndTurns)
+{
+    lineUp(0, {1, 2}, {3});
+    int actionsLeft = 8;
+    // The enemy falls in round 3.
+    onAction = [&](CObjBattle& f, int16_t) {
+        if (--actionsLeft == 0)
+            role(3)[RoleField::Life] = 0, f.rebuildRoleGrid();
+    };
+    CReplayInfo& replay = run();
+    EXPECT_TRUE(replay.loaded);
+    EXPECT_EQ(replay.participantRoles, (std::vector<int16_t>{1, 2, 3}));
+    EXPECT_EQ(actors(replay), "r1(0) 0@1 1@1 2@1 r2(0) 0@2 1@2 2@2 r3(0) 0@3 1@3 ");
+    EXPECT_EQ(replay.rounds, 3);
+    EXPECT_EQ(replay.result, 1);
+    for (const ReplayAction& a : replay.actions)
+        for (const attack_info& c : a.attacks)
+            EXPECT_EQ(c.command, CMD_APPLY_EFFECTS);
+}
+
+TEST_F(RecordedBattle, AHalfRealTimeBattleRecordsTurnsWithTheirOwnRounds)
+{
+    gameData.battleMode = 2;
+    lineUp(0, {1}, {3});
+    script("计算行动值", "对每一个 &S所有活着角色 之中的 $i {\n"
+                         "    #角色 <-- ?S战场角色资料($i)\n"
+                         "    $角色.行动值 <-- 10 - $i\n"
+                         "}\n");
+    int actionsLeft = 5;
+    onAction = [&](CObjBattle& f, int16_t) {
+        if (--actionsLeft == 0)
+            role(3)[RoleField::Life] = 0, f.rebuildRoleGrid();
+    };
+    CReplayInfo& replay = run();
+    EXPECT_EQ(replay.battleMode, 2);
+    // One turn per actor the trace shows, in its order; no round markers.
+    const std::vector<std::string> turns = traced("actor ");
+    ASSERT_EQ(replay.actions.size(), turns.size());
+    int greatest = 0;
+    for (size_t k = 0; k < turns.size(); ++k) {
+        EXPECT_EQ(replay.actions[k].actor, std::stoi(turns[k].substr(6))) << turns[k];
+        greatest = std::max(greatest, int(replay.actions[k].round));
+    }
+    EXPECT_EQ(replay.rounds, greatest);
+    EXPECT_EQ(replay.result, 1);
+}
+
+TEST_F(RecordedBattle, ALostBattleKeepsItsResult)
+{
+    lineUp(0, {1}, {3});
+    onAction = [&](CObjBattle& f, int16_t) { role(1)[RoleField::Life] = 0, f.rebuildRoleGrid(); };
+    CReplayInfo& replay = run();
+    EXPECT_EQ(replay.result, 2);
+    EXPECT_EQ(replay.rounds, 1);
+    EXPECT_EQ(actors(replay), "r1(0) 0@1 ");
 }
 
 } // namespace

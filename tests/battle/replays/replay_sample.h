@@ -5,6 +5,23 @@
 #include "battle/replays/replay_info.h"
 
 #include <memory>
+#include <string>
+
+// The first offset where two byte strings differ, for a failing round trip.
+inline size_t firstDifferingOffset(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The game's record tables as bytes (compared whole: a refused or checked
+// record changes none of them).
+inline std::string recordTables()
+{
+    return std::string(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize);
+}
 
 // A record of two participants (roles 3 and 7), won in 4 rounds of the
 // turn-based mode, that parses as it is.  With tables, every table member
