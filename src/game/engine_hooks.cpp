@@ -15,6 +15,7 @@
 #include "battle/bindings/battle_variables.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/presentation/action_animations.h"
+#include "battle/screens/playback_ctrl.h"
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -44,8 +45,17 @@
 #include "world/bindings/script_bindings.h"
 #include "world/bindings/system_functions.h"
 #include "ui/obj_msgbox.h"
+#include "ui/owned_object.h"
 
 namespace {
+
+// battle/screens/playback_ctrl.h: the bag's panel of one kind, for looking.
+void lookAtBag(int kind)
+{
+    OwnedObject<CObjPanelItem> panel;
+    panel.reset(new CObjPanelItem(int16_t(kind), nullptr));
+    panel->chooseItem(true);
+}
 
 // platform/sdl_platform.h: the mouse is scaled with the screen surface's
 // logical size and the size of the window it is shown in.
@@ -171,6 +181,10 @@ void installEngineHooks()
     // ui/battle_view.h: the frame animations, the waits for a key and the
     // pause key follow the running battle field's view.
     battleViewHook = runningBattleView;
+
+    // battle/screens/playback_ctrl.h: the playback bar's look-up menu opens
+    // the bag's panels for looking.
+    playbackLookUpHook = lookAtBag;
 
     // world/event_callouts.h: the save panel and the title sequence.
     eventCallouts.chooseAndSaveGame = saveFromEvent;

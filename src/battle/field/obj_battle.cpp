@@ -8,6 +8,7 @@
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/replays/replay_info.h"
+#include "battle/screens/playback_ctrl.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "ui/obj_button.h"
@@ -145,8 +146,9 @@ CObjBattle::~CObjBattle()
     // A live battle's record is the field's; a played one stays its caller's.
     if (!playback)
         deleteReplay(replay);
-    // The status pages and the playback bar join this list with their
-    // screens; the field holds none of them yet.
+    // The status pages join this list with their screens.
+    delete playbackBar;
+    playbackBar = nullptr;
     delete groundDarkSurface;
     delete groundSurface;
     delete buildingSurface;

@@ -99,6 +99,8 @@ void CObjBattle::runBattleLoop()
     const bool halfRealTime = gameData.battleMode == 2;
     if (halfRealTime)
         showProgress = true;
+    if (!playback)
+        makeSnapshotPicture();
     showBattleTip("mirel/text/battle_help.txt", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle");
     writeLog("battle starts\n");
 

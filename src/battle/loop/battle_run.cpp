@@ -127,6 +127,7 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
             replay->rounds = roundCount;
         }
         replay->result = result;
+        autoSaveReplay();
     }
     if (!noExperience)
         settleAfterBattle();
