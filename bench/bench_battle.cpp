@@ -403,7 +403,7 @@ void BM_Decision40Arts(benchmark::State& state)
         thinker[RoleField::ArtFirst + k] = int16_t(kFirstArt + k);
         thinker[RoleField::ArtExperienceFirst + k] = 900;
     }
-    std::unique_ptr<CObjBattle> field(new CObjBattle(0));
+    std::unique_ptr<CObjBattle> field(new CObjBattle(int16_t(0)));
     currentBattle = field.get();
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     const int16_t demoRoles[] = {0, 1, 2, 3, 4, 56, 76, 63};

@@ -6,6 +6,7 @@
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_info.h"
 #include "files/atomic_file_writer.h"
+#include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
 #include "graphics/graph_interface.h"

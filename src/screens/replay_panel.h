@@ -8,6 +8,7 @@
 // it as its child, the text menu without a parent.
 #pragma once
 
+#include "graphics/graph_interface.h"
 #include "screens/menus/panel_board.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The playback bar: its place and parts, the progress fill and texts, the
 // click on the progress bar, the keys, the buttons and what they tell the
 // parent, the look-up button while playing, and missing pictures.
+#include "support/game_process.h"
 #include "support/log_guard.h"
 #include "support/widget_fixture.h"
 
