@@ -8,6 +8,7 @@
 #include "support/game_process.h"
 #include "support/log_guard.h"
 
+#include "files/settings.h"
 #include "platform/audio.h"
 #include "screens/replay_panel.h"
 #include "screens/start_menu.h"
@@ -299,6 +300,8 @@ TEST_F(ReplayPanel, PlayingHidesThePanelAndTheTitleAndBringsThePlaceMusicAndTitl
     CObjStartMenu title(nullptr);
     title.set_visible(false);
     StartMenu = &title;
+    const int savedAudio = Audio;
+    Audio = 1; // the music numbers are kept (the mixer stays closed)
     CObjPanelReplay panel(nullptr);
     duringPlayback = [&] {
         EXPECT_FALSE(panel.isVisible());
@@ -317,6 +320,7 @@ TEST_F(ReplayPanel, PlayingHidesThePanelAndTheTitleAndBringsThePlaceMusicAndTitl
         ui().tapKey(SDLK_ESCAPE);
     });
     EXPECT_EQ(panel.run(), -1);
+    Audio = savedAudio;
 }
 
 TEST_F(ReplayPanel, AReplayChangedSinceItWasListedIsRefusedOnPlay)
