@@ -22,12 +22,9 @@
 #include "world/maps/scene_map.h"
 #include "world/records/game_data.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,30 +47,6 @@ constexpr int kKeptReplayNumberLimit = 1000000;
 constexpr int kPanelTitleMusic = 140;
 
 constexpr const char* kUnknownReplayText = "未识别的录像";
-
-bool endsWithText(const std::string& text, const char* suffix)
-{
-    const size_t n = std::strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
-// The screenshot beside a replay.
-std::string replayScreenshotOf(const std::string& path)
-{
-    return path.substr(0, path.size() - kReplayAffixLength) + ".png";
-}
-
-bool replayFileThere(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-void removeReplayFile(const std::string& path)
-{
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        logWarning("The replay file %s cannot be deleted: %s\n", path.c_str(), strerror(errno));
-}
 
 // Copies a whole file through the atomic writer: 0, or the notice of the
 // failure ("文件打开失败" reading, "文件创建失败" writing).
@@ -226,7 +199,7 @@ void CObjPanelReplay::scan()
     paths.clear();
     playable.clear();
     for (const std::string& path : listFilesInByteOrder(kReplayFolder, true))
-        if (endsWithText(path, kReplayFileSuffix))
+        if (isReplayFileName(path))
             listReplay(-1, path);
 }
 
@@ -343,7 +316,7 @@ void CObjPanelReplay::keepReplay()
     std::string kept;
     for (; number < kKeptReplayNumberLimit; ++number) {
         kept = std::string(kReplayFolderPrefix) + "rep" + std::to_string(number) + kReplayFileSuffix;
-        if (!replayFileThere(kept) && !replayFileThere(replayScreenshotOf(kept)))
+        if (!replayPathTaken(kept) && !replayPathTaken(replayPictureOf(kept)))
             break;
     }
     if (number >= kKeptReplayNumberLimit)
@@ -354,8 +327,8 @@ void CObjPanelReplay::keepReplay()
         return;
     }
     // A replay saved without a screenshot is kept without one.
-    if (replayFileThere(replayScreenshotOf(from))) {
-        if (const char* failure = copyReplayFile(replayScreenshotOf(from), replayScreenshotOf(kept))) {
+    if (replayPathTaken(replayPictureOf(from))) {
+        if (const char* failure = copyReplayFile(replayPictureOf(from), replayPictureOf(kept))) {
             panelNotice(failure);
             return;
         }
@@ -377,7 +350,7 @@ void CObjPanelReplay::deleteReplay()
         return;
     const std::string path = paths[size_t(index)];
     removeReplayFile(path);
-    removeReplayFile(replayScreenshotOf(path));
+    removeReplayFile(replayPictureOf(path));
     clearFileExistsCache();
     paths.erase(paths.begin() + index);
     playable.erase(playable.begin() + index);
@@ -395,10 +368,10 @@ void CObjPanelReplay::draw()
     if (!listBox)
         return;
     if (currentInList() && ScreenSurface) {
-        const std::string wanted = replayScreenshotOf(paths[size_t(current)]);
+        const std::string wanted = replayPictureOf(paths[size_t(current)]);
         if (wanted != screenshotPath) {
             delete screenshot;
-            screenshot = replayFileThere(wanted) ? loadImageSurface(wanted.c_str()) : nullptr;
+            screenshot = replayPathTaken(wanted) ? loadImageSurface(wanted.c_str()) : nullptr;
             screenshotPath = wanted;
         }
         if (screenshot)

@@ -32,30 +32,30 @@ constexpr const char kAutoReplaySuffix[] = ".zyrrep";
 constexpr size_t kAutoPrefixLength = sizeof kAutoReplayPrefix - 1;
 constexpr size_t kAutoSuffixLength = sizeof kAutoReplaySuffix - 1;
 
-bool endsWithSuffix(const std::string& text, const char* suffix, size_t length)
+} // namespace
+
+bool isReplayFileName(const std::string& path)
 {
-    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+    return path.size() >= kAutoSuffixLength &&
+           path.compare(path.size() - kAutoSuffixLength, kAutoSuffixLength, kAutoReplaySuffix) == 0;
 }
 
-// The thumbnail beside a replay: its last 7 characters replaced by ".png".
-std::string autoThumbnailOf(const std::string& replayPath)
+std::string replayPictureOf(const std::string& replayPath)
 {
     return replayPath.substr(0, replayPath.size() - kAutoSuffixLength) + ".png";
 }
 
-bool autoPathTaken(const std::string& path)
+bool replayPathTaken(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
 
-void removeAutoReplayFile(const std::string& path)
+void removeReplayFile(const std::string& path)
 {
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        logWarning("The old automatic replay file %s cannot be deleted: %s\n", path.c_str(), strerror(errno));
+        logWarning("The replay file %s cannot be deleted: %s\n", path.c_str(), strerror(errno));
 }
-
-} // namespace
 
 void makeReplayFolder()
 {
@@ -66,7 +66,7 @@ void makeReplayFolder()
 void collectAutoReplay(const std::string& path)
 {
     if (path.size() < kAutoPrefixLength + kAutoSuffixLength || path.compare(0, kAutoPrefixLength, kAutoReplayPrefix) != 0 ||
-        !endsWithSuffix(path, kAutoReplaySuffix, kAutoSuffixLength))
+        !isReplayFileName(path))
         return;
     CReplayInfo replay;
     if (replay.loadFromFile(path.c_str()) == 0)
@@ -98,8 +98,8 @@ void pruneAutoReplays()
     std::stable_sort(order.begin(), order.end(), compareReplayTime);
     for (size_t k = kKeptAutoReplays; k < order.size(); ++k) {
         const std::string& path = autoReplayPaths[size_t(order[k])];
-        removeAutoReplayFile(path);
-        removeAutoReplayFile(autoThumbnailOf(path));
+        removeReplayFile(path);
+        removeReplayFile(replayPictureOf(path));
     }
 }
 
@@ -112,7 +112,7 @@ std::string autoReplayStem(int64_t when)
     strftime(stem, sizeof stem, "replay/auto%Y%m%d_%H%M%S", &local);
     // Two battles saved in one second keep both replays.
     std::string unique = stem;
-    for (int n = 2; autoPathTaken(unique + kAutoReplaySuffix) || autoPathTaken(unique + ".png"); ++n)
+    for (int n = 2; replayPathTaken(unique + kAutoReplaySuffix) || replayPathTaken(unique + ".png"); ++n)
         unique = std::string(stem) + "_" + std::to_string(n);
     return unique;
 }

@@ -20,6 +20,17 @@ constexpr size_t kKeptAutoReplays = 9;
 extern std::vector<std::string> autoReplayPaths;
 extern std::vector<int32_t> autoReplayTimes;
 
+// The file helpers of the replay folder, shared with the replay panel.
+// Ends with ".zyrrep".
+bool isReplayFileName(const std::string& path);
+// The picture beside a replay: its last 7 characters (".zyrrep") replaced by ".png".
+std::string replayPictureOf(const std::string& replayPath);
+// True when something of that name exists (a link too, wherever it leads).
+bool replayPathTaken(const std::string& path);
+// Deletes a file of the replay folder; a missing one is no error, any other
+// failure is logged.
+void removeReplayFile(const std::string& path);
+
 // Makes the folder "replay" (owner all, group and others search) when missing.
 void makeReplayFolder();
 // The walk's visit: a path "replay/auto...zyrrep" that loads joins the lists.

@@ -21,6 +21,7 @@ constexpr const char* kPlaybackBackground = "mirel/pic/playback_bg.png";
 constexpr int kPlaybackLookX = 510, kPlaybackLookY = 10;
 constexpr int kPlaybackMenuX = 460;
 constexpr int kPlaybackItemKinds = 5;
+constexpr uint32_t kSpeedButtonSize = 24;
 
 const ZYR_COLOR kPlaybackGreen(0, 255, 0, 255);
 const ZYR_COLOR kPlaybackWhite(255, 255, 255, 255);
@@ -55,6 +56,10 @@ CObjPlaybackCtrl::CObjPlaybackCtrl(ZYR_Object* parent, int32_t count)
     };
     fasterButton = captionButton("+");
     slowerButton = captionButton("-");
+    // A caption of one sign is narrower than its own layout: the two get
+    // room for it.
+    for (CObjButton* speed : {fasterButton, slowerButton})
+        speed->set_size(kSpeedButtonSize, kSpeedButtonSize);
     background = playbackBarPicture(kPlaybackBackground);
     lookButton = captionButton("查看背包&Q");
     lookButton->setBorderColors(kPlaybackWhite, kPlaybackWhite, kPlaybackWhite);
