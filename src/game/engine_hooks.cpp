@@ -183,8 +183,10 @@ void installEngineHooks()
     battleViewHook = runningBattleView;
 
     // battle/screens/playback_ctrl.h: the playback bar's look-up menu opens
-    // the bag's panels for looking.
+    // the bag's panels for looking; battle/replays/replay_control.h: a
+    // playback shows the bar.
     playbackLookUpHook = lookAtBag;
+    connectPlaybackBar();
 
     // world/event_callouts.h: the save panel and the title sequence.
     eventCallouts.chooseAndSaveGame = saveFromEvent;

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -325,9 +326,16 @@ TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 // is won.
 TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
 {
+    // 岳山 starts one short of a full charge, so the charge he is told to
+    // make fills it and his full-charge art bursts out before the bandits,
+    // who use their arts at the top level, can fell him.
     TempDir files;
+    std::filesystem::copy(demo->path(), files.path(), std::filesystem::copy_options::recursive);
+    const std::string hook = "mirel/velt/battle/battle0001_run_before_battle.velt";
+    files.write(hook, files.read(hook) + "\n对每一个 &S所有活着角色 之中的 $i {\n    #r <-- ?S战场角色资料($i)\n"
+                                        "    如果 $r.角色ID = 63 那么 $r.气槽 <-- 8\n}\n");
     files.write("fight.txt", "1 art 13\n6 item 9 target 39 28\n10\n");
-    const ProgramResult fight = run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--strike", "--commands",
+    const ProgramResult fight = run(kBattleRun, {"--data", files.path(), "--battle", "1", "--strike", "--commands",
                                                  files.file("fight.txt")});
     ASSERT_EQ(fight.exitStatus, 0) << fight.output;
     const auto byte = [](const std::string& hex, int offset) { return std::stoi(hex.substr(size_t(2 * offset), 2), nullptr, 16); };
@@ -400,3 +408,88 @@ TEST_F(BattleRunTest, ABattleOfFilledPlayerSlotsAsksNothing)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Replays: every demo battle recorded with the party led by the computer, in
+// both modes with two seeds, and played back; the playback prints the line
+// the recording printed (result, rounds, actions, commands and the digest of
+// the roles and the bag as the loop ends).
+
+namespace {
+
+std::string replayLineOf(const std::string& output)
+{
+    for (const std::string& line : linesOf(output))
+        if (line.rfind("replay: ", 0) == 0)
+            return line;
+    return std::string();
+}
+
+struct RecordedBattle {
+    int battle;
+    int mode;
+};
+
+class BattleReplayTest : public BattleRunTest, public ::testing::WithParamInterface<RecordedBattle> {};
+
+} // namespace
+
+TEST_P(BattleReplayTest, APlaybackEndsAsItsRecording)
+{
+    const RecordedBattle c = GetParam();
+    TempDir files;
+    for (const char* seed : {"1", "2"}) {
+        SCOPED_TRACE(std::string("seed ") + seed);
+        const std::string file = files.file(std::string("seed") + seed + ".zyrrep");
+        const ProgramResult live =
+            run(kBattleRun, {"--data", demo->path(), "--battle", std::to_string(c.battle), "--mode",
+                             std::to_string(c.mode), "--seed", seed, "--record", file});
+        ASSERT_EQ(live.exitStatus, 0) << live.output;
+        const std::string recorded = replayLineOf(live.output);
+        ASSERT_FALSE(recorded.empty()) << live.output;
+        const ProgramResult played = run(kBattleRun, {"--data", demo->path(), "--verify", file});
+        EXPECT_EQ(played.exitStatus, 0) << played.output;
+        EXPECT_EQ(replayLineOf(played.output), recorded) << played.output;
+        EXPECT_NE(played.output.find("verify " + file + ": ok"), std::string::npos) << played.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDemoBattle, BattleReplayTest,
+                         ::testing::Values(RecordedBattle{0, 1}, RecordedBattle{0, 2}, RecordedBattle{1, 1},
+                                           RecordedBattle{1, 2}, RecordedBattle{2, 1}, RecordedBattle{2, 2},
+                                           RecordedBattle{803, 1}, RecordedBattle{803, 2}),
+                         [](const ::testing::TestParamInfo<RecordedBattle>& info) {
+                             return "Battle" + std::to_string(info.param.battle) + "Mode" +
+                                    std::to_string(info.param.mode);
+                         });
+
+// The kept replays of tests/fixtures/replays play to the lines written
+// beside them.
+TEST_F(BattleRunTest, TheKeptReplaysPlayAsTheyWereRecorded)
+{
+    const std::string folder = std::string(MIREL_SOURCE_DIR) + "/tests/fixtures/replays/";
+    std::ifstream expected(folder + "expected.txt");
+    ASSERT_TRUE(expected.good());
+    int checked = 0;
+    for (std::string line; std::getline(expected, line);) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string file = folder + line.substr(0, space);
+        const ProgramResult played = run(kBattleRun, {"--data", demo->path(), "--verify", file});
+        EXPECT_EQ(played.exitStatus, 0) << played.output;
+        EXPECT_EQ(replayLineOf(played.output), line.substr(space + 1)) << file;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+// A replay that does not fit the game is refused, and the runner says so.
+TEST_F(BattleRunTest, VerifyingRefusesWhatIsNoReplay)
+{
+    TempDir files;
+    files.write("junk.zyrrep", "not a replay");
+    const ProgramResult played = run(kBattleRun, {"--data", demo->path(), "--verify", files.file("junk.zyrrep")});
+    EXPECT_EQ(played.exitStatus, 1) << played.output;
+    EXPECT_NE(played.output.find(": refused"), std::string::npos) << played.output;
+}

@@ -3,6 +3,7 @@
 #include "base/zyr_exception.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_scripts.h"
+#include "battle/replays/replay_info.h"
 #include "battle/rules/formations.h"
 #include "ui/battle_view.h"
 #include "ui/obj_msgbox.h"
@@ -14,6 +15,7 @@
 #include "world/rules/role_growth.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -110,6 +112,24 @@ void showAndApplyEffects(SystemCall&)
     }
 }
 
+// 特技是否命中(battle role, chance): outside a battle 0; in a playback what
+// was recorded (1 unless the set the coming apply loads has the role dodge);
+// else 1 with the chance in percent.
+void specialMoveHits(SystemCall& call)
+{
+    CObjBattle* battle = runningBattle();
+    if (!battle) {
+        call.setResult(0);
+        return;
+    }
+    if (battle->playback) {
+        const RoleActionEffect* recorded = battle->replay ? battle->replay->comingEffectOf(call.arg(1)) : nullptr;
+        call.setResult(recorded && recorded->dodged ? 0 : 1);
+        return;
+    }
+    call.setResult(rand() % 100 < call.arg(2) ? 1 : 0);
+}
+
 // 播放技能动画(battle role, art, x, y, area type, area size): the art's
 // action shown from the role at the cell, with that area.
 void playArtAnimation(SystemCall& call)
@@ -144,6 +164,7 @@ constexpr char kAddRole[] = "S增加战斗角色";
 constexpr char kEatMedicine[] = "S吃药并显示";
 constexpr char kShowEffects[] = "S显示伤害";
 constexpr char kPlayArtAnimation[] = "S播放技能动画";
+constexpr char kSpecialMoveHits[] = "S特技是否命中";
 
 } // namespace
 
@@ -156,6 +177,7 @@ void registerBattleScriptFunctions()
     provideSystemFunction(39, dispatchSystemCall<addBattleRole, kAddRole>);
     provideSystemFunction(40, dispatchSystemCall<eatMedicineShown, kEatMedicine>);
     provideSystemFunction(42, dispatchSystemCall<showAndApplyEffects, kShowEffects>);
+    provideSystemFunction(43, dispatchSystemCall<specialMoveHits, kSpecialMoveHits>);
     setBattleTileAccess({runningMapNumber, setRunningTile});
 }
 

@@ -7,6 +7,7 @@
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_scripts.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_info.h"
 #include "battle/replays/replay_recording.h"
 #include "battle/rules/art_records.h"
 #include "base/headless_mode.h"
@@ -106,10 +107,11 @@ void CObjBattle::showActionEffects(bool detailed)
     if (replaySeeking)
         return;
     if (playback) {
-        // Scripts still running must not add to what was recorded.
+        // The set the coming apply loads, and nothing the scripts booked.
         clearActionEffects();
-        // The recorded effects of this step are loaded here once replays
-        // play, and the pause is waited for.
+        if (replay)
+            replay->loadComingSet(false);
+        waitWhilePaused();
     }
     deleteEffectAnimations();
     const int32_t duration = effectTextMs();
@@ -164,8 +166,10 @@ void CObjBattle::applyActionEffects(int16_t actor, bool reactions, bool deaths)
     if (!playback) {
         recordAppliedEffects(this);
     } else {
+        // One apply, one set: the next one recorded where this apply looks.
         clearActionEffects();
-        // The recorded effects of this step are loaded here once replays play.
+        if (replay)
+            replay->loadComingSet(true);
     }
 
     std::vector<int16_t> chargeRaised;

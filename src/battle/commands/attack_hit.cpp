@@ -72,6 +72,9 @@ void raiseCharge(CBattleRole& role)
 void CObjBattle::attackHit(attack_info c)
 {
     if (playback) {
+        // As the live hit, whose actor had fallen, applied nothing.
+        if (!standing(roleAt(c.actor)))
+            return;
         showHitFlags(c);
         playActionAnimation(c, -1, -1);
         showActionEffects(false);

@@ -74,8 +74,14 @@ void CObjBattle::setupRoles()
     roleByNumber.clear();
     aliveRoles.clear();
     actionOrder.clear();
-    if (playback)
-        throw notYetBuilt("setupRoles from a replay");
+    if (playback) {
+        // The recorded roles at their recorded battle indexes.
+        const bool starting = playbackStarting;
+        playbackStarting = true;
+        rewindReplay();
+        playbackStarting = starting;
+        return;
+    }
 
     addRecordGroup("player", BattleField::PlayerFirst, BattleField::PlayerXFirst, BattleField::PlayerYFirst,
                    kBattlePlayerSlots, false, false, 0);

@@ -7,8 +7,9 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_variables.h"
+#include "battle/replays/replay_control.h"
 #include "battle/replays/replay_info.h"
-#include "battle/screens/playback_ctrl.h"
+#include "battle/screens/mini_status_page.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "ui/obj_button.h"
@@ -146,9 +147,10 @@ CObjBattle::~CObjBattle()
     // A live battle's record is the field's; a played one stays its caller's.
     if (!playback)
         deleteReplay(replay);
-    // The status pages join this list with their screens.
-    delete playbackBar;
-    playbackBar = nullptr;
+    delete actorStatusPage;
+    delete cursorStatusPage;
+    if (playbackBar && playbackBarCalls.destroy)
+        playbackBarCalls.destroy(playbackBar);
     delete groundDarkSurface;
     delete groundSurface;
     delete buildingSurface;

@@ -34,6 +34,7 @@ class CObjMsgBox;
 class CObjPlaybackCtrl;
 class CObjTimer;
 class CReplayInfo;
+struct PlaybackBackup;
 
 // The battle grid: 64 x 64 cells, cell (x, y) at x + 64 y of every mask.
 constexpr int32_t kBattleGridSize = 64;
@@ -282,6 +283,31 @@ public:
     // Whether the actor of the command may use the art now.
     bool mayUseArt(const attack_info& command, int16_t art);
 
+    // --- Replay control (replays/replay_control.cpp) ------------------------------
+    // Pause points of a playback: a pending rewind is taken here (it throws
+    // ZYR_Exception 3), and a running seek stops once the replay's cursors
+    // reach its target.
+    void checkSeekReached();
+    void stopSeeking();
+    // Holds the battle while the playback is paused (a modal loop that
+    // resumePlayback ends); a pause point too.
+    void waitWhilePaused();
+    // The playback bar's play and pause.
+    void pausePlayback();
+    void resumePlayback();
+    // The bar's stop: asks "确定要结束录像？" and on yes stops.
+    void endPlayback();
+    // Ends the playback as won: the battle unwinds at its next pause point,
+    // skipping what is left (its end hooks and result message included).
+    void stopPlayback();
+    // Jumps to that recorded action and command: the battle runs again from
+    // its start, silently and without waits, until the cursors reach them.
+    void seekReplay(int32_t action, int32_t attack);
+    // The recorded roles on the field anew and the replay rewound (the
+    // player's game written back first, then the recorded state); throws
+    // ZYR_Exception 3 "Replay rewind" unless the playback is being set up.
+    void rewindReplay();
+
     // --- Messages (field/battle_input.cpp) ---------------------------------------
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
@@ -317,6 +343,10 @@ public:
     std::vector<ZYR_Object*> effectAnimations;
     CObjPlaybackCtrl* playbackBar = nullptr;
     bool playbackStarting = false;
+    // A stop or seek asked for a rewind, which the next pause point makes.
+    bool rewindPending = false;
+    // The player's game while a playback runs (runBattle's).
+    PlaybackBackup* playbackBackup = nullptr;
     CGraphInterface* snapshotPicture = nullptr;
     CGraphInterface* groundDarkSurface = nullptr;
     CGraphInterface* groundSurface = nullptr;
@@ -404,4 +434,16 @@ private:
     void tryFullChargeMoves(const std::vector<int16_t>& chargeRaised);
     // Throws away the shown texts.
     void deleteEffectAnimations();
+    // Rewinds when a rewind is pending (throws); false otherwise.
+    bool takePendingRewind();
+    // Ends the pause's modal loop, if one holds the battle.
+    void endPauseWait();
+    // Playback: the actor's page while a key is waited for, then the
+    // recorded commands of the turn dispatched (role_action.cpp).
+    void playRecordedTurn(int16_t battleIndex);
+    // Playback: the next recorded turn's actor (-1 a round's marker or the
+    // end, which sets the recorded result).
+    int16_t nextRecordedActor();
+    // Playback: the playback bar shows the replay's current action.
+    void showPlaybackPosition();
 };

@@ -8,6 +8,7 @@
 #include "base/headless_mode.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_scripts.h"
+#include "battle/replays/replay_control.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "world/maps/mode_switching.h"
@@ -51,6 +52,8 @@ bool compareTimeSlice(int16_t a, int16_t b)
 int16_t CObjBattle::nextActor()
 {
     battleScriptInt(kActionValueScript);
+    if (playback)
+        return nextRecordedActor();
     actionOrder.resize(roles.size());
     std::iota(actionOrder.begin(), actionOrder.end(), int16_t(0));
 
@@ -104,6 +107,36 @@ int16_t CObjBattle::nextActor()
     frozenScreen = nullptr;
     frozenScreenShown = false;
     return int16_t(tickActor);
+}
+
+int16_t CObjBattle::nextRecordedActor()
+{
+    const ReplayAction* action = replay ? replay->nextAction() : nullptr;
+    showPlaybackPosition();
+    if (!action) {
+        result = replay ? replay->result : 1;
+        // Half-real-time: the live battle counted the turn that went over
+        // the limit, which it never played and so never recorded.
+        if (replay && gameData.battleMode == 2)
+            roundCount = std::max(roundCount, replay->rounds);
+        return -1;
+    }
+    if (action->actor < 0)
+        return -1;
+    // The turn as it was recorded: acting again or not, never waiting.
+    if (CBattleRole* role = roleAt(action->actor)) {
+        role->actsAgain = action->actsAgain;
+        role->waiting = 0;
+    } else {
+        replay->logStrayRole("a turn", action->actor);
+    }
+    return action->actor;
+}
+
+void CObjBattle::showPlaybackPosition()
+{
+    if (playbackBar && playbackBarCalls.showPosition && replay)
+        playbackBarCalls.showPosition(*playbackBar, std::max(replay->actionCursor, int32_t(0)));
 }
 
 int32_t CObjBattle::timeSliceGrowth(int32_t actionValue)

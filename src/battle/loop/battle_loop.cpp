@@ -97,15 +97,26 @@ void CObjBattle::runBattleLoop()
     battleScriptInt(kBattleStartHook);
     battleScriptOptional(perBattleHook(battleNumber, "before_battle").c_str());
     const bool halfRealTime = gameData.battleMode == 2;
-    if (halfRealTime)
+    if (halfRealTime) {
         showProgress = true;
-    if (!playback)
+    } else if (playback && replay) {
+        // The first round's marker: the round starts below.
+        replay->nextAction();
+        showPlaybackPosition();
+    }
+    checkSeekReached();
+    if (!playback) {
         makeSnapshotPicture();
-    showBattleTip("mirel/text/battle_help.txt", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle");
+        showBattleTip("mirel/text/battle_help.txt", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle");
+    } else if (playbackStarting) {
+        playbackStarting = false;
+        showBattleTip("mirel/text/replay_help.txt", "&A进入replay时自动显示本帮助", "ShowHelpWhenReplay");
+    }
     writeLog("battle starts\n");
 
     while (result == 0) {
         extraActions.clear();
+        waitWhilePaused();
         if (!halfRealTime)
             startRound();
         playRoundActions();
@@ -127,6 +138,8 @@ void CObjBattle::runBattleLoop()
             battleScriptOptional(perBattleHook(battleNumber, "after_round").c_str());
         }
     }
+    // A stopped playback unwinds here, before the end hooks.
+    takePendingRewind();
     endBattleLoop();
 }
 
@@ -158,6 +171,7 @@ void CObjBattle::playRoundActions()
 {
     const bool halfRealTime = gameData.battleMode == 2;
     for (;;) {
+        checkSeekReached();
         const int16_t i = nextActor();
         if (CBattleRole* role = roleAt(i)) {
             idleChoices = 0;

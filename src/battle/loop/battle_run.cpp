@@ -5,6 +5,10 @@
 #include "battle/field/obj_battle.h"
 
 #include "base/zyr_exception.h"
+#include "base/log.h"
+#include "base/replay_flags.h"
+#include "battle/replays/replay_check.h"
+#include "battle/replays/replay_control.h"
 #include "battle/replays/replay_info.h"
 #include "files/settings.h"
 #include "platform/audio.h"
@@ -20,6 +24,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -57,6 +63,50 @@ void addCounter(int16_t& field, int32_t amount)
 int32_t CObjBattle::runBattle(bool noXp, bool alone)
 {
     uiState = BATTLE_UI_IDLE;
+    // A playback leaves the game as it found it, however it ends.
+    std::unique_ptr<PlaybackBackup> backup;
+    struct GameComesBack {
+        CObjBattle& field;
+        const uint32_t id;
+        std::unique_ptr<PlaybackBackup>& backup;
+        ~GameComesBack()
+        {
+            if (!backup)
+                return;
+            backup->restoreAll();
+            if (get_object_by_id(id) == &field) {
+                field.playbackBackup = nullptr;
+                field.seeking = false;
+                field.rewindPending = false;
+                field.playbackStarting = false;
+            }
+        }
+    } comesBack{*this, getId(), backup};
+    if (playback) {
+        std::string fault;
+        if (!replay || !replayFitsGame(*replay, fault)) {
+            logWarning("Battle replay of battle %d is not played: %s.\n", int(battleNumber),
+                       replay ? fault.c_str() : "no replay");
+            return 0;
+        }
+        CObjBattle* const running = currentBattle;
+        currentBattle = this;
+        backup = std::make_unique<PlaybackBackup>();
+        backup->take();
+        currentBattle = running;
+        playbackBackup = backup.get();
+        replay->strayRoleLogged = false;
+        replay->rewind();
+        recordedActions = int32_t(replay->actions.size());
+        recordedRounds = replay->rounds;
+        if (playbackBarCalls.destroy)
+            playbackBarCalls.destroy(playbackBar);
+        playbackBar = playbackBarCalls.make ? playbackBarCalls.make(*this, recordedActions) : nullptr;
+        playbackStarting = true;
+        rewindPending = false;
+        seeking = false;
+        pausePlayback();
+    }
     int16_t savedWords[kStateWords];
     std::memcpy(savedWords, gameData.GameStateWords, sizeof savedWords);
 
@@ -116,10 +166,24 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
                 break;
         }
     }
+    if (playback) {
+        replaySeeking = false;
+        seeking = false;
+        animationPause = false;
+        messagePause = false;
+    }
 
     restoreAfterBattle();
     EnableSkipButton = savedSkipButton;
-    if (!playback && replay) {
+    if (playback) {
+        // Nothing of a played battle stays in the game; the replay stays
+        // its caller's.
+        replay = nullptr;
+        playbackBackup = nullptr;
+        if (backup)
+            backup->restoreAll();
+        backup.reset();
+    } else if (replay) {
         if (gameData.battleMode == 2) {
             for (const CBattleRole* role : roles)
                 replay->rounds = std::max(replay->rounds, int32_t(role->ownRounds));
@@ -129,7 +193,7 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         replay->result = result;
         autoSaveReplay();
     }
-    if (!noExperience)
+    if (!playback && !noExperience)
         settleAfterBattle();
 
     std::memcpy(gameData.GameStateWords, savedWords, sizeof savedWords);

@@ -7,8 +7,14 @@
 #include "battle/commands/command_dispatch.h"
 #include "battle/loop/battle_scripts.h"
 #include "battle/loop/command_source.h"
+#include "base/headless_mode.h"
+#include "battle/replays/replay_info.h"
 #include "battle/replays/replay_recording.h"
+#include "battle/screens/mini_status_page.h"
+#include "files/settings.h"
+#include "ui/message_services.h"
 #include "ui/obj_msgbox.h"
+#include "world/maps/mode_switching.h"
 
 namespace {
 
@@ -24,12 +30,15 @@ void CObjBattle::oneRoleAction(int16_t i)
     if (result != 0 || !found)
         return;
     CBattleRole& role = *found;
+    const uint32_t id = getId();
     currentActor = i;
     turnArt = -1;
     // The view centres on the actor here once the battle is drawn.
     clearActionEffects();
+    checkSeekReached();
 
     if (!role.actsAgain && !role.waiting) {
+        waitWhilePaused();
         const VELTCollection table = battleScriptCollection(kTurnStartHook);
         battleScriptOptional(perBattleHook(battleNumber, "before_role_act").c_str());
         if (std::string text = hookTableText(table, kTurnStartHook); !text.empty())
@@ -39,7 +48,15 @@ void CObjBattle::oneRoleAction(int16_t i)
         battleLog->set_visible(false);
     }
 
-    if (!role.hasActed && role.alive && role.actionIndex <= role.actsTwice) {
+    if (playback) {
+        const bool acts = !role.hasActed && role.alive;
+        playRecordedTurn(i);
+        if (get_object_by_id(id) != this)
+            return;
+        // As the live turn ended at once when its action ended the battle.
+        if (acts && endTest() != 0)
+            return;
+    } else if (!role.hasActed && role.alive && role.actionIndex <= role.actsTwice) {
         for (int32_t k = role.actionIndex; k <= role.actsTwice; ++k) {
             role.stepsWalked = 0;
             role.actionIndex = int16_t(k);
@@ -75,6 +92,37 @@ void CObjBattle::oneRoleAction(int16_t i)
     if (!role.waiting)
         role.actionIndex = 0;
     role.hasActed = 1;
+}
+
+void CObjBattle::playRecordedTurn(int16_t i)
+{
+    checkSeekReached();
+    if (!seeking) {
+        // The page goes at the end of the wait, or with an exception.
+        struct PageGone {
+            CObjMiniStatusPage*& page;
+            ~PageGone()
+            {
+                delete page;
+                page = nullptr;
+            }
+        } pageGone{actorStatusPage};
+        if (!showingSkipped()) {
+            delete actorStatusPage;
+            actorStatusPage = new CObjMiniStatusPage(i, this);
+            actorStatusPage->place(0, 1);
+        }
+        waitForKey(true, 1300 - 100 * BattleSpeed);
+    }
+    const uint32_t id = getId();
+    while (const attack_info* recorded = replay ? replay->nextAttack() : nullptr) {
+        checkSeekReached();
+        waitWhilePaused();
+        attack_info command = *recorded;
+        battleRoleAIControl(command);
+        if (get_object_by_id(id) != this || currentBattle != this)
+            return;
+    }
 }
 
 void CObjBattle::playOneAction(CBattleRole& role)

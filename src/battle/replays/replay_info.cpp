@@ -61,15 +61,6 @@ CReplayInfo::CReplayInfo() : magic(kReplayMagic), recordedAt(int32_t(time(nullpt
     rewind();
 }
 
-void CReplayInfo::rewind()
-{
-    actionCursor = -1;
-    attackCursor = -1;
-    currentAction = nullptr;
-    currentAttack = nullptr;
-    currentDamageList = nullptr;
-}
-
 void deleteReplay(CReplayInfo*& replay)
 {
     delete replay;

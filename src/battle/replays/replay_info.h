@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -212,6 +213,40 @@ public:
     // loaded.  Numbers outside the game's tables are skipped.
     void restoreGameState() const;
 
+    // --- Playback (replay_playback.cpp) -------------------------------------------
+    // The next recorded turn (the turn cursor moves on and the command cursor
+    // goes back before its first command), or null at the end (nothing moves).
+    ReplayAction* nextAction();
+    // The current turn's next command (its list of effects becomes current),
+    // or null when the turn has no further one.
+    attack_info* nextAttack();
+    // The effects recorded at the cursors: the turn's base states before its
+    // first command, else the current command's list.  Null (and a warning)
+    // before the first turn and when the command has no list.
+    ReplayAction::EffectList* getDamage();
+    // Loads the whole list getDamage gives into the running battle's roles
+    // (each snapshot replaces the pending effect of the role it names;
+    // snapshots of roles not on the field are skipped).  Returns the
+    // snapshots in the list.
+    int32_t applyRecordedDamage();
+    // Back to the start: cursors and the sets read, then the recorded game
+    // state written into the game (when loaded).
+    void rewind();
+
+    // One apply, one set.  The place a playback apply looks in now: before
+    // the first turn that turn's base states; else the current turn's base
+    // states before its first command, or the current command's list.
+    ReplayPlace playbackPlace() const;
+    // The next set not yet read at the playback place (the snapshots between
+    // two separators), empty when none is left.
+    std::span<const RoleActionEffect> comingSet() const;
+    // Loads the coming set into the running battle's roles, as
+    // applyRecordedDamage loads a list; with `consume` it counts as read.
+    // Returns the snapshots loaded.
+    int32_t loadComingSet(bool consume);
+    // The coming set's snapshot of that battle index, or null.
+    const RoleActionEffect* comingEffectOf(int32_t battleIndex) const;
+
     // --- File (replay_file.cpp) -------------------------------------------------
     // The exact payload size (as int64 too, for a record too large to save).
     int32_t estimateSize() const;
@@ -301,8 +336,16 @@ public:
     std::vector<ReplayAction::EffectList> earlySets;
     const char* unrecordedScript = nullptr;
 
-    // Resets the playback cursors.
-    void rewind();
+    // Playback only: the sets read so far per place (back to none on every
+    // rewind), and whether a snapshot or turn naming no role on the field was
+    // logged (once a playback).
+    std::map<ReplayPlace, int32_t> setsRead;
+    bool strayRoleLogged = false;
+
+    // Resets the playback cursors and the sets read.
+    void resetCursors();
+    // Logs once that the record names a role the field does not have.
+    void logStrayRole(const char* what, int32_t battleIndex);
 
 private:
     // Puts the record of an item or art (above 0, in its table) into the

@@ -2,6 +2,8 @@
 
 #include "base/log.h"
 #include "base/zyr_color.h"
+#include "battle/field/obj_battle.h"
+#include "battle/replays/replay_control.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
 #include "ui/key_symbols.h"
@@ -36,7 +38,33 @@ CGraphInterface* playbackBarPicture(const std::string& path)
     return picture;
 }
 
+constexpr int32_t kPlaybackBarX = 5, kPlaybackBarY = 399;
+
+CObjPlaybackCtrl* makePlaybackBar(CObjBattle& field, int32_t actions)
+{
+    auto* bar = new CObjPlaybackCtrl(&field, actions);
+    bar->set_position(kPlaybackBarX, kPlaybackBarY);
+    return bar;
+}
+
+void showPlaybackBarPosition(CObjPlaybackCtrl& bar, int32_t action)
+{
+    bar.showPosition(action);
+}
+
+void destroyPlaybackBar(CObjPlaybackCtrl* bar)
+{
+    delete bar;
+}
+
 } // namespace
+
+void connectPlaybackBar()
+{
+    playbackBarCalls.make = makePlaybackBar;
+    playbackBarCalls.showPosition = showPlaybackBarPosition;
+    playbackBarCalls.destroy = destroyPlaybackBar;
+}
 
 CObjPlaybackCtrl::CObjPlaybackCtrl(ZYR_Object* parent, int32_t count)
     : ZYR_Object(KIND_REPLAY_CONTROL, parent), actionCount(std::max(count, 0))

@@ -22,6 +22,11 @@ class CObjButton;
 // by the program (the panel lives above the battle).
 extern void (*playbackLookUpHook)(int kind);
 
+// Fills the field's playback-bar calls (battle/replays/replay_control.h)
+// with this bar: made at (5, 399) as the field's child, told the action
+// shown, deleted.
+void connectPlaybackBar();
+
 class CObjPlaybackCtrl : public ZYR_Object {
 public:
     static constexpr int kWidth = 250, kHeight = 80;

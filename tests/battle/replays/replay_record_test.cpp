@@ -210,8 +210,9 @@ TEST_F(ReplayRecording, TheDispatcherRecordsEveryCommandBeforeItRuns)
     EXPECT_EQ(replay->actions[0].attacks[1].command, CMD_WAIT);
     EXPECT_EQ(replay->runningPosition(), -1);
 
-    // Nothing is recorded in playback.
+    // Nothing is recorded in playback (playing, so no pause holds it).
     field().playback = true;
+    field().replayPlaying = true;
     battleRoleAIControl(apply);
     field().playback = false;
     EXPECT_EQ(replay->actions[0].attacks.size(), 2u);

@@ -1,5 +1,6 @@
 // battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] [--fighters MASK]
-//            [--commands FILE] [--strike] [--ai]
+//            [--commands FILE] [--strike] [--ai] [--record FILE]
+// battle_run --data FOLDER --verify FILE... [--speed S]
 // battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]
 // battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y
 //
@@ -31,6 +32,16 @@
 // With --area the runner prints the attack area of the type, size,
 // direction and extra around the cell (X, Y) of a 64 x 64 grid.
 //
+// With --record the player's roles are led by the computer (automatic mode
+// 2) and the battle's replay is saved to FILE; with --verify each replay file
+// is played back headless.  Both print "replay: result R rounds N actions A
+// commands C state MD5" (the digest of every role's number, alive flag,
+// team, cell, charge and record, then the bag, as the battle loop ends), so a
+// recording and its playback print the same line; --verify then prints
+// "verify FILE: ok" or what went wrong, and exits 1 when a file is refused,
+// logs a warning or error, throws, leaves actions unplayed or ends with
+// another result or round count than recorded.
+//
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
 // exception (printed as "exception: CODE MESSAGE").
 #include "battle_commands.h"
@@ -42,7 +53,11 @@
 #include "battle/bindings/battle_variables.h"
 #include "battle/field/attack_area.h"
 #include "battle/loop/battle_trace.h"
+#include "base/log.h"
+#include "base/md5.h"
 #include "battle/loop/enter_battle.h"
+#include "battle/replays/replay_check.h"
+#include "battle/replays/replay_info.h"
 #include "files/settings.h"
 #include "devtools/tools_startup.h"
 #include "script/script_runner.h"
@@ -59,6 +74,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 #include <ctime>
 #include <unistd.h>
 
@@ -67,7 +83,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] "
-                         "[--fighters MASK] [--commands FILE] [--strike] [--ai]\n"
+                         "[--fighters MASK] [--commands FILE] [--strike] [--ai] [--record FILE]\n"
+                         "       battle_run --data FOLDER --verify FILE... [--speed S]\n"
                          "       battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]\n"
                          "       battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y\n");
     return 2;
@@ -116,6 +133,64 @@ int64_t monotonicMs()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The line a recorded or played battle ends with: "replay: result R rounds
+// N actions A commands C state MD5", the digest taken as the battle loop
+// ends, before anything is restored: per role its number, alive, team, cell,
+// charge and RoleRecord, then the bag.
+struct ReplayLine {
+    int result = 0, rounds = 0, actions = 0, commands = 0;
+    std::string state;
+    bool taken = false;
+    bool playback = false; // the field clears its flag while it shows the result
+
+    std::string text() const
+    {
+        return "replay: result " + std::to_string(result) + " rounds " + std::to_string(rounds) + " actions " +
+               std::to_string(actions) + " commands " + std::to_string(commands) + " state " + state;
+    }
+};
+
+std::string stateDigest(const CObjBattle& field)
+{
+    MD5 digest;
+    for (const CBattleRole* role : field.roles) {
+        const int32_t words[] = {role->roleNumber, role->alive, role->team, role->x, role->y, role->charge};
+        digest.update(reinterpret_cast<const char*>(words), sizeof words);
+        if (const RoleRecord* record = gameData.role(role->roleNumber))
+            digest.update(reinterpret_cast<const char*>(record), sizeof *record);
+    }
+    digest.update(reinterpret_cast<const char*>(gameData.Bag), sizeof gameData.Bag);
+    return digest.finalize().hexdigest();
+}
+
+int32_t commandsOf(const CReplayInfo& replay, int32_t actions)
+{
+    int32_t count = 0;
+    for (int32_t a = 0; a < actions && size_t(a) < replay.actions.size(); ++a)
+        count += int32_t(replay.actions[size_t(a)].attacks.size());
+    return count;
+}
+
+// The line as the loop ends: live, the record's length; in playback what
+// was played of it.
+void takeReplayLine(const CObjBattle& field, ReplayLine& line)
+{
+    line.result = field.result;
+    line.rounds = field.roundCount;
+    line.state = stateDigest(field);
+    line.taken = true;
+    const CReplayInfo* replay = field.replay;
+    if (!replay)
+        return;
+    if (line.playback) {
+        line.actions = replay->actionCursor + 1;
+        line.commands = commandsOf(*replay, replay->actionCursor) + replay->attackCursor + 1;
+    } else {
+        line.actions = int32_t(replay->actions.size());
+        line.commands = commandsOf(*replay, line.actions);
+    }
+}
+
 struct BattleOptions {
     int battle = -1;
     int mode = 1;
@@ -125,7 +200,120 @@ struct BattleOptions {
     std::string commands;
     bool strike = false;
     bool computer = false;
+    std::string record;              // --record FILE
+    std::vector<std::string> verify; // --verify FILE...
 };
+
+ReplayLine* replayLine = nullptr;
+
+// The trace as the runner prints it; the replay line taken at the result.
+void printTrace(const std::string& line)
+{
+    std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
+    if (line.rfind("result ", 0) == 0 && currentBattle) {
+        printRoleStates(*currentBattle);
+        if (replayLine)
+            takeReplayLine(*currentBattle, *replayLine);
+    }
+    std::fflush(stdout);
+}
+
+// The live battle as an event starts it, its record kept and saved.
+int recordBattle(const BattleOptions& options, bool alone)
+{
+    ReplayLine line;
+    replayLine = &line;
+    struct FieldGone {
+        ~FieldGone()
+        {
+            replayLine = nullptr;
+            CObjBattle* field = currentBattle;
+            currentBattle = nullptr;
+            delete field;
+        }
+    } gone;
+    currentBattle = new CObjBattle(int16_t(options.battle));
+    currentBattle->runBattle(false, alone);
+    CReplayInfo* replay = currentBattle->replay;
+    if (!replay || !line.taken) {
+        std::printf("exception: the battle left no record\n");
+        return 1;
+    }
+    replay->saveToFile(options.record.c_str());
+    std::printf("%s\n", line.text().c_str());
+    return 0;
+}
+
+// Each file played back headless; 1 when one is refused, warns, throws,
+// leaves actions unplayed or ends unlike its record.
+int verifyReplays(const std::vector<std::string>& files, int speed)
+{
+    if (loadGame(0, 1, 1) != 0) {
+        std::printf("exception: the new game does not load\n");
+        return 1;
+    }
+    BattleSpeed = speed;
+    headlessMode = true;
+    nominalWaitMs = 0;
+    battleTraceSink = printTrace;
+    int status = 0;
+    for (const std::string& file : files) {
+        int warnings = 0;
+        const LogSink previous = setLogSink([&warnings](LogLevel level, const std::string&) {
+            if (level != LogLevel::Info)
+                ++warnings;
+        });
+        std::unique_ptr<CReplayInfo> replay(new CReplayInfo());
+        ReplayLine line;
+        line.playback = true;
+        replayLine = &line;
+        std::string fault;
+        bool played = false;
+        try {
+            if (replay->loadFromFile(file.c_str()) == 0) {
+                fault = "refused: " + replay->refusal;
+            } else if (!replayFitsGame(*replay, fault)) {
+                fault = "refused: " + fault;
+            } else {
+                gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+                currentBattle = new CObjBattle(replay.get());
+                currentBattle->runBattle(false, false);
+                played = true;
+            }
+        } catch (const ZYR_Exception& e) {
+            fault = "exception: " + std::to_string(e.errorNumber()) + " " + gbkToUtf8Escaped(e.message());
+        }
+        CObjBattle* field = currentBattle;
+        currentBattle = nullptr;
+        delete field;
+        replayLine = nullptr;
+        setLogSink(previous);
+        if (played && line.taken) {
+            std::printf("%s\n", line.text().c_str());
+            const int32_t actions = int32_t(replay->actions.size());
+            if (warnings > 0)
+                fault = std::to_string(warnings) + " warnings or errors in the log";
+            else if (line.actions != actions)
+                fault = "played " + std::to_string(line.actions) + " of " + std::to_string(actions) + " actions";
+            else if (line.result != replay->result || line.rounds != replay->rounds)
+                fault = "ended with result " + std::to_string(line.result) + " after " + std::to_string(line.rounds) +
+                        " rounds, recorded " + std::to_string(replay->result) + " after " +
+                        std::to_string(replay->rounds);
+        } else if (played) {
+            fault = "the battle loop did not end";
+        }
+        if (!fault.empty()) {
+            std::printf("verify %s: %s\n", file.c_str(), fault.c_str());
+            status = 1;
+        } else {
+            std::printf("verify %s: ok\n", file.c_str());
+        }
+        std::fflush(stdout);
+    }
+    battleTraceSink = nullptr;
+    headlessMode = false;
+    return status;
+}
 
 int runBattle(const BattleOptions& options)
 {
@@ -147,17 +335,16 @@ int runBattle(const BattleOptions& options)
     headlessMode = true;
     nominalWaitMs = 0;
     battleCommandSource = battle_commands::source(std::move(lines), options.strike, options.computer);
-    battleTraceSink = [](const std::string& line) {
-        std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
-        if (line.rfind("result ", 0) == 0 && currentBattle)
-            printRoleStates(*currentBattle);
-        std::fflush(stdout);
-    };
+    battleTraceSink = printTrace;
     srand(options.seed);
     const int64_t started = monotonicMs();
     int status = 0;
     try {
-        enterBattle(options.battle, 0, alone ? 1 : 0);
+        if (!options.record.empty()) {
+            status = recordBattle(options, alone);
+        } else {
+            enterBattle(options.battle, 0, alone ? 1 : 0);
+        }
         std::printf("battle: result %d rounds %d nominal %llu ms wall %lld ms\n", lastBattleResult, lastBattleRounds,
                     static_cast<unsigned long long>(nominalWaitMs), static_cast<long long>(monotonicMs() - started));
     } catch (const ZYR_Exception& e) {
@@ -230,6 +417,12 @@ int main(int argc, char** argv)
             run.strike = true;
         } else if (word == "--ai") {
             run.computer = true;
+        } else if (word == "--record" && i + 1 < argc) {
+            run.record = argv[++i];
+            run.computer = true;
+        } else if (word == "--verify" && i + 1 < argc) {
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+                run.verify.push_back(argv[++i]);
         } else if (word == "--seed" && i + 1 < argc) {
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (word == "--fighters" && i + 1 < argc) {
@@ -251,7 +444,7 @@ int main(int argc, char** argv)
     }
     run.seed = seed;
     run.fighters = fighters;
-    if (!data || (battle < 0 && run.battle < 0) || (run.mode != 1 && run.mode != 2))
+    if (!data || (battle < 0 && run.battle < 0 && run.verify.empty()) || (run.mode != 1 && run.mode != 2))
         return usage();
     if (chdir(data) != 0) {
         std::fprintf(stderr, "battle_run: cannot enter %s\n", data);
@@ -264,7 +457,9 @@ int main(int argc, char** argv)
     // them down at start-up.
     registerBattleScriptFunctions();
     battleRoleMembers = battleRoleMemberTable;
-    const int status = run.battle >= 0 ? runBattle(run) : setUp(battle, seed, fighters);
+    const int status = !run.verify.empty() ? verifyReplays(run.verify, run.speed)
+                       : run.battle >= 0   ? runBattle(run)
+                                           : setUp(battle, seed, fighters);
     currentBattle = nullptr;
     stopToolServices();
     return status;

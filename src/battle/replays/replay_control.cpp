@@ -1,0 +1,279 @@
+// Pausing, resuming, stopping and seeking a playback, the pause points where
+// the battle holds and rewinds, the rebuild of the recorded roles, and the
+// player's game kept aside while a replay plays.
+#include "battle/replays/replay_control.h"
+
+#include "base/headless_mode.h"
+#include "base/log.h"
+#include "base/zyr_exception.h"
+#include "battle/field/obj_battle.h"
+#include "battle/screens/mini_status_page.h"
+#include "ui/frame_render.h"
+#include "ui/message_services.h"
+#include "ui/obj_msgbox.h"
+#include "world/maps/map_state.h"
+#include "world/maps/mode_switching.h"
+#include "world/rules/companions.h"
+
+#include <algorithm>
+#include <cstring>
+
+PlaybackBarCalls playbackBarCalls;
+void (*playbackPausePointHook)(CObjBattle& field) = nullptr;
+
+namespace {
+
+constexpr int32_t kStatusMs = 2000;
+// Seeks this far or farther show a hint first.
+constexpr int32_t kLongSeek = 30;
+
+template <typename Record>
+void copyTable(std::vector<Record>& copy, const Record* table, uint32_t count)
+{
+    copy.assign(table, table ? table + count : table);
+}
+
+template <typename Record>
+void writeTable(const std::vector<Record>& copy, Record* table, uint32_t count)
+{
+    if (table)
+        std::copy_n(copy.begin(), std::min<size_t>(copy.size(), count), table);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The player's game
+
+void PlaybackBackup::take()
+{
+    copyTable(roles, gameData.RoleTable, gameData.roleCount);
+    copyTable(items, gameData.ItemTable, gameData.itemCount);
+    copyTable(arts, gameData.SkillTable, gameData.skillCount);
+    std::memcpy(bag, gameData.Bag, sizeof bag);
+    std::memcpy(team, gameData.TeamList, sizeof team);
+    std::memcpy(home, gameData.HomeCompanionList, sizeof home);
+    teamCount = gameData.teamMemberCount;
+    homeCount = gameData.homeCompanionCount;
+    lastResult = lastBattleResult;
+    lastRounds = lastBattleRounds;
+    snapshot.snapshotGameState();
+}
+
+void PlaybackBackup::writeBackCopies() const
+{
+    writeTable(roles, gameData.RoleTable, gameData.roleCount);
+    writeTable(items, gameData.ItemTable, gameData.itemCount);
+    writeTable(arts, gameData.SkillTable, gameData.skillCount);
+    std::memcpy(gameData.Bag, bag, sizeof bag);
+    std::memcpy(gameData.TeamList, team, sizeof team);
+    std::memcpy(gameData.HomeCompanionList, home, sizeof home);
+    gameData.teamMemberCount = teamCount;
+    gameData.homeCompanionCount = homeCount;
+}
+
+void PlaybackBackup::restoreAll() const
+{
+    snapshot.restoreGameState();
+    writeBackCopies();
+    lastBattleResult = lastResult;
+    lastBattleRounds = lastRounds;
+    replaySeeking = false;
+    animationPause = false;
+    messagePause = false;
+}
+
+// ---------------------------------------------------------------------------
+// Pause points
+
+bool CObjBattle::takePendingRewind()
+{
+    if (!playback || !rewindPending)
+        return false;
+    rewindPending = false;
+    rewindReplay();
+    return true;
+}
+
+void CObjBattle::checkSeekReached()
+{
+    if (!playback)
+        return;
+    takePendingRewind();
+    if (!seeking || !replay)
+        return;
+    if (replay->actionCursor > seekAction ||
+        (replay->actionCursor == seekAction && replay->attackCursor >= seekAttack))
+        stopSeeking();
+}
+
+void CObjBattle::stopSeeking()
+{
+    replaySeeking = false;
+    seeking = false;
+    seekAction = 0;
+    seekAttack = 0;
+    if (battleLog)
+        battleLog->set_visible(false);
+    invalidate();
+}
+
+void CObjBattle::waitWhilePaused()
+{
+    if (!playback)
+        return;
+    takePendingRewind();
+    if (playbackPausePointHook)
+        playbackPausePointHook(*this);
+    takePendingRewind();
+    if (replayPlaying || seeking)
+        return;
+    if (headlessMode) {
+        // Nobody can press play.
+        resumePlayback();
+        return;
+    }
+    delete pauseHolder;
+    pauseHolder = new ZYR_Object(KIND_HOLDER, nullptr);
+    const uint32_t id = getId();
+    pauseHolder->run_modal_loop();
+    if (!is_object_alive(id))
+        return;
+    delete pauseHolder;
+    pauseHolder = nullptr;
+    takePendingRewind();
+}
+
+// ---------------------------------------------------------------------------
+// The controls
+
+void CObjBattle::pausePlayback()
+{
+    if (!playback)
+        return;
+    replayPlaying = false;
+    animationPause = true;
+    messagePause = true;
+    freeView = true;
+    pausedInspect = true;
+    delete frozenScreen;
+    frozenScreen = nullptr;
+    frozenScreenShown = false;
+    showStatusMessage(kStatusMs, "%s", "Replay暂停");
+}
+
+void CObjBattle::endPauseWait()
+{
+    if (pauseHolder)
+        pauseHolder->end_modal_loop();
+}
+
+void CObjBattle::resumePlayback()
+{
+    if (!playback)
+        return;
+    replayPlaying = true;
+    animationPause = false;
+    messagePause = false;
+    freeView = false;
+    pausedInspect = false;
+    uiState = BATTLE_UI_IDLE;
+    // The holder is deleted by the wait it holds, once its loop has ended.
+    endPauseWait();
+    delete actorStatusPage;
+    actorStatusPage = nullptr;
+    delete cursorStatusPage;
+    cursorStatusPage = nullptr;
+    showStatusMessage(kStatusMs, "%s", "Replay恢复");
+}
+
+void CObjBattle::endPlayback()
+{
+    if (!playback)
+        return;
+    if (askYesNo("确定要结束录像？", 8, 1) != 1)
+        stopPlayback();
+}
+
+void CObjBattle::stopPlayback()
+{
+    if (!playback)
+        return;
+    result = 1;
+    // Everything waiting ends; the battle unwinds at its next pause point.
+    replaySeeking = true;
+    animationPause = false;
+    messagePause = false;
+    rewindPending = true;
+    endPauseWait();
+}
+
+void CObjBattle::seekReplay(int32_t action, int32_t attack)
+{
+    if (!playback || !replay)
+        return;
+    if (action >= kLongSeek) {
+        battleLogText = "快进快退要消耗较长时间，请耐心等待...";
+        if (battleLog && !showingSkipped()) {
+            const ZYR_COLOR white(255, 255, 255, 255);
+            battleLog->showText(battleLogText.c_str(), &white, nullptr);
+            battleLog->set_visible(true);
+            forceRedraw();
+        }
+    }
+    replaySeeking = true;
+    seeking = true;
+    seekAction = std::clamp(action, 0, std::max(int32_t(replay->actions.size()) - 1, 0));
+    seekAttack = std::max(attack, -1);
+    animationPause = false;
+    messagePause = false;
+    rewindPending = true;
+    endPauseWait();
+}
+
+void CObjBattle::rewindReplay()
+{
+    roleCount = 0;
+    for (CBattleRole* role : roles)
+        delete role;
+    roles.clear();
+    std::fill(std::begin(cellRoles), std::end(cellRoles), int16_t(-1));
+    roleByNumber.clear();
+    aliveRoles.clear();
+    actionOrder.clear();
+    extraActions.clear();
+    for (VELTCollection& table : teamTalents)
+        table.clear();
+    for (VELTCollection& table : teamTimedBuffs)
+        table.clear();
+    rolesInArea.clear();
+    tickThreshold = 0;
+
+    // Every pass starts from the game the first one found.
+    if (playbackBackup)
+        playbackBackup->writeBackCopies();
+    if (replay) {
+        const size_t count = std::min({replay->participantRoles.size(), replay->participantTeams.size(),
+                                       replay->participantNpc.size(), replay->participantX.size(),
+                                       replay->participantY.size()});
+        for (size_t p = 0; p < count; ++p)
+            addRole(replay->participantRoles[p], replay->participantTeams[p] != 0, replay->participantX[p],
+                    replay->participantY[p], replay->participantNpc[p] != 0, false);
+    }
+    if (const CBattleRole* first = roleAt(0)) {
+        viewX = first->x;
+        viewY = first->y;
+    }
+    deleteEffectAnimations();
+    walkingRole = -1;
+    delete actorStatusPage;
+    actorStatusPage = nullptr;
+    delete cursorStatusPage;
+    cursorStatusPage = nullptr;
+    stopWalk();
+    if (replay)
+        replay->rewind();
+    if (playbackStarting)
+        return;
+    throw ZYR_Exception(ERR_REPLAY_REWIND, "Replay rewind");
+}

@@ -1,0 +1,65 @@
+// The battle field's side of a playback's controls, and what a playback
+// keeps of the player's game while it runs.
+//
+// Pause, play, stop and seek are plain members of the field
+// (CObjBattle::pausePlayback, resumePlayback, endPlayback, stopPlayback,
+// seekReplay), callable from the playback bar's notices and the field's
+// input handler.  None of them rewinds at once: a stop or a seek only leaves
+// a pending rewind and ends the waits on the stack (the pause, waits for a
+// key, animations and timed messages, which all end while `replaySeeking` is
+// set); the battle rewinds at its next pause point (checkSeekReached,
+// waitWhilePaused), outside every message handler.
+#pragma once
+
+#include "battle/replays/replay_info.h"
+#include "files/record_layouts.h"
+#include "files/save_format.h"
+#include "world/records/game_data.h"
+
+#include <cstdint>
+#include <vector>
+
+class CObjBattle;
+class CObjPlaybackCtrl;
+
+// The playback bar lives with the battle's screens, which fill these at
+// start-up; without them a playback has no bar.
+struct PlaybackBarCalls {
+    CObjPlaybackCtrl* (*make)(CObjBattle& field, int32_t actions) = nullptr;
+    void (*showPosition)(CObjPlaybackCtrl& bar, int32_t action) = nullptr;
+    void (*destroy)(CObjPlaybackCtrl* bar) = nullptr;
+};
+extern PlaybackBarCalls playbackBarCalls;
+
+// Called at every pause point of a playback before the pause is waited for
+// (tests and the headless runners act there: seek, stop, pause).  In the
+// headless mode nobody can press play, so a pause still holding after the
+// hook ends at once.
+extern void (*playbackPausePointHook)(CObjBattle& field);
+
+// What a playback keeps of the player's game: the role, item and art tables,
+// the bag, the party and the companions at home as copies, the rest of the
+// game state as a record of its own, and the last battle's result.  Written
+// back when the playback ends, however it ends; the copies also before each
+// rewind, so that every pass starts from the game the first one found.
+struct PlaybackBackup {
+    std::vector<RoleRecord> roles;
+    std::vector<ItemRecord> items;
+    std::vector<SkillRecord> arts;
+    BagSlot bag[kBagSlots] = {};
+    int16_t team[kTeamSlots] = {};
+    int16_t home[kCompanionSlots] = {};
+    int32_t teamCount = 0;
+    int32_t homeCount = 0;
+    int32_t lastResult = 0;
+    int32_t lastRounds = 0;
+    CReplayInfo snapshot;
+
+    // Takes the copies and the snapshot (the field must be currentBattle).
+    void take();
+    // Writes the copies back.
+    void writeBackCopies() const;
+    // The snapshot, then the copies and the last result; the playback's
+    // flags cleared.
+    void restoreAll() const;
+};

@@ -1,0 +1,402 @@
+// Playing a record back: the cursors over turns and commands, the recorded
+// effects at the cursors, one set per apply where playback looks, the
+// whole battle played again from its record (hooks applying effects
+// included), seeks and stops rewinding at the pause points, and the player's
+// game written back however the playback ends.
+#include "battle/battle_fixture.h"
+#include "battle/replays/replay_control.h"
+#include "battle/replays/replay_info.h"
+
+#include "base/product.h"
+#include "support/log_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+RoleActionEffect effect(int index, int hp, bool dodged = false)
+{
+    RoleActionEffect e;
+    e.init(int16_t(index));
+    e.hpChange = int16_t(hp);
+    e.dodged = dodged ? 1 : 0;
+    return e;
+}
+
+RoleActionEffect separator()
+{
+    RoleActionEffect e;
+    e.init(-1);
+    return e;
+}
+
+attack_info command(int actor)
+{
+    attack_info c{int16_t(actor)};
+    c.command = CMD_REST;
+    return c;
+}
+
+// A record of three turns: turn 0 without commands (base [5]), turn 1 with
+// three commands and lists [[7], [8]], turn 2 with one command and no list.
+CReplayInfo& sampleRecord(CReplayInfo& r)
+{
+    r.actions.emplace_back(int16_t(0), int16_t(1), uint8_t(0));
+    r.actions[0].baseStates = {effect(0, 5)};
+    r.actions.emplace_back(int16_t(1), int16_t(1), uint8_t(0));
+    r.actions[1].attacks = {command(1), command(1), command(1)};
+    r.actions[1].damageLists = {{effect(1, 7)}, {effect(1, 8)}};
+    r.actions.emplace_back(int16_t(0), int16_t(2), uint8_t(1));
+    r.actions[2].attacks = {command(0)};
+    return r;
+}
+
+std::vector<int> hps(std::span<const RoleActionEffect> set)
+{
+    std::vector<int> out;
+    for (const RoleActionEffect& e : set)
+        out.push_back(e.hpChange);
+    return out;
+}
+
+TEST(ReplayCursors, TurnsAndCommandsMoveAsTheRecordHoldsThem)
+{
+    CReplayInfo empty;
+    EXPECT_EQ(empty.nextAction(), nullptr);
+    EXPECT_EQ(empty.actionCursor, -1);
+
+    CReplayInfo r;
+    sampleRecord(r);
+    {
+        ExpectLogged early("错误地使用了CReplayInfo::getDamage函数");
+        EXPECT_EQ(r.getDamage(), nullptr);
+    }
+    // A turn without commands: no command, its base states.
+    ASSERT_EQ(r.nextAction(), &r.actions[0]);
+    EXPECT_EQ(r.nextAttack(), nullptr);
+    EXPECT_EQ(r.getDamage(), &r.actions[0].baseStates);
+    // Three commands with two lists.
+    ASSERT_EQ(r.nextAction(), &r.actions[1]);
+    EXPECT_EQ(r.attackCursor, -1);
+    EXPECT_EQ(r.nextAttack(), &r.actions[1].attacks[0]);
+    EXPECT_EQ(r.currentDamageList, &r.actions[1].damageLists[0]);
+    EXPECT_EQ(r.nextAttack(), &r.actions[1].attacks[1]);
+    EXPECT_EQ(r.getDamage(), &r.actions[1].damageLists[1]);
+    EXPECT_EQ(r.nextAttack(), &r.actions[1].attacks[2]);
+    EXPECT_EQ(r.currentDamageList, nullptr);
+    {
+        ExpectLogged missing("Replay中attack数目多于damage数目");
+        EXPECT_EQ(r.getDamage(), nullptr);
+    }
+    // After the last command the cursor stays on it.
+    EXPECT_EQ(r.nextAttack(), nullptr);
+    EXPECT_EQ(r.attackCursor, 2);
+    ASSERT_EQ(r.nextAction(), &r.actions[2]);
+    EXPECT_EQ(r.nextAttack(), &r.actions[2].attacks[0]);
+    // The end: nothing moves, however often asked.
+    EXPECT_EQ(r.nextAction(), nullptr);
+    EXPECT_EQ(r.nextAction(), nullptr);
+    EXPECT_EQ(r.actionCursor, 2);
+    r.rewind();
+    EXPECT_EQ(r.actionCursor, -1);
+    EXPECT_EQ(r.currentAction, nullptr);
+    EXPECT_EQ(r.nextAction(), &r.actions[0]);
+}
+
+// The set rule: where an apply looks, and which set it loads.
+TEST(ReplaySets, EachApplyTakesTheNextSetAtItsPlace)
+{
+    struct Row {
+        const char* what;
+        ReplayAction::EffectList list;
+        std::vector<std::vector<int>> sets; // as successive applies load them
+    };
+    const std::vector<Row> rows = {
+        {"two applies at one place", {effect(0, 1), separator(), effect(1, 2), effect(0, 3)}, {{1}, {2, 3}, {}}},
+        {"an empty first set", {separator(), effect(0, 4)}, {{}, {4}, {}}},
+        {"an old file's list, one set", {effect(0, 1), effect(1, 2)}, {{1, 2}, {}}},
+        {"an empty list", {}, {{}, {}}},
+        {"three empty sets", {separator(), separator()}, {{}, {}, {}, {}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CReplayInfo r;
+        r.actions.emplace_back(int16_t(0), int16_t(1), uint8_t(0));
+        r.actions[0].attacks = {command(0)};
+        r.actions[0].damageLists = {row.list};
+        r.nextAction();
+        r.nextAttack();
+        for (const std::vector<int>& expected : row.sets) {
+            EXPECT_EQ(hps(r.comingSet()), expected);
+            ++r.setsRead[r.playbackPlace()];
+        }
+        // Every rewind starts every place from its first set again.
+        r.rewind();
+        r.nextAction();
+        r.nextAttack();
+        EXPECT_EQ(hps(r.comingSet()), row.sets.front());
+    }
+}
+
+TEST(ReplaySets, PlacesBeforeTheFirstTurnAndBetweenPaddedLists)
+{
+    CReplayInfo r;
+    r.actions.emplace_back(int16_t(-1), int16_t(1), uint8_t(0));
+    r.actions[0].baseStates = {effect(0, 1), separator(), effect(0, 2)};
+    r.actions[0].attacks = {command(0), command(0)};
+    // A list made by padding only, then the second command's.
+    r.actions[0].damageLists = {{}, {effect(1, 9)}};
+    // Before the first turn: that turn's base states.
+    EXPECT_EQ(r.playbackPlace().action, 0);
+    EXPECT_EQ(r.playbackPlace().list, -1);
+    EXPECT_EQ(hps(r.comingSet()), std::vector<int>{1});
+    ++r.setsRead[r.playbackPlace()];
+    r.nextAction();
+    EXPECT_EQ(hps(r.comingSet()), std::vector<int>{2}) << "the same place as before the turn";
+    r.nextAttack();
+    EXPECT_EQ(hps(r.comingSet()), std::vector<int>{});
+    r.nextAttack();
+    EXPECT_EQ(hps(r.comingSet()), std::vector<int>{9});
+    EXPECT_EQ(r.comingEffectOf(1)->hpChange, 9);
+    EXPECT_EQ(r.comingEffectOf(0), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Whole battles
+
+class ReplayPlayback : public BattleGame {
+protected:
+    void SetUp() override
+    {
+        BattleGame::SetUp();
+        playbackPausePointHook = nullptr;
+        pausePoint = nullptr;
+        lineUp(0, {1}, {3});
+        // Every hook books an effect and applies it: the start, each round's
+        // start and end, each turn's start, and after each attack.
+        const std::string hurtTwo = "#伤 <-- ?S角色受伤资料(1)\n$伤.生命变化 <-- -2\n?S显示伤害(0)\n";
+        script("每场战斗开始前的处理", hurtTwo);
+        script("每回合后的处理", hurtTwo);
+        script("角色行动前的处理", "#伤 <-- ?S角色受伤资料(0)\n$伤.生命变化 <-- -1\n?S显示伤害(0)\n");
+        script("每回合前的处理", "#伤 <-- ?S角色受伤资料(0)\n$伤.内力变化 <-- -1\n?S显示伤害(0)\n");
+        // Both sides hurt whoever stands across for 9, through a command.
+        onAction = [](CObjBattle& field, int16_t actor) {
+            const int16_t other = actor == 0 ? 1 : 0;
+            field.roleAt(other)->actionEffect.hpChange = -9;
+            attack_info apply(actor);
+            apply.command = CMD_APPLY_EFFECTS;
+            battleRoleAIControl(apply);
+        };
+    }
+    void TearDown() override
+    {
+        playbackPausePointHook = nullptr;
+        pausePoint = nullptr;
+        BattleGame::TearDown();
+    }
+
+    // Records battle 0 live and gives its record.
+    std::unique_ptr<CReplayInfo> record()
+    {
+        CObjBattle& live = makeField(0);
+        live.runBattle(false, false);
+        std::unique_ptr<CReplayInfo> kept(live.replay);
+        live.replay = nullptr;
+        liveHp = {role(1)[RoleField::Life], role(3)[RoleField::Life]};
+        liveResult = lastBattleResult;
+        liveRounds = lastBattleRounds;
+        delete releaseField();
+        currentBattle = nullptr;
+        return kept;
+    }
+    // Plays a record back, its HP at the loop's end kept; the field deleted.
+    void playBack(CReplayInfo& replay)
+    {
+        CObjBattle* field = new CObjBattle(&replay);
+        currentBattle = field;
+        struct Gone {
+            CObjBattle* field;
+            ~Gone()
+            {
+                currentBattle = nullptr;
+                delete field;
+            }
+        } gone{field};
+        battleTraceSink = [this](const std::string& line) {
+            trace.push_back(line);
+            if (line.rfind("result ", 0) == 0) {
+                playedHp = {role(1)[RoleField::Life], role(3)[RoleField::Life]};
+                playedResult = currentBattle->result;
+                playedRounds = currentBattle->roundCount;
+            }
+        };
+        if (pausePoint)
+            playbackPausePointHook = [](CObjBattle& f) { (*current)(f); };
+        current = &pausePoint;
+        field->runBattle(false, false);
+    }
+    // The tables a playback must leave as it found them.
+    std::string gameBytes() const
+    {
+        std::string bytes(reinterpret_cast<const char*>(gameData.RoleTable), gameData.roleCount * sizeof(RoleRecord));
+        bytes.append(reinterpret_cast<const char*>(gameData.Bag), sizeof gameData.Bag);
+        bytes.append(reinterpret_cast<const char*>(gameData.TeamList), sizeof gameData.TeamList);
+        return bytes + GameVersion + GameBuild + std::to_string(lastBattleResult) + std::to_string(lastBattleRounds) +
+               std::to_string(gameData.battleMode);
+    }
+
+    std::vector<int> liveHp, playedHp;
+    int liveResult = 0, liveRounds = 0, playedResult = 0, playedRounds = 0;
+    std::function<void(CObjBattle&)> pausePoint;
+    static inline std::function<void(CObjBattle&)>* current = nullptr;
+};
+
+TEST_F(ReplayPlayback, ABattleWithHooksApplyingEffectsPlaysBackAsRecordedAndLeavesTheGame)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    ASSERT_TRUE(replay && replay->loaded);
+    EXPECT_EQ(liveResult, 1);
+    // Hooks and actions now apply more: only what was recorded counts.
+    script("每回合后的处理", "#伤 <-- ?S角色受伤资料(1)\n$伤.生命变化 <-- -50\n?S显示伤害(0)\n");
+    lastBattleResult = 7;
+    lastBattleRounds = 8;
+    GameVersion = "V9.99";
+    const std::string before = gameBytes();
+    playBack(*replay);
+    EXPECT_EQ(playedHp, liveHp);
+    EXPECT_EQ(playedResult, liveResult);
+    EXPECT_EQ(playedRounds, liveRounds);
+    EXPECT_EQ(gameBytes(), before);
+    EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+    EXPECT_EQ(replay->actionCursor, int32_t(replay->actions.size()) - 1) << "every action played";
+}
+
+TEST_F(ReplayPlayback, ASeekRunsAgainFromTheStartAndEndsTheSame)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    ASSERT_GE(replay->actions.size(), 4u);
+    int seeks = 0;
+    pausePoint = [&](CObjBattle& f) {
+        if (f.replay->actionCursor == 3 && seeks == 0) {
+            ++seeks;
+            f.seekReplay(1, -1);
+        }
+    };
+    const std::string before = gameBytes();
+    playBack(*replay);
+    EXPECT_EQ(seeks, 1);
+    EXPECT_EQ(traced("call 每场战斗开始前的处理").size(), 3u) << "live, then two passes";
+    EXPECT_EQ(playedHp, liveHp);
+    EXPECT_EQ(playedRounds, liveRounds);
+    EXPECT_EQ(gameBytes(), before);
+}
+
+TEST_F(ReplayPlayback, SeekTargetsAreLimitedAndALongOneShowsAHint)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    const int32_t last = int32_t(replay->actions.size()) - 1;
+    struct Row {
+        int32_t action, attack, seekAction, seekAttack;
+        bool hint;
+    };
+    for (const Row& row : {Row{-5, -7, 0, -1, false}, Row{10, 2, std::min(10, last), 2, false},
+                           Row{1000, -1, last, -1, true}}) {
+        CObjBattle field(replay.get());
+        currentBattle = &field;
+        field.seekReplay(row.action, row.attack);
+        EXPECT_EQ(field.seekAction, row.seekAction);
+        EXPECT_EQ(field.seekAttack, row.seekAttack);
+        EXPECT_TRUE(field.seeking && replaySeeking && field.rewindPending);
+        EXPECT_EQ(field.battleLogText.find("快进快退") != std::string::npos, row.hint) << row.action;
+        field.stopSeeking();
+        EXPECT_FALSE(field.seeking || replaySeeking);
+        currentBattle = nullptr;
+    }
+}
+
+TEST_F(ReplayPlayback, AStopEndsTheBattleWonAtOnceWithoutItsEndHooks)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    ASSERT_GE(replay->actions.size(), 4u);
+    trace.clear();
+    pausePoint = [](CObjBattle& f) {
+        if (f.replay->actionCursor == 2)
+            f.stopPlayback();
+    };
+    lastBattleResult = 5;
+    const std::string before = gameBytes();
+    playBack(*replay);
+    EXPECT_TRUE(traced("call 每场战斗结束后的处理").empty());
+    EXPECT_TRUE(traced("result ").empty()) << "no result message";
+    EXPECT_LT(replay->actionCursor, int32_t(replay->actions.size()) - 1);
+    EXPECT_EQ(gameBytes(), before);
+    EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+}
+
+TEST_F(ReplayPlayback, AScriptErrorOrAnExceptionMidPlaybackStillGivesTheGameBack)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    {
+        // A hook that fails in playback: the script error leaves the battle.
+        script("每回合后的处理", "#伤 <-- ?S角色受伤资料(99)\n");
+        ExpectLogged failed("战场ID为 99 的人物不存在");
+        const std::string before = gameBytes();
+        EXPECT_THROW(playBack(*replay), ZYR_Exception);
+        EXPECT_EQ(gameBytes(), before);
+        EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+    }
+    pausePoint = [](CObjBattle& f) {
+        if (f.replay->actionCursor == 2)
+            throw ZYR_Exception(ERR_INTERNAL, "broken mid-playback");
+    };
+    GameVersion = "V3.30";
+    const std::string before = gameBytes();
+    EXPECT_THROW(playBack(*replay), ZYR_Exception);
+    EXPECT_EQ(gameBytes(), before);
+    EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+}
+
+TEST_F(ReplayPlayback, ARecordThatDoesNotFitTheGameIsNotPlayed)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    replay->participantRoles[0] = int16_t(gameData.roleCount + 5);
+    const std::string before = gameBytes();
+    trace.clear();
+    ExpectLogged refused("is not played");
+    playBack(*replay);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(gameBytes(), before);
+}
+
+TEST_F(ReplayPlayback, SpecialMoveHitsAnswersFromTheComingSet)
+{
+    fighter(1, 100);
+    fighter(3, 100);
+    CObjBattle& f = makeField(0);
+    f.addRole(1, false, 10, 10, false, false);
+    f.addRole(3, true, 12, 10, true, false);
+    const auto answer = [&](const char* call) {
+        f.roleAt(0)->actionEffect.clear();
+        runScript(utf8(u8"#伤 <-- ?S角色受伤资料(0)\n$伤.生命变化 <-- ?S特技是否命中") + call + "\n");
+        return int(f.roleAt(0)->actionEffect.hpChange);
+    };
+    EXPECT_EQ(answer("(1, 100)"), 1);
+    EXPECT_EQ(answer("(1, 0)"), 0);
+    // In playback: the recorded dodge of the set the coming apply loads.
+    CReplayInfo r;
+    r.actions.emplace_back(int16_t(0), int16_t(1), uint8_t(0));
+    r.actions[0].baseStates = {effect(1, -3, true), separator(), effect(0, -1)};
+    f.playback = true;
+    f.replay = &r;
+    r.nextAction();
+    EXPECT_EQ(answer("(1, 100)"), 0) << "dodged";
+    EXPECT_EQ(answer("(0, 0)"), 1) << "no snapshot of role 0 in this set";
+    ++r.setsRead[r.playbackPlace()];
+    EXPECT_EQ(answer("(1, 0)"), 1) << "the next set does not have role 1";
+    f.playback = false;
+    f.replay = nullptr;
+}
+
+} // namespace
