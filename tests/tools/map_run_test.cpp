@@ -464,6 +464,26 @@ protected:
         }
         return steps;
     }
+    // The bandit fight (battle 1) played by the computer through the map
+    // runner; the name of the automatic replay it leaves (with its
+    // thumbnail), or "" (a failure noted).
+    static std::string fightBandits(const TempDir& folder)
+    {
+        const ProgramResult fight =
+            walk(folder,
+                 {"--battle", "1", "--ai", "--seed", "2", "--keys", "wait:focus=106", "tap:return", "wait:100",
+                  "tap:down", "wait:100", "tap:return", "taps:return:battle=0"},
+                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        EXPECT_EQ(fight.exitStatus, 0) << fight.output;
+        std::string name;
+        if (std::filesystem::is_directory(folder.file("replay")))
+            for (const auto& entry : std::filesystem::directory_iterator(folder.file("replay")))
+                if (entry.path().extension() == ".zyrrep")
+                    name = entry.path().stem().string();
+        EXPECT_EQ(name.rfind("auto", 0), 0u) << fight.output;
+        EXPECT_TRUE(folder.exists("replay/" + name + ".png"));
+        return name.rfind("auto", 0) == 0 ? name : "";
+    }
     // From the title menu (the load button lit) to the new game's options.
     static std::vector<std::string> newGame()
     {
@@ -598,18 +618,8 @@ TEST_F(TitleRunTest, ADemoBattlesReplayIsListedByTheTitlesReplayPanel)
 {
     TempDir folder;
     copyDemo(folder, 0);
-    const ProgramResult fight =
-        walk(folder,
-             {"--battle", "1", "--ai", "--seed", "2", "--keys", "wait:focus=106", "tap:return", "wait:100", "tap:down",
-              "wait:100", "tap:return", "taps:return:battle=0"},
-             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
-    ASSERT_EQ(fight.exitStatus, 0) << fight.output;
-    std::string name;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.file("replay")))
-        if (entry.path().extension() == ".zyrrep")
-            name = entry.path().stem().string();
-    ASSERT_EQ(name.rfind("auto", 0), 0u) << fight.output;
-    ASSERT_TRUE(folder.exists("replay/" + name + ".png"));
+    const std::string name = fightBandits(folder);
+    ASSERT_FALSE(name.empty());
 
     const std::string shots = folder.file("shots");
     std::filesystem::create_directories(shots);
@@ -640,6 +650,53 @@ TEST_F(TitleRunTest, ADemoBattlesReplayIsListedByTheTitlesReplayPanel)
         for (int x = 0; x < 88; x += 3, ++count)
             difference += colourDistance(shot.at(x, y), thumbnail.at(x, y));
     EXPECT_LT(double(difference) / double(3 * count), 4.0) << "the thumbnail is not behind the panel";
+}
+
+// The replay played from the title's panel: it starts paused under its help,
+// plays, pauses, jumps where the bar is clicked, plays to its end, and the
+// panel and then the title come back.
+TEST_F(TitleRunTest, TheTitlesReplayPanelPlaysAReplayWithPauseAndSeekOnTheBar)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::string name = fightBandits(folder);
+    ASSERT_FALSE(name.empty());
+    const std::string shots = folder.file("shots");
+    std::filesystem::create_directories(shots);
+    // The inner progress bar runs from x 12 to 247 at y 406 to 411.
+    const ProgramResult run = fromTitle(
+        folder, {"--shots", shots},
+        {"tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "tap:1", "wait:battle=1",
+         "wait:500", "shot:help", "tap:return", "wait:300", "screen:field", "shot:start", "tap:space", "wait:2000",
+         "shot:playing", "tap:space", "wait:300", "shot:paused", "mclick:200:408", "wait:1000", "shot:seek",
+         "tap:space", "taps:return:battle=0", "wait:focus=114", "screen:listed", "print:after", "shot:back",
+         "tap:escape", "wait:focus=123", "print:title"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("field: focus 113\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("listed: replays 1 current 0 playable 1 item " + name + "\n"), std::string::npos)
+        << run.output;
+    const Checkpoint after = checkpoint(run.output, "after");
+    EXPECT_EQ(after.place, 3);
+    EXPECT_EQ(after.focus, 114);
+    EXPECT_EQ(after.title, 0);
+    const Checkpoint title = checkpoint(run.output, "title");
+    EXPECT_EQ(title.title, 1);
+    EXPECT_EQ(title.focus, 123);
+
+    // The bar's green fill: short at the start, at the clicked place after
+    // the seek (about 188 / 236 of the bar), none of the bar after the end.
+    const auto fill = [&](const std::string& shot) {
+        const Shot picture = loadShot(shots + "/" + shot + ".png");
+        int green = 0;
+        for (int x = 12; x < 248 && !picture.empty(); ++x)
+            green += picture.at(x, 408).g > 200 && picture.at(x, 408).r < 60;
+        return green;
+    };
+    EXPECT_LT(fill("start"), 30);
+    EXPECT_GT(fill("seek"), 150);
+    EXPECT_LT(fill("seek"), 236);
+    EXPECT_EQ(fill("back"), 0);
 }
 
 TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptionPages)
