@@ -1,10 +1,16 @@
 // The playback bar: its place and parts, the progress fill and texts, the
 // click on the progress bar, the keys, the buttons and what they tell the
-// parent, the look-up button while playing, and missing pictures.
+// parent, the look-up button while playing, missing pictures, and the bar on
+// a playback's field.
+#include "battle/battle_fixture.h"
+#include "battle/replays/replay_sample.h"
 #include "support/game_process.h"
 #include "support/log_guard.h"
 #include "support/widget_fixture.h"
 
+#include "base/replay_flags.h"
+#include "battle/field/obj_battle.h"
+#include "battle/replays/replay_control.h"
 #include "battle/screens/playback_ctrl.h"
 #include "files/settings.h"
 #include "ui/obj_button.h"
@@ -12,6 +18,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -228,6 +235,52 @@ TEST_F(PlaybackBar, MissingPicturesAreLoggedOnceAndTheButtonsStillWork)
     bar->draw(); // without the ground: the fill and the texts only
     bar->getStopButton()->click();
     EXPECT_EQ(notices, (std::vector<std::string>{"123"}));
+}
+
+} // namespace
+
+namespace {
+
+// The bar on a playback's field: the field hands it the keys, and its
+// notices reach the replay control.
+class PlaybackBarOnTheField : public BattleWorld {
+protected:
+    void TearDown() override
+    {
+        replaySeeking = false;
+        animationPause = false;
+        messagePause = false;
+        BattleWorld::TearDown();
+    }
+};
+
+TEST_F(PlaybackBarOnTheField, TheFieldHandsTheBarItsKeysAndTheBarsNoticesControlThePlayback)
+{
+    makeStatusBar();
+    const auto replay = sampleReplay(false, 5);
+    auto* field = new CObjBattle(replay.get());
+    std::unique_ptr<CObjBattle> owned(field);
+    field->set_enabled(true); // as the battle's run does
+    connectPlaybackBar();
+    ExpectLogged noPictures("The playback bar's picture"); // none in this folder
+    field->playbackBar = playbackBarCalls.make(*field, int32_t(replay->actions.size()));
+    ASSERT_NE(field->playbackBar, nullptr);
+    EXPECT_EQ(field->playbackBar->getParent(), field);
+    EXPECT_EQ(field->playbackBar->getX(), 5);
+    EXPECT_EQ(field->playbackBar->getY(), 399);
+    const auto key = [&](int32_t symbol) {
+        KeyMessageData data{symbol, 0};
+        return field->send_message(MSG_KEY, KEY_PRESS, &data);
+    };
+    EXPECT_EQ(key(SDLK_SPACE), 1);
+    EXPECT_TRUE(field->replayPlaying);
+    EXPECT_EQ(key(SDLK_SPACE), 1);
+    EXPECT_FALSE(field->replayPlaying);
+    EXPECT_EQ(key(SDLK_RIGHT), 1);
+    EXPECT_TRUE(field->seeking);
+    EXPECT_EQ(field->seekAction, 1);
+    playbackBarCalls.showPosition(*field->playbackBar, 3);
+    EXPECT_EQ(field->playbackBar->getPosition(), 3);
 }
 
 } // namespace
