@@ -208,6 +208,6 @@ void BM_AutoSaveBesideTen(benchmark::State& state)
         state.counters["autosave_ms"] = autoSaves / double(passes) * 1e3;
     }
 }
-BENCHMARK(BM_AutoSaveBesideTen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoSaveBesideTen)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
