@@ -4,12 +4,36 @@
 // payload and the decode of its container (the compressed document read from
 // a file in the page cache), and the whole load of the file.
 //
+// Playing the longest demo battle back: battle 803 (the arena bout, 301
+// half-real-time rounds, about 600 turns) recorded once with every role led
+// by the computer, seeded, at battle speed 4.  BM_ArenaLive runs it live and
+// BM_ArenaPlayback plays its record back, both headless; each reports
+// "wall_ms", "nominal_ms" (the time its waits would have taken on the
+// screen) and "x_real_time", nominal over wall; the aim of the playback is
+// at least 100.
+//
 // The automatic save after a live battle, beside ten long replays: each pass
 // scans the folder "replay" (every automatic replay loaded for its recording
 // time), deletes the oldest with its thumbnail and saves the new long replay,
 // so that ten stay, as after every battle once the folder is full.
 // BM_AutoSaveBesideTen reports "x_plain_save": its time over a plain save of
 // the same replay, measured in the same run.
+#include "../tests/runners/battle_run/battle_commands.h"
+#include "base/headless_mode.h"
+#include "battle/bindings/battle_bindings.h"
+#include "battle/bindings/battle_variables.h"
+#include "battle/loop/enter_battle.h"
+#include "bench_timing.h"
+#include "demo_builder.h"
+#include "files/pak_archive.h"
+#include "files/settings.h"
+#include "graphics/picture_id.h"
+#include "script/script_runner.h"
+#include "world/bindings/record_structs.h"
+#include "world/bindings/script_bindings.h"
+#include "world/maps/mode_switching.h"
+#include "world/records/resource_loader.h"
+#include "world/saves/save_game.h"
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_info.h"
@@ -17,7 +41,6 @@
 #include "files/record_files.h"
 #include "world/records/game_data.h"
 
-#include "bench_timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -166,6 +189,156 @@ void BM_ReplayLoadFromFile(benchmark::State& state)
 }
 BENCHMARK(BM_ReplayLoadFromFile)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// The longest demo battle, live and played back
+
+constexpr int kArena = 803;
+
+void setUpScripts()
+{
+    initScriptBindings();
+    bindIdleBattleVariables();
+}
+
+// The demo folder, built once into a temporary folder and entered; its
+// resources and new game loaded again on every call (the reading
+// benchmarks above fill the tables with a small game of their own).
+void enterDemo()
+{
+    static const bool built = [] {
+        std::string root = (fs::temp_directory_path() / "mirel-bench-replay-XXXXXX").string();
+        if (!mkdtemp(root.data()))
+            abort();
+        buildDemoData(MIREL_DEMO_SOURCES, root);
+        if (chdir(root.c_str()) != 0)
+            abort();
+        resetSettingsGlobals();
+        PackSet = new CPakArchive();
+        PackSet->open("pak/pak.txt");
+        pictureTables = PictureTables{&gameData.WorldMapPictures, &gameData.ScenePictures, &gameData.BattlePictures,
+                                      &gameData.EffectPictures, nullptr};
+        scriptRoot = "mirel/velt/";
+        scriptSetUpHook = setUpScripts;
+        registerBattleScriptFunctions();
+        battleRoleMembers = battleRoleMemberTable;
+        return true;
+    }();
+    benchmark::DoNotOptimize(built);
+    gameData.reset();
+    loadResourceFiles();
+    loadGame(0, 1, 1);
+    RefreshRate = 60;
+    BattleSpeed = 4;
+    AutoSaveReplay = 0;
+    headlessMode = true;
+    gameData.battleMode = 2;
+    // The party's lead fights, as battle_run puts the party in.
+    gameData.BattleTable[kArena][BattleField::PlayerFirst] = gameData.TeamList[0];
+}
+
+// The arena bout live, its record kept when asked; the nominal time added.
+void arenaLive(std::unique_ptr<CReplayInfo>* kept)
+{
+    srand(1);
+    battleCommandSource = battle_commands::source({}, false, true);
+    CObjBattle* field = new CObjBattle(int16_t(kArena));
+    currentBattle = field;
+    try {
+        field->runBattle(true, false);
+    } catch (...) {
+        currentBattle = nullptr;
+        delete field;
+        battleCommandSource = nullptr;
+        throw;
+    }
+    if (kept) {
+        kept->reset(field->replay);
+        field->replay = nullptr;
+    }
+    currentBattle = nullptr;
+    delete field;
+    battleCommandSource = nullptr;
+}
+
+void report(benchmark::State& state, double nominal, double wall, int64_t runs)
+{
+    if (runs == 0)
+        return;
+    state.counters["rounds"] = lastBattleRounds;
+    state.counters["nominal_ms"] = nominal / double(runs);
+    state.counters["wall_ms"] = wall / double(runs) / 1e6;
+    state.counters["x_real_time"] = nominal * 1e6 / wall;
+}
+
+void BM_ArenaLive(benchmark::State& state)
+{
+    enterDemo();
+    double nominal = 0, wall = 0;
+    int64_t runs = 0;
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            enterDemo();
+            nominalWaitMs = 0;
+            state.ResumeTiming();
+            const double start = nowNanoseconds();
+            arenaLive(nullptr);
+            wall += nowNanoseconds() - start;
+            nominal += double(nominalWaitMs);
+            ++runs;
+        }
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
+    report(state, nominal, wall, runs);
+}
+BENCHMARK(BM_ArenaLive)->Unit(benchmark::kMillisecond);
+
+void BM_ArenaPlayback(benchmark::State& state)
+{
+    enterDemo();
+    std::unique_ptr<CReplayInfo> replay;
+    try {
+        arenaLive(&replay);
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+        return;
+    }
+    state.counters["actions"] = double(replay->actions.size());
+    double nominal = 0, wall = 0;
+    int64_t runs = 0;
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            enterDemo();
+            nominalWaitMs = 0;
+            state.ResumeTiming();
+            const double start = nowNanoseconds();
+            CObjBattle* field = new CObjBattle(replay.get());
+            currentBattle = field;
+            try {
+                field->runBattle(false, false);
+            } catch (...) {
+                currentBattle = nullptr;
+                delete field;
+                throw;
+            }
+            currentBattle = nullptr;
+            delete field;
+            wall += nowNanoseconds() - start;
+            nominal += double(nominalWaitMs);
+            ++runs;
+        }
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
+    report(state, nominal, wall, runs);
+}
+BENCHMARK(BM_ArenaPlayback)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The automatic save beside ten long replays
+
 double secondsOf(const std::function<void()>& work)
 {
     const double start = nowNanoseconds();
@@ -175,7 +348,6 @@ double secondsOf(const std::function<void()>& work)
 
 void BM_AutoSaveBesideTen(benchmark::State& state)
 {
-    setUpGame();
     const fs::path folder = fs::temp_directory_path() / ("bench_autosave_" + std::to_string(getpid()));
     fs::create_directories(folder);
     const fs::path previous = fs::current_path();

@@ -76,6 +76,8 @@ public:
                 return ZYR_Object::handle_message(type, code, data);
             if (record_.skipAllowed && isSkipRequested())
                 end(kWaitSkipped);
+            else if (replaySeeking) // a replay seeks or stops: nothing is waited for
+                end(kWaitTimedOut);
             else if (record_.hasDeadline && !messagePause && int32_t(getTicks() - record_.deadline) >= 0)
                 end(kWaitTimedOut);
             return 1;

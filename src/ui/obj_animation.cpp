@@ -309,6 +309,9 @@ int32_t CObjAnimation::handle_message(int32_t type, int32_t code, void* data)
         return 0;
     if (animationPause)
         return 1;
+    // A replay seeking ends what it waits for at the next tick.
+    if (replaySeeking && !loop)
+        currentFrame = std::max(currentFrame, frameCount - 1);
     ++currentFrame;
     if (animKind != KIND_TEXT || currentFrame <= kLastRedrawnTextFrame)
         invalidate();

@@ -557,7 +557,8 @@ int32_t CObjMsgBox::handleTick()
         invalidate();
         return 1;
     }
-    if (timed && reached(now, deadline))
+    // A replay seeking ends the wait at once.
+    if (timed && (replaySeeking || reached(now, deadline)))
         close();
     return 1;
 }

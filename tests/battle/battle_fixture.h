@@ -100,7 +100,7 @@ protected:
         field_ = nullptr;
         currentBattle = nullptr;
         scripts_.reset();
-        for (int index : {4, 17, 35, 37, 39, 40, 42})
+        for (int index : {4, 17, 35, 37, 39, 40, 42, 43})
             provideSystemFunction(index, nullptr);
         setBattleTileAccess({});
         battleRoleMembers = nullptr;

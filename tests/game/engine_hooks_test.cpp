@@ -132,9 +132,9 @@ TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
 // functions of later battle parts still say that they are not built.
 TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
 {
-    for (int index : {4, 17, 35, 37, 39, 40, 42})
+    for (int index : {4, 17, 35, 37, 39, 40, 42, 43})
         EXPECT_NE(systemFunctionOfIndex(index), nullptr) << index;
-    for (int index : {36, 43})
+    for (int index : {36})
         EXPECT_EQ(systemFunctionOfIndex(index), nullptr) << index;
     EXPECT_EQ(battleRoleMembers, &battleRoleMemberTable);
     EXPECT_EQ(battleViewHook, &runningBattleView);
@@ -157,14 +157,17 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
         });
     };
     ExpectLogged notInBattle("不在战斗中，不能使用本函数。");
-    ExpectLogged notBuilt("内部错误：内置函数 S特技是否命中 未实现。");
+    ExpectLogged notBuilt("内部错误：内置函数 S选择攻击目标 未实现。");
     const std::string outside = messageOf(u8"?S获得战场角色(1, 1)\n");
-    const std::string later = messageOf(u8"?S特技是否命中(0, 0)\n");
+    const std::string later = messageOf(u8"?S选择攻击目标(0, 0, 0, 0, 0, 0)\n");
+    // 特技是否命中 answers outside a battle too: 0.
+    const std::string hits = messageOf(u8"如果 ?S特技是否命中(0, 100) = 0 那么 ?S获得战场角色(2, 2)\n");
     resetScriptState();
     resetScriptBindings();
     scriptRoot = savedRoot;
     EXPECT_NE(outside.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << outside;
-    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S特技是否命中 未实现。")), std::string::npos) << later;
+    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S选择攻击目标 未实现。")), std::string::npos) << later;
+    EXPECT_NE(hits.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << hits;
 }
 
 TEST_F(EngineHooksTest, FileErrorsReachTheDesktopMessageBox)

@@ -72,6 +72,12 @@ TEST_F(WaitTest, WaitingForAKeyEndsAsTheTableSays)
          },
          -1, 1000, 1020},
         {"a seeking replay never waits", true, 3000, [](WaitTest&) { replaySeeking = true; }, -1, 0, 0},
+        {"a replay starting to seek ends the wait, paused or not", true, 3000,
+         [](WaitTest& t) {
+             messagePause = true;
+             t.after(500, [] { replaySeeking = true; });
+         },
+         -1, 500, 540},
         {"the headless mode never waits", true, 3000, [](WaitTest&) { headlessMode = true; }, -1, 0, 0},
     };
     for (const Case& c : cases) {

@@ -315,6 +315,20 @@ TEST_F(AnimationTest, PausedAnimationsDoNotAdvance)
     EXPECT_FALSE(a.isPlaying());
 }
 
+TEST_F(AnimationTest, AReplayStartingToSeekEndsTheAnimationAtItsNextTick)
+{
+    const int32_t ids[] = {1, 2, 1, 2, 1};
+    CObjAnimation a(5, ids);
+    a.play(0, 0, false, 100);
+    runFor(150);
+    EXPECT_TRUE(a.isPlaying());
+    replaySeeking = true;
+    runFor(110);
+    EXPECT_FALSE(a.isPlaying());
+    EXPECT_EQ(a.getCurrentFrame(), 4);
+    replaySeeking = false;
+}
+
 TEST_F(AnimationTest, AFadeShorterThanAFrameNeitherStartsNorDraws)
 {
     CObjAnimation a(1, 100, 100, 50, false);

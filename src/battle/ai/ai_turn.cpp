@@ -83,14 +83,7 @@ void CObjBattle::runAITurn(int16_t i)
     if (result != 0 || !role)
         return;
     // The page goes at the end of the wait, or with an exception.
-    struct PageGone {
-        CObjMiniStatusPage*& page;
-        ~PageGone()
-        {
-            delete page;
-            page = nullptr;
-        }
-    } pageGone{actorStatusPage};
+    const StatusPageGone pageGone{actorStatusPage};
     if (!showingSkipped()) {
         // The actor's page, drawn at once.
         delete actorStatusPage;

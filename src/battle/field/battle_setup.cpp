@@ -64,7 +64,7 @@ EquipmentBonus equipmentBonus(const RoleRecord& role)
 // ---------------------------------------------------------------------------
 // The battle's roles
 
-void CObjBattle::setupRoles()
+void CObjBattle::removeAllRoles()
 {
     roleCount = 0;
     for (CBattleRole* role : roles)
@@ -74,6 +74,11 @@ void CObjBattle::setupRoles()
     roleByNumber.clear();
     aliveRoles.clear();
     actionOrder.clear();
+}
+
+void CObjBattle::setupRoles()
+{
+    removeAllRoles();
     if (playback) {
         // The recorded roles at their recorded battle indexes.
         const bool starting = playbackStarting;

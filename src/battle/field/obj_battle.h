@@ -434,6 +434,8 @@ private:
     void tryFullChargeMoves(const std::vector<int16_t>& chargeRaised);
     // Throws away the shown texts.
     void deleteEffectAnimations();
+    // No role on the field (the grid and the role tables emptied).
+    void removeAllRoles();
     // Rewinds when a rewind is pending (throws); false otherwise.
     bool takePendingRewind();
     // Ends the pause's modal loop, if one holds the battle.

@@ -99,14 +99,7 @@ void CObjBattle::playRecordedTurn(int16_t i)
     checkSeekReached();
     if (!seeking) {
         // The page goes at the end of the wait, or with an exception.
-        struct PageGone {
-            CObjMiniStatusPage*& page;
-            ~PageGone()
-            {
-                delete page;
-                page = nullptr;
-            }
-        } pageGone{actorStatusPage};
+        const StatusPageGone pageGone{actorStatusPage};
         if (!showingSkipped()) {
             delete actorStatusPage;
             actorStatusPage = new CObjMiniStatusPage(i, this);

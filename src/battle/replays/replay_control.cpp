@@ -191,7 +191,7 @@ void CObjBattle::endPlayback()
 {
     if (!playback)
         return;
-    if (askYesNo("确定要结束录像？", 8, 1) != 1)
+    if (askYesNo("确定要结束录像？", 8, 1) == 0) // yes
         stopPlayback();
 }
 
@@ -233,14 +233,7 @@ void CObjBattle::seekReplay(int32_t action, int32_t attack)
 
 void CObjBattle::rewindReplay()
 {
-    roleCount = 0;
-    for (CBattleRole* role : roles)
-        delete role;
-    roles.clear();
-    std::fill(std::begin(cellRoles), std::end(cellRoles), int16_t(-1));
-    roleByNumber.clear();
-    aliveRoles.clear();
-    actionOrder.clear();
+    removeAllRoles();
     extraActions.clear();
     for (VELTCollection& table : teamTalents)
         table.clear();

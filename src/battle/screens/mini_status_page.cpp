@@ -186,3 +186,9 @@ int32_t CObjMiniStatusPage::handle_message(int32_t type, int32_t code, void* dat
         buffMenu->handleMouse(type, code, data);
     return 0;
 }
+
+StatusPageGone::~StatusPageGone()
+{
+    delete page;
+    page = nullptr;
+}

@@ -45,3 +45,10 @@ private:
     bool shownRole() const;
     bool listLive() const;
 };
+
+// Deletes the page a pointer holds (and clears it) when it goes, however the
+// scope ends: the battle's actor page around a turn.
+struct StatusPageGone {
+    CObjMiniStatusPage*& page;
+    ~StatusPageGone();
+};

@@ -72,6 +72,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -446,6 +447,14 @@ int main(int argc, char** argv)
     run.fighters = fighters;
     if (!data || (battle < 0 && run.battle < 0 && run.verify.empty()) || (run.mode != 1 && run.mode != 2))
         return usage();
+    // Replay files are named from where the runner was started.
+    const auto absolute = [](std::string& path) {
+        if (!path.empty() && path[0] != '/')
+            path = std::filesystem::absolute(path).string();
+    };
+    absolute(run.record);
+    for (std::string& file : run.verify)
+        absolute(file);
     if (chdir(data) != 0) {
         std::fprintf(stderr, "battle_run: cannot enter %s\n", data);
         return 2;
