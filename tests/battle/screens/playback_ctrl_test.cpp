@@ -247,6 +247,7 @@ class PlaybackBarOnTheField : public BattleWorld {
 protected:
     void TearDown() override
     {
+        playbackBarCalls = PlaybackBarCalls{}; // as before the test: no bar
         replaySeeking = false;
         animationPause = false;
         messagePause = false;
