@@ -260,8 +260,28 @@ void arenaLive(std::unique_ptr<CReplayInfo>* kept)
     battleCommandSource = nullptr;
 }
 
-void report(benchmark::State& state, double nominal, double wall, int64_t runs)
+// Times `run` once an iteration, each from a freshly loaded demo game, and
+// reports its wall and nominal time.
+template <typename Run>
+void timeBattles(benchmark::State& state, Run run)
 {
+    double nominal = 0, wall = 0;
+    int64_t runs = 0;
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            enterDemo();
+            nominalWaitMs = 0;
+            state.ResumeTiming();
+            const double start = nowNanoseconds();
+            run();
+            wall += nowNanoseconds() - start;
+            nominal += double(nominalWaitMs);
+            ++runs;
+        }
+    } catch (const ZYR_Exception& e) {
+        state.SkipWithError(e.message());
+    }
     if (runs == 0)
         return;
     state.counters["rounds"] = lastBattleRounds;
@@ -273,24 +293,7 @@ void report(benchmark::State& state, double nominal, double wall, int64_t runs)
 void BM_ArenaLive(benchmark::State& state)
 {
     enterDemo();
-    double nominal = 0, wall = 0;
-    int64_t runs = 0;
-    try {
-        for (auto _ : state) {
-            state.PauseTiming();
-            enterDemo();
-            nominalWaitMs = 0;
-            state.ResumeTiming();
-            const double start = nowNanoseconds();
-            arenaLive(nullptr);
-            wall += nowNanoseconds() - start;
-            nominal += double(nominalWaitMs);
-            ++runs;
-        }
-    } catch (const ZYR_Exception& e) {
-        state.SkipWithError(e.message());
-    }
-    report(state, nominal, wall, runs);
+    timeBattles(state, [] { arenaLive(nullptr); });
 }
 BENCHMARK(BM_ArenaLive)->Unit(benchmark::kMillisecond);
 
@@ -305,34 +308,14 @@ void BM_ArenaPlayback(benchmark::State& state)
         return;
     }
     state.counters["actions"] = double(replay->actions.size());
-    double nominal = 0, wall = 0;
-    int64_t runs = 0;
-    try {
-        for (auto _ : state) {
-            state.PauseTiming();
-            enterDemo();
-            nominalWaitMs = 0;
-            state.ResumeTiming();
-            const double start = nowNanoseconds();
-            CObjBattle* field = new CObjBattle(replay.get());
-            currentBattle = field;
-            try {
-                field->runBattle(false, false);
-            } catch (...) {
-                currentBattle = nullptr;
-                delete field;
-                throw;
-            }
-            currentBattle = nullptr;
-            delete field;
-            wall += nowNanoseconds() - start;
-            nominal += double(nominalWaitMs);
-            ++runs;
-        }
-    } catch (const ZYR_Exception& e) {
-        state.SkipWithError(e.message());
-    }
-    report(state, nominal, wall, runs);
+    timeBattles(state, [&replay] {
+        std::unique_ptr<CObjBattle> field(new CObjBattle(replay.get()));
+        currentBattle = field.get();
+        struct NotRunning {
+            ~NotRunning() { currentBattle = nullptr; }
+        } notRunning;
+        field->runBattle(false, false);
+    });
 }
 BENCHMARK(BM_ArenaPlayback)->Unit(benchmark::kMillisecond);
 

@@ -113,6 +113,11 @@ void CObjBattle::stopSeeking()
     seeking = false;
     seekAction = 0;
     seekAttack = 0;
+    // A seek made while paused ends paused.
+    if (playback && !replayPlaying) {
+        animationPause = true;
+        messagePause = true;
+    }
     if (battleLog)
         battleLog->set_visible(false);
     invalidate();

@@ -312,6 +312,9 @@ TEST_F(ReplayPlayback, SeekTargetsAreLimitedAndALongOneShowsAHint)
         EXPECT_EQ(field.battleLogText.find("快进快退") != std::string::npos, row.hint) << row.action;
         field.stopSeeking();
         EXPECT_FALSE(field.seeking || replaySeeking);
+        // The field has not started playing: the seek ends paused.
+        EXPECT_TRUE(animationPause && messagePause);
+        animationPause = messagePause = false;
         currentBattle = nullptr;
     }
 }
