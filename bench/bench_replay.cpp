@@ -11,6 +11,13 @@
 // "wall_ms", "nominal_ms" (the time its waits would have taken on the
 // screen) and "x_real_time", nominal over wall; the aim of the playback is
 // at least 100.
+//
+// The automatic save after a live battle, beside ten long replays: each pass
+// scans the folder "replay" (every automatic replay loaded for its recording
+// time), deletes the oldest with its thumbnail and saves the new long replay,
+// so that ten stay, as after every battle once the folder is full.
+// BM_AutoSaveBesideTen reports "x_plain_save": its time over a plain save of
+// the same replay, measured in the same run.
 #include "../tests/runners/battle_run/battle_commands.h"
 #include "base/headless_mode.h"
 #include "battle/bindings/battle_bindings.h"
@@ -27,17 +34,20 @@
 #include "world/maps/mode_switching.h"
 #include "world/records/resource_loader.h"
 #include "world/saves/save_game.h"
+#include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_info.h"
 #include "files/compressed_file.h"
 #include "files/record_files.h"
 #include "world/records/game_data.h"
 
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -308,5 +318,51 @@ void BM_ArenaPlayback(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ArenaPlayback)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The automatic save beside ten long replays
+
+double secondsOf(const std::function<void()>& work)
+{
+    const double start = nowNanoseconds();
+    work();
+    return (nowNanoseconds() - start) / 1e9;
+}
+
+void BM_AutoSaveBesideTen(benchmark::State& state)
+{
+    const fs::path folder = fs::temp_directory_path() / ("bench_autosave_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    std::unique_ptr<CReplayInfo> replay = longReplay();
+    makeReplayFolder();
+    int32_t recordedAt = 1000;
+    for (int k = 0; k < 10; ++k) {
+        replay->recordedAt = recordedAt++;
+        replay->saveToFile(("replay/auto_long" + std::to_string(k) + ".zyrrep").c_str());
+    }
+    double autoSaves = 0, plainSaves = 0;
+    int64_t passes = 0;
+    for (auto _ : state) {
+        replay->recordedAt = recordedAt++;
+        autoSaves += secondsOf([&] {
+            scanAutoReplays();
+            pruneAutoReplays();
+            replay->saveToFile((autoReplayStem(recordedAt) + ".zyrrep").c_str());
+        });
+        state.PauseTiming();
+        plainSaves += secondsOf([&] { replay->saveToFile("plain.zyrrep"); });
+        ++passes;
+        state.ResumeTiming();
+    }
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    if (passes > 0 && plainSaves > 0) {
+        state.counters["x_plain_save"] = autoSaves / plainSaves;
+        state.counters["autosave_ms"] = autoSaves / double(passes) * 1e3;
+    }
+}
+BENCHMARK(BM_AutoSaveBesideTen)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace

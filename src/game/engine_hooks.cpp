@@ -16,6 +16,7 @@
 #include "battle/loop/enter_battle.h"
 #include "battle/presentation/action_animations.h"
 #include "battle/screens/battle_callouts.h"
+#include "battle/screens/playback_ctrl.h"
 #include "game/game_settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
@@ -48,8 +49,17 @@
 #include "world/bindings/script_bindings.h"
 #include "world/bindings/system_functions.h"
 #include "ui/obj_msgbox.h"
+#include "ui/owned_object.h"
 
 namespace {
+
+// battle/screens/playback_ctrl.h: the bag's panel of one kind, for looking.
+void lookAtBag(int kind)
+{
+    OwnedObject<CObjPanelItem> panel;
+    panel.reset(new CObjPanelItem(int16_t(kind), nullptr));
+    panel->chooseItem(true);
+}
 
 // platform/sdl_platform.h: the mouse is scaled with the screen surface's
 // logical size and the size of the window it is shown in.
@@ -207,6 +217,12 @@ void installEngineHooks()
     // ui/battle_view.h: the frame animations, the waits for a key and the
     // pause key follow the running battle field's view.
     battleViewHook = runningBattleView;
+
+    // battle/screens/playback_ctrl.h: the playback bar's look-up menu opens
+    // the bag's panels for looking; battle/replays/replay_control.h: a
+    // playback shows the bar.
+    playbackLookUpHook = lookAtBag;
+    connectPlaybackBar();
 
     // world/event_callouts.h: the save panel and the title sequence.
     eventCallouts.chooseAndSaveGame = saveFromEvent;

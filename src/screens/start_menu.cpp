@@ -15,6 +15,7 @@
 #include "screens/credits.h"
 #include "screens/new_game_setup.h"
 #include "screens/new_game_ui.h"
+#include "screens/replay_panel.h"
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
 #include "ui/key_symbols.h"
@@ -267,9 +268,17 @@ void CObjStartMenu::runFunction(int index)
             set_focus(true);
         }
         break;
-    case FN_REPLAYS:
-        // The replay panel is not built yet: the menu comes back.
+    case FN_REPLAYS: {
+        set_visible(false);
+        set_enabled(false);
+        std::unique_ptr<CObjPanelReplay> panel(new CObjPanelReplay(nullptr));
+        if (panel->run() == -2)
+            panel.release(); // deleted while it ran
+        set_visible(true);
+        set_enabled(true);
+        set_focus(true);
         break;
+    }
     case FN_CREDITS:
         set_visible(false);
         set_enabled(false);

@@ -3,6 +3,12 @@
 // flipped.  Each start ends with a clear message or goes on into the game;
 // none crashes, reports a sanitizer error or a leak, or hangs, and no other
 // file of the folder changes.
+//
+// The replays a player swaps are outside data too: a demo battle's automatic
+// replay, damaged the same four ways beside the intact one, is listed by the
+// title's replay panel (the map runner's --title mode, the panel's current
+// item moved onto each); and a battle's own automatic save beside damaged
+// files named like automatic replays keeps them all.
 #include "demo_folder_copy.h"
 
 #include "base/product.h"
@@ -16,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -171,5 +179,124 @@ std::string testName(const ::testing::TestParamInfo<std::tuple<const char*, int>
 // One test for each file and damage: each starts the game once.
 INSTANTIATE_TEST_SUITE_P(DemoFiles, DamagedDataDrill,
                          ::testing::Combine(::testing::ValuesIn(kDamagedFiles), ::testing::Range(0, 4)), testName);
+
+const std::string kDrillMapRun = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
+const std::vector<std::string> kDrillScreen = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+
+// The bandit fight (battle 1) played by the computer to its end through the
+// map runner; it leaves its automatic replay.
+ProgramResult playBanditFight(const std::string& folder)
+{
+    return runProgram({kDrillMapRun, folder, "--battle", "1", "--ai", "--seed", "2", "--keys", "wait:focus=106",
+                       "tap:return", "wait:100", "tap:down", "wait:100", "tap:return", "taps:return:battle=0"},
+                      folder, kDrillScreen);
+}
+
+// The files below replay/ of a folder, by name.
+std::map<std::string, std::string> replayFilesOf(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& [name, bytes] : filesBelow(folder))
+        if (name.rfind("replay/", 0) == 0)
+            files[name] = bytes;
+    return files;
+}
+
+class DamagedReplayDrill : public ::testing::TestWithParam<int> {
+protected:
+    // The demo folder, set up for a start without questions, after one
+    // bandit fight: its automatic replay and thumbnail.
+    static void SetUpTestSuite()
+    {
+        demo = new TempDir();
+        copyDemoFolder(demo->path());
+        {
+            CXMLConfig config(demo->file("config.xml"), false);
+            for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
+                config.setInt(key, 0, "");
+            config.save();
+        }
+        const ProgramResult fight = playBanditFight(demo->path());
+        ASSERT_EQ(fight.exitStatus, 0) << fight.output;
+        for (const auto& [name, bytes] : replayFilesOf(demo->path()))
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".zyrrep") == 0)
+                replayName = name;
+        ASSERT_FALSE(replayName.empty()) << "the fight left no automatic replay:\n" << fight.output;
+        ASSERT_TRUE(demo->exists(replayName.substr(0, replayName.size() - 7) + ".png"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete demo;
+        demo = nullptr;
+    }
+    static void copyTo(const TempDir& copy)
+    {
+        fs::copy(demo->path(), copy.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    static void expectClean(const ProgramResult& run)
+    {
+        for (const char* word : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+            EXPECT_EQ(run.output.find(word), std::string::npos) << run.output;
+    }
+    static TempDir* demo;
+    static std::string replayName;
+};
+TempDir* DamagedReplayDrill::demo = nullptr;
+std::string DamagedReplayDrill::replayName;
+
+TEST_P(DamagedReplayDrill, TheTitlesReplayPanelListsTheDamagedReplayAsUnknown)
+{
+    const Damage& damage = kDamages[GetParam()];
+    TempDir copy;
+    copyTo(copy);
+    copy.write("replay/auto_damaged.zyrrep", damage.apply(copy.read(replayName)));
+    copy.write("replay/auto_damaged.png", damage.apply(copy.read(replayName.substr(0, replayName.size() - 7) + ".png")));
+    const std::map<std::string, std::string> before = replayFilesOf(copy.path());
+
+    // From the load button right to the replay button; down onto each item.
+    const ProgramResult run =
+        runProgram({kDrillMapRun, copy.path(), "--title", "--keys", "tap:right", "wait:100", "tap:return",
+                    "wait:focus=114", "tap:down", "wait:100", "screen:intact", "tap:down", "wait:100",
+                    "screen:damaged", "tap:escape", "wait:focus=123", "print:back"},
+                   copy.path(), kDrillScreen);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    expectClean(run);
+    const std::string intact = replayName.substr(7, replayName.size() - 14);
+    EXPECT_NE(run.output.find("intact: replays 2 current 0 playable 1 item " + intact + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("damaged: replays 2 current 1 playable 0 item ? auto_damaged\n"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(replayFilesOf(copy.path()) == before) << "a replay file changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoReplay, DamagedReplayDrill, ::testing::Range(0, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = kDamages[info.param].name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(DamagedReplayDrill, ABattlesAutomaticSaveBesideDamagedReplaysKeepsThemAll)
+{
+    TempDir copy;
+    copyTo(copy);
+    // Ten damaged files named like automatic replays: none loads, so none
+    // counts and none is deleted.
+    for (int k = 0; k < 10; ++k)
+        copy.write("replay/auto_damaged" + std::to_string(k) + ".zyrrep",
+                   kDamages[k % 4].apply(copy.read(replayName)));
+    const std::map<std::string, std::string> before = replayFilesOf(copy.path());
+    const ProgramResult fight = playBanditFight(copy.path());
+    ASSERT_EQ(fight.exitStatus, 0) << fight.output;
+    expectClean(fight);
+    const std::map<std::string, std::string> after = replayFilesOf(copy.path());
+    for (const auto& [name, bytes] : before) {
+        auto found = after.find(name);
+        ASSERT_NE(found, after.end()) << name << " was deleted";
+        EXPECT_TRUE(found->second == bytes) << name << " changed";
+    }
+    EXPECT_EQ(after.size(), before.size() + 2) << "the new replay and its thumbnail";
+}
 
 } // namespace

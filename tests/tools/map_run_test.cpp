@@ -3,7 +3,8 @@
 // cells the scene records give; under the X server the real window of both
 // back ends is captured on the world map and in the town.  From the title:
 // the whole program's way through the title menu by keys, into a new game of
-// each kind, through the load panel, and out by the quit button.
+// each kind, through the load panel and the replay panel, and out by the quit
+// button.
 #include "demo_builder.h"
 #include "demo_folder_copy.h"
 #include "shot_pixels.h"
@@ -463,6 +464,26 @@ protected:
         }
         return steps;
     }
+    // The bandit fight (battle 1) played by the computer through the map
+    // runner; the name of the automatic replay it leaves (with its
+    // thumbnail), or "" (a failure noted).
+    static std::string fightBandits(const TempDir& folder)
+    {
+        const ProgramResult fight =
+            walk(folder,
+                 {"--battle", "1", "--ai", "--seed", "2", "--keys", "wait:focus=106", "tap:return", "wait:100",
+                  "tap:down", "wait:100", "tap:return", "taps:return:battle=0"},
+                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        EXPECT_EQ(fight.exitStatus, 0) << fight.output;
+        std::string name;
+        if (std::filesystem::is_directory(folder.file("replay")))
+            for (const auto& entry : std::filesystem::directory_iterator(folder.file("replay")))
+                if (entry.path().extension() == ".zyrrep")
+                    name = entry.path().stem().string();
+        EXPECT_EQ(name.rfind("auto", 0), 0u) << fight.output;
+        EXPECT_TRUE(folder.exists("replay/" + name + ".png"));
+        return name.rfind("auto", 0) == 0 ? name : "";
+    }
     // From the title menu (the load button lit) to the new game's options.
     static std::vector<std::string> newGame()
     {
@@ -588,6 +609,94 @@ TEST_F(TitleRunTest, TheLoadPanelsEmptySlotIsReadOnParchment)
         }
     EXPECT_GT(light, all * 6 / 10) << "the place of the text is not light";
     EXPECT_GT(dark, 60) << "no dark strokes of text";
+}
+
+// A demo battle leaves its automatic replay with the thumbnail of its start;
+// the title's replay button (right of the lit load button) opens the panel,
+// which lists it as playable and shows the thumbnail behind the list.
+TEST_F(TitleRunTest, ADemoBattlesReplayIsListedByTheTitlesReplayPanel)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::string name = fightBandits(folder);
+    ASSERT_FALSE(name.empty());
+
+    const std::string shots = folder.file("shots");
+    std::filesystem::create_directories(shots);
+    const ProgramResult run = fromTitle(folder, {"--shots", shots},
+                                        {"tap:right", "wait:100", "tap:return", "wait:focus=114", "print:panel",
+                                         "screen:none", "tap:down", "wait:300", "screen:listed", "shot:replays",
+                                         "tap:escape", "wait:focus=123", "print:back"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    const Checkpoint panel = checkpoint(run.output, "panel");
+    EXPECT_EQ(panel.focus, 114);
+    EXPECT_EQ(panel.title, 0);
+    EXPECT_EQ(panel.place, 3);
+    EXPECT_NE(run.output.find("none: replays 1 current -1 playable 0 item -\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("listed: replays 1 current 0 playable 1 item " + name + "\n"), std::string::npos)
+        << run.output;
+    const Checkpoint back = checkpoint(run.output, "back");
+    EXPECT_EQ(back.title, 1);
+    EXPECT_EQ(back.focus, 123);
+
+    // Left of the panel (x below 90) the thumbnail of the battle's start shows.
+    const Shot shot = loadShot(shots + "/replays.png");
+    const Shot thumbnail = loadShot(folder.file("replay/" + name + ".png"));
+    ASSERT_FALSE(shot.empty());
+    ASSERT_FALSE(thumbnail.empty());
+    long difference = 0, count = 0;
+    for (int y = 100; y < 380; y += 3)
+        for (int x = 0; x < 88; x += 3, ++count)
+            difference += colourDistance(shot.at(x, y), thumbnail.at(x, y));
+    EXPECT_LT(double(difference) / double(3 * count), 4.0) << "the thumbnail is not behind the panel";
+}
+
+// The replay played from the title's panel: it starts paused under its help,
+// plays, pauses, jumps where the bar is clicked, plays to its end, and the
+// panel and then the title come back.
+TEST_F(TitleRunTest, TheTitlesReplayPanelPlaysAReplayWithPauseAndSeekOnTheBar)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::string name = fightBandits(folder);
+    ASSERT_FALSE(name.empty());
+    const std::string shots = folder.file("shots");
+    std::filesystem::create_directories(shots);
+    // The inner progress bar runs from x 12 to 247 at y 406 to 411.
+    const ProgramResult run = fromTitle(
+        folder, {"--shots", shots},
+        {"tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "tap:1", "wait:battle=1",
+         "wait:500", "shot:help", "tap:return", "wait:300", "screen:field", "shot:start", "tap:space", "wait:2000",
+         "shot:playing", "tap:space", "wait:300", "shot:paused", "mclick:200:408", "wait:1000", "shot:seek",
+         "tap:space", "taps:return:battle=0", "wait:focus=114", "screen:listed", "print:after", "shot:back",
+         "tap:escape", "wait:focus=123", "print:title"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("field: focus 113\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("listed: replays 1 current 0 playable 1 item " + name + "\n"), std::string::npos)
+        << run.output;
+    const Checkpoint after = checkpoint(run.output, "after");
+    EXPECT_EQ(after.place, 3);
+    EXPECT_EQ(after.focus, 114);
+    EXPECT_EQ(after.title, 0);
+    const Checkpoint title = checkpoint(run.output, "title");
+    EXPECT_EQ(title.title, 1);
+    EXPECT_EQ(title.focus, 123);
+
+    // The bar's green fill: short at the start, at the clicked place after
+    // the seek (about 188 / 236 of the bar), none of the bar after the end.
+    const auto fill = [&](const std::string& shot) {
+        const Shot picture = loadShot(shots + "/" + shot + ".png");
+        int green = 0;
+        for (int x = 12; x < 248 && !picture.empty(); ++x)
+            green += picture.at(x, 408).g > 200 && picture.at(x, 408).r < 60;
+        return green;
+    };
+    EXPECT_LT(fill("start"), 30);
+    EXPECT_GT(fill("seek"), 150);
+    EXPECT_LT(fill("seek"), 236);
+    EXPECT_EQ(fill("back"), 0);
 }
 
 TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptionPages)

@@ -113,6 +113,41 @@ void corner(MenuPainter& p, const char* name, const ZYR_COLOR& colour)
     p.save(std::string("mirel/pic/") + name + ".png", *s);
 }
 
+// A button of the replay playback bar, 48 x 48: a round plate with its sign
+// (0 play: a triangle, 1 pause: two bars, 2 stop: a square) in look 1 normal,
+// 2 lit, 3 pressed.
+void playbackButton(MenuPainter& p, const char* name, int sign, int look)
+{
+    auto s = MenuPainter::blank(48, 48);
+    const ZYR_COLOR pressed(200, 150, 60, 255);
+    s->drawRoundBox(1, 1, 46, 46, look == 1 ? &kGold : &kPaleGold,
+                    look == 1 ? &kWoodFill : look == 2 ? &kLitFill : &pressed);
+    const ZYR_COLOR& ink = look == 1 ? kPaleGold : kInkText;
+    if (sign == 0) {
+        for (int row = 0; row < 22; ++row) {
+            const int half = row < 11 ? row : 21 - row;
+            s->fillRect(17, 13 + row, half * 16 / 11 + 1, 1, &ink);
+        }
+    } else if (sign == 1) {
+        s->fillRect(15, 13, 6, 22, &ink);
+        s->fillRect(27, 13, 6, 22, &ink);
+    } else {
+        s->fillRect(14, 14, 20, 20, &ink);
+    }
+    p.save("mirel/pic/" + std::string(name) + "_" + std::to_string(look) + ".png", *s);
+}
+
+// The playback bar's ground, 250 x 80: dark lacquer in a gold rim with the
+// groove of the progress bar at (5, 5, 240, 10).
+void playbackBackground(MenuPainter& p)
+{
+    auto s = MenuPainter::blank(250, 80);
+    s->drawRoundBox(0, 0, 250, 80, &kGold, &kPanelInk);
+    s->fillRect(5, 5, 240, 10, &kDeepInk);
+    s->drawRect(5, 5, 240, 10, &kThinLine);
+    p.save("mirel/pic/playback_bg.png", *s);
+}
+
 } // namespace
 
 std::vector<std::string> writePanelPictures(const std::string& chineseFont, const WorldLayers& world)
@@ -151,12 +186,13 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     parchment(p, "队伍信息栏底板E.png", 460, 480);
     parchment(p, "队伍信息栏底板F.png", 595, 480);
     parchment(p, "解说栏底板3.png", 390, 48);
+    parchment(p, "解说栏底板2.png", 390, 80);
     const struct {
         const char* file;
         const char* caption;
     } titles[] = {{"logo-C11医疗.png", "医疗"}, {"logo-C12解毒.png", "解毒"}, {"logo-C15吐纳.png", "吐纳"},
                   {"logo-C16练体.png", "练体"}, {"logo-C22任务.png", "任务"}, {"logo-C23点歌.png", "点歌"},
-                  {"logo-C24对战.png", "对战"}, {"logo-C33帮助.png", "帮助"}};
+                  {"logo-C24对战.png", "对战"}, {"logo-C25录像.png", "录像"}, {"logo-C33帮助.png", "帮助"}};
     for (const auto& title : titles)
         titlePlate(p, title.file, title.caption);
 
@@ -174,6 +210,19 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
         for (int look = 1; look <= 2; ++look)
             smallButton(p, std::string(kTabs) + "按键24-对战-" + arena[k] + (look == 1 ? "a.png" : "b.png"),
                         arenaCaptions[k], 90, 32, look);
+
+    const char* const replayButtons[3] = {"1战斗播放", "2永久保存", "3战斗删除"};
+    const char* const replayCaptions[3] = {"播放", "永久保存", "删除"};
+    for (int k = 0; k < 3; ++k)
+        for (int look = 1; look <= 2; ++look)
+            smallButton(p, std::string(kTabs) + "按键25-录像-" + replayButtons[k] + (look == 1 ? "a.png" : "b.png"),
+                        replayCaptions[k], 90, 32, look);
+    for (int look = 1; look <= 3; ++look) {
+        playbackButton(p, "play", 0, look);
+        playbackButton(p, "pause", 1, look);
+        playbackButton(p, "stop", 2, look);
+    }
+    playbackBackground(p);
 
     attributePage(p, "mirel/pic/bg_status1.png", ZYR_COLOR(28, 36, 58, 255), ZYR_COLOR(10, 12, 22, 255), 140);
     attributePage(p, "mirel/pic/bg_summon1.png", ZYR_COLOR(26, 50, 36, 255), ZYR_COLOR(8, 16, 12, 255), 140);

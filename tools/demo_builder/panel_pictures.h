@@ -1,9 +1,9 @@
 // The demo game's pictures of the panels between fights: the role list's
 // sort buttons, the carriage's world picture, title and list button, the
 // settings screen's background, the boards and titles of the heal, detox,
-// level-up, attribute-point, task, music, arena and help panels, the help
-// topics and arena buttons, and the status pages' backgrounds, corners and
-// mode buttons.  The same inputs give the same bytes.
+// level-up, attribute-point, task, music, arena, replay and help panels, the
+// help topics, arena and replay buttons, the replay playback bar, and the
+// status pages' backgrounds, corners and mode buttons.  The same inputs give the same bytes.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include "battle/field/obj_battle.h"
 #include "battle/screens/battle_callouts.h"
 #include "battle/screens/mini_status_page.h"
+#include "battle/screens/playback_ctrl.h"
 #include "ui/obj_button.h"
 #include "ui/obj_help_dialog.h"
 #include "ui/obj_menu.h"
@@ -21,7 +22,32 @@
 #include <cmath>
 #include <vector>
 
-BattleReplayInput battleReplayInput;
+namespace {
+
+// The playback bar takes the keys it knows before the field does.
+int32_t offerToPlaybackBar(CObjBattle& field, int32_t type, int32_t code, void* data)
+{
+    return field.playbackBar && type == MSG_KEY ? field.playbackBar->send_message(type, code, data) : 0;
+}
+
+// The bar's buttons drive the playback.
+void playbackBarNotice(CObjBattle& field, int32_t notice)
+{
+    switch (notice) {
+    case NOTICE_PLAY: field.resumePlayback(); break;
+    case NOTICE_PAUSE: field.pausePlayback(); break;
+    case NOTICE_STOP: field.endPlayback(); break;
+    case NOTICE_SEEK:
+        if (field.playbackBar)
+            field.seekReplay(field.playbackBar->getPosition(), -1);
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+BattleReplayInput battleReplayInput{offerToPlaybackBar, playbackBarNotice};
 
 namespace {
 

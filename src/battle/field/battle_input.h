@@ -1,8 +1,8 @@
 // The replay's side of the battle field's input.  During a playback the
 // playback bar sees the keys and the mouse before the field does, and its
-// notices (play, pause, stop, seek) drive the playback.  The replay controls
-// fill these; while they are unset nothing is the bar's and a notice is taken
-// without changing anything.
+// notices (play, pause, stop, seek) drive the playback.  They start as the
+// field's playback bar and replay control; unset, nothing is the bar's and a
+// notice is taken without changing anything.
 #pragma once
 
 #include <cstdint>

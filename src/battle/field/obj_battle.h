@@ -157,6 +157,14 @@ public:
     // running dispatch, its own (nothing when the battle records nothing).
     void writeOwnRecord(const attack_info& command);
 
+    // --- Automatic replays (replays/replay_autosave.cpp) ----------------------
+    // The screen as the battle starts, with its time, for the replay's
+    // thumbnail (none without a screen).
+    void makeSnapshotPicture();
+    // With AutoSaveReplay: the replay saved as a new automatic replay (the
+    // nine newest others kept) with the thumbnail; the replay is deleted.
+    void autoSaveReplay();
+
     // --- The attack (commands/attack_command.cpp, commands/attack_hit.cpp) ----
     // Command 1 as a whole: hooks, the script's chance to take it over, arts
     // with a script of their own, up to two attacks of up to three hits, then

@@ -107,6 +107,7 @@ void CObjBattle::runBattleLoop()
     }
     checkSeekReached();
     if (!playback) {
+        makeSnapshotPicture();
         showBattleTip("mirel/text/battle_help.txt", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle");
     } else if (playbackStarting) {
         playbackStarting = false;

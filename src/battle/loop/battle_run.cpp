@@ -195,6 +195,7 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
             replay->rounds = roundCount;
         }
         replay->result = result;
+        autoSaveReplay();
     }
     if (!playback && !noExperience)
         settleAfterBattle();

@@ -63,7 +63,9 @@ int32_t CReplayInfo::snapshotGameState()
     version = GameVersion;
     build = GameBuild;
     tablesIncluded = replayKeepsTables ? 1 : 0;
-    battleMode = uint8_t(gameData.battleMode);
+    // As the battle plays it: anything but half-real-time is turn-based (a
+    // game that never chose keeps 0, which no reader takes).
+    battleMode = uint8_t(gameData.battleMode == 2 ? 2 : 1);
     playthrough = int32_t(gameData.playthrough);
     difficulty = gameData.difficulty;
     knowledgeCap = gameData.knowledgeCap;

@@ -13,6 +13,7 @@
 #include "screens/menus/panel_level_up.h"
 #include "screens/menus/panel_task.h"
 #include "screens/menus/role_list.h"
+#include "screens/replay_panel.h"
 #include "screens/save_load_panel.h"
 #include "screens/settings_screen.h"
 #include "screens/start_menu.h"
@@ -72,7 +73,7 @@ void resetMenuScreens()
     connected.tasks = menuPanelOf<CObjPanelTask>;
     connected.music = menuPanelOf<CObjPanelKTV>;
     connected.arena = menuPanelOf<CObjPanelArena>;
-    connected.replay = nullptr;
+    connected.replay = menuPanelOf<CObjPanelReplay>;
     connected.help = menuPanelOf<CObjPanelHelp>;
     connected.saveLoad = menuSaveLoadPanel;
     connected.items = menuItemPanel;

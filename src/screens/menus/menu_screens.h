@@ -1,9 +1,8 @@
 // The screens the two main menus open, in one table: the panels (made with
 // the picture menu as parent, or without one for the text menu), the
 // full-screen screens and the party actions.  Every entry starts connected to
-// its screen; one left empty (the replay panel until it exists) makes its
-// menu entry close at once.  Tests swap entries for stubs and call
-// resetMenuScreens afterwards.
+// its screen; one left empty makes its menu entry close at once.  Tests swap
+// entries for stubs and call resetMenuScreens afterwards.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +29,7 @@ struct MenuScreens {
     PanelMaker tasks = nullptr;
     PanelMaker music = nullptr;
     PanelMaker arena = nullptr;
-    PanelMaker replay = nullptr; // empty until the replay panel exists
+    PanelMaker replay = nullptr;
     PanelMaker help = nullptr;
     // The save panel (loadMode 0) or the load panel (1): the slot index chosen.
     MenuPanel (*saveLoad)(ZYR_Object* parent, int loadMode) = nullptr;

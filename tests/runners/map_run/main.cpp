@@ -43,7 +43,9 @@
 //                       function F member M" in the picture main menu (the
 //                       focused group and its slot, the open function, the
 //                       selected team slot), "LABEL: classic menu current C
-//                       focus K" while the classic main menu is open, else
+//                       focus K" while the classic main menu is open,
+//                       "LABEL: replays N current C playable P item TEXT" in
+//                       the replay panel (its items, the current one), else
 //                       "LABEL: focus K"
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
@@ -153,6 +155,7 @@
 #include "screens/menus/main_menu.h"
 #include "screens/menus/panel_item.h"
 #include "screens/menus/q_menu.h"
+#include "ui/obj_listbox.h"
 #include "ui/obj_menu.h"
 #include "../battle_run/battle_report.h"
 #include "battle/loop/battle_trace.h"
@@ -160,6 +163,7 @@
 #include "battle/presentation/action_animations.h"
 #include "battle/presentation/action_presentation.h"
 #include "screens/new_game_ui.h"
+#include "screens/replay_panel.h"
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
@@ -539,6 +543,12 @@ void printScreen(const std::string& label)
                     currentFocusedObj ? int(currentFocusedObj->getKind()) : -1);
     } else if (const auto* options = dynamic_cast<const CObjNewGameUI*>(currentFocusedObj)) {
         std::printf("%s: options page %d selection %d\n", label.c_str(), options->getPage(), options->getSelection());
+    } else if (const auto* replays = dynamic_cast<const CObjPanelReplay*>(currentFocusedObj)) {
+        const CObjListBox* list = replays->getListBox();
+        const int current = replays->getCurrent();
+        const std::string item = list && current >= 0 ? gbkToUtf8Escaped(list->getItemText(current).c_str()) : "-";
+        std::printf("%s: replays %d current %d playable %d item %s\n", label.c_str(), list ? list->getItemCount() : 0,
+                    current, replays->isPlayable(current) ? 1 : 0, item.c_str());
     } else if (const auto* cards = dynamic_cast<const CObjRoleCard*>(currentFocusedObj)) {
         std::printf("%s: cards %d row %d column %d list %d\n", label.c_str(), int(cards->getCopyButtons().size()),
                     cards->getSelectedRow(), cards->getSelectedColumn(), cards->getSelectedList());

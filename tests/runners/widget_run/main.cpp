@@ -55,6 +55,9 @@
 //   heal, detox                       the heal and the detox panel
 //   levelup                           the level-up panel; the member chosen or -1
 //   arena                             the arena panel
+//   playback [N]                      the replay playback bar of N actions (120) at
+//                                     (5, 399), its notices printed; Escape ends; the
+//                                     position shown
 //
 // The bag panels, the equipment screens, the skills page and the panels
 // from "roles" on play in the game of --slot N (save slot N; 0, the new game, by default) and print "silver:",
@@ -72,6 +75,7 @@
 // Until the game loads its new-game data at start-up, the runner reads the
 // role table of "resource/mirel_save0.zx" itself, so that speakers have names
 // and portraits.
+#include "battle/screens/playback_ctrl.h"
 #include "files/compressed_file.h"
 #include "screens/menus/carriage.h"
 #include "screens/menus/panel_arena.h"
@@ -358,6 +362,38 @@ public:
     }
 };
 
+// The field's stand-in under a playback bar: prints the bar's notices, hands
+// it the keys, ends on Escape.
+class PlaybackHost : public ZYR_Object {
+public:
+    PlaybackHost() : ZYR_Object(KIND_MAP, nullptr)
+    {
+        put_obj_to_layer(LAYER_SCREENS);
+        width_ = 640;
+        height_ = 480;
+        set_visible(true);
+        set_enabled(true);
+    }
+    int32_t handle_message(int32_t type, int32_t code, void* data) override
+    {
+        int32_t result = 0;
+        if (handledByBase(type, code, data, result))
+            return result;
+        if (type == MSG_NOTICE && code >= NOTICE_PLAY && code <= NOTICE_SEEK && bar) {
+            std::printf("notice %d position %d\n", code, bar->getPosition());
+            std::fflush(stdout);
+            return 1;
+        }
+        const int32_t key = pressedKey(type, code, data);
+        if (key == KEYSYM_ESCAPE) {
+            end_modal_loop();
+            return 1;
+        }
+        return bar && key >= 0 ? bar->send_message(type, code, data) : 0;
+    }
+    CObjPlaybackCtrl* bar = nullptr;
+};
+
 std::string fileText(const std::string& path)
 {
     char* buffer = nullptr;
@@ -382,6 +418,16 @@ std::optional<int32_t> runWidgetsII(const std::string& kind, const std::vector<s
         menu.visibleRows = 8;
         menu.columns = 1;
         return menu.show(true, false, true);
+    }
+    if (kind == "playback") {
+        PlaybackHost host;
+        CObjPlaybackCtrl bar(&host, intArgument(args, 0, 120));
+        bar.set_position(5, 399);
+        host.bar = &bar;
+        host.set_focus(true);
+        host.run_modal_loop();
+        host.bar = nullptr;
+        return bar.getPosition();
     }
     if (kind == "list") {
         Host host;

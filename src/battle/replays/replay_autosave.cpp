@@ -1,0 +1,153 @@
+#include "battle/replays/replay_autosave.h"
+
+#include "base/headless_mode.h"
+#include "base/log.h"
+#include "base/zyr_color.h"
+#include "battle/field/obj_battle.h"
+#include "battle/replays/replay_info.h"
+#include "files/file_services.h"
+#include "files/folder_walk.h"
+#include "files/settings.h"
+#include "graphics/graph_interface.h"
+#include "graphics/surface_factory.h"
+#include "ui/frame_render.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char kReplayFolder[] = "replay";
+std::vector<std::string> autoReplayPaths;
+std::vector<int32_t> autoReplayTimes;
+
+namespace {
+
+constexpr const char kAutoReplayPrefix[] = "replay/auto";
+constexpr const char kAutoReplaySuffix[] = ".zyrrep";
+constexpr size_t kAutoPrefixLength = sizeof kAutoReplayPrefix - 1;
+constexpr size_t kAutoSuffixLength = sizeof kAutoReplaySuffix - 1;
+
+} // namespace
+
+bool isReplayFileName(const std::string& path)
+{
+    return path.size() >= kAutoSuffixLength &&
+           path.compare(path.size() - kAutoSuffixLength, kAutoSuffixLength, kAutoReplaySuffix) == 0;
+}
+
+std::string replayPictureOf(const std::string& replayPath)
+{
+    return replayPath.substr(0, replayPath.size() - kAutoSuffixLength) + ".png";
+}
+
+bool replayPathTaken(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+void removeReplayFile(const std::string& path)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        logWarning("The replay file %s cannot be deleted: %s\n", path.c_str(), strerror(errno));
+}
+
+void makeReplayFolder()
+{
+    if (mkdir(kReplayFolder, S_IRWXU | S_IXGRP | S_IXOTH) != 0 && errno != EEXIST)
+        logError("The folder replay cannot be created: %s\n", strerror(errno));
+}
+
+void collectAutoReplay(const std::string& path)
+{
+    if (path.size() < kAutoPrefixLength + kAutoSuffixLength || path.compare(0, kAutoPrefixLength, kAutoReplayPrefix) != 0 ||
+        !isReplayFileName(path))
+        return;
+    CReplayInfo replay;
+    if (replay.loadFromFile(path.c_str()) == 0)
+        return;
+    autoReplayPaths.push_back(path);
+    autoReplayTimes.push_back(replay.recordedAt);
+}
+
+bool compareReplayTime(int32_t a, int32_t b)
+{
+    return autoReplayTimes.at(size_t(a)) > autoReplayTimes.at(size_t(b));
+}
+
+void scanAutoReplays()
+{
+    autoReplayPaths.clear();
+    autoReplayTimes.clear();
+    // In byte order, so that equal times keep one order on every file system.
+    for (const std::string& path : listFilesInByteOrder(kReplayFolder, false))
+        collectAutoReplay(path);
+}
+
+void pruneAutoReplays()
+{
+    if (autoReplayPaths.size() <= kKeptAutoReplays)
+        return;
+    std::vector<int32_t> order(autoReplayPaths.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), compareReplayTime);
+    for (size_t k = kKeptAutoReplays; k < order.size(); ++k) {
+        const std::string& path = autoReplayPaths[size_t(order[k])];
+        removeReplayFile(path);
+        removeReplayFile(replayPictureOf(path));
+    }
+}
+
+std::string autoReplayStem(int64_t when)
+{
+    const time_t moment = time_t(when);
+    struct tm local;
+    localtime_r(&moment, &local);
+    char stem[100];
+    strftime(stem, sizeof stem, "replay/auto%Y%m%d_%H%M%S", &local);
+    // Two battles saved in one second keep both replays.
+    std::string unique = stem;
+    for (int n = 2; replayPathTaken(unique + kAutoReplaySuffix) || replayPathTaken(unique + ".png"); ++n)
+        unique = std::string(stem) + "_" + std::to_string(n);
+    return unique;
+}
+
+void CObjBattle::makeSnapshotPicture()
+{
+    delete snapshotPicture;
+    snapshotPicture = nullptr;
+    // Nothing is drawn in the headless mode: the replay goes without one.
+    if (!ScreenSurface || headlessMode)
+        return;
+    forceRedraw();
+    snapshotPicture = createSurface(ScreenSurface->width, ScreenSurface->height, 0);
+    ScreenSurface->blitTo(snapshotPicture, 0, 0);
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[200];
+    strftime(text, sizeof text, "创建时间：%Y年%m月%d日%H:%M:%S", &local);
+    const ZYR_COLOR white(255, 255, 255, 255);
+    snapshotPicture->drawShadowText(10, 10, text, &white);
+}
+
+void CObjBattle::autoSaveReplay()
+{
+    if (!AutoSaveReplay || !replay)
+        return;
+    makeReplayFolder();
+    scanAutoReplays();
+    pruneAutoReplays();
+    const std::string stem = autoReplayStem(time(nullptr));
+    const std::string path = stem + kAutoReplaySuffix;
+    replay->saveToFile(path.c_str());
+    deleteReplay(replay);
+    if (snapshotPicture && snapshotPicture->savePNG((stem + ".png").c_str()) != 0)
+        logWarning("The thumbnail of the automatic replay %s cannot be written.\n", path.c_str());
+    clearFileExistsCache();
+}

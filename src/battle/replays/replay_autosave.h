@@ -1,0 +1,46 @@
+// The automatic replays: after every live battle its record is saved as
+// "replay/auto<time>.zyrrep" with a thumbnail "replay/auto<time>.png" of the
+// screen as the battle began.  Of the automatic replays already there only the
+// nine newest by their recording time stay; a file named like one that does
+// not load is never counted and never deleted, and replays the player named
+// are never touched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The replay folder, made like "save" when missing.
+extern const char kReplayFolder[];
+// How many automatic replays stay beside a new one.
+constexpr size_t kKeptAutoReplays = 9;
+
+// The work lists of one save: the automatic replays found and their recording
+// times, in the order found.
+extern std::vector<std::string> autoReplayPaths;
+extern std::vector<int32_t> autoReplayTimes;
+
+// The file helpers of the replay folder, shared with the replay panel.
+// Ends with ".zyrrep".
+bool isReplayFileName(const std::string& path);
+// The picture beside a replay: its last 7 characters (".zyrrep") replaced by ".png".
+std::string replayPictureOf(const std::string& replayPath);
+// True when something of that name exists (a link too, wherever it leads).
+bool replayPathTaken(const std::string& path);
+// Deletes a file of the replay folder; a missing one is no error, any other
+// failure is logged.
+void removeReplayFile(const std::string& path);
+
+// Makes the folder "replay" (owner all, group and others search) when missing.
+void makeReplayFolder();
+// The walk's visit: a path "replay/auto...zyrrep" that loads joins the lists.
+void collectAutoReplay(const std::string& path);
+// List position a before b: a was recorded later (newest first).
+bool compareReplayTime(int32_t a, int32_t b);
+// Empties the lists and fills them from the folder "replay" (not below it).
+void scanAutoReplays();
+// Deletes the automatic replays (and their thumbnails) after the nine newest.
+void pruneAutoReplays();
+// "replay/auto%Y%m%d_%H%M%S" for that time (local), made unique with "_2",
+// "_3" ... when a replay of that name exists already.
+std::string autoReplayStem(int64_t when);

@@ -1,0 +1,405 @@
+#include "screens/replay_panel.h"
+
+#include "base/log.h"
+#include "battle/field/obj_battle.h"
+#include "battle/replays/replay_autosave.h"
+#include "battle/replays/replay_check.h"
+#include "battle/replays/replay_info.h"
+#include "files/atomic_file_writer.h"
+#include "files/compressed_file.h"
+#include "files/file_services.h"
+#include "files/folder_walk.h"
+#include "graphics/graph_interface.h"
+#include "graphics/surface_factory.h"
+#include "platform/audio.h"
+#include "screens/start_menu.h"
+#include "ui/message_services.h"
+#include "ui/obj_button.h"
+#include "ui/obj_listbox.h"
+#include "ui/obj_msgbox.h"
+#include "world/maps/big_map.h"
+#include "world/maps/mode_switching.h"
+#include "world/maps/scene_map.h"
+#include "world/records/game_data.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr const char* kReplayBoard = "底图/队伍信息栏底板E.png";
+constexpr const char* kReplayTitle = "标题贴图/logo-C25录像.png";
+constexpr const char* kReplayPlate = "底图/解说栏底板2.png";
+constexpr const char* kReplayButtonPictures[3] = {"按键贴图/按键25-录像-1战斗播放", "按键贴图/按键25-录像-2永久保存",
+                                            "按键贴图/按键25-录像-3战斗删除"};
+constexpr char kReplayHotKeys[3] = {'1', '2', '3'};
+
+constexpr const char* kReplayFolderPrefix = "replay/";
+constexpr const char* kReplayFileSuffix = ".zyrrep";
+constexpr size_t kReplayAffixLength = 7;
+constexpr int kReplayListWidth = 400, kReplayListHeight = 300, kReplayListY = 70;
+constexpr int kReplayButtonY = 370, kReplayButtonStep = 115;
+constexpr int kReplayTooltipFontSize = 16;
+constexpr size_t kReplayDescriptionBytes = 500;
+constexpr size_t kReplayNoticeBytes = 200;
+constexpr int kKeptReplayNumberLimit = 1000000;
+constexpr int kPanelTitleMusic = 140;
+
+constexpr const char* kUnknownReplayText = "未识别的录像";
+
+// Copies a whole file through the atomic writer: 0, or the notice of the
+// failure ("文件打开失败" reading, "文件创建失败" writing).
+const char* copyReplayFile(const std::string& from, const std::string& to)
+{
+    char* bytes = nullptr;
+    int32_t length = 0;
+    if (readWholeFile(from.c_str(), bytes, &length) < 0 || !bytes) {
+        deleteBuffer(bytes);
+        return "文件打开失败";
+    }
+    const bool written = writeFileAtomically(to, bytes, size_t(length));
+    deleteBuffer(bytes);
+    return written ? nullptr : "文件创建失败";
+}
+
+// Music of the place the game comes back to.
+void playMusicOfPlaceLeft(int16_t place)
+{
+    if (place == Place::Scene) {
+        if (const SceneRecord* scene = gameData.scene(gameData.GameStateWords[StateWord::currentScene]))
+            playMusic((*scene)[SceneField::EntryMusic]);
+    } else if (place == Place::WorldMap) {
+        playMusic(kWorldMusic);
+    } else if (place == Place::Title) {
+        playMusic(kPanelTitleMusic);
+    }
+}
+
+} // namespace
+
+std::function<void(CReplayInfo& replay)> CObjPanelReplay::playbackRunner = CObjPanelReplay::runPlayback;
+
+std::string replayItemName(const std::string& path)
+{
+    if (path.size() < 2 * kReplayAffixLength)
+        return path;
+    return path.substr(kReplayAffixLength, path.size() - 2 * kReplayAffixLength);
+}
+
+std::string replayDescription(const std::string& name, const CReplayInfo& replay, bool playable)
+{
+    const char* automatic = name.rfind("auto", 0) == 0 ? "(自动保存)" : "";
+    const char* mode = replay.battleMode == 1 ? "回合制" : "半即时制";
+    char text[kReplayDescriptionBytes];
+    if (playable)
+        snprintf(text, sizeof text, "%s游戏版本:%s，%s，%d周目，难度%d#战斗开始时有%d角色，一共%d回合，战斗结果：%s",
+                 automatic, replay.version.c_str(), mode, replay.playthrough, replay.difficulty, replay.roleCount,
+                 replay.rounds, replay.result == 1 ? "胜利" : "失败");
+    else
+        snprintf(text, sizeof text, "%s游戏版本:%s，%s，%d周目，难度%d#录像版本高于游戏版本，不支持播放。", automatic,
+                 replay.version.c_str(), mode, replay.playthrough, replay.difficulty);
+    return text;
+}
+
+void CObjPanelReplay::runPlayback(CReplayInfo& replay)
+{
+    // The field goes on every way out.
+    struct RunningField {
+        ~RunningField()
+        {
+            CObjBattle* field = currentBattle;
+            currentBattle = nullptr;
+            delete field;
+        }
+    } field;
+    currentBattle = new CObjBattle(&replay);
+    currentBattle->runBattle(false, false);
+}
+
+CObjPanelReplay::CObjPanelReplay(ZYR_Object* parent) : CObjBoardPanel(parent)
+{
+    placeAtStart = gameData.GameStateWords[StateWord::currentPlace];
+}
+
+CObjPanelReplay::~CObjPanelReplay()
+{
+    delete surface_;
+    surface_ = nullptr;
+    delete listBox;
+    delete playButton;
+    delete keepButton;
+    delete deleteButton;
+    delete screenshot;
+}
+
+int32_t CObjPanelReplay::run()
+{
+    set_visible(true);
+    set_enabled(true);
+    build();
+    return runPanelLoop(this, result);
+}
+
+void CObjPanelReplay::composeBoard()
+{
+    delete surface_;
+    surface_ = boardWithLogo(kReplayBoard, kReplayTitle);
+    if (!surface_)
+        return;
+    if (std::unique_ptr<CGraphInterface> plate{loadImageSurface(panelPicture(kReplayPlate).c_str())})
+        plate->blitTo(surface_, (surface_->width - plate->width) / 2, surface_->height - plate->height - 5);
+}
+
+void CObjPanelReplay::build()
+{
+    set_size(kWidth, kHeight);
+    set_position(0, 0);
+    if (!getParent()) {
+        set_position((640 - kWidth) / 2, 0);
+        composeBoard();
+    }
+    const int x = getX(), y = getY();
+    descriptionRect = {x + (kWidth - 382) / 2 + 4, y + kHeight - 78, 382, 75};
+
+    delete listBox;
+    listBox = new CObjListBox(this);
+    listBox->set_size(kReplayListWidth, kReplayListHeight);
+    listBox->set_position(x + (kWidth - kReplayListWidth) / 2, kReplayListY);
+    const ZYR_COLOR yellow(255, 255, 0, 255), white(255, 255, 255, 255), grey(95, 95, 95, 255);
+    const ZYR_COLOR nearBlack(1, 0, 0, 255);
+    listBox->setTextColors(yellow, white, grey);
+    listBox->setBackColors(ZYR_COLOR(), nearBlack, ZYR_COLOR());
+    listBox->tooltipRect = descriptionRect;
+    if (CObjMsgBox* tooltip = listBox->getTooltipBox())
+        tooltip->fontSize = kReplayTooltipFontSize;
+
+    scan();
+
+    CObjButton** buttons[3] = {&playButton, &keepButton, &deleteButton};
+    for (int k = 0; k < 3; ++k) {
+        delete *buttons[k];
+        auto* button = new CObjButton(this, nullptr);
+        const std::string stem = panelPicture(kReplayButtonPictures[k]);
+        button->setPictureFiles((stem + "a.png").c_str(), (stem + "b.png").c_str(), (stem + "b.png").c_str());
+        button->setHotKey(kReplayHotKeys[k]);
+        button->set_enabled(false);
+        *buttons[k] = button;
+    }
+    const int x0 = x + kWidth / 4 - int(playButton->getWidth()) / 2;
+    playButton->set_position(x0, kReplayButtonY);
+    keepButton->set_position(x0 + kReplayButtonStep, kReplayButtonY);
+    deleteButton->set_position(x0 + 2 * kReplayButtonStep, kReplayButtonY);
+    current = -1;
+}
+
+void CObjPanelReplay::scan()
+{
+    makeReplayFolder();
+    paths.clear();
+    playable.clear();
+    for (const std::string& path : listFilesInByteOrder(kReplayFolder, true))
+        if (isReplayFileName(path))
+            listReplay(-1, path);
+}
+
+void CObjPanelReplay::listReplay(int32_t index, const std::string& path)
+{
+    const std::string name = replayItemName(path);
+    CReplayInfo replay;
+    std::string text = "? " + name, tooltip = kUnknownReplayText;
+    bool fits = false;
+    if (replay.loadFromFile(path.c_str()) > 0) {
+        std::string fault;
+        fits = replayFitsGame(replay, fault);
+        if (fits) {
+            text = name;
+            tooltip = replayDescription(name, replay, true);
+        } else {
+            writeLog("Replay %s does not fit this game: %s.\n", path.c_str(), fault.c_str());
+        }
+    } else if (replay.newerVersion) {
+        tooltip = replayDescription(name, replay, false);
+    }
+    if (index >= 0 && size_t(index) < paths.size()) {
+        paths[size_t(index)] = path;
+        playable[size_t(index)] = fits;
+        listBox->setItem(index, text.c_str(), tooltip.c_str(), 1);
+        return;
+    }
+    paths.push_back(path);
+    playable.push_back(fits);
+    listBox->addItem(text.c_str(), tooltip.c_str(), 1);
+}
+
+void CObjPanelReplay::markUnplayable(int32_t index)
+{
+    if (index < 0 || size_t(index) >= paths.size())
+        return;
+    playable[size_t(index)] = 0;
+    listBox->setItem(index, ("? " + replayItemName(paths[size_t(index)])).c_str(), kUnknownReplayText, 1);
+    if (index == current)
+        listBox->select(index);
+}
+
+void CObjPanelReplay::readCurrent()
+{
+    current = listBox ? listBox->current : -1;
+    const bool any = currentInList();
+    if (playButton)
+        playButton->set_enabled(any && isPlayable(current));
+    if (keepButton)
+        keepButton->set_enabled(any);
+    if (deleteButton)
+        deleteButton->set_enabled(any);
+    invalidate();
+}
+
+void CObjPanelReplay::playReplay()
+{
+    if (!currentInList() || currentBattle || !isPlayable(current))
+        return;
+    const std::string path = paths[size_t(current)];
+    auto replay = std::make_unique<CReplayInfo>();
+    std::string fault;
+    // The file may have changed since it was listed.
+    if (replay->loadFromFile(path.c_str()) == 0 || !replayFitsGame(*replay, fault)) {
+        if (!fault.empty())
+            writeLog("Replay %s does not fit this game: %s.\n", path.c_str(), fault.c_str());
+        markUnplayable(current);
+        panelNotice(kUnknownReplayText);
+        return;
+    }
+
+    // The place, the music, the screens and the title come back on every way out.
+    struct Restore {
+        CObjPanelReplay* panel;
+        uint32_t id;
+        int16_t place;
+        bool titleWasVisible;
+        ~Restore()
+        {
+            gameData.GameStateWords[StateWord::currentPlace] = place;
+            playMusicOfPlaceLeft(place);
+            if (is_object_alive(id)) {
+                panel->set_visible(true);
+                if (ZYR_Object* parent = panel->getParent()) {
+                    parent->set_visible(true);
+                    parent->set_focus(true);
+                    if (place == Place::Scene && currentSceneMap)
+                        currentSceneMap->set_visible(false);
+                    else if (place == Place::WorldMap && currentWorldMap)
+                        currentWorldMap->set_visible(false);
+                } else {
+                    panel->set_focus(true);
+                }
+                panel->invalidate();
+            }
+            if (StartMenu)
+                StartMenu->set_visible(titleWasVisible);
+        }
+    } restore{this, getId(), placeAtStart, StartMenu && StartMenu->isVisible()};
+
+    if (StartMenu)
+        StartMenu->set_visible(false);
+    set_visible(false);
+    if (ZYR_Object* parent = getParent())
+        parent->set_visible(false);
+    playbackRunner(*replay);
+}
+
+void CObjPanelReplay::keepReplay()
+{
+    if (!currentInList())
+        return;
+    int number = 1;
+    std::string kept;
+    for (; number < kKeptReplayNumberLimit; ++number) {
+        kept = std::string(kReplayFolderPrefix) + "rep" + std::to_string(number) + kReplayFileSuffix;
+        if (!replayPathTaken(kept) && !replayPathTaken(replayPictureOf(kept)))
+            break;
+    }
+    if (number >= kKeptReplayNumberLimit)
+        return;
+    const std::string from = paths[size_t(current)];
+    if (const char* failure = copyReplayFile(from, kept)) {
+        panelNotice(failure);
+        return;
+    }
+    // A replay saved without a screenshot is kept without one.
+    if (replayPathTaken(replayPictureOf(from))) {
+        if (const char* failure = copyReplayFile(replayPictureOf(from), replayPictureOf(kept))) {
+            panelNotice(failure);
+            return;
+        }
+    }
+    clearFileExistsCache();
+    listReplay(-1, kept);
+    char text[kReplayNoticeBytes];
+    snprintf(text, sizeof text, "已将%s#永久保存为%s", from.c_str(), kept.c_str());
+    panelNotice(text);
+}
+
+void CObjPanelReplay::deleteReplay()
+{
+    if (!currentInList())
+        return;
+    const int32_t index = current;
+    const uint32_t id = getId();
+    if (askYesNo("确定要删除这个replay么", 8, 1) != 0 || !is_object_alive(id) || index != current)
+        return;
+    const std::string path = paths[size_t(index)];
+    removeReplayFile(path);
+    removeReplayFile(replayPictureOf(path));
+    clearFileExistsCache();
+    paths.erase(paths.begin() + index);
+    playable.erase(playable.begin() + index);
+    listBox->removeItem(index);
+    if (!is_object_alive(id))
+        return;
+    // The item now at that place (or none) is the current one.
+    readCurrent();
+}
+
+void CObjPanelReplay::draw()
+{
+    if (surface_ && ScreenSurface)
+        surface_->blitTo(ScreenSurface, getX(), getY());
+    if (!listBox)
+        return;
+    if (currentInList() && ScreenSurface) {
+        const std::string wanted = replayPictureOf(paths[size_t(current)]);
+        if (wanted != screenshotPath) {
+            delete screenshot;
+            screenshot = replayPathTaken(wanted) ? loadImageSurface(wanted.c_str()) : nullptr;
+            screenshotPath = wanted;
+        }
+        if (screenshot)
+            screenshot->blitTo(ScreenSurface, 0, 0);
+    }
+    ZYR_Object::draw();
+}
+
+int32_t CObjPanelReplay::handle_message(int32_t type, int32_t code, void* data)
+{
+    int32_t answer = 0;
+    if (handledByBase(type, code, data, answer))
+        return answer;
+    if (const int32_t keyAnswer = escapeOrChildren(type, code, data); keyAnswer >= 0)
+        return keyAnswer;
+    if (type != MSG_NOTICE || !data)
+        return 0;
+    if (code == NOTICE_LIST_SELECT && data == listBox) {
+        readCurrent();
+        return 0;
+    }
+    if (code == NOTICE_CLICKED) {
+        if (data == playButton)
+            playReplay();
+        else if (data == keepButton)
+            keepReplay();
+        else if (data == deleteButton)
+            deleteReplay();
+    }
+    return 0;
+}

@@ -1,0 +1,194 @@
+// The automatic replays after a live battle: the nine newest by recording
+// time stay beside the new one, whatever the file names say; files that do
+// not load, replays named by the player and sub-folders are never touched;
+// the thumbnail of the battle's start goes beside the new replay.
+#include "battle/battle_fixture.h"
+#include "battle/replays/replay_autosave.h"
+#include "battle/replays/replay_sample.h"
+#include "support/log_guard.h"
+
+#include "files/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplayAutoSave : public BattleWorld {
+protected:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        savedSetting = AutoSaveReplay;
+        AutoSaveReplay = 1;
+    }
+    void TearDown() override
+    {
+        AutoSaveReplay = savedSetting;
+        autoReplayPaths.clear();
+        autoReplayTimes.clear();
+        BattleWorld::TearDown();
+    }
+    // replay/<name>.zyrrep recorded at that time, with a thumbnail.
+    void writeReplay(const std::string& name, int32_t recordedAt)
+    {
+        const auto replay = sampleReplay(false, 3);
+        replay->recordedAt = recordedAt;
+        folder().makeDir(fs::path("replay/" + name).parent_path().string());
+        replay->saveToFile(("replay/" + name + ".zyrrep").c_str());
+        folder().write("replay/" + name + ".png", "thumbnail");
+    }
+    // The files under replay/, relative to it.
+    std::set<std::string> replayFiles()
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder().file("replay")))
+            if (entry.is_regular_file())
+                names.insert(fs::relative(entry.path(), folder().file("replay")).string());
+        return names;
+    }
+    // The field of battle 0 holding a live battle's record.
+    CObjBattle& fieldWithRecord()
+    {
+        CObjBattle& f = makeField(0);
+        f.replay = sampleReplay(false, 2).release();
+        return f;
+    }
+    static std::string newReplayIn(const std::set<std::string>& files)
+    {
+        for (const std::string& name : files)
+            if (std::regex_match(name, std::regex("auto[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.zyrrep")))
+                return name;
+        return "";
+    }
+
+    int savedSetting = 0;
+};
+
+TEST_F(ReplayAutoSave, TheNineNewestByRecordingTimeStayBesideTheNewOne)
+{
+    struct Row {
+        int present;
+        int deleted; // the oldest ones
+    } rows[] = {{0, 0}, {1, 0}, {9, 0}, {10, 1}, {12, 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.present << " present");
+        fs::remove_all(folder().file("replay"));
+        // The names run against the times: auto00 is the newest.
+        std::vector<std::string> byAge; // oldest first
+        for (int k = 0; k < row.present; ++k) {
+            const std::string name = "auto" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+            writeReplay(name, 1000000 - 37 * k);
+            byAge.insert(byAge.begin(), name);
+        }
+        CObjBattle& f = fieldWithRecord();
+        f.autoSaveReplay();
+        EXPECT_EQ(f.replay, nullptr);
+
+        const std::set<std::string> files = replayFiles();
+        const std::string added = newReplayIn(files);
+        ASSERT_FALSE(added.empty());
+        std::set<std::string> expected = {added};
+        for (size_t k = size_t(row.deleted); k < byAge.size(); ++k) {
+            expected.insert(byAge[k] + ".zyrrep");
+            expected.insert(byAge[k] + ".png");
+        }
+        // No screen picture was taken: no thumbnail.
+        EXPECT_EQ(files, expected);
+        CReplayInfo back;
+        EXPECT_GT(back.loadFromFile(("replay/" + added).c_str()), 0);
+        EXPECT_EQ(back.recordedAt, 1700000000);
+    }
+}
+
+TEST_F(ReplayAutoSave, DamagedFilesNamedReplaysAndSubFoldersAreNeverDeleted)
+{
+    for (int k = 0; k < 10; ++k)
+        writeReplay("auto" + std::to_string(k), 5000 + k); // auto0 is the oldest
+    folder().write("replay/auto_damaged.zyrrep", "not a replay at all");
+    writeReplay("rep1", 1);                // the player's, oldest of all
+    writeReplay("old/auto_below", 2);      // in a sub-folder
+    folder().write("replay/auto_note.txt", "x");
+    ExpectLogged refused("replay/auto_damaged.zyrrep");
+    fieldWithRecord().autoSaveReplay();
+
+    const std::set<std::string> files = replayFiles();
+    EXPECT_FALSE(files.count("auto0.zyrrep"));
+    EXPECT_FALSE(files.count("auto0.png"));
+    for (const char* kept : {"auto1.zyrrep", "auto9.zyrrep", "auto_damaged.zyrrep", "rep1.zyrrep", "rep1.png",
+                             "old/auto_below.zyrrep", "auto_note.txt"})
+        EXPECT_TRUE(files.count(kept)) << kept;
+    EXPECT_EQ(autoReplayPaths.size(), 10u); // the damaged one not counted
+}
+
+TEST_F(ReplayAutoSave, ListPositionsSortNewestFirst)
+{
+    autoReplayTimes = {5, 9, 1, 9};
+    std::vector<int32_t> order = {0, 1, 2, 3};
+    std::stable_sort(order.begin(), order.end(), compareReplayTime);
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 3, 0, 2}));
+    EXPECT_FALSE(compareReplayTime(1, 3));
+}
+
+TEST_F(ReplayAutoSave, WithTheSettingOffNothingIsWrittenAndTheFieldKeepsItsRecord)
+{
+    AutoSaveReplay = 0;
+    CObjBattle& f = fieldWithRecord();
+    f.autoSaveReplay();
+    EXPECT_NE(f.replay, nullptr);
+    EXPECT_FALSE(folder().exists("replay"));
+}
+
+TEST_F(ReplayAutoSave, TwoBattlesSavedInOneSecondKeepBothReplays)
+{
+    makeReplayFolder();
+    const std::string first = autoReplayStem(1700000000);
+    folder().write(first + ".zyrrep", "x");
+    EXPECT_EQ(autoReplayStem(1700000000), first + "_2");
+    folder().write(first + "_2.png", "x");
+    EXPECT_EQ(autoReplayStem(1700000000), first + "_3");
+}
+
+TEST_F(ReplayAutoSave, TheBattlesStartPictureIsSavedBesideTheReplayAndTheFolderIsMadeLikeSave)
+{
+    CObjBattle& f = fieldWithRecord();
+    f.makeSnapshotPicture();
+    ASSERT_NE(f.snapshotPicture, nullptr);
+    EXPECT_EQ(f.snapshotPicture->width, 640);
+    EXPECT_EQ(f.snapshotPicture->height, 480);
+    f.autoSaveReplay();
+    const std::string added = newReplayIn(replayFiles());
+    ASSERT_FALSE(added.empty());
+    EXPECT_TRUE(folder().exists("replay/" + added.substr(0, added.size() - 7) + ".png"));
+    struct stat info;
+    ASSERT_EQ(stat(folder().file("replay").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0711u);
+}
+
+class LiveBattleAutoSave : public BattleGame {};
+
+TEST_F(LiveBattleAutoSave, ALiveBattleLeavesItsRecordAsAnAutomaticReplay)
+{
+    AutoSaveReplay = 1;
+    play(0, true, true); // no roles: won at once; saved without experience too
+    AutoSaveReplay = 0;
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::directory_iterator(folder().file("replay")))
+        saved.push_back(entry.path().filename().string());
+    ASSERT_EQ(saved.size(), 1u); // headless: no thumbnail
+    CReplayInfo back;
+    ASSERT_GT(back.loadFromFile(("replay/" + saved[0]).c_str()), 0);
+    EXPECT_EQ(back.result, 1);
+    EXPECT_EQ(back.battleNumber, 0);
+}
+
+} // namespace

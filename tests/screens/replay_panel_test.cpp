@@ -1,0 +1,378 @@
+// The replay panel: its layout, the list of the replays under replay/ with
+// their descriptions and what may be played, the buttons of the current item,
+// keeping a copy under the first free number, deleting (the last item too),
+// playing (the game's place, music and title back afterwards, a file changed
+// since it was listed refused), the screenshot read once per item.
+#include "battle/battle_fixture.h"
+#include "battle/replays/replay_sample.h"
+#include "support/game_process.h"
+#include "support/log_guard.h"
+
+#include "files/settings.h"
+#include "platform/audio.h"
+#include "screens/replay_panel.h"
+#include "screens/start_menu.h"
+#include "ui/obj_button.h"
+#include "ui/obj_listbox.h"
+#include "ui/obj_msgbox.h"
+
+#include <SDL/SDL.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kReplayPanelPictures = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/";
+
+class ReplayPanel : public BattleWorld {
+protected:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        const std::string root = folder().path() + "/" + kReplayPanelPictures;
+        writeSolidPicture(root + "底图/队伍信息栏底板E.png", 460, 480, 40, 40, 40);
+        writeSolidPicture(root + "标题贴图/logo-C25录像.png", 150, 34, 200, 0, 0);
+        writeSolidPicture(root + "底图/解说栏底板2.png", 390, 80, 0, 0, 200);
+        for (const char* button : {"1战斗播放", "2永久保存", "3战斗删除"})
+            for (char look : {'a', 'b'})
+                writeSolidPicture(root + "按键贴图/按键25-录像-" + button + look + ".png", 90, 32, 60, 80, 40);
+        ui().clock().armWatchdog(600000);
+        savedRunner = CObjPanelReplay::playbackRunner;
+        CObjPanelReplay::playbackRunner = [this](CReplayInfo& replay) {
+            played.push_back(replay.battleNumber);
+            if (duringPlayback)
+                duringPlayback();
+        };
+        gameData.GameStateWords[StateWord::currentPlace] = Place::Title;
+    }
+    void TearDown() override
+    {
+        CObjPanelReplay::playbackRunner = savedRunner;
+        StartMenu = nullptr;
+        BattleWorld::TearDown();
+    }
+    // replay/<name>.zyrrep: a record of this game's battle 1, changed by `change`;
+    // with a screenshot of that colour when red is not negative.
+    void writeReplay(const std::string& name, const std::function<void(CReplayInfo&)>& change = {}, int red = 30)
+    {
+        const auto replay = sampleReplay(true, 5);
+        if (change)
+            change(*replay);
+        folder().makeDir(fs::path("replay/" + name).parent_path().string());
+        replay->saveToFile(("replay/" + name + ".zyrrep").c_str());
+        if (red >= 0)
+            writeSolidPicture(folder().file("replay/" + name + ".png"), 640, 480, uint8_t(red), 90, 90);
+    }
+    void keys(std::initializer_list<int> list, uint32_t from = 20)
+    {
+        uint32_t t = from;
+        for (int key : list) {
+            after(t, [this, key] { ui().tapKey(key); });
+            t += 20;
+        }
+    }
+    static std::vector<std::string> itemTexts(const CObjPanelReplay& panel)
+    {
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < panel.getListBox()->getItemCount(); ++i)
+            texts.push_back(panel.getListBox()->getItemText(i));
+        return texts;
+    }
+    static std::vector<bool> buttons(const CObjPanelReplay& panel)
+    {
+        return {panel.getPlayButton()->isEnabled(), panel.getKeepButton()->isEnabled(),
+                panel.getDeleteButton()->isEnabled()};
+    }
+
+    std::function<void(CReplayInfo&)> savedRunner;
+    std::vector<int16_t> played;
+    std::function<void()> duringPlayback;
+};
+
+const std::string kAutoDescription =
+    "(自动保存)游戏版本:V3.30，回合制，2周目，难度3#战斗开始时有2角色，一共4回合，战斗结果：胜利";
+
+TEST_F(ReplayPanel, ListsEachReplayWithItsDescriptionAndWhetherItPlays)
+{
+    writeReplay("auto3");
+    folder().write("replay/damaged.zyrrep", "no replay here");
+    writeReplay("far", [](CReplayInfo& r) { r.battleNumber = 9; });
+    writeReplay("newer", [](CReplayInfo& r) {
+        r.version = "V9.99";
+        r.battleMode = 2;
+        r.result = 2;
+    });
+    writeReplay("rep1", [](CReplayInfo& r) {
+        r.battleMode = 2;
+        r.result = 2;
+        r.rounds = 31;
+    });
+    writeReplay("sub/inner");
+    folder().write("replay/auto3.txt", "not listed");
+    ExpectLogged damaged("replay/damaged.zyrrep");
+    ExpectLogged newer("Replay replay/newer.zyrrep is refused");
+
+    CObjPanelReplay panel(nullptr);
+    after(10, [&] {
+        struct Row {
+            const char* text;
+            std::string tooltip;
+            bool playable;
+        } rows[] = {
+            {"auto3", kAutoDescription, true},
+            {"? damaged", "未识别的录像", false},
+            {"? far", "未识别的录像", false}, // battle 9 is not in this game
+            {"? newer", "游戏版本:V9.99，半即时制，2周目，难度3#录像版本高于游戏版本，不支持播放。", false},
+            {"rep1", "游戏版本:V3.30，半即时制，2周目，难度3#战斗开始时有2角色，一共31回合，战斗结果：失败", true},
+            {"sub/inner", "游戏版本:V3.30，回合制，2周目，难度3#战斗开始时有2角色，一共4回合，战斗结果：胜利", true},
+        };
+        const CObjListBox& list = *panel.getListBox();
+        ASSERT_EQ(list.getItemCount(), int32_t(std::size(rows)));
+        for (int32_t i = 0; i < list.getItemCount(); ++i) {
+            SCOPED_TRACE(rows[i].text);
+            EXPECT_EQ(list.getItemText(i), rows[i].text);
+            EXPECT_EQ(list.getItemTooltip(i), rows[i].tooltip);
+            EXPECT_EQ(panel.isPlayable(i), rows[i].playable);
+            EXPECT_TRUE(list.isItemEnabled(i));
+        }
+        EXPECT_EQ(panel.getPaths()[5], "replay/sub/inner.zyrrep");
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, false}));
+        EXPECT_EQ(panel.getCurrent(), -1);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+TEST_F(ReplayPanel, IsLaidOutFullScreenWithTheDescriptionUnderTheList)
+{
+    CObjPanelReplay panel(nullptr);
+    after(10, [&] {
+        EXPECT_EQ(panel.getKind(), 114u);
+        EXPECT_EQ(panel.getLayer(), 7);
+        EXPECT_EQ(panel.getX(), 90);
+        EXPECT_EQ(panel.getWidth(), 460u);
+        EXPECT_EQ(panel.getHeight(), 480u);
+        ASSERT_NE(panel.getSurface(), nullptr);
+        EXPECT_EQ(panel.getDescriptionRect(), (ZYR_RECT{133, 402, 382, 75}));
+        const CObjListBox& list = *panel.getListBox();
+        EXPECT_EQ(list.getX(), 120);
+        EXPECT_EQ(list.getY(), 70);
+        EXPECT_EQ(list.getWidth(), 400u);
+        EXPECT_EQ(list.getHeight(), 300u);
+        EXPECT_EQ(list.tooltipRect, panel.getDescriptionRect());
+        EXPECT_EQ(list.getTooltipBox()->fontSize, 16);
+        EXPECT_EQ(panel.getPlayButton()->getX(), 90 + 115 - 45);
+        EXPECT_EQ(panel.getKeepButton()->getX(), 90 + 115 - 45 + 115);
+        EXPECT_EQ(panel.getDeleteButton()->getX(), 90 + 115 - 45 + 230);
+        EXPECT_EQ(panel.getDeleteButton()->getY(), 370);
+        EXPECT_EQ(panel.getKeepButton()->getHotKey(), '2');
+        // An empty folder: nothing listed, nothing to press, the folder made.
+        EXPECT_EQ(list.getItemCount(), 0);
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, false}));
+        EXPECT_TRUE(fs::is_directory(folder().file("replay")));
+        ui().tapKey('1');
+        ui().tapKey('3');
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_TRUE(played.empty());
+}
+
+TEST_F(ReplayPanel, TheCurrentItemDecidesTheButtonsAndItsScreenshotIsReadOnce)
+{
+    writeReplay("auto3", {}, 200);
+    folder().write("replay/damaged.zyrrep", "no replay here");
+    writeReplay("rep1", {}, -1);
+    ExpectLogged damaged("replay/damaged.zyrrep");
+    CObjPanelReplay panel(nullptr);
+    keys({SDLK_DOWN});
+    after(60, [&] {
+        EXPECT_EQ(panel.getCurrent(), 0);
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{true, true, true}));
+        panel.draw();
+        CGraphInterface* shot = panel.getScreenshot();
+        ASSERT_NE(shot, nullptr);
+        panel.draw();
+        EXPECT_EQ(panel.getScreenshot(), shot);
+        ZYR_COLOR pixel = ScreenSurface->getPixel(5, 5);
+        EXPECT_EQ(pixel.red, 200); // the screenshot behind the panel
+        ui().tapKey(SDLK_DOWN);
+    });
+    after(100, [&] {
+        EXPECT_EQ(panel.getCurrent(), 1);
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, true, true}));
+        ui().tapKey(SDLK_DOWN);
+    });
+    after(140, [&] {
+        panel.draw();
+        EXPECT_EQ(panel.getScreenshot(), nullptr); // rep1 has none
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{true, true, true}));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+TEST_F(ReplayPanel, KeepingCopiesTheReplayAndItsScreenshotToTheFirstFreeNumber)
+{
+    writeReplay("auto3");
+    writeReplay("rep1");
+    writeReplay("rep3");
+    CObjPanelReplay panel(nullptr);
+    // Down to auto3, 2 keeps it; Return closes the notice.
+    keys({SDLK_DOWN, '2', SDLK_RETURN});
+    after(200, [&] {
+        EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"auto3", "rep1", "rep3", "rep2"}));
+        EXPECT_TRUE(panel.isPlayable(3));
+        EXPECT_EQ(panel.getListBox()->getItemTooltip(3), kAutoDescription.substr(std::string("(自动保存)").size()));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(folder().read("replay/rep2.zyrrep"), folder().read("replay/auto3.zyrrep"));
+    EXPECT_EQ(folder().read("replay/rep2.png"), folder().read("replay/auto3.png"));
+}
+
+TEST_F(ReplayPanel, KeepingAReplayWithoutScreenshotKeepsItWithoutOne)
+{
+    writeReplay("auto3", {}, -1);
+    CObjPanelReplay panel(nullptr);
+    keys({SDLK_DOWN, '2', SDLK_RETURN, SDLK_ESCAPE});
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_TRUE(folder().exists("replay/rep1.zyrrep"));
+    EXPECT_FALSE(folder().exists("replay/rep1.png"));
+    EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"auto3", "rep1"}));
+}
+
+TEST_F(ReplayPanel, DeletingTheLastItemMakesTheNewLastCurrentAndReadsItsButtons)
+{
+    writeReplay("a");
+    folder().write("replay/b.zyrrep", "no replay here");
+    writeReplay("c");
+    ExpectLogged damaged("replay/b.zyrrep");
+    CObjPanelReplay panel(nullptr);
+    // To c, delete it (yes is the left answer): b, unplayable, is current.
+    keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, '3', SDLK_LEFT, SDLK_RETURN});
+    after(200, [&] {
+        EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"a", "? b"}));
+        EXPECT_EQ(panel.getCurrent(), 1);
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, true, true}));
+        EXPECT_FALSE(panel.isPlayable(1));
+        EXPECT_TRUE(panel.isPlayable(0));
+        EXPECT_FALSE(folder().exists("replay/c.zyrrep"));
+        EXPECT_FALSE(folder().exists("replay/c.png"));
+        ui().tapKey('3'); // no (the default) keeps b
+        ui().tapKey(SDLK_RETURN);
+    });
+    after(280, [&] {
+        EXPECT_TRUE(folder().exists("replay/b.zyrrep"));
+        // Up to a and delete it: b moves up and stays current, unplayable.
+        ui().tapKey(SDLK_UP);
+        ui().tapKey('3');
+        ui().tapKey(SDLK_LEFT);
+        ui().tapKey(SDLK_RETURN);
+    });
+    after(360, [&] {
+        EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"? b"}));
+        EXPECT_EQ(panel.getCurrent(), 0);
+        EXPECT_FALSE(panel.isPlayable(0));
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, true, true}));
+        ui().tapKey('3');
+        ui().tapKey(SDLK_LEFT);
+        ui().tapKey(SDLK_RETURN);
+    });
+    after(440, [&] {
+        EXPECT_TRUE(itemTexts(panel).empty());
+        EXPECT_EQ(panel.getCurrent(), -1);
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, false}));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_FALSE(folder().exists("replay/b.zyrrep"));
+}
+
+TEST_F(ReplayPanel, PlayingHidesThePanelAndTheTitleAndBringsThePlaceMusicAndTitleBack)
+{
+    writeReplay("auto3");
+    CObjStartMenu title(nullptr);
+    title.set_visible(false);
+    StartMenu = &title;
+    const int savedAudio = Audio;
+    Audio = 1; // the music numbers are kept (the mixer stays closed)
+    CObjPanelReplay panel(nullptr);
+    duringPlayback = [&] {
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_FALSE(title.isVisible());
+        gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+        playMusic(3);
+    };
+    keys({SDLK_DOWN, '1'});
+    after(100, [&] {
+        EXPECT_EQ(played, (std::vector<int16_t>{1}));
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_TRUE(panel.isFocused());
+        EXPECT_FALSE(title.isVisible()); // as it was
+        EXPECT_EQ(gameData.GameStateWords[StateWord::currentPlace], Place::Title);
+        EXPECT_EQ(currentMusicNumber, 140);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    Audio = savedAudio;
+}
+
+TEST_F(ReplayPanel, AReplayChangedSinceItWasListedIsRefusedOnPlay)
+{
+    writeReplay("auto3");
+    writeReplay("rep1");
+    CObjPanelReplay panel(nullptr);
+    keys({SDLK_DOWN});
+    after(60, [&] {
+        writeReplay("auto3", [](CReplayInfo& r) { r.participantRoles[1] = 500; });
+        ui().tapKey('1');
+    });
+    after(100, [&] { ui().tapKey(SDLK_RETURN); }); // the notice
+    after(140, [&] {
+        EXPECT_TRUE(played.empty());
+        EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"? auto3", "rep1"}));
+        EXPECT_EQ(panel.getListBox()->getItemTooltip(0), "未识别的录像");
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, true, true}));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+TEST_F(ReplayPanel, PlayDoesNothingWhileABattleRuns)
+{
+    writeReplay("auto3");
+    makeField(0);
+    CObjPanelReplay panel(nullptr);
+    keys({SDLK_DOWN, '1', SDLK_ESCAPE});
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_TRUE(played.empty());
+}
+
+TEST_F(ReplayPanel, ItemNamesAndDescriptions)
+{
+    EXPECT_EQ(replayItemName("replay/auto3.zyrrep"), "auto3");
+    EXPECT_EQ(replayItemName("replay/sub/x.zyrrep"), "sub/x");
+    CReplayInfo replay;
+    replay.version = "V3.10";
+    replay.battleMode = 2;
+    replay.playthrough = 1;
+    replay.difficulty = 5;
+    replay.roleCount = 7;
+    replay.rounds = 12;
+    replay.result = 2;
+    EXPECT_EQ(replayDescription("autoX", replay, true),
+              "(自动保存)游戏版本:V3.10，半即时制，1周目，难度5#战斗开始时有7角色，一共12回合，战斗结果：失败");
+    EXPECT_EQ(replayDescription("myAuto", replay, false),
+              "游戏版本:V3.10，半即时制，1周目，难度5#录像版本高于游戏版本，不支持播放。");
+    // A long version text is cut, not overrun.
+    replay.version.assign(2000, 'V');
+    EXPECT_LT(replayDescription("x", replay, true).size(), 500u);
+}
+
+} // namespace
