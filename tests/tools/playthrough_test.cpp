@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -259,8 +260,14 @@ TEST_F(PlaythroughTest, TheLostBanditFightWakesThePartyHealedInTheTemple)
     EXPECT_EQ(lost.at("bag"), "174*70 2*2 8*1 1*4");
     EXPECT_EQ(lost.at("team"), "0 56");
     EXPECT_EQ(lost.at("life"), joined.at("life"));
-    const std::string words = lost.at("words");
-    EXPECT_EQ(words.substr(words.size() - 9), " 9 7 73");
+    // The state words: in a scene, scene 73, on (7, 9).
+    std::istringstream words(lost.at("words"));
+    std::vector<int> word((std::istream_iterator<int>(words)), std::istream_iterator<int>());
+    ASSERT_EQ(word.size(), 10u) << lost.at("words");
+    EXPECT_EQ(word[0], 1);
+    EXPECT_EQ(word[3], 7);
+    EXPECT_EQ(word[4], 9);
+    EXPECT_EQ(word[9], 73);
 }
 
 } // namespace
