@@ -27,6 +27,7 @@
 #include "world/rules/bag.h"
 #include "world/rules/companions.h"
 #include "world/records/description_texts.h"
+#include "world/events/event_callouts.h"
 #include "world/events/event_interpreter.h"
 #include "world/events/event_variables.h"
 #include "world/rules/role_growth.h"
@@ -48,12 +49,14 @@
 
 #include <gtest/gtest.h>
 
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -1142,7 +1145,12 @@ protected:
     static std::string run(int16_t event)
     {
         ::testing::internal::CaptureStdout();
-        runEvent(event, 0);
+        try {
+            runEvent(event, 0);
+        } catch (...) {
+            std::cout << ::testing::internal::GetCapturedStdout();
+            throw;
+        }
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -1184,8 +1192,16 @@ TEST_F(DemoEvents, TheSwordsmanClosesTheTaskAndTeachesTheArtOnce)
     gainOrLoseItem(8, 1);
     gameData.TaskList = {31};
     const int attack = gameData.RoleTable[0][RoleField::Attack];
+    // The form he shows first goes to the battle layer's animations; here
+    // only the call is seen.
+    static std::vector<std::array<int, 3>> shown;
+    shown.clear();
+    const auto savedCallout = eventCallouts.playActionAndEffect;
+    eventCallouts.playActionAndEffect = [](int role, int action, int effect) { shown.push_back({role, action, effect}); };
     runningSceneEvent = 1;
     run(698);
+    eventCallouts.playActionAndEffect = savedCallout;
+    EXPECT_EQ(shown, (std::vector<std::array<int, 3>>{{4, 2, 2}}));
     EXPECT_TRUE(gameData.TaskList.empty());
     EXPECT_EQ(getRoleSkillLevel(0, 2), 2);
     EXPECT_EQ(gameData.RoleTable[0][RoleField::Attack], attack + 5);
