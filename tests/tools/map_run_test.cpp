@@ -270,6 +270,29 @@ size_t distinctColours(const std::string& path)
     return colours.size();
 }
 
+// The state step prints the save header's words, the bag, the team with its
+// HP, the lead's arts and the playthrough on one line; with --levels the log's
+// warnings and errors come once more, tagged, and an info line does not.
+TEST_F(MapRunTest, TheStateStepPrintsTheNewGameAndLevelsTagTheLogsErrors)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const ProgramResult run =
+        walk(folder, {"--levels", "--shots", folder.file("missing/dir"), "--keys", "state:start,wait:event=0,shot:x"},
+             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("\nstart: words 1 237 233 13 25 0 3 25 13 70 | bag 174*20 2*2 | team 0 | life 0 120/120 | "
+                              "arts 1:900 4:0 3:0 | inner 0 light 0 | playthrough 1 unlocked 1\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\nlog error: Cannot create " + folder.file("missing/dir") + "/x.png\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("log warning: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("log error: Game progress"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+}
+
 TEST_F(MapRunTest, AnEventRunsInTheEnteredSceneWithOneKeyPerWait)
 {
     TempDir folder;

@@ -1,9 +1,9 @@
-// map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]
+// map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd] [--levels]
 // map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]
 // map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--player] [--seed S] [--keys STEP...]
 //         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
-//         [--keys STEP...] [--shots DIR]
+//         [--keys STEP...] [--shots DIR] [--levels]
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -26,7 +26,7 @@
 //                       running battle's round and current actor; result=N:
 //                       its result, once it is over the last battle's;
 //                       strike=N: battle role N strikes; effect=E: effect E
-//                       plays on the field), at
+//                       plays on the field; event=0|1: an event runs), at
 //                       most 20 s (the battle's conditions, also for hold: at
 //                       most 30 minutes)
 //   print:LABEL         prints "LABEL: place P scene S world X Y scene-cell X Y
@@ -55,6 +55,12 @@
 //                       without a field)
 //   music:LABEL         prints "LABEL: music N playing P": the number of the
 //                       music last started and whether the mixer plays it
+//   state:LABEL         prints "LABEL: words W1 .. W10 | bag I*C ... | team
+//                       R ... | life R L/M ... | arts A:LEVEL ... | playthrough
+//                       P unlocked U": the save header's words 1-10, every
+//                       filled bag slot, the team list, each member's HP
+//                       and max HP, the lead's arts and their experience, the
+//                       playthrough and the unlocked playthroughs
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
@@ -84,6 +90,10 @@
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
 // focused object is a menu whose highlighted item is N.
+//
+// With --levels every warning and error line of the game's log is printed
+// once more as "log warning: LINE" or "log error: LINE" (UTF-8), so that a
+// script can tell them from the trace.
 //
 // KEY is up, down, left, right, return, escape, space, f1 to f12, one
 // character (a letter or a digit: that key), or a key symbol number.
@@ -210,6 +220,7 @@ uint32_t tapsGiven = 0;
 bool stuck = false;
 std::string shotDir;
 bool useXwd = false;
+bool printLevels = false;
 ManualInput fakeInput;
 
 // The --title mode: the program's entry runs, and the steps are driven from
@@ -462,6 +473,8 @@ bool conditionHolds(const std::string& condition)
         const auto* menu = dynamic_cast<const CObjMenu*>(currentFocusedObj);
         return menu && menu->current == value;
     }
+    if (what == "event")
+        return (eventNestingDepth() > 0) == (value != 0);
     if (what == "round")
         return currentBattle && currentBattle->roundCount == value;
     if (what == "actor")
@@ -570,6 +583,35 @@ void printLead(const std::string& label)
                 gbkToUtf8Escaped(name.c_str()).c_str(), (*lead)[RoleField::Sex], (*lead)[RoleField::Figure],
                 (*lead)[RoleField::Life], (*lead)[RoleField::Attack], (*lead)[RoleField::Talent],
                 word(StateWord::surnameLength));
+    std::fflush(stdout);
+}
+
+// The game state a playthrough checks at a named point, on one line.
+void printState(const std::string& label)
+{
+    std::printf("%s: words", label.c_str());
+    for (int i = 1; i <= 10; ++i)
+        std::printf(" %d", gameData.GameStateWords[i]);
+    std::printf(" | bag");
+    for (const BagSlot& slot : gameData.Bag)
+        if (slot.item >= 0)
+            std::printf(" %d*%d", slot.item, slot.count);
+    std::printf(" | team");
+    for (int16_t member : gameData.TeamList)
+        if (member >= 0)
+            std::printf(" %d", member);
+    std::printf(" | life");
+    for (int16_t member : gameData.TeamList)
+        if (const RoleRecord* role = member >= 0 ? gameData.role(member) : nullptr)
+            std::printf(" %d %d/%d", member, (*role)[RoleField::Life], (*role)[RoleField::MaxLife]);
+    std::printf(" | arts");
+    if (const RoleRecord* lead = gameData.role(0))
+        for (int k = 0; k < RoleField::ArtExperienceFirst - RoleField::ArtFirst; ++k)
+            if ((*lead)[RoleField::ArtFirst + k] > 0)
+                std::printf(" %d:%d", (*lead)[RoleField::ArtFirst + k], (*lead)[RoleField::ArtExperienceFirst + k]);
+    std::printf(" | inner %d light %d", gameData.role(0) ? (*gameData.role(0))[RoleField::InternalArt] : -1,
+                gameData.role(0) ? (*gameData.role(0))[RoleField::LightArt] : -1);
+    std::printf(" | playthrough %d unlocked %d\n", int(gameData.playthrough), int(gameData.unlockedPlaythroughs));
     std::fflush(stdout);
 }
 
@@ -850,6 +892,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printLead(step.argument);
         } else if (step.kind == "battle") {
             printBattle(step.argument);
+        } else if (step.kind == "state") {
+            printState(step.argument);
         } else if (step.kind == "music") {
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
@@ -947,6 +991,8 @@ int main(int argc, char** argv)
             battlePlayer = true;
         } else if (word == "--xwd") {
             useXwd = true;
+        } else if (word == "--levels") {
+            printLevels = true;
         } else if (word == "--title") {
             titleMode = true;
         } else if (word == "--seed" && i + 1 < argc) {
@@ -969,6 +1015,14 @@ int main(int argc, char** argv)
         else
             addSteps(keys);
     }
+    if (printLevels)
+        setLogSink([](LogLevel level, const std::string& line) {
+            if (level == LogLevel::Info)
+                return;
+            std::printf("log %s: %s\n", level == LogLevel::Warning ? "warning" : "error",
+                        gbkToUtf8Escaped(line.c_str()).c_str());
+            std::fflush(stdout);
+        });
     if (chdir(argv[1]) != 0) {
         std::fprintf(stderr, "map_run: cannot enter %s\n", argv[1]);
         return 2;

@@ -1,0 +1,273 @@
+// The demo played as a player plays it, from the title, by the key scripts of
+// tests/tools/playthrough/ on the map runner (its --title mode, the fake
+// clock, headless): a new game saved at the village's tablet; the next start
+// loading that slot and going on through the town and the mountain road to
+// the temple and the ending, which records the playthrough and brings the
+// title back.  At the named points the test reads the place, the scene and
+// the cell, the bag, the team, the HP, the lead's arts and the state words;
+// the game's log may hold no warning or error line.  The bandit fight goes
+// into the main road at its one marked place.
+#include "demo_folder_copy.h"
+#include "shot_pixels.h"
+#include "files/xml_config.h"
+#include "support/temp_dir.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
+const std::string kScripts = std::string(MIREL_SOURCE_DIR) + "/tests/tools/playthrough/";
+
+// The steps of a key script: one a line, "#" lines and blank lines left out.
+std::vector<std::string> scriptSteps(const std::string& name)
+{
+    std::ifstream in(kScripts + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::vector<std::string> steps;
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            steps.push_back(line);
+    }
+    return steps;
+}
+
+// The main road's second script with the part between its bandit-fight
+// markers replaced by the steps of `fight`.
+std::vector<std::string> withFight(const std::string& fight)
+{
+    std::ifstream in(kScripts + "tablet_to_the_ending.txt");
+    std::vector<std::string> steps;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("# === THE BANDIT FIGHT", 0) == 0) {
+            inside = true;
+            const std::vector<std::string> fought = scriptSteps(fight);
+            steps.insert(steps.end(), fought.begin(), fought.end());
+            continue;
+        }
+        if (line.rfind("# === end of the bandit fight", 0) == 0) {
+            inside = false;
+            continue;
+        }
+        if (!inside && !line.empty() && line[0] != '#')
+            steps.push_back(line);
+    }
+    return steps;
+}
+
+// The line "LABEL: words ... | bag ... | team ... | life ... | arts ... |
+// inner I light L | playthrough P unlocked U" cut into its sections.
+std::map<std::string, std::string> stateAt(const std::string& output, const std::string& label)
+{
+    std::map<std::string, std::string> sections;
+    const std::string start = "\n" + label + ": words";
+    const size_t at = output.find(start);
+    if (at == std::string::npos)
+        return sections;
+    std::string line = "words" + output.substr(at + start.size(), output.find('\n', at + 1) - at - start.size());
+    size_t from = 0;
+    while (from < line.size()) {
+        size_t bar = line.find(" | ", from);
+        const std::string part = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        const size_t space = part.find(' ');
+        sections[part.substr(0, space)] = space == std::string::npos ? "" : part.substr(space + 1);
+        from = bar == std::string::npos ? line.size() : bar + 3;
+    }
+    return sections;
+}
+
+// The checkpoint line "LABEL: place P scene S world X Y scene-cell X Y ...
+// title T buttons N ..." as "place P scene S cell X Y title T buttons N".
+std::string placeAt(const std::string& output, const std::string& label)
+{
+    const std::string start = "\n" + label + ": place ";
+    const size_t at = output.find(start);
+    if (at == std::string::npos)
+        return "";
+    std::istringstream line(output.substr(at + start.size(), output.find('\n', at + 1) - at - start.size()));
+    std::string word;
+    int place = 0, scene = 0, x = 0, y = 0, title = 0, buttons = 0;
+    line >> place >> word >> scene >> word >> x >> y >> word >> x >> y;
+    while (line >> word)
+        if (word == "title")
+            line >> title >> word >> buttons;
+    std::ostringstream out;
+    out << "place " << place << " scene " << scene;
+    if (place == 1)
+        out << " cell " << x << " " << y;
+    out << " title " << title << " buttons " << buttons;
+    return out.str();
+}
+
+// Every "log warning:" and "log error:" line of a run.
+std::vector<std::string> warningsOf(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("log warning: ", 0) == 0 || line.rfind("log error: ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+class PlaythroughTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        demo = new TempDir();
+        copyDemoFolder(demo->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete demo;
+        demo = nullptr;
+    }
+    void SetUp() override
+    {
+        std::filesystem::copy(demo->path(), folder.path(), std::filesystem::copy_options::recursive |
+                                                               std::filesystem::copy_options::overwrite_existing);
+        CXMLConfig config(folder.file("config.xml"), false);
+        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL"})
+            config.setInt(key, 0, "");
+        config.save();
+        shots = folder.file("shots");
+        std::filesystem::create_directories(shots);
+    }
+    // One start of the game from the title with the steps.
+    ProgramResult play(std::vector<std::string> options, const std::vector<std::string>& steps)
+    {
+        std::vector<std::string> argv = {kRunner, folder.path(), "--title", "--levels", "--shots", shots};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back("--keys");
+        argv.insert(argv.end(), steps.begin(), steps.end());
+        return runProgram(argv, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    }
+    // The first start: the new game, named 林小舟, saved at the tablet.
+    void playToTheTablet()
+    {
+        const ProgramResult first = play({"--seed", "7", "--text", utf8(u8"林"), "--text", utf8(u8"小舟")},
+                                         scriptSteps("new_game_to_the_tablet.txt"));
+        ASSERT_EQ(first.exitStatus, 0) << first.output;
+        ASSERT_NE(first.output.find("\ndone\n"), std::string::npos) << first.output;
+        EXPECT_EQ(warningsOf(first.output), std::vector<std::string>{}) << first.output;
+        EXPECT_EQ(placeAt(first.output, "title"), "place 3 scene 70 title 1 buttons 5");
+        EXPECT_NE(first.output.find(utf8(u8"\nlead: lead 林小舟 sex 0 ")), std::string::npos) << first.output;
+        // After the opening: the oar, the travel money and the medicine.
+        EXPECT_EQ(placeAt(first.output, "village"), "place 1 scene 70 cell 13 27 title 0 buttons 0");
+        const auto village = stateAt(first.output, "village");
+        EXPECT_EQ(village.at("bag"), "174*70 2*2 8*1 1*3");
+        EXPECT_EQ(village.at("team"), "0");
+        EXPECT_EQ(village.at("arts"), "1:900 4:0 3:0");
+        EXPECT_EQ(village.at("playthrough"), "1 unlocked 1");
+        EXPECT_EQ(placeAt(first.output, "saved"), "place 1 scene 70 cell 13 28 title 0 buttons 0");
+        ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
+        for (const char* shot : {"opening", "village", "save"})
+            EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
+    }
+    TempDir folder;
+    std::string shots;
+    static TempDir* demo;
+};
+TempDir* PlaythroughTest::demo = nullptr;
+
+TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEndingAndBackToTheTitle)
+{
+    playToTheTablet();
+    const ProgramResult second = play({}, scriptSteps("tablet_to_the_ending.txt"));
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
+    EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
+    EXPECT_NE(second.output.find("Game progress 1 is loaded."), std::string::npos) << second.output;
+
+    // Loaded where it was saved, with what the lead carried there.
+    EXPECT_EQ(placeAt(second.output, "loaded"), "place 1 scene 70 cell 13 28 title 0 buttons 0");
+    const auto loaded = stateAt(second.output, "loaded");
+    EXPECT_EQ(loaded.at("bag"), "174*70 2*2 8*1 1*3");
+    const std::string life = loaded.at("life");
+    EXPECT_EQ(placeAt(second.output, "world"), "place 0 scene 70 title 0 buttons 0");
+    EXPECT_EQ(placeAt(second.output, "town"), "place 1 scene 71 cell 16 28 title 0 buttons 0");
+    // 陆辞远 taught 流云剑 (art 2); 阮青萝 joined with her medicine.
+    EXPECT_EQ(stateAt(second.output, "taught").at("arts"), "1:900 4:0 3:0 2:100");
+    const auto joined = stateAt(second.output, "joined");
+    EXPECT_EQ(joined.at("team"), "0 56");
+    EXPECT_EQ(joined.at("bag"), "174*70 2*2 8*1 1*4");
+    EXPECT_EQ(joined.at("life"), life + " 56 220/220");
+    // The east gate leads onto the mountain road; the toll costs 50 silver.
+    EXPECT_EQ(placeAt(second.output, "mountain"), "place 1 scene 72 cell 12 22 title 0 buttons 0");
+    EXPECT_EQ(stateAt(second.output, "pastchief").at("bag"), "174*20 2*2 8*1 1*4");
+    EXPECT_EQ(placeAt(second.output, "temple"), "place 1 scene 73 cell 7 10 title 0 buttons 0");
+    // The ending: the oar left at the temple, the playthrough recorded (the
+    // second unlocked, 阮青萝 met at difficulty 2: the title's nine buttons).
+    EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
+    const auto end = stateAt(second.output, "end");
+    EXPECT_EQ(end.at("bag"), "174*20 2*2 1*4");
+    EXPECT_EQ(end.at("playthrough"), "1 unlocked 2");
+    EXPECT_TRUE(folder.exists("save/profile2"));
+    for (const char* shot : {"town", "mountain", "temple", "monk", "end"})
+        EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
+}
+
+// The fight at the road's marked place, as the game lets it run today: the
+// computer leads every fighter and Escape closes what the battle waits on.
+// The bandits beaten leave their token; the monk's other words lead to the
+// same ending.
+TEST_F(PlaythroughTest, TheBanditFightWonAtItsMarkedPlaceLeavesTheTokenAndTheRoadGoesOnToTheEnding)
+{
+    playToTheTablet();
+    const ProgramResult second = play({}, withFight("bandit_fight.txt"));
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
+    EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
+    EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("\nchoose: focus 106\n"), std::string::npos) << second.output;
+    const auto past = stateAt(second.output, "pastchief");
+    EXPECT_EQ(past.at("bag"), "174*70 2*2 8*1 1*4 144*1");
+    EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
+}
+
+// The fight lost (the battle's start hook decides it here, as no key can lose
+// it yet): the party wakes healed in the temple, the bandits still on the road.
+TEST_F(PlaythroughTest, TheLostBanditFightWakesThePartyHealedInTheTemple)
+{
+    playToTheTablet();
+    folder.write("mirel/velt/battle/battle0001_run_before_battle.velt", "$S战斗状态 <-- 2\n");
+    std::vector<std::string> steps = withFight("bandit_fight.txt");
+    steps.resize(size_t(std::find(steps.begin(), steps.end(), "state:pastchief") - steps.begin()) + 1);
+    const ProgramResult second = play({}, steps);
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
+    EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
+    EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
+    const auto lost = stateAt(second.output, "pastchief");
+    const auto joined = stateAt(second.output, "joined");
+    // In the temple, the team whole again, nothing gained.
+    EXPECT_EQ(lost.at("bag"), "174*70 2*2 8*1 1*4");
+    EXPECT_EQ(lost.at("team"), "0 56");
+    EXPECT_EQ(lost.at("life"), joined.at("life"));
+    // The state words: in a scene, scene 73, on (7, 9).
+    std::istringstream words(lost.at("words"));
+    std::vector<int> word((std::istream_iterator<int>(words)), std::istream_iterator<int>());
+    ASSERT_EQ(word.size(), 10u) << lost.at("words");
+    EXPECT_EQ(word[0], 1);
+    EXPECT_EQ(word[3], 7);
+    EXPECT_EQ(word[4], 9);
+    EXPECT_EQ(word[9], 73);
+}
+
+} // namespace
