@@ -690,7 +690,7 @@ TEST_F(TitleRunTest, TheTitlesReplayPanelPlaysAReplayWithPauseAndSeekOnTheBar)
     const ProgramResult run = fromTitle(
         folder, {"--shots", shots},
         {"tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "tap:1", "wait:battle=1",
-         "wait:500", "shot:help", "tap:return", "wait:300", "screen:field", "shot:start", "tap:space", "wait:2000",
+         "wait:500", "shot:help", "taps:return:focus=113", "screen:field", "shot:start", "tap:space", "wait:2000",
          "shot:playing", "tap:space", "wait:300", "shot:paused", "mclick:200:408", "wait:1000", "shot:seek",
          "tap:space", "taps:return:battle=0", "wait:focus=114", "screen:listed", "print:after", "shot:back",
          "tap:escape", "wait:focus=123", "print:title"});
