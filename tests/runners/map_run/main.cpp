@@ -15,7 +15,7 @@
 //   hold:KEY:COND       holds it until COND: place=N, x=N or y=N (the lead's
 //                       cell on the world map in place 0, in the scene in
 //                       place 1), at most 20 s
-//   tap:KEY             presses and releases a key
+//   tap:KEY             presses and releases a key (tap:KEY:N: N times)
 //   taps:KEY:COND       taps a key every 500 ms until COND, at most 20 s
 //   wait:MS             lets the game run
 //   wait:COND           lets the game run until COND (as for hold, and
@@ -23,7 +23,8 @@
 //                       title menu exists; scene=N: scene N's map is up;
 //                       focus=KIND: the focused object is of that kind;
 //                       battle=0|1: a battle runs; round=N, actor=N: the
-//                       running battle's round and current actor; result=N:
+//                       running battle's round and current actor; turn=N:
+//                       the command menu waits for battle role N; result=N:
 //                       its result, once it is over the last battle's;
 //                       strike=N: battle role N strikes; effect=E: effect E
 //                       plays on the field; event=0|1: an event runs), at
@@ -479,6 +480,10 @@ bool conditionHolds(const std::string& condition)
         return currentBattle && currentBattle->roundCount == value;
     if (what == "actor")
         return currentBattle && currentBattle->currentActor == value;
+    if (what == "turn")
+        return currentBattle && currentBattle->currentActor == value &&
+               currentBattle->uiState == BATTLE_UI_COMMAND_MENU && currentFocusedObj &&
+               currentFocusedObj == currentBattle->commandMenu;
     if (what == "result")
         return (currentBattle ? currentBattle->result : lastBattleResult) == value;
     if (what == "strike")
@@ -495,7 +500,7 @@ bool conditionHolds(const std::string& condition)
 // How long a condition may take to come.
 uint32_t conditionLimit(const std::string& condition)
 {
-    for (const char* what : {"battle=", "round=", "actor=", "result=", "strike=", "effect=", "ui="})
+    for (const char* what : {"battle=", "round=", "actor=", "turn=", "result=", "strike=", "effect=", "ui="})
         if (condition.rfind(what, 0) == 0)
             return kBattleConditionLimitMs;
     return kConditionLimitMs;
@@ -838,8 +843,10 @@ int32_t driveTick(CObjTimer*, uint32_t)
             if (done)
                 release(step.key);
         } else if (step.kind == "tap") {
-            press(step.key);
-            release(step.key);
+            for (int n = std::max(1, std::atoi(step.argument.c_str())); n > 0; --n) {
+                press(step.key);
+                release(step.key);
+            }
         } else if (step.kind == "modtap") {
             // The modifier stays held until the game has read both events.
             if (tapsGiven == 0) {
