@@ -171,9 +171,9 @@ protected:
         // After the opening: the oar, the travel money and the medicine.
         EXPECT_EQ(placeAt(first.output, "village"), "place 1 scene 70 cell 13 27 title 0 buttons 0");
         const auto village = stateAt(first.output, "village");
-        EXPECT_EQ(village.at("bag"), "174*70 2*2 8*1 1*3");
+        EXPECT_EQ(village.at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
         EXPECT_EQ(village.at("team"), "0");
-        EXPECT_EQ(village.at("arts"), "1:900 4:0 3:0");
+        EXPECT_EQ(village.at("arts"), "1:900 4:0 3:0 15:300");
         EXPECT_EQ(village.at("playthrough"), "1 unlocked 1");
         EXPECT_EQ(placeAt(first.output, "saved"), "place 1 scene 70 cell 13 28 title 0 buttons 0");
         ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
@@ -198,36 +198,37 @@ TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEnding
     // Loaded where it was saved, with what the lead carried there.
     EXPECT_EQ(placeAt(second.output, "loaded"), "place 1 scene 70 cell 13 28 title 0 buttons 0");
     const auto loaded = stateAt(second.output, "loaded");
-    EXPECT_EQ(loaded.at("bag"), "174*70 2*2 8*1 1*3");
+    EXPECT_EQ(loaded.at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
     const std::string life = loaded.at("life");
     EXPECT_EQ(placeAt(second.output, "world"), "place 0 scene 70 title 0 buttons 0");
     EXPECT_EQ(placeAt(second.output, "town"), "place 1 scene 71 cell 16 28 title 0 buttons 0");
     // 陆辞远 taught 流云剑 (art 2); 阮青萝 joined with her medicine.
-    EXPECT_EQ(stateAt(second.output, "taught").at("arts"), "1:900 4:0 3:0 2:100");
+    EXPECT_EQ(stateAt(second.output, "taught").at("arts"), "1:900 4:0 3:0 15:300 2:100");
     const auto joined = stateAt(second.output, "joined");
     EXPECT_EQ(joined.at("team"), "0 56");
-    EXPECT_EQ(joined.at("bag"), "174*70 2*2 8*1 1*4");
+    EXPECT_EQ(joined.at("bag"), "174*70 2*2 1*7 11*1 9*5 8*1");
     EXPECT_EQ(joined.at("life"), life + " 56 220/220");
     // The east gate leads onto the mountain road; the toll costs 50 silver.
     EXPECT_EQ(placeAt(second.output, "mountain"), "place 1 scene 72 cell 12 22 title 0 buttons 0");
-    EXPECT_EQ(stateAt(second.output, "pastchief").at("bag"), "174*20 2*2 8*1 1*4");
+    EXPECT_EQ(stateAt(second.output, "pastchief").at("bag"), "174*20 2*2 1*7 11*1 9*5 8*1");
     EXPECT_EQ(placeAt(second.output, "temple"), "place 1 scene 73 cell 7 10 title 0 buttons 0");
     // The ending: the oar left at the temple, the playthrough recorded (the
     // second unlocked, 阮青萝 met at difficulty 2: the title's nine buttons).
     EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
     const auto end = stateAt(second.output, "end");
-    EXPECT_EQ(end.at("bag"), "174*20 2*2 1*4");
+    EXPECT_EQ(end.at("bag"), "174*20 2*2 1*7 11*1 9*5");
     EXPECT_EQ(end.at("playthrough"), "1 unlocked 2");
     EXPECT_TRUE(folder.exists("save/profile2"));
     for (const char* shot : {"town", "mountain", "temple", "monk", "end"})
         EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
 }
 
-// The fight at the road's marked place, as the game lets it run today: the
-// computer leads every fighter and Escape closes what the battle waits on.
+// The fight at the road's marked place, fought by keys through the command
+// menu (bandit_fight.txt): the lead walks to the ford and strikes, eats a
+// 金创药 in round 7, and the chief falls to a third of his HP in round 10.
 // The bandits beaten leave their token; the monk's other words lead to the
 // same ending.
-TEST_F(PlaythroughTest, TheBanditFightWonAtItsMarkedPlaceLeavesTheTokenAndTheRoadGoesOnToTheEnding)
+TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToTheEnding)
 {
     playToTheTablet();
     const ProgramResult second = play({}, withFight("bandit_fight.txt"));
@@ -236,28 +237,40 @@ TEST_F(PlaythroughTest, TheBanditFightWonAtItsMarkedPlaceLeavesTheTokenAndTheRoa
     EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
     EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("\nchoose: focus 106\n"), std::string::npos) << second.output;
+    // The fight's start: the lead alone on the west bank, the allies and the
+    // bandits by the pass; its end: won in round 10, the lead still standing.
+    EXPECT_NE(second.output.find("\nfight: round 1 actor 0 result 0\n"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find(utf8(u8"\nrole 0: number 0 林小舟 team 0 cell 24 30 ")), std::string::npos)
+        << second.output;
+    EXPECT_NE(second.output.find("\nwon: round 10 actor 3 result 1\n"), std::string::npos) << second.output;
     const auto past = stateAt(second.output, "pastchief");
-    EXPECT_EQ(past.at("bag"), "174*70 2*2 8*1 1*4 144*1");
+    // The token gained, one 金创药 eaten, the HP the fight left.
+    EXPECT_EQ(past.at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1 144*1");
+    EXPECT_EQ(past.at("team"), "0 56");
+    EXPECT_EQ(past.at("life"), "0 323/950 56 0/220");
     EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
+    for (const char* shot : {"battle", "medicine"})
+        EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
 }
 
-// The fight lost (the battle's start hook decides it here, as no key can lose
-// it yet): the party wakes healed in the temple, the bandits still on the road.
-TEST_F(PlaythroughTest, TheLostBanditFightWakesThePartyHealedInTheTemple)
+// The fight lost by keys (bandit_fight_lost.txt): the lead only rests while
+// the bandits beat his allies and gives the fight up with F4 after round 20.
+// The party wakes healed in the temple, the bandits still on the road.
+TEST_F(PlaythroughTest, TheBanditFightGivenUpByKeysWakesThePartyHealedInTheTemple)
 {
     playToTheTablet();
-    folder.write("mirel/velt/battle/battle0001_run_before_battle.velt", "$S战斗状态 <-- 2\n");
-    std::vector<std::string> steps = withFight("bandit_fight.txt");
+    std::vector<std::string> steps = withFight("bandit_fight_lost.txt");
     steps.resize(size_t(std::find(steps.begin(), steps.end(), "state:pastchief") - steps.begin()) + 1);
     const ProgramResult second = play({}, steps);
     ASSERT_EQ(second.exitStatus, 0) << second.output;
     ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
     EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
     EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("\nlost: round 21 actor 0 result 2\n"), std::string::npos) << second.output;
     const auto lost = stateAt(second.output, "pastchief");
     const auto joined = stateAt(second.output, "joined");
     // In the temple, the team whole again, nothing gained.
-    EXPECT_EQ(lost.at("bag"), "174*70 2*2 8*1 1*4");
+    EXPECT_EQ(lost.at("bag"), "174*70 2*2 1*7 11*1 9*5 8*1");
     EXPECT_EQ(lost.at("team"), "0 56");
     EXPECT_EQ(lost.at("life"), joined.at("life"));
     // The state words: in a scene, scene 73, on (7, 9).
