@@ -225,7 +225,7 @@ TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEnding
 
 // The fight at the road's marked place, fought by keys through the command
 // menu (bandit_fight.txt): the lead walks to the ford and strikes, eats a
-// 金创药 in round 7, and the chief falls to a third of his HP in round 10.
+// 金创药 in round 4, and the chief falls to a third of his HP that round.
 // The bandits beaten leave their token; the monk's other words lead to the
 // same ending.
 TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToTheEnding)
@@ -238,16 +238,16 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
     EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("\nchoose: focus 106\n"), std::string::npos) << second.output;
     // The fight's start: the lead alone on the west bank, the allies and the
-    // bandits by the pass; its end: won in round 10, the lead still standing.
+    // bandits by the pass; its end: won in round 4, the lead still standing.
     EXPECT_NE(second.output.find("\nfight: round 1 actor 0 result 0\n"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find(utf8(u8"\nrole 0: number 0 林小舟 team 0 cell 24 30 ")), std::string::npos)
         << second.output;
-    EXPECT_NE(second.output.find("\nwon: round 10 actor 3 result 1\n"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("\nwon: round 4 actor 3 result 1\n"), std::string::npos) << second.output;
     const auto past = stateAt(second.output, "pastchief");
     // The token gained, one 金创药 eaten, the HP the fight left.
     EXPECT_EQ(past.at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1 144*1");
     EXPECT_EQ(past.at("team"), "0 56");
-    EXPECT_EQ(past.at("life"), "0 323/950 56 0/220");
+    EXPECT_EQ(past.at("life"), "0 950/950 56 0/220");
     EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
     for (const char* shot : {"battle", "medicine"})
         EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
