@@ -149,7 +149,6 @@ CObjBattle::~CObjBattle()
     if (!playback)
         deleteReplay(replay);
     delete actorStatusPage;
-    delete cursorStatusPage;
     if (playbackBar && playbackBarCalls.destroy)
         playbackBarCalls.destroy(playbackBar);
     delete groundDarkSurface;
@@ -167,6 +166,7 @@ CObjBattle::~CObjBattle()
     delete cancelAutoButton;
     // The page of the role under the cursor is the input handler's.
     delete cursorStatusPage;
+    cursorStatusPage = nullptr;
     for (CBattleRole* role : roles)
         delete role;
     roles.clear();
