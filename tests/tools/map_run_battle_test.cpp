@@ -93,11 +93,13 @@ protected:
 };
 TempDir* MapRunBattleTest::demo = nullptr;
 
-// The lead (30, 30) walks two cells east by a click, strikes 陆辞远 (33, 30)
-// with 青禾拳 by the art menu and a click on him; 钱掌柜 eats the first
-// thing of the bag by S, A and Enter; the bout is won in round 2.  The view
-// is centred on the actor: (32, 30) is at (356, 258) while the lead chooses
-// where to go, 陆辞远 at (338, 249) once he stands beside him.
+// The lead (30, 30) walks two cells east by a click; in the art menu Ctrl+2
+// puts the highlighted 青禾拳 on shortcut 2 (its digit shows beside it), the
+// highlight goes down to 踏浪步 and 2 takes 青禾拳 all the same; a click on
+// 陆辞远 (33, 30) strikes him.  钱掌柜 eats the first thing of the bag by S,
+// A and Enter; the bout is won in round 2.  The view is centred on the actor:
+// (32, 30) is at (356, 258) while the lead chooses where to go, 陆辞远 at
+// (338, 249) once he stands beside him.
 TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
 {
     const PrivateXServer server;
@@ -113,8 +115,8 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
             run(folder,
                 {"--battle", "2", "--player", "--ai", "--seed", "1", "--shots", shots.path(), "--xwd", "--keys",
                  "wait:500", "tap:escape", "wait:actor=0", "wait:focus=106", "wait:300", "shot:menu", "tap:q",
-                 "wait:ui=3", "click:356:258", "wait:focus=106", "battle:moved", "tap:w", "wait:500", "shot:arts",
-                 "tap:return", "wait:ui=4", "move:338:249", "wait:300", "shot:aim", "click:338:249", "wait:actor=1",
+                 "wait:ui=3", "click:356:258", "wait:focus=106", "battle:moved", "tap:w", "wait:500", "ctrl+2",
+                 "tap:down", "wait:300", "shot:arts", "tap:2", "wait:ui=4", "move:338:249", "wait:300", "shot:aim", "click:338:249", "wait:actor=1",
                  "battle:struck", "wait:focus=106", "tap:s", "wait:500", "tap:a", "wait:focus=114", "tap:return",
                  "wait:result=1", "shot:end", "battle:end"},
                 {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
@@ -124,7 +126,7 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
 
         EXPECT_NE(roleLine(bout.output, "moved", 0).find(" cell 32 30 "), std::string::npos) << bout.output;
         EXPECT_LT(hpOf(roleLine(bout.output, "struck", 3)), 520) << "青禾拳 hit 陆辞远";
-        EXPECT_NE(bout.output.find("\ncommand 00000000010001000000"), std::string::npos) << "the lead's attack";
+        EXPECT_NE(bout.output.find("\ncommand 00000000010001000000"), std::string::npos) << "the lead's 青禾拳 (1)";
         EXPECT_NE(bout.output.find("\ncommand 010000000700"), std::string::npos) << "钱掌柜 eats";
         EXPECT_NE(bout.output.find("result 1 rounds 2"), std::string::npos) << bout.output;
         EXPECT_NE(bout.output.find("\nend: round 2 actor 3 result 1\n"), std::string::npos) << bout.output;
@@ -139,6 +141,12 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
         // (10, 20), the art menu's four arts below the top.
         EXPECT_GT(litParts(menu, {12, 22, 88, 340}, 200).size(), 12u);
         EXPECT_GT(litParts(arts, {82, 22, 308, 142}, 200).size(), 12u);
+        // Shortcut 2's digit left of 青禾拳, in green.
+        int digit = 0;
+        for (int y = 26; y < 50; ++y)
+            for (int x = 76; x < 92; ++x)
+                digit += arts.at(x, y).g > 150 && arts.at(x, y).r < 120 && arts.at(x, y).b < 120;
+        EXPECT_GT(digit, 12);
         // "命中N%" in yellow over 陆辞远's cell, left of his point.
         EXPECT_GT(near(aim, {338 - 36, 249 - 20, 338 + 20, 249 - 2}, {255, 255, 0}, 60), 30);
         // The win's message across the field: dark text on a pale bar.
