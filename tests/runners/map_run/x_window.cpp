@@ -75,3 +75,9 @@ X11Click clickX11Window(int x, int y)
     info.info.x11.unlock_func();
     return X11Click::Sent;
 }
+
+unsigned long x11TopWindow()
+{
+    SDL_SysWMinfo info;
+    return x11Windows(info) ? static_cast<unsigned long>(info.info.x11.wmwindow) : 0;
+}

@@ -14,3 +14,7 @@ enum class X11Click { Sent, Outside, NoX11 };
 // window under the point, in its coordinates.  Outside when that window is not
 // the one SDL draws in and reads the mouse from (the click reaches nothing).
 X11Click clickX11Window(int x, int y);
+
+// The X window id of SDL's top-level window (what xwd -id captures), 0 under
+// another video driver.
+unsigned long x11TopWindow();
