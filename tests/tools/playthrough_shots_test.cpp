@@ -1,6 +1,6 @@
 // The demo's main road played through the real window, on an X server, with
 // either back end (OpenGL 0: the software surface; 1: OpenGL): at every named
-// point of the key scripts (each shot: and each state: label) the runner
+// point of the key scripts (each shot:, print: and state: label) the runner
 // captures the game's window.  Every picture must show something: not one
 // colour, not a few, at the window's size.  The pictures stay in the build
 // folder, <build>/playthrough_shots/sw and .../gl, for a look.
@@ -21,12 +21,13 @@
 
 namespace {
 
-// The names a start's steps give their pictures: every shot: and state: label.
+// The names a start's steps give their pictures: every shot:, print: and
+// state: label.
 std::vector<std::string> roadPictureNames(const PlaythroughStart& start)
 {
     std::vector<std::string> names;
     for (const std::string& step : start.steps)
-        for (const char* kind : {"shot:", "state:"})
+        for (const char* kind : {"shot:", "print:", "state:"})
             if (step.rfind(kind, 0) == 0)
                 names.push_back(step.substr(std::string(kind).size()));
     return names;
@@ -46,14 +47,16 @@ size_t roadShotColours(const Shot& shot)
 
 // Copies the run's pictures into the build folder, each renamed into place
 // (the test also runs in its program's whole run, perhaps at the same time).
+// Never throws: a picture that cannot be copied is left out.
 void keepRoadShots(const std::string& from, const std::string& to)
 {
-    std::filesystem::create_directories(to);
-    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    std::error_code error;
+    std::filesystem::create_directories(to, error);
+    for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
         const std::string name = entry.path().filename().string();
         const std::string part = to + "/" + name + ".part-" + std::to_string(getpid());
-        std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::rename(part, to + "/" + name);
+        if (std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing, error))
+            std::filesystem::rename(part, to + "/" + name, error);
     }
 }
 
@@ -73,10 +76,19 @@ TEST_P(PlaythroughShots, TheMainRoadThroughTheRealWindowShowsEveryNamedPoint)
     copyDemoFolder(folder.path());
     setPlaythroughSettings(folder.path(), {{"FirstTimeRun", 0}, {"AutoUpdate", 0}, {"Audio", 0}, {"OpenGL", openGL}});
     TempDir shots;
+    // What was captured stays for a look, also when a start fails.
+    struct KeptForALook {
+        const TempDir& shots;
+        const int openGL;
+        ~KeptForALook()
+        {
+            keepRoadShots(shots.path(), std::string(MIREL_BINARY_DIR) + "/playthrough_shots/" + (openGL ? "gl" : "sw"));
+        }
+    } kept{shots, openGL};
     for (const PlaythroughStart& start : playthroughRoad()) {
         SCOPED_TRACE(start.script);
         const ProgramResult run =
-            playThroughStart(folder.path(), start, {"--shots", shots.path(), "--state-shots", "--xwd-window"},
+            playThroughStart(folder.path(), start, {"--shots", shots.path(), "--point-shots", "--xwd-window"},
                              {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
         ASSERT_EQ(run.exitStatus, 0) << run.output;
         ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
@@ -92,7 +104,6 @@ TEST_P(PlaythroughShots, TheMainRoadThroughTheRealWindowShowsEveryNamedPoint)
             EXPECT_GT(roadShotColours(shot), 20u) << name;
         }
     }
-    keepRoadShots(shots.path(), std::string(MIREL_BINARY_DIR) + "/playthrough_shots/" + (openGL ? "gl" : "sw"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, PlaythroughShots, ::testing::Values(0, 1),

@@ -3,7 +3,7 @@
 // map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--player] [--seed S] [--keys STEP...]
 //         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
-//         [--keys STEP...] [--shots DIR [--state-shots]] [--xwd | --xwd-window] [--levels]
+//         [--keys STEP...] [--shots DIR [--point-shots]] [--xwd | --xwd-window] [--levels]
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -60,13 +60,13 @@
 //                       P unlocked U": the save header's words 1-10, every
 //                       filled bag slot, the team list, each member's HP
 //                       and max HP, the lead's arts and their experience, the
-//                       playthrough and the unlocked playthroughs; with
-//                       --state-shots it also writes DIR/LABEL.png as shot:
+//                       playthrough and the unlocked playthroughs
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
-//                       back end; with --xwd-window only the game's own
-//                       top-level window is captured, at its size)
+//                       back end; with --xwd-window only the window the
+//                       game draws in is captured, at its size; the
+//                       pictures are RGB without alpha)
 //   resize:WxH          under SDL's x11 driver: the game's top-level window is
 //                       moved to (0, 0) and made W x H, as a window manager
 //                       does when the player drags its border
@@ -88,6 +88,9 @@
 //                       a tap of the key with that modifier held (the
 //                       modifier state the game polls, until the game has
 //                       read the key)
+//
+// With --point-shots every print: and state: step also writes DIR/LABEL.png
+// as shot:LABEL does: a picture at every named point of a script.
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -233,7 +236,7 @@ bool stuck = false;
 std::string shotDir;
 bool useXwd = false;
 bool xwdWindowOnly = false;
-bool stateShots = false;
+bool pointShots = false;
 bool printLevels = false;
 ManualInput fakeInput;
 
@@ -644,16 +647,19 @@ void takeShot(const std::string& name)
     }
     const std::string xwd = shotDir + "/" + name + ".xwd";
     const char* display = std::getenv("DISPLAY");
-    const unsigned long window = xwdWindowOnly ? x11TopWindow() : 0;
-    const std::vector<std::string> which =
-        window ? std::vector<std::string>{"-id", std::to_string(window)} : std::vector<std::string>{"-root"};
-    std::vector<std::string> capture = {"xwd"};
-    capture.insert(capture.end(), which.begin(), which.end());
-    for (const char* word : {"-silent", "-display", display ? display : ":0", "-out"})
-        capture.push_back(word);
-    capture.push_back(xwd);
-    if (runAndWait(capture) != 0 ||
-        runAndWait({"ffmpeg", "-y", "-loglevel", "error", "-i", xwd, png}) != 0)
+    // With --xwd-window the screen's picture is cut to the window the game
+    // draws in (captured from the screen as the player sees it).
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::string> convert = {"ffmpeg", "-y", "-loglevel", "error", "-i", xwd};
+    if (xwdWindowOnly && x11DrawingBox(x, y, width, height)) {
+        convert.push_back("-vf");
+        convert.push_back("crop=" + std::to_string(width) + ":" + std::to_string(height) + ":" + std::to_string(x) +
+                          ":" + std::to_string(y));
+    }
+    for (const std::string& word : {std::string("-pix_fmt"), std::string("rgb24"), png})
+        convert.push_back(word);
+    if (runAndWait({"xwd", "-root", "-silent", "-display", display ? display : ":0", "-out", xwd}) != 0 ||
+        runAndWait(convert) != 0)
         std::printf("shot %s: the capture failed\n", name.c_str());
     std::remove(xwd.c_str());
 }
@@ -960,6 +966,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
             }
         } else if (step.kind == "print") {
             printCheckpoint(step.argument);
+            if (pointShots)
+                takeShot(step.argument);
         } else if (step.kind == "screen") {
             printScreen(step.argument);
         } else if (step.kind == "lead") {
@@ -968,7 +976,7 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printBattle(step.argument);
         } else if (step.kind == "state") {
             printState(step.argument);
-            if (stateShots)
+            if (pointShots)
                 takeShot(step.argument);
         } else if (step.kind == "music") {
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
@@ -1070,8 +1078,8 @@ int main(int argc, char** argv)
         } else if (word == "--xwd-window") {
             useXwd = true;
             xwdWindowOnly = true;
-        } else if (word == "--state-shots") {
-            stateShots = true;
+        } else if (word == "--point-shots") {
+            pointShots = true;
         } else if (word == "--levels") {
             printLevels = true;
         } else if (word == "--title") {

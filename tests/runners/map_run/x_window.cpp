@@ -76,8 +76,19 @@ X11Click clickX11Window(int x, int y)
     return X11Click::Sent;
 }
 
-unsigned long x11TopWindow()
+bool x11DrawingBox(int& x, int& y, int& width, int& height)
 {
     SDL_SysWMinfo info;
-    return x11Windows(info) ? static_cast<unsigned long>(info.info.x11.wmwindow) : 0;
+    if (!x11Windows(info))
+        return false;
+    Display* display = info.info.x11.display;
+    info.info.x11.lock_func();
+    XWindowAttributes attributes;
+    Window child = None;
+    const bool known = XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0 &&
+                       XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child);
+    info.info.x11.unlock_func();
+    width = attributes.width;
+    height = attributes.height;
+    return known && width > 0 && height > 0;
 }

@@ -15,6 +15,6 @@ enum class X11Click { Sent, Outside, NoX11 };
 // the one SDL draws in and reads the mouse from (the click reaches nothing).
 X11Click clickX11Window(int x, int y);
 
-// The X window id of SDL's top-level window (what xwd -id captures), 0 under
-// another video driver.
-unsigned long x11TopWindow();
+// Where the window SDL draws in stands on the screen (its top-left corner in
+// root coordinates) and its size; false under another video driver.
+bool x11DrawingBox(int& x, int& y, int& width, int& height);
