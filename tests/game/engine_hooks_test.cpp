@@ -165,7 +165,6 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
         });
     };
     ExpectLogged notInBattle("不在战斗中，不能使用本函数。");
-    ExpectLogged notBuilt("内部错误：内置函数 S选择攻击目标 未实现。");
     const std::string outside = messageOf(u8"?S获得战场角色(1, 1)\n");
     const std::string later = messageOf(u8"?S选择攻击目标(0, 0, 0, 0, 0, 0)\n");
     // 特技是否命中 answers outside a battle too: 0.
@@ -174,7 +173,7 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
     resetScriptBindings();
     scriptRoot = savedRoot;
     EXPECT_NE(outside.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << outside;
-    EXPECT_NE(later.find(utf8(u8"内部错误：内置函数 S选择攻击目标 未实现。")), std::string::npos) << later;
+    EXPECT_NE(later.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << later;
     EXPECT_NE(hits.find(utf8(u8"不在战斗中，不能使用本函数。")), std::string::npos) << hits;
 }
 

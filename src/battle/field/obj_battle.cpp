@@ -149,7 +149,6 @@ CObjBattle::~CObjBattle()
     if (!playback)
         deleteReplay(replay);
     delete actorStatusPage;
-    delete cursorStatusPage;
     if (playbackBar && playbackBarCalls.destroy)
         playbackBarCalls.destroy(playbackBar);
     delete groundDarkSurface;

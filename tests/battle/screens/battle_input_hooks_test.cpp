@@ -86,6 +86,8 @@ TEST_F(InputHooks, TheCommandMenusDigitsAreQuickChoicesAndModifiedKeysGoToTheFie
     for (const Case& c : cases) {
         CObjMenu& menu = commandMenu();
         menu.current = 1;
+        if (c.key == SDLK_F1)
+            boxKey(SDLK_ESCAPE);  // the field's help box opens and waits
         EXPECT_EQ(press(onCommandMenuMessage, c.key, c.mods, c.code), c.consumed) << c.name;
         EXPECT_EQ(menu.current, c.current) << c.name;
         delete field().commandMenu;

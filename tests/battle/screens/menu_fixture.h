@@ -71,6 +71,12 @@ protected:
     {
         step([this] { return menuWaiting() != nullptr; }, [this, sdlKey, mods] { ui().tapKey(sdlKey, mods); });
     }
+    // A key on whatever box waits now in its own loop (a help or message box too).
+    void boxKey(int sdlKey)
+    {
+        step([this] { return ui().pendingEvents() == 0 && currentFocusedObj && currentFocusedObj->getNestedLoop(); },
+             [this, sdlKey] { ui().tapKey(sdlKey, KMOD_NONE); });
+    }
     // Looks at the menu that waits now (the check runs), then goes on.
     void look(std::function<void(CObjMenu&)> check)
     {
