@@ -78,7 +78,7 @@ TEST(PlaythroughReplays, EveryBattleOfTheMainRoadPlaysBackAsItWasFoughtAndLeaves
         }
     }
     // The road has its battles; each left its replay.
-    ASSERT_FALSE(battles.empty());
+    ASSERT_FALSE(battles.empty()) << "the main road fought no battle";
     for (const BattleEnd& live : battles) {
         if (live.file.empty())
             continue;

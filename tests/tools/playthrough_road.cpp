@@ -3,8 +3,6 @@
 #include "files/xml_config.h"
 #include "support/text.h"
 
-#include <cctype>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -20,27 +18,6 @@ std::string roadLineTrimmed(std::string line)
     return line;
 }
 
-// "# === THE BANDIT FIGHT (battle 1) ===" -> "bandit_fight.txt"; "" for a
-// line that opens no section.
-std::string roadSectionScript(const std::string& line)
-{
-    const std::string open = "# === ";
-    if (line.rfind(open, 0) != 0 || line.rfind("# === end of", 0) == 0)
-        return "";
-    std::string name = line.substr(open.size());
-    if (name.rfind("THE ", 0) == 0)
-        name = name.substr(4);
-    std::string file;
-    for (char c : name) {
-        if (c == '(' || c == '=')
-            break;
-        file += c == ' ' ? '_' : char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    while (!file.empty() && file.back() == '_')
-        file.pop_back();
-    return file.empty() ? "" : file + ".txt";
-}
-
 } // namespace
 
 std::vector<std::string> playthroughSteps(const std::string& script)
@@ -48,21 +25,9 @@ std::vector<std::string> playthroughSteps(const std::string& script)
     std::ifstream in(kRoadScripts + script);
     std::vector<std::string> steps;
     std::string line;
-    bool replaced = false; // inside a section played from its own script
     while (std::getline(in, line)) {
         line = roadLineTrimmed(line);
-        if (line.rfind("# === end of", 0) == 0) {
-            replaced = false;
-            continue;
-        }
-        const std::string section = roadSectionScript(line);
-        if (!section.empty() && section != script && std::filesystem::exists(kRoadScripts + section)) {
-            const std::vector<std::string> inner = playthroughSteps(section);
-            steps.insert(steps.end(), inner.begin(), inner.end());
-            replaced = true;
-            continue;
-        }
-        if (!replaced && !line.empty() && line[0] != '#')
+        if (!line.empty() && line[0] != '#')
             steps.push_back(line);
     }
     return steps;

@@ -1,10 +1,8 @@
 // The demo's main road as the key scripts of tests/tools/playthrough/ play it,
 // for the tests and the benchmark that run the whole road on the map runner
 // (its --title mode): the first start from a new game to the saved slot, the
-// second from that slot to the ending.  Whatever steps the scripts hold are
-// played; a marked section "# === THE NAME ... ===" up to "# === end of ..."
-// is played from the script named after it (THE BANDIT FIGHT:
-// bandit_fight.txt) when there is one, else as written.
+// second from that slot to the ending.  Whatever steps the two scripts hold
+// are played as written.
 #pragma once
 
 #include "support/temp_dir.h"
@@ -19,8 +17,8 @@ struct PlaythroughStart {
     std::vector<std::string> steps;
 };
 
-// The steps of a script with its marked sections filled, "#" lines and blank
-// lines left out.  Empty when it cannot be read.
+// The steps of a script, one a line, "#" lines and blank lines left out.
+// Empty when it cannot be read.
 std::vector<std::string> playthroughSteps(const std::string& script);
 
 // The starts of the main road, in order.
