@@ -324,6 +324,9 @@ int runBattle(const BattleOptions& options)
     int status = 0;
     try {
         if (!options.record.empty()) {
+            // The runner saves the record itself, to the named file; the
+            // game's automatic save would take it first.
+            AutoSaveReplay = 0;
             status = recordBattle(options, alone);
         } else {
             enterBattle(options.battle, 0, alone ? 1 : 0);

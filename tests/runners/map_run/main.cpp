@@ -26,7 +26,10 @@
 //                       running battle's round and current actor; result=N:
 //                       its result, once it is over the last battle's;
 //                       strike=N: battle role N strikes; effect=E: effect E
-//                       plays on the field; event=0|1: an event runs), at
+//                       plays on the field; event=0|1: an event runs;
+//                       playing=0|1, seeking=0|1: a replay plays on or is
+//                       paused, seeks or not; held=1: a paused replay holds
+//                       at a pause point), at
 //                       most 20 s (the battle's conditions, also for hold: at
 //                       most 30 minutes)
 //   print:LABEL         prints "LABEL: place P scene S world X Y scene-cell X Y
@@ -49,6 +52,11 @@
 //                       "LABEL: focus K"
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
+//   playback:LABEL      prints "LABEL: playback P playing Y seeking S held H
+//                       action A of N" for the running battle: whether it
+//                       plays a replay, plays on (not paused), seeks, holds
+//                       at a pause point, the replay's action cursor and its
+//                       action count ("no battle" without a field)
 //   battle:LABEL        prints "LABEL: round R actor A result X", then the
 //                       battle field's roles (number, team, cell, HP, MP ...)
 //                       and grid as battle_run --setup does ("no battle"
@@ -183,6 +191,7 @@
 #include "battle/loop/battle_trace.h"
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_digest.h"
+#include "battle/replays/replay_info.h"
 #include "files/folder_walk.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/presentation/action_animations.h"
@@ -501,6 +510,12 @@ bool conditionHolds(const std::string& condition)
         return currentBattle && currentBattle->currentActor == value;
     if (what == "result")
         return (currentBattle ? currentBattle->result : lastBattleResult) == value;
+    if (what == "playing")
+        return currentBattle && currentBattle->playback && currentBattle->replayPlaying == (value != 0);
+    if (what == "seeking")
+        return currentBattle && currentBattle->playback && currentBattle->seeking == (value != 0);
+    if (what == "held")
+        return currentBattle && currentBattle->playback && (currentBattle->pauseHolder != nullptr) == (value != 0);
     if (what == "strike")
         return currentBattle && currentBattle->walkingRole == value && currentBattle->uiState == BATTLE_UI_ANIMATION;
     if (what == "effect")
@@ -515,7 +530,8 @@ bool conditionHolds(const std::string& condition)
 // How long a condition may take to come.
 uint32_t conditionLimit(const std::string& condition)
 {
-    for (const char* what : {"battle=", "round=", "actor=", "result=", "strike=", "effect=", "ui="})
+    for (const char* what :
+         {"battle=", "round=", "actor=", "result=", "strike=", "effect=", "ui=", "playing=", "seeking=", "held="})
         if (condition.rfind(what, 0) == 0)
             return kBattleConditionLimitMs;
     return kConditionLimitMs;
@@ -876,6 +892,20 @@ void printBattle(const std::string& label)
     battle_report::printGrid(*currentBattle);
 }
 
+void printPlayback(const std::string& label)
+{
+    if (!currentBattle) {
+        std::printf("%s: no battle\n", label.c_str());
+    } else {
+        const CObjBattle& field = *currentBattle;
+        std::printf("%s: playback %d playing %d seeking %d held %d action %d of %d\n", label.c_str(),
+                    field.playback ? 1 : 0, field.replayPlaying ? 1 : 0, field.seeking ? 1 : 0,
+                    field.pauseHolder ? 1 : 0, field.replay ? int(field.replay->actionCursor) : -1,
+                    int(field.recordedActions));
+    }
+    std::fflush(stdout);
+}
+
 // Advances the script; called on every pass of whatever loop runs.
 int32_t driveTick(CObjTimer*, uint32_t)
 {
@@ -974,6 +1004,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printLead(step.argument);
         } else if (step.kind == "battle") {
             printBattle(step.argument);
+        } else if (step.kind == "playback") {
+            printPlayback(step.argument);
         } else if (step.kind == "state") {
             printState(step.argument);
             if (pointShots)
