@@ -3,7 +3,7 @@
 // map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--player] [--seed S] [--keys STEP...]
 //         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
-//         [--keys STEP...] [--shots DIR] [--levels]
+//         [--keys STEP...] [--shots DIR [--point-shots]] [--xwd | --xwd-window] [--levels]
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -72,7 +72,9 @@
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
-//                       back end)
+//                       back end; with --xwd-window only the window the
+//                       game draws in is captured, at its size; the
+//                       pictures are RGB without alpha)
 //   resize:WxH          under SDL's x11 driver: the game's top-level window is
 //                       moved to (0, 0) and made W x H, as a window manager
 //                       does when the player drags its border
@@ -94,6 +96,9 @@
 //                       a tap of the key with that modifier held (the
 //                       modifier state the game polls, until the game has
 //                       read the key)
+//
+// With --point-shots every print: and state: step also writes DIR/LABEL.png
+// as shot:LABEL does: a picture at every named point of a script.
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -145,6 +150,13 @@
 // when none is left).  --profile first writes the new-game-plus profile with
 // the game's writer: U playthroughs unlocked, best difficulty B for each
 // cycle before the last, and each ROLE recorded as met at difficulty D.
+// Every live battle prints, as it ends, its trace line "result R rounds N",
+// each role's HP and MP and the line
+// "replay: result R rounds N actions A commands C state MD5" as battle_run
+// prints them (a replay played back in the game: "played replay: ..."), and
+// once the battle is gone "replay file: PATH" for the automatic replay it
+// left.  Before "done" the runner prints "game time: MS ms", the game's clock
+// from the title menu to the last step.
 // After the last step the game ends as by the signal SIGTERM; a quit chosen
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
@@ -177,7 +189,10 @@
 #include "ui/obj_menu.h"
 #include "../battle_run/battle_report.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_autosave.h"
+#include "battle/replays/replay_digest.h"
 #include "battle/replays/replay_info.h"
+#include "files/folder_walk.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/presentation/action_animations.h"
 #include "battle/presentation/action_presentation.h"
@@ -229,6 +244,8 @@ uint32_t tapsGiven = 0;
 bool stuck = false;
 std::string shotDir;
 bool useXwd = false;
+bool xwdWindowOnly = false;
+bool pointShots = false;
 bool printLevels = false;
 ManualInput fakeInput;
 
@@ -239,8 +256,10 @@ unsigned seed = 1;
 std::deque<std::string> textAnswers;
 std::string profileSpec;
 bool titleSeen = false;
+uint32_t titleSeenAt = 0;
 bool driving = false;
 int32_t driveTick(CObjTimer*, uint32_t);
+void noteSavedReplay();
 
 class DrivenClock : public ManualClock {
 public:
@@ -254,6 +273,7 @@ public:
             if (!StartMenu)
                 return;
             titleSeen = true;
+            titleSeenAt = getTicks();
             srand(seed);
         }
         driving = true;
@@ -643,8 +663,19 @@ void takeShot(const std::string& name)
     }
     const std::string xwd = shotDir + "/" + name + ".xwd";
     const char* display = std::getenv("DISPLAY");
+    // With --xwd-window the screen's picture is cut to the window the game
+    // draws in (captured from the screen as the player sees it).
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::string> convert = {"ffmpeg", "-y", "-loglevel", "error", "-i", xwd};
+    if (xwdWindowOnly && x11DrawingBox(x, y, width, height)) {
+        convert.push_back("-vf");
+        convert.push_back("crop=" + std::to_string(width) + ":" + std::to_string(height) + ":" + std::to_string(x) +
+                          ":" + std::to_string(y));
+    }
+    for (const std::string& word : {std::string("-pix_fmt"), std::string("rgb24"), png})
+        convert.push_back(word);
     if (runAndWait({"xwd", "-root", "-silent", "-display", display ? display : ":0", "-out", xwd}) != 0 ||
-        runAndWait({"ffmpeg", "-y", "-loglevel", "error", "-i", xwd, png}) != 0)
+        runAndWait(convert) != 0)
         std::printf("shot %s: the capture failed\n", name.c_str());
     std::remove(xwd.c_str());
 }
@@ -666,6 +697,8 @@ void finish()
     if (finished)
         return;
     finished = true;
+    noteSavedReplay();
+    std::printf("game time: %u ms\n", unsigned(getTicks() - titleSeenAt));
     std::printf(stuck ? "stuck\n" : "done\n");
     std::fflush(stdout);
     if (stuck)
@@ -801,6 +834,52 @@ void startBattle()
     actionShownObserver = nullptr;
 }
 
+// The --title mode's live battles: as each ends, its trace line "result R
+// rounds N", its roles' HP and MP and
+// the line its replay must play back to (battle/replays/replay_digest.h), as
+// battle_run prints them; once the battle is gone, the automatic replay it
+// left ("replay file: PATH").  A replay watched in the game prints its line
+// as "played replay: ...".
+std::set<std::string> replaysBefore;
+bool replayAwaited = false;
+
+std::set<std::string> replayFiles()
+{
+    std::set<std::string> files;
+    for (const std::string& path : listFilesInByteOrder(kReplayFolder, false))
+        if (isReplayFileName(path))
+            files.insert(path);
+    return files;
+}
+
+void noteBattleEnd(const std::string& traceLine)
+{
+    if (traceLine.rfind("result ", 0) != 0 || !currentBattle)
+        return;
+    ReplayEndLine line;
+    line.playback = currentBattle->playbackBackup != nullptr;
+    takeReplayEndLine(*currentBattle, line);
+    std::printf("%s\n", traceLine.c_str());
+    battle_report::printRoleStates(*currentBattle);
+    std::printf("%s%s\n", line.playback ? "played " : "", line.text().c_str());
+    std::fflush(stdout);
+    if (!line.playback) {
+        replaysBefore = replayFiles();
+        replayAwaited = true;
+    }
+}
+
+void noteSavedReplay()
+{
+    if (!replayAwaited || currentBattle)
+        return;
+    replayAwaited = false;
+    for (const std::string& path : replayFiles())
+        if (!replaysBefore.count(path))
+            std::printf("replay file: %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
 void printBattle(const std::string& label)
 {
     if (!currentBattle) {
@@ -831,6 +910,7 @@ void printPlayback(const std::string& label)
 int32_t driveTick(CObjTimer*, uint32_t)
 {
     const uint32_t now = getTicks();
+    noteSavedReplay();
     if (eventToRun >= 0 || eventRunning) {
         driveEvent(now);
         return 1;
@@ -916,6 +996,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
             }
         } else if (step.kind == "print") {
             printCheckpoint(step.argument);
+            if (pointShots)
+                takeShot(step.argument);
         } else if (step.kind == "screen") {
             printScreen(step.argument);
         } else if (step.kind == "lead") {
@@ -926,6 +1008,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printPlayback(step.argument);
         } else if (step.kind == "state") {
             printState(step.argument);
+            if (pointShots)
+                takeShot(step.argument);
         } else if (step.kind == "music") {
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
@@ -1023,6 +1107,11 @@ int main(int argc, char** argv)
             battlePlayer = true;
         } else if (word == "--xwd") {
             useXwd = true;
+        } else if (word == "--xwd-window") {
+            useXwd = true;
+            xwdWindowOnly = true;
+        } else if (word == "--point-shots") {
+            pointShots = true;
         } else if (word == "--levels") {
             printLevels = true;
         } else if (word == "--title") {
@@ -1074,6 +1163,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "map_run: the profile %s cannot be written\n", profileSpec.c_str());
             return 2;
         }
+        battleTraceSink = noteBattleEnd;
         setPlatformClock(&fakeClock);
         setPlatformInput(&fakeInput);
         // The program's entry, as its own main calls it: it never returns.
