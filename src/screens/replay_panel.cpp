@@ -280,6 +280,8 @@ void CObjPanelReplay::playReplay()
         ~Restore()
         {
             gameData.GameStateWords[StateWord::currentPlace] = place;
+            // The playback's status line ("Replay恢复" ...) stays with it.
+            clearStatusMessage();
             playMusicOfPlaceLeft(place);
             if (is_object_alive(id)) {
                 panel->set_visible(true);

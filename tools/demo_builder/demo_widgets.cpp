@@ -359,6 +359,12 @@ PortraitLook lookOf(int head)
     }
 }
 
+void headBadge(Image& image, const PortraitLook& look, double cx, double cy, double r, Rgba rim);
+
+// The top-left corner of a portrait is the role's head where a screen shows
+// only that (100 x 100 on the status pages; the half-real-time bar's 30 x 30
+// icon is the top-left 60 x 60 at half size): a round badge filling 60 x 60.
+// The talk shows columns 100 and beyond, so the corner never shows there.
 void portrait(Writer& out, int head)
 {
     const PortraitLook look = lookOf(head);
@@ -415,6 +421,7 @@ void portrait(Writer& out, int head)
             for (int x = int(cx - 26); x <= int(cx + 26); ++x)
                 if (std::abs(x - cx) < 26 - (y - 250) / 3 && (x + y) % 2 == 0)
                     image.set(x, y, look.oldAge ? Rgba{236, 236, 232, 255} : look.hair);
+    headBadge(image, look, 30, 30, 29.5, kGold);
     char path[40];
     std::snprintf(path, sizeof path, "resource/head/%d.png", head);
     out.picture(path, image, {});

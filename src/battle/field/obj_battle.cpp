@@ -166,6 +166,7 @@ CObjBattle::~CObjBattle()
     delete cancelAutoButton;
     // The page of the role under the cursor is the input handler's.
     delete cursorStatusPage;
+    cursorStatusPage = nullptr;
     for (CBattleRole* role : roles)
         delete role;
     roles.clear();

@@ -57,6 +57,11 @@ void PlaybackBackup::take()
     homeCount = gameData.homeCompanionCount;
     lastResult = lastBattleResult;
     lastRounds = lastBattleRounds;
+    const IdxGrpPair& maps = gameData.BattleFieldMaps;
+    battleMaps.assign(size_t(std::max(maps.count, 0)), {});
+    for (int32_t map = 0; map < maps.count; ++map)
+        if (battleMapLoaded(map))
+            battleMaps[size_t(map)].assign(maps.entries[map], maps.entries[map] + kBattleMapBytes);
     snapshot.snapshotGameState();
 }
 
@@ -70,6 +75,12 @@ void PlaybackBackup::writeBackCopies() const
     std::memcpy(gameData.HomeCompanionList, home, sizeof home);
     gameData.teamMemberCount = teamCount;
     gameData.homeCompanionCount = homeCount;
+    const IdxGrpPair& maps = gameData.BattleFieldMaps;
+    for (int32_t map = 0; map < maps.count && size_t(map) < battleMaps.size(); ++map) {
+        const std::vector<uint8_t>& kept = battleMaps[size_t(map)];
+        if (!kept.empty() && battleMapLoaded(map) && std::memcmp(maps.entries[map], kept.data(), kept.size()) != 0)
+            std::memcpy(maps.entries[map], kept.data(), kept.size());
+    }
 }
 
 void PlaybackBackup::restoreAll() const
@@ -247,9 +258,17 @@ void CObjBattle::rewindReplay()
     rolesInArea.clear();
     tickThreshold = 0;
 
-    // Every pass starts from the game the first one found.
-    if (playbackBackup)
+    // Every pass starts from the game the first one found, the field's
+    // picture too where a script changed its map.
+    if (playbackBackup) {
+        const std::vector<uint16_t> shown =
+            mapLayers ? std::vector<uint16_t>(mapLayers, mapLayers + 2 * kBattleCells) : std::vector<uint16_t>();
         playbackBackup->writeBackCopies();
+        for (int32_t cell = 0; cell < int32_t(shown.size()); ++cell)
+            if (shown[size_t(cell)] != mapLayers[cell])
+                repaintTile(cell / kBattleCells, cell % kBattleCells % kBattleGridSize,
+                            cell % kBattleCells / kBattleGridSize, shown[size_t(cell)] / 2, mapLayers[cell] / 2);
+    }
     if (replay) {
         const size_t count = std::min({replay->participantRoles.size(), replay->participantTeams.size(),
                                        replay->participantNpc.size(), replay->participantX.size(),

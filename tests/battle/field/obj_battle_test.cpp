@@ -6,6 +6,7 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/roles/member_binding.h"
+#include "battle/screens/mini_status_page.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_fixture.h"
 #include "graphics/picture_id.h"
@@ -237,11 +238,14 @@ TEST_F(FieldObject, ClearingTheEffectsReachesEveryRoleTheDeadToo)
 
 // The field is the running battle until it goes; its roles' bound members
 // and the action frames the battle loaded go with it, so the next battle
-// loads them again.
+// loads them again.  So do the status pages open at that moment, each once
+// (the game may end while the pointer rests on a role).
 TEST_F(FieldObject, DeletingTheFieldEndsTheRunningBattleAndFreesItsFrames)
 {
     CObjBattle& field = makeField();
     field.addRole(1, false, 1, 1, false, false);
+    field.actorStatusPage = new CObjMiniStatusPage(0, &field);
+    field.cursorStatusPage = new CObjMiniStatusPage(0, &field);
     fillIdxGrp(ActionFrames[3], {std::string(8, '\1')});
     ASSERT_TRUE(actionFramesLoaded(3));
     const uint32_t token = field.roles[0]->bindingToken;

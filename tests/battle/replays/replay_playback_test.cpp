@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -291,6 +293,55 @@ TEST_F(ReplayPlayback, ASeekRunsAgainFromTheStartAndEndsTheSame)
     EXPECT_EQ(playedHp, liveHp);
     EXPECT_EQ(playedRounds, liveRounds);
     EXPECT_EQ(gameBytes(), before);
+}
+
+// A script's change of the running battle's map (修改战场贴图 at each round's
+// end) is undone by a rewind, so the field after a seek back shows the
+// picture of the battle's start; after the playback the map is as before.
+TEST_F(ReplayPlayback, ASeekBackPutsBackTheBattleMapAScriptChanged)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    ASSERT_GE(replay->actions.size(), 7u);
+    const int32_t map = replay->battleMap;
+    ASSERT_TRUE(battleMapLoaded(map));
+    const auto tile = [map](int layer) {
+        uint16_t value;
+        std::memcpy(&value, gameData.BattleFieldMaps.entries[map] + 2 * (layer * kBattleCells + battleCell(5, 6)), 2);
+        return int(value);
+    };
+    const std::string mapBefore(reinterpret_cast<const char*>(gameData.BattleFieldMaps.entries[map]), kBattleMapBytes);
+    const int ground = tile(0), building = tile(1);
+    script("每回合后的处理", "#伤 <-- ?S角色受伤资料(1)\n$伤.生命变化 <-- -2\n?S显示伤害(0)\n"
+                           "?S修改战场贴图(-1, 0, 5, 6, 9)\n?S修改战场贴图(-1, 1, 5, 6, 4)\n");
+    // (pass, action cursor, ground, building) at each pause point.
+    std::vector<std::array<int, 4>> seen;
+    int pass = 0;
+    pausePoint = [&](CObjBattle& f) {
+        seen.push_back({pass, f.replay->actionCursor, tile(0), tile(1)});
+        if (f.replay->actionCursor == 6 && pass == 0) {
+            ++pass;
+            f.seekReplay(0, -1);
+        }
+    };
+    playBack(*replay);
+    ASSERT_EQ(pass, 1);
+    // Before the seek the round's end had changed the map.
+    const auto changed = std::find_if(seen.begin(), seen.end(), [](const auto& s) { return s[0] == 0 && s[2] == 18; });
+    std::string points;
+    for (const auto& s : seen)
+        points += " " + std::to_string(s[0]) + "/" + std::to_string(s[1]) + "/" + std::to_string(s[2]) + "/" +
+                  std::to_string(s[3]);
+    ASSERT_NE(changed, seen.end()) << "the script changed no tile:" << points;
+    EXPECT_EQ((*changed)[3], 8);
+    // The first pause point of the pass after the seek: the map of the start.
+    const auto again = std::find_if(seen.begin(), seen.end(), [](const auto& s) { return s[0] == 1; });
+    ASSERT_NE(again, seen.end());
+    EXPECT_LE((*again)[1], 0);
+    EXPECT_EQ((*again)[2], ground);
+    EXPECT_EQ((*again)[3], building);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(gameData.BattleFieldMaps.entries[map]), kBattleMapBytes) ==
+                mapBefore)
+        << "the played battle's tile changes stay in the game";
 }
 
 TEST_F(ReplayPlayback, SeekTargetsAreLimitedAndALongOneShowsAHint)

@@ -64,6 +64,24 @@ inline void printGrid(const CObjBattle& field)
     std::fflush(stdout);
 }
 
+// Each role as the battle ends: "role I: number R NAME team T cell X Y alive A
+// hp H/MH mp M/MM" (the name in UTF-8).  battle_run prints them when a battle
+// ends, map_run when a live battle of the game ends, so that a replay played
+// back can be held against the battle it recorded.
+inline void printRoleStates(const CObjBattle& field)
+{
+    for (const CBattleRole* role : field.roles) {
+        const RoleRecord* record = gameData.role(role->roleNumber);
+        if (!record)
+            continue;
+        const std::string name(record->textOf(RoleField::Name, kRoleNameBytes));
+        std::printf("role %d: number %d %s team %d cell %d %d alive %d hp %d/%d mp %d/%d\n", int(role->battleIndex),
+                    int(role->roleNumber), gbkToUtf8Escaped(name.c_str()).c_str(), int(role->team), role->x,
+                    role->y, int(role->alive), (*record)[RoleField::Life], (*record)[RoleField::MaxLife],
+                    (*record)[RoleField::Force], (*record)[RoleField::MaxForce]);
+    }
+}
+
 // "area: N cells", then 64 rows of '#' (inside) and '.'.
 inline void printMask(const uint8_t* mask)
 {

@@ -35,12 +35,13 @@
 // With --record the player's roles are led by the computer (automatic mode
 // 2) and the battle's replay is saved to FILE; with --verify each replay file
 // is played back headless.  Both print "replay: result R rounds N actions A
-// commands C state MD5" (the digest of every role's number, alive flag,
-// team, cell, charge and record, then the bag, as the battle loop ends), so a
-// recording and its playback print the same line; --verify then prints
-// "verify FILE: ok" or what went wrong, and exits 1 when a file is refused,
-// logs a warning or error, throws, leaves actions unplayed or ends with
-// another result or round count than recorded.
+// commands C state MD5" (battle/replays/replay_digest.h; map_run prints it
+// for every live battle of the game), so a recording and its playback print
+// the same line; --verify then prints "verify FILE: ok" or what went wrong,
+// and exits 1 when a file is refused, logs a warning or error, throws, leaves
+// actions unplayed, ends with another result or round count than recorded or
+// leaves the game otherwise than it found it (its role, item and art records,
+// bag, team, state words, battle table and settings).
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
 // exception (printed as "exception: CODE MESSAGE").
@@ -55,8 +56,10 @@
 #include "battle/loop/battle_trace.h"
 #include "base/log.h"
 #include "base/md5.h"
+#include "base/product.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/replays/replay_check.h"
+#include "battle/replays/replay_digest.h"
 #include "battle/replays/replay_info.h"
 #include "files/settings.h"
 #include "devtools/tools_startup.h"
@@ -111,22 +114,6 @@ void putFighters(CObjBattle& field, uint32_t mask)
         field.noAllies = true;
 }
 
-// Each role as the battle ends: "role I: number R NAME team T cell X Y alive A
-// hp H/MH mp M/MM".
-void printRoleStates(const CObjBattle& field)
-{
-    for (const CBattleRole* role : field.roles) {
-        const RoleRecord* record = gameData.role(role->roleNumber);
-        if (!record)
-            continue;
-        const std::string name(record->textOf(RoleField::Name, kRoleNameBytes));
-        std::printf("role %d: number %d %s team %d cell %d %d alive %d hp %d/%d mp %d/%d\n", int(role->battleIndex),
-                    int(role->roleNumber), gbkToUtf8Escaped(name.c_str()).c_str(), int(role->team), role->x,
-                    role->y, int(role->alive), (*record)[RoleField::Life], (*record)[RoleField::MaxLife],
-                    (*record)[RoleField::Force], (*record)[RoleField::MaxForce]);
-    }
-}
-
 int64_t monotonicMs()
 {
     timespec now{};
@@ -134,62 +121,48 @@ int64_t monotonicMs()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The line a recorded or played battle ends with: "replay: result R rounds
-// N actions A commands C state MD5", the digest taken as the battle loop
-// ends, before anything is restored: per role its number, alive, team, cell,
-// charge and RoleRecord, then the bag.
-struct ReplayLine {
-    int result = 0, rounds = 0, actions = 0, commands = 0;
-    std::string state;
-    bool taken = false;
-    bool playback = false; // the field clears its flag while it shows the result
-
-    std::string text() const
-    {
-        return "replay: result " + std::to_string(result) + " rounds " + std::to_string(rounds) + " actions " +
-               std::to_string(actions) + " commands " + std::to_string(commands) + " state " + state;
-    }
-};
-
-std::string stateDigest(const CObjBattle& field)
+// The game a playback must leave as it found it, part by part: every role,
+// item and art record, the battle table, the bag, the team, the state words,
+// the game's values a replay writes, the items obtained, the version texts
+// and the last battle's outcome.  Each part's MD5 under its name.
+std::vector<std::pair<std::string, std::string>> gameStateParts()
 {
-    MD5 digest;
-    for (const CBattleRole* role : field.roles) {
-        const int32_t words[] = {role->roleNumber, role->alive, role->team, role->x, role->y, role->charge};
-        digest.update(reinterpret_cast<const char*>(words), sizeof words);
-        if (const RoleRecord* record = gameData.role(role->roleNumber))
-            digest.update(reinterpret_cast<const char*>(record), sizeof *record);
-    }
-    digest.update(reinterpret_cast<const char*>(gameData.Bag), sizeof gameData.Bag);
-    return digest.finalize().hexdigest();
+    std::vector<std::pair<std::string, std::string>> parts;
+    const auto add = [&parts](const char* name, const void* bytes, size_t size) {
+        MD5 digest;
+        if (bytes && size > 0)
+            digest.update(static_cast<const char*>(bytes), size);
+        parts.emplace_back(name, digest.finalize().hexdigest());
+    };
+    add("roles", gameData.RoleTable, sizeof(RoleRecord) * gameData.roleCount);
+    add("items", gameData.ItemTable, sizeof(ItemRecord) * gameData.itemCount);
+    add("arts", gameData.SkillTable, sizeof(SkillRecord) * gameData.skillCount);
+    add("battles", gameData.BattleTable, gameData.battleCount > 0 ? sizeof(BattleRecord) * size_t(gameData.battleCount) : 0);
+    add("bag", gameData.Bag, sizeof gameData.Bag);
+    add("team", gameData.TeamList, sizeof gameData.TeamList);
+    add("state words", gameData.GameStateWords, sizeof gameData.GameStateWords);
+    const int32_t values[] = {gameData.teamMemberCount, gameData.battleMode, int32_t(gameData.playthrough),
+                              gameData.difficulty, gameData.knowledgeCap, gameData.playthroughBonus};
+    add("game values", values, sizeof values);
+    const std::vector<int16_t> obtained(gameData.ItemsObtained.thisPlaythrough.begin(),
+                                        gameData.ItemsObtained.thisPlaythrough.end());
+    add("items obtained", obtained.data(), obtained.size() * sizeof(int16_t));
+    const std::string version = GameVersion + '\n' + GameBuild;
+    add("version", version.data(), version.size());
+    const int32_t outcome[] = {lastBattleResult, lastBattleRounds};
+    add("last battle", outcome, sizeof outcome);
+    return parts;
 }
 
-int32_t commandsOf(const CReplayInfo& replay, int32_t actions)
+// The names of the parts that differ, comma-separated; "" when none does.
+std::string changedParts(const std::vector<std::pair<std::string, std::string>>& before,
+                         const std::vector<std::pair<std::string, std::string>>& after)
 {
-    int32_t count = 0;
-    for (int32_t a = 0; a < actions && size_t(a) < replay.actions.size(); ++a)
-        count += int32_t(replay.actions[size_t(a)].attacks.size());
-    return count;
-}
-
-// The line as the loop ends: live, the record's length; in playback what
-// was played of it.
-void takeReplayLine(const CObjBattle& field, ReplayLine& line)
-{
-    line.result = field.result;
-    line.rounds = field.roundCount;
-    line.state = stateDigest(field);
-    line.taken = true;
-    const CReplayInfo* replay = field.replay;
-    if (!replay)
-        return;
-    if (line.playback) {
-        line.actions = replay->actionCursor + 1;
-        line.commands = commandsOf(*replay, replay->actionCursor) + replay->attackCursor + 1;
-    } else {
-        line.actions = int32_t(replay->actions.size());
-        line.commands = commandsOf(*replay, line.actions);
-    }
+    std::string changed;
+    for (size_t k = 0; k < before.size() && k < after.size(); ++k)
+        if (before[k].second != after[k].second)
+            changed += (changed.empty() ? "" : ", ") + before[k].first;
+    return changed;
 }
 
 struct BattleOptions {
@@ -205,16 +178,16 @@ struct BattleOptions {
     std::vector<std::string> verify; // --verify FILE...
 };
 
-ReplayLine* replayLine = nullptr;
+ReplayEndLine* replayLine = nullptr;
 
 // The trace as the runner prints it; the replay line taken at the result.
 void printTrace(const std::string& line)
 {
     std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
     if (line.rfind("result ", 0) == 0 && currentBattle) {
-        printRoleStates(*currentBattle);
+        battle_report::printRoleStates(*currentBattle);
         if (replayLine)
-            takeReplayLine(*currentBattle, *replayLine);
+            takeReplayEndLine(*currentBattle, *replayLine);
     }
     std::fflush(stdout);
 }
@@ -222,7 +195,7 @@ void printTrace(const std::string& line)
 // The live battle as an event starts it, its record kept and saved.
 int recordBattle(const BattleOptions& options, bool alone)
 {
-    ReplayLine line;
+    ReplayEndLine line;
     replayLine = &line;
     struct FieldGone {
         ~FieldGone()
@@ -265,11 +238,12 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
                 ++warnings;
         });
         std::unique_ptr<CReplayInfo> replay(new CReplayInfo());
-        ReplayLine line;
+        ReplayEndLine line;
         line.playback = true;
         replayLine = &line;
         std::string fault;
         bool played = false;
+        std::vector<std::pair<std::string, std::string>> before;
         try {
             if (replay->loadFromFile(file.c_str()) == 0) {
                 fault = "refused: " + replay->refusal;
@@ -277,6 +251,12 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
                 fault = "refused: " + fault;
             } else {
                 gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+                // A played game has its battle mode chosen (the new game's
+                // options); the new game loaded here has none yet, which a
+                // playback's backup keeps as turn-based.
+                if (gameData.battleMode != 2)
+                    gameData.battleMode = 1;
+                before = gameStateParts();
                 currentBattle = new CObjBattle(replay.get());
                 currentBattle->runBattle(false, false);
                 played = true;
@@ -303,6 +283,8 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
         } else if (played) {
             fault = "the battle loop did not end";
         }
+        if (const std::string changed = played ? changedParts(before, gameStateParts()) : ""; fault.empty() && !changed.empty())
+            fault = "the game around the playback is not as it was: " + changed;
         if (!fault.empty()) {
             std::printf("verify %s: %s\n", file.c_str(), fault.c_str());
             status = 1;
@@ -342,6 +324,9 @@ int runBattle(const BattleOptions& options)
     int status = 0;
     try {
         if (!options.record.empty()) {
+            // The runner saves the record itself, to the named file; the
+            // game's automatic save would take it first.
+            AutoSaveReplay = 0;
             status = recordBattle(options, alone);
         } else {
             enterBattle(options.battle, 0, alone ? 1 : 0);

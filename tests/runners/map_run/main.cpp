@@ -3,7 +3,7 @@
 // map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--player] [--seed S] [--keys STEP...]
 //         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
-//         [--keys STEP...] [--shots DIR] [--levels]
+//         [--keys STEP...] [--shots DIR [--point-shots]] [--xwd | --xwd-window] [--levels]
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -27,7 +27,10 @@
 //                       the command menu waits for battle role N; result=N:
 //                       its result, once it is over the last battle's;
 //                       strike=N: battle role N strikes; effect=E: effect E
-//                       plays on the field; event=0|1: an event runs), at
+//                       plays on the field; event=0|1: an event runs;
+//                       playing=0|1, seeking=0|1: a replay plays on or is
+//                       paused, seeks or not; held=1: a paused replay holds
+//                       at a pause point), at
 //                       most 20 s (the battle's conditions, also for hold: at
 //                       most 30 minutes)
 //   print:LABEL         prints "LABEL: place P scene S world X Y scene-cell X Y
@@ -50,6 +53,11 @@
 //                       "LABEL: focus K"
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
+//   playback:LABEL      prints "LABEL: playback P playing Y seeking S held H
+//                       action A of N" for the running battle: whether it
+//                       plays a replay, plays on (not paused), seeks, holds
+//                       at a pause point, the replay's action cursor and its
+//                       action count ("no battle" without a field)
 //   battle:LABEL        prints "LABEL: round R actor A result X", then the
 //                       battle field's roles (number, team, cell, HP, MP ...)
 //                       and grid as battle_run --setup does ("no battle"
@@ -65,7 +73,9 @@
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
-//                       back end)
+//                       back end; with --xwd-window only the window the
+//                       game draws in is captured, at its size; the
+//                       pictures are RGB without alpha)
 //   resize:WxH          under SDL's x11 driver: the game's top-level window is
 //                       moved to (0, 0) and made W x H, as a window manager
 //                       does when the player drags its border
@@ -87,6 +97,9 @@
 //                       a tap of the key with that modifier held (the
 //                       modifier state the game polls, until the game has
 //                       read the key)
+//
+// With --point-shots every print: and state: step also writes DIR/LABEL.png
+// as shot:LABEL does: a picture at every named point of a script.
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -138,6 +151,13 @@
 // when none is left).  --profile first writes the new-game-plus profile with
 // the game's writer: U playthroughs unlocked, best difficulty B for each
 // cycle before the last, and each ROLE recorded as met at difficulty D.
+// Every live battle prints, as it ends, its trace line "result R rounds N",
+// each role's HP and MP and the line
+// "replay: result R rounds N actions A commands C state MD5" as battle_run
+// prints them (a replay played back in the game: "played replay: ..."), and
+// once the battle is gone "replay file: PATH" for the automatic replay it
+// left.  Before "done" the runner prints "game time: MS ms", the game's clock
+// from the title menu to the last step.
 // After the last step the game ends as by the signal SIGTERM; a quit chosen
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
@@ -170,6 +190,10 @@
 #include "ui/obj_menu.h"
 #include "../battle_run/battle_report.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_autosave.h"
+#include "battle/replays/replay_digest.h"
+#include "battle/replays/replay_info.h"
+#include "files/folder_walk.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/presentation/action_animations.h"
 #include "battle/presentation/action_presentation.h"
@@ -221,6 +245,8 @@ uint32_t tapsGiven = 0;
 bool stuck = false;
 std::string shotDir;
 bool useXwd = false;
+bool xwdWindowOnly = false;
+bool pointShots = false;
 bool printLevels = false;
 ManualInput fakeInput;
 
@@ -231,8 +257,10 @@ unsigned seed = 1;
 std::deque<std::string> textAnswers;
 std::string profileSpec;
 bool titleSeen = false;
+uint32_t titleSeenAt = 0;
 bool driving = false;
 int32_t driveTick(CObjTimer*, uint32_t);
+void noteSavedReplay();
 
 class DrivenClock : public ManualClock {
 public:
@@ -246,6 +274,7 @@ public:
             if (!StartMenu)
                 return;
             titleSeen = true;
+            titleSeenAt = getTicks();
             srand(seed);
         }
         driving = true;
@@ -486,6 +515,12 @@ bool conditionHolds(const std::string& condition)
                currentFocusedObj == currentBattle->commandMenu;
     if (what == "result")
         return (currentBattle ? currentBattle->result : lastBattleResult) == value;
+    if (what == "playing")
+        return currentBattle && currentBattle->playback && currentBattle->replayPlaying == (value != 0);
+    if (what == "seeking")
+        return currentBattle && currentBattle->playback && currentBattle->seeking == (value != 0);
+    if (what == "held")
+        return currentBattle && currentBattle->playback && (currentBattle->pauseHolder != nullptr) == (value != 0);
     if (what == "strike")
         return currentBattle && currentBattle->walkingRole == value && currentBattle->uiState == BATTLE_UI_ANIMATION;
     if (what == "effect")
@@ -500,7 +535,8 @@ bool conditionHolds(const std::string& condition)
 // How long a condition may take to come.
 uint32_t conditionLimit(const std::string& condition)
 {
-    for (const char* what : {"battle=", "round=", "actor=", "turn=", "result=", "strike=", "effect=", "ui="})
+    for (const char* what : {"battle=", "round=", "actor=", "turn=", "result=", "strike=", "effect=", "ui=",
+                             "playing=", "seeking=", "held="})
         if (condition.rfind(what, 0) == 0)
             return kBattleConditionLimitMs;
     return kConditionLimitMs;
@@ -632,8 +668,19 @@ void takeShot(const std::string& name)
     }
     const std::string xwd = shotDir + "/" + name + ".xwd";
     const char* display = std::getenv("DISPLAY");
+    // With --xwd-window the screen's picture is cut to the window the game
+    // draws in (captured from the screen as the player sees it).
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::string> convert = {"ffmpeg", "-y", "-loglevel", "error", "-i", xwd};
+    if (xwdWindowOnly && x11DrawingBox(x, y, width, height)) {
+        convert.push_back("-vf");
+        convert.push_back("crop=" + std::to_string(width) + ":" + std::to_string(height) + ":" + std::to_string(x) +
+                          ":" + std::to_string(y));
+    }
+    for (const std::string& word : {std::string("-pix_fmt"), std::string("rgb24"), png})
+        convert.push_back(word);
     if (runAndWait({"xwd", "-root", "-silent", "-display", display ? display : ":0", "-out", xwd}) != 0 ||
-        runAndWait({"ffmpeg", "-y", "-loglevel", "error", "-i", xwd, png}) != 0)
+        runAndWait(convert) != 0)
         std::printf("shot %s: the capture failed\n", name.c_str());
     std::remove(xwd.c_str());
 }
@@ -655,6 +702,8 @@ void finish()
     if (finished)
         return;
     finished = true;
+    noteSavedReplay();
+    std::printf("game time: %u ms\n", unsigned(getTicks() - titleSeenAt));
     std::printf(stuck ? "stuck\n" : "done\n");
     std::fflush(stdout);
     if (stuck)
@@ -790,6 +839,52 @@ void startBattle()
     actionShownObserver = nullptr;
 }
 
+// The --title mode's live battles: as each ends, its trace line "result R
+// rounds N", its roles' HP and MP and
+// the line its replay must play back to (battle/replays/replay_digest.h), as
+// battle_run prints them; once the battle is gone, the automatic replay it
+// left ("replay file: PATH").  A replay watched in the game prints its line
+// as "played replay: ...".
+std::set<std::string> replaysBefore;
+bool replayAwaited = false;
+
+std::set<std::string> replayFiles()
+{
+    std::set<std::string> files;
+    for (const std::string& path : listFilesInByteOrder(kReplayFolder, false))
+        if (isReplayFileName(path))
+            files.insert(path);
+    return files;
+}
+
+void noteBattleEnd(const std::string& traceLine)
+{
+    if (traceLine.rfind("result ", 0) != 0 || !currentBattle)
+        return;
+    ReplayEndLine line;
+    line.playback = currentBattle->playbackBackup != nullptr;
+    takeReplayEndLine(*currentBattle, line);
+    std::printf("%s\n", traceLine.c_str());
+    battle_report::printRoleStates(*currentBattle);
+    std::printf("%s%s\n", line.playback ? "played " : "", line.text().c_str());
+    std::fflush(stdout);
+    if (!line.playback) {
+        replaysBefore = replayFiles();
+        replayAwaited = true;
+    }
+}
+
+void noteSavedReplay()
+{
+    if (!replayAwaited || currentBattle)
+        return;
+    replayAwaited = false;
+    for (const std::string& path : replayFiles())
+        if (!replaysBefore.count(path))
+            std::printf("replay file: %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
 void printBattle(const std::string& label)
 {
     if (!currentBattle) {
@@ -802,10 +897,25 @@ void printBattle(const std::string& label)
     battle_report::printGrid(*currentBattle);
 }
 
+void printPlayback(const std::string& label)
+{
+    if (!currentBattle) {
+        std::printf("%s: no battle\n", label.c_str());
+    } else {
+        const CObjBattle& field = *currentBattle;
+        std::printf("%s: playback %d playing %d seeking %d held %d action %d of %d\n", label.c_str(),
+                    field.playback ? 1 : 0, field.replayPlaying ? 1 : 0, field.seeking ? 1 : 0,
+                    field.pauseHolder ? 1 : 0, field.replay ? int(field.replay->actionCursor) : -1,
+                    int(field.recordedActions));
+    }
+    std::fflush(stdout);
+}
+
 // Advances the script; called on every pass of whatever loop runs.
 int32_t driveTick(CObjTimer*, uint32_t)
 {
     const uint32_t now = getTicks();
+    noteSavedReplay();
     if (eventToRun >= 0 || eventRunning) {
         driveEvent(now);
         return 1;
@@ -893,14 +1003,20 @@ int32_t driveTick(CObjTimer*, uint32_t)
             }
         } else if (step.kind == "print") {
             printCheckpoint(step.argument);
+            if (pointShots)
+                takeShot(step.argument);
         } else if (step.kind == "screen") {
             printScreen(step.argument);
         } else if (step.kind == "lead") {
             printLead(step.argument);
         } else if (step.kind == "battle") {
             printBattle(step.argument);
+        } else if (step.kind == "playback") {
+            printPlayback(step.argument);
         } else if (step.kind == "state") {
             printState(step.argument);
+            if (pointShots)
+                takeShot(step.argument);
         } else if (step.kind == "music") {
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
@@ -998,6 +1114,11 @@ int main(int argc, char** argv)
             battlePlayer = true;
         } else if (word == "--xwd") {
             useXwd = true;
+        } else if (word == "--xwd-window") {
+            useXwd = true;
+            xwdWindowOnly = true;
+        } else if (word == "--point-shots") {
+            pointShots = true;
         } else if (word == "--levels") {
             printLevels = true;
         } else if (word == "--title") {
@@ -1049,6 +1170,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "map_run: the profile %s cannot be written\n", profileSpec.c_str());
             return 2;
         }
+        battleTraceSink = noteBattleEnd;
         setPlatformClock(&fakeClock);
         setPlatformInput(&fakeInput);
         // The program's entry, as its own main calls it: it never returns.

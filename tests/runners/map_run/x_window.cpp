@@ -75,3 +75,20 @@ X11Click clickX11Window(int x, int y)
     info.info.x11.unlock_func();
     return X11Click::Sent;
 }
+
+bool x11DrawingBox(int& x, int& y, int& width, int& height)
+{
+    SDL_SysWMinfo info;
+    if (!x11Windows(info))
+        return false;
+    Display* display = info.info.x11.display;
+    info.info.x11.lock_func();
+    XWindowAttributes attributes;
+    Window child = None;
+    const bool known = XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0 &&
+                       XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child);
+    info.info.x11.unlock_func();
+    width = attributes.width;
+    height = attributes.height;
+    return known && width > 0 && height > 0;
+}

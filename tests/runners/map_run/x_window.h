@@ -14,3 +14,7 @@ enum class X11Click { Sent, Outside, NoX11 };
 // window under the point, in its coordinates.  Outside when that window is not
 // the one SDL draws in and reads the mouse from (the click reaches nothing).
 X11Click clickX11Window(int x, int y);
+
+// Where the window SDL draws in stands on the screen (its top-left corner in
+// root coordinates) and its size; false under another video driver.
+bool x11DrawingBox(int& x, int& y, int& width, int& height);

@@ -1,0 +1,184 @@
+// The battle screen played the player's way through the map runner on a copy
+// of the built demo: the sparring bout (battle 2) led by keys and the mouse
+// through the command menu, the move choice, the art menu and its target
+// choice with the hit-rate preview, the item menu and the bag, to the win;
+// under an X server of the test's own, the real window of both back ends is
+// captured at the command menu, the art menu, the aimed blow and the end.
+// The half-real-time bar shows every fighter's head.
+#include "demo_folder_copy.h"
+#include "shot_pixels.h"
+#include "files/xml_config.h"
+#include "support/private_x_server.h"
+#include "support/temp_dir.h"
+#include "support/test_gaps.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBattleMapRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
+
+class MapRunBattleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        demo = new TempDir();
+        copyDemoFolder(demo->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete demo;
+        demo = nullptr;
+    }
+    // A fresh copy of the demo on the back end asked for, without updater or
+    // first-run notice; the bout is won once a role has acted in round 2.
+    static void copyDemo(const TempDir& to, int openGL)
+    {
+        std::filesystem::copy(demo->path(), to.path(), std::filesystem::copy_options::recursive |
+                                                           std::filesystem::copy_options::overwrite_existing);
+        CXMLConfig config(to.file("config.xml"), false);
+        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio"})
+            config.setInt(key, 0, "");
+        config.setInt("OpenGL", openGL, "");
+        config.save();
+        to.write("mirel/velt/角色行动后的处理.velt", "如果 $S当前回合数 >= 2 那么 $S战斗状态 <-- 1\n");
+    }
+    static ProgramResult run(const TempDir& folder, const std::vector<std::string>& extra,
+                             const std::vector<std::string>& environment)
+    {
+        std::vector<std::string> argv = {kBattleMapRunner, folder.path()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return runProgram(argv, folder.path(), environment);
+    }
+    // The role line of battle index i under a "battle:LABEL" print.
+    static std::string roleLine(const std::string& output, const std::string& label, int i)
+    {
+        const size_t at = output.find("\n" + label + ": battle ");
+        if (at == std::string::npos)
+            return "";
+        const std::string start = "\nrole " + std::to_string(i) + ": ";
+        const size_t line = output.find(start, at);
+        return line == std::string::npos ? "" : output.substr(line + 1, output.find('\n', line + 1) - line - 1);
+    }
+    // HP of the role line ("hp H/M").
+    static int hpOf(const std::string& line)
+    {
+        const size_t at = line.find(" hp ");
+        return at == std::string::npos ? -1 : std::stoi(line.substr(at + 4));
+    }
+    // Pixels in the box whose colour is near the given one.
+    static int near(const Shot& shot, const PixelBox& box, const ShotPixel& colour, int distance)
+    {
+        int count = 0;
+        for (int y = std::max(box.top, 0); y <= box.bottom && y < shot.height; ++y)
+            for (int x = std::max(box.left, 0); x <= box.right && x < shot.width; ++x)
+                count += colourDistance(shot.at(x, y), colour) <= distance;
+        return count;
+    }
+    static size_t distinct(const Shot& shot)
+    {
+        std::set<int> colours;
+        for (const ShotPixel& p : shot.pixels)
+            colours.insert(p.r << 16 | p.g << 8 | p.b);
+        return colours.size();
+    }
+    static TempDir* demo;
+};
+TempDir* MapRunBattleTest::demo = nullptr;
+
+// The lead (30, 30) walks two cells east by a click; in the art menu Ctrl+2
+// puts the highlighted 青禾拳 on shortcut 2 (its digit shows beside it), the
+// highlight goes down to 踏浪步 and 2 takes 青禾拳 all the same; a click on
+// 陆辞远 (33, 30) strikes him.  钱掌柜 eats the first thing of the bag by S,
+// A and Enter; the bout is won in round 2.  The view is centred on the actor:
+// (32, 30) is at (356, 258) while the lead chooses where to go, 陆辞远 at
+// (338, 249) once he stands beside him.
+TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
+{
+    const PrivateXServer server;
+    if (server.display().empty()) {
+        cannotRunHere("Xvfb does not start");
+        return;
+    }
+    for (int openGL : {0, 1}) {
+        SCOPED_TRACE(openGL);
+        TempDir folder, shots;
+        copyDemo(folder, openGL);
+        const ProgramResult bout =
+            run(folder,
+                {"--battle", "2", "--player", "--ai", "--seed", "1", "--shots", shots.path(), "--xwd", "--keys",
+                 "wait:500", "tap:escape", "wait:actor=0", "wait:focus=106", "wait:300", "shot:menu", "tap:q",
+                 "wait:ui=3", "click:356:258", "wait:focus=106", "battle:moved", "tap:w", "wait:500", "ctrl+2",
+                 "tap:down", "wait:300", "shot:arts", "tap:2", "wait:ui=4", "move:338:249", "wait:300", "shot:aim", "click:338:249", "wait:actor=1",
+                 "battle:struck", "wait:focus=106", "tap:s", "wait:500", "tap:a", "wait:focus=114", "tap:return",
+                 "wait:result=1", "shot:end", "battle:end"},
+                {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
+        ASSERT_EQ(bout.exitStatus, 0) << bout.output;
+        EXPECT_EQ(bout.output.find("stuck"), std::string::npos) << bout.output;
+        EXPECT_EQ(bout.output.find("capture failed"), std::string::npos) << bout.output;
+
+        EXPECT_NE(roleLine(bout.output, "moved", 0).find(" cell 32 30 "), std::string::npos) << bout.output;
+        EXPECT_LT(hpOf(roleLine(bout.output, "struck", 3)), 520) << "青禾拳 hit 陆辞远";
+        EXPECT_NE(bout.output.find("\ncommand 00000000010001000000"), std::string::npos) << "the lead's 青禾拳 (1)";
+        EXPECT_NE(bout.output.find("\ncommand 010000000700"), std::string::npos) << "钱掌柜 eats";
+        EXPECT_NE(bout.output.find("result 1 rounds 2"), std::string::npos) << bout.output;
+        EXPECT_NE(bout.output.find("\nend: round 2 actor 3 result 1\n"), std::string::npos) << bout.output;
+
+        const Shot menu = loadShot(shots.file("menu.png")), arts = loadShot(shots.file("arts.png"));
+        const Shot aim = loadShot(shots.file("aim.png")), end = loadShot(shots.file("end.png"));
+        for (const Shot* shot : {&menu, &arts, &aim, &end}) {
+            ASSERT_GE(shot->width, 640);
+            EXPECT_GT(distinct(*shot), 100u) << "not blank";
+        }
+        // The menus' lit captions where they stand: the command menu at
+        // (10, 20), the art menu's four arts below the top.
+        EXPECT_GT(litParts(menu, {12, 22, 88, 340}, 200).size(), 12u);
+        EXPECT_GT(litParts(arts, {82, 22, 308, 142}, 200).size(), 12u);
+        // Shortcut 2's digit left of 青禾拳, in green.
+        int digit = 0;
+        for (int y = 26; y < 50; ++y)
+            for (int x = 76; x < 92; ++x)
+                digit += arts.at(x, y).g > 150 && arts.at(x, y).r < 120 && arts.at(x, y).b < 120;
+        EXPECT_GT(digit, 12);
+        // "命中N%" in yellow over 陆辞远's cell, left of his point.
+        EXPECT_GT(near(aim, {338 - 36, 249 - 20, 338 + 20, 249 - 2}, {255, 255, 0}, 60), 30);
+        // The win's message across the field: dark text on a pale bar.
+        int pale = 0, ink = 0;
+        for (int y = 128; y < 152; ++y)
+            for (int x = 180; x < 510; ++x) {
+                pale += end.at(x, y).brightest() > 200;
+                ink += end.at(x, y).brightest() < 90;
+            }
+        EXPECT_GT(pale, 3000);
+        EXPECT_GT(ink, 150);
+    }
+}
+
+// On the half-real-time bar each fighter's head sits in its round frame:
+// skin and hair of the portrait's corner, not the frame's empty inside.
+TEST_F(MapRunBattleTest, TheHalfRealTimeBarShowsTheFightersHeads)
+{
+    TempDir folder, shots;
+    copyDemo(folder, 0);
+    const ProgramResult bout = run(folder,
+                                   {"--battle", "2", "--mode", "2", "--player", "--ai", "--seed", "1", "--shots",
+                                    shots.path(), "--keys", "wait:500", "tap:escape", "wait:focus=106", "shot:bar"},
+                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(bout.exitStatus, 0) << bout.output;
+    EXPECT_EQ(bout.output.find("Warning"), std::string::npos) << bout.output;
+    const Shot bar = loadShot(shots.file("bar.png"));
+    ASSERT_FALSE(bar.empty());
+    const ShotPixel skin{236, 196, 160};
+    // The party's three heads above the track, 陆辞远's below it.
+    EXPECT_GT(near(bar, {30, 358, 545, 388}, skin, 40), 3 * 40);
+    EXPECT_GT(near(bar, {30, 443, 545, 473}, skin, 40), 40);
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The demo's main road played through the real window, on an X server, with
+// either back end (OpenGL 0: the software surface; 1: OpenGL): at every named
+// point of the key scripts (each shot:, print: and state: label) the runner
+// captures the game's window.  Every picture must show something: not one
+// colour, not a few, at the window's size.  The pictures stay in the build
+// folder, <build>/playthrough_shots/sw and .../gl, for a look.
+#include "demo_folder_copy.h"
+#include "playthrough_road.h"
+#include "shot_pixels.h"
+#include "support/private_x_server.h"
+#include "support/temp_dir.h"
+#include "support/test_gaps.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The names a start's steps give their pictures: every shot:, print: and
+// state: label.
+std::vector<std::string> roadPictureNames(const PlaythroughStart& start)
+{
+    std::vector<std::string> names;
+    for (const std::string& step : start.steps)
+        for (const char* kind : {"shot:", "print:", "state:"})
+            if (step.rfind(kind, 0) == 0)
+                names.push_back(step.substr(std::string(kind).size()));
+    return names;
+}
+
+// Distinct colours of a picture, every second pixel of every second row.
+size_t roadShotColours(const Shot& shot)
+{
+    std::set<int> colours;
+    for (int y = 0; y < shot.height; y += 2)
+        for (int x = 0; x < shot.width; x += 2) {
+            const ShotPixel& p = shot.at(x, y);
+            colours.insert(p.r << 16 | p.g << 8 | p.b);
+        }
+    return colours.size();
+}
+
+// Copies the run's pictures into the build folder, each renamed into place
+// (the test also runs in its program's whole run, perhaps at the same time).
+// Never throws: a picture that cannot be copied is left out.
+void keepRoadShots(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::create_directories(to, error);
+    for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string part = to + "/" + name + ".part-" + std::to_string(getpid());
+        if (std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing, error))
+            std::filesystem::rename(part, to + "/" + name, error);
+    }
+}
+
+class PlaythroughShots : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlaythroughShots, TheMainRoadThroughTheRealWindowShowsEveryNamedPoint)
+{
+    const int openGL = GetParam();
+    // The window is captured from the screen: on an X server of the test's
+    // own, where no window of another test can cover the game's.
+    const PrivateXServer server;
+    if (server.display().empty()) {
+        cannotRunHere("Xvfb does not start");
+        return;
+    }
+    TempDir folder;
+    copyDemoFolder(folder.path());
+    setPlaythroughSettings(folder.path(), {{"FirstTimeRun", 0}, {"AutoUpdate", 0}, {"Audio", 0}, {"OpenGL", openGL}});
+    TempDir shots;
+    // What was captured stays for a look, also when a start fails.
+    struct KeptForALook {
+        const TempDir& shots;
+        const int openGL;
+        ~KeptForALook()
+        {
+            keepRoadShots(shots.path(), std::string(MIREL_BINARY_DIR) + "/playthrough_shots/" + (openGL ? "gl" : "sw"));
+        }
+    } kept{shots, openGL};
+    for (const PlaythroughStart& start : playthroughRoad()) {
+        SCOPED_TRACE(start.script);
+        const ProgramResult run =
+            playThroughStart(folder.path(), start, {"--shots", shots.path(), "--point-shots", "--xwd-window"},
+                             {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
+        EXPECT_EQ(playthroughWarnings(run.output), std::vector<std::string>{}) << run.output;
+        const std::vector<std::string> names = roadPictureNames(start);
+        EXPECT_FALSE(names.empty());
+        for (const std::string& name : names) {
+            const Shot shot = loadShot(shots.file(name + ".png"));
+            ASSERT_FALSE(shot.empty()) << name;
+            EXPECT_GE(shot.width, 640) << name;
+            EXPECT_GE(shot.height, 480) << name;
+            EXPECT_GT(roadShotColours(shot), 20u) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, PlaythroughShots, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? std::string("OpenGL") : std::string("Software");
+                         });
+
+} // namespace
