@@ -36,7 +36,7 @@ long gameMilliseconds(const std::string& output)
 
 void BM_PlaythroughMainRoad(benchmark::State& state)
 {
-    const std::vector<PlaythroughStart> road = playthroughRoad();
+    const std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
     double gameSeconds = 0;
     double wallSeconds = 0;
     for (auto _ : state) {

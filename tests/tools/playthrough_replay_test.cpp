@@ -63,7 +63,7 @@ TEST(PlaythroughReplays, EveryBattleOfTheMainRoadPlaysBackAsItWasFoughtAndLeaves
     setPlaythroughSettings(folder.path(),
                            {{"FirstTimeRun", 0}, {"AutoUpdate", 0}, {"Audio", 0}, {"OpenGL", 0}, {"AutoSaveReplay", 1}});
     std::vector<BattleEnd> battles;
-    for (const PlaythroughStart& start : playthroughRoad()) {
+    for (const PlaythroughStart& start : playthroughRoad("bandit_fight.txt")) {
         SCOPED_TRACE(start.script);
         ASSERT_FALSE(start.steps.empty());
         const ProgramResult run =

@@ -33,13 +33,39 @@ std::vector<std::string> playthroughSteps(const std::string& script)
     return steps;
 }
 
-std::vector<PlaythroughStart> playthroughRoad()
+std::vector<std::string> playthroughStepsWithFight(const std::string& fight)
+{
+    std::ifstream in(kRoadScripts + "tablet_to_the_ending.txt");
+    std::vector<std::string> steps;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        line = roadLineTrimmed(line);
+        if (line.rfind("# === THE BANDIT FIGHT", 0) == 0) {
+            inside = true;
+            const std::vector<std::string> fought = playthroughSteps(fight);
+            steps.insert(steps.end(), fought.begin(), fought.end());
+            continue;
+        }
+        if (line.rfind("# === end of the bandit fight", 0) == 0) {
+            inside = false;
+            continue;
+        }
+        if (!inside && !line.empty() && line[0] != '#')
+            steps.push_back(line);
+    }
+    return steps;
+}
+
+std::vector<PlaythroughStart> playthroughRoad(const std::string& fight)
 {
     // The first start names the lead 林小舟 and rolls with seed 7.
     return {{"new_game_to_the_tablet.txt",
              {"--seed", "7", "--text", utf8(u8"林"), "--text", utf8(u8"小舟")},
              playthroughSteps("new_game_to_the_tablet.txt")},
-            {"tablet_to_the_ending.txt", {}, playthroughSteps("tablet_to_the_ending.txt")}};
+            {"tablet_to_the_ending.txt",
+             {},
+             fight.empty() ? playthroughSteps("tablet_to_the_ending.txt") : playthroughStepsWithFight(fight)}};
 }
 
 void setPlaythroughSettings(const std::string& folder, const std::vector<std::pair<std::string, int>>& values)

@@ -21,8 +21,13 @@ struct PlaythroughStart {
 // Empty when it cannot be read.
 std::vector<std::string> playthroughSteps(const std::string& script);
 
-// The starts of the main road, in order.
-std::vector<PlaythroughStart> playthroughRoad();
+// The second start's steps with the part between its bandit-fight markers
+// replaced by the steps of the script `fight`.
+std::vector<std::string> playthroughStepsWithFight(const std::string& fight);
+
+// The starts of the main road, in order; with `fight`, the chief's toll
+// refused and the fight fought by that script.
+std::vector<PlaythroughStart> playthroughRoad(const std::string& fight = {});
 
 // Sets values of the folder's config.xml (the game's own settings writer).
 void setPlaythroughSettings(const std::string& folder, const std::vector<std::pair<std::string, int>>& values);

@@ -85,7 +85,7 @@ TEST_P(PlaythroughShots, TheMainRoadThroughTheRealWindowShowsEveryNamedPoint)
             keepRoadShots(shots.path(), std::string(MIREL_BINARY_DIR) + "/playthrough_shots/" + (openGL ? "gl" : "sw"));
         }
     } kept{shots, openGL};
-    for (const PlaythroughStart& start : playthroughRoad()) {
+    for (const PlaythroughStart& start : playthroughRoad("bandit_fight.txt")) {
         SCOPED_TRACE(start.script);
         const ProgramResult run =
             playThroughStart(folder.path(), start, {"--shots", shots.path(), "--point-shots", "--xwd-window"},

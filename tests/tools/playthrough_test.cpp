@@ -8,6 +8,7 @@
 // the game's log may hold no warning or error line.  The bandit fight goes
 // into the main road at its one marked place.
 #include "demo_folder_copy.h"
+#include "playthrough_road.h"
 #include "shot_pixels.h"
 #include "files/xml_config.h"
 #include "support/temp_dir.h"
@@ -45,29 +46,10 @@ std::vector<std::string> scriptSteps(const std::string& name)
     return steps;
 }
 
-// The main road's second script with the part between its bandit-fight
-// markers replaced by the steps of `fight`.
 std::vector<std::string> withFight(const std::string& fight)
 {
-    std::ifstream in(kScripts + "tablet_to_the_ending.txt");
-    std::vector<std::string> steps;
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("# === THE BANDIT FIGHT", 0) == 0) {
-            inside = true;
-            const std::vector<std::string> fought = scriptSteps(fight);
-            steps.insert(steps.end(), fought.begin(), fought.end());
-            continue;
-        }
-        if (line.rfind("# === end of the bandit fight", 0) == 0) {
-            inside = false;
-            continue;
-        }
-        if (!inside && !line.empty() && line[0] != '#')
-            steps.push_back(line);
-    }
-    return steps;
+    EXPECT_TRUE(std::ifstream(kScripts + fight).good()) << fight;
+    return playthroughStepsWithFight(fight);
 }
 
 // The line "LABEL: words ... | bag ... | team ... | life ... | arts ... |
