@@ -3,6 +3,7 @@
 #include "demo_builder.h"
 
 #include "base/text_encoding.h"
+#include "files/xml_config.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,4 +48,28 @@ void copyDemoFolder(const std::string& path)
         buildDemoData(MIREL_DEMO_SOURCES, path);
     else
         fs::copy(built, path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+TempDir* DemoFolderSuite::demo = nullptr;
+
+void DemoFolderSuite::SetUpTestSuite()
+{
+    demo = new TempDir();
+    copyDemoFolder(demo->path());
+}
+
+void DemoFolderSuite::TearDownTestSuite()
+{
+    delete demo;
+    demo = nullptr;
+}
+
+void DemoFolderSuite::copyDemo(const TempDir& to, int openGL)
+{
+    fs::copy(demo->path(), to.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    CXMLConfig config(to.file("config.xml"), false);
+    for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio"})
+        config.setInt(key, 0, "");
+    config.setInt("OpenGL", openGL, "");
+    config.save();
 }

@@ -6,6 +6,10 @@
 // MIREL_DEMO_FOLDER, builds the folder itself.
 #pragma once
 
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 
 // Fills the empty folder `path` with the demo data folder, and leaves the
@@ -16,3 +20,15 @@ void makeDemoFolder(const std::string& path);
 // take a good part of a second to load in the sanitizer build, stay as they
 // were when the folder is a copy.
 void copyDemoFolder(const std::string& path);
+
+// A suite of tests that each start the game or a runner on a fresh copy of
+// one demo folder, copied once for the suite.
+class DemoFolderSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    // A fresh copy of the suite's folder in `to`, set for a run without
+    // updater, first-run notice or sound, on the back end `openGL`.
+    static void copyDemo(const TempDir& to, int openGL = 0);
+    static TempDir* demo;
+};

@@ -25,29 +25,13 @@ namespace {
 
 const std::string kBattleMapRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
 
-class MapRunBattleTest : public ::testing::Test {
+class MapRunBattleTest : public DemoFolderSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        demo = new TempDir();
-        copyDemoFolder(demo->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
     // A fresh copy of the demo on the back end asked for, without updater or
     // first-run notice; the bout is won once a role has acted in round 2.
-    static void copyDemo(const TempDir& to, int openGL)
+    static void copyBout(const TempDir& to, int openGL)
     {
-        std::filesystem::copy(demo->path(), to.path(), std::filesystem::copy_options::recursive |
-                                                           std::filesystem::copy_options::overwrite_existing);
-        CXMLConfig config(to.file("config.xml"), false);
-        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio"})
-            config.setInt(key, 0, "");
-        config.setInt("OpenGL", openGL, "");
-        config.save();
+        copyDemo(to, openGL);
         to.write("mirel/velt/角色行动后的处理.velt", "如果 $S当前回合数 >= 2 那么 $S战斗状态 <-- 1\n");
     }
     static ProgramResult run(const TempDir& folder, const std::vector<std::string>& extra,
@@ -89,9 +73,7 @@ protected:
             colours.insert(p.r << 16 | p.g << 8 | p.b);
         return colours.size();
     }
-    static TempDir* demo;
 };
-TempDir* MapRunBattleTest::demo = nullptr;
 
 // The lead (30, 30) walks two cells east by a click; in the art menu Ctrl+2
 // puts the highlighted 青禾拳 on shortcut 2 (its digit shows beside it), the
@@ -110,7 +92,7 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
     for (int openGL : {0, 1}) {
         SCOPED_TRACE(openGL);
         TempDir folder, shots;
-        copyDemo(folder, openGL);
+        copyBout(folder, openGL);
         const ProgramResult bout =
             run(folder,
                 {"--battle", "2", "--player", "--ai", "--seed", "1", "--shots", shots.path(), "--xwd", "--keys",
@@ -166,7 +148,7 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
 TEST_F(MapRunBattleTest, TheHalfRealTimeBarShowsTheFightersHeads)
 {
     TempDir folder, shots;
-    copyDemo(folder, 0);
+    copyBout(folder, 0);
     const ProgramResult bout = run(folder,
                                    {"--battle", "2", "--mode", "2", "--player", "--ai", "--seed", "1", "--shots",
                                     shots.path(), "--keys", "wait:500", "tap:escape", "wait:focus=106", "shot:bar"},

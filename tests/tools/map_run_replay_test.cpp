@@ -79,28 +79,13 @@ int yellowIn(const Shot& shot, int left, int top, int right, int bottom)
     return yellow;
 }
 
-class MapRunReplayTest : public ::testing::Test {
+class MapRunReplayTest : public DemoFolderSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        demo = new TempDir();
-        copyDemoFolder(demo->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
     // A fresh copy of the demo (no updater, first-run notice or sound) with
     // the kept replay of the bandit fight in its replay folder.
     static void copyDemoWithReplay(const TempDir& to)
     {
-        std::filesystem::copy(demo->path(), to.path(), std::filesystem::copy_options::recursive |
-                                                           std::filesystem::copy_options::overwrite_existing);
-        CXMLConfig config(to.file("config.xml"), false);
-        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL"})
-            config.setInt(key, 0, "");
-        config.save();
+        copyDemo(to);
         std::filesystem::create_directories(to.file("replay"));
         std::filesystem::copy_file(std::string(MIREL_TEST_FIXTURES) + "/replays/bandits_turns.zyrrep",
                                    to.file("replay/bandits.zyrrep"));
@@ -111,9 +96,7 @@ protected:
         argv.insert(argv.end(), keys.begin(), keys.end());
         return runProgram(argv, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     }
-    static TempDir* demo;
 };
-TempDir* MapRunReplayTest::demo = nullptr;
 
 // The title's replay button opens the panel over a kept replay; the replay
 // opens paused, its help comes with the first press of play, a pause holds

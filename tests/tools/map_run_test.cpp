@@ -64,30 +64,8 @@ double meanDifference(const Shot& screen, const Shot& capture, double scale)
     return double(total) / double(3 * count);
 }
 
-class MapRunTest : public ::testing::Test {
+class MapRunTest : public DemoFolderSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        demo = new TempDir();
-        copyDemoFolder(demo->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
-    // A fresh copy of the built demo with the settings of a run without
-    // updater or first-run notice, and the back end asked for.
-    static void copyDemo(const TempDir& to, int openGL)
-    {
-        std::filesystem::copy(demo->path(), to.path(), std::filesystem::copy_options::recursive |
-                                                           std::filesystem::copy_options::overwrite_existing);
-        CXMLConfig config(to.file("config.xml"), false);
-        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio"})
-            config.setInt(key, 0, "");
-        config.setInt("OpenGL", openGL, "");
-        config.save();
-    }
     static ProgramResult walk(const TempDir& folder, std::vector<std::string> extra,
                               const std::vector<std::string>& environment)
     {
@@ -119,9 +97,7 @@ protected:
             c.slots;
         return c;
     }
-    static TempDir* demo;
 };
-TempDir* MapRunTest::demo = nullptr;
 
 TEST_F(MapRunTest, TheLeadWalksOutOfTheVillageAndIntoTheTown)
 {

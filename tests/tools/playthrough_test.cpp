@@ -96,38 +96,11 @@ std::string placeAt(const std::string& output, const std::string& label)
     return out.str();
 }
 
-// Every "log warning:" and "log error:" line of a run.
-std::vector<std::string> warningsOf(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("log warning: ", 0) == 0 || line.rfind("log error: ", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
-
-class PlaythroughTest : public ::testing::Test {
+class PlaythroughTest : public DemoFolderSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        demo = new TempDir();
-        copyDemoFolder(demo->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
     void SetUp() override
     {
-        std::filesystem::copy(demo->path(), folder.path(), std::filesystem::copy_options::recursive |
-                                                               std::filesystem::copy_options::overwrite_existing);
-        CXMLConfig config(folder.file("config.xml"), false);
-        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL"})
-            config.setInt(key, 0, "");
-        config.save();
+        copyDemo(folder);
         shots = folder.file("shots");
         std::filesystem::create_directories(shots);
     }
@@ -147,7 +120,7 @@ protected:
                                          scriptSteps("new_game_to_the_tablet.txt"));
         ASSERT_EQ(first.exitStatus, 0) << first.output;
         ASSERT_NE(first.output.find("\ndone\n"), std::string::npos) << first.output;
-        EXPECT_EQ(warningsOf(first.output), std::vector<std::string>{}) << first.output;
+        EXPECT_EQ(playthroughWarnings(first.output), std::vector<std::string>{}) << first.output;
         EXPECT_EQ(placeAt(first.output, "title"), "place 3 scene 70 title 1 buttons 5");
         EXPECT_NE(first.output.find(utf8(u8"\nlead: lead 林小舟 sex 0 ")), std::string::npos) << first.output;
         // After the opening: the oar, the travel money and the medicine.
@@ -164,9 +137,7 @@ protected:
     }
     TempDir folder;
     std::string shots;
-    static TempDir* demo;
 };
-TempDir* PlaythroughTest::demo = nullptr;
 
 TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEndingAndBackToTheTitle)
 {
@@ -174,7 +145,7 @@ TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEnding
     const ProgramResult second = play({}, scriptSteps("tablet_to_the_ending.txt"));
     ASSERT_EQ(second.exitStatus, 0) << second.output;
     ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
-    EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
+    EXPECT_EQ(playthroughWarnings(second.output), std::vector<std::string>{}) << second.output;
     EXPECT_NE(second.output.find("Game progress 1 is loaded."), std::string::npos) << second.output;
 
     // Loaded where it was saved, with what the lead carried there.
@@ -216,7 +187,7 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
     const ProgramResult second = play({}, withFight("bandit_fight.txt"));
     ASSERT_EQ(second.exitStatus, 0) << second.output;
     ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
-    EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
+    EXPECT_EQ(playthroughWarnings(second.output), std::vector<std::string>{}) << second.output;
     EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("\nchoose: focus 106\n"), std::string::npos) << second.output;
     // The fight's start: the lead alone on the west bank, the allies and the
@@ -249,7 +220,7 @@ TEST_F(PlaythroughTest, TheBanditFightGivenUpByKeysWakesThePartyHealedInTheTempl
     const ProgramResult second = play({}, steps);
     ASSERT_EQ(second.exitStatus, 0) << second.output;
     ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
-    EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
+    EXPECT_EQ(playthroughWarnings(second.output), std::vector<std::string>{}) << second.output;
     EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("\nlost: round 21 actor 0 result 2\n"), std::string::npos) << second.output;
     const auto lost = stateAt(second.output, "pastchief");
