@@ -368,6 +368,7 @@ public:
     bool healMenu(int16_t battleIndex);
     bool detoxMenu(int16_t battleIndex);
     bool poisonMenu(int16_t battleIndex);
+    bool oneRoleCommandMenu(int16_t battleIndex, int32_t reach, int32_t side, int16_t kind);
 
     // --- Replay control (replays/replay_control.cpp) ------------------------------
     // Pause points of a playback: a pending rewind is taken here (it throws

@@ -216,37 +216,31 @@ bool CObjBattle::healMenu(int16_t i)
 bool CObjBattle::detoxMenu(int16_t i)
 {
     const CBattleRole* actor = roleAt(i);
-    if (!actor)
-        return true;
-    const uint32_t id = getId();
-    const GridPoint cell = selectTargetCell(i, actor->x, actor->y, actor->detoxReach, AREA_POINT, 0, 0, actor->team);
-    if (!is_object_alive(id))
-        return true;
-    const CBattleRole* target = livingRoleOn(cell.x, cell.y);
-    if (!target || target->team != roleAt(i)->team)
-        return true;
-    attack_info command(i);
-    command.command = CMD_DETOX;
-    command.targetX = int16_t(cell.x);
-    command.targetY = int16_t(cell.y);
-    battleRoleAIControl(command);
-    return false;
+    return !actor || oneRoleCommandMenu(i, actor->detoxReach, actor->team, CMD_DETOX);
 }
 
 bool CObjBattle::poisonMenu(int16_t i)
 {
     const CBattleRole* actor = roleAt(i);
-    if (!actor)
-        return true;
+    return !actor || oneRoleCommandMenu(i, actor->poisonReach, kOtherSide, CMD_POISON);
+}
+
+// A cell within `reach` of the actor holding a living role of `side` (the
+// actor's team, or kOtherSide), and the command on it; true when none was
+// chosen.
+bool CObjBattle::oneRoleCommandMenu(int16_t i, int32_t reach, int32_t side, int16_t kind)
+{
+    const CBattleRole* actor = roleAt(i);
     const uint32_t id = getId();
-    const GridPoint cell = selectTargetCell(i, actor->x, actor->y, actor->poisonReach, AREA_POINT, 0, 0, kOtherSide);
+    const GridPoint cell = selectTargetCell(i, actor->x, actor->y, reach, AREA_POINT, 0, 0, side);
     if (!is_object_alive(id))
         return true;
     const CBattleRole* target = livingRoleOn(cell.x, cell.y);
-    if (!target || target->team == roleAt(i)->team)
+    const int16_t team = roleAt(i)->team;
+    if (!target || (side == kOtherSide ? target->team == team : target->team != team))
         return true;
     attack_info command(i);
-    command.command = CMD_POISON;
+    command.command = kind;
     command.targetX = int16_t(cell.x);
     command.targetY = int16_t(cell.y);
     battleRoleAIControl(command);
