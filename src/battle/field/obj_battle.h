@@ -345,6 +345,9 @@ public:
                                int32_t areaSize, int32_t extraArea, int32_t targetTeam);
     // The player's choice of a cell to walk to; (-1, -1) when cancelled.
     GridPoint chooseDestination(int32_t x, int32_t y, int32_t range);
+    // The modal loop of both choices, in uiState `state`, the cursor on
+    // (x, y); the chosen cell, (-1, -1) when cancelled or cut short.
+    GridPoint runCellChoice(int32_t x, int32_t y, int32_t state);
     // The command menu's move: a destination within the steps left, walked to.
     void moveMenu(int16_t battleIndex);
     // The command menu's status: one role's status screen, the list of the

@@ -121,14 +121,32 @@ GridPoint CObjBattle::selectTargetCell(int16_t actor, int32_t x, int32_t y, int3
     }
     findReachableCells(x, y, range, kReachSearch);
 
-    targetCellX = x;
-    targetCellY = y;
-    redrawSelectMask(0);
-    uiState = BATTLE_UI_ATTACK_TARGET;
     previewAreaType = areaType;
     previewAreaSize = areaSize;
     previewAreaExtra = uint8_t(extraArea);
     computeAttackArea(actor, x, y, areaType, areaSize, uint8_t(extraArea), nullptr);
+    return runCellChoice(x, y, BATTLE_UI_ATTACK_TARGET);
+}
+
+GridPoint CObjBattle::chooseDestination(int32_t x, int32_t y, int32_t range)
+{
+    if (!onBattleGrid(x, y))
+        return kNoCell;
+    std::memset(selectMask, 1, sizeof selectMask);
+    findReachableCells(x, y, range, kWalkSearch);
+    return runCellChoice(x, y, BATTLE_UI_MOVE_TARGET);
+}
+
+// The modal part both choices share: the cursor starts on (x, y), the view
+// shades the cells selectMask leaves out and follows the cursor freely
+// until the input handler ends the loop; whatever the choice, the shading,
+// the area preview and the cursor's status page go with it.
+GridPoint CObjBattle::runCellChoice(int32_t x, int32_t y, int32_t state)
+{
+    targetCellX = x;
+    targetCellY = y;
+    redrawSelectMask(0);
+    uiState = state;
     invalidate();
     set_focus(false);
     const uint32_t id = getId();
@@ -137,8 +155,8 @@ GridPoint CObjBattle::selectTargetCell(int16_t actor, int32_t x, int32_t y, int3
     if (!is_object_alive(id))
         return kNoCell;
     freeView = false;
+    // The map's picture is lit again.
     redrawSelectMask(1);
-
     std::memset(selectMask, 0, sizeof selectMask);
     clearAreaMask(areaMask);
     delete cursorStatusPage;
@@ -151,38 +169,6 @@ GridPoint CObjBattle::selectTargetCell(int16_t actor, int32_t x, int32_t y, int3
     previewAreaType = 0;
     previewAreaSize = 0;
     previewAreaExtra = 0;
-    targetCellX = -1;
-    targetCellY = -1;
-    return chosen;
-}
-
-GridPoint CObjBattle::chooseDestination(int32_t x, int32_t y, int32_t range)
-{
-    if (!onBattleGrid(x, y))
-        return kNoCell;
-    std::memset(selectMask, 1, sizeof selectMask);
-    findReachableCells(x, y, range, kWalkSearch);
-    targetCellX = x;
-    targetCellY = y;
-    redrawSelectMask(0);
-    uiState = BATTLE_UI_MOVE_TARGET;
-    invalidate();
-    set_focus(false);
-    const uint32_t id = getId();
-    freeView = true;
-    run_modal_loop();
-    if (!is_object_alive(id))
-        return kNoCell;
-    freeView = false;
-    // The shading goes with the choice: the map's picture is lit again.
-    redrawSelectMask(1);
-    std::memset(selectMask, 0, sizeof selectMask);
-    delete cursorStatusPage;
-    cursorStatusPage = nullptr;
-    invalidate();
-
-    const GridPoint chosen = gameQuitting ? kNoCell : GridPoint{targetCellX, targetCellY};
-    uiState = BATTLE_UI_IDLE;
     targetCellX = -1;
     targetCellY = -1;
     return chosen;
