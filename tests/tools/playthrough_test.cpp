@@ -53,7 +53,8 @@ std::vector<std::string> withFight(const std::string& fight)
 }
 
 // The line "LABEL: words ... | bag ... | team ... | life ... | arts ... |
-// inner I light L | playthrough P unlocked U" cut into its sections.
+// inner I light L | worn W A M | playthrough P unlocked U" cut into its
+// sections.
 std::map<std::string, std::string> stateAt(const std::string& output, const std::string& label)
 {
     std::map<std::string, std::string> sections;
@@ -129,6 +130,9 @@ protected:
         EXPECT_EQ(village.at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
         EXPECT_EQ(village.at("team"), "0");
         EXPECT_EQ(village.at("arts"), "1:900 4:0 3:0 15:300");
+        // The new game's 精钢剑 and 棉夹袄 worn, no art equipped.
+        EXPECT_EQ(village.at("worn"), "27 26 -1");
+        EXPECT_EQ(village.at("inner"), "0 light 0");
         EXPECT_EQ(village.at("playthrough"), "1 unlocked 1");
         EXPECT_EQ(placeAt(first.output, "saved"), "place 1 scene 70 cell 13 28 title 0 buttons 0");
         ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
@@ -161,15 +165,28 @@ TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEnding
     EXPECT_EQ(joined.at("team"), "0 56");
     EXPECT_EQ(joined.at("bag"), "174*70 2*2 1*7 11*1 9*5 8*1");
     EXPECT_EQ(joined.at("life"), life + " 56 220/220");
+    // The shop sells a 粗布衣 for 25 silver, the pawnshop takes the 清风散
+    // for 40; a 干粮 eaten from the menu's bag.
+    EXPECT_EQ(stateAt(second.output, "bought").at("bag"), "174*45 2*2 1*7 11*1 9*5 8*1 4*1");
+    EXPECT_EQ(stateAt(second.output, "sold").at("bag"), "174*85 2*2 1*7 9*5 8*1 4*1");
+    EXPECT_EQ(stateAt(second.output, "eaten").at("bag"), "174*85 2*1 1*7 9*5 8*1 4*1");
+    // The 粗布衣 put on: the 棉夹袄 goes to the bag; then 静心诀 (art 3)
+    // equipped as the lead's internal art.
+    const auto worn = stateAt(second.output, "worn");
+    EXPECT_EQ(worn.at("bag"), "174*85 2*1 1*7 9*5 8*1 26*1");
+    EXPECT_EQ(worn.at("worn"), "27 4 -1");
+    EXPECT_EQ(worn.at("inner"), "0 light 0");
+    EXPECT_EQ(stateAt(second.output, "inner").at("inner"), "3 light 0");
     // The east gate leads onto the mountain road; the toll costs 50 silver.
     EXPECT_EQ(placeAt(second.output, "mountain"), "place 1 scene 72 cell 12 22 title 0 buttons 0");
-    EXPECT_EQ(stateAt(second.output, "pastchief").at("bag"), "174*20 2*2 1*7 11*1 9*5 8*1");
+    EXPECT_EQ(stateAt(second.output, "pastchief").at("bag"), "174*35 2*1 1*7 9*5 8*1 26*1");
     EXPECT_EQ(placeAt(second.output, "temple"), "place 1 scene 73 cell 7 10 title 0 buttons 0");
     // The ending: the oar left at the temple, the playthrough recorded (the
     // second unlocked, 阮青萝 met at difficulty 2: the title's nine buttons).
     EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
     const auto end = stateAt(second.output, "end");
-    EXPECT_EQ(end.at("bag"), "174*20 2*2 1*7 11*1 9*5");
+    EXPECT_EQ(end.at("bag"), "174*35 2*1 1*7 9*5 26*1");
+    EXPECT_EQ(end.at("worn"), "27 4 -1");
     EXPECT_EQ(end.at("playthrough"), "1 unlocked 2");
     EXPECT_TRUE(folder.exists("save/profile2"));
     for (const char* shot : {"town", "mountain", "temple", "monk", "end"})
@@ -177,8 +194,8 @@ TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEnding
 }
 
 // The fight at the road's marked place, fought by keys through the command
-// menu (bandit_fight.txt): the lead walks to the ford and strikes, eats a
-// 金创药 in round 4, and the chief falls to a third of his HP that round.
+// menu (bandit_fight.txt): the lead crosses the ford and strikes, eats a
+// 金创药 in round 3, and the chief falls below a third of his HP in round 4.
 // The bandits beaten leave their token; the monk's other words lead to the
 // same ending.
 TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToTheEnding)
@@ -200,10 +217,10 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
     // The token gained (the 金创药 eaten in the fight is not counted here:
     // the demo's medicine script books its HP and leaves the bag alone), the
     // HP the fight left.
-    EXPECT_EQ(past.at("bag").rfind("174*70 2*2 ", 0), 0u) << past.at("bag");
-    EXPECT_NE(past.at("bag").find(" 8*1 144*1"), std::string::npos) << past.at("bag");
+    EXPECT_EQ(past.at("bag").rfind("174*85 2*1 ", 0), 0u) << past.at("bag");
+    EXPECT_NE(past.at("bag").find(" 8*1 26*1 144*1"), std::string::npos) << past.at("bag");
     EXPECT_EQ(past.at("team"), "0 56");
-    EXPECT_EQ(past.at("life"), "0 950/950 56 0/220");
+    EXPECT_EQ(past.at("life"), "0 919/950 56 10/220");
     EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
     for (const char* shot : {"battle", "medicine"})
         EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
@@ -226,7 +243,7 @@ TEST_F(PlaythroughTest, TheBanditFightGivenUpByKeysWakesThePartyHealedInTheTempl
     const auto lost = stateAt(second.output, "pastchief");
     const auto joined = stateAt(second.output, "joined");
     // In the temple, the team whole again, nothing gained.
-    EXPECT_EQ(lost.at("bag"), "174*70 2*2 1*7 11*1 9*5 8*1");
+    EXPECT_EQ(lost.at("bag"), "174*85 2*1 1*7 9*5 8*1 26*1");
     EXPECT_EQ(lost.at("team"), "0 56");
     EXPECT_EQ(lost.at("life"), joined.at("life"));
     // The state words: in a scene, scene 73, on (7, 9).

@@ -65,11 +65,14 @@
 //   music:LABEL         prints "LABEL: music N playing P": the number of the
 //                       music last started and whether the mixer plays it
 //   state:LABEL         prints "LABEL: words W1 .. W10 | bag I*C ... | team
-//                       R ... | life R L/M ... | arts A:LEVEL ... | playthrough
-//                       P unlocked U": the save header's words 1-10, every
-//                       filled bag slot, the team list, each member's HP
-//                       and max HP, the lead's arts and their experience, the
-//                       playthrough and the unlocked playthroughs
+//                       R ... | life R L/M ... | arts A:LEVEL ... | inner I
+//                       light L | worn W A M | playthrough P unlocked U": the
+//                       save header's words 1-10, every filled bag slot, the
+//                       team list, each member's HP and max HP, the lead's
+//                       arts and their experience, his equipped internal and
+//                       light art, the items he wears (weapon, armour, mount;
+//                       -1 none), the playthrough and the unlocked
+//                       playthroughs
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
@@ -652,6 +655,9 @@ void printState(const std::string& label)
                 std::printf(" %d:%d", (*lead)[RoleField::ArtFirst + k], (*lead)[RoleField::ArtExperienceFirst + k]);
     std::printf(" | inner %d light %d", gameData.role(0) ? (*gameData.role(0))[RoleField::InternalArt] : -1,
                 gameData.role(0) ? (*gameData.role(0))[RoleField::LightArt] : -1);
+    std::printf(" | worn");
+    for (int slot = 0; slot < 3; ++slot)
+        std::printf(" %d", gameData.role(0) ? (*gameData.role(0))[RoleField::Weapon + slot] : -1);
     std::printf(" | playthrough %d unlocked %d\n", int(gameData.playthrough), int(gameData.unlockedPlaythroughs));
     std::fflush(stdout);
 }
