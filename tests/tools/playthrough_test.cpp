@@ -226,6 +226,38 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
         EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
 }
 
+// The sparring bout by keys (sparring_bout.txt), where the road marks it:
+// 陆辞远 talked to again after his teaching, the lead walks up and strikes
+// him, 钱掌柜 eats from the bag, then rests while the lead strikes on; 陆辞远
+// falls in round 5.  Won or lost, the bout changes nothing the road carries.
+TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
+{
+    playToTheTablet();
+    std::vector<std::string> steps = scriptSteps("tablet_to_the_ending.txt");
+    steps.resize(size_t(std::find(steps.begin(), steps.end(), "state:taught") - steps.begin()) + 1);
+    ASSERT_EQ(steps.back(), "state:taught");
+    const std::vector<std::string> bout = scriptSteps("sparring_bout.txt");
+    steps.insert(steps.end(), bout.begin(), bout.end());
+    const ProgramResult second = play({}, steps);
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
+    EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
+    EXPECT_NE(second.output.find("Enter battle 2."), std::string::npos) << second.output;
+    // The lead and 钱掌柜 (both led by the player), 阮青萝 beside them.
+    EXPECT_NE(second.output.find("\nsparring: round 1 actor 0 result 0\n"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find(utf8(u8"\nrole 1: number 3 钱掌柜 team 0 cell 31 31 facing 2 ai 0 ")), std::string::npos)
+        << second.output;
+    EXPECT_NE(second.output.find("\nboutwon: round 5 actor 0 result 1\n"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find(utf8(u8"\nrole 3: number 4 陆辞远 team 1 cell -1 -1 alive 0 hp 0/520 ")),
+              std::string::npos)
+        << second.output;
+    const auto taught = stateAt(second.output, "taught");
+    const auto sparred = stateAt(second.output, "sparred");
+    ASSERT_FALSE(sparred.empty()) << second.output;
+    for (const char* part : {"bag", "team", "life", "arts", "words"})
+        EXPECT_EQ(sparred.at(part), taught.at(part)) << part;
+}
+
 // The fight lost by keys (bandit_fight_lost.txt): the lead only rests while
 // the bandits beat his allies and gives the fight up with F4 after round 20.
 // The party wakes healed in the temple, the bandits still on the road.
