@@ -53,8 +53,8 @@ std::vector<std::string> withFight(const std::string& fight)
 }
 
 // The line "LABEL: words ... | bag ... | team ... | life ... | arts ... |
-// inner I light L | worn W A M | playthrough P unlocked U" cut into its
-// sections.
+// inner I light L | worn W A M | mode B | playthrough P unlocked U" cut into
+// its sections.
 std::map<std::string, std::string> stateAt(const std::string& output, const std::string& label)
 {
     std::map<std::string, std::string> sections;
@@ -133,6 +133,7 @@ protected:
         // The new game's 精钢剑 and 棉夹袄 worn, no art equipped.
         EXPECT_EQ(village.at("worn"), "27 26 -1");
         EXPECT_EQ(village.at("inner"), "0 light 0");
+        EXPECT_EQ(village.at("mode"), "1"); // turn-based
         EXPECT_EQ(village.at("playthrough"), "1 unlocked 1");
         EXPECT_EQ(placeAt(first.output, "saved"), "place 1 scene 70 cell 13 28 title 0 buttons 0");
         ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
@@ -256,6 +257,32 @@ TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
     ASSERT_FALSE(sparred.empty()) << second.output;
     for (const char* part : {"bag", "team", "life", "arts", "words"})
         EXPECT_EQ(sparred.at(part), taught.at(part)) << part;
+}
+
+// The second road (half_real_time_bout.txt): a new game in the half-real-time
+// mode, to 澜州城 and the sparring bout, won there by keys as the fighters'
+// bars fill (the lead acts twice before 钱掌柜).  With the main road's
+// fights, a battle won in each mode.
+TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
+{
+    const ProgramResult run = play({"--seed", "7", "--text", utf8(u8"林"), "--text", utf8(u8"小舟")},
+                                   scriptSteps("half_real_time_bout.txt"));
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(warningsOf(run.output), std::vector<std::string>{}) << run.output;
+    EXPECT_EQ(stateAt(run.output, "village2").at("mode"), "2");
+    EXPECT_EQ(placeAt(run.output, "town2"), "place 1 scene 71 cell 16 28 title 0 buttons 0");
+    EXPECT_EQ(stateAt(run.output, "taught2").at("arts"), "1:900 4:0 3:0 15:300 2:100");
+    EXPECT_NE(run.output.find("Enter battle 2."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nhalfreal: round 1 actor 0 result 0\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nhalfwon: round 5 actor 0 result 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(utf8(u8"\nrole 3: number 4 陆辞远 team 1 cell -1 -1 alive 0 hp 0/520 ")),
+              std::string::npos)
+        << run.output;
+    const auto won = stateAt(run.output, "halfwon");
+    ASSERT_FALSE(won.empty()) << run.output;
+    EXPECT_EQ(won.at("mode"), "2");
+    EXPECT_EQ(won.at("bag"), stateAt(run.output, "taught2").at("bag"));
 }
 
 // The fight lost by keys (bandit_fight_lost.txt): the lead only rests while
