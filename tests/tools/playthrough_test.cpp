@@ -53,8 +53,8 @@ std::vector<std::string> withFight(const std::string& fight)
 }
 
 // The line "LABEL: words ... | bag ... | team ... | life ... | arts ... |
-// inner I light L | worn W A M | mode B | playthrough P unlocked U" cut into
-// its sections.
+// inner I light L | worn W A M | playthrough P unlocked U" cut into its
+// sections.
 std::map<std::string, std::string> stateAt(const std::string& output, const std::string& label)
 {
     std::map<std::string, std::string> sections;
@@ -133,7 +133,6 @@ protected:
         // The new game's 精钢剑 and 棉夹袄 worn, no art equipped.
         EXPECT_EQ(village.at("worn"), "27 26 -1");
         EXPECT_EQ(village.at("inner"), "0 light 0");
-        EXPECT_EQ(village.at("mode"), "1"); // turn-based
         EXPECT_EQ(village.at("playthrough"), "1 unlocked 1");
         EXPECT_EQ(placeAt(first.output, "saved"), "place 1 scene 70 cell 13 28 title 0 buttons 0");
         ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
@@ -270,7 +269,6 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
     EXPECT_EQ(warningsOf(run.output), std::vector<std::string>{}) << run.output;
-    EXPECT_EQ(stateAt(run.output, "village2").at("mode"), "2");
     EXPECT_EQ(placeAt(run.output, "town2"), "place 1 scene 71 cell 16 28 title 0 buttons 0");
     EXPECT_EQ(stateAt(run.output, "taught2").at("arts"), "1:900 4:0 3:0 15:300 2:100");
     EXPECT_NE(run.output.find("Enter battle 2."), std::string::npos) << run.output;
@@ -281,7 +279,6 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
         << run.output;
     const auto won = stateAt(run.output, "halfwon");
     ASSERT_FALSE(won.empty()) << run.output;
-    EXPECT_EQ(won.at("mode"), "2");
     EXPECT_EQ(won.at("bag"), stateAt(run.output, "taught2").at("bag"));
 }
 
