@@ -241,7 +241,7 @@ TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
     const ProgramResult second = play({}, steps);
     ASSERT_EQ(second.exitStatus, 0) << second.output;
     ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
-    EXPECT_EQ(warningsOf(second.output), std::vector<std::string>{}) << second.output;
+    EXPECT_EQ(playthroughWarnings(second.output), std::vector<std::string>{}) << second.output;
     EXPECT_NE(second.output.find("Enter battle 2."), std::string::npos) << second.output;
     // The lead and 钱掌柜 (both led by the player), 阮青萝 beside them.
     EXPECT_NE(second.output.find("\nsparring: round 1 actor 0 result 0\n"), std::string::npos) << second.output;
@@ -268,7 +268,7 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
                                    scriptSteps("half_real_time_bout.txt"));
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
-    EXPECT_EQ(warningsOf(run.output), std::vector<std::string>{}) << run.output;
+    EXPECT_EQ(playthroughWarnings(run.output), std::vector<std::string>{}) << run.output;
     EXPECT_EQ(placeAt(run.output, "town2"), "place 1 scene 71 cell 16 28 title 0 buttons 0");
     EXPECT_EQ(stateAt(run.output, "taught2").at("arts"), "1:900 4:0 3:0 15:300 2:100");
     EXPECT_NE(run.output.find("Enter battle 2."), std::string::npos) << run.output;
