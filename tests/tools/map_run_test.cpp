@@ -849,7 +849,7 @@ TEST_F(MapRunTest, TheBanditFightShowsABladeStrikeAndTheLargeEffect)
     TempDir shots;
     const ProgramResult run =
         walk(folder,
-             {"--battle", "1", "--ai", "--seed", "2", "--shots", shots.path(), "--keys", "wait:focus=106", "shot:menu",
+             {"--battle", "1", "--ai", "--seed", "1", "--shots", shots.path(), "--keys", "wait:focus=106", "shot:menu",
               "tap:return", "wait:100", "tap:down", "wait:100", "tap:return", "taps:return:round=1", "wait:effect=3",
               "shot:strike", "wait:effect=200", "shot:great"},
              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
