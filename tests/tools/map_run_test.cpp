@@ -304,7 +304,7 @@ TEST_F(MapRunTest, TheStateStepPrintsTheNewGameAndLevelsTagTheLogsErrors)
              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("\nstart: words 1 237 233 13 25 0 3 25 13 70 | bag 174*20 2*2 1*3 11*1 9*5 | team 0 | life 0 120/120 | "
-                              "arts 1:900 4:0 3:0 15:300 | inner 0 light 0 | worn 27 26 -1 | playthrough 1 unlocked 1\n"),
+                              "arts 1:900 4:0 3:0 15:300 | inner 0 light 0 | worn 27 26 -1 | mode 0 | playthrough 1 unlocked 1\n"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("\nlog error: Cannot create " + folder.file("missing/dir") + "/x.png\n"),

@@ -66,13 +66,14 @@
 //                       music last started and whether the mixer plays it
 //   state:LABEL         prints "LABEL: words W1 .. W10 | bag I*C ... | team
 //                       R ... | life R L/M ... | arts A:LEVEL ... | inner I
-//                       light L | worn W A M | playthrough P unlocked U": the
-//                       save header's words 1-10, every filled bag slot, the
-//                       team list, each member's HP and max HP, the lead's
-//                       arts and their experience, his equipped internal and
-//                       light art, the items he wears (weapon, armour, mount;
-//                       -1 none), the playthrough and the unlocked
-//                       playthroughs
+//                       light L | worn W A M | mode B | playthrough P
+//                       unlocked U": the save header's words 1-10, every
+//                       filled bag slot, the team list, each member's HP and
+//                       max HP, the lead's arts and their experience, his
+//                       equipped internal and light art, the items he wears
+//                       (weapon, armour, mount; -1 none), the battle mode (1
+//                       turn-based, 2 half-real-time), the playthrough and
+//                       the unlocked playthroughs
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
@@ -675,6 +676,7 @@ void printState(const std::string& label)
     std::printf(" | worn");
     for (int slot = 0; slot < 3; ++slot)
         std::printf(" %d", gameData.role(0) ? (*gameData.role(0))[RoleField::Weapon + slot] : -1);
+    std::printf(" | mode %d", int(gameData.battleMode));
     std::printf(" | playthrough %d unlocked %d\n", int(gameData.playthrough), int(gameData.unlockedPlaythroughs));
     std::fflush(stdout);
 }
