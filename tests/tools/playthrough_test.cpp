@@ -228,7 +228,8 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
 // The sparring bout by keys (sparring_bout.txt), where the road marks it:
 // 陆辞远 talked to again after his teaching, the lead walks up and strikes
 // him, 钱掌柜 eats from the bag, then rests while the lead strikes on; 陆辞远
-// falls in round 5.  Won or lost, the bout changes nothing the road carries.
+// falls in round 5.  Won or lost, the bout changes nothing the road carries
+// but the 干粮 钱掌柜 ate.
 TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
 {
     playToTheTablet();
@@ -253,7 +254,9 @@ TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
     const auto taught = stateAt(second.output, "taught");
     const auto sparred = stateAt(second.output, "sparred");
     ASSERT_FALSE(sparred.empty()) << second.output;
-    for (const char* part : {"bag", "team", "life", "arts", "words"})
+    EXPECT_EQ(taught.at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
+    EXPECT_EQ(sparred.at("bag"), "174*70 2*1 1*6 11*1 9*5 8*1");
+    for (const char* part : {"team", "life", "arts", "words"})
         EXPECT_EQ(sparred.at(part), taught.at(part)) << part;
 }
 
@@ -278,7 +281,9 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
         << run.output;
     const auto won = stateAt(run.output, "halfwon");
     ASSERT_FALSE(won.empty()) << run.output;
-    EXPECT_EQ(won.at("bag"), stateAt(run.output, "taught2").at("bag"));
+    // One 干粮 fewer: 钱掌柜 ate it in the bout.
+    EXPECT_EQ(stateAt(run.output, "taught2").at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
+    EXPECT_EQ(won.at("bag"), "174*70 2*1 1*6 11*1 9*5 8*1");
 }
 
 // The fight lost by keys (bandit_fight_lost.txt): the lead only rests while
