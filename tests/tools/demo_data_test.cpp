@@ -60,6 +60,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -841,6 +842,26 @@ TEST(DemoData, TheScriptRunnerOnTheDemoFolderSeesItsNewGame)
     EXPECT_NE(run.output.find(utf8(u8"【青禾渡】状态技能数 1 \n")), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(utf8(u8"结果: 数值 0\n")), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(utf8(u8"错误")), std::string::npos) << run.output;
+}
+
+// Food eaten from the bag outside a fight gives its stamina as in a fight
+// (the 干粮: 10 life, 30 stamina), capped at 100 like every role's.
+TEST(DemoData, FoodFromTheBagGivesItsStaminaUpToTheCap)
+{
+    TempDir dir;
+    copyDemoFolder(dir.path());
+    writeHeadlessSettings(dir);
+    const std::string script = "吃干粮";
+    for (const auto& [before, after] : {std::pair{40, 70}, std::pair{90, 100}}) {
+        std::ofstream(dir.path() + "/mirel/velt/" + script + ".velt", std::ios::binary | std::ios::trunc)
+            << "#r <-- ?S角色资料(0)\n$r.体力 <-- " << before << "\n?使用物品(0, 2, 1)\n"
+            << "显示并换行 \"体力\", $r.体力\n";
+        const ProgramResult run = runProgram(
+            {MIREL_BINARY_DIR "/tests/runners/velt_run/velt_run", "--data", dir.path(), "mirel/velt", script},
+            dir.path());
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(utf8(u8"体力 ") + std::to_string(after) + " \n"), std::string::npos) << run.output;
+    }
 }
 
 // ---------------------------------------------------------------------------

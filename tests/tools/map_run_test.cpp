@@ -224,6 +224,52 @@ TEST_F(MapRunTest, AStepThatNeverEndsIsReportedStuck)
     EXPECT_NE(run.output.find("\nstuck\n"), std::string::npos) << run.output;
 }
 
+// A slot saved at the village's tablet goes on with the tablet's event when
+// it is loaded, at its last talk: the steps (or --event's keys) play in it
+// first, and a run whose steps end while it still waits is reported stuck.
+TEST_F(MapRunTest, ASlotSavedAtASavePointGoesOnWithItsEventDrivenByTheSteps)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::vector<std::string> dummy = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    // The tablet: its two talks, 记下 (left), the save panel's first slot.
+    std::vector<std::string> save = {"--event", "696", "--keys"};
+    save.insert(save.end(), {"return", "return", "left", "return", "return", "return", "return", "return"});
+    const ProgramResult saved = walk(folder, save, dummy);
+    ASSERT_EQ(saved.exitStatus, 0) << saved.output;
+    ASSERT_NE(saved.output.find("Game progress 1 is saved."), std::string::npos) << saved.output;
+
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> lines; // in this order
+    };
+    const Row rows[] = {
+        {{}, 1, {"resumed: event 696 offset 12", "stuck: the resumed event 696 waits with no step left", "stuck"}},
+        {{"--keys", "tap:return", "wait:event=0", "print:after"}, 0, {"resumed: event 696 offset 12", "loaded: ", "after: ", "done"}},
+        {{"--keys", "wait:focus=114"}, 1, {"resumed: event 696 offset 12", "stuck: focus=114 never came", "stuck"}},
+        // With --event the first key ends the tablet's talk; 柳三娘's event
+        // runs once the load is over.
+        {{"--event", "695", "--keys", "return", "return", "return"}, 0, {"resumed: event 696 offset 12", "loaded: ", "state: ", "done"}},
+        {{"--event", "695"}, 1, {"resumed: event 696 offset 12", "stuck: the event waits with no key left", "stuck"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = {"--slot", "1"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const ProgramResult run = walk(folder, args, dummy);
+        SCOPED_TRACE(row.args.empty() ? std::string("no steps") : row.args.back());
+        EXPECT_EQ(run.exitStatus, row.status) << run.output;
+        size_t at = 0;
+        for (const std::string& line : row.lines) {
+            at = run.output.find("\n" + line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
+            ++at;
+        }
+        if (row.status != 0)
+            EXPECT_EQ(run.output.find("\nloaded: "), std::string::npos) << run.output;
+    }
+}
+
 // Distinct colours of a PNG file; 0 when it cannot be read.
 size_t distinctColours(const std::string& path)
 {
@@ -258,7 +304,7 @@ TEST_F(MapRunTest, TheStateStepPrintsTheNewGameAndLevelsTagTheLogsErrors)
              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("\nstart: words 1 237 233 13 25 0 3 25 13 70 | bag 174*20 2*2 1*3 11*1 9*5 | team 0 | life 0 120/120 | "
-                              "arts 1:900 4:0 3:0 15:300 | inner 0 light 0 | worn 27 26 -1 | playthrough 1 unlocked 1\n"),
+                              "arts 1:900 4:0 3:0 15:300 | inner 0 light 0 | worn 27 26 -1 | mode 0 | playthrough 1 unlocked 1\n"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("\nlog error: Cannot create " + folder.file("missing/dir") + "/x.png\n"),

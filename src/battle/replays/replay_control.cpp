@@ -57,6 +57,7 @@ void PlaybackBackup::take()
     homeCount = gameData.homeCompanionCount;
     lastResult = lastBattleResult;
     lastRounds = lastBattleRounds;
+    battleMode = gameData.battleMode;
     const IdxGrpPair& maps = gameData.BattleFieldMaps;
     battleMaps.assign(size_t(std::max(maps.count, 0)), {});
     for (int32_t map = 0; map < maps.count; ++map)
@@ -87,6 +88,7 @@ void PlaybackBackup::restoreAll() const
 {
     snapshot.restoreGameState();
     writeBackCopies();
+    gameData.battleMode = battleMode;
     lastBattleResult = lastResult;
     lastBattleRounds = lastRounds;
     replaySeeking = false;

@@ -40,7 +40,9 @@ extern void (*playbackPausePointHook)(CObjBattle& field);
 // What a playback keeps of the player's game: the role, item and art tables,
 // the bag, the party, the companions at home and the battle maps (which a
 // script's tile change alters in place) as copies, the rest of the game state
-// as a record of its own, and the last battle's result.  Written
+// as a record of its own, the battle mode as the game holds it (a record keeps
+// only the two modes a battle plays, and a game that never chose one holds 0)
+// and the last battle's result.  Written
 // back when the playback ends, however it ends; the copies also before each
 // rewind, so that every pass starts from the game the first one found.
 struct PlaybackBackup {
@@ -54,6 +56,7 @@ struct PlaybackBackup {
     int32_t homeCount = 0;
     int32_t lastResult = 0;
     int32_t lastRounds = 0;
+    int32_t battleMode = 0;
     // The bytes of each loaded battle map; empty for a map not loaded.
     std::vector<std::vector<uint8_t>> battleMaps;
     CReplayInfo snapshot;

@@ -412,6 +412,38 @@ TEST_F(ReplayPlayback, AScriptErrorOrAnExceptionMidPlaybackStillGivesTheGameBack
     EXPECT_FALSE(replaySeeking || animationPause || messagePause);
 }
 
+// The record holds the mode its battle played (1 here); the game's own mode,
+// also the 0 of a game that never chose one (the title's), comes back
+// whether the playback ends, is stopped or breaks.
+TEST_F(ReplayPlayback, EveryWayOutGivesTheGameItsOwnBattleModeBack)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    ASSERT_EQ(replay->battleMode, 1);
+    enum class Way { End, Stop, Break };
+    for (const int32_t mode : {0, 1, 2}) {
+        for (const Way way : {Way::End, Way::Stop, Way::Break}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " way " + std::to_string(int(way)));
+            int32_t modeWhilePlaying = -1;
+            pausePoint = [&](CObjBattle& f) {
+                modeWhilePlaying = gameData.battleMode;
+                if (f.replay->actionCursor != 2)
+                    return;
+                if (way == Way::Stop)
+                    f.stopPlayback();
+                if (way == Way::Break)
+                    throw ZYR_Exception(ERR_INTERNAL, "broken mid-playback");
+            };
+            gameData.battleMode = mode;
+            if (way == Way::Break)
+                EXPECT_THROW(playBack(*replay), ZYR_Exception);
+            else
+                playBack(*replay);
+            EXPECT_EQ(modeWhilePlaying, 1) << "the battle plays in its recorded mode";
+            EXPECT_EQ(gameData.battleMode, mode);
+        }
+    }
+}
+
 TEST_F(ReplayPlayback, ARecordThatDoesNotFitTheGameIsNotPlayed)
 {
     std::unique_ptr<CReplayInfo> replay = record();

@@ -66,13 +66,14 @@
 //                       music last started and whether the mixer plays it
 //   state:LABEL         prints "LABEL: words W1 .. W10 | bag I*C ... | team
 //                       R ... | life R L/M ... | arts A:LEVEL ... | inner I
-//                       light L | worn W A M | playthrough P unlocked U": the
-//                       save header's words 1-10, every filled bag slot, the
-//                       team list, each member's HP and max HP, the lead's
-//                       arts and their experience, his equipped internal and
-//                       light art, the items he wears (weapon, armour, mount;
-//                       -1 none), the playthrough and the unlocked
-//                       playthroughs
+//                       light L | worn W A M | mode B | playthrough P
+//                       unlocked U": the save header's words 1-10, every
+//                       filled bag slot, the team list, each member's HP and
+//                       max HP, the lead's arts and their experience, his
+//                       equipped internal and light art, the items he wears
+//                       (weapon, armour, mount; -1 none), the battle mode (1
+//                       turn-based, 2 half-real-time), the playthrough and
+//                       the unlocked playthroughs
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's root window is captured with xwd and
 //                       turned into PNG with ffmpeg: the real window of either
@@ -128,6 +129,14 @@
 // prints "state:" with the save header's words 1-10, "bag:" with the item and
 // count of every filled bag slot and "team:" with the team list; a wait with
 // no key left prints "stuck" and the exit status is 1.
+//
+// A slot saved at an event's save point goes on with that event when it is
+// loaded, as the game's load does: the runner prints "resumed: event E offset
+// O" and the steps (with --event, its keys) play in that event first;
+// "loaded:" follows once it has ended, and only then the event or battle of
+// --event or --battle starts.  When the steps are over and the resumed event
+// still runs 20 s later, the runner prints "stuck: the resumed event E waits
+// with no step left" and the exit status is 1.
 //
 // With --battle B the runner starts battle B in the place entered as an event
 // starts it, turn-based (--mode 1) or half-real-time (2, else the saved
@@ -221,6 +230,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -295,6 +305,14 @@ size_t nextEventKey = 0;
 bool eventRunning = false;
 uint32_t lastEventKeyAt = 0;
 int waitsSeen = 0;
+
+// A load that goes on with the event saved at a save point: the event while
+// it runs (-1 else), and the game's own hook around it.
+int resumedEvent = -1;
+void (*gameTitleMenuHook)(bool visible) = nullptr;
+// The timer that drives the steps outside the --title mode; made when the
+// load is over, or when a resumed event starts, whichever comes first.
+std::unique_ptr<CObjTimer> driver;
 
 int keyOf(const std::string& name)
 {
@@ -658,6 +676,7 @@ void printState(const std::string& label)
     std::printf(" | worn");
     for (int slot = 0; slot < 3; ++slot)
         std::printf(" %d", gameData.role(0) ? (*gameData.role(0))[RoleField::Weapon + slot] : -1);
+    std::printf(" | mode %d", int(gameData.battleMode));
     std::printf(" | playthrough %d unlocked %d\n", int(gameData.playthrough), int(gameData.unlockedPlaythroughs));
     std::fflush(stdout);
 }
@@ -799,6 +818,29 @@ void driveEvent(uint32_t now)
     finish();
 }
 
+// Around the event a load goes on with (the game hides the title menu while it
+// runs): announced, driven by the steps (with --event, by its keys).
+void noteResumedEvent(bool titleMenuShown)
+{
+    if (!titleMenuShown) {
+        resumedEvent = gameData.GameStateWords[StateWord::resumeEvent];
+        std::printf("resumed: event %d offset %d\n", resumedEvent,
+                    int(gameData.GameStateWords[StateWord::resumeOffset]));
+        std::fflush(stdout);
+        if (eventToRun >= 0) {
+            eventRunning = true;
+            lastEventKeyAt = getTicks();
+        }
+        if (!driver)
+            driver = std::make_unique<CObjTimer>(1, driveTick);
+    } else {
+        resumedEvent = -1;
+        eventRunning = false;
+    }
+    if (gameTitleMenuHook)
+        gameTitleMenuHook(titleMenuShown);
+}
+
 // The --battle mode: the battle to start and its mode (0: the saved game's).
 int battleToRun = -1;
 int battleMode = 0;
@@ -926,7 +968,7 @@ int32_t driveTick(CObjTimer*, uint32_t)
         driveEvent(now);
         return 1;
     }
-    if (battleToRun >= 0) {
+    if (battleToRun >= 0 && resumedEvent < 0) {
         startBattle();
         return 1;
     }
@@ -1046,6 +1088,17 @@ int32_t driveTick(CObjTimer*, uint32_t)
         // A step that waits starts on the next pass.
         if (current < steps.size() && (steps[current].kind == "hold" || steps[current].kind == "wait"))
             return 1;
+    }
+    // The steps are over inside a resumed event: it may still end by the
+    // keys given last; if it waits on, the load never ends.
+    if (resumedEvent >= 0) {
+        static std::optional<uint32_t> stepsOverAt;
+        if (!stepsOverAt)
+            stepsOverAt = now;
+        if (now - *stepsOverAt <= kConditionLimitMs)
+            return 1;
+        std::printf("stuck: the resumed event %d waits with no step left\n", resumedEvent);
+        stuck = true;
     }
     finish();
     return 1;
@@ -1196,24 +1249,36 @@ int main(int argc, char** argv)
             closeLogFile();
             logToFile = false;
         }
-        if (loadGameAndResume(slot) != 0)
-            throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slot);
-        printCheckpoint("loaded");
         // Every battle's trace, also of one an event starts.
         battleTraceSink = [](const std::string& line) {
             std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
             std::fflush(stdout);
         };
-        CObjTimer driver(1, driveTick);
-        CZYREvent* outermost = createEventSource();
-        outermost->run();
-        delete outermost;
+        gameTitleMenuHook = titleMenuVisibilityHook;
+        titleMenuVisibilityHook = noteResumedEvent;
+        if (loadGameAndResume(slot) != 0)
+            throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slot);
+        resumedEvent = -1;
+        if (!stuck) {
+            printCheckpoint("loaded");
+            if (!driver)
+                driver = std::make_unique<CObjTimer>(1, driveTick);
+            CZYREvent* outermost = createEventSource();
+            outermost->run();
+            delete outermost;
+        }
         std::printf(stuck ? "stuck\n" : "done\n");
         status = stuck ? 1 : 0;
     } catch (ZYR_Exception& e) {
-        std::printf("exception: %d %s\n", e.errorNumber(), e.message());
+        // A stuck run's quit may leave the resumed event by the exception.
+        if (stuck && e.errorNumber() == ERR_GAME_QUIT)
+            std::printf("stuck\n");
+        else
+            std::printf("exception: %d %s\n", e.errorNumber(), e.message());
         status = 1;
     }
+    driver.reset();
+    titleMenuVisibilityHook = gameTitleMenuHook;
     std::fflush(stdout);
     setPlatformClock(nullptr);
     setPlatformInput(nullptr);
