@@ -75,13 +75,14 @@ protected:
     }
 };
 
-// The lead (30, 30) walks two cells east by a click; in the art menu Ctrl+2
-// puts the highlighted 青禾拳 on shortcut 2 (its digit shows beside it), the
+// 陆辞远, the quickest, comes to (32, 30) and strikes first.  The lead
+// (30, 30) walks one cell east by a click; in the art menu Ctrl+2 puts the
+// highlighted 青禾拳 on shortcut 2 (its digit shows beside it), the
 // highlight goes down to 踏浪步 and 2 takes 青禾拳 all the same; a click on
-// 陆辞远 (33, 30) strikes him.  钱掌柜 eats the first thing of the bag by S,
-// A and Enter; the bout is won in round 2.  The view is centred on the actor:
-// (32, 30) is at (356, 258) while the lead chooses where to go, 陆辞远 at
-// (338, 249) once he stands beside him.
+// 陆辞远 strikes him.  钱掌柜 eats the first thing of the bag by S, A and
+// Enter; the bout is won in round 2.  The view is centred on the actor: the
+// cell east of it is at (338, 249): (31, 30) while the lead chooses where to
+// go, 陆辞远 once the lead stands beside him.
 TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
 {
     const PrivateXServer server;
@@ -97,7 +98,7 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
             run(folder,
                 {"--battle", "2", "--player", "--ai", "--seed", "1", "--shots", shots.path(), "--xwd", "--keys",
                  "wait:500", "tap:escape", "wait:actor=0", "wait:focus=106", "wait:300", "shot:menu", "tap:q",
-                 "wait:ui=3", "click:356:258", "wait:focus=106", "battle:moved", "tap:w", "wait:500", "ctrl+2",
+                 "wait:ui=3", "click:338:249", "wait:focus=106", "battle:moved", "tap:w", "wait:500", "ctrl+2",
                  "tap:down", "wait:300", "shot:arts", "tap:2", "wait:ui=4", "move:338:249", "wait:300", "shot:aim", "click:338:249", "wait:actor=1",
                  "battle:struck", "wait:focus=106", "tap:s", "wait:500", "tap:a", "wait:focus=114", "tap:return",
                  "wait:result=1", "shot:end", "battle:end"},
@@ -106,7 +107,7 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
         EXPECT_EQ(bout.output.find("stuck"), std::string::npos) << bout.output;
         EXPECT_EQ(bout.output.find("capture failed"), std::string::npos) << bout.output;
 
-        EXPECT_NE(roleLine(bout.output, "moved", 0).find(" cell 32 30 "), std::string::npos) << bout.output;
+        EXPECT_NE(roleLine(bout.output, "moved", 0).find(" cell 31 30 "), std::string::npos) << bout.output;
         EXPECT_LT(hpOf(roleLine(bout.output, "struck", 3)), 520) << "青禾拳 hit 陆辞远";
         EXPECT_NE(bout.output.find("\ncommand 00000000010001000000"), std::string::npos) << "the lead's 青禾拳 (1)";
         EXPECT_NE(bout.output.find("\ncommand 010000000700"), std::string::npos) << "钱掌柜 eats";

@@ -159,8 +159,9 @@ TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEnding
     const std::string life = loaded.at("life");
     EXPECT_EQ(placeAt(second.output, "world"), "place 0 scene 70 title 0 buttons 0");
     EXPECT_EQ(placeAt(second.output, "town"), "place 1 scene 71 cell 16 28 title 0 buttons 0");
-    // 陆辞远 taught 流云剑 (art 2); 阮青萝 joined with her medicine.
-    EXPECT_EQ(stateAt(second.output, "taught").at("arts"), "1:900 4:0 3:0 15:300 2:100");
+    // 陆辞远 taught 流云剑 (art 2) and the status art 运气疗伤 (760); 阮青萝
+    // joined with her medicine.
+    EXPECT_EQ(stateAt(second.output, "taught").at("arts"), "1:900 4:0 3:0 15:300 2:100 760:0");
     const auto joined = stateAt(second.output, "joined");
     EXPECT_EQ(joined.at("team"), "0 56");
     EXPECT_EQ(joined.at("bag"), "174*70 2*2 1*7 11*1 9*5 8*1");
@@ -226,10 +227,12 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
 }
 
 // The sparring bout by keys (sparring_bout.txt), where the road marks it:
-// 陆辞远 talked to again after his teaching, the lead walks up and strikes
-// him, 钱掌柜 eats from the bag, then rests while the lead strikes on; 陆辞远
-// falls in round 5.  Won or lost, the bout changes nothing the road carries
-// but the 干粮 钱掌柜 ate.
+// 陆辞远 talked to again after his teaching; the lead steps beside 钱掌柜 and
+// casts 运气疗伤 from the art menu, 陆辞远 strikes them both with 流云剑, and
+// for three rounds the lead heals at the start of his turn (the art's power,
+// 30, up to his most HP); he strikes 陆辞远 from round 2 on, 钱掌柜 eats from
+// the bag, then rests; 陆辞远 falls in round 5.  Won or lost, the bout changes
+// nothing the road carries but the 干粮 钱掌柜 ate: 陆辞远 heals the party after it.
 TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
 {
     playToTheTablet();
@@ -247,6 +250,31 @@ TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
     EXPECT_NE(second.output.find("\nsparring: round 1 actor 0 result 0\n"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find(utf8(u8"\nrole 1: number 3 钱掌柜 team 0 cell 31 31 facing 2 ai 0 ")), std::string::npos)
         << second.output;
+    // The lead's HP and the art's rounds left at each turn: struck after the
+    // cast, healed at the start of his turns in rounds 2 to 4, no more in
+    // round 5.
+    const auto leadAt = [&](const std::string& label) {
+        const size_t at = second.output.find("\n" + label + ": battle ");
+        const size_t line = second.output.find("\nrole 0: ", at);
+        const size_t hp = second.output.find(" hp ", line);
+        const size_t next = second.output.find("\nrole 1: ", line);
+        const size_t buffs = second.output.find("\nbuffs 0:", line);
+        if (at == std::string::npos || line == std::string::npos)
+            return std::string("missing");
+        std::string seen = second.output.substr(hp + 4, second.output.find(' ', hp + 4) - hp - 4);
+        if (buffs != std::string::npos && buffs < next)
+            seen += " |" + second.output.substr(buffs + 9, second.output.find('\n', buffs + 1) - buffs - 9);
+        return seen;
+    };
+    const std::vector<std::pair<std::string, std::string>> course = {
+        {"sparring", "980/980"},          {"cast", "963/980 | 760:3"},   {"healed", "980/980 | 760:2"},
+        {"struck2", "962/980 | 760:2"},   {"healed2", "980/980 | 760:1"}, {"struck3", "963/980 | 760:1"},
+        {"healed3", "980/980"},           {"struck4", "963/980"},         {"unhealed", "963/980"}};
+    for (const auto& [label, seen] : course)
+        EXPECT_EQ(leadAt(label), seen) << label;
+    EXPECT_NE(second.output.find(" hp 963/980 mp 921/971 "), std::string::npos) << "the art's MP paid";
+    EXPECT_NE(second.output.find(utf8(u8"\nrole 3: number 4 陆辞远 team 1 cell 33 31 ")), std::string::npos)
+        << "陆辞远 came to strike";
     EXPECT_NE(second.output.find("\nboutwon: round 5 actor 0 result 1\n"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find(utf8(u8"\nrole 3: number 4 陆辞远 team 1 cell -1 -1 alive 0 hp 0/520 ")),
               std::string::npos)
@@ -262,7 +290,7 @@ TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
 
 // The second road (half_real_time_bout.txt): a new game in the half-real-time
 // mode, to 澜州城 and the sparring bout, won there by keys as the fighters'
-// bars fill (the lead acts twice before 钱掌柜).  With the main road's
+// bars fill (the lead acts twice before 钱掌柜, and follows 陆辞远 about).  With the main road's
 // fights, a battle won in each mode.
 TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
 {
@@ -272,10 +300,10 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
     ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
     EXPECT_EQ(playthroughWarnings(run.output), std::vector<std::string>{}) << run.output;
     EXPECT_EQ(placeAt(run.output, "town2"), "place 1 scene 71 cell 16 28 title 0 buttons 0");
-    EXPECT_EQ(stateAt(run.output, "taught2").at("arts"), "1:900 4:0 3:0 15:300 2:100");
+    EXPECT_EQ(stateAt(run.output, "taught2").at("arts"), "1:900 4:0 3:0 15:300 2:100 760:0");
     EXPECT_NE(run.output.find("Enter battle 2."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\nhalfreal: round 1 actor 0 result 0\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\nhalfwon: round 5 actor 0 result 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nhalfwon: round 4 actor 0 result 1\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(utf8(u8"\nrole 3: number 4 陆辞远 team 1 cell -1 -1 alive 0 hp 0/520 ")),
               std::string::npos)
         << run.output;

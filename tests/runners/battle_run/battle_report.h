@@ -43,6 +43,14 @@ inline void printRoles(const CObjBattle& field, const std::string& label)
                     (*record)[RoleField::Force], (*record)[RoleField::MaxForce], before[RoleField::Life],
                     before[RoleField::MaxLife], before[RoleField::Force], before[RoleField::MaxForce],
                     role->pictureNumber());
+        // The arts' timed states the role holds (art -> rounds left); the
+        // states 0 to 8 (重伤, 虚弱 ...) are not arts and stay out.
+        std::string arts;
+        for (const auto& entry : role->timedBuffs)
+            if (entry.first > 8)
+                arts += " " + std::to_string(int(entry.first)) + ":" + std::to_string(int(entry.second));
+        if (!arts.empty())
+            std::printf("buffs %d:%s\n", int(role->battleIndex), arts.c_str());
     }
 }
 
