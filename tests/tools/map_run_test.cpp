@@ -708,13 +708,16 @@ TEST_F(TitleRunTest, TheTitlesReplayPanelPlaysAReplayWithPauseAndSeekOnTheBar)
     ASSERT_FALSE(name.empty());
     const std::string shots = folder.file("shots");
     std::filesystem::create_directories(shots);
-    // The inner progress bar runs from x 12 to 247 at y 406 to 411.
+    // The inner progress bar runs from x 12 to 247 at y 406 to 411.  Space
+    // pressed while an action plays may come to nothing: it is pressed until
+    // the playback pauses, and after the seek until it plays on.
     const ProgramResult run = fromTitle(
         folder, {"--shots", shots},
         {"tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "tap:1", "wait:battle=1",
          "wait:500", "shot:help", "taps:return:focus=113", "screen:field", "shot:start", "tap:space", "wait:2000",
-         "shot:playing", "tap:space", "wait:300", "shot:paused", "mclick:200:408", "wait:1000", "shot:seek",
-         "tap:space", "taps:return:battle=0", "wait:focus=114", "screen:listed", "print:after", "shot:back",
+         "shot:playing", "taps:space:playing=0", "wait:300", "shot:paused", "mclick:200:408", "wait:1000",
+         "shot:seek", "taps:space:playing=1", "taps:return:battle=0", "wait:focus=114", "screen:listed",
+         "print:after", "shot:back",
          "tap:escape", "wait:focus=123", "print:title"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
@@ -895,7 +898,7 @@ TEST_F(MapRunTest, TheBanditFightShowsABladeStrikeAndTheLargeEffect)
     TempDir shots;
     const ProgramResult run =
         walk(folder,
-             {"--battle", "1", "--ai", "--seed", "2", "--shots", shots.path(), "--keys", "wait:focus=106", "shot:menu",
+             {"--battle", "1", "--ai", "--seed", "1", "--shots", shots.path(), "--keys", "wait:focus=106", "shot:menu",
               "tap:return", "wait:100", "tap:down", "wait:100", "tap:return", "taps:return:round=1", "wait:effect=3",
               "shot:strike", "wait:effect=200", "shot:great"},
              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});

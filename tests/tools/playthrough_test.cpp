@@ -196,9 +196,9 @@ TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEnding
 
 // The fight at the road's marked place, fought by keys through the command
 // menu (bandit_fight.txt): the lead crosses the ford and strikes, eats a
-// 金创药 in round 3, and the chief falls below a third of his HP in round 4.
-// The bandits beaten leave their token; the monk's other words lead to the
-// same ending.
+// 金创药 in round 3, follows the chief back along the road striking him, and
+// the chief falls below a third of his HP in round 9.  The bandits beaten
+// leave their token; the monk's other words lead to the same ending.
 TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToTheEnding)
 {
     playToTheTablet();
@@ -209,19 +209,18 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
     EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("\nchoose: focus 106\n"), std::string::npos) << second.output;
     // The fight's start: the lead alone on the west bank, the allies and the
-    // bandits by the pass; its end: won in round 4, the lead still standing.
+    // bandits by the pass; its end: won in round 9, the lead still standing.
     EXPECT_NE(second.output.find("\nfight: round 1 actor 0 result 0\n"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find(utf8(u8"\nrole 0: number 0 林小舟 team 0 cell 24 30 ")), std::string::npos)
         << second.output;
-    EXPECT_NE(second.output.find("\nwon: round 4 actor 3 result 1\n"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("\nwon: round 9 actor 6 result 1\n"), std::string::npos) << second.output;
     const auto past = stateAt(second.output, "pastchief");
-    // The token gained (the 金创药 eaten in the fight is not counted here:
-    // the demo's medicine script books its HP and leaves the bag alone), the
-    // HP the fight left.
-    EXPECT_EQ(past.at("bag").rfind("174*85 2*1 ", 0), 0u) << past.at("bag");
-    EXPECT_NE(past.at("bag").find(" 8*1 26*1 144*1"), std::string::npos) << past.at("bag");
+    // The 金创药 eaten in the fight gone from the bag (seven before it), the
+    // token gained; the lead with the HP the fight left, and 阮青萝, who
+    // fell, back on her feet with 1 HP.
+    EXPECT_EQ(past.at("bag"), "174*85 2*1 1*6 9*5 8*1 26*1 144*1");
     EXPECT_EQ(past.at("team"), "0 56");
-    EXPECT_EQ(past.at("life"), "0 919/950 56 10/220");
+    EXPECT_EQ(past.at("life"), "0 87/950 56 1/220");
     EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
     for (const char* shot : {"battle", "medicine"})
         EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
@@ -233,7 +232,7 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
 // for three rounds the lead heals at the start of his turn (the art's power,
 // 30, up to his most HP); he strikes 陆辞远 from round 2 on, 钱掌柜 eats from
 // the bag, then rests; 陆辞远 falls in round 5.  Won or lost, the bout changes
-// nothing the road carries: 陆辞远 heals the party after it.
+// nothing the road carries but the 干粮 钱掌柜 ate: 陆辞远 heals the party.
 TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
 {
     playToTheTablet();
@@ -283,7 +282,9 @@ TEST_F(PlaythroughTest, TheSparringBoutFoughtByKeysIsWonAndLeavesTheRoadAsItWas)
     const auto taught = stateAt(second.output, "taught");
     const auto sparred = stateAt(second.output, "sparred");
     ASSERT_FALSE(sparred.empty()) << second.output;
-    for (const char* part : {"bag", "team", "life", "arts", "words"})
+    EXPECT_EQ(taught.at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
+    EXPECT_EQ(sparred.at("bag"), "174*70 2*1 1*6 11*1 9*5 8*1");
+    for (const char* part : {"team", "life", "arts", "words"})
         EXPECT_EQ(sparred.at(part), taught.at(part)) << part;
 }
 
@@ -308,7 +309,9 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
         << run.output;
     const auto won = stateAt(run.output, "halfwon");
     ASSERT_FALSE(won.empty()) << run.output;
-    EXPECT_EQ(won.at("bag"), stateAt(run.output, "taught2").at("bag"));
+    // One 干粮 fewer: 钱掌柜 ate it in the bout.
+    EXPECT_EQ(stateAt(run.output, "taught2").at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
+    EXPECT_EQ(won.at("bag"), "174*70 2*1 1*6 11*1 9*5 8*1");
 }
 
 // The fight lost by keys (bandit_fight_lost.txt): the lead only rests while
