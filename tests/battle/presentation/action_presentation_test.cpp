@@ -189,11 +189,9 @@ TEST_F(Presentation, EffectFramesFromBothTables)
     CObjSkillAni none(150);
     EXPECT_EQ(none.getFrameCount(), 0) << "no frames in the table";
     setWord(gameData.EffectList, 1, -4);
-    {
-        ExpectLogged beyond("Effect 2 has frames beyond the effect pictures");
-        CObjSkillAni negative(2);
-        EXPECT_EQ(negative.getSpriteFrameId(0), 400000001) << "a negative count counts as none";
-    }
+    CObjSkillAni negative(2);
+    EXPECT_EQ(negative.getSpriteFrameId(0), 400000001) << "a negative count counts as none";
+    EXPECT_EQ(negative.getFrameCount(), 3) << "all within the pictures now";
 }
 
 // An effect outside the tables, or a damaged count in the large effects'
@@ -270,6 +268,7 @@ TEST_F(Presentation, AShownActionPlaysItsEffectOnEveryCellOrOnceOverTheScreen)
         int placed;
         int sound;
     };
+    ExpectLogged noFrames("Effect 230 has no picture resource/eft/230-1.png");
     for (const Case& c : {Case{5, 5, 5}, Case{230, 1, 31}}) {
         art(kShownArt)[SkillField::EffectNumber] = int16_t(c.effect);
         field().playActionAnimation(attack(actor, kShownArt, 12, 10), -1, -1);
