@@ -3,8 +3,9 @@
 // through the command menu, the move choice, the art menu and its target
 // choice with the hit-rate preview, the item menu and the bag, to the win;
 // under an X server of the test's own, the real window of both back ends is
-// captured at the command menu, the art menu, the aimed blow and the end.
-// The half-real-time bar shows every fighter's head.
+// captured at the command menu, the art menu, the aimed blow and the end,
+// and around a strike: no standing figure under it, the striker facing its
+// target after it.  The half-real-time bar shows every fighter's head.
 #include "demo_folder_copy.h"
 #include "shot_pixels.h"
 #include "files/resource_writer.h"
