@@ -7,6 +7,7 @@
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
 #include "files/file_services.h"
+#include "files/record_references.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "platform/sdl_platform.h"
@@ -211,6 +212,23 @@ bool checkPlace(const RecordSetImage& records, const std::string& entry, SlotFau
     return why.empty() || fail(fault, entry, why);
 }
 
+// The records name only what the slot's own tables hold: what the roles
+// wear, carry and know, the bag, the party.  The rules would meet the rest
+// as script errors in the next battle or menu.
+bool checkReferences(const RecordSetImage& records, const std::string& entry, SlotFault& fault)
+{
+    const RecordTableSizes tables{uint32_t(records.roles.size()), uint32_t(records.items.size()),
+                                  uint32_t(records.skills.size())};
+    for (size_t n = 0; n < records.roles.size(); ++n)
+        if (const std::string why = roleReferenceFault(records.roles[n], tables); !why.empty())
+            return fail(fault, entry, "role " + std::to_string(n) + " " + why);
+    if (std::string why = bagReferenceFault(records.bag, tables); !why.empty())
+        return fail(fault, entry, why);
+    if (std::string why = partyReferenceFault(records.team, tables); !why.empty())
+        return fail(fault, entry, why);
+    return true;
+}
+
 // The three entries every slot holds: records, scene events, scene layers.
 bool decodeTables(CFileCompress& archive, const std::string& recordName, const std::string& eventName,
                   const std::string& layerName, LoadedSlot& slot, SlotFault& fault)
@@ -232,7 +250,7 @@ bool decodeTables(CFileCompress& archive, const std::string& recordName, const s
                              uint32_t(records.scenes.size()), records.items.data(), uint32_t(records.items.size()),
                              records.skills.data(), uint32_t(records.skills.size())},
                             TextDirection::Big5ToGbk);
-    if (!checkPlace(records, recordName, fault))
+    if (!checkPlace(records, recordName, fault) || !checkReferences(records, recordName, fault))
         return false;
 
     if (archive.findEntry(eventName, data, size) != 0)

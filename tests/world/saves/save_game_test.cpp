@@ -126,8 +126,10 @@ protected:
         g.allocateRecordTables(kRoles, kItems, kScenes, kArts, kShops);
         for (size_t i = 0; i < g.recordBlockSize; ++i)
             g.recordBlock[i] = uint8_t('a' + i % 23);
-        for (uint32_t n = 0; n < kRoles; ++n)
+        for (uint32_t n = 0; n < kRoles; ++n) {
             setText(g.RoleTable[n].text(RoleField::Name), kRoleNameBytes, n % 2 ? "叶归舟" : "Lu");
+            nameOnlyTableEntries(g.RoleTable[n], int(n));
+        }
         for (uint32_t n = 0; n < kScenes; ++n) {
             setText(g.SceneTable[n].text(SceneField::Name), 10, "青禾村");
             g.SceneTable[n][SceneField::Entrance1X] = int16_t(10 + n);
@@ -169,6 +171,19 @@ protected:
         for (int s = 0; s < kSceneCapacity; ++s)
             g.SceneLayerTable[s][s % 6][1][2] = int16_t(s * 3);
         g.recomputeDerivedValues();
+    }
+    // The items a role wears and carries and the arts it has: entries of
+    // the tables or none (a load refuses the rest).
+    static void nameOnlyTableEntries(RoleRecord& role, int n)
+    {
+        for (int f : {RoleField::Weapon, RoleField::Armour, RoleField::Mount})
+            role[f] = int16_t((n + f) % 3 ? (n + f) % kItems : -1);
+        for (int k = 0; k < kCarriedItemSlots; ++k)
+            role[RoleField::CarriedItemFirst + k] = int16_t((n + k) % kItems);
+        for (int f : {RoleField::InternalArt, RoleField::LightArt, RoleField::Talent})
+            role[f] = int16_t((n + f) % kArts);
+        for (int k = 0; k < kLearnedArtSlots; ++k)
+            role[RoleField::ArtFirst + k] = int16_t(k % 5 ? (n + k) % kArts : 0);
     }
     static void setText(char* field, int width, const char* text)
     {
@@ -607,6 +622,58 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
     EXPECT_TRUE(gameSnapshot() == before);
     EXPECT_THROW(loadGame(12, 1, 1), ZYR_Exception);
     EXPECT_THROW(loadGame(-1, 1, 1), ZYR_Exception);
+}
+
+// A slot whose records name an item, art or role past its own tables (a
+// lead wearing item 968 of a table of 968) is refused as it is read: the
+// rules would meet it as a script error in the next battle.
+TEST_F(SaveGameTest, ASlotNamingThingsPastItsTablesIsRefusedAndChangesNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void(GameData&)> change;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"the lead's weapon", [](GameData& g) { g.RoleTable[0][RoleField::Weapon] = int16_t(kItems); },
+         "role 0 wears item 30 as its weapon, outside the item table"},
+        {"a mount", [](GameData& g) { g.RoleTable[38][RoleField::Mount] = 5000; },
+         "role 38 rides item 5000 as its mount, outside the item table"},
+        {"a carried item", [](GameData& g) { g.RoleTable[339][RoleField::CarriedItemFirst + 3] = int16_t(kItems); },
+         "role 339 carries item 30 in slot 4, outside the item table"},
+        {"an internal art", [](GameData& g) { g.RoleTable[2][RoleField::InternalArt] = int16_t(kArts); },
+         "role 2 has art 12 as its internal art, outside the art table"},
+        {"a talent", [](GameData& g) { g.RoleTable[2][RoleField::Talent] = 12; },
+         "role 2 has art 12 as its talent, outside the art table"},
+        {"a learned art", [](GameData& g) { g.RoleTable[76][RoleField::ArtFirst + 39] = 300; },
+         "role 76 has learned art 300 in slot 40, outside the art table"},
+        {"the bag", [](GameData& g) { g.Bag[967] = {int16_t(kItems), 1}; },
+         "bag slot 967 holds item 30, outside the item table"},
+        {"the party", [](GameData& g) { g.TeamList[29] = int16_t(kRoles); },
+         "party slot 29 is role 340, outside the role table"},
+    };
+    replaySeeking = true; // no boxes: the log names each refusal
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillGame();
+        c.change(gameData);
+        ASSERT_EQ(writeSaveSlot(1), 0);
+        fillGame();
+        gameData.Bag[0] = {3, 9};
+        const std::string before = gameSnapshot();
+        ExpectLogged refused(std::string("Game progress 1 cannot be loaded: save/R1.grp: ") + c.fault + ".");
+        EXPECT_EQ(loadGame(1, 1, 1), 1);
+        EXPECT_TRUE(gameSnapshot() == before);
+    }
+    // None, as the rules read it: negative numbers.
+    fillGame();
+    gameData.RoleTable[0][RoleField::Weapon] = -1;
+    gameData.RoleTable[0][RoleField::ArtFirst] = -7;
+    gameData.Bag[1] = {-2, 0};
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    gameData.reset();
+    EXPECT_EQ(loadGame(1, 1, 1), 0);
+    EXPECT_EQ(gameData.RoleTable[0][RoleField::Weapon], -1);
 }
 
 TEST_F(SaveGameTest, ASlotWithItsOwnIndexLoadsWithItsOwnRecordCounts)
