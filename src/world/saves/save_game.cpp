@@ -33,6 +33,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <memory>
+#include <span>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -61,11 +62,28 @@ void checkSlot(int32_t slot, int32_t lowest)
 // ---------------------------------------------------------------------------
 // Writing.
 
-// Whether the place of the running game can be saved: the loader refuses a
-// slot whose place it would not accept (logged).
+// Why records name something past the tables (what the roles wear, carry
+// and know, the bag, the party), or "": the rules would meet it as a script
+// error in the next battle or menu.
+std::string referenceFault(std::span<const RoleRecord> roles, std::span<const BagSlot> bag,
+                           std::span<const int16_t> party, const RecordTableSizes& tables)
+{
+    for (size_t n = 0; n < roles.size(); ++n)
+        if (const std::string why = roleReferenceFault(roles[n], tables); !why.empty())
+            return "role " + std::to_string(n) + " " + why;
+    if (std::string why = bagReferenceFault(bag, tables); !why.empty())
+        return why;
+    return partyReferenceFault(party, tables);
+}
+
+// Whether the running game can be saved: the loader refuses a slot whose
+// place or records it would not accept (logged).
 bool placeSavable(int32_t slot)
 {
-    const std::string why = placeFault(gameData.GameStateWords, gameData.sceneCount);
+    std::string why = placeFault(gameData.GameStateWords, gameData.sceneCount);
+    if (why.empty())
+        why = referenceFault(std::span<const RoleRecord>(gameData.RoleTable, gameData.roleCount), gameData.Bag,
+                             gameData.TeamList, {gameData.roleCount, gameData.itemCount, gameData.skillCount});
     if (why.empty())
         return true;
     logError("Game progress %d is not saved: %s.\n", slot, why.c_str());
@@ -212,21 +230,13 @@ bool checkPlace(const RecordSetImage& records, const std::string& entry, SlotFau
     return why.empty() || fail(fault, entry, why);
 }
 
-// The records name only what the slot's own tables hold: what the roles
-// wear, carry and know, the bag, the party.  The rules would meet the rest
-// as script errors in the next battle or menu.
+// The records name only what the slot's own tables hold.
 bool checkReferences(const RecordSetImage& records, const std::string& entry, SlotFault& fault)
 {
-    const RecordTableSizes tables{uint32_t(records.roles.size()), uint32_t(records.items.size()),
-                                  uint32_t(records.skills.size())};
-    for (size_t n = 0; n < records.roles.size(); ++n)
-        if (const std::string why = roleReferenceFault(records.roles[n], tables); !why.empty())
-            return fail(fault, entry, "role " + std::to_string(n) + " " + why);
-    if (std::string why = bagReferenceFault(records.bag, tables); !why.empty())
-        return fail(fault, entry, why);
-    if (std::string why = partyReferenceFault(records.team, tables); !why.empty())
-        return fail(fault, entry, why);
-    return true;
+    const std::string why =
+        referenceFault(records.roles, records.bag, records.team,
+                       {uint32_t(records.roles.size()), uint32_t(records.items.size()), uint32_t(records.skills.size())});
+    return why.empty() || fail(fault, entry, why);
 }
 
 // The three entries every slot holds: records, scene events, scene layers.

@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -626,44 +627,74 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
 
 // A slot whose records name an item, art or role past its own tables (a
 // lead wearing item 968 of a table of 968) is refused as it is read: the
-// rules would meet it as a script error in the next battle.
-TEST_F(SaveGameTest, ASlotNamingThingsPastItsTablesIsRefusedAndChangesNothing)
+// rules would meet it as a script error in the next battle.  The writer
+// refuses to save such a game, as the loader would refuse the slot.
+TEST_F(SaveGameTest, RecordsNamingThingsPastTheTablesAreNeitherLoadedNorSaved)
 {
+    struct Records {
+        std::span<RoleRecord> roles;
+        BagSlot* bag;
+        int16_t* team;
+    };
     struct Case {
         const char* what;
-        std::function<void(GameData&)> change;
+        std::function<void(Records)> change;
         const char* fault;
     };
     const Case cases[] = {
-        {"the lead's weapon", [](GameData& g) { g.RoleTable[0][RoleField::Weapon] = int16_t(kItems); },
+        {"the lead's weapon", [](Records r) { r.roles[0][RoleField::Weapon] = int16_t(kItems); },
          "role 0 wears item 30 as its weapon, outside the item table"},
-        {"a mount", [](GameData& g) { g.RoleTable[38][RoleField::Mount] = 5000; },
+        {"a mount", [](Records r) { r.roles[38][RoleField::Mount] = 5000; },
          "role 38 rides item 5000 as its mount, outside the item table"},
-        {"a carried item", [](GameData& g) { g.RoleTable[339][RoleField::CarriedItemFirst + 3] = int16_t(kItems); },
+        {"a carried item", [](Records r) { r.roles[339][RoleField::CarriedItemFirst + 3] = int16_t(kItems); },
          "role 339 carries item 30 in slot 4, outside the item table"},
-        {"an internal art", [](GameData& g) { g.RoleTable[2][RoleField::InternalArt] = int16_t(kArts); },
+        {"an internal art", [](Records r) { r.roles[2][RoleField::InternalArt] = int16_t(kArts); },
          "role 2 has art 12 as its internal art, outside the art table"},
-        {"a talent", [](GameData& g) { g.RoleTable[2][RoleField::Talent] = 12; },
+        {"a talent", [](Records r) { r.roles[2][RoleField::Talent] = 12; },
          "role 2 has art 12 as its talent, outside the art table"},
-        {"a learned art", [](GameData& g) { g.RoleTable[76][RoleField::ArtFirst + 39] = 300; },
+        {"a learned art", [](Records r) { r.roles[76][RoleField::ArtFirst + 39] = 300; },
          "role 76 has learned art 300 in slot 40, outside the art table"},
-        {"the bag", [](GameData& g) { g.Bag[967] = {int16_t(kItems), 1}; },
+        {"the bag", [](Records r) { r.bag[967] = {int16_t(kItems), 1}; },
          "bag slot 967 holds item 30, outside the item table"},
-        {"the party", [](GameData& g) { g.TeamList[29] = int16_t(kRoles); },
+        {"the party", [](Records r) { r.team[29] = int16_t(kRoles); },
          "party slot 29 is role 340, outside the role table"},
     };
+    fillGame();
+    compressSaves = false;
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const auto good = slotEntries("save/mirel_save1.zx");
+    const std::string goodFile = folder().read("save/mirel_save1.zx");
+    RecordSections sections;
+    std::string why;
+    const std::string index = folder().read("resource/Ranger.idx");
+    ASSERT_TRUE(parseRecordSections(reinterpret_cast<const uint8_t*>(index.data()), index.size(), sections, why));
     replaySeeking = true; // no boxes: the log names each refusal
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Loading: a slot holding it.
+        const std::string plain = plainRecordSet(good.at("save/R1.grp"));
+        RecordSetImage image;
+        ASSERT_TRUE(decodeRecordSet(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), sections, image, why))
+            << why;
+        c.change({image.roles, image.bag, image.team});
+        const std::vector<uint8_t> changed = encodeRecordSet(image);
+        auto entries = good;
+        entries["save/R1.grp"] = storedRecordSet(bytesOf(changed.data(), changed.size()));
+        writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
         fillGame();
-        c.change(gameData);
-        ASSERT_EQ(writeSaveSlot(1), 0);
-        fillGame();
-        gameData.Bag[0] = {3, 9};
         const std::string before = gameSnapshot();
-        ExpectLogged refused(std::string("Game progress 1 cannot be loaded: save/R1.grp: ") + c.fault + ".");
-        EXPECT_EQ(loadGame(1, 1, 1), 1);
+        {
+            ExpectLogged refused(std::string("Game progress 1 cannot be loaded: save/R1.grp: ") + c.fault + ".");
+            EXPECT_EQ(loadGame(1, 1, 1), 1);
+        }
         EXPECT_TRUE(gameSnapshot() == before);
+
+        // Saving: a game holding it.
+        folder().write("save/mirel_save1.zx", goodFile);
+        c.change({std::span<RoleRecord>(gameData.RoleTable, gameData.roleCount), gameData.Bag, gameData.TeamList});
+        ExpectLogged notSaved(std::string("Game progress 1 is not saved: ") + c.fault + ".");
+        EXPECT_EQ(writeSaveSlot(1), 1);
+        EXPECT_TRUE(folder().read("save/mirel_save1.zx") == goodFile);
     }
     // None, as the rules read it: negative numbers.
     fillGame();
