@@ -38,17 +38,20 @@
 // commands C state MD5" (battle/replays/replay_digest.h; map_run prints it
 // for every live battle of the game), so a recording and its playback print
 // the same line; --verify then prints "verify FILE: ok" or what went wrong,
-// and exits 1 when a file is refused (with the reason), logs a warning or
-// error, throws, leaves actions unplayed, ends with another result or round
-// count than recorded, applies at some place of the played turns another
-// number of sets of effects than the record holds there, ends with a role
-// or the state digest otherwise than the record kept at its end (records
-// made by this program keep it) or leaves the game otherwise than it found
-// it (its role, item and art records, bag, team, state words, battle table
-// and settings).
+// and exits 1 when a file is refused, logs a warning or error, throws, leaves
+// actions unplayed, ends with another result or round count than recorded or
+// leaves the game otherwise than it found it (its role, item and art records,
+// bag, team, state words, battle table and settings).
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
 // exception (printed as "exception: CODE MESSAGE").
+//
+// Verify holds a playback against its record, effect by effect and at the
+// end: a refused file is named with the reason; a file whose playback
+// applies at some place of the played turns another number of sets of
+// effects than the record holds there, or ends with a role or the state
+// digest otherwise than the record kept at its end (records made by this
+// program keep it), is not "ok" either.
 #include "battle_commands.h"
 #include "battle_report.h"
 
@@ -283,12 +286,9 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
     int status = 0;
     for (const std::string& file : files) {
         int warnings = 0;
-        std::string firstWarning;
-        const LogSink previous = setLogSink([&warnings, &firstWarning](LogLevel level, const std::string& text) {
-            if (level == LogLevel::Info)
-                return;
-            if (warnings++ == 0)
-                firstWarning = gbkToUtf8Escaped(text.substr(0, text.find_last_not_of('\n') + 1).c_str());
+        const LogSink previous = setLogSink([&warnings](LogLevel level, const std::string&) {
+            if (level != LogLevel::Info)
+                ++warnings;
         });
         std::unique_ptr<CReplayInfo> replay(new CReplayInfo());
         ReplayEndLine line;
@@ -329,7 +329,7 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
             std::printf("%s\n", line.text().c_str());
             const int32_t actions = int32_t(replay->actions.size());
             if (warnings > 0)
-                fault = std::to_string(warnings) + " warnings or errors in the log, the first: " + firstWarning;
+                fault = std::to_string(warnings) + " warnings or errors in the log";
             else if (line.actions != actions)
                 fault = "played " + std::to_string(line.actions) + " of " + std::to_string(actions) + " actions";
             else if (line.result != replay->result || line.rounds != replay->rounds)
@@ -343,8 +343,6 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
                     fault = end;
         } else if (played) {
             fault = "the battle loop did not end";
-            if (warnings > 0)
-                fault += ": " + firstWarning;
         }
         if (const std::string changed = played ? changedParts(before, gameStateParts()) : ""; fault.empty() && !changed.empty())
             fault = "the game around the playback is not as it was: " + changed;
