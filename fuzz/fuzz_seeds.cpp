@@ -27,10 +27,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -654,6 +656,35 @@ void replaySeeds()
     std::unique_ptr<CReplayInfo> newer = sampleReplay(false, 1);
     newer->version = "V3.31";
     seed("replay_payload", "newer", bytes(*newer));
+    // Records the check refuses for what they would write into the game:
+    // items and arts past the small game's tables in a participant's record,
+    // the bag and the crafted words, and a battle without participants.
+    const std::pair<const char*, std::function<void(CReplayInfo&)>> hostile[] = {
+        {"worn-item-968", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Weapon] = 968; }},
+        {"carried-item-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::CarriedItemFirst + 2] = 5000; }},
+        {"learned-art-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::ArtFirst + 39] = 1000; }},
+        {"talent-past", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Talent] = 32767; }},
+        {"bag-item-968", [](CReplayInfo& r) { r.bag[0].item = 968; }},
+        {"crafted-item-968", [](CReplayInfo& r) { r.craftedItem = 968; }},
+        {"crafted-art-past", [](CReplayInfo& r) { r.craftedArmourInternalArt = 1000; }},
+        {"no-participants",
+         [](CReplayInfo& r) {
+             r.participantRoles.clear();
+             r.participantTeams.clear();
+             r.participantNpc.clear();
+             r.participantX.clear();
+             r.participantY.clear();
+             r.participantRecords.clear();
+             r.roleCount = 0;
+         }},
+    };
+    for (const auto& [name, change] : hostile) {
+        const std::unique_ptr<CReplayInfo> replay = sampleReplay(true, 3);
+        change(*replay);
+        const std::string payload = bytes(*replay);
+        seed("replay_payload", std::string("refused-") + name, payload);
+        seed("replay_file", std::string("refused-") + name + "-packed", std::string(1, '\2') + payload);
+    }
 }
 
 // The demo's animation scripts, as the game reads them.

@@ -176,4 +176,29 @@ TEST_F(MapRunReplayTest, AKeptReplayPlaysFromTheTitleAndASeekWhilePausedStaysPau
         EXPECT_EQ(yellowIn(shots[name], 0, 0, 120, 28), 0) << name << " keeps the playback's status line";
 }
 
+// A rule script that fails while the replay plays (here at the end of the
+// first round) stops the playback with its message: the panel, the game as
+// the title left it and the title come back, where the error used to end
+// the program.
+TEST_F(MapRunReplayTest, AScriptErrorInAPlaybackGivesThePanelAndTheGameBack)
+{
+    TempDir folder;
+    copyDemoWithReplay(folder);
+    std::filesystem::create_directories(folder.file("shots"));
+    folder.write("mirel/velt/每回合后的处理.velt", "#伤 <-- ?S角色受伤资料(99)\n");
+    const ProgramResult run =
+        fromTitle(folder, {"state:before", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down",
+                           "wait:200", "tap:1", "wait:battle=1", "wait:500", "tap:space", "taps:return:battle=0",
+                           "wait:focus=114", "screen:back", "state:after", "tap:escape", "wait:focus=123",
+                           "print:title"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Battle replay of battle 1 stops on a script error: "), std::string::npos)
+        << run.output;
+    EXPECT_EQ(lineOf(run.output, "back"), "replays 1 current 0 playable 1 item bandits") << run.output;
+    EXPECT_FALSE(lineOf(run.output, "before").empty()) << run.output;
+    EXPECT_EQ(lineOf(run.output, "after"), lineOf(run.output, "before"));
+    EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
+}
+
 } // namespace map_run_replay

@@ -5,11 +5,13 @@
 #include "battle/field/obj_battle.h"
 
 #include "base/headless_mode.h"
+#include "base/zyr_color.h"
 #include "base/zyr_exception.h"
 #include "base/log.h"
 #include "base/replay_flags.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_control.h"
+#include "battle/replays/replay_digest.h"
 #include "battle/replays/replay_info.h"
 #include "files/settings.h"
 #include "platform/audio.h"
@@ -42,6 +44,8 @@ constexpr int kHardDifficulty = 3;
 constexpr int16_t kGrowingTalent = 858;
 constexpr int32_t kGrowingTalentReach = 14;
 constexpr int32_t kCompanionReach = 9;
+// The script language's errors run from ERR_SCRIPT to this.
+constexpr int32_t kLastScriptError = 4136;
 
 // The map object of a place, or null.
 CObjMap* mapOfPlace(int16_t place)
@@ -83,6 +87,9 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
             }
         }
     } comesBack{*this, getId(), backup};
+    // The game's own state words, before a playback writes a replay's.
+    int16_t savedWords[kStateWords];
+    std::memcpy(savedWords, gameData.GameStateWords, sizeof savedWords);
     if (playback) {
         std::string fault;
         if (!replay || !replayFitsGame(*replay, fault)) {
@@ -108,8 +115,6 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         seeking = false;
         pausePlayback();
     }
-    int16_t savedWords[kStateWords];
-    std::memcpy(savedWords, gameData.GameStateWords, sizeof savedWords);
 
     delete blinkTimer;
     blinkTimer = new CObjTimer(kBlinkMs, this);
@@ -159,11 +164,17 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         SkipDialogueButton->set_visible(false);
 
     // A replay rewinding restarts the loop while the battle has no result.
+    std::string scriptFault;
     for (;;) {
         try {
             runBattleLoop();
             break;
         } catch (const ZYR_Exception& e) {
+            // A script error while a replay plays stops the playback, not the game.
+            if (playback && e.errorNumber() >= ERR_SCRIPT && e.errorNumber() <= kLastScriptError) {
+                scriptFault = e.message();
+                break;
+            }
             if (e.errorNumber() != ERR_REPLAY_REWIND)
                 throw;
             if (result != 0)
@@ -175,6 +186,16 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         seeking = false;
         animationPause = false;
         messagePause = false;
+    } else if (replay) {
+        // How the battle ended, for a playback to be held against.
+        keepEndState(*replay, battleEndState(*this));
+    }
+    if (!scriptFault.empty()) {
+        logWarning("Battle replay of battle %d stops on a script error: %s\n", int(battleNumber),
+                   scriptFault.c_str());
+        result = 1;
+        const std::string text = std::string("录像中的脚本出错，播放停止：#") + scriptFault;
+        showMessageBox(text.c_str(), &colorBlack, nullptr);
     }
 
     restoreAfterBattle();

@@ -2,6 +2,7 @@
 
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_info.h"
+#include "files/record_references.h"
 #include "world/records/game_data.h"
 
 #include <cstdarg>
@@ -76,13 +77,28 @@ bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
     if (!battleMapLoaded(replay.battleMap))
         return fail(fault, "battle map %d is not among the %d battle maps", replay.battleMap,
                     gameData.BattleFieldMaps.count);
+    // The rules ask for battle role 0 as soon as a battle starts.
+    if (replay.participantRoles.empty())
+        return fail(fault, "the battle has no participants");
+    const RecordTableSizes tables{gameData.roleCount, gameData.itemCount, gameData.skillCount};
     for (size_t k = 0; k < replay.participantRoles.size(); ++k) {
         if (!gameData.role(replay.participantRoles[k]))
             return fail(fault, "participant %d is role %d, outside the role table", int(k),
                         replay.participantRoles[k]);
         if (replay.participantTeams[k] > 1)
             return fail(fault, "participant %d is in team %d", int(k), int(replay.participantTeams[k]));
+        // The playback writes the participants' records into the role table.
+        if (k < replay.participantRecords.size())
+            if (const std::string why = roleReferenceFault(replay.participantRecords[k], tables); !why.empty())
+                return fail(fault, "participant %d (role %d) %s", int(k), replay.participantRoles[k], why.c_str());
     }
+    if (const std::string why = bagReferenceFault(replay.bag, tables); !why.empty())
+        return fail(fault, "%s", why.c_str());
+    if (replay.craftedItem >= 0 && !gameData.item(replay.craftedItem))
+        return fail(fault, "the crafted item %d is outside the item table", replay.craftedItem);
+    for (const int16_t art : {replay.craftedArmourInternalArt, replay.craftedArmourLightArt})
+        if (art >= 0 && !gameData.skill(art))
+            return fail(fault, "the crafted armour's art %d is outside the art table", art);
     if (replay.team.size() > size_t(kTeamSlots))
         return fail(fault, "the party holds %d members, more than its %d slots", int(replay.team.size()),
                     kTeamSlots);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CObjBattle;
 class CReplayInfo;
@@ -32,3 +33,31 @@ int32_t replayCommandsOf(const CReplayInfo& replay, int32_t actions);
 // Fills the line as the loop ends: live, the record's length; in playback
 // what was played of it.
 void takeReplayEndLine(const CObjBattle& field, ReplayEndLine& line);
+
+// The end of a battle as its record keeps it (in the reserved bytes of the
+// state block, from this program's recordings on): the digest of the line
+// and, for the first 30 roles in battle order, each role's number, team,
+// alive flag, HP and MP.  A playback that ends otherwise than its recording
+// played another battle.
+struct ReplayRoleEnd {
+    int16_t role = 0;
+    uint8_t team = 0;
+    uint8_t alive = 0;
+    int16_t hp = 0, maxHp = 0, mp = 0, maxMp = 0;
+    bool operator==(const ReplayRoleEnd& other) const = default;
+};
+struct ReplayEndState {
+    std::string digest;              // battleStateDigest
+    int32_t roles = 0;               // the roles on the field
+    std::vector<ReplayRoleEnd> kept; // the first ones of them
+};
+
+// The field as its loop ends.
+ReplayEndState battleEndState(const CObjBattle& field);
+// Writes it into the record's reserved bytes.
+void keepEndState(CReplayInfo& replay, const ReplayEndState& end);
+// The end state the record keeps; false for a record without one.
+bool keptEndState(const CReplayInfo& replay, ReplayEndState& end);
+// What differs between a recorded end and a played one ("role 3 (number 5)
+// ends with hp 40/120 mp 0/50, recorded hp 10/120 mp 0/50"), or "".
+std::string endStateDifference(const ReplayEndState& recorded, const ReplayEndState& played);

@@ -563,14 +563,18 @@ int32_t CReplayInfo::loadFromFile(const char* path)
     loaded = false;
     // Even a stored payload makes a file hardly larger than itself; a file
     // twice the limit is not opened.
+    refusal.clear();
     if (getFileSize(path) > 2 * kReplayPayloadLimit) {
-        logWarning("Replay %s is refused: larger than 64 MiB.\n", path);
+        refuse("larger than 64 MiB");
+        logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
         return 0;
     }
     char* buffer = nullptr;
     const int32_t size = readCompressedDocument(path, buffer, uint32_t(kReplayPayloadLimit));
     if (size <= 0) {
         deleteBuffer(buffer);
+        // The reader has logged what it found.
+        refuse(size == 0 ? "empty" : "its compressed document cannot be read (missing, damaged or cut short)");
         return 0;
     }
     const uint8_t* cursor = reinterpret_cast<const uint8_t*>(buffer);

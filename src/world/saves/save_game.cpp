@@ -7,6 +7,7 @@
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
 #include "files/file_services.h"
+#include "files/record_references.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "platform/sdl_platform.h"
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <memory>
+#include <span>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -60,11 +62,28 @@ void checkSlot(int32_t slot, int32_t lowest)
 // ---------------------------------------------------------------------------
 // Writing.
 
-// Whether the place of the running game can be saved: the loader refuses a
-// slot whose place it would not accept (logged).
+// Why records name something past the tables (what the roles wear, carry
+// and know, the bag, the party), or "": the rules would meet it as a script
+// error in the next battle or menu.
+std::string referenceFault(std::span<const RoleRecord> roles, std::span<const BagSlot> bag,
+                           std::span<const int16_t> party, const RecordTableSizes& tables)
+{
+    for (size_t n = 0; n < roles.size(); ++n)
+        if (const std::string why = roleReferenceFault(roles[n], tables); !why.empty())
+            return "role " + std::to_string(n) + " " + why;
+    if (std::string why = bagReferenceFault(bag, tables); !why.empty())
+        return why;
+    return partyReferenceFault(party, tables);
+}
+
+// Whether the running game can be saved: the loader refuses a slot whose
+// place or records it would not accept (logged).
 bool placeSavable(int32_t slot)
 {
-    const std::string why = placeFault(gameData.GameStateWords, gameData.sceneCount);
+    std::string why = placeFault(gameData.GameStateWords, gameData.sceneCount);
+    if (why.empty())
+        why = referenceFault(std::span<const RoleRecord>(gameData.RoleTable, gameData.roleCount), gameData.Bag,
+                             gameData.TeamList, {gameData.roleCount, gameData.itemCount, gameData.skillCount});
     if (why.empty())
         return true;
     logError("Game progress %d is not saved: %s.\n", slot, why.c_str());
@@ -211,6 +230,15 @@ bool checkPlace(const RecordSetImage& records, const std::string& entry, SlotFau
     return why.empty() || fail(fault, entry, why);
 }
 
+// The records name only what the slot's own tables hold.
+bool checkReferences(const RecordSetImage& records, const std::string& entry, SlotFault& fault)
+{
+    const std::string why =
+        referenceFault(records.roles, records.bag, records.team,
+                       {uint32_t(records.roles.size()), uint32_t(records.items.size()), uint32_t(records.skills.size())});
+    return why.empty() || fail(fault, entry, why);
+}
+
 // The three entries every slot holds: records, scene events, scene layers.
 bool decodeTables(CFileCompress& archive, const std::string& recordName, const std::string& eventName,
                   const std::string& layerName, LoadedSlot& slot, SlotFault& fault)
@@ -232,7 +260,7 @@ bool decodeTables(CFileCompress& archive, const std::string& recordName, const s
                              uint32_t(records.scenes.size()), records.items.data(), uint32_t(records.items.size()),
                              records.skills.data(), uint32_t(records.skills.size())},
                             TextDirection::Big5ToGbk);
-    if (!checkPlace(records, recordName, fault))
+    if (!checkPlace(records, recordName, fault) || !checkReferences(records, recordName, fault))
         return false;
 
     if (archive.findEntry(eventName, data, size) != 0)

@@ -40,15 +40,17 @@ void makeSaveFolder();
 // bottom left; a failed compressed save is retried once uncompressed, and
 // compression stays off for the run.  1 for a slot outside 1..11 (nothing
 // happens), else 0; the player is told when the first attempt failed.  A
-// place a load would refuse is not saved (no retry) and the player is told.
+// place a load would refuse, or records naming an item, art or role past
+// the tables, are not saved (no retry) and the player is told.
 int32_t saveGame(int32_t slot);
 // The numbers of the slot pictures that may show: 0 always; 1 to 7 when the
 // roles 76, 56, 229, 332, 223, 225, 226 are among the party's members; 8 when
 // 76, 56, 229 and 332 all are, 9 when 223, 225 and 226 all are.
 std::vector<int> slotPictureCandidates();
 // Writes the slot archive and the profile: 0, or 1 when the archive cannot be
-// written or the place is one a load would refuse (placeFault; logged, nothing
-// written).  ZYR_Exception 1 for a slot outside 1..11.
+// written or the place or the records are ones a load would refuse
+// (placeFault, or a record naming an item, art or role past the tables;
+// logged, nothing written).  ZYR_Exception 1 for a slot outside 1..11.
 int32_t writeSaveSlot(int32_t slot);
 
 // Loads slot 0 (the new game, which takes `playthrough` and `difficulty`) or a

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -28,6 +30,11 @@ TEST_F(ReplayCheck, ARecordOfThisGamesBattleFits)
     RoleActionEffect separator;
     separator.init(-1);
     replay->actions[0].baseStates.push_back(separator);
+    // Negative numbers in the records and the bag are "none".
+    replay->participantRecords[0][RoleField::Weapon] = -1;
+    replay->participantRecords[1][RoleField::ArtFirst] = -3;
+    replay->bag[5].item = -1;
+    replay->craftedItem = -1;
     EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
 }
 
@@ -67,6 +74,31 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
          "action 1 steals item 968 outside the item table"},
         {"transformation", [](CReplayInfo& r) { r.actions[3].damageLists[1][0].transformedInto = 120; },
          "action 3 turns a role into role 120 outside the role table"},
+        {"no participants",
+         [](CReplayInfo& r) {
+             for (auto* list : {&r.participantRoles, &r.participantX, &r.participantY})
+                 list->clear();
+             r.participantTeams.clear();
+             r.participantNpc.clear();
+             r.participantRecords.clear();
+             r.roleCount = 0;
+         },
+         "the battle has no participants"},
+        {"worn item past the table", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Weapon] = 968; },
+         "participant 0 (role 3) wears item 968 as its weapon, outside the item table"},
+        {"carried item past the table",
+         [](CReplayInfo& r) { r.participantRecords[1][RoleField::CarriedItemFirst] = 2000; },
+         "participant 1 (role 7) carries item 2000 in slot 1, outside the item table"},
+        {"light art past the table", [](CReplayInfo& r) { r.participantRecords[1][RoleField::LightArt] = 1000; },
+         "participant 1 (role 7) has art 1000 as its light art, outside the art table"},
+        {"learned art past the table", [](CReplayInfo& r) { r.participantRecords[0][RoleField::ArtFirst + 5] = 1000; },
+         "participant 0 (role 3) has learned art 1000 in slot 6, outside the art table"},
+        {"bag item past the table", [](CReplayInfo& r) { r.bag[2].item = 968; },
+         "bag slot 2 holds item 968, outside the item table"},
+        {"crafted item past the table", [](CReplayInfo& r) { r.craftedItem = 968; },
+         "the crafted item 968 is outside the item table"},
+        {"crafted armour art past the table", [](CReplayInfo& r) { r.craftedArmourLightArt = 1000; },
+         "the crafted armour's art 1000 is outside the art table"},
         {"separator with content",
          [](CReplayInfo& r) {
              RoleActionEffect odd;
@@ -89,6 +121,32 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
         EXPECT_TRUE(recordTables() == tablesBefore);
         EXPECT_TRUE(std::string(reinterpret_cast<const char*>(gameData.BattleTable),
                                 sizeof(BattleRecord) * size_t(gameData.battleCount)) == battlesBefore);
+    }
+}
+
+// The fuzz targets' seeds of the refusals, made from the kept bandit replay:
+// each parses and is refused for what it would write into the game.
+TEST_F(ReplayCheck, TheRefusedSeedsOfTheFuzzTargetsAreRefusedForTheirRecords)
+{
+    const struct {
+        const char* file;
+        const char* fault;
+    } seeds[] = {
+        {"refused_demo_worn_item_968", "participant 0 (role 0) wears item 968 as its weapon, outside the item table"},
+        {"refused_demo_bag_item_968", "bag slot 0 holds item 968, outside the item table"},
+        {"refused_demo_no_participants", "the battle has no participants"},
+    };
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.file);
+        std::ifstream in(std::string(MIREL_TEST_FIXTURES) + "/fuzz/replay_payload/" + seed.file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty());
+        CReplayInfo replay;
+        const uint8_t* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
+        ASSERT_EQ(replay.parse(cursor, cursor + bytes.size()), int32_t(bytes.size())) << replay.refusal;
+        std::string fault;
+        EXPECT_FALSE(replayFitsGame(replay, fault));
+        EXPECT_EQ(fault, seed.fault);
     }
 }
 

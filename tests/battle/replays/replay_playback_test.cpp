@@ -428,14 +428,23 @@ TEST_F(ReplayPlayback, AScriptErrorOrAnExceptionMidPlaybackStillGivesTheGameBack
 {
     std::unique_ptr<CReplayInfo> replay = record();
     {
-        // A hook that fails in playback: the script error leaves the battle.
+        // A hook that fails in playback: the script error stops the
+        // playback, not the game; the battle ends there without its result.
         script("每回合后的处理", "#伤 <-- ?S角色受伤资料(99)\n");
         ExpectLogged failed("战场ID为 99 的人物不存在");
+        ExpectLogged stopped("Battle replay of battle 0 stops on a script error: ");
         const std::string before = gameBytes();
-        EXPECT_THROW(playBack(*replay), ZYR_Exception);
+        const std::string words(reinterpret_cast<const char*>(gameData.GameStateWords), sizeof gameData.GameStateWords);
+        trace.clear();
+        EXPECT_NO_THROW(playBack(*replay));
+        EXPECT_TRUE(traced("result ").empty());
+        EXPECT_FALSE(traced("call 每回合后的处理").empty());
         EXPECT_EQ(gameBytes(), before);
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(gameData.GameStateWords),
+                                sizeof gameData.GameStateWords) == words);
         EXPECT_FALSE(replaySeeking || animationPause || messagePause);
     }
+    // Any other exception still leaves the battle, and the game comes back.
     pausePoint = [](CObjBattle& f) {
         if (f.replay->actionCursor == 2)
             throw ZYR_Exception(ERR_INTERNAL, "broken mid-playback");
@@ -445,6 +454,27 @@ TEST_F(ReplayPlayback, AScriptErrorOrAnExceptionMidPlaybackStillGivesTheGameBack
     EXPECT_THROW(playBack(*replay), ZYR_Exception);
     EXPECT_EQ(gameBytes(), before);
     EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+}
+
+// The state words a replay writes (its crafted item and crafted armour arts)
+// are the game's own again after the playback, as every other word.
+TEST_F(ReplayPlayback, APlaybackLeavesTheGamesStateWordsAsItFoundThem)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    gameData.GameStateWords[StateWord::craftedItem] = 4;
+    gameData.GameStateWords[StateWord::craftedArmourInternalArt] = 5;
+    gameData.GameStateWords[StateWord::craftedArmourLightArt] = 6;
+    replay->craftedItem = 20;
+    replay->craftedArmourInternalArt = 21;
+    replay->craftedArmourLightArt = -1;
+    const std::string words(reinterpret_cast<const char*>(gameData.GameStateWords), sizeof gameData.GameStateWords);
+    int16_t craftedWhilePlaying = -1;
+    pausePoint = [&](CObjBattle&) { craftedWhilePlaying = gameData.GameStateWords[StateWord::craftedItem]; };
+    playBack(*replay);
+    EXPECT_EQ(craftedWhilePlaying, 20) << "the battle plays with its recorded crafted item";
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(gameData.GameStateWords), sizeof gameData.GameStateWords) ==
+                words);
+    EXPECT_EQ(gameData.GameStateWords[StateWord::craftedItem], 4);
 }
 
 // The record holds the mode its battle played (1 here); the game's own mode,

@@ -63,7 +63,7 @@ inline std::unique_ptr<CReplayInfo> sampleReplay(bool tables, int actions)
     r.participantRecords.resize(2);
     for (int k = 0; k < 2; ++k)
         for (int f = 0; f < RoleRecord::kFieldCount; ++f)
-            r.participantRecords[size_t(k)][f] = int16_t(k * 1000 + f);
+            r.participantRecords[size_t(k)][f] = int16_t(k * 300 + f); // items and arts of the tables
     if (tables) {
         uint8_t* lists = reinterpret_cast<uint8_t*>(&r.listTables);
         for (size_t i = 0; i < sizeof r.listTables; ++i)

@@ -45,6 +45,13 @@
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
 // exception (printed as "exception: CODE MESSAGE").
+//
+// Verify holds a playback against its record, effect by effect and at the
+// end: a refused file is named with the reason; a file whose playback
+// applies at some place of the played turns another number of sets of
+// effects than the record holds there, or ends with a role or the state
+// digest otherwise than the record kept at its end (records made by this
+// program keep it), is not "ok" either.
 #include "battle_commands.h"
 #include "battle_report.h"
 
@@ -71,6 +78,7 @@
 #include "world/records/game_data.h"
 #include "world/saves/save_game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,8 +187,10 @@ struct BattleOptions {
 };
 
 ReplayEndLine* replayLine = nullptr;
+ReplayEndState* endState = nullptr;
 
-// The trace as the runner prints it; the replay line taken at the result.
+// The trace as the runner prints it; the replay line and the end state taken
+// at the result.
 void printTrace(const std::string& line)
 {
     std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
@@ -188,8 +198,51 @@ void printTrace(const std::string& line)
         battle_report::printRoleStates(*currentBattle);
         if (replayLine)
             takeReplayEndLine(*currentBattle, *replayLine);
+        if (endState)
+            *endState = battleEndState(*currentBattle);
     }
     std::fflush(stdout);
+}
+
+// The first place of the played turns where the playback applied another
+// number of sets of effects than the record holds there (a list holds one
+// set more than its separators; an empty or missing list none or one empty
+// set), as "action A, list L: applied N sets of effects, recorded M"; "" when
+// every place matches.
+std::string effectSetDifference(const CReplayInfo& replay, int32_t playedActions)
+{
+    const auto applied = [&replay](ReplayPlace place) {
+        const auto found = replay.setsRead.find(place);
+        return found == replay.setsRead.end() ? 0 : found->second;
+    };
+    const auto say = [](ReplayPlace place, int32_t sets, int32_t recorded) {
+        return "action " + std::to_string(place.action) + ", list " + std::to_string(place.list) + ": applied " +
+               std::to_string(sets) + " sets of effects, recorded " + std::to_string(recorded);
+    };
+    for (int32_t a = 0; a < playedActions && size_t(a) < replay.actions.size(); ++a) {
+        const ReplayAction& action = replay.actions[size_t(a)];
+        for (int32_t l = -1; l < int32_t(action.damageLists.size()); ++l) {
+            const ReplayAction::EffectList& list = l < 0 ? action.baseStates : action.damageLists[size_t(l)];
+            const ReplayPlace place{a, l};
+            const int32_t sets = applied(place);
+            if (list.empty()) {
+                if (sets > 1)
+                    return say(place, sets, 1);
+                continue;
+            }
+            const int32_t recorded =
+                1 + int32_t(std::count_if(list.begin(), list.end(), [](const RoleActionEffect& e) { return isSetSeparator(e); }));
+            if (sets != recorded)
+                return say(place, sets, recorded);
+        }
+    }
+    for (const auto& [place, sets] : replay.setsRead) {
+        const bool listed = place.action >= 0 && size_t(place.action) < replay.actions.size() &&
+                            place.list < int32_t(replay.actions[size_t(place.action)].damageLists.size());
+        if (!listed && sets > 1)
+            return say(place, sets, 0);
+    }
+    return {};
 }
 
 // The live battle as an event starts it, its record kept and saved.
@@ -241,6 +294,8 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
         ReplayEndLine line;
         line.playback = true;
         replayLine = &line;
+        ReplayEndState playedEnd;
+        endState = &playedEnd;
         std::string fault;
         bool played = false;
         std::vector<std::pair<std::string, std::string>> before;
@@ -268,6 +323,7 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
         currentBattle = nullptr;
         delete field;
         replayLine = nullptr;
+        endState = nullptr;
         setLogSink(previous);
         if (played && line.taken) {
             std::printf("%s\n", line.text().c_str());
@@ -280,6 +336,11 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
                 fault = "ended with result " + std::to_string(line.result) + " after " + std::to_string(line.rounds) +
                         " rounds, recorded " + std::to_string(replay->result) + " after " +
                         std::to_string(replay->rounds);
+            else if (const std::string sets = effectSetDifference(*replay, line.actions); !sets.empty())
+                fault = sets;
+            else if (ReplayEndState recorded; keptEndState(*replay, recorded))
+                if (const std::string end = endStateDifference(recorded, playedEnd); !end.empty())
+                    fault = end;
         } else if (played) {
             fault = "the battle loop did not end";
         }

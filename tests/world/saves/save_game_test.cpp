@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -126,8 +127,10 @@ protected:
         g.allocateRecordTables(kRoles, kItems, kScenes, kArts, kShops);
         for (size_t i = 0; i < g.recordBlockSize; ++i)
             g.recordBlock[i] = uint8_t('a' + i % 23);
-        for (uint32_t n = 0; n < kRoles; ++n)
+        for (uint32_t n = 0; n < kRoles; ++n) {
             setText(g.RoleTable[n].text(RoleField::Name), kRoleNameBytes, n % 2 ? "叶归舟" : "Lu");
+            nameOnlyTableEntries(g.RoleTable[n], int(n));
+        }
         for (uint32_t n = 0; n < kScenes; ++n) {
             setText(g.SceneTable[n].text(SceneField::Name), 10, "青禾村");
             g.SceneTable[n][SceneField::Entrance1X] = int16_t(10 + n);
@@ -169,6 +172,19 @@ protected:
         for (int s = 0; s < kSceneCapacity; ++s)
             g.SceneLayerTable[s][s % 6][1][2] = int16_t(s * 3);
         g.recomputeDerivedValues();
+    }
+    // The items a role wears and carries and the arts it has: entries of
+    // the tables or none (a load refuses the rest).
+    static void nameOnlyTableEntries(RoleRecord& role, int n)
+    {
+        for (int f : {RoleField::Weapon, RoleField::Armour, RoleField::Mount})
+            role[f] = int16_t((n + f) % 3 ? (n + f) % kItems : -1);
+        for (int k = 0; k < kCarriedItemSlots; ++k)
+            role[RoleField::CarriedItemFirst + k] = int16_t((n + k) % kItems);
+        for (int f : {RoleField::InternalArt, RoleField::LightArt, RoleField::Talent})
+            role[f] = int16_t((n + f) % kArts);
+        for (int k = 0; k < kLearnedArtSlots; ++k)
+            role[RoleField::ArtFirst + k] = int16_t(k % 5 ? (n + k) % kArts : 0);
     }
     static void setText(char* field, int width, const char* text)
     {
@@ -607,6 +623,88 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
     EXPECT_TRUE(gameSnapshot() == before);
     EXPECT_THROW(loadGame(12, 1, 1), ZYR_Exception);
     EXPECT_THROW(loadGame(-1, 1, 1), ZYR_Exception);
+}
+
+// A slot whose records name an item, art or role past its own tables (a
+// lead wearing item 968 of a table of 968) is refused as it is read: the
+// rules would meet it as a script error in the next battle.  The writer
+// refuses to save such a game, as the loader would refuse the slot.
+TEST_F(SaveGameTest, RecordsNamingThingsPastTheTablesAreNeitherLoadedNorSaved)
+{
+    struct Records {
+        std::span<RoleRecord> roles;
+        BagSlot* bag;
+        int16_t* team;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Records)> change;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"the lead's weapon", [](Records r) { r.roles[0][RoleField::Weapon] = int16_t(kItems); },
+         "role 0 wears item 30 as its weapon, outside the item table"},
+        {"a mount", [](Records r) { r.roles[38][RoleField::Mount] = 5000; },
+         "role 38 rides item 5000 as its mount, outside the item table"},
+        {"a carried item", [](Records r) { r.roles[339][RoleField::CarriedItemFirst + 3] = int16_t(kItems); },
+         "role 339 carries item 30 in slot 4, outside the item table"},
+        {"an internal art", [](Records r) { r.roles[2][RoleField::InternalArt] = int16_t(kArts); },
+         "role 2 has art 12 as its internal art, outside the art table"},
+        {"a talent", [](Records r) { r.roles[2][RoleField::Talent] = 12; },
+         "role 2 has art 12 as its talent, outside the art table"},
+        {"a learned art", [](Records r) { r.roles[76][RoleField::ArtFirst + 39] = 300; },
+         "role 76 has learned art 300 in slot 40, outside the art table"},
+        {"the bag", [](Records r) { r.bag[967] = {int16_t(kItems), 1}; },
+         "bag slot 967 holds item 30, outside the item table"},
+        {"the party", [](Records r) { r.team[29] = int16_t(kRoles); },
+         "party slot 29 is role 340, outside the role table"},
+    };
+    fillGame();
+    compressSaves = false;
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    const auto good = slotEntries("save/mirel_save1.zx");
+    const std::string goodFile = folder().read("save/mirel_save1.zx");
+    RecordSections sections;
+    std::string why;
+    const std::string index = folder().read("resource/Ranger.idx");
+    ASSERT_TRUE(parseRecordSections(reinterpret_cast<const uint8_t*>(index.data()), index.size(), sections, why));
+    replaySeeking = true; // no boxes: the log names each refusal
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Loading: a slot holding it.
+        const std::string plain = plainRecordSet(good.at("save/R1.grp"));
+        RecordSetImage image;
+        ASSERT_TRUE(decodeRecordSet(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), sections, image, why))
+            << why;
+        c.change({image.roles, image.bag, image.team});
+        const std::vector<uint8_t> changed = encodeRecordSet(image);
+        auto entries = good;
+        entries["save/R1.grp"] = storedRecordSet(bytesOf(changed.data(), changed.size()));
+        writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
+        fillGame();
+        const std::string before = gameSnapshot();
+        {
+            ExpectLogged refused(std::string("Game progress 1 cannot be loaded: save/R1.grp: ") + c.fault + ".");
+            EXPECT_EQ(loadGame(1, 1, 1), 1);
+        }
+        EXPECT_TRUE(gameSnapshot() == before);
+
+        // Saving: a game holding it.
+        folder().write("save/mirel_save1.zx", goodFile);
+        c.change({std::span<RoleRecord>(gameData.RoleTable, gameData.roleCount), gameData.Bag, gameData.TeamList});
+        ExpectLogged notSaved(std::string("Game progress 1 is not saved: ") + c.fault + ".");
+        EXPECT_EQ(writeSaveSlot(1), 1);
+        EXPECT_TRUE(folder().read("save/mirel_save1.zx") == goodFile);
+    }
+    // None, as the rules read it: negative numbers.
+    fillGame();
+    gameData.RoleTable[0][RoleField::Weapon] = -1;
+    gameData.RoleTable[0][RoleField::ArtFirst] = -7;
+    gameData.Bag[1] = {-2, 0};
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    gameData.reset();
+    EXPECT_EQ(loadGame(1, 1, 1), 0);
+    EXPECT_EQ(gameData.RoleTable[0][RoleField::Weapon], -1);
 }
 
 TEST_F(SaveGameTest, ASlotWithItsOwnIndexLoadsWithItsOwnRecordCounts)
