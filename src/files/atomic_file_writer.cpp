@@ -3,8 +3,13 @@
 #include "base/log.h"
 #include "files/data_folder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <vector>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
@@ -68,11 +73,65 @@ bool syncFolder(const std::string& folder)
     return ok;
 }
 
+// "<file>.tmp-" and six letters or digits: the name createTemporary gives.
+bool isWriterTemporaryName(const std::string& name)
+{
+    constexpr size_t kSuffix = 6;
+    const size_t mark = name.rfind(".tmp-");
+    if (mark == std::string::npos || mark == 0 || name.size() != mark + 5 + kSuffix)
+        return false;
+    return std::all_of(name.begin() + long(mark + 5), name.end(), [](char c) { return isalnum(uint8_t(c)) != 0; });
+}
+
 } // namespace
+
+void removeStaleTemporaries(const std::string& folder, const char* what)
+{
+    if (folderLeadsOutOfDataFolder(folder))
+        return;
+    DIR* opened = opendir(folder.c_str());
+    if (!opened)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(opened)) {
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        if (isWriterTemporaryName(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            stale.push_back(path);
+    }
+    closedir(opened);
+    for (const std::string& path : stale) {
+        if (unlink(path.c_str()) == 0)
+            logWarning("The temporary file %s of an interrupted %s is removed.\n", path.c_str(), what);
+        else
+            logError("The temporary file %s of an interrupted %s cannot be removed: %s\n", path.c_str(), what,
+                     strerror(errno));
+    }
+}
 
 void setLinkDataFolder(const std::string& folder)
 {
     dataFolder = folder;
+}
+
+bool folderLeadsOutOfDataFolder(const std::string& folder)
+{
+    if (folder.empty() || folder[0] == '/' || folder == ".")
+        return false;
+    const std::string resolved = resolvedPath(folder);
+    if (resolved.empty())
+        return false;
+    const std::string root = resolvedPath(dataFolder.empty() ? "." : dataFolder);
+    if (resolved == root || leadsInsideFolder(resolved, dataFolder))
+        return false;
+    logWarning("The folder %s leads out of the data folder (to %s); it is not followed.\n", folder.c_str(),
+               resolved.c_str());
+    return true;
+}
+
+bool fileFolderLeadsOutOfDataFolder(const std::string& path)
+{
+    return folderLeadsOutOfDataFolder(folderOf(path));
 }
 
 std::string followLinks(const std::string& path)
@@ -115,6 +174,11 @@ bool AtomicFileWriter::open(const std::string& path)
 {
     discard();
     failed_ = false;
+    error_ = 0;
+    if (fileFolderLeadsOutOfDataFolder(path)) {
+        fail(EXDEV);
+        return false;
+    }
     target_ = followLinks(path);
     if (target_ != path && !leadsInsideFolder(target_, dataFolder)) {
         logWarning("%s leads out of the data folder (to %s); the link itself is replaced.\n", path.c_str(),
@@ -123,17 +187,17 @@ bool AtomicFileWriter::open(const std::string& path)
     }
     int fd = createTemporary(target_, temporary_);
     if (fd < 0) {
+        fail(errno);
         temporary_.clear();
-        failed_ = true;
         return false;
     }
     // An existing file keeps its permissions.
     struct stat old;
     bool keepMode = stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if ((keepMode && fchmod(fd, old.st_mode & 07777) != 0) || !(file_ = fdopen(fd, "wb"))) {
+        fail(errno);
         if (!file_)
             ::close(fd);
-        failed_ = true;
         discard();
         return false;
     }
@@ -145,7 +209,7 @@ bool AtomicFileWriter::write(const void* data, size_t size)
     if (!file_ || failed_)
         return false;
     if (size > 0 && fwrite(data, 1, size, file_) != size)
-        failed_ = true;
+        fail(errno);
     return !failed_;
 }
 
@@ -156,25 +220,42 @@ bool AtomicFileWriter::commit()
         return false;
     }
     bool ok = fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    ok = (fclose(file_) == 0) && ok;
+    if (!ok)
+        fail(errno);
+    if (fclose(file_) != 0) {
+        fail(errno);
+        ok = false;
+    }
     file_ = nullptr;
-    if (ok)
-        ok = rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (ok && rename(temporary_.c_str(), target_.c_str()) != 0) {
+        fail(errno);
+        ok = false;
+    }
     if (!ok) {
-        failed_ = true;
         discard();
         return false;
     }
     temporary_.clear();
     if (!syncFolder(folderOf(target_))) {
-        failed_ = true;
+        fail(errno);
         return false;
     }
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size)
+void AtomicFileWriter::fail(int error)
+{
+    // The first failure is the cause; what fails after it follows from it.
+    if (!failed_)
+        error_ = error != 0 ? error : EIO;
+    failed_ = true;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, int* error)
 {
     AtomicFileWriter writer;
-    return writer.open(path) && writer.write(data, size) && writer.commit();
+    const bool written = writer.open(path) && writer.write(data, size) && writer.commit();
+    if (error)
+        *error = written ? 0 : writer.error();
+    return written;
 }

@@ -8,7 +8,10 @@
 // one replaced, as long as that lies inside the data folder.  A link leading
 // out of it (a data folder or a save pack from elsewhere may carry one) is
 // never written through: the link itself is replaced by the file, and a line
-// is logged.  An existing target keeps its permissions; a new file gets 0666
+// is logged.  A relative target whose folder leads out of the data folder
+// (a folder on the way is such a link, as a linked "save" or "replay") is not
+// written at all: the folder link is not followed, and a line is logged.  An
+// existing target keeps its permissions; a new file gets 0666
 // less the process's umask, as any file the program creates.
 #pragma once
 
@@ -33,22 +36,43 @@ public:
     // any step failed.  Before the rename a failure leaves the old file; a
     // failed folder flush comes after it, with the new file already in place.
     bool commit();
+    // Why the writing failed: the errno of the first step that failed (EXDEV
+    // when the folder leads out of the data folder), 0 while nothing failed.
+    int error() const { return error_; }
 
 private:
     void discard();
+    void fail(int error);
 
     std::string target_;
     std::string temporary_;
     FILE* file_ = nullptr;
     bool failed_ = false;
+    int error_ = 0;
 };
 
-// Writes a whole buffer to `path` through an AtomicFileWriter.
-bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+// Writes a whole buffer to `path` through an AtomicFileWriter; `error`, when
+// given, receives the writer's error() (0 when written).
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, int* error = nullptr);
 
 // The data folder that links may lead into; empty (at start) for the
 // working folder, which is the game's and the console tools' data folder.
 void setLinkDataFolder(const std::string& folder);
+
+// True, with a log line, when `folder`, a relative name (absolute ones are
+// the caller's choice and never refused), leads out of the data folder once
+// the links on its way are followed: such a folder link is not followed, and
+// nothing is written, removed or walked through it.  A folder that does not
+// exist leads nowhere: false.
+bool folderLeadsOutOfDataFolder(const std::string& folder);
+// The same for the folder that holds the file `path`.
+bool fileFolderLeadsOutOfDataFolder(const std::string& path);
+
+// Removes the temporary files a writer killed or crashed while it wrote left
+// in `folder` (regular files named "<file>.tmp-XXXXXX", not below it), one
+// log line each: "The temporary file F of an interrupted WHAT is removed.".
+// A folder leading out of the data folder is left alone.
+void removeStaleTemporaries(const std::string& folder, const char* what);
 
 // The file a path leads to: the path itself, or, when it is a symbolic link,
 // where the chain of links ends (a link relative to the folder that holds it).

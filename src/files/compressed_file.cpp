@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/message_box.h"
 
+#include <cerrno>
 #include <climits>
 #include <algorithm>
 #include <cstring>
@@ -295,8 +296,10 @@ void CFileCompress::clear()
     loadedFile.reset();
 }
 
-int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scramble) const
+int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scramble, int* writeError) const
 {
+    if (writeError)
+        *writeError = 0;
     // Header: flags, magic, names, sizes.  Data block: count, then each entry.
     uint64_t headerLength = 2 + 4 + kCompressedFileMagicLength + 4 + 4 + 8 * uint64_t(entryNames.size());
     uint64_t dataLength = 4;
@@ -363,9 +366,13 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     if (scramble)
         scrambleBuffer(image.data() + 2, image.size() - 2);
 
-    if (isWriteProtected(path) || !writeFileAtomically(path, image.data(), image.size())) {
+    int error = EACCES;
+    if (isWriteProtected(path) || !writeFileAtomically(path, image.data(), image.size(), &error)) {
         logError("文件 %s: 不能创建存档文件，该文件可能被占用。\n", path);
-        showMessageBox("不能创建存档文件，该文件可能被占用。", "Error");
+        if (writeError)
+            *writeError = error;
+        else
+            showMessageBox("不能创建存档文件，该文件可能被占用。", "Error");
         return -1;
     }
     return int32_t(image.size());

@@ -94,8 +94,11 @@ public:
     // Writes the archive through a temporary file in the target folder.
     // Returns the file length, or -1 (logged) leaving any old file untouched;
     // a file that cannot be written (a read-only one too) is also told in the
-    // message box "不能创建存档文件，该文件可能被占用。".
-    int32_t saveArchive(const char* path, bool compress, bool scramble) const;
+    // message box "不能创建存档文件，该文件可能被占用。", unless `writeError` is
+    // given: it then receives why the file could not be written (an errno
+    // value, see AtomicFileWriter::error; EACCES for a read-only file), or 0
+    // when the archive failed before the writing, and the caller tells.
+    int32_t saveArchive(const char* path, bool compress, bool scramble, int* writeError = nullptr) const;
     // Replaces the content with the archive in the file.  Returns the sum of
     // the entry sizes, or -1 (logged): the content is unchanged when the file
     // cannot be read or its magic differs, and empty when it is damaged.

@@ -18,7 +18,7 @@ struct FolderCloser {
 using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
 
 void walkFolder(const std::string& folder, const std::function<void(const std::string&)>& visit, bool recursive,
-                std::set<FolderId>& visited)
+                bool followLinks, std::set<FolderId>& visited)
 {
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/')
@@ -35,11 +35,11 @@ void walkFolder(const std::string& folder, const std::function<void(const std::s
             continue;
         std::string path = prefix + entry->d_name;
         struct stat info;
-        if (stat(path.c_str(), &info) != 0)
+        if ((followLinks ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0)
             continue; // a dangling link or an entry gone meanwhile
         if (S_ISDIR(info.st_mode)) {
             if (recursive)
-                walkFolder(path, visit, recursive, visited);
+                walkFolder(path, visit, recursive, followLinks, visited);
         } else if (S_ISREG(info.st_mode)) {
             visit(path); // a FIFO, socket or device is no file to read
         }
@@ -49,16 +49,16 @@ void walkFolder(const std::string& folder, const std::function<void(const std::s
 } // namespace
 
 void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
-                   bool recursive)
+                   bool recursive, bool followLinks)
 {
     std::set<FolderId> visited;
-    walkFolder(folder, visit, recursive, visited);
+    walkFolder(folder, visit, recursive, followLinks, visited);
 }
 
-std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive)
+std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive, bool followLinks)
 {
     std::vector<std::string> paths;
-    walkDirectory(folder, [&paths](const std::string& path) { paths.push_back(path); }, recursive);
+    walkDirectory(folder, [&paths](const std::string& path) { paths.push_back(path); }, recursive, followLinks);
     // std::string compares its bytes as unsigned char.
     std::sort(paths.begin(), paths.end());
     return paths;

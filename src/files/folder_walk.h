@@ -11,9 +11,11 @@
 // with '.' are skipped; no order is promised.  A folder that cannot be opened
 // walks nothing; a folder reached twice through symbolic links is walked once.
 // A visit that throws ends the walk, with every folder it opened closed.
+// With `followLinks` false no symbolic link below `folder` is followed,
+// neither to a file nor to a folder (`folder` itself may be one).
 void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
-                   bool recursive);
+                   bool recursive, bool followLinks = true);
 
 // The paths walkDirectory visits, sorted as byte strings: one folder always
 // gives the same list, whatever order the file system keeps.
-std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive);
+std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive, bool followLinks = true);

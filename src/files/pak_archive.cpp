@@ -212,7 +212,7 @@ int32_t CPakArchive::readFile(const char* path, const char*& data, uint32_t& siz
     const Pack* pack = nullptr;
     const PakIndexEntry* entry = findEntry(path, &pack);
     if (!entry) {
-        writeLog("Error: Cannot find %s in PAK file.\n", path ? path : "(null)");
+        logWarning("Error: Cannot find %s in PAK file.\n", path ? path : "(null)");
         return 1;
     }
     std::unique_ptr<char[]> bytes(new char[size_t(entry->size) + 1]);

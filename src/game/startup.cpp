@@ -4,6 +4,8 @@
 #include "base/product.h"
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
+#include "battle/replays/replay_autosave.h"
+#include "files/atomic_file_writer.h"
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "devtools/developer_tools.h"
@@ -133,8 +135,9 @@ void initGame()
     writeLog("Game started at %s\n", asctime(&startTime));
     writeLog("Platform init complete.\n");
 
-    // What saves interrupted in an earlier run left behind.
+    // What saves and replay saves interrupted in an earlier run left behind.
     removeStaleSaveTemporaries();
+    removeStaleTemporaries(kReplayFolder, "replay save");
 
     // 11: the script archive.
     openScriptArchive();

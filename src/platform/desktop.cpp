@@ -62,18 +62,21 @@ std::string toolkitText(const char* gbk)
 
 // Text the toolkit gave back, to GBK (simplified characters when Language is 1).
 // The UTF-8 text is first cut to at most 999 bytes at a character boundary.
-void fromToolkitText(const std::string& utf8Text, char* result)
+// False when a character of the text has no GBK form (the result then holds
+// the text before it).
+bool fromToolkitText(const std::string& utf8Text, char* result)
 {
     size_t length = std::min(utf8Text.size(), kInputBufferSize - 1);
     while (length > 0 && length < utf8Text.size() && (uint8_t(utf8Text[length]) & 0xC0) == 0x80)
         --length;
     std::string cut = utf8Text.substr(0, length);
-    char gbk[kInputBufferSize];
-    utf8ToGbk(cut.c_str(), gbk, sizeof gbk);
+    char gbk[kInputBufferSize + 1]; // GBK is never longer than UTF-8; the NUL fits too
+    const bool whole = utf8ToGbk(cut.c_str(), gbk, sizeof gbk) == std::strlen(cut.c_str()) + 1;
     if (Language == 1)
         toSimplifiedGbk(gbk, result, kInputBufferSize);
     else
         memcpy(result, gbk, kInputBufferSize);
+    return whole;
 }
 
 // The toolkit, set up again before every dialog.  Dialogs use the console when
@@ -213,8 +216,10 @@ void startUpdater()
     runInBackground({kUpdater, "-q", kPatchDescriptionAddress, "-O", "updatepatch.zml", "--timeout=30"});
 }
 
-const char* inputTextDialog(const char* prompt, const char* initial)
+const char* inputTextDialog(const char* prompt, const char* initial, bool* notGbk)
 {
+    if (notGbk)
+        *notGbk = false;
     static char result[kInputBufferSize];
     memset(result, 0, sizeof result);
     if (FullScreen && leaveFullScreenHook)
@@ -233,7 +238,11 @@ const char* inputTextDialog(const char* prompt, const char* initial)
     }
     if (!entered)
         return nullptr;
-    fromToolkitText(*entered, result);
+    if (!fromToolkitText(*entered, result)) {
+        if (notGbk)
+            *notGbk = true;
+        return nullptr;
+    }
     return result;
 }
 

@@ -39,8 +39,10 @@ void startUpdater();
 // initial text (GBK, may be null).  In full screen it first leaves full screen
 // through `leaveFullScreenHook` (not restored afterwards).  Returns the entered text in GBK (at most
 // 999 bytes) in a buffer valid until the next call, or null when the dialog
-// was cancelled or closed, or when no display is available.
-const char* inputTextDialog(const char* prompt, const char* initial);
+// was cancelled or closed, or when no display is available.  Null as well for
+// a text with a character that has no GBK form; `notGbk`, when given, is set
+// then (false in every other case).
+const char* inputTextDialog(const char* prompt, const char* initial, bool* notGbk = nullptr);
 
 // A modal information box with an OK button; the text (GBK) is shown exactly,
 // a byte that is not GBK as "\xFF" (the rest of the text still shown).

@@ -198,7 +198,11 @@ void CObjPanelReplay::scan()
     makeReplayFolder();
     paths.clear();
     playable.clear();
-    for (const std::string& path : listFilesInByteOrder(kReplayFolder, true))
+    // A replay folder leading out of the data folder lists nothing, and the
+    // walk follows no link below it.
+    if (folderLeadsOutOfDataFolder(kReplayFolder))
+        return;
+    for (const std::string& path : listFilesInByteOrder(kReplayFolder, true, false))
         if (isReplayFileName(path))
             listReplay(-1, path);
 }

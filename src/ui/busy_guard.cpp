@@ -15,6 +15,11 @@ void CBusyGuard::restart()
 
 bool CBusyGuard::step()
 {
+    // SIGTERM or SIGINT ends the work at its next step, whatever the clock
+    // says (a clock that stands still while the work runs, as a test's does,
+    // would otherwise never reach the next look).
+    if (quitSignalReceived)
+        takeQuitRequests();
     if (seenPasses_ != eventLoopPasses)
         restart();
     const uint32_t now = getTicks();

@@ -10,7 +10,8 @@
 // to `quitRequestHandler`; every other input stays queued for the loop that
 // comes next.  The guard never ends the work: the handler decides (the game's
 // quit leaves by its exception; an answer "no" lets the work go on, and a
-// loop that may end still ends).  A pass of any event loop, the outermost or
+// loop that may end still ends).  The signal flag (SIGTERM, SIGINT) is
+// looked at on every step and ends the work at once.  A pass of any event loop, the outermost or
 // a modal one, starts the count again.
 //
 // Long waits of the work (the event lists' delays) wait through `wait`, in

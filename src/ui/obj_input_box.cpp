@@ -44,11 +44,11 @@ void CObjInputBox::copyPrompt(char (&out)[kPromptSize], const char* text)
     out[length] = '\0';
 }
 
-int32_t CObjInputBox::run(const char* text, uint16_t initial, uint16_t maximumValue, int32_t x, int32_t y)
+int32_t CObjInputBox::run(const char* text, int32_t initial, int32_t maximumValue, int32_t x, int32_t y)
 {
     copyPrompt(prompt, text);
-    maximum = maximumValue;
-    value = std::min(initial, maximumValue);
+    maximum = std::max(maximumValue, 0);
+    value = std::clamp(initial, 0, maximum);
     const int32_t bytes = int32_t(std::strlen(prompt));
     width_ = uint32_t(10 * bytes + 90);
     height_ = 26;
@@ -82,7 +82,7 @@ void CObjInputBox::close()
 
 void CObjInputBox::clampValue()
 {
-    value = value < 0 ? 0 : std::min(value, int32_t(maximum));
+    value = std::clamp(value, 0, maximum);
 }
 
 const char* CObjInputBox::shownLine(char* buffer, size_t size) const
@@ -135,6 +135,5 @@ int32_t CObjInputBox::handle_message(int32_t type, int32_t code, void* data)
 int32_t inputNumber(const char* prompt, int32_t initial, int32_t maximum)
 {
     CObjInputBox box;
-    return box.run(prompt ? prompt : kInputNumberPrompt, uint16_t(initial),
-                   uint16_t(maximum), -1, -1);
+    return box.run(prompt ? prompt : kInputNumberPrompt, initial, maximum, -1, -1);
 }

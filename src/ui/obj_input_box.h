@@ -17,9 +17,10 @@ public:
     CObjInputBox();
     ~CObjInputBox() override;
 
-    // The number (initial capped at the maximum), or -1 after Escape.  x -1
-    // centres the box on the prompt's width at y 150.
-    int32_t run(const char* prompt, uint16_t initial, uint16_t maximum, int32_t x, int32_t y);
+    // The number (initial capped at the maximum), or -1 after Escape.  A
+    // negative initial or maximum counts as 0.  x -1 centres the box on the
+    // prompt's width at y 150.
+    int32_t run(const char* prompt, int32_t initial, int32_t maximum, int32_t x, int32_t y);
     // Hidden, disabled, the focus handed on, the loop ended.
     void close();
     void clampValue();
@@ -32,13 +33,13 @@ public:
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
     int32_t getValue() const { return value; }
-    uint16_t getMaximum() const { return maximum; }
+    int32_t getMaximum() const { return maximum; }
     const char* getPrompt() const { return prompt; }
     bool isActive() const { return active; }
 
 private:
     int32_t value = -1;
-    uint16_t maximum = 0;
+    int32_t maximum = 0;
     char prompt[kPromptSize] = {};
     bool active = false;
 };

@@ -5,6 +5,7 @@
 #include "files/record_files.h"
 
 #include "support/file_size_limit.h"
+#include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -284,6 +285,7 @@ TEST(ToolsProgram, APackOfItsOwnFolderLeavesItsOldOutputOut)
     const char* data = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(packs.readFile("mirel/text/a.txt", data, size), 0);
+    ExpectLogged notPacked("Error: Cannot find mirel/mirel.pak in PAK file.");
     EXPECT_NE(packs.readFile("mirel/mirel.pak", data, size), 0);
 }
 

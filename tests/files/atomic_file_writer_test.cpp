@@ -177,6 +177,72 @@ TEST(AtomicFileWriter, ALinkLeadingOutOfTheDataFolderIsReplacedItself)
     }
 }
 
+// A folder on the way that is a link out of the data folder (a linked "save"
+// or "replay") is not followed: nothing is written there, the write fails
+// with EXDEV and a line is logged.  A folder link inside the data folder is
+// followed, and an absolute path is the caller's choice.
+TEST(AtomicFileWriter, AFolderLinkLeadingOutOfTheDataFolderIsNotFollowed)
+{
+    TempDir data, outside;
+    ScopedChdir inData(data.path());
+    ASSERT_EQ(symlink(outside.path().c_str(), "save"), 0);
+    data.makeDir("real/inner");
+    ASSERT_EQ(symlink("real", "inside"), 0);
+    ASSERT_EQ(symlink("../../..", "real/inner/up"), 0); // the data folder's parent
+    {
+        ExpectLogged notFollowed("The folder save leads out of the data folder");
+        int error = 0;
+        EXPECT_FALSE(writeFileAtomically("save/mirel_save1.zx", "new", 3, &error));
+        EXPECT_EQ(error, EXDEV);
+        AtomicFileWriter writer;
+        EXPECT_FALSE(writer.open("save/profile"));
+        EXPECT_EQ(writer.error(), EXDEV);
+        EXPECT_FALSE(writer.commit());
+        EXPECT_TRUE(fileFolderLeadsOutOfDataFolder("save/x.png"));
+    }
+    {
+        ExpectLogged climbing("The folder real/inner/up leads out of the data folder");
+        EXPECT_FALSE(writeFileAtomically("real/inner/up/escaped", "new", 3));
+    }
+    EXPECT_EQ(entriesIn(outside.path()), 0u);
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "/../escaped"));
+
+    int error = -1;
+    EXPECT_TRUE(writeFileAtomically("inside/kept.cfg", "in", 2, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(data.read("real/kept.cfg"), "in");
+    EXPECT_FALSE(folderLeadsOutOfDataFolder("inside"));
+    EXPECT_FALSE(folderLeadsOutOfDataFolder("missing"));
+    EXPECT_TRUE(writeFileAtomically(outside.file("chosen.cfg"), "out", 3));
+    EXPECT_EQ(outside.read("chosen.cfg"), "out");
+}
+
+// The temporary files an interrupted writer left are removed from the folder
+// named, not below it, and not through a folder link leading out.
+TEST(AtomicFileWriter, StaleTemporariesAreRemovedOnlyInsideTheDataFolder)
+{
+    TempDir data, outside;
+    ScopedChdir inData(data.path());
+    data.write("replay/auto1.zyrrep.tmp-Ab3dEf", "x");
+    data.write("replay/auto1.zyrrep", "kept");
+    data.write("replay/sub/a.zyrrep.tmp-Ab3dEf", "kept");
+    outside.write("b.zyrrep.tmp-Ab3dEf", "kept");
+    ASSERT_EQ(symlink(outside.path().c_str(), "save"), 0);
+    {
+        ExpectLogged removed("The temporary file replay/auto1.zyrrep.tmp-Ab3dEf of an interrupted replay save is "
+                             "removed.");
+        removeStaleTemporaries("replay", "replay save");
+    }
+    EXPECT_FALSE(data.exists("replay/auto1.zyrrep.tmp-Ab3dEf"));
+    EXPECT_TRUE(data.exists("replay/auto1.zyrrep"));
+    EXPECT_TRUE(data.exists("replay/sub/a.zyrrep.tmp-Ab3dEf"));
+    {
+        ExpectLogged notFollowed("The folder save leads out of the data folder");
+        removeStaleTemporaries("save", "save");
+    }
+    EXPECT_TRUE(outside.exists("b.zyrrep.tmp-Ab3dEf"));
+}
+
 TEST(AtomicFileWriter, TheUmaskIsLeftAloneAndStillAppliesToANewFile)
 {
     // The umask is the whole process's: changing it, even for a moment, races

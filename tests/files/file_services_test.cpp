@@ -72,6 +72,8 @@ TEST_F(FileServicesTest, ReadsTheLooseFileFirstThenThePacks)
     EXPECT_EQ(whole("Packed/Empty.bin"), "");
     EXPECT_EQ(whole("zero.txt"), "");
 
+    ExpectLogged absent("Error: Cannot find absent.txt in PAK file.");
+    ExpectLogged folder("Error: Cannot find folder in PAK file.");
     testing::internal::CaptureStdout();
     EXPECT_EQ(whole("absent.txt"), std::nullopt);
     EXPECT_EQ(whole("folder"), std::nullopt); // a folder is no file
@@ -145,6 +147,7 @@ TEST_F(FileServicesTest, ExistenceAgreesWithReading)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         clearFileExistsCache();
+        ExpectLogged missing(c.readable ? "" : std::string("Error: Cannot find ") + c.path + " in PAK file.");
         testing::internal::CaptureStdout();
         EXPECT_EQ(whole(c.path).has_value(), c.readable);
         EXPECT_EQ(fileExists(c.path), c.readable);

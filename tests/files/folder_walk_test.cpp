@@ -55,6 +55,30 @@ TEST(WalkDirectory, SymbolicLinkLoopsAreWalkedOnce)
     EXPECT_EQ(walked("top", true), (std::vector<std::string>{"top/a.txt", "top/link.txt", "top/sub/b.txt"}));
 }
 
+// Without following links a walk stays where it is: the folder named may be
+// a link, nothing below it that is one is walked or visited.
+TEST(WalkDirectory, AWalkThatFollowsNoLinkSkipsEveryLinkBelowTheFolder)
+{
+    TempDir dir, outside;
+    ScopedChdir inDir(dir.path());
+    outside.write("far.zyrrep", "");
+    dir.write("top/a.txt", "");
+    dir.write("top/sub/b.txt", "");
+    ASSERT_EQ(symlink("/", "top/root"), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), "top/elsewhere"), 0);
+    ASSERT_EQ(symlink(outside.file("far.zyrrep").c_str(), "top/far.zyrrep"), 0);
+    ASSERT_EQ(symlink("sub/b.txt", "top/link.txt"), 0);
+    ASSERT_EQ(symlink("top", "linked-top"), 0);
+    for (const char* folder : {"top", "linked-top"}) {
+        std::vector<std::string> paths;
+        walkDirectory(folder, [&paths](const std::string& path) { paths.push_back(path); }, true, false);
+        std::sort(paths.begin(), paths.end());
+        const std::string f = folder;
+        EXPECT_EQ(paths, (std::vector<std::string>{f + "/a.txt", f + "/sub/b.txt"})) << folder;
+    }
+    EXPECT_EQ(listFilesInByteOrder("top", false, false), std::vector<std::string>{"top/a.txt"});
+}
+
 // Only regular files are visited: a FIFO, a socket or a device is no file
 // to read (opening a FIFO waits for a writer), also behind a link.
 TEST(WalkDirectory, OnlyRegularFilesAreVisited)

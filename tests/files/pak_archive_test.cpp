@@ -131,6 +131,7 @@ TEST_F(PakArchiveTest, LooksUpNamesWhateverTheirCaseAndSeparators)
     EXPECT_FALSE(packs.contains("\xD6\x5C/\xB0\x61.txt"));
     EXPECT_EQ(packed(packs, "empty.bin"), "");
 
+    ExpectLogged missing("Error: Cannot find no/such.png in PAK file."); // a warning
     testing::internal::CaptureStdout();
     EXPECT_EQ(packed(packs, "no/such.png"), std::nullopt);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot find no/such.png in PAK file.\n");
@@ -174,6 +175,7 @@ TEST_F(PakArchiveTest, EmptyListAndEmptyPackHoldNothing)
     for (const std::string& list : {std::string(""), std::string(" \n\t"), empty}) {
         CPakArchive packs(makeList(list).c_str());
         EXPECT_FALSE(packs.contains("a.txt"));
+        ExpectLogged missing("Error: Cannot find a.txt in PAK file.");
         testing::internal::CaptureStdout();
         EXPECT_EQ(packed(packs, "a.txt"), std::nullopt);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot find a.txt in PAK file.\n");

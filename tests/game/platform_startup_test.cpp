@@ -85,25 +85,34 @@ TEST(PlatformStartup, ANameFromADamagedPackListIsShownWholeInTheErrorBox)
     EXPECT_NE(run.output.find("Message:\nOpen pak/\\xFF\\xFEmissing.pak error!\n"), std::string::npos) << run.output;
 }
 
-// A save the game was killed in leaves its temporary file beside the slot;
-// the next start removes such files of the save folder, and nothing else.
+// A save or a replay save the game was killed in leaves its temporary file
+// beside the slot or the replay; the next start removes such files of the
+// save and replay folders, and nothing else.
 TEST(PlatformStartup, TheTemporaryFilesOfInterruptedSavesAreRemoved)
 {
     TempDir dir;
     writeDataFolder(dir, 0, 0);
-    const char* stale[] = {"save/mirel_save1.zx.tmp-Ab3dEf", "save/profile.tmp-123456", "save/save1.png.tmp-zzzzzz"};
-    const char* kept[] = {"save/mirel_save1.zx", "save/notes.tmp-1", "save/profile.tmp-ABCDEFG",
-                          "save/profile.tmp-AB_DEF", "mirel_save2.zx.tmp-Ab3dEf"};
-    for (const char* name : stale)
+    const std::pair<const char*, const char*> stale[] = {
+        {"save/mirel_save1.zx.tmp-Ab3dEf", "save"},
+        {"save/profile.tmp-123456", "save"},
+        {"save/save1.png.tmp-zzzzzz", "save"},
+        {"replay/auto20260101_101010.zyrrep.tmp-Qw3rTy", "replay save"},
+        {"replay/auto20260101_101010.png.tmp-000000", "replay save"},
+    };
+    const char* kept[] = {"save/mirel_save1.zx",      "save/notes.tmp-1",          "save/profile.tmp-ABCDEFG",
+                          "save/profile.tmp-AB_DEF",  "mirel_save2.zx.tmp-Ab3dEf", "replay/rep1.zyrrep",
+                          "replay/sub/a.zyrrep.tmp-Ab3dEf"};
+    for (const auto& [name, what] : stale)
         dir.write(name, std::string(4096, 'x'));
     for (const char* name : kept)
         dir.write(name, "kept");
     dir.makeDir("save/folder.tmp-abcdef");
     GameRun run = runGame(dir);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    for (const char* name : stale) {
+    for (const auto& [name, what] : stale) {
         EXPECT_FALSE(dir.exists(name)) << name;
-        EXPECT_NE(run.output.find(std::string("The temporary file ") + name + " of an interrupted save is removed.\n"),
+        EXPECT_NE(run.output.find(std::string("The temporary file ") + name + " of an interrupted " + what +
+                                  " is removed.\n"),
                   std::string::npos)
             << run.output;
     }

@@ -271,15 +271,25 @@ TEST_F(DialogTest, InputResults)
         const char* name;
         std::optional<std::string> entered; // UTF-8 as typed; nothing = cancelled
         const char* expected;               // GBK, or null
+        bool notGbk = false;
     };
     const Case cases[] = {
         {"confirmed text", utf8(u8"张三"), "张三"},
         {"confirmed empty", std::string(), ""},
         {"cancelled", std::nullopt, nullptr},
+        {"a character with no GBK form", utf8(u8"张") + "\xF0\x9F\x97\xA1", nullptr, true},
+        {"the longest text", std::string(999, 'a'), nullptr},
     };
     for (const Case& c : cases) {
         setInputTextHook([&](const std::string&, const std::string&) { return c.entered; });
-        const char* result = inputTextDialog("名字", "李四");
+        bool notGbk = !c.notGbk;
+        const char* result = inputTextDialog("名字", "李四", &notGbk);
+        EXPECT_EQ(notGbk, c.notGbk) << c.name;
+        if (c.entered && c.entered->size() == 999) {
+            ASSERT_NE(result, nullptr) << c.name;
+            EXPECT_EQ(std::string(result), *c.entered);
+            continue;
+        }
         if (!c.expected) {
             EXPECT_EQ(result, nullptr) << c.name;
             continue;

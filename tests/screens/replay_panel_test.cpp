@@ -7,6 +7,7 @@
 #include "battle/replays/replay_sample.h"
 #include "support/game_process.h"
 #include "support/log_guard.h"
+#include "support/temp_dir.h"
 
 #include "files/settings.h"
 #include "platform/audio.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -146,6 +148,41 @@ TEST_F(ReplayPanel, ListsEachReplayWithItsDescriptionAndWhetherItPlays)
         ui().tapKey(SDLK_ESCAPE);
     });
     EXPECT_EQ(panel.run(), -1);
+}
+
+// The panel's walk follows no link: neither a folder link (a "root -> /"
+// would list every replay of the machine) nor a file link; a replay folder
+// that is itself a link out of the data folder lists nothing.
+TEST_F(ReplayPanel, TheWalkFollowsNoLinkAndAFolderLinkLeadingOutListsNothing)
+{
+    TempDir outside;
+    const auto replay = sampleReplay(true, 5);
+    replay->saveToFile(outside.file("far.zyrrep").c_str());
+    writeReplay("auto3");
+    ASSERT_EQ(symlink("/", folder().file("replay/root").c_str()), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), folder().file("replay/elsewhere").c_str()), 0);
+    ASSERT_EQ(symlink(outside.file("far.zyrrep").c_str(), folder().file("replay/linked.zyrrep").c_str()), 0);
+    ASSERT_EQ(symlink("auto3.zyrrep", folder().file("replay/twin.zyrrep").c_str()), 0);
+    {
+        CObjPanelReplay panel(nullptr);
+        after(10, [&] {
+            EXPECT_EQ(itemTexts(panel), std::vector<std::string>{"auto3"});
+            ui().tapKey(SDLK_ESCAPE);
+        });
+        EXPECT_EQ(panel.run(), -1);
+    }
+
+    // The whole folder a link out of the data folder.
+    fs::remove_all(folder().file("replay"));
+    ASSERT_EQ(symlink(outside.path().c_str(), folder().file("replay").c_str()), 0);
+    ExpectLogged notFollowed("The folder replay leads out of the data folder");
+    CObjPanelReplay panel(nullptr);
+    after(10, [&] {
+        EXPECT_TRUE(itemTexts(panel).empty());
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_TRUE(outside.exists("far.zyrrep"));
 }
 
 TEST_F(ReplayPanel, IsLaidOutFullScreenWithTheDescriptionUnderTheList)

@@ -42,11 +42,23 @@ bool readSome(int fd, std::string& text, int ms)
 GameRun runGameUntil(const std::string& folder, const std::string& marker, int timeoutSeconds, int settleMs,
                      int quitSignal, unsigned long fileSizeLimit)
 {
-    GameRun run;
     const char* binary = getenv("MIREL_BINARY");
+    if (!binary)
+        return GameRun();
+    return runProgramUntil({binary}, folder, marker, timeoutSeconds, settleMs, quitSignal, fileSizeLimit);
+}
+
+GameRun runProgramUntil(const std::vector<std::string>& argv, const std::string& folder, const std::string& marker,
+                        int timeoutSeconds, int settleMs, int quitSignal, unsigned long fileSizeLimit)
+{
+    GameRun run;
     int fds[2];
-    if (!binary || pipe(fds) != 0)
+    if (argv.empty() || pipe(fds) != 0)
         return run;
+    std::vector<char*> words;
+    for (const std::string& word : argv)
+        words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -69,7 +81,7 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker, int t
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, SIG_DFL);
         }
-        execl(binary, binary, static_cast<char*>(nullptr));
+        execv(words[0], words.data());
         _exit(127);
     }
     close(fds[1]);

@@ -25,6 +25,10 @@ struct GameRun {
 GameRun runGameUntil(const std::string& folder, const std::string& marker = "game init complete",
                      int timeoutSeconds = kChildTimeLimitSeconds, int settleMs = 300, int quitSignal = 15,
                      unsigned long fileSizeLimit = 0);
+// The same for any program: `argv` (its first word the program's path).
+GameRun runProgramUntil(const std::vector<std::string>& argv, const std::string& folder, const std::string& marker,
+                        int timeoutSeconds = kChildTimeLimitSeconds, int settleMs = 300, int quitSignal = 15,
+                        unsigned long fileSizeLimit = 0);
 
 // Writes the new game "resource/mirel_save0.zx" of empty records of these
 // counts (they must match "resource/Ranger.idx"): the lead alone on the world

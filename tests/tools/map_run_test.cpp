@@ -11,6 +11,7 @@
 #include "files/pak_archive.h"
 #include "files/xml_config.h"
 #include "support/pak_builder.h"
+#include "support/game_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -222,6 +223,22 @@ TEST_F(MapRunTest, AStepThatNeverEndsIsReportedStuck)
         walk(folder, {"--keys", "hold:up:place=4"}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_NE(run.output.find("\nstuck\n"), std::string::npos) << run.output;
+}
+
+// SIGTERM ends the runner as it ends the game, also while a script loops on
+// the runner's clock, which stands still while the script runs.
+TEST_F(MapRunTest, SigtermEndsTheRunWhileAScriptLoopsOnTheFakeClock)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    folder.write("mirel/velt/每场战斗开始前的处理.velt", "$i <-- 0\n每当 1 的时候 $i + <-- 1\n"); // GBK literals
+    const GameRun run = runProgramUntil({kRunner, folder.path(), "--battle", "2", "--ai", "--seed", "1", "--keys",
+                                         "wait:600000"},
+                                        folder.path(), utf8(u8"call 每场战斗开始前的处理"), 30, 500);
+    EXPECT_TRUE(run.reachedMarker) << run.output;
+    EXPECT_TRUE(run.stillRunning) << run.output;
+    EXPECT_EQ(run.exitStatus, 1) << "the runner did not end on SIGTERM\n" << run.output;
+    EXPECT_NE(run.output.find("exception: 2 Game quit."), std::string::npos) << run.output;
 }
 
 // A slot saved at the village's tablet goes on with the tablet's event when

@@ -86,6 +86,25 @@ TEST_F(BusyGuard, BusyWorkLooksAgainEveryEightMilliseconds)
     EXPECT_EQ(ui.pendingEvents(), 0);
 }
 
+// The game's SIGTERM handler only sets the flag: busy work on a clock that
+// stands still (a test runner's) still ends at its next step.
+TEST_F(BusyGuard, TheSignalFlagEndsTheWorkAtItsNextStepWhateverTheClock)
+{
+    quitRequestHandler = throwGameQuit;
+    for (uint32_t before : {0u, kBusySteps, 2 * kBusySteps}) {
+        busyGuard.reset();
+        steps(before);
+        quitSignalReceived = 1;
+        try {
+            steps(1);
+            ADD_FAILURE() << "the work went on after the signal, " << before << " steps in";
+        } catch (ZYR_Exception& e) {
+            EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
+        }
+        quitSignalReceived = 0;
+    }
+}
+
 TEST_F(BusyGuard, AnEventLoopPassStartsTheCountAgain)
 {
     steps(kBusySteps - 10);

@@ -15,7 +15,7 @@ TEST_F(InputBoxTest, KeysMakeTheNumber)
 {
     struct Case {
         const char* name;
-        uint16_t initial, maximum;
+        int32_t initial, maximum;
         std::vector<int> keys;
         int32_t result;
     } cases[] = {
@@ -27,6 +27,12 @@ TEST_F(InputBoxTest, KeysMakeTheNumber)
         {"return at once gives the capped initial", 80, 50, {SDLK_RETURN}, 50},
         {"other keys do nothing", 3, 100, {'a', SDLK_LEFT, SDLK_RETURN}, 3},
         {"a large maximum does not overflow", 65000, 65535, {'9', '9', SDLK_RETURN}, 65535},
+        {"a maximum past 16 bits is kept", 70000, 100000, {SDLK_RETURN}, 70000},
+        {"digits up to a 32-bit maximum", 0, 2000000000, {'1', '2', '3', '4', '5', '6', SDLK_RETURN}, 123456},
+        {"the largest maximum does not overflow", 0, 2147483647,
+         {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', SDLK_RETURN}, 2147483647},
+        {"a negative initial counts as 0", -5, 100, {SDLK_RETURN}, 0},
+        {"a negative maximum counts as 0", 5, -1, {'7', SDLK_RETURN}, 0},
     };
     for (const Case& c : cases) {
         CObjInputBox box;
@@ -92,6 +98,8 @@ TEST_F(InputBoxTest, InputNumberUsesTheDefaultPrompt)
         ui().tapKey(SDLK_RETURN);
     });
     EXPECT_EQ(inputNumber(nullptr, 0, 50), 4);
+    at(5, [&] { ui().tapKey(SDLK_RETURN); });
+    EXPECT_EQ(inputNumber(nullptr, 99999, 100000), 99999); // no cut to 16 bits on the way
     ui().tapKey(SDLK_ESCAPE);
     EXPECT_EQ(inputNumber("多少", 3, 50), -1);
     EXPECT_EQ(currentFocusedObj, root());

@@ -5,6 +5,7 @@
 #include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_info.h"
+#include "files/atomic_file_writer.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
 #include "files/settings.h"
@@ -53,6 +54,8 @@ bool replayPathTaken(const std::string& path)
 
 void removeReplayFile(const std::string& path)
 {
+    if (fileFolderLeadsOutOfDataFolder(path))
+        return;
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
         logWarning("The replay file %s cannot be deleted: %s\n", path.c_str(), strerror(errno));
 }
@@ -84,8 +87,11 @@ void scanAutoReplays()
 {
     autoReplayPaths.clear();
     autoReplayTimes.clear();
-    // In byte order, so that equal times keep one order on every file system.
-    for (const std::string& path : listFilesInByteOrder(kReplayFolder, false))
+    if (folderLeadsOutOfDataFolder(kReplayFolder))
+        return;
+    // In byte order, so that equal times keep one order on every file system;
+    // a link in the folder is no replay of this game.
+    for (const std::string& path : listFilesInByteOrder(kReplayFolder, false, false))
         collectAutoReplay(path);
 }
 
@@ -141,6 +147,11 @@ void CObjBattle::autoSaveReplay()
     if (!AutoSaveReplay || !replay)
         return;
     makeReplayFolder();
+    // A folder link leading out of the data folder gets nothing (logged).
+    if (folderLeadsOutOfDataFolder(kReplayFolder)) {
+        deleteReplay(replay);
+        return;
+    }
     scanAutoReplays();
     pruneAutoReplays();
     const std::string stem = autoReplayStem(time(nullptr));

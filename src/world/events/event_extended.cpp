@@ -17,6 +17,7 @@
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
+#include "graphics/rich_text.h"
 #include "ui/busy_guard.h"
 #include "ui/message_services.h"
 #include "ui/zyr_object.h"
@@ -252,11 +253,54 @@ int countCharacters(const std::string& text)
     return count;
 }
 
-// Asks for a text offering `offered`; an empty or cancelled answer keeps it.
+constexpr const char* kNameNotGbkMessage = "名字中有不能显示的字，原来的名字不变。";
+constexpr const char* kNameCodesMessage = "名字中不能有 ` # | 〈 「 『 【 等符号，原来的名字不变。";
+
+// A typed name as the game keeps it: control bytes (line breaks, the rich
+// text's size, colour and style codes) are dropped.  False when it holds a
+// mark that would act in a dialogue (a picture in backticks, '#', '|', the
+// story-text brackets), which no escape could show as typed.
+bool cleanTypedName(const std::string& typed, std::string& name)
+{
+    name.clear();
+    const int32_t end = int32_t(typed.size());
+    for (int32_t at = 0; at < end;) {
+        const uint8_t byte = uint8_t(typed[size_t(at)]);
+        if (byte >= 0x80) {
+            const RichToken token = nextRichToken(typed.c_str(), at, end);
+            if (token.code == RichCode::OpenBracket || token.code == RichCode::CloseBracket)
+                return false;
+            if (token.code != RichCode::Wide)
+                break; // a lead byte with no second byte ends the text
+            name.append(typed, size_t(at), size_t(token.length));
+            at += token.length;
+            continue;
+        }
+        if (byte == '`' || byte == '#' || byte == '|')
+            return false;
+        if (byte >= 0x20 && byte != 0x7F)
+            name += char(byte);
+        ++at;
+    }
+    return true;
+}
+
+// Asks for a text offering `offered`; an empty or cancelled answer keeps it,
+// and so does one that cannot be kept as typed, with a word to the player.
 std::string askText(const char* prompt, const std::string& offered, size_t bytes)
 {
-    const char* answer = inputTextDialog(prompt, offered.c_str());
-    const std::string text = answer && *answer ? answer : offered;
+    bool notGbk = false;
+    const char* answer = inputTextDialog(prompt, offered.c_str(), &notGbk);
+    std::string text = offered;
+    if (notGbk) {
+        showSystemMessage(kNameNotGbkMessage, nullptr);
+    } else if (answer && *answer) {
+        std::string cleaned;
+        if (!cleanTypedName(answer, cleaned))
+            showSystemMessage(kNameCodesMessage, nullptr);
+        else if (!cleaned.empty())
+            text = cleaned;
+    }
     return cutOnCharacters(text, bytes);
 }
 

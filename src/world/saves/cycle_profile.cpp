@@ -4,6 +4,7 @@
 #include "base/product.h"
 #include "base/zyr_color.h"
 #include "files/compressed_file.h"
+#include "files/atomic_file_writer.h"
 #include "files/file_services.h"
 #include "files/settings.h"
 #include "ui/message_services.h"
@@ -43,7 +44,7 @@ int32_t refuseDamaged(const std::string& fault)
     const std::string aside = std::string(kCycleProfilePath) + ".bad";
     logWarning("The profile %s cannot be read (%s); it is kept as %s.\n", kCycleProfilePath, fault.c_str(),
              aside.c_str());
-    if (std::rename(kCycleProfilePath, aside.c_str()) != 0)
+    if (fileFolderLeadsOutOfDataFolder(kCycleProfilePath) || std::rename(kCycleProfilePath, aside.c_str()) != 0)
         logError("%s cannot be renamed to %s.\n", kCycleProfilePath, aside.c_str());
     clearFileExistsCache();
     return refuseUnrecognised();

@@ -6,6 +6,7 @@
 #include "base/zyr_exception.h"
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
+#include "files/atomic_file_writer.h"
 #include "files/file_services.h"
 #include "files/record_references.h"
 #include "files/settings.h"
@@ -370,7 +371,7 @@ void readGlobalProfile(GlobalProfileLists& lists)
     const std::string aside = std::string(kGlobalProfilePath) + ".bad";
     logWarning("The profile %s cannot be read (%s); it is kept as %s and read as empty.\n", kGlobalProfilePath,
              fault.c_str(), aside.c_str());
-    if (std::rename(kGlobalProfilePath, aside.c_str()) != 0)
+    if (fileFolderLeadsOutOfDataFolder(kGlobalProfilePath) || std::rename(kGlobalProfilePath, aside.c_str()) != 0)
         logError("%s cannot be renamed to %s.\n", kGlobalProfilePath, aside.c_str());
     clearFileExistsCache();
 }
@@ -519,41 +520,9 @@ std::string placeFault(const int16_t* words, uint32_t sceneCount)
     return std::string();
 }
 
-namespace {
-
-// "<file>.tmp-" and six letters or digits: the name the atomic file writer
-// gives the temporary file it renames over <file>.
-bool isWriterTemporaryName(const std::string& name)
-{
-    constexpr size_t kSuffix = 6;
-    const size_t mark = name.rfind(".tmp-");
-    if (mark == std::string::npos || mark == 0 || name.size() != mark + 5 + kSuffix)
-        return false;
-    return std::all_of(name.begin() + long(mark + 5), name.end(), [](char c) { return isalnum(uint8_t(c)) != 0; });
-}
-
-} // namespace
-
 void removeStaleSaveTemporaries()
 {
-    DIR* folder = opendir("save");
-    if (!folder)
-        return;
-    std::vector<std::string> stale;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string path = std::string("save/") + entry->d_name;
-        struct stat info;
-        if (isWriterTemporaryName(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            stale.push_back(path);
-    }
-    closedir(folder);
-    for (const std::string& path : stale) {
-        if (unlink(path.c_str()) == 0)
-            logWarning("The temporary file %s of an interrupted save is removed.\n", path.c_str());
-        else
-            logError("The temporary file %s of an interrupted save cannot be removed: %s\n", path.c_str(),
-                     strerror(errno));
-    }
+    removeStaleTemporaries("save", "save");
 }
 
 void makeSaveFolder()
@@ -564,11 +533,18 @@ void makeSaveFolder()
 
 int32_t writeSaveSlot(int32_t slot)
 {
+    return writeSaveSlot(slot, compressSaves, nullptr);
+}
+
+int32_t writeSaveSlot(int32_t slot, bool compressSlot, int* writeError)
+{
+    if (writeError)
+        *writeError = 0;
     checkSlot(slot, 1);
     if (!placeSavable(slot))
         return 1;
     makeSaveFolder();
-    const bool compress = slot != kAutoSaveSlot && compressSaves;
+    const bool compress = slot != kAutoSaveSlot && compressSlot;
 
     CFileCompress archive;
     {
@@ -586,7 +562,7 @@ int32_t writeSaveSlot(int32_t slot)
     const std::vector<uint8_t> story = encodeStoryState(currentStoryState());
     archive.addEntry(slotEntryName('j', slot), story.data(), uint32_t(story.size()));
 
-    if (archive.saveArchive(slotArchivePath(slot).c_str(), compress, true) < 1) {
+    if (archive.saveArchive(slotArchivePath(slot).c_str(), compress, true, writeError) < 1) {
         logError("Error when saveing progress %d.\n", slot);
         return 1;
     }
@@ -596,6 +572,27 @@ int32_t writeSaveSlot(int32_t slot)
     clearFileExistsCache();
     writeLog("Game progress %d is saved.\n", slot);
     return 0;
+}
+
+std::string saveFailedMessage(int writeError)
+{
+    switch (writeError) {
+    case 0:
+        return kSaveFailedMessage;
+    case ENOSPC:
+    case EDQUOT:
+        return "磁盘空间已满，进度保存失败。";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "存档文件或文件夹只读，不能写入，进度保存失败。";
+    case EFBIG:
+        return "存档文件超出了文件大小的限制，进度保存失败。";
+    case EXDEV:
+        return "存档文件夹指向数据文件夹以外，进度保存失败。";
+    default:
+        return std::string("不能写入存档文件（") + strerror(writeError) + "），进度保存失败。";
+    }
 }
 
 int32_t saveGame(int32_t slot)
@@ -617,11 +614,15 @@ int32_t saveGame(int32_t slot)
     forceRedraw();
     waitForKey(false, 10);
 
-    const bool firstFailed = writeSaveSlot(slot) != 0;
-    bool failed = firstFailed;
-    if (firstFailed) {
-        compressSaves = false;
-        failed = writeSaveSlot(slot) != 0;
+    // A compression that failed is retried uncompressed, for this save only;
+    // a file that cannot be written is not (its cause is told instead).
+    const bool compress = slot != kAutoSaveSlot && compressSaves;
+    int writeError = 0;
+    bool failed = writeSaveSlot(slot, compress, &writeError) != 0;
+    bool retried = false;
+    if (failed && writeError == 0 && compress) {
+        retried = true;
+        failed = writeSaveSlot(slot, false, &writeError) != 0;
     }
     picture.reset();
 
@@ -629,13 +630,17 @@ int32_t saveGame(int32_t slot)
         const std::string path = "save/save" + std::to_string(slot) + ".png";
         if (thumbnail->savePNG(path.c_str()) != 0) {
             // An old thumbnail would show another game beside this save.
-            std::remove(path.c_str());
+            if (!fileFolderLeadsOutOfDataFolder(path))
+                std::remove(path.c_str());
             logError("The thumbnail %s cannot be written; the save has none.\n", path.c_str());
         }
         clearFileExistsCache();
     }
-    if (firstFailed)
-        showMessageBox(failed ? kSaveFailedMessage : kUncompressedSavedMessage, &colorBlack, nullptr);
+    // One box, with the real cause.
+    if (failed)
+        showMessageBox(saveFailedMessage(writeError).c_str(), &colorBlack, nullptr);
+    else if (retried)
+        showMessageBox(kUncompressedSavedMessage, &colorBlack, nullptr);
     return 0;
 }
 

@@ -37,12 +37,18 @@ void removeStaleSaveTemporaries();
 void makeSaveFolder();
 
 // Saves with the thumbnail and, except in slot 11, a slot picture at the
-// bottom left; a failed compressed save is retried once uncompressed, and
-// compression stays off for the run.  1 for a slot outside 1..11 (nothing
-// happens), else 0; the player is told when the first attempt failed.  A
-// place a load would refuse, or records naming an item, art or role past
-// the tables, are not saved (no retry) and the player is told.
+// bottom left; a save whose compression failed is retried once uncompressed
+// (that save only: the next one is compressed again), and a file that cannot
+// be written is not retried.  1 for a slot outside 1..11 (nothing happens),
+// else 0; the player is told once: the cause of a failure
+// (saveFailedMessage), or that the save went uncompressed.  A place a load
+// would refuse, or records naming an item, art or role past the tables, are
+// not saved (no retry) and the player is told.
 int32_t saveGame(int32_t slot);
+// What the player is told when a save fails: why the file could not be
+// written (`writeError`, an errno value, see CFileCompress::saveArchive), or
+// "进度保存失败，请重试。" when 0.
+std::string saveFailedMessage(int writeError);
 // The numbers of the slot pictures that may show: 0 always; 1 to 7 when the
 // roles 76, 56, 229, 332, 223, 225, 226 are among the party's members; 8 when
 // 76, 56, 229 and 332 all are, 9 when 223, 225 and 226 all are.
@@ -50,8 +56,13 @@ std::vector<int> slotPictureCandidates();
 // Writes the slot archive and the profile: 0, or 1 when the archive cannot be
 // written or the place or the records are ones a load would refuse
 // (placeFault, or a record naming an item, art or role past the tables;
-// logged, nothing written).  ZYR_Exception 1 for a slot outside 1..11.
+// logged, nothing written).  ZYR_Exception 1 for a slot outside 1..11.  This
+// form compresses as the setting says and tells the player of a file it
+// cannot write.
 int32_t writeSaveSlot(int32_t slot);
+// The same, compressed or not, telling nobody: `writeError` (when given)
+// receives why the slot's file could not be written, 0 for any other failure.
+int32_t writeSaveSlot(int32_t slot, bool compressSlot, int* writeError);
 
 // Loads slot 0 (the new game, which takes `playthrough` and `difficulty`) or a
 // saved slot 1..11.  0 when loaded; 1 when the slot was refused (the player was

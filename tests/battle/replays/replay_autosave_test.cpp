@@ -6,6 +6,7 @@
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_sample.h"
 #include "support/log_guard.h"
+#include "support/temp_dir.h"
 
 #include "files/settings.h"
 
@@ -16,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,52 @@ TEST_F(ReplayAutoSave, DamagedFilesNamedReplaysAndSubFoldersAreNeverDeleted)
                              "old/auto_below.zyrrep", "auto_note.txt"})
         EXPECT_TRUE(files.count(kept)) << kept;
     EXPECT_EQ(autoReplayPaths.size(), 10u); // the damaged one not counted
+}
+
+// A replay folder that is a link out of the data folder is not followed: the
+// battle leaves no replay there and the prune deletes nothing there; a link
+// inside the folder is no replay of this game and is never counted.
+TEST_F(ReplayAutoSave, AReplayFolderLinkLeadingOutIsNotFollowed)
+{
+    TempDir outside;
+    for (int k = 0; k < 12; ++k) {
+        const auto replay = sampleReplay(false, 3);
+        replay->recordedAt = 100 + k;
+        replay->saveToFile(outside.file("auto" + std::to_string(k) + ".zyrrep").c_str());
+        outside.write("auto" + std::to_string(k) + ".png", "thumbnail");
+    }
+    auto outsideFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(outside.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = outsideFiles();
+    fs::remove_all(folder().file("replay"));
+    ASSERT_EQ(symlink(outside.path().c_str(), folder().file("replay").c_str()), 0);
+    {
+        ExpectLogged notFollowed("The folder replay leads out of the data folder");
+        CObjBattle& f = fieldWithRecord();
+        f.autoSaveReplay();
+        EXPECT_EQ(f.replay, nullptr);
+        removeReplayFile("replay/auto0.zyrrep");
+        scanAutoReplays();
+        EXPECT_TRUE(autoReplayPaths.empty());
+    }
+    EXPECT_EQ(outsideFiles(), before);
+
+    // A real folder holding links to replays outside: they are not counted,
+    // and what they lead to is never deleted.
+    fs::remove(folder().file("replay"));
+    for (int k = 0; k < 9; ++k)
+        writeReplay("auto" + std::to_string(k), 5000 + k);
+    for (int k = 0; k < 12; ++k)
+        ASSERT_EQ(symlink(outside.file("auto" + std::to_string(k) + ".zyrrep").c_str(),
+                          folder().file("replay/autolink" + std::to_string(k) + ".zyrrep").c_str()),
+                  0);
+    fieldWithRecord().autoSaveReplay();
+    EXPECT_EQ(autoReplayPaths.size(), 9u);
+    EXPECT_EQ(outsideFiles(), before);
 }
 
 TEST_F(ReplayAutoSave, ListPositionsSortNewestFirst)

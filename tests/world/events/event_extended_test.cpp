@@ -365,4 +365,45 @@ TEST_F(EventTest, NamingAnItemKeepsTheOfferedNameOnACancelledDialog)
     EXPECT_EQ(std::string(item(431).textOf(ItemField::Name, 20)), "新剑");
 }
 
+// A typed name loses its control bytes; one with a mark that would act in a
+// dialogue (a picture in backticks, '#', '|', the story brackets) or a
+// character with no GBK form is not kept, and the player is told why.
+TEST_F(EventTest, TypedNamesLoseControlBytesAndNamesThatCannotBeKeptAreSaidSo)
+{
+    struct Case {
+        const char* what;
+        std::string typed; // UTF-8, as the dialog gives it
+        const char* kept;  // the item's name after
+        const char* told;  // the message, UTF-8; "" for none
+    };
+    const std::string codes = utf8(u8"名字中不能有 ` # | 〈 「 『 【 等符号，原来的名字不变。");
+    const std::string notGbk = utf8(u8"名字中有不能显示的字，原来的名字不变。");
+    const Case cases[] = {
+        {"a plain name", utf8(u8"好剑"), "好剑", ""},
+        {"control bytes are dropped", utf8(u8"好\x1b\x05剑\n"), "好剑", ""},
+        {"only control bytes keep the old name", "\x1c\x02", "新剑", ""},
+        {"a picture in backticks", "`mirel/pic/x.png`", "新剑", codes.c_str()},
+        {"a colour code", utf8(u8"|r红剑"), "新剑", codes.c_str()},
+        {"a line break mark", "a#b", "新剑", codes.c_str()},
+        {"a story bracket", utf8(u8"【剑】"), "新剑", codes.c_str()},
+        {"no GBK form", "\xF0\x9F\x97\xA1", "新剑", notGbk.c_str()},
+        {"a character with no GBK form after others", utf8(u8"剑") + "\xF0\x9F\x97\xA1", "新剑", notGbk.c_str()},
+    };
+    static std::string typed;
+    static std::vector<std::string> told;
+    setInputTextHook([](const std::string&, const std::string&) { return std::optional<std::string>(typed); });
+    setSystemMessageHook([](const std::string& text, const std::string&) { told.push_back(text); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setItemName(431, "新剑");
+        typed = c.typed;
+        told.clear();
+        call(ext(50, 0, 1, 431));
+        EXPECT_EQ(std::string(item(431).textOf(ItemField::Name, 20)), c.kept);
+        EXPECT_EQ(told, *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    }
+    setInputTextHook(nullptr);
+    setSystemMessageHook(nullptr);
+}
+
 } // namespace

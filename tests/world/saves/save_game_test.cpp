@@ -786,33 +786,80 @@ std::vector<std::string> filesIn(const std::string& folder)
     return names;
 }
 
-TEST_F(SaveGameTest, AFullDiskKeepsTheOldSaveAndTellsThePlayer)
+// A save that cannot be written keeps the old one and tells the player once,
+// with the cause; it is not retried uncompressed, and the saves after it are
+// compressed as before.
+TEST_F(SaveGameTest, AFullDiskOrAReadOnlySlotKeepsTheOldSaveAndTellsTheCauseOnce)
 {
-    fillGame();
-    startFrameTimer();
-    after(50, [&] {});
-    ASSERT_EQ(saveGame(4), 0);
-    const std::vector<std::string> files = filesIn("save");
-    EXPECT_EQ(files, (std::vector<std::string>{"mirel_save4.zx", "profile", "save4.png"}));
-    std::map<std::string, std::string> old;
-    for (const std::string& name : files)
-        old[name] = folder().read("save/" + name);
+    struct Case {
+        const char* what;
+        bool readOnly; // else a full disk
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a full disk", false, "存档文件超出了文件大小的限制，进度保存失败。"},
+        {"a read-only slot", true, "存档文件或文件夹只读，不能写入，进度保存失败。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillGame();
+        startFrameTimer();
+        after(50, [&] {});
+        ASSERT_EQ(saveGame(4), 0);
+        const std::vector<std::string> files = filesIn("save");
+        EXPECT_EQ(files, (std::vector<std::string>{"mirel_save4.zx", "profile", "save4.png"}));
+        std::map<std::string, std::string> old;
+        for (const std::string& name : files)
+            old[name] = folder().read("save/" + name);
+        const std::string slotPath = folder().file("save/mirel_save4.zx");
 
-    gameData.playthrough = 5;
-    gameData.ItemsObtained.allPlaythroughs.insert(99);
-    after(300, [&] { ui().tapKey(SDLK_RETURN); });
-    const uint32_t started = elapsed();
-    {
-        ScopedFileSizeLimit fullDisk;
-        ExpectLogged notSaved("Error when saveing progress 4.");
-        ExpectLogged notCreated("文件 save/mirel_save4.zx: 不能创建存档文件，该文件可能被占用。");
-        EXPECT_EQ(saveGame(4), 0);
+        gameData.playthrough = 5;
+        gameData.ItemsObtained.allPlaythroughs.insert(99);
+        std::vector<std::string> seen;
+        after(300, [&] {
+            seen = shownMessageBoxes();
+            ui().tapKey(SDLK_RETURN);
+        });
+        const uint32_t started = elapsed();
+        ::testing::internal::CaptureStderr();
+        {
+            std::unique_ptr<ScopedFileSizeLimit> fullDisk;
+            if (c.readOnly)
+                ASSERT_EQ(chmod(slotPath.c_str(), 0444), 0);
+            else
+                fullDisk = std::make_unique<ScopedFileSizeLimit>();
+            ExpectLogged notSaved("Error when saveing progress 4.");
+            ExpectLogged notCreated("文件 save/mirel_save4.zx: 不能创建存档文件，该文件可能被占用。");
+            EXPECT_EQ(saveGame(4), 0);
+        }
+        const std::string systemBoxes = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(systemBoxes.find("Error:"), std::string::npos) << systemBoxes;
+        EXPECT_EQ(seen, std::vector<std::string>{c.told});
+        EXPECT_GE(elapsed() - started, 300u); // the failure message waited for its key
+        EXPECT_TRUE(compressSaves);
+        EXPECT_EQ(filesIn("save"), files);
+        for (const auto& [name, bytes] : old)
+            EXPECT_TRUE(folder().read("save/" + name) == bytes) << name;
+
+        // The next save is compressed.
+        ASSERT_EQ(chmod(slotPath.c_str(), 0644), 0);
+        after(50, [&] {});
+        ASSERT_EQ(saveGame(5), 0);
+        const std::string next = folder().read("save/mirel_save5.zx");
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(next[0], 1) << "compressed";
+        std::remove(folder().file("save/mirel_save5.zx").c_str());
+        std::remove(folder().file("save/save5.png").c_str());
     }
-    EXPECT_GE(elapsed() - started, 300u); // the failure message waited for its key
-    EXPECT_FALSE(compressSaves);
-    EXPECT_EQ(filesIn("save"), files);
-    for (const auto& [name, bytes] : old)
-        EXPECT_TRUE(folder().read("save/" + name) == bytes) << name;
+}
+
+TEST(SaveFailedMessage, NamesTheCause)
+{
+    EXPECT_EQ(saveFailedMessage(0), "进度保存失败，请重试。");
+    EXPECT_EQ(saveFailedMessage(ENOSPC), "磁盘空间已满，进度保存失败。");
+    EXPECT_EQ(saveFailedMessage(EROFS), "存档文件或文件夹只读，不能写入，进度保存失败。");
+    EXPECT_EQ(saveFailedMessage(EXDEV), "存档文件夹指向数据文件夹以外，进度保存失败。");
+    EXPECT_EQ(saveFailedMessage(EIO), std::string("不能写入存档文件（") + strerror(EIO) + "），进度保存失败。");
 }
 
 TEST_F(SaveGameTest, AThumbnailHoldsThePlaceOnlyOnTheMaps)
