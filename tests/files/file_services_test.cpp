@@ -72,10 +72,10 @@ TEST_F(FileServicesTest, ReadsTheLooseFileFirstThenThePacks)
     EXPECT_EQ(whole("Packed/Empty.bin"), "");
     EXPECT_EQ(whole("zero.txt"), "");
 
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(whole("absent.txt"), std::nullopt);
     EXPECT_EQ(whole("folder"), std::nullopt); // a folder is no file
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_NE(log.find("Error: Cannot find absent.txt in PAK file.\n"), std::string::npos);
 
     // Without the length argument.
@@ -145,10 +145,8 @@ TEST_F(FileServicesTest, ExistenceAgreesWithReading)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         clearFileExistsCache();
-        testing::internal::CaptureStdout();
         EXPECT_EQ(whole(c.path).has_value(), c.readable);
         EXPECT_EQ(fileExists(c.path), c.readable);
-        testing::internal::GetCapturedStdout();
     }
 }
 
@@ -206,9 +204,9 @@ TEST(ParseNumberList, ReadsSignedNumbersSeparatedByAnything)
     ExpectLogged failed("字符串--5解析为数字失败");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(parseNumberList(c.in), c.out);
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logged.consoleText();
         EXPECT_EQ(log, c.logs ? utf8(u8"字符串") + c.in + utf8(u8"解析为数字失败\n") : "");
     }
 }
@@ -230,6 +228,8 @@ TEST_F(FileServicesTest, AFifoIsNoFileAndNothingWaitsOnIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(callInChild([&c] { return fileExists(c.path) == (c.packed != nullptr) ? 0 : 1; }), 0);
+        // The read runs in a child process, whose log reaches only the
+        // standard output it shares with the test.
         testing::internal::CaptureStdout();
         EXPECT_EQ(callInChild([&c] {
                       char* buffer = nullptr;
