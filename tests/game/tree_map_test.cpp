@@ -146,7 +146,9 @@ TEST(TreeMaps, AMapThatMissesOrInventsAFolderIsFound)
         std::map<std::string, std::string> map;
         const char* faults;
     } cases[] = {
-        {"matching", {{"battle", "rooms: `ai/` (the computer), loop/ loop/parts/; frames"}, {"ui", "the save/load box"}}, ""},
+        {"matching",
+         {{"battle", "rooms: `ai/` (the computer), loop/ loop/parts/; frames"}, {"ui", "the save/load box"}},
+         ""},
         {"a room missing", {{"battle", "rooms: `ai/`, loop/"}, {"ui", ""}}, "src/battle/loop/parts/ is not named\n"},
         {"a room invented",
          {{"battle", "`ai/` `loop/` `loop/parts/` `view/`"}, {"ui", ""}},
