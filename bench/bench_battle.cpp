@@ -147,12 +147,6 @@ namespace {
 // The event loop's pass.
 constexpr double kPassNanoseconds = 8e6;
 
-void setUpScripts()
-{
-    initScriptBindings();
-    bindIdleBattleVariables();
-}
-
 // The demo folder, built once into a temporary folder and entered, its new
 // game loaded; the scripts bound as the program binds them.
 void enterDemo()
@@ -171,9 +165,7 @@ void enterDemo()
         pictureTables = PictureTables{&gameData.WorldMapPictures, &gameData.ScenePictures, &gameData.BattlePictures,
                                       &gameData.EffectPictures, nullptr};
         scriptRoot = "mirel/velt/";
-        scriptSetUpHook = setUpScripts;
-        registerBattleScriptFunctions();
-        battleRoleMembers = battleRoleMemberTable;
+        installBattleScripting();
         loadResourceFiles();
         loadGame(0, 1, 1);
         RefreshRate = 60;

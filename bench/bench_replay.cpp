@@ -194,12 +194,6 @@ BENCHMARK(BM_ReplayLoadFromFile)->Unit(benchmark::kMillisecond);
 
 constexpr int kArena = 803;
 
-void setUpScripts()
-{
-    initScriptBindings();
-    bindIdleBattleVariables();
-}
-
 // The demo folder, built once into a temporary folder and entered; its
 // resources and new game loaded again on every call (the reading
 // benchmarks above fill the tables with a small game of their own).
@@ -218,9 +212,7 @@ void enterDemo()
         pictureTables = PictureTables{&gameData.WorldMapPictures, &gameData.ScenePictures, &gameData.BattlePictures,
                                       &gameData.EffectPictures, nullptr};
         scriptRoot = "mirel/velt/";
-        scriptSetUpHook = setUpScripts;
-        registerBattleScriptFunctions();
-        battleRoleMembers = battleRoleMemberTable;
+        installBattleScripting();
         return true;
     }();
     benchmark::DoNotOptimize(built);

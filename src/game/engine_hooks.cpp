@@ -12,7 +12,6 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_bindings.h"
-#include "battle/bindings/battle_variables.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/presentation/action_animations.h"
 #include "battle/screens/battle_callouts.h"
@@ -33,6 +32,7 @@
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
 #include "screens/status/status_ui.h"
+#include "script/velt_builtins.h"
 #include "script/velt_parser.h"
 #include "ui/battle_view.h"
 #include "ui/busy_guard.h"
@@ -45,8 +45,6 @@
 #include "world/maps/mode_switching.h"
 #include "world/media/role_portraits.h"
 #include "world/saves/save_game.h"
-#include "world/bindings/record_structs.h"
-#include "world/bindings/script_bindings.h"
 #include "world/bindings/system_functions.h"
 #include "ui/obj_msgbox.h"
 #include "ui/owned_object.h"
@@ -112,13 +110,6 @@ void openHealPanelFromMap()
 void countScriptLoopPass()
 {
     busyGuard.step();
-}
-
-// script/velt_builtins.h: see installEngineHooks.
-void setUpScriptBindings()
-{
-    initScriptBindings();
-    bindIdleBattleVariables();
 }
 
 // world/event_callouts.h: the event instructions switch places through the
@@ -198,21 +189,18 @@ void installEngineHooks()
     // guard, which hands the quit requests on when a loop never waits.
     scriptLoopPassHook = countScriptLoopPass;
 
-    // script/velt_builtins.h: the first parser reset sets up the scripts'
-    // bindings to the game (constants, aliases, system functions and
-    // variables), then binds the battle's variables to their storage outside
-    // a battle (the world's bindings cannot name the battle's members); the
-    // system-function rows are known from the start, so that the console
-    // tools list them before any script ran.
-    scriptSetUpHook = setUpScriptBindings;
+    // script/velt_builtins.h: the system-function rows are known from the
+    // start, so that the console tools list them before any script ran.
     systemFunctionTable = systemFunctionRows;
 
-    // world/bindings/system_functions.h, world/bindings/record_structs.h: the
-    // battle's script functions, the running battle's map for the tile
-    // functions, and its roles' member tables.  Registered before the first
-    // parser reset copies the codes into the scripts' function map.
-    registerBattleScriptFunctions();
-    battleRoleMembers = battleRoleMemberTable;
+    // script/velt_builtins.h, world/bindings/system_functions.h,
+    // world/bindings/record_structs.h: the first parser reset sets up the
+    // scripts' bindings to the game, then binds the battle's variables to
+    // their storage outside a battle; the battle's script functions, the
+    // running battle's map for the tile functions, and its roles' member
+    // tables are registered before that reset copies the codes into the
+    // scripts' function map (battle/bindings/battle_bindings.h).
+    installBattleScripting();
 
     // ui/battle_view.h: the frame animations, the waits for a key and the
     // pause key follow the running battle field's view.

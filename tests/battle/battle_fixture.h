@@ -172,14 +172,6 @@ private:
     std::unique_ptr<GameScriptFolder> scripts_;
 };
 
-// The scripts' set-up as the program makes it: the bindings, then the
-// battle's variables bound outside a battle.
-inline void setUpBattleScripts()
-{
-    initScriptBindings();
-    bindIdleBattleVariables();
-}
-
 class BattleGame : public BattleWorld {
 public:
     // Every hook and query a battle calls.
@@ -198,7 +190,7 @@ protected:
     {
         BattleWorld::SetUp();
         resetBattleLayerGlobals();
-        scriptSetUpHook = setUpBattleScripts;
+        scriptSetUpHook = setUpGameScriptBindings;
         battleRoleMembers = battleRoleMemberTable;
         for (const char* name : kScripts)
             script(name, "; 不做什么\n");

@@ -845,6 +845,41 @@ TEST(DemoData, TheScriptRunnerOnTheDemoFolderSeesItsNewGame)
     EXPECT_EQ(run.output.find(utf8(u8"错误")), std::string::npos) << run.output;
 }
 
+// The script runner installs the battle's functions and variables as the
+// game does: outside a battle they answer as they do in the game between
+// fights, none of them "not implemented".
+TEST(DemoData, TheScriptRunnerOnTheDemoFolderKnowsTheBattlesFunctionsAndVariables)
+{
+    TempDir dir;
+    copyDemoFolder(dir.path());
+    writeHeadlessSettings(dir);
+    struct Case {
+        const char* text;
+        const char8_t* shown;
+    };
+    const Case cases[] = {
+        {"显示并换行 \"回合\", $S当前回合数, \"/\", $S战斗状态, \"/\", ?S大小(&S所有活着角色)\n", u8"回合 0 / 0 / 0 \n"},
+        {"显示并换行 \"命中\", ?S特技是否命中(0, 100)\n", u8"命中 0 \n"},
+        {"&阵 <-- ?S查找全部阵法(0)\n显示并换行 \"阵法\", ?S大小(&阵)\n", u8"阵法 0 \n"},
+        {"?S战场数据修正()\n", u8"不在战斗中，不能使用本函数。"},
+        {"显示 ?S获得战场角色(1, 1)\n", u8"不在战斗中，不能使用本函数。"},
+        {"显示 ?S增加战斗角色(1, 1, 1, 1, 1, 1)\n", u8"不在战斗中，不能使用本函数。"},
+    };
+    const std::string script = "战斗函数";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(dir.path() + "/mirel/velt/" + script + ".velt", std::ios::binary | std::ios::trunc)
+            << c.text;
+        const ProgramResult run = runProgram(
+            {MIREL_BINARY_DIR "/tests/runners/velt_run/velt_run", "--data", dir.path(), "mirel/velt", script},
+            dir.path());
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(utf8(c.shown)), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(utf8(u8"未实现")), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(utf8(u8"未定义")), std::string::npos) << run.output;
+    }
+}
+
 // Food eaten from the bag outside a fight gives its stamina as in a fight
 // (the 干粮: 10 life, 30 stamina), capped at 100 like every role's.
 TEST(DemoData, FoodFromTheBagGivesItsStaminaUpToTheCap)

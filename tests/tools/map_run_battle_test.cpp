@@ -3,11 +3,14 @@
 // through the command menu, the move choice, the art menu and its target
 // choice with the hit-rate preview, the item menu and the bag, to the win;
 // under an X server of the test's own, the real window of both back ends is
-// captured at the command menu, the art menu, the aimed blow and the end.
-// The half-real-time bar shows every fighter's head.
+// captured at the command menu, the art menu, the aimed blow and the end,
+// and around a strike: no standing figure under it, the striker facing its
+// target after it.  The half-real-time bar shows every fighter's head.
 #include "demo_folder_copy.h"
 #include "shot_pixels.h"
+#include "files/resource_writer.h"
 #include "files/xml_config.h"
+#include "graphics/rle8_picture.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -141,6 +145,106 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
             }
         EXPECT_GT(pale, 3000);
         EXPECT_GT(ink, 150);
+    }
+}
+
+// The lead's strike seen from the real window of both back ends.  His strike
+// frames are replaced by a small square far above his right shoulder, so that
+// what shows at his cell while they play is what the field keeps there.  At
+// his command menu he stands at the view's centre (320, 240) facing left;
+// he strikes the empty cell east of him (338, 249) with the first art.
+// While the square shows, no standing figure is left at his cell; once
+// 钱掌柜's turn has moved the view to (31, 31), he stands at (320, 222) and
+// faces right: the mirror of his figure before, not the same figure.
+TEST_F(MapRunBattleTest, AStrikeShowsNoStandingFigureUnderItAndLeavesTheActorFacingItsTarget)
+{
+    const PrivateXServer server;
+    if (server.display().empty()) {
+        cannotRunHere("Xvfb does not start");
+        return;
+    }
+    // Pixels that are not grass: the grass of the field is green throughout.
+    const auto notGrass = [](const Shot& shot, int x, int y) {
+        const ShotPixel& p = shot.at(x, y);
+        return !(p.g > p.r + 8 && p.g > p.b + 8);
+    };
+    const auto count = [&](const Shot& shot, const PixelBox& box) {
+        int n = 0;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x)
+                n += notGrass(shot, x, y);
+        return n;
+    };
+    // The lead's head and shoulders around a cell's point, above the cells
+    // of his neighbours' heads (in their rows the other figures stand).
+    const auto upperBody = [](int x, int y) { return PixelBox{x - 8, y - 38, x + 8, y - 24}; };
+    // Pixels of the box around (ax, ay) in `a` unlike those of the box
+    // around (bx, by) in `b`, mirrored about its middle column when asked.
+    const auto unlike = [&](const Shot& a, int ax, int ay, const Shot& b, int bx, int by, bool mirrored) {
+        int best = 1 << 30;
+        for (int shift = -1; shift <= 1; ++shift) {
+            int n = 0;
+            for (int dy = -38; dy <= -24; ++dy)
+                for (int dx = -8; dx <= 8; ++dx)
+                    n += notGrass(a, ax + dx, ay + dy) != notGrass(b, bx + (mirrored ? -dx + shift : dx), by + dy);
+            best = std::min(best, n);
+        }
+        return best;
+    };
+    for (int openGL : {0, 1}) {
+        SCOPED_TRACE(openGL);
+        TempDir folder, shots;
+        copyBout(folder, openGL);
+        {
+            CXMLConfig config(folder.file("config.xml"), false);
+            config.setInt("ShowLifeBar", 0, "");
+            config.save();
+        }
+        // As many frames as the lead's figure (0) has, each the square 6 x 6
+        // drawn 80 right of and 60 above his cell's point.
+        std::ifstream index(folder.file("fight/fdx000"), std::ios::binary | std::ios::ate);
+        const size_t frames = size_t(index.tellg()) / 4;
+        ASSERT_GT(frames, 0u);
+        const std::vector<uint8_t> indices(36, 240), mask(36, 1); // white
+        const resourcewriter::IdxGrpBytes square =
+            resourcewriter::makeIdxGrp(std::vector<std::string>(frames, encodeRLE8Pic(6, 6, -80, 60, indices.data(), mask.data())));
+        folder.write("fight/fdx000", square.index);
+        folder.write("fight/fmp000", square.data);
+
+        const ProgramResult bout =
+            run(folder,
+                {"--battle", "2", "--player", "--ai", "--seed", "1", "--shots", shots.path(), "--xwd-window", "--keys",
+                 "wait:500", "tap:escape", "wait:actor=0", "wait:focus=106", "wait:300", "shot:before",
+                 "battle:before", "tap:w", "wait:500", "tap:return", "wait:ui=4", "click:338:249", "wait:strike=0",
+                 "shot:strike", "battle:strike", "wait:actor=1", "wait:300", "shot:after", "battle:after"},
+                {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
+        // For a look, the pictures stay in the build tree.
+        const std::string look = std::string(MIREL_BINARY_DIR) + "/map_run_shots/strike/" + (openGL ? "gl" : "sw");
+        std::filesystem::create_directories(look);
+        for (const char* name : {"before", "strike", "after"})
+            std::filesystem::copy_file(shots.file(std::string(name) + ".png"), look + "/" + name + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(bout.exitStatus, 0) << bout.output;
+        EXPECT_EQ(bout.output.find("stuck"), std::string::npos) << bout.output;
+        EXPECT_EQ(bout.output.find("capture failed"), std::string::npos) << bout.output;
+        EXPECT_NE(roleLine(bout.output, "before", 0).find(" cell 30 30 facing 2 "), std::string::npos)
+            << bout.output;
+        EXPECT_NE(roleLine(bout.output, "strike", 0).find(" cell 30 30 facing 1 "), std::string::npos)
+            << bout.output;
+        EXPECT_NE(bout.output.find("after: battle 2 map 0 roles 4 view 31 31"), std::string::npos) << bout.output;
+
+        const Shot before = loadShot(shots.file("before.png")), strike = loadShot(shots.file("strike.png"));
+        const Shot after = loadShot(shots.file("after.png"));
+        for (const Shot* shot : {&before, &strike, &after})
+            ASSERT_GE(shot->width, 640);
+        EXPECT_GT(count(strike, {396, 176, 412, 200}), 30) << "the square of a strike frame shows";
+        EXPECT_GT(count(before, upperBody(320, 240)), 60) << "the lead stands at the centre";
+        EXPECT_LT(count(strike, upperBody(320, 240)), 6) << "no standing figure under the strike";
+        EXPECT_GT(count(after, upperBody(320, 222)), 60) << "the lead stands there again";
+        const int same = unlike(after, 320, 222, before, 320, 240, false);
+        const int mirrored = unlike(after, 320, 222, before, 320, 240, true);
+        EXPECT_GT(same, 20) << "not the figure facing left";
+        EXPECT_LT(mirrored, same) << "its mirror: facing right";
     }
 }
 

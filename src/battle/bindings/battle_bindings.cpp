@@ -1,12 +1,16 @@
 #include "battle/bindings/battle_bindings.h"
 
 #include "base/zyr_exception.h"
+#include "battle/bindings/battle_variables.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_scripts.h"
 #include "battle/replays/replay_info.h"
 #include "battle/rules/formations.h"
 #include "ui/battle_view.h"
+#include "script/velt_builtins.h"
 #include "ui/obj_msgbox.h"
+#include "world/bindings/record_structs.h"
+#include "world/bindings/script_bindings.h"
 #include "world/bindings/system_call.h"
 #include "world/bindings/system_functions.h"
 #include "world/maps/mode_switching.h"
@@ -206,6 +210,19 @@ void registerBattleScriptFunctions()
     provideSystemFunction(42, dispatchSystemCall<showAndApplyEffects, kShowEffects>);
     provideSystemFunction(43, dispatchSystemCall<specialMoveHits, kSpecialMoveHits>);
     setBattleTileAccess({runningMapNumber, setRunningTile});
+}
+
+void setUpGameScriptBindings()
+{
+    initScriptBindings();
+    bindIdleBattleVariables();
+}
+
+void installBattleScripting()
+{
+    scriptSetUpHook = setUpGameScriptBindings;
+    registerBattleScriptFunctions();
+    battleRoleMembers = battleRoleMemberTable;
 }
 
 const VELTVarTable* battleRoleMemberTable(int battleId, bool effects)

@@ -15,6 +15,20 @@ struct BattleView;
 // functions the running battle's map.  Before the first parser reset.
 void registerBattleScriptFunctions();
 
+// The scripts' bindings as the game makes them at the first parser reset:
+// the world's (constants, aliases, system functions and variables), then
+// the battle's variables bound to their storage outside a battle (the
+// world's bindings cannot name the battle's members).
+void setUpGameScriptBindings();
+
+// Hands the scripts the battle as the game does at start-up, before the
+// first parser reset: setUpGameScriptBindings as the parser's set-up, the
+// battle's script functions (registerBattleScriptFunctions) and the battle
+// roles' member tables.  The game, the script runner on a data folder and
+// the battle runners share it, so a script sees the same functions and
+// variables in each.
+void installBattleScripting();
+
 // The state table (or with `effects` the effect table) of the running
 // battle's role with that battle index; null when there is none.
 const VELTVarTable* battleRoleMemberTable(int battleId, bool effects);

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/zyr_exception.h"
+#include "files/file_services.h"
 #include "platform/sdl_platform.h"
 #include "battle/action_frames.h"
 #include "battle/field/obj_battle.h"
@@ -12,9 +13,12 @@
 #include "world/maps/scene_map.h"
 #include "world/records/game_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,12 +36,13 @@ int32_t effectFrames(const uint8_t* table, int32_t index)
     return count > 0 ? count : 0;
 }
 
-// Says once per effect that its frames run past a table.
-void noteShortTable(int32_t effect, const char* table)
+// Says once per effect why it shows fewer frames than its table gives, or
+// none at all.
+void noteEffectOnce(int32_t effect, const std::string& what)
 {
     static std::set<int32_t> told;
     if (told.insert(effect).second)
-        logWarning("Effect %d has frames beyond %s; the animation stops there.\n", int(effect), table);
+        logWarning("Effect %d %s.\n", int(effect), what.c_str());
 }
 
 } // namespace
@@ -174,8 +179,11 @@ CObjSkillAni::CObjSkillAni(int32_t effect) : effect_(effect)
 void CObjSkillAni::loadFrames()
 {
     const int32_t e = effect_;
-    if (e < 0 || e >= kLargeEffectFirst + kLargeEffectCount)
+    if (e < 0 || e >= kLargeEffectFirst + kLargeEffectCount) {
+        noteEffectOnce(e, "is outside the effect tables (0-" + std::to_string(kLargeEffectFirst + kLargeEffectCount - 1) +
+                              "); it shows nothing");
         return;
+    }
     if (e < kLargeEffectFirst) {
         const int32_t frames = effectFrames(gameData.EffectList, e);
         if (frames <= 0)
@@ -183,14 +191,12 @@ void CObjSkillAni::loadFrames()
         int32_t first = 0;
         for (int32_t k = 0; k < e; ++k)
             first += effectFrames(gameData.EffectList, k);
-        setSpriteFrameCount(frames);
-        for (int32_t j = 0; j < frames; ++j) {
-            if (first + j >= gameData.EffectPictures.count) {
-                noteShortTable(e, "the effect pictures");
-                break;
-            }
+        const int32_t shown = std::clamp(gameData.EffectPictures.count - first, 0, frames);
+        if (shown < frames)
+            noteEffectOnce(e, "has frames beyond the effect pictures; the animation stops there");
+        setSpriteFrameCount(shown);
+        for (int32_t j = 0; j < shown; ++j)
             setSpriteFrame(j, kEffectPictureBase + first + j, 0, 0);
-        }
         return;
     }
     const int32_t k = e - kLargeEffectFirst;
@@ -201,17 +207,26 @@ void CObjSkillAni::loadFrames()
     for (int32_t i = 0; i < k; ++i)
         start += effectFrames(gameData.NewEffectIndex, i);
     constexpr int32_t kPairs = kNewEffectDataBytes / 4;
-    setPictureFrameCount(frames);
-    for (int32_t j = 0; j < frames; ++j) {
-        if (start + j >= kPairs) {
-            noteShortTable(e, "the large effects' offsets");
-            break;
-        }
-        const int16_t dx = tableWord(gameData.NewEffectData, 2 * (start + j));
-        const int16_t dy = tableWord(gameData.NewEffectData, 2 * (start + j) + 1);
+    int32_t shown = std::clamp(kPairs - start, 0, frames);
+    if (shown < frames)
+        noteEffectOnce(e, "has frames beyond the large effects' offsets; the animation stops there");
+    // The frames are files of their own: the first one missing ends them.
+    std::vector<std::string> paths;
+    for (int32_t j = 0; j < shown; ++j) {
         char path[64];
         std::snprintf(path, sizeof path, "resource/eft/%d-%d.png", int(e), int(j + 1));
-        setPictureFrame(j, path, -dx, -dy);
+        if (!fileExists(path)) {
+            noteEffectOnce(e, std::string("has no picture ") + path + "; the animation stops there");
+            shown = j;
+            break;
+        }
+        paths.emplace_back(path);
+    }
+    setPictureFrameCount(shown);
+    for (int32_t j = 0; j < shown; ++j) {
+        const int16_t dx = tableWord(gameData.NewEffectData, 2 * (start + j));
+        const int16_t dy = tableWord(gameData.NewEffectData, 2 * (start + j) + 1);
+        setPictureFrame(j, paths[size_t(j)].c_str(), -dx, -dy);
     }
 }
 

@@ -57,7 +57,10 @@ private:
 
 class CObjSkillAni : public CObjAnimation {
 public:
-    // The effect's frames; an effect outside the tables has none.
+    // The effect's frames, as many as its table gives and the pictures (the
+    // offsets and files of a large effect) hold; an effect outside the
+    // tables has none.  Each effect says once in the log why it shows fewer
+    // frames than its table gives, or none.
     explicit CObjSkillAni(int32_t effect);
 
     // Starts it on the cell (the screen's middle for effects 200 and above).

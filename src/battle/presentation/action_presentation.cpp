@@ -83,11 +83,19 @@ void CObjBattle::playActionAnimation(const attack_info& c, int32_t areaType, int
     std::unique_ptr<CObjRoleActionAni> strike;
     int32_t placed = 0;
     if (shown && actor) {
-        // The actor leaves the pre-drawn map while it strikes.
-        walkingRole = actor->battleIndex;
+        // The actor leaves the pre-drawn map while it strikes: the strike's
+        // frames play over a still picture of the field without it.  It comes
+        // back facing its target, and the effects play over that picture.
+        // The frames are read first, so that a role whose frames cannot be
+        // read leaves the field as it was.
         strike = std::make_unique<CObjRoleActionAni>(actor->roleNumber);
+        placeRoleSprite(actor->battleIndex, false, nullptr);
+        walkingRole = actor->battleIndex;
+        freezeView();
         strike->playAndWait(actor->x, actor->y, direction, how.kind);
         walkingRole = -1;
+        placeRoleSprite(actor->battleIndex, true, nullptr);
+        freezeView();
     }
     showProgress = false;
     deleteEffectAnimations();

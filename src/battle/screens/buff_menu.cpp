@@ -21,6 +21,9 @@ namespace {
 constexpr size_t kTooltipBytes = 299;
 constexpr size_t kLabelBytes = 29;
 constexpr int16_t kGuardedTeamArts[] = {167, 211, 212, 213, 214};
+// A team talent's stacks, and one role's share of them, are listed up to
+// this many; a script may write any number there.
+constexpr int32_t kMostStacks = 99;
 
 struct StatusName {
     const char* name;
@@ -41,6 +44,20 @@ constexpr StatusName kStatuses[9] = {
 int32_t rounded(double value)
 {
     return int32_t(std::lround(value));
+}
+
+// A number of stacks as the list counts it: none below one half (or for a
+// value that is not a number), at most kMostStacks; `capped` is set when
+// there were more.
+int32_t stackCount(double value, bool& capped)
+{
+    if (!(value >= 0.5))
+        return 0;
+    if (value >= kMostStacks + 0.5) {
+        capped = true;
+        return kMostStacks;
+    }
+    return rounded(value);
 }
 
 bool artInRange(int n)
@@ -76,7 +93,9 @@ void add(std::vector<BuffEntry>& entries, int16_t key, std::string name, int32_t
     entries.push_back(std::move(e));
 }
 
-void collectTeamBuffs(std::vector<BuffEntry>& entries, const CBattleRole& role, int side)
+// `capped` is set when a talent, or one role's share of it, had more stacks
+// than the list counts.
+void collectTeamBuffs(std::vector<BuffEntry>& entries, const CBattleRole& role, int side, bool& capped)
 {
     const CObjBattle& battle = *currentBattle;
     for (const auto& [k, v] : battle.teamTalents[side]) {
@@ -86,15 +105,16 @@ void collectTeamBuffs(std::vector<BuffEntry>& entries, const CBattleRole& role, 
         const int32_t s = concernValue(n, role, side);
         if (s <= 0)
             continue;
+        const int32_t stacks = stackCount(v, capped);
         std::vector<int16_t> sources;
         for (const CBattleRole* other : battle.roles) {
             if (!other || !other->alive || other->team != side)
                 continue;
             if (const double* held = other->passiveBuffs.find(n))
-                for (int32_t j = 0; j < rounded(*held); ++j)
+                for (int32_t j = stackCount(*held, capped); j > 0 && int32_t(sources.size()) < stacks; --j)
                     sources.push_back(other->battleIndex);
         }
-        for (int32_t j = 0; j < rounded(v); ++j)
+        for (int32_t j = 0; j < stacks; ++j)
             add(entries, n, nameOfArt(n), 0, s == 1, BUFF_TEAM_TALENT, size_t(j) < sources.size() ? sources[j] : -1,
                 s == 1 ? 20 : 48);
     }
@@ -208,8 +228,12 @@ std::vector<BuffEntry> collectBuffEntries(const CBattleRole* role)
     std::vector<BuffEntry> entries;
     if (!role || !currentBattle)
         return entries;
+    bool capped = false;
     for (int side = 0; side < 2; ++side)
-        collectTeamBuffs(entries, *role, side);
+        collectTeamBuffs(entries, *role, side, capped);
+    if (capped)
+        logWarning("Warning: more than %d stacks of a team talent; the buff list counts %d.\n", int(kMostStacks),
+                   int(kMostStacks));
 
     const RoleRecord* record = gameData.role(role->roleNumber);
     if (role->guardRounds > 0 && record) {

@@ -247,7 +247,12 @@ int32_t CObjPlaybackCtrl::handle_message(int32_t type, int32_t code, void* data)
             return 1;
         case KEYSYM_UP: fasterButton->click(); return 1;
         case KEYSYM_DOWN: slowerButton->click(); return 1;
-        case KEYSYM_RIGHT: seekTo(position + (ctrl ? 10 : 1)); return 1;
+        case KEYSYM_RIGHT:
+            // At the last action there is nothing ahead: a held key's
+            // repeats would otherwise restart it again and again.
+            if (position < actionCount - 1)
+                seekTo(position + (ctrl ? 10 : 1));
+            return 1;
         case KEYSYM_LEFT:
             seekTo(ctrl ? (position <= 9 ? 0 : position - 10) : std::max(position - 1, 0));
             return 1;

@@ -82,7 +82,7 @@ TEST_F(BattleVariables, ASecondBattleShowsItsOwnValuesAndNoneOutsideABattle)
 TEST_F(BattleVariables, TheSetUpBindsTheQuietStorageBeforeTheFirstScript)
 {
     resetScriptBindings();
-    scriptSetUpHook = setUpBattleScripts;
+    scriptSetUpHook = setUpGameScriptBindings;
     const std::string output = runScript(u8"显示并换行 $S战斗状态, \"/\", ?S大小(&S攻击范围内的角色)\n");
     EXPECT_NE(output.find("0 / 0"), std::string::npos) << output;
     // A field bound before any script ran is not unbound by the set-up.

@@ -8,9 +8,14 @@
 #include "battle/presentation/action_animations.h"
 #include "battle/presentation/action_presentation.h"
 #include "base/headless_mode.h"
+#include "graphics/picture_fixture.h"
+#include "graphics/rle8_picture.h"
 #include "support/idx_grp_fill.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,15 @@ namespace {
 
 constexpr int kShownArt = 120;
 constexpr int kShownFigure = 12;
+// The first figure picture among the battle pictures (figure 0 facing up).
+constexpr int kFigureBase = 2553;
+
+// A solid picture of one palette index, w x h, its point at the bottom centre.
+std::string solid(int w, int h, uint8_t index)
+{
+    std::vector<uint8_t> indices(size_t(w * h), index), mask(size_t(w * h), 1);
+    return encodeRLE8Pic(w, h, w / 2, h - 1, indices.data(), mask.data());
+}
 
 void setWord(uint8_t* table, int index, int16_t value)
 {
@@ -49,6 +63,7 @@ protected:
         std::memset(gameData.NewEffectIndex, 0, sizeof gameData.NewEffectIndex);
         std::memset(gameData.NewEffectData, 0, sizeof gameData.NewEffectData);
         freeAllActionFrames();
+        pictureTables = PictureTables{};
         CommandGame::TearDown();
     }
     // Role n's figure kShownFigure with its frame set of `pictures` frames and the
@@ -150,30 +165,70 @@ TEST_F(Presentation, EffectFramesFromBothTables)
     for (int e = 0; e < 3; ++e)
         setWord(gameData.EffectList, e, int16_t(e + 1));
     fillIdxGrp(gameData.EffectPictures, std::vector<std::string>(5, std::string("x")));
-    ExpectLogged beyond("Effect 2 has frames beyond the effect pictures");
-    CObjSkillAni small(2);
-    EXPECT_EQ(small.getFrameCount(), 3);
-    EXPECT_EQ(small.getSpriteFrameId(0), 400000003);
-    EXPECT_EQ(small.getSpriteFrameId(1), 400000004);
-    EXPECT_EQ(small.getSpriteFrameId(2), 0) << "beyond the pictures";
+    {
+        ExpectLogged beyond("Effect 2 has frames beyond the effect pictures");
+        CObjSkillAni small(2);
+        EXPECT_EQ(small.getFrameCount(), 2) << "the frames that have pictures";
+        EXPECT_EQ(small.getSpriteFrameId(0), 400000003);
+        EXPECT_EQ(small.getSpriteFrameId(1), 400000004);
+    }
 
     // Effect 201 follows the two frames of effect 200 in the offsets.
     setWord(gameData.NewEffectIndex, 0, 2);
     setWord(gameData.NewEffectIndex, 1, 2);
     setWord(gameData.NewEffectData, 4, 30);
     setWord(gameData.NewEffectData, 5, 20);
+    for (int j = 1; j <= 2; ++j)
+        writeSolidPng(folder().file("resource/eft/201-" + std::to_string(j) + ".png"), 4, 4, 1, 2, 3);
+    clearFileExistsCache();
     CObjSkillAni large(201);
     EXPECT_EQ(large.getFrameCount(), 2);
     EXPECT_EQ(large.getFrameDx(0), -30);
     EXPECT_EQ(large.getFrameDy(0), -20);
 
-    for (int e : {-1, 504, 150}) {
-        CObjSkillAni none(e);
-        EXPECT_EQ(none.getFrameCount(), 0) << e;
-    }
+    CObjSkillAni none(150);
+    EXPECT_EQ(none.getFrameCount(), 0) << "no frames in the table";
     setWord(gameData.EffectList, 1, -4);
     CObjSkillAni negative(2);
     EXPECT_EQ(negative.getSpriteFrameId(0), 400000001) << "a negative count counts as none";
+    EXPECT_EQ(negative.getFrameCount(), 3) << "all within the pictures now";
+}
+
+// An effect outside the tables, or a damaged count in the large effects'
+// index, shows what the tables and the picture files hold, with one warning
+// per effect however often it is played.
+TEST_F(Presentation, EffectsOutsideTheTablesOrPastThemAreBoundedAndToldOnce)
+{
+    for (const char* name : {"202-1", "202-2", "203-1", "203-2", "203-3", "204-1"})
+        writeSolidPng(folder().file(std::string("resource/eft/") + name + ".png"), 4, 4, 1, 2, 3);
+    clearFileExistsCache();
+    struct Case {
+        int effect;
+        std::vector<std::pair<int, int16_t>> index; // large effects' counts: (effect - 200, count)
+        int frames;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {600, {}, 0, "Effect 600 is outside the effect tables (0-503); it shows nothing"},
+        {-1, {}, 0, "Effect -1 is outside the effect tables (0-503)"},
+        {504, {}, 0, "Effect 504 is outside the effect tables (0-503)"},
+        {202, {{2, 9000}}, 2, "Effect 202 has frames beyond the large effects' offsets"},
+        {203, {{0, kNewEffectDataBytes / 4 - 2}, {3, 5}}, 2, "Effect 203 has frames beyond the large effects' offsets"},
+        {204, {{4, 3}}, 1, "Effect 204 has no picture resource/eft/204-2.png; the animation stops there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        std::memset(gameData.NewEffectIndex, 0, sizeof gameData.NewEffectIndex);
+        for (const auto& [k, count] : c.index)
+            setWord(gameData.NewEffectIndex, k, count);
+        ExpectLogged told(c.logged);
+        const size_t before = loggedLines().size();
+        for (int again = 0; again < 3; ++again) {
+            CObjSkillAni shown(c.effect);
+            EXPECT_EQ(shown.getFrameCount(), c.frames);
+        }
+        EXPECT_EQ(loggedLines().size() - before, 1u) << "one line however often it is played";
+    }
 }
 
 TEST_F(Presentation, ASeekAndTheHeadlessModeKeepTheStateButShowNothing)
@@ -213,6 +268,7 @@ TEST_F(Presentation, AShownActionPlaysItsEffectOnEveryCellOrOnceOverTheScreen)
         int placed;
         int sound;
     };
+    ExpectLogged noFrames("Effect 230 has no picture resource/eft/230-1.png");
     for (const Case& c : {Case{5, 5, 5}, Case{230, 1, 31}}) {
         art(kShownArt)[SkillField::EffectNumber] = int16_t(c.effect);
         field().playActionAnimation(attack(actor, kShownArt, 12, 10), -1, -1);
@@ -221,6 +277,101 @@ TEST_F(Presentation, AShownActionPlaysItsEffectOnEveryCellOrOnceOverTheScreen)
         EXPECT_TRUE(field().effectAnimations.empty());
         EXPECT_EQ(field().walkingRole, -1);
         EXPECT_EQ(field().uiState, BATTLE_UI_IDLE);
+    }
+    headlessMode = true;
+}
+
+// What the field shows around a strike, sampled all along it: while the
+// actor's frames play, the field's picture and the still view under them
+// hold no standing figure of it; once they end, it stands there again facing
+// its target, under the effects too.  A seek leaves the picture alone.
+TEST_F(Presentation, TheActorLeavesTheFieldsPictureWhileItStrikesAndComesBackFacingItsTarget)
+{
+    ObstacleTransparent = 0;
+    ShowGridOnBField = 0;
+    ShowLifeBar = 0;
+    // The ground, and figure kShownFigure facing up (10) and down (11).
+    std::vector<std::string> pictures(size_t(kFigureBase + 4 * kShownFigure + 4));
+    pictures[1] = solid(36, 18, 9);
+    pictures[size_t(kFigureBase + 4 * kShownFigure)] = solid(20, 40, 10);
+    pictures[size_t(kFigureBase + 4 * kShownFigure + 3)] = solid(20, 40, 11);
+    fillIdxGrp(gameData.BattlePictures, pictures);
+    pictureTables.battle = &gameData.BattlePictures;
+    setWord(gameData.EffectList, 5, 2);
+    fillIdxGrp(gameData.EffectPictures, std::vector<std::string>(10, std::string("x")));
+    art(kShownArt)[SkillField::EffectNumber] = 5;
+    const auto ground = paletteRGB(9, 4), up = paletteRGB(10, 4), down = paletteRGB(11, 4);
+
+    for (bool seeking : {false, true}) {
+        SCOPED_TRACE(seeking ? "seeking" : "shown");
+        freshField();
+        headlessMode = false;
+        replaySeeking = seeking;
+        figure(30, {0, 2, 2, 0, 0});
+        role(31)[RoleField::Figure] = 0; // no picture
+        const int16_t actor = put(30, 0, 10, 10);
+        put(31, 1, 10, 12);
+        at(actor).facing = 0;
+        CObjBattle& f = field();
+        f.setupPictures();
+        f.set_visible(true);
+        f.viewX = 10;
+        f.viewY = 10;
+        f.currentActor = actor;
+        CGraphInterface* own = f.getSurface();
+        const GridPoint p = f.tileToMapPixel(10, 10), s = f.tileToScreen(10, 10, 10, 10);
+        ASSERT_EQ(rgbAt(own, p.x, p.y - 20), up);
+
+        struct Sample {
+            int32_t walking;
+            std::array<int, 3> picture, still;
+        };
+        std::vector<Sample> samples;
+        bool done = false;
+        std::function<void()> sample = [&] {
+            if (done)
+                return;
+            samples.push_back({f.walkingRole, rgbAt(own, p.x, p.y - 20),
+                               f.frozenScreenShown && f.frozenScreen ? rgbAt(f.frozenScreen, s.x, s.y - 20)
+                                                                     : std::array<int, 3>{-1, -1, -1}});
+            after(1, sample);
+        };
+        after(0, sample);
+        f.playActionAnimation(attack(actor, kShownArt, 10, 12), -1, -1);
+        done = true;
+        EXPECT_EQ(at(actor).facing, 3);
+        EXPECT_EQ(f.walkingRole, -1);
+        EXPECT_EQ(f.frozenScreen, nullptr);
+        if (seeking) {
+            EXPECT_TRUE(samples.empty()) << "nothing waited for";
+            EXPECT_EQ(rgbAt(own, p.x, p.y - 20), up) << "the picture is left as it was";
+            continue;
+        }
+        EXPECT_EQ(rgbAt(own, p.x, p.y - 20), down) << "back in the picture, facing its target";
+        // The facing up in every draw mode (normal, dark, bright).
+        std::vector<std::array<int, 3>> upShades;
+        for (uint8_t mode = 0; mode < 3; ++mode) {
+            SurfacePtr scratch(createSurface(64, 64, 0));
+            scratch->drawPic(32, 60, 200000000 + kFigureBase + 4 * kShownFigure, 255, mode);
+            upShades.push_back(rgbAt(scratch.get(), 32, 40));
+        }
+        ASSERT_EQ(upShades[0], up);
+        size_t striking = 0, afterwards = 0;
+        for (const Sample& got : samples) {
+            if (got.walking == actor) {
+                ++striking;
+                EXPECT_EQ(got.picture, ground) << "no standing figure in the field's picture under the strike";
+                EXPECT_EQ(got.still, ground) << "nor in the still view the strike plays over";
+            } else {
+                ++afterwards;
+                EXPECT_EQ(got.picture, down);
+                EXPECT_NE(got.still, (std::array<int, 3>{-1, -1, -1})) << "the effects play over a still view";
+                EXPECT_NE(got.still, ground) << "that shows the actor";
+                EXPECT_EQ(std::count(upShades.begin(), upShades.end(), got.still), 0) << "facing its target";
+            }
+        }
+        EXPECT_GT(striking, 0u);
+        EXPECT_GT(afterwards, 0u);
     }
     headlessMode = true;
 }

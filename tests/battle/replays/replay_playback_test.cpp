@@ -6,11 +6,14 @@
 #include "battle/battle_fixture.h"
 #include "battle/replays/replay_control.h"
 #include "battle/replays/replay_info.h"
+#include "battle/screens/playback_ctrl.h"
 
 #include "base/product.h"
 #include "support/log_guard.h"
 
 #include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
 
 #include <algorithm>
 #include <array>
@@ -342,6 +345,38 @@ TEST_F(ReplayPlayback, ASeekBackPutsBackTheBattleMapAScriptChanged)
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(gameData.BattleFieldMaps.entries[map]), kBattleMapBytes) ==
                 mapBefore)
         << "the played battle's tile changes stay in the game";
+}
+
+// Ctrl+Right held at the last action: its repeats reach the field through
+// the playback bar, find nothing ahead and start no seek, so the playback
+// ends after that action.
+TEST_F(ReplayPlayback, RightHeldAtTheLastActionStartsNoSeekAndThePlaybackEnds)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    const int32_t last = int32_t(replay->actions.size()) - 1;
+    ASSERT_GE(last, 2);
+    connectPlaybackBar();
+    struct Disconnect {
+        ~Disconnect() { playbackBarCalls = PlaybackBarCalls{}; }
+    } disconnect;
+    ExpectLogged noPictures("The playback bar's picture"); // none in this folder
+    int visits = 0, seeks = 0;
+    pausePoint = [&](CObjBattle& f) {
+        ASSERT_NE(f.playbackBar, nullptr);
+        if (f.replay->actionCursor != last || ++visits > 3)
+            return; // a playback that would never end ends after three
+        for (int repeat = 0; repeat < 5; ++repeat)
+            for (int modifiers : {int(KMOD_LCTRL), 0}) {
+                KeyMessageData data{SDLK_RIGHT, modifiers};
+                f.send_message(MSG_KEY, KEY_PRESS, &data);
+                seeks += f.seeking ? 1 : 0;
+            }
+    };
+    playBack(*replay);
+    EXPECT_GE(visits, 1);
+    EXPECT_EQ(seeks, 0);
+    EXPECT_EQ(traced("call 每场战斗开始前的处理").size(), 2u) << "live, then one pass";
+    EXPECT_EQ(playedHp, liveHp);
 }
 
 TEST_F(ReplayPlayback, SeekTargetsAreLimitedAndALongOneShowsAHint)

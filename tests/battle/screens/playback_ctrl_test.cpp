@@ -158,7 +158,8 @@ TEST_F(PlaybackBar, KeysPlayPauseAndSeek)
         {5, SDLK_RIGHT, 0, {"seek 6"}},
         {115, SDLK_RIGHT, KMOD_LCTRL, {"seek 119"}}, // limited
         {50, SDLK_RIGHT, KMOD_RCTRL, {"seek 60"}},
-        {119, SDLK_RIGHT, 0, {"seek 119"}},
+        {119, SDLK_RIGHT, 0, {}}, // nothing ahead of the last action
+        {119, SDLK_RIGHT, KMOD_LCTRL, {}},
         {5, SDLK_LEFT, 0, {"seek 4"}},
         {0, SDLK_LEFT, 0, {"seek 0"}},
         {7, SDLK_LEFT, KMOD_LCTRL, {"seek 0"}},

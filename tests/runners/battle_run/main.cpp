@@ -344,13 +344,6 @@ int runBattle(const BattleOptions& options)
     return status;
 }
 
-// The scripts' set-up as the program makes it.
-void setUpScripts()
-{
-    initScriptBindings();
-    bindIdleBattleVariables();
-}
-
 int setUp(int battle, unsigned seed, uint32_t fighters)
 {
     if (loadGame(0, 1, 1) != 0) {
@@ -446,11 +439,9 @@ int main(int argc, char** argv)
     }
     scriptRoot = "mirel/velt/";
     startToolServices();
-    scriptSetUpHook = setUpScripts;
-    // The battle's script functions and role tables, as the program hands
-    // them down at start-up.
-    registerBattleScriptFunctions();
-    battleRoleMembers = battleRoleMemberTable;
+    // The scripts' set-up, the battle's script functions and role tables, as
+    // the program hands them down at start-up.
+    installBattleScripting();
     const int status = !run.verify.empty() ? verifyReplays(run.verify, run.speed)
                        : run.battle >= 0   ? runBattle(run)
                                            : setUp(battle, seed, fighters);

@@ -5,11 +5,13 @@
 //
 // Scripts see a game through the bindings: with --data, the start-up files of
 // that folder (packs, settings, script archive, resource files; SCRIPT_ROOT is
-// taken inside it) and its new game; with --blank-game, a minimal game of one
+// taken inside it) and its new game, with the battle's script functions and
+// variables as the game installs them (outside a battle); with --blank-game, a minimal game of one
 // role whose fields are all 0, 20 art slots, zeroed formations and suits and
 // empty game collections.  Without either, scripts run over no game at all.
 #include "velt_run_core.h"
 
+#include "battle/bindings/battle_bindings.h"
 #include "devtools/tools_startup.h"
 #include "files/file_services.h"
 #include "script/velt_builtins.h"
@@ -64,7 +66,9 @@ int main(int argc, char** argv)
             return 2;
         }
         startToolServices();
-        scriptSetUpHook = initScriptBindings;
+        // The scripts see what the game's scripts see, the battle's
+        // functions and variables too.
+        installBattleScripting();
         withData = true;
         first = 3;
     }
