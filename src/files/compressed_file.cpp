@@ -5,6 +5,7 @@
 #include "files/little_endian.h"
 #include "files/lzma_codec.h"
 #include "files/file_services.h"
+#include "files/folder_walk.h"
 #include "base/log.h"
 #include "base/message_box.h"
 
@@ -529,18 +530,7 @@ namespace {
 // An entry name may only name a file below the working folder.
 bool isSafeEntryName(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return name.find('\0') == std::string::npos && isPathBelowFolder(name);
 }
 
 } // namespace

@@ -55,6 +55,21 @@ void walkDirectory(const std::string& folder, const std::function<void(const std
     walkFolder(folder, visit, recursive, followLinks, visited);
 }
 
+bool isPathBelowFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive, bool followLinks)
 {
     std::vector<std::string> paths;

@@ -16,6 +16,11 @@
 void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
                    bool recursive, bool followLinks = true);
 
+// True when a path taken relative to a folder stays below it: not empty, not
+// absolute (no leading '/'), and no step of it is "..".  Nothing else is
+// checked (a name with a scheme or a NUL is the caller's business).
+bool isPathBelowFolder(const std::string& path);
+
 // The paths walkDirectory visits, sorted as byte strings: one folder always
 // gives the same list, whatever order the file system keeps.
 std::vector<std::string> listFilesInByteOrder(const std::string& folder, bool recursive, bool followLinks = true);

@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "screens/update_dialog.h"
 #include "ui/battle_view.h"
+#include "ui/key_symbols.h"
 #include "ui/message_services.h"
 #include "ui/obj_menu.h"
 #include "ui/ui_messages.h"
@@ -89,7 +90,7 @@ void giveUpLongBattle()
         return;
     battle->result = 2;
     if (CObjMenu* menu = battle->commandMenu; menu && menu->isEnabled()) {
-        KeyMessageData escape{27, 0};
+        KeyMessageData escape{KEYSYM_ESCAPE, 0};
         menu->send_message(MSG_KEY, KEY_PRESS, &escape);
     }
 }

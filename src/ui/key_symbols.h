@@ -20,6 +20,8 @@ enum WidgetKey : int32_t {
     KEYSYM_LEFT = 276,
     KEYSYM_PAGEUP = 280,
     KEYSYM_PAGEDOWN = 281,
+    KEYSYM_F1 = 282,
+    KEYSYM_F4 = 285,
     KEYSYM_RSHIFT = 303,
     KEYSYM_LSHIFT = 304,
     KEYSYM_RCTRL = 305,

@@ -8,6 +8,7 @@
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
+#include "ui/key_symbols.h"
 #include "ui/message_services.h"
 #include "ui/obj_button.h"
 #include "ui/obj_timer.h"
@@ -29,12 +30,6 @@ constexpr uint32_t kFloatingSteps = 5;
 constexpr int32_t kChoiceBoxW = 300;
 constexpr int32_t kChoiceBoxH = 100;
 constexpr int32_t kNameSize = 24;
-constexpr int32_t kKeyReturn = 13;
-constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeySpace = 32;
-constexpr int32_t kKeyPadEnter = 271;
-constexpr int32_t kKeyRight = 275;
-constexpr int32_t kKeyLeft = 276;
 constexpr ZYR_RECT kPortraitSource{100, 0, 460, 400};
 constexpr ZYR_RECT kPortraitPlace{135, 80, 460, 400};
 constexpr ZYR_RECT kDialogueTextBox{110, 60, 480, 100};
@@ -43,7 +38,7 @@ const char* const kTipBarNames[] = {"2任务类", "1物品类", "3能力类", "4
 
 bool isClosingKey(int32_t key)
 {
-    return key == kKeyReturn || key == kKeySpace || key == kKeyPadEnter;
+    return key == KEYSYM_RETURN || key == KEYSYM_SPACE || key == KEYSYM_KP_ENTER;
 }
 
 bool isTipBar(int32_t kind)
@@ -519,7 +514,7 @@ int32_t CObjMsgBox::handle_message(int32_t type, int32_t code, void* data)
         return handleQuestion(type, code, data);
     if (confirmation) {
         const bool closingKey = type == MSG_KEY && code == KEY_PRESS &&
-                                (isClosingKey(keyOf(data)) || keyOf(data) == kKeyEscape);
+                                (isClosingKey(keyOf(data)) || keyOf(data) == KEYSYM_ESCAPE);
         const bool clicked = type == MSG_NOTICE && code == NOTICE_CLICKED && confirmButton &&
                              data == confirmButton.get();
         if (closingKey || clicked) {
@@ -581,11 +576,11 @@ int32_t CObjMsgBox::handleQuestion(int32_t type, int32_t code, void* data)
         int32_t result = 1;
         if (isClosingKey(key)) {
             end_modal_loop();
-        } else if (key == kKeyEscape) {
+        } else if (key == KEYSYM_ESCAPE) {
             choice = defaultChoice;
             end_modal_loop();
-        } else if (key == kKeyRight || key == kKeyLeft) {
-            choice = key == kKeyRight ? 1 : 0;
+        } else if (key == KEYSYM_RIGHT || key == KEYSYM_LEFT) {
+            choice = key == KEYSYM_RIGHT ? 1 : 0;
             updateChoiceButtons();
         } else {
             const uint32_t id = getId();

@@ -6,6 +6,7 @@
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
 #include "ui/event_source.h"
+#include "ui/key_symbols.h"
 #include "ui/obj_timer.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ namespace {
 constexpr uint32_t kLastId = 0xFFFFFFFEu;  // 0xFFFFFFFF is never used
 constexpr uint32_t kFirstIdAfterWrap = 256;
 constexpr uint32_t kHideTimerInterval = 200;
-constexpr int32_t kEscapeKey = 27;
 constexpr ZYR_RECT kScreenRect = {0, 0, kLogicalScreenWidth, kLogicalScreenHeight};
 
 uint32_t followingId(uint32_t id)
@@ -239,7 +239,7 @@ int32_t ZYR_Object::handle_message(int32_t type, int32_t code, void* data)
         return 1;
     }
     if (type == MSG_MOUSE && code == MOUSE_RCLICK) {
-        KeyMessageData escape = {kEscapeKey, 0};
+        KeyMessageData escape = {KEYSYM_ESCAPE, 0};
         return send_message(MSG_KEY, KEY_PRESS, &escape);
     }
     return 0;

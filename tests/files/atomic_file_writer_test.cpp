@@ -164,9 +164,9 @@ TEST(AtomicFileWriter, ALinkLeadingOutOfTheDataFolderIsReplacedItself)
             ASSERT_EQ(symlink(to.c_str(), name.c_str()), 0);
         }
         ExpectLogged replaced(std::string(c.written) + " leads out of the data folder");
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_TRUE(writeFileAtomically(c.written, "new", 3));
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = logged.consoleText();
         EXPECT_FALSE(isLink(c.written));
         EXPECT_EQ(data.read(c.written), "new");
         EXPECT_EQ(entriesIn(outside.path()), c.outsideFile ? 1u : 0u);

@@ -42,9 +42,9 @@ protected:
     std::optional<std::string> readDocument(const char* path, std::string* log = nullptr)
     {
         char* buffer = reinterpret_cast<char*>(1);
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         int32_t size = readCompressedDocument(path, buffer);
-        std::string captured = testing::internal::GetCapturedStdout();
+        std::string captured = logged.consoleText();
         if (log)
             *log = captured;
         if (size < 0) {
@@ -61,9 +61,9 @@ protected:
     // loadArchive with the log captured.
     int32_t load(CFileCompress& archive, const char* path, std::string* log = nullptr)
     {
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         int32_t result = archive.loadArchive(path);
-        std::string captured = testing::internal::GetCapturedStdout();
+        std::string captured = logged.consoleText();
         if (log)
             *log = captured;
         return result;
@@ -175,11 +175,11 @@ TEST_F(CompressedFileTest, AFailedDocumentWriteKeepsTheOldFile)
     dir.write("doc.zml", "old");
     dir.makeDir("folder.zml");
     ExpectLogged notCreated("创建出错。");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(writeCompressedDocument("new", 3, "missing/doc.zml", true, true), -1);
     EXPECT_EQ(writeCompressedDocument("new", 3, "folder.zml", false, false), -1); // cannot replace a folder
     EXPECT_EQ(writeCompressedDocument("new", -1, "doc.zml", false, false), -1);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_NE(log.find(utf8(u8"文件 missing/doc.zml 创建出错。\n")), std::string::npos) << log;
     EXPECT_EQ(dir.read("doc.zml"), "old");
     // Nothing is left behind in the folder.
@@ -314,11 +314,11 @@ TEST_F(CompressedFileTest, AddFileReadsDiskFilesUnderTheirPath)
     EXPECT_EQ(archive.count(), 1);
     EXPECT_EQ(std::string(archive.entryData(0)), "one");
     ExpectLogged unreadable("打开失败");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(archive.addFile("data/missing.txt"), -1);
     archive.addEntry("gone", "g", 1);
     EXPECT_EQ(archive.addFile("gone"), -1); // the old entry of that name is gone as well
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_NE(log.find(utf8(u8"文件 data/missing.txt 打开失败\n")), std::string::npos) << log;
     EXPECT_EQ(archive.count(), 1);
 }
@@ -490,10 +490,8 @@ TEST_F(CompressedFileTest, AFailedArchiveWriteKeepsTheOldFile)
     unwritable.addEntry(longName, "x", 1);
     ExpectLogged noFolder("文件 missing/save.zx: 不能创建存档文件");
     ExpectLogged nameTooLong("压缩save.zx时出错：条目名");
-    testing::internal::CaptureStdout();
     EXPECT_EQ(archive.saveArchive("missing/save.zx", true, true), -1);
     EXPECT_EQ(unwritable.saveArchive("save.zx", true, true), -1); // a reader would refuse the name
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(dir.read("save.zx"), "old save");
 }
 
@@ -510,9 +508,7 @@ TEST_F(CompressedFileTest, PackAndExtractFiles)
     EXPECT_EQ(file[1], 1); // always scrambled
     EXPECT_GT(packFileToArchive("b.txt", "one.z", false), 0);
     ExpectLogged missing("文件 missing 打开失败");
-    testing::internal::CaptureStdout();
     EXPECT_EQ(packFilesToArchive({"b.txt", "missing"}, "bad.z", false), -1);
-    testing::internal::GetCapturedStdout();
     EXPECT_FALSE(dir.exists("bad.z"));
 
     std::remove("list/a.bin");
@@ -524,9 +520,9 @@ TEST_F(CompressedFileTest, PackAndExtractFiles)
     // No folders are made.
     std::filesystem::remove_all(dir.file("list"));
     ExpectLogged notCreated("File list/a.bin create error!");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(extractArchive("out.z"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File list/a.bin create error!\n");
+    EXPECT_EQ(logged.consoleText(), "File list/a.bin create error!\n");
 }
 
 TEST_F(CompressedFileTest, ExtractingRefusesNamesOutsideTheFolder)
@@ -540,9 +536,9 @@ TEST_F(CompressedFileTest, ExtractingRefusesNamesOutsideTheFolder)
         ASSERT_GT(archive.saveArchive("inner/evil.z", false, true), 0);
         ScopedChdir inInner(dir.file("inner"));
         ExpectLogged refused("leaves the folder; nothing extracted.");
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(extractArchive("evil.z"), -1);
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logged.consoleText();
         EXPECT_NE(log.find("leaves the folder"), std::string::npos) << log;
         EXPECT_FALSE(dir.exists("inner/first.txt")); // nothing at all is written
         EXPECT_FALSE(dir.exists("escape.txt"));

@@ -74,10 +74,10 @@ TEST_F(FileServicesTest, ReadsTheLooseFileFirstThenThePacks)
 
     ExpectLogged absent("Error: Cannot find absent.txt in PAK file.");
     ExpectLogged folder("Error: Cannot find folder in PAK file.");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(whole("absent.txt"), std::nullopt);
     EXPECT_EQ(whole("folder"), std::nullopt); // a folder is no file
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_NE(log.find("Error: Cannot find absent.txt in PAK file.\n"), std::string::npos);
 
     // Without the length argument.
@@ -148,10 +148,8 @@ TEST_F(FileServicesTest, ExistenceAgreesWithReading)
         SCOPED_TRACE(c.path);
         clearFileExistsCache();
         ExpectLogged missing(c.readable ? "" : std::string("Error: Cannot find ") + c.path + " in PAK file.");
-        testing::internal::CaptureStdout();
         EXPECT_EQ(whole(c.path).has_value(), c.readable);
         EXPECT_EQ(fileExists(c.path), c.readable);
-        testing::internal::GetCapturedStdout();
     }
 }
 
@@ -209,9 +207,9 @@ TEST(ParseNumberList, ReadsSignedNumbersSeparatedByAnything)
     ExpectLogged failed("字符串--5解析为数字失败");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(parseNumberList(c.in), c.out);
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logged.consoleText();
         EXPECT_EQ(log, c.logs ? utf8(u8"字符串") + c.in + utf8(u8"解析为数字失败\n") : "");
     }
 }
@@ -233,6 +231,8 @@ TEST_F(FileServicesTest, AFifoIsNoFileAndNothingWaitsOnIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(callInChild([&c] { return fileExists(c.path) == (c.packed != nullptr) ? 0 : 1; }), 0);
+        // The read runs in a child process, whose log reaches only the
+        // standard output it shares with the test.
         testing::internal::CaptureStdout();
         EXPECT_EQ(callInChild([&c] {
                       char* buffer = nullptr;

@@ -139,3 +139,17 @@ TEST(ListFilesInByteOrder, SortsWholePathsAsBytesWhateverTheCreationOrder)
     EXPECT_EQ(listFilesInByteOrder("d", false), (std::vector<std::string>{"d/B", "d/Z", "d/a.txt", "d/\xD6\xD0.txt"}));
     EXPECT_TRUE(listFilesInByteOrder("missing", true).empty());
 }
+
+TEST(PathBelowFolder, RefusesEmptyAbsoluteAndParentSteps)
+{
+    const struct {
+        const char* path;
+        bool below;
+    } cases[] = {
+        {"movie/a.mkv", true},  {"a", true},         {"a/../b", false},   {"..", false},     {"../a", false},
+        {"a/..", false},        {"/etc/passwd", false}, {"", false},      {"..a/b..", true}, {"a//b", true},
+        {"./a", true},          {"a/./b", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isPathBelowFolder(c.path), c.below) << c.path;
+}

@@ -78,13 +78,13 @@ TEST(Lzma, RefusesWhatItCannotDo)
 
     ExpectLogged notCompressed("数据压缩时出错。错误代码:");
     ExpectLogged notDecoded("数据解压时出错。");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(lzmaCompressBuffer(data.data(), data.size(), tiny.data(), tiny.size()), -1);
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), 4, out.data(), out.size()), -1);
     EXPECT_EQ(lzmaUncompressBuffer(badProperties.data(), badProperties.size(), out.data(), out.size()), -1);
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size() / 2, out.data(), out.size()), -1);
     EXPECT_EQ(lzmaUncompressBuffer(noise.data(), noise.size(), out.data(), out.size()), -1);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_NE(log.find(utf8(u8"数据压缩时出错。错误代码:")), std::string::npos) << log;
     EXPECT_NE(log.find(utf8(u8"数据解压时出错。\n")), std::string::npos) << log;
 }
@@ -95,11 +95,9 @@ TEST(Lzma, TheStreamMustEndAtTheLengthAskedFor)
     std::string block = compressed(data);
     std::string out(data.size() + 1, '\0');
     ExpectLogged notDecoded("数据解压时出错。");
-    testing::internal::CaptureStdout();
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), 100), -1);
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), data.size() - 1), -1);
     EXPECT_EQ(lzmaUncompressBuffer(block.data(), block.size(), out.data(), data.size() + 1), -1);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(Lzma, AnIndependentDecoderReadsOurBlocksAndWeReadItsBlocks)

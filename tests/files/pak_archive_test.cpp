@@ -35,14 +35,14 @@ void expectPakFailure(Action action, int number, const std::string& message)
 {
     int gotNumber = 0;
     std::string gotMessage = "(no exception)";
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     try {
         action();
     } catch (ZYR_Exception& e) {
         gotNumber = e.errorNumber();
         gotMessage = e.message();
     }
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_EQ(gotNumber, number) << log;
     EXPECT_EQ(gotMessage, message) << log;
 }
@@ -132,9 +132,9 @@ TEST_F(PakArchiveTest, LooksUpNamesWhateverTheirCaseAndSeparators)
     EXPECT_EQ(packed(packs, "empty.bin"), "");
 
     ExpectLogged missing("Error: Cannot find no/such.png in PAK file."); // a warning
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(packed(packs, "no/such.png"), std::nullopt);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot find no/such.png in PAK file.\n");
+    EXPECT_EQ(logged.consoleText(), "Error: Cannot find no/such.png in PAK file.\n");
     EXPECT_FALSE(packs.contains("no/such.png"));
 }
 
@@ -176,9 +176,9 @@ TEST_F(PakArchiveTest, EmptyListAndEmptyPackHoldNothing)
         CPakArchive packs(makeList(list).c_str());
         EXPECT_FALSE(packs.contains("a.txt"));
         ExpectLogged missing("Error: Cannot find a.txt in PAK file.");
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(packed(packs, "a.txt"), std::nullopt);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot find a.txt in PAK file.\n");
+        EXPECT_EQ(logged.consoleText(), "Error: Cannot find a.txt in PAK file.\n");
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(PakArchiveTest, OpeningFailuresThrowWithTheirNumbersAndTexts)
     std::string longToken(1200, 'p');
     ExpectLogged tooLong("a pack path is longer than 999 bytes");
     list = makeList(longToken);
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     try {
         CPakArchive packs(list.c_str());
         ADD_FAILURE() << "a long token was accepted";
@@ -265,7 +265,7 @@ TEST_F(PakArchiveTest, OpeningFailuresThrowWithTheirNumbersAndTexts)
         EXPECT_EQ(e.errorNumber(), ERR_OPEN);
         EXPECT_TRUE(std::string(e.message()).starts_with("Open ppp"));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), list + ": a pack path is longer than 999 bytes\n");
+    EXPECT_EQ(logged.consoleText(), list + ": a pack path is longer than 999 bytes\n");
 }
 
 // A FIFO with no writer as the list or as a pack would block the open for
@@ -331,9 +331,9 @@ TEST_F(PakArchiveTest, BuilderSkipsCommentsAndEmptyLinesAndWalksFolders)
     dir.write("data/.hidden", "no");
     dir.write("loose.txt", "L");
     dir.write("list.txt", "; a comment\r\n\r\nloose.txt\r\ndata\r\nmissing.txt\r\nloose.txt");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     ASSERT_TRUE(CPakArchive::buildPakFile("list.txt", "out.pak"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "out.pak generated.\n");
+    EXPECT_EQ(logged.consoleText(), "out.pak generated.\n");
 
     std::string bytes = dir.read("out.pak");
     // loose.txt twice, data/a.txt and data/sub/b.txt: four entries.
@@ -343,9 +343,7 @@ TEST_F(PakArchiveTest, BuilderSkipsCommentsAndEmptyLinesAndWalksFolders)
     EXPECT_EQ(packed(packs, "loose.txt"), "L");
     EXPECT_EQ(packed(packs, "data/a.txt"), "A");
     EXPECT_EQ(packed(packs, "data/sub/b.txt"), "BB");
-    testing::internal::CaptureStdout();
     EXPECT_FALSE(packs.contains("data/.hidden"));
-    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(PakArchiveTest, BuilderNeverPacksItsOwnOutput)
@@ -370,9 +368,7 @@ TEST_F(PakArchiveTest, BuilderNeverPacksItsOwnOutput)
         std::string first;
         for (int build = 0; build < 3; ++build) {
             clearFileExistsCache();
-            testing::internal::CaptureStdout();
             ASSERT_TRUE(CPakArchive::buildPakFile("list.txt", c.output));
-            testing::internal::GetCapturedStdout();
             if (build == 0)
                 first = dir.read("data/out.pak");
             else
@@ -389,9 +385,7 @@ TEST_F(PakArchiveTest, BuilderStoresAFoldersFilesInByteOrderOfTheirPaths)
         dir.write(path, path);
     dir.write("first.txt", "1");
     dir.write("list.txt", "first.txt\ndata\n");
-    testing::internal::CaptureStdout();
     ASSERT_TRUE(CPakArchive::buildPakFile("list.txt", "out.pak"));
-    testing::internal::GetCapturedStdout();
 
     // List order first, then the folder's files sorted as bytes.
     const std::vector<std::string> order = {"first.txt", "data/B.txt", "data/a.txt", "data/a/b.txt",
@@ -431,9 +425,9 @@ TEST_F(PakArchiveTest, BuilderFailuresLeaveTheOldPackUntouched)
         clearFileExistsCache();
         if (c.list)
             dir.write("list.txt", c.list);
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_FALSE(CPakArchive::buildPakFile("list.txt", c.pakPath));
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logged.consoleText();
         EXPECT_TRUE(log.ends_with(c.log)) << log;
         EXPECT_EQ(dir.read("out.pak"), "old pack");
     }

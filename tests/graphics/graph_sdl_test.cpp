@@ -142,10 +142,10 @@ TEST_F(SurfaceTest, FailedPngWriteIsLoggedAndKeepsWhatWasThere)
     ExpectLogged notWritten("Cannot write " + dir.file("taken.png"));
     ExpectLogged notCreated("Cannot create " + dir.file("no/such/folder.png"));
     ExpectLogged notSaved("save surface to ");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     const int folderResult = s->savePNG(dir.file("taken.png").c_str());
     const int missingResult = s->savePNG(dir.file("no/such/folder.png").c_str());
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_EQ(folderResult, -1);
     EXPECT_EQ(missingResult, -1);
     EXPECT_NE(log.find("save surface to " + dir.file("taken.png") + " error"), std::string::npos)

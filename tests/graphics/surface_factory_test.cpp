@@ -38,9 +38,9 @@ TEST_F(SurfaceTest, WithoutOpenGLTheScreenIsSoftwareForThisRunAndTheSettingStays
     WindowWidth = 1024;
     WindowHeight = 768;
     ExpectLogged withoutOpenGL("OpenGL cannot be used (Couldn't set the video mode: OpenGL not available)");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     ScreenSurface = createScreenSurface(1024, 768, 0);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_EQ(dynamic_cast<CGraphSDLGL*>(ScreenSurface), nullptr);
     ASSERT_NE(dynamic_cast<CGraphSDL*>(ScreenSurface), nullptr);
     EXPECT_EQ(ScreenSurface->width, 640);

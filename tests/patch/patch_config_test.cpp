@@ -330,9 +330,9 @@ TEST_F(PatchConfigTest, AnUnreadableHistoryIsKeptAsideBeforeTheEmptyOneReplacesI
         std::remove("gamepatch.zml.bad");
         dir.write("gamepatch.zml", c.bytes);
         {
-            testing::internal::CaptureStdout();
+            LoggedSince logged;
             CPatchConfig history("gamepatch.zml", true, true);
-            const std::string log = testing::internal::GetCapturedStdout();
+            const std::string log = logged.consoleText();
             EXPECT_TRUE(history.patchList().empty());
             EXPECT_NE(log.find("kept as gamepatch.zml.bad"), std::string::npos) << log;
         }
@@ -344,9 +344,7 @@ TEST_F(PatchConfigTest, AnUnreadableHistoryIsKeptAsideBeforeTheEmptyOneReplacesI
     // A fetched description that cannot be read is left as it is.
     dir.write("updatepatch.zml", "plain text");
     ExpectLogged fetchedUnreadable("文件 updatepatch.zml 不是可识别的压缩文档。");
-    testing::internal::CaptureStdout();
     { CPatchConfig fetched("updatepatch.zml", true, true, CPatchConfig::Source::Fetched); }
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(dir.read("updatepatch.zml"), "plain text");
     EXPECT_FALSE(dir.exists("updatepatch.zml.bad"));
 }

@@ -103,10 +103,10 @@ TEST_F(AudioTest, AMissingSoundIsLoggedEveryTimeAndFoundOnceItExists)
 {
     start();
     ExpectLogged missing("Sound file sound/none.wav doesn't exist.");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     playSoundFile("sound/none.wav");
     playSoundFile("sound/none.wav");
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_EQ(log, "Sound file sound/none.wav doesn't exist.\n"
                    "Sound file sound/none.wav doesn't exist.\n");
     EXPECT_EQ(Mix_Playing(-1), 0);
@@ -150,12 +150,12 @@ TEST_F(AudioTest, ReplaySeekingAndTheHeadlessModeSilenceSoundsButNotMusic)
     start();
     loadSoundEffects();
     replaySeeking = true;
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     playSoundEffect(1);
     playSoundFile("click.wav");
     playSoundFile("missing.wav"); // not even looked for
     EXPECT_EQ(playMusic(2), 0);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_EQ(log, "Play music music/2.mp3\n");
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
@@ -172,13 +172,13 @@ TEST_F(AudioTest, MusicPlaysLoopedAndStops)
 {
     dir.write("music/3.mp3", makeWav(200)); // the mixer recognises the content
     start();
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(playMusic(3), 0);
     EXPECT_EQ(currentMusicNumber, 3);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     // A missing piece: result 1, logged, the number still taken, no music.
     EXPECT_EQ(playMusic(7), 1);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_EQ(log, "Play music music/3.mp3\nPlay music music/7.mp3\n");
     EXPECT_EQ(currentMusicNumber, 7);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
@@ -218,11 +218,11 @@ TEST_F(AudioTest, WithAudioOffNothingPlaysAndNothingIsStored)
     dir.write("music/1.mp3", makeWav(500));
     start();
     loadSoundEffects();
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     playSoundEffect(0);
     playSoundFile("missing.wav");
     EXPECT_EQ(playMusic(1), 0);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_EQ(log, "");
     EXPECT_EQ(currentMusicNumber, -1);
     setSoundVolume(2);
@@ -292,7 +292,7 @@ TEST_F(AudioTest, NoCallReachesAClosedMixer)
         EXPECT_FALSE(mixerIsOpen());
         EXPECT_EQ(currentMusicNumber, -1); // closing stopped the music
 
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         setSoundVolume(2);
         setMusicVolume(6);
         playSoundEffect(1);
@@ -300,7 +300,7 @@ TEST_F(AudioTest, NoCallReachesAClosedMixer)
         EXPECT_EQ(playMusic(3), 1);
         stopMusic();
         loadSoundEffects();
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logged.consoleText();
         EXPECT_EQ(log, "Play music music/3.mp3\n");
         EXPECT_EQ(SoundVolume, 2);
         EXPECT_EQ(MusicVolume, 6);

@@ -106,24 +106,22 @@ TEST_F(OpenerTest, AnythingElseNeverReachesTheOpener)
     };
     for (const std::string& target : targets) {
         ExpectLogged refused("Refused to open \"" + target + "\"");
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_TRUE(open(target.c_str(), false).empty()) << target;
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logged.consoleText();
         EXPECT_NE(log.find("Refused to open"), std::string::npos) << target;
     }
     ExpectLogged refused("Refused to open \"\"");
-    testing::internal::CaptureStdout();
     EXPECT_TRUE(open(nullptr, false).empty());
-    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(OpenerTest, AMissingOpenerIsLogged)
 {
     ScopedEnv emptyPath("PATH", data.path());
     ExpectLogged cannotStart("Cannot start xdg-open.");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_FALSE(openExternal("https://example.com/"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot start xdg-open.\n");
+    EXPECT_EQ(logged.consoleText(), "Cannot start xdg-open.\n");
 }
 
 namespace {
@@ -151,6 +149,7 @@ TEST_F(UpdaterTest, StartsInTheBackgroundWithItsArgumentsAndOutputDiscarded)
                     "echo $$ > \"$RECORD_FILE.pid.tmp\"\nmv \"$RECORD_FILE.pid.tmp\" \"$RECORD_FILE.pid\"\n"
                     "exec sleep 600\n");
     AutoUpdate = 1;
+    // What reaches the game's standard output is the point here, not its log.
     testing::internal::CaptureStdout();
     startUpdater();
     bool recorded = waitForFile(record) && waitForFile(record + ".pid");
@@ -179,14 +178,14 @@ TEST_F(UpdaterTest, StartsOnlyWhenAutoUpdateIsOn)
 {
     // No updater in the folder: trying to start it leaves a log line.
     AutoUpdate = 0;
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     startUpdater();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged.consoleText(), "");
     AutoUpdate = 1;
     ExpectLogged cannotStart("Cannot start ./mirel_updater in the background.");
-    testing::internal::CaptureStdout();
+    LoggedSince loggedWhenOn;
     startUpdater();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot start ./mirel_updater in the background.\n");
+    EXPECT_EQ(loggedWhenOn.consoleText(), "Cannot start ./mirel_updater in the background.\n");
 }
 
 namespace {

@@ -1,8 +1,7 @@
 // The credits: the place word reads 5 while they run and comes back after
 // them, with or without their text.
 #include "support/log_guard.h"
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "screens/credits.h"
 #include "world/records/game_data.h"
@@ -11,19 +10,13 @@
 
 namespace {
 
-class CreditsTest : public WidgetTest {
+class CreditsTest : public WorldWidgetTest {
 protected:
     void SetUp() override
     {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
+        WorldWidgetTest::SetUp();
         gameData.GameStateWords[StateWord::currentPlace] = Place::Title;
         ui().clock().armWatchdog(600000);
-    }
-    void TearDown() override
-    {
-        resetWorldGlobals();
-        WidgetTest::TearDown();
     }
     static int place() { return gameData.GameStateWords[StateWord::currentPlace]; }
 };

@@ -3,8 +3,7 @@
 // run through the name input and the keep-or-roll question.
 #include "support/game_process.h"
 #include "support/text.h"
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "platform/desktop.h"
 #include "screens/new_game_setup.h"
@@ -105,12 +104,11 @@ TEST(CompanionLead, SurnamesAndTheMurongPrefix)
     EXPECT_EQ(murongName("&"), "慕容");
 }
 
-class NewGameSetUp : public WidgetTest {
+class NewGameSetUp : public WorldWidgetTest {
 protected:
     void SetUp() override
     {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
+        WorldWidgetTest::SetUp();
         savedRoot_ = scriptRoot;
         scriptRoot = "mirel/velt/";
         writeStartableDataFolder(folder().path());
@@ -120,10 +118,9 @@ protected:
     void TearDown() override
     {
         setInputTextHook(nullptr);
-        resetWorldGlobals();
         resetScriptState();
         scriptRoot = savedRoot_;
-        WidgetTest::TearDown();
+        WorldWidgetTest::TearDown();
     }
     std::string savedRoot_;
 };

@@ -1,8 +1,7 @@
 // The title menu: its buttons from the profile, the keys, the mouse, the
 // functions that are not built yet, quitting; the patch notice.
 #include "support/game_process.h"
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "base/zyr_exception.h"
 #include "files/settings.h"
@@ -22,19 +21,13 @@
 
 namespace {
 
-class StartMenuTest : public WidgetTest {
+class StartMenuTest : public WorldWidgetTest {
 protected:
     void SetUp() override
     {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
+        WorldWidgetTest::SetUp();
         writeTitlePictures(folder().path());
         ui().clock().armWatchdog(600000);
-    }
-    void TearDown() override
-    {
-        resetWorldGlobals();
-        WidgetTest::TearDown();
     }
 
     std::unique_ptr<CObjStartMenu> builtMenu()

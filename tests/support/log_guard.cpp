@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 struct ExpectLogged::Announcement {
@@ -101,6 +102,33 @@ std::vector<LoggedLine> loggedLines()
     for (const RecordedLine& recorded : j.lines)
         lines.push_back(recorded.line);
     return lines;
+}
+
+LoggedSince::LoggedSince()
+{
+    flushLogLine(); // a line begun before is not its
+    first_ = loggedLines().size();
+}
+
+std::vector<LoggedLine> LoggedSince::lines() const
+{
+    flushLogLine();
+    std::vector<LoggedLine> lines = loggedLines();
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(first_, lines.size())));
+    return lines;
+}
+
+std::string LoggedSince::text() const
+{
+    std::string text;
+    for (const LoggedLine& line : lines())
+        text += line.text + "\n";
+    return text;
+}
+
+std::string LoggedSince::consoleText() const
+{
+    return gbkToUtf8Escaped(text().c_str());
 }
 
 ExpectLogged::ExpectLogged(std::string part, std::source_location where)

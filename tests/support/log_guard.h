@@ -47,6 +47,27 @@ private:
     std::shared_ptr<Announcement> announcement_;
 };
 
+// The lines logged while it lives, for a test that reads what a call logged
+// (announcing a warning is still ExpectLogged's business):
+//
+//     LoggedSince logged;
+//     EXPECT_EQ(writeSaveSlot(1), 1);
+//     EXPECT_EQ(logged.text(), "Game progress 1 is not saved: ...\n");
+//
+// text() joins them as the log file holds them, each with its end of line,
+// in GBK as written; consoleText() is the same in UTF-8, as the console shows
+// the log.
+class LoggedSince {
+public:
+    LoggedSince();
+    std::vector<LoggedLine> lines() const;
+    std::string text() const;
+    std::string consoleText() const;
+
+private:
+    size_t first_;
+};
+
 // For a helper that compares everything logged while it lives, in full, with
 // the text it expects (the VELT cases) or with another run's log (the VELT
 // programs run both ways): that comparison announces every line.  Not for a

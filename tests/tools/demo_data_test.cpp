@@ -16,6 +16,7 @@
 #include "patch/patch_config.h"
 #include "graphics/rle8_picture.h"
 #include "base/text_encoding.h"
+#include "support/log_guard.h"
 #include "support/archive_entries.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
@@ -1201,14 +1202,9 @@ protected:
     }
     static std::string run(int16_t event)
     {
-        ::testing::internal::CaptureStdout();
-        try {
-            runEvent(event, 0);
-        } catch (...) {
-            std::cout << ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return ::testing::internal::GetCapturedStdout();
+        LoggedSince logged;
+        runEvent(event, 0);
+        return logged.consoleText();
     }
 
     std::unique_ptr<ScopedChdir> enter_;
@@ -1286,7 +1282,7 @@ TEST_F(DemoEvents, TheMountainPlaysItsVideoOncePerRunAndTheOarOpensThePath)
     const int16_t rock = 2 * 14; // the rocks' building tiles (the event tests load no layers)
     for (int x = 0; x <= 2; ++x)
         gameData.SceneLayerTable[72][1][8][x] = rock;
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     callScriptInt("游戏开始后的处理", 0);
     const uint32_t first = enterMountain();
     const uint32_t second = enterMountain();
@@ -1295,7 +1291,7 @@ TEST_F(DemoEvents, TheMountainPlaysItsVideoOncePerRunAndTheOarOpensThePath)
     enterMountain();
     callScriptInt("游戏开始后的处理", 0); // the next run of the game
     const uint32_t nextRun = enterMountain();
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     resetScriptState();
     resetScriptBindings();
     scriptSetUpHook = nullptr;

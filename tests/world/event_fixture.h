@@ -4,6 +4,7 @@
 // floating boxes they become while Ctrl is held.
 #pragma once
 
+#include "support/log_guard.h"
 #include "support/small_game.h"
 #include "support/widget_fixture.h"
 #include "support/world_globals.h"
@@ -73,27 +74,14 @@ protected:
     }
     std::string runLogged(int16_t event, int16_t offset = 0)
     {
-        ::testing::internal::CaptureStdout();
-        try {
-            runEvent(event, offset);
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return ::testing::internal::GetCapturedStdout();
+        LoggedSince logged;
+        runEvent(event, offset);
+        return logged.consoleText();
     }
     // Runs one handler on an instruction built in memory and returns its jump.
     static int call(const Words& instruction)
     {
         return instructionTable[instruction[0]].handler(instruction.data());
-    }
-    // The same with the log it writes dropped.
-    static int callQuietly(const Words& instruction)
-    {
-        ::testing::internal::CaptureStdout();
-        const int jump = call(instruction);
-        ::testing::internal::GetCapturedStdout();
-        return jump;
     }
 
     // Notices become floating boxes while Ctrl is held.

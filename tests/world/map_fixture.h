@@ -4,8 +4,7 @@
 // the widget test the walk and battle speeds) back around each test.
 #pragma once
 
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "files/settings.h"
 #include "ui/obj_timer.h"
@@ -92,18 +91,8 @@ public:
     std::function<void(int32_t)> onStep;
 };
 
-class MapTest : public WidgetTest {
+class MapTest : public WorldWidgetTest {
 protected:
-    void SetUp() override
-    {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
-    }
-    void TearDown() override
-    {
-        resetWorldGlobals();
-        WidgetTest::TearDown();
-    }
 
 public:
     // Lets the clock reach the walk timer's next tick and delivers it.

@@ -7,6 +7,8 @@
 
 #include "world/event_fixture.h"
 
+#include "support/log_guard.h"
+
 #include "base/text_encoding.h"
 #include "script/script_runner.h"
 #include "world/maps/big_map.h"
@@ -87,9 +89,9 @@ protected:
     // Builds the world map as the mode switch does, with the log captured.
     std::string enterWorld()
     {
-        ::testing::internal::CaptureStdout();
+        LoggedSince logged;
         enterBigMap();
-        return ::testing::internal::GetCapturedStdout();
+        return logged.consoleText();
     }
     static int16_t word(int index) { return gameData.GameStateWords[index]; }
 

@@ -83,11 +83,9 @@ void CObjSetAIDlg::rebuild()
 
 int32_t CObjSetAIDlg::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t answer = ZYR_Object::handle_message(type, code, data))
-        return answer;
-    if (!is_object_alive(id))
-        return 0;
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
+        return result;
     if (type == MSG_KEY) {
         const KeyMessageData* key = static_cast<const KeyMessageData*>(data);
         if (code == KEY_PRESS && key && key->key == KEYSYM_ESCAPE)

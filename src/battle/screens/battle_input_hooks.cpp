@@ -5,6 +5,7 @@
 #include "graphics/graph_interface.h"
 #include "ui/message_services.h"
 #include "ui/obj_button.h"
+#include "ui/key_symbols.h"
 #include "ui/obj_menu.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
@@ -15,11 +16,7 @@
 namespace {
 
 constexpr int32_t kGiveUpRounds = 20;
-constexpr int32_t kCtrlBits = 0x40 | 0x80;
 constexpr int32_t kAltBits = 0x100 | 0x200;
-constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeyF1 = 282;
-constexpr int32_t kKeyF4 = 285;
 constexpr int32_t kShortcutDigitSize = 16;
 constexpr int32_t kShortcutDigitPalette = 48;
 constexpr int32_t kShortcutCount = 3;
@@ -88,7 +85,7 @@ int32_t onCommandMenuMessage(int32_t type, int32_t code, void* data)
     if (type != MSG_KEY || !data)
         return 0;
     const KeyMessageData& key = *static_cast<const KeyMessageData*>(data);
-    if ((key.modifiers & (kCtrlBits | kAltBits)) != 0 || key.key == kKeyF1) {
+    if ((key.modifiers & (kCtrlModifiers | kAltBits)) != 0 || key.key == KEYSYM_F1) {
         battle->send_message(type, code, data);
         return 1;
     }
@@ -96,16 +93,16 @@ int32_t onCommandMenuMessage(int32_t type, int32_t code, void* data)
         return 0;
     if (key.key >= '0' && key.key <= '3') {
         if (CObjMenu* menu = battle->commandMenu) {
-            menu->current = key.key + 52;
+            menu->current = quickChoiceOfDigit(key.key);
             menu->end_modal_loop();
         }
         return 0;
     }
-    if (key.key == kKeyF4) {
+    if (key.key == KEYSYM_F4) {
         if (battleMayBeGivenUp(*battle))
             battle->result = 2;
         if (CObjMenu* menu = battle->commandMenu) {
-            KeyMessageData escape{kKeyEscape, 0};
+            KeyMessageData escape{KEYSYM_ESCAPE, 0};
             menu->send_message(MSG_KEY, KEY_PRESS, &escape);
         }
         return 1;
@@ -135,7 +132,7 @@ int32_t onArtMenuMessage(int32_t type, int32_t code, void* data)
     if (!record)
         return 0;
     const int32_t v = (*record)[RoleField::ShortcutFirst + n - 1];
-    if ((key.modifiers & kCtrlBits) != 0) {
+    if ((key.modifiers & kCtrlModifiers) != 0) {
         const int32_t c = menu.current;
         if (c >= 0 && !role->isNpc) {
             setRoleSkillHotkey(role->roleNumber, v == c + 1 ? -1 : c, n);

@@ -9,6 +9,16 @@
 
 class CObjBattle;
 
+// The quick choices the command menu's digit keys make (the menu's current
+// item when its loop ends): '0' the weapon's attached art, '1' to '3' the
+// role's three art shortcuts.
+constexpr int32_t kAttachedArtChoice = 100;
+constexpr int32_t kLastShortcutChoice = 103;
+constexpr int32_t quickChoiceOfDigit(int32_t key)
+{
+    return kAttachedArtChoice + (key - '0');
+}
+
 // The one test of whether the player may give a battle up: in turn-based mode
 // after round 20, in half-real-time mode once any role of the field (of
 // either side, dead or alive) has had more than 20 rounds of its own.

@@ -57,10 +57,6 @@ enum CommandItem : int32_t {
 const char* const kCommandTexts[kCommandItems] = {"移动&Q", "攻击&W", "用毒&E", "解毒&R", "医疗&A", "物品&S",
                                                    "等待&D", "状态&F", "蓄力&Z", "休息&X", "运功&C", "自动&V"};
 
-// The quick choices of the digit keys (the menu hook turns '0'..'3' into these).
-constexpr int32_t kAttachedArtChoice = 100;
-constexpr int32_t kLastShortcutChoice = 103;
-
 const ZYR_COLOR kRefusalColour(255, 255, 0, 255);
 
 void refuse(const char* text)

@@ -4,6 +4,7 @@
 // while a command runs they step aside and come back when it returns.
 #include "screens/menus/main_menu.h"
 
+#include "screens/menus/menu_functions.h"
 #include "screens/menus/menu_screens.h"
 #include "screens/menus/q_menu.h"
 #include "screens/settings_screen.h"
@@ -28,10 +29,24 @@ bool healPanelOpen = false;
 
 namespace {
 
+// A submenu's entry: its text, tooltip and the function it runs.
 struct MenuEntry {
     const char* text;
     const char* tooltip;
+    int32_t function = MenuFunction::None;
     bool enabled = true;
+};
+
+// The classic menu's own entries, top to bottom.
+enum ClassicEntry : int32_t {
+    EntryHeal,
+    EntryDetox,
+    EntryItems,
+    EntryStatus,
+    EntryTeam,
+    EntryFunctions,
+    EntryHelp,
+    EntrySystem,
 };
 
 const char* const kWorldMapOnly = "本指令只能在大地图上使用";
@@ -90,9 +105,9 @@ int32_t runAlone(MenuPanel made)
 }
 
 // The submenu pattern: beside the classic menu; each choice runs its action
-// with both menus hidden; Escape leaves with false, an action that ends the
-// main menu with true.
-bool runSubmenu(const std::vector<MenuEntry>& entries, const std::function<bool(int)>& action)
+// on the entry's function with both menus hidden; Escape leaves with false,
+// an action that ends the main menu with true.
+bool runSubmenu(const std::vector<MenuEntry>& entries, const std::function<bool(int32_t)>& action)
 {
     CObjMenu menu(0);
     fillMenu(menu, entries);
@@ -106,7 +121,7 @@ bool runSubmenu(const std::vector<MenuEntry>& entries, const std::function<bool(
         bool ends = false;
         {
             SteppedAside aside{classicMenuObject, &menu};
-            ends = action(chosen);
+            ends = action(entries[size_t(chosen)].function);
         }
         if (ends)
             return true;
@@ -168,26 +183,26 @@ void openClassicMenu()
         // beside the menu and steps it aside around its own actions.
         bool ends = false;
         switch (chosen) {
-        case 0: {
+        case EntryHeal: {
             SteppedAside aside{&information, &menu};
             runHealPanel();
             break;
         }
-        case 1: {
+        case EntryDetox: {
             SteppedAside aside{&information, &menu};
             runDetoxPanel();
             break;
         }
-        case 2: ends = chooseItemCategory(); break;
-        case 3: openStatusMenu(); break;
-        case 4: openTeamMenu(); break;
-        case 5: ends = openFunctionMenu(); break;
-        case 6: {
+        case EntryItems: ends = chooseItemCategory(); break;
+        case EntryStatus: openStatusMenu(); break;
+        case EntryTeam: openTeamMenu(); break;
+        case EntryFunctions: ends = openFunctionMenu(); break;
+        case EntryHelp: {
             SteppedAside aside{&information, &menu};
             openHealPanel();
             break;
         }
-        case 7: ends = openSystemMenu(); break;
+        case EntrySystem: ends = openSystemMenu(); break;
         default: break;
         }
         if (ends)
@@ -228,9 +243,9 @@ int runTaskPanel()
     return 0;
 }
 
-int runMusicPanel()
+int runKtvPanel()
 {
-    runAlone(menuScreens.music(nullptr));
+    runAlone(menuScreens.ktv(nullptr));
     return 0;
 }
 
@@ -239,31 +254,32 @@ int runMusicPanel()
 
 bool chooseItemCategory()
 {
-    return runSubmenu({{"剧情物品&S", nullptr},
-                       {"神兵宝甲&D", nullptr},
-                       {"武功秘笈&F", nullptr},
-                       {"灵丹妙药&Z", nullptr},
-                       {"伤人暗器&X", nullptr}},
-                      [](int kind) {
-                          runAlone(menuScreens.items(nullptr, kind));
+    return runSubmenu({{"剧情物品&S", nullptr, MenuFunction::StoryItems},
+                       {"神兵宝甲&D", nullptr, MenuFunction::Weapons},
+                       {"武功秘笈&F", nullptr, MenuFunction::Books},
+                       {"灵丹妙药&Z", nullptr, MenuFunction::Medicines},
+                       {"伤人暗器&X", nullptr, MenuFunction::HiddenWeapons}},
+                      [](int32_t function) {
+                          runAlone(menuScreens.items(nullptr, bagCategoryOf(function)));
                           return itemToUse != -1;
                       });
 }
 
 bool openStatusMenu()
 {
-    runSubmenu({{"状态&A", "查看队友状态"},
-                {"练体&S", "分配根骨"},
-                {"装备&D", "给在队及家中队友装上或卸下装备"},
-                {"卸下", "卸下在家休息的队友的装备#(新版本中已经合并入“装备”选单中)", false},
-                {"修炼", "卸下队友身上装备的秘籍#(新版本中已经取消本功能，因为不再需要装备秘籍)", false},
-                {"运功&F", "装备/卸下轻功/内功"}},
-               [](int entry) {
-                   switch (entry) {
-                   case 0: menuScreens.chooseRole(0, 1, -1); break;
-                   case 1: chooseMemberForPoints(); break;
-                   case 2: menuScreens.equipment(); break;
-                   case 5: runAlone(menuScreens.skillEquip(nullptr)); break;
+    runSubmenu({{"状态&A", "查看队友状态", MenuFunction::Status},
+                {"练体&S", "分配根骨", MenuFunction::AssignPoints},
+                {"装备&D", "给在队及家中队友装上或卸下装备", MenuFunction::Equipment},
+                {"卸下", "卸下在家休息的队友的装备#(新版本中已经合并入“装备”选单中)", MenuFunction::None, false},
+                {"修炼", "卸下队友身上装备的秘籍#(新版本中已经取消本功能，因为不再需要装备秘籍)", MenuFunction::None,
+                 false},
+                {"运功&F", "装备/卸下轻功/内功", MenuFunction::SkillEquip}},
+               [](int32_t function) {
+                   switch (function) {
+                   case MenuFunction::Status: menuScreens.chooseRole(0, 1, -1); break;
+                   case MenuFunction::AssignPoints: chooseMemberForPoints(); break;
+                   case MenuFunction::Equipment: menuScreens.equipment(); break;
+                   case MenuFunction::SkillEquip: runAlone(menuScreens.skillEquip(nullptr)); break;
                    default: break;
                    }
                    return false;
@@ -274,21 +290,24 @@ bool openStatusMenu()
 bool openTeamMenu()
 {
     const bool world = onWorldMap();
-    runSubmenu({{"回家调养&A", world ? "让在队队友离队，只能在大地图上使用" : kWorldMapOnly, world},
-                {"飞鸽传信&S", world ? "召唤离队队友归队，只能在大地图上使用" : kWorldMapOnly, world},
-                {"排兵布阵&D", "安排各角色的位置"},
-                {"独身孤行&F", world ? "让所有队友离队，只能在大地图上使用" : kWorldMapOnly, world}},
-               [](int entry) {
-                   switch (entry) {
-                   case 0: menuScreens.dismissChosenMembers(); break;
-                   case 1:
+    runSubmenu({{"回家调养&A", world ? "让在队队友离队，只能在大地图上使用" : kWorldMapOnly, MenuFunction::SendHome,
+                 world},
+                {"飞鸽传信&S", world ? "召唤离队队友归队，只能在大地图上使用" : kWorldMapOnly, MenuFunction::Summon,
+                 world},
+                {"排兵布阵&D", "安排各角色的位置", MenuFunction::MemberOrder},
+                {"独身孤行&F", world ? "让所有队友离队，只能在大地图上使用" : kWorldMapOnly, MenuFunction::DismissAll,
+                 world}},
+               [](int32_t function) {
+                   switch (function) {
+                   case MenuFunction::SendHome: menuScreens.dismissChosenMembers(); break;
+                   case MenuFunction::Summon:
                        if (!onWorldMap())
                            menuNotice("只能在大地图下才能召唤队友。");
                        else
                            menuScreens.summonCompanion();
                        break;
-                   case 2: menuScreens.runMemberOrder(); break;
-                   case 3: menuScreens.dismissAllMembers(); break;
+                   case MenuFunction::MemberOrder: menuScreens.runMemberOrder(); break;
+                   case MenuFunction::DismissAll: menuScreens.dismissAllMembers(); break;
                    default: break;
                    }
                    return false;
@@ -298,22 +317,23 @@ bool openTeamMenu()
 
 bool openFunctionMenu()
 {
-    return runSubmenu({{"马车&A", "快速进入一个场景，只能在大地图上使用"},
-                       {"传奇&S", "查看游戏中角色的数据"},
-                       {"绛霓&D", "查看游戏中的主要女性角色介绍"},
-                       {"对战&F", "任意选择两名游戏中的角色进行一对一的战斗。自动战斗，不可手动控制。"},
-                       {"吐纳&Z", "提升角色等级，吐纳是游戏中角色升级的唯一途径"},
-                       {"点歌&X", "听所有的背景音乐"},
-                       {"任务&C", "查看未完成任务"}},
-                      [](int entry) {
-                          switch (entry) {
-                          case 0: return menuScreens.openCarriage() != 0;
-                          case 1: return menuScreens.chooseRole(3, 1, -1) != 0;
-                          case 2: return menuScreens.chooseRole(4, 1, -1) != 0;
-                          case 3: runAlone(menuScreens.arena(nullptr)); break;
-                          case 4: runAlone(menuScreens.levelUp(nullptr)); break;
-                          case 5: runMusicPanel(); break;
-                          case 6: runTaskPanel(); break;
+    return runSubmenu({{"马车&A", "快速进入一个场景，只能在大地图上使用", MenuFunction::Carriage},
+                       {"传奇&S", "查看游戏中角色的数据", MenuFunction::Legends},
+                       {"绛霓&D", "查看游戏中的主要女性角色介绍", MenuFunction::Companions},
+                       {"对战&F", "任意选择两名游戏中的角色进行一对一的战斗。自动战斗，不可手动控制。",
+                        MenuFunction::Arena},
+                       {"吐纳&Z", "提升角色等级，吐纳是游戏中角色升级的唯一途径", MenuFunction::LevelUp},
+                       {"点歌&X", "听所有的背景音乐", MenuFunction::Ktv},
+                       {"任务&C", "查看未完成任务", MenuFunction::Tasks}},
+                      [](int32_t function) {
+                          switch (function) {
+                          case MenuFunction::Carriage: return menuScreens.openCarriage() != 0;
+                          case MenuFunction::Legends: return menuScreens.chooseRole(3, 1, -1) != 0;
+                          case MenuFunction::Companions: return menuScreens.chooseRole(4, 1, -1) != 0;
+                          case MenuFunction::Arena: runAlone(menuScreens.arena(nullptr)); break;
+                          case MenuFunction::LevelUp: runAlone(menuScreens.levelUp(nullptr)); break;
+                          case MenuFunction::Ktv: runKtvPanel(); break;
+                          case MenuFunction::Tasks: runTaskPanel(); break;
                           default: break;
                           }
                           return false;
@@ -322,28 +342,28 @@ bool openFunctionMenu()
 
 bool openSystemMenu()
 {
-    return runSubmenu({{"读取&A", "读取存档"},
-                       {"存档&S", "保存存档"},
-                       {"录像&D", "管理或播放战斗录像"},
-                       {"全屏&F", "切换全屏/窗口模式"},
-                       {"设置&X", "调整游戏参数"},
-                       {"作者&C", "显示游戏制作组的信息"},
-                       {"离开&V", "离开游戏"}},
-                      [](int entry) {
-                          switch (entry) {
-                          case 0: return menuScreens.chooseAndLoadGame() >= 0;
-                          case 1: return menuScreens.chooseAndSaveGame() >= 0;
-                          case 2:
+    return runSubmenu({{"读取&A", "读取存档", MenuFunction::Load},
+                       {"存档&S", "保存存档", MenuFunction::Save},
+                       {"录像&D", "管理或播放战斗录像", MenuFunction::Replays},
+                       {"全屏&F", "切换全屏/窗口模式", MenuFunction::FullScreen},
+                       {"设置&X", "调整游戏参数", MenuFunction::Settings},
+                       {"作者&C", "显示游戏制作组的信息", MenuFunction::Credits},
+                       {"离开&V", "离开游戏", MenuFunction::Quit}},
+                      [](int32_t function) {
+                          switch (function) {
+                          case MenuFunction::Load: return menuScreens.chooseAndLoadGame() >= 0;
+                          case MenuFunction::Save: return menuScreens.chooseAndSaveGame() >= 0;
+                          case MenuFunction::Replays:
                               if (menuScreens.replay)
                                   runAlone(menuScreens.replay(nullptr));
                               break;
-                          case 3:
+                          case MenuFunction::FullScreen:
                               if (settingsFullScreenSetter)
                                   settingsFullScreenSetter(-1);
                               break;
-                          case 4: menuScreens.openSettings(); break;
-                          case 5: menuScreens.showCredits(); break;
-                          case 6: confirmQuit(); break;
+                          case MenuFunction::Settings: menuScreens.openSettings(); break;
+                          case MenuFunction::Credits: menuScreens.showCredits(); break;
+                          case MenuFunction::Quit: confirmQuit(); break;
                           default: break;
                           }
                           return false;

@@ -624,11 +624,9 @@ int32_t CObjEquipView::handleKey(const KeyMessageData& key)
 
 int32_t CObjEquipView::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t answer = ZYR_Object::handle_message(type, code, data))
-        return answer;
-    if (!is_object_alive(id))
-        return 0;
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
+        return result;
     if (type == MSG_KEY && code == KEY_PRESS && data)
         return handleKey(*static_cast<const KeyMessageData*>(data));
     if (type == MSG_NOTICE)

@@ -26,7 +26,7 @@ int openHealPanel();
 int runHealPanel();
 int runDetoxPanel();
 int runTaskPanel();
-int runMusicPanel();
+int runKtvPanel();
 
 // The submenus: true when the main menu must end.
 bool chooseItemCategory();

@@ -101,11 +101,9 @@ void CObjMemberOrderUI::moveMember(int32_t direction)
 
 int32_t CObjMemberOrderUI::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t answer = ZYR_Object::handle_message(type, code, data))
-        return answer;
-    if (!is_object_alive(id))
-        return 0;
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
+        return result;
     if (const int32_t key = pressedKey(type, code, data); key >= 0) {
         if (pressedWithCtrl(type, code, data)) {
             if (key == KEYSYM_UP)

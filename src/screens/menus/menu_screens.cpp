@@ -71,7 +71,7 @@ void resetMenuScreens()
     connected.levelUp = menuPanelOf<CObjPanelLevelUp>;
     connected.assignPoints = menuAssignPointPanel;
     connected.tasks = menuPanelOf<CObjPanelTask>;
-    connected.music = menuPanelOf<CObjPanelKTV>;
+    connected.ktv = menuPanelOf<CObjPanelKTV>;
     connected.arena = menuPanelOf<CObjPanelArena>;
     connected.replay = menuPanelOf<CObjPanelReplay>;
     connected.help = menuPanelOf<CObjPanelHelp>;

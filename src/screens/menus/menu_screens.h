@@ -27,7 +27,7 @@ struct MenuScreens {
     PanelMaker levelUp = nullptr; // the team slot of the member raised, else negative
     MenuPanel (*assignPoints)(ZYR_Object* parent, int role) = nullptr;
     PanelMaker tasks = nullptr;
-    PanelMaker music = nullptr;
+    PanelMaker ktv = nullptr; // 点歌
     PanelMaker arena = nullptr;
     PanelMaker replay = nullptr;
     PanelMaker help = nullptr;

@@ -85,14 +85,7 @@ int32_t CObjPanelArena::run()
 
 void CObjPanelArena::layout()
 {
-    set_size(460, 480);
-    set_position(0, 0);
-    delete surface_;
-    surface_ = nullptr;
-    if (!getParent()) {
-        set_position((640 - 460) / 2, 0);
-        surface_ = boardWithLogo("底图/队伍信息栏底板E.png", "标题贴图/logo-C24对战.png");
-    }
+    placeInSideColumn("标题贴图/logo-C24对战.png");
     buildContents();
 }
 

@@ -53,6 +53,23 @@ void CObjBoardPanel::draw()
     ZYR_Object::draw();
 }
 
+void CObjBoardPanel::placeOnBoard(int32_t width, const char* board, const char* logo)
+{
+    set_size(width, 480);
+    set_position(0, 0);
+    delete surface_;
+    surface_ = nullptr;
+    if (!getParent()) {
+        set_position((640 - width) / 2, 0);
+        surface_ = boardWithLogo(board, logo);
+    }
+}
+
+void CObjBoardPanel::placeInSideColumn(const char* logo)
+{
+    placeOnBoard(460, "底图/队伍信息栏底板E.png", logo);
+}
+
 int32_t CObjBoardPanel::escapeOrChildren(int32_t type, int32_t code, void* data)
 {
     const int32_t key = pressedKey(type, code, data);

@@ -37,4 +37,11 @@ protected:
     // Escape: result -1 and the loop ends (1); any other key: the
     // children's answer; -1 for a message that is no key press.
     int32_t escapeOrChildren(int32_t type, int32_t code, void* data);
+    // A place `width` x 480 at the parent's top left, or without a parent
+    // centred on the screen on a board of its own: `board` with `logo`
+    // (pictures of the panels' folder).
+    void placeOnBoard(int32_t width, const char* board, const char* logo);
+    // The place of the panels of the menu's side column (tasks, arena,
+    // music): 460 wide, on "队伍信息栏底板E".
+    void placeInSideColumn(const char* logo);
 };

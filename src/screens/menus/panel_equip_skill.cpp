@@ -170,11 +170,9 @@ void CObjPanelEquipSkill::chooseArt(int32_t index)
 
 int32_t CObjPanelEquipSkill::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t answer = ZYR_Object::handle_message(type, code, data))
-        return answer;
-    if (!is_object_alive(id))
-        return 0;
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
+        return result;
     if (type == MSG_KEY) {
         if (pressedKey(type, code, data) == KEYSYM_ESCAPE)
             end_modal_loop();

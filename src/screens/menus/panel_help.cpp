@@ -52,14 +52,7 @@ int32_t CObjPanelHelp::run()
 
 void CObjPanelHelp::prepareScreen()
 {
-    set_size(595, 480);
-    set_position(0, 0);
-    delete surface_;
-    surface_ = nullptr;
-    if (!getParent()) {
-        set_position((640 - 595) / 2, 0);
-        surface_ = boardWithLogo("底图/队伍信息栏底板F.png", "标题贴图/logo-C33帮助.png");
-    }
+    placeOnBoard(595, "底图/队伍信息栏底板F.png", "标题贴图/logo-C33帮助.png");
     buildTopics();
 }
 

@@ -95,21 +95,11 @@ int32_t CObjPanelKTV::run()
 
 void CObjPanelKTV::prepareScreen()
 {
-    set_size(460, 480);
-    set_position(0, 0);
-    delete surface_;
-    surface_ = nullptr;
-    if (!getParent()) {
-        set_position((640 - 460) / 2, 0);
-        surface_ = loadImageSurface(panelPicture("底图/队伍信息栏底板E.png").c_str());
-        if (surface_) {
-            if (std::unique_ptr<CGraphInterface> title{
-                    loadImageSurface(panelPicture("标题贴图/logo-C23点歌.png").c_str())})
-                title->blitTo(surface_, (surface_->width - title->width) / 2, 0);
-            if (std::unique_ptr<CGraphInterface> board{loadImageSurface(panelPicture("底图/解说栏底板3.png").c_str())})
-                board->blitTo(surface_, (surface_->width - board->width) / 2, surface_->height - 5 - board->height);
-        }
-    }
+    placeInSideColumn("标题贴图/logo-C23点歌.png");
+    // Without a parent the board also holds the explanation's.
+    if (surface_)
+        if (std::unique_ptr<CGraphInterface> board{loadImageSurface(panelPicture("底图/解说栏底板3.png").c_str())})
+            board->blitTo(surface_, (surface_->width - board->width) / 2, surface_->height - 5 - board->height);
     explanationBox[0] = getX() + (460 - 382) / 2 + 4;
     explanationBox[1] = getY() + 480 - 43;
     explanationBox[2] = 382;

@@ -1,6 +1,7 @@
-// The music request panel: one entry for the music of the current place
-// and one for every numbered music file "music/%d.mp3" from 0 on, with its
-// title from "music/音乐.txt"; a choice plays at once and the panel stays.
+// CObjPanelKTV, the 点歌 panel (music requests): one entry for the music of
+// the current place and one for every numbered music file "music/%d.mp3"
+// from 0 on, with its title from "music/音乐.txt"; a choice plays at once and
+// the panel stays.
 #pragma once
 
 #include "screens/menus/panel_board.h"

@@ -50,14 +50,7 @@ int32_t CObjPanelTask::run()
 
 void CObjPanelTask::prepareScreen()
 {
-    set_size(460, 480);
-    set_position(0, 0);
-    delete surface_;
-    surface_ = nullptr;
-    if (!getParent()) {
-        set_position((640 - 460) / 2, 0);
-        surface_ = boardWithLogo("底图/队伍信息栏底板E.png", "标题贴图/logo-C22任务.png");
-    }
+    placeInSideColumn("标题贴图/logo-C22任务.png");
     delete textView;
     textView = new CObjTextView("");
     textView->set_parent(this);

@@ -2,6 +2,7 @@
 // and drawing.  The main panel and the sub-screen pictures are in
 // q_menu_panel.cpp, the functions in q_menu_functions.cpp.
 #include "screens/menus/q_menu.h"
+#include "screens/menus/menu_functions.h"
 
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
@@ -22,56 +23,70 @@
 const char* const kMainMenuPictures = "mirel/pic/主菜单界面及其子界面/";
 
 const MenuButtonRow MenuButtonDef[kMenuButtonCount] = {
-    {310, 206, '1', "主菜单按键A01医疗b.png", 1},  {315, 260, '2', "主菜单按键A02解毒b.png", 2},
-    {295, 314, '3', "主菜单按键A03装备b.png", 3},  {243, 351, '4', "主菜单按键A04运功b.png", 4},
-    {188, 364, '5', "主菜单按键A05吐纳b.png", 5},  {134, 351, '6', "主菜单按键A06孤身b.png", 6},
-    {82, 314, '7', "主菜单按键A07传书b.png", 7},   {315, 260, '1', "主菜单按键A11详细b.png", 8},
-    {295, 314, '2', "主菜单按键A12练体b.png", 9},  {243, 351, '3', "主菜单按键A13休养b.png", 10},
-    {546, 72, 'k', "主菜单按键C08设置b.png", 11},  {470, 142, 'a', "主菜单按键C01马车b.png", 12},
-    {507, 182, 's', "主菜单按键C02任务b.png", 13}, {506, 256, 'd', "主菜单按键C03传奇b.png", 14},
-    {542, 296, 'f', "主菜单按键C04绛霓b.png", 15}, {506, 336, 'g', "主菜单按键C05点歌b.png", 16},
-    {470, 376, 'h', "主菜单按键C06对战b.png", 17}, {506, 416, 'j', "主菜单按键C07录像b.png", 18},
-    {595, 0, 'q', "主菜单按键B01存档b.png", 19},   {595, 40, 'w', "主菜单按键B02读档b.png", 20},
-    {595, 80, 'e', "主菜单按键B03初始b.png", 21},  {595, 120, 'r', "主菜单按键B04离开b.png", 22},
-    {595, 160, 't', "主菜单按键B05帮助b.png", 23}, {600, 261, 'z', "主菜单按键D01重要b.png", 24},
-    {600, 301, 'x', "主菜单按键D02兵甲b.png", 25}, {600, 341, 'c', "主菜单按键D03秘笈b.png", 26},
-    {600, 381, 'v', "主菜单按键D04丹药b.png", 27}, {600, 421, 'b', "主菜单按键D05暗器b.png", 28},
+    {310, 206, '1', "主菜单按键A01医疗b.png", MenuFunction::Heal},
+    {315, 260, '2', "主菜单按键A02解毒b.png", MenuFunction::Detox},
+    {295, 314, '3', "主菜单按键A03装备b.png", MenuFunction::Equipment},
+    {243, 351, '4', "主菜单按键A04运功b.png", MenuFunction::SkillEquip},
+    {188, 364, '5', "主菜单按键A05吐纳b.png", MenuFunction::LevelUp},
+    {134, 351, '6', "主菜单按键A06孤身b.png", MenuFunction::DismissAll},
+    {82, 314, '7', "主菜单按键A07传书b.png", MenuFunction::Summon},
+    {315, 260, '1', "主菜单按键A11详细b.png", MenuFunction::Status},
+    {295, 314, '2', "主菜单按键A12练体b.png", MenuFunction::AssignPoints},
+    {243, 351, '3', "主菜单按键A13休养b.png", MenuFunction::Rest},
+    {546, 72, 'k', "主菜单按键C08设置b.png", MenuFunction::Settings},
+    {470, 142, 'a', "主菜单按键C01马车b.png", MenuFunction::Carriage},
+    {507, 182, 's', "主菜单按键C02任务b.png", MenuFunction::Tasks},
+    {506, 256, 'd', "主菜单按键C03传奇b.png", MenuFunction::Legends},
+    {542, 296, 'f', "主菜单按键C04绛霓b.png", MenuFunction::Companions},
+    {506, 336, 'g', "主菜单按键C05点歌b.png", MenuFunction::Ktv},
+    {470, 376, 'h', "主菜单按键C06对战b.png", MenuFunction::Arena},
+    {506, 416, 'j', "主菜单按键C07录像b.png", MenuFunction::Replays},
+    {595, 0, 'q', "主菜单按键B01存档b.png", MenuFunction::Save},
+    {595, 40, 'w', "主菜单按键B02读档b.png", MenuFunction::Load},
+    {595, 80, 'e', "主菜单按键B03初始b.png", MenuFunction::Title},
+    {595, 120, 'r', "主菜单按键B04离开b.png", MenuFunction::Quit},
+    {595, 160, 't', "主菜单按键B05帮助b.png", MenuFunction::Help},
+    {600, 261, 'z', "主菜单按键D01重要b.png", MenuFunction::StoryItems},
+    {600, 301, 'x', "主菜单按键D02兵甲b.png", MenuFunction::Weapons},
+    {600, 341, 'c', "主菜单按键D03秘笈b.png", MenuFunction::Books},
+    {600, 381, 'v', "主菜单按键D04丹药b.png", MenuFunction::Medicines},
+    {600, 421, 'b', "主菜单按键D05暗器b.png", MenuFunction::HiddenWeapons},
 };
 
 namespace {
 
 constexpr int32_t kFlush = 10000;
 
-// No row for function 3; empty names have no picture.
+// No row for the equipment view; empty names have no picture.
 const MenuFunctionRow kMenuFunctionDef[] = {
-    {0, 0, 0, "", ""},
-    {1, kFlush, 0, "队伍信息栏底板A", "logo-C11医疗"},
-    {2, kFlush, 0, "队伍信息栏底板A", "logo-C12解毒"},
-    {4, kFlush, kFlush, "队伍信息栏底板B", "logo-C14运功"},
-    {5, kFlush, 0, "队伍信息栏底板A", "logo-C15吐纳"},
-    {6, 0, 0, "", ""},
-    {7, 0, 0, "", ""},
-    {8, 0, 0, "", ""},
-    {9, kFlush, kFlush, "队伍信息栏底板B2", "logo-C16练体"},
-    {10, 0, 0, "", ""},
-    {11, 0, 0, "", ""},
-    {12, 0, 0, "", ""},
-    {13, 0, 0, "队伍信息栏底板E", "logo-C22任务"},
-    {14, 0, 0, "", ""},
-    {15, 0, 0, "", ""},
-    {16, 0, 0, "队伍信息栏底板E", "logo-C23点歌"},
-    {17, 0, 0, "队伍信息栏底板E", "logo-C24对战"},
-    {18, 0, 0, "队伍信息栏底板E", "logo-C25录像"},
-    {19, 0, 0, "队伍信息栏底板F", "logo-C31存档"},
-    {20, 0, 0, "队伍信息栏底板F", "logo-C32读档"},
-    {21, 0, 0, "", ""},
-    {22, 0, 0, "", ""},
-    {23, 0, 0, "队伍信息栏底板F", "logo-C33帮助"},
-    {24, 0, 0, "队伍信息栏底板G", "logo-C41重要"},
-    {25, 0, 0, "队伍信息栏底板G", "logo-C42兵甲"},
-    {26, 0, 0, "队伍信息栏底板G", "logo-C43秘笈"},
-    {27, 0, 0, "队伍信息栏底板G", "logo-C44丹药"},
-    {28, 0, 0, "队伍信息栏底板G", "logo-C45暗器"},
+    {MenuFunction::None, 0, 0, "", ""},
+    {MenuFunction::Heal, kFlush, 0, "队伍信息栏底板A", "logo-C11医疗"},
+    {MenuFunction::Detox, kFlush, 0, "队伍信息栏底板A", "logo-C12解毒"},
+    {MenuFunction::SkillEquip, kFlush, kFlush, "队伍信息栏底板B", "logo-C14运功"},
+    {MenuFunction::LevelUp, kFlush, 0, "队伍信息栏底板A", "logo-C15吐纳"},
+    {MenuFunction::DismissAll, 0, 0, "", ""},
+    {MenuFunction::Summon, 0, 0, "", ""},
+    {MenuFunction::Status, 0, 0, "", ""},
+    {MenuFunction::AssignPoints, kFlush, kFlush, "队伍信息栏底板B2", "logo-C16练体"},
+    {MenuFunction::Rest, 0, 0, "", ""},
+    {MenuFunction::Settings, 0, 0, "", ""},
+    {MenuFunction::Carriage, 0, 0, "", ""},
+    {MenuFunction::Tasks, 0, 0, "队伍信息栏底板E", "logo-C22任务"},
+    {MenuFunction::Legends, 0, 0, "", ""},
+    {MenuFunction::Companions, 0, 0, "", ""},
+    {MenuFunction::Ktv, 0, 0, "队伍信息栏底板E", "logo-C23点歌"},
+    {MenuFunction::Arena, 0, 0, "队伍信息栏底板E", "logo-C24对战"},
+    {MenuFunction::Replays, 0, 0, "队伍信息栏底板E", "logo-C25录像"},
+    {MenuFunction::Save, 0, 0, "队伍信息栏底板F", "logo-C31存档"},
+    {MenuFunction::Load, 0, 0, "队伍信息栏底板F", "logo-C32读档"},
+    {MenuFunction::Title, 0, 0, "", ""},
+    {MenuFunction::Quit, 0, 0, "", ""},
+    {MenuFunction::Help, 0, 0, "队伍信息栏底板F", "logo-C33帮助"},
+    {MenuFunction::StoryItems, 0, 0, "队伍信息栏底板G", "logo-C41重要"},
+    {MenuFunction::Weapons, 0, 0, "队伍信息栏底板G", "logo-C42兵甲"},
+    {MenuFunction::Books, 0, 0, "队伍信息栏底板G", "logo-C43秘笈"},
+    {MenuFunction::Medicines, 0, 0, "队伍信息栏底板G", "logo-C44丹药"},
+    {MenuFunction::HiddenWeapons, 0, 0, "队伍信息栏底板G", "logo-C45暗器"},
 };
 
 constexpr int32_t kHeadSize = 36;
@@ -288,7 +303,7 @@ void CObjNewQMenu::selectFunction(int32_t function)
     pressed = Hit{};
     openFunction = function;
     layoutGroups();
-    if (function == 0)
+    if (function == MenuFunction::None)
         buildMainPanel();
     composeSubscreen(function, true);
     invalidate();
@@ -296,7 +311,7 @@ void CObjNewQMenu::selectFunction(int32_t function)
 
 void CObjNewQMenu::closeFunction()
 {
-    selectFunction(0);
+    selectFunction(MenuFunction::None);
 }
 
 // ---------------------------------------------------------------------------
@@ -334,32 +349,32 @@ void CObjNewQMenu::layoutGroups()
     groups[2].enabled = groups[3].enabled = !member;
     closeRect = member ? ZYR_RECT{0, 0, 460, 480} : ZYR_RECT{0, 0, 0, 0};
     switch (openFunction) {
-    case 1:
-    case 2:
-    case 5:
+    case MenuFunction::Heal:
+    case MenuFunction::Detox:
+    case MenuFunction::LevelUp:
         groups[2].enabled = groups[3].enabled = false;
         closeRect = {0, 0, 459, 480};
         break;
-    case 4:
-    case 9:
+    case MenuFunction::SkillEquip:
+    case MenuFunction::AssignPoints:
         groups[2].enabled = groups[3].enabled = false;
         closeRect = {0, 0, 332, 480};
         break;
-    case 13:
-    case 16:
-    case 17:
-    case 18:
+    case MenuFunction::Tasks:
+    case MenuFunction::Ktv:
+    case MenuFunction::Arena:
+    case MenuFunction::Replays:
         groups[0].enabled = groups[1].enabled = false;
         closeRect = {180, 0, 180, 480};
         break;
-    case 19:
-    case 20:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 28:
+    case MenuFunction::Save:
+    case MenuFunction::Load:
+    case MenuFunction::Help:
+    case MenuFunction::StoryItems:
+    case MenuFunction::Weapons:
+    case MenuFunction::Books:
+    case MenuFunction::Medicines:
+    case MenuFunction::HiddenWeapons:
         groups[0].enabled = groups[1].enabled = groups[2].enabled = false;
         closeRect = {595, 0, 45, 480};
         break;
@@ -425,7 +440,7 @@ int32_t CObjNewQMenu::handleKey(int32_t key)
 {
     dragPending = false;
     dragging = false;
-    const bool functionOpen = openFunction != 0;
+    const bool functionOpen = openFunction != MenuFunction::None;
     const auto toChildren = [this, key] {
         KeyMessageData message = {key, 0};
         send_message_to_children(MSG_KEY, KEY_PRESS, &message);
@@ -437,7 +452,7 @@ int32_t CObjNewQMenu::handleKey(int32_t key)
             return toChildren();
         if (selectedMember >= 0) {
             selectedMember = -1;
-            selectFunction(0);
+            selectFunction(MenuFunction::None);
         } else {
             endMenu();
         }
@@ -554,11 +569,11 @@ int32_t CObjNewQMenu::handleMouse(int32_t code, const MouseMessageData& at)
         }
         const int point[2] = {at.x, at.y};
         if (closeRect.w > 0 && pointInRect(point, &closeRect)) {
-            if (openFunction != 0) {
+            if (openFunction != MenuFunction::None) {
                 closeFunction();
             } else if (selectedMember >= 0) {
                 selectedMember = -1;
-                selectFunction(0);
+                selectFunction(MenuFunction::None);
             }
             return 1;
         }

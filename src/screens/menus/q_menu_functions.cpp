@@ -1,4 +1,5 @@
 // The picture menu's dispatcher: what each function button does.
+#include "screens/menus/menu_functions.h"
 #include "screens/menus/menu_screens.h"
 #include "screens/menus/q_menu.h"
 
@@ -38,10 +39,10 @@ void CObjNewQMenu::activate()
         if (c < 0 || c >= groups[g].count || pressed == Hit{g, c})
             return;
         if (g == 0) {
-            if (openFunction == 0 && c == selectedMember)
+            if (openFunction == MenuFunction::None && c == selectedMember)
                 return;
             selectedMember = c;
-            selectFunction(0);
+            selectFunction(MenuFunction::None);
             return;
         }
         if (panelDepth > 0) {
@@ -102,35 +103,35 @@ void CObjNewQMenu::runFunction(int32_t function)
     const uint32_t id = getId();
     int32_t result = -1;
     switch (function) {
-    case 1: result = runSubPanel(menuScreens.heal(this)); break;
-    case 2: result = runSubPanel(menuScreens.detox(this)); break;
-    case 4: result = runSubPanel(menuScreens.skillEquip(this)); break;
-    case 5:
+    case MenuFunction::Heal: result = runSubPanel(menuScreens.heal(this)); break;
+    case MenuFunction::Detox: result = runSubPanel(menuScreens.detox(this)); break;
+    case MenuFunction::SkillEquip: result = runSubPanel(menuScreens.skillEquip(this)); break;
+    case MenuFunction::LevelUp:
         result = runSubPanel(menuScreens.levelUp(this));
         if (result >= 0 && result < std::clamp(gameData.teamMemberCount, 0, kHeadPlaces) && is_object_alive(id)) {
             // On to 练体 for the member raised.
             selectedMember = result;
-            selectFunction(9);
+            selectFunction(MenuFunction::AssignPoints);
             if (!is_object_alive(id))
                 return;
             pressed = {1, 1};
             result = runSubPanel(menuScreens.assignPoints(this, gameData.TeamList[selectedMember]));
         }
         break;
-    case 6: dismissAll(); break;
-    case 9:
+    case MenuFunction::DismissAll: dismissAll(); break;
+    case MenuFunction::AssignPoints:
         if (selectedMember >= 0)
             result = runSubPanel(menuScreens.assignPoints(this, gameData.TeamList[selectedMember]));
         break;
-    case 10: restMember(); break;
-    case 13: result = runSubPanel(menuScreens.tasks(this)); break;
-    case 16: result = runSubPanel(menuScreens.music(this)); break;
-    case 17: result = runSubPanel(menuScreens.arena(this)); break;
-    case 18:
+    case MenuFunction::Rest: restMember(); break;
+    case MenuFunction::Tasks: result = runSubPanel(menuScreens.tasks(this)); break;
+    case MenuFunction::Ktv: result = runSubPanel(menuScreens.ktv(this)); break;
+    case MenuFunction::Arena: result = runSubPanel(menuScreens.arena(this)); break;
+    case MenuFunction::Replays:
         if (menuScreens.replay)
             result = runSubPanel(menuScreens.replay(this));
         break;
-    case 19:
+    case MenuFunction::Save:
         result = runSubPanel(menuScreens.saveLoad(this, 0));
         if (result >= 0 && is_object_alive(id)) {
             // The map shows and the menu hides first: the save's picture is the map's.
@@ -142,7 +143,7 @@ void CObjNewQMenu::runFunction(int32_t function)
             return;
         }
         break;
-    case 20:
+    case MenuFunction::Load:
         result = runSubPanel(menuScreens.saveLoad(this, 1));
         if (result >= 0 && is_object_alive(id)) {
             set_visible(false);
@@ -153,7 +154,7 @@ void CObjNewQMenu::runFunction(int32_t function)
             return;
         }
         break;
-    case 21:
+    case MenuFunction::Title:
         if (askYesNo("确定要回到游戏标题么？", 8, 1) == 0 && is_object_alive(id)) {
             set_visible(false);
             set_enabled(false);
@@ -163,14 +164,14 @@ void CObjNewQMenu::runFunction(int32_t function)
             return;
         }
         break;
-    case 22: confirmQuit(); break;
-    case 23: result = runSubPanel(menuScreens.help(this)); break;
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-        result = runSubPanel(menuScreens.items(this, function - 24));
+    case MenuFunction::Quit: confirmQuit(); break;
+    case MenuFunction::Help: result = runSubPanel(menuScreens.help(this)); break;
+    case MenuFunction::StoryItems:
+    case MenuFunction::Weapons:
+    case MenuFunction::Books:
+    case MenuFunction::Medicines:
+    case MenuFunction::HiddenWeapons:
+        result = runSubPanel(menuScreens.items(this, bagCategoryOf(function)));
         if (result >= 0 && is_object_alive(id)) {
             endMenu();
             return;
@@ -222,8 +223,8 @@ void CObjNewQMenu::runFullScreen(int32_t function)
             set_enabled(true);
         };
         switch (function) {
-        case 3: menuScreens.equipment(); break;
-        case 7:
+        case MenuFunction::Equipment: menuScreens.equipment(); break;
+        case MenuFunction::Summon:
             showAgain();
             if (!onWorldMap()) {
                 menuNotice("只能在大地图上才能使用传书功能。");
@@ -233,12 +234,12 @@ void CObjNewQMenu::runFullScreen(int32_t function)
             if (is_object_alive(id))
                 rebuild();
             break;
-        case 8:
+        case MenuFunction::Status:
             if (selectedMember >= 0)
                 menuScreens.chooseRole(0, 1, gameData.TeamList[selectedMember]);
             break;
-        case 11: menuScreens.openSettings(); break;
-        case 12:
+        case MenuFunction::Settings: menuScreens.openSettings(); break;
+        case MenuFunction::Carriage:
             if (!onWorldMap()) {
                 showAgain();
                 menuNotice("只有在大地图下才可以使用马车功能");
@@ -246,8 +247,8 @@ void CObjNewQMenu::runFullScreen(int32_t function)
             }
             carriageRan = menuScreens.openCarriage() != 0;
             break;
-        case 14: menuScreens.chooseRole(3, 1, -1); break;
-        case 15: menuScreens.chooseRole(4, 1, -1); break;
+        case MenuFunction::Legends: menuScreens.chooseRole(3, 1, -1); break;
+        case MenuFunction::Companions: menuScreens.chooseRole(4, 1, -1); break;
         default: break;
         }
     }

@@ -2,6 +2,7 @@
 // information, the heads and an illustration) and the sub-screen picture of
 // the open function with its slide.
 #include "screens/menus/q_menu.h"
+#include "screens/menus/menu_functions.h"
 
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
@@ -238,7 +239,7 @@ void CObjNewQMenu::composeSubscreen(int32_t function, bool animate)
 
     std::unique_ptr<CGraphInterface> picture;
     int32_t x = 0, y = 0;
-    const MenuFunctionRow* row = function != 0 ? findMenuFunction(function) : nullptr;
+    const MenuFunctionRow* row = function != MenuFunction::None ? findMenuFunction(function) : nullptr;
     if (row && row->background[0] != '\0') {
         x = std::max(0, row->x);
         y = std::max(0, row->y);
@@ -246,7 +247,7 @@ void CObjNewQMenu::composeSubscreen(int32_t function, bool animate)
         std::unique_ptr<CGraphInterface> board(loadImageSurface((folder + "底图/" + row->background + ".png").c_str()));
         std::unique_ptr<CGraphInterface> title(loadImageSurface((folder + "标题贴图/" + row->title + ".png").c_str()));
         if (board && title) {
-            if (function >= 24 && function <= 28) {
+            if (isItemFunction(function)) {
                 title->blitTo(board.get(), 0, 0);
                 picture = std::move(board);
             } else if (y != 0) {

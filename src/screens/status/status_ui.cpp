@@ -220,11 +220,9 @@ CObjButton* CObjStatusUI::slotButton(int32_t slot) const
 
 int32_t CObjStatusUI::handle_message(int32_t type, int32_t code, void* data)
 {
-    const uint32_t id = getId();
-    if (const int32_t answer = ZYR_Object::handle_message(type, code, data))
-        return answer;
-    if (!is_object_alive(id))
-        return 0;
+    int32_t result = 0;
+    if (handledByBase(type, code, data, result))
+        return result;
 
     if (pressedWithCtrl(type, code, data)) {
         // Ctrl and the arrows scroll the buff list.
@@ -257,6 +255,7 @@ int32_t CObjStatusUI::handle_message(int32_t type, int32_t code, void* data)
     }
 
     if (type == MSG_MOUSE) {
+        const uint32_t id = getId();
         if (!isFocused()) {
             if (const int32_t answer = send_message_to_children(type, code, data))
                 return answer;

@@ -1,4 +1,5 @@
 #include "world/maps/big_map.h"
+#include "ui/key_symbols.h"
 #include "world/maps/map_callouts.h"
 
 #include "base/log.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr const char* kMoveHook = "在大地图中移动时的处理";
 
 constexpr int32_t kKeyCarriage = 103; // g
-constexpr int32_t kKeyHealPanel = 282; // F1
-constexpr int32_t kKeyEscape = 27;
 
 int16_t& stateWord(int index)
 {
@@ -229,12 +228,12 @@ int32_t CObjBigMap::handle_message(int32_t type, int32_t code, void* data)
                 mapCallouts.openCarriage();
             return 1;
         }
-        if (key == kKeyHealPanel) {
+        if (key == KEYSYM_F1) {
             if (mapCallouts.openHealPanel)
                 mapCallouts.openHealPanel();
             return 1;
         }
-        if (key == kKeyEscape) {
+        if (key == KEYSYM_ESCAPE) {
             if (mapCallouts.openMainMenu)
                 mapCallouts.openMainMenu();
             // An item chosen in the menu has no event to act on here.

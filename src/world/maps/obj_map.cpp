@@ -4,6 +4,7 @@
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "platform/sdl_platform.h"
+#include "ui/key_symbols.h"
 #include "ui/obj_timer.h"
 
 #include <algorithm>
@@ -13,14 +14,6 @@ int32_t mouseDownTime = 0;
 uint8_t padShown = 0;
 
 namespace {
-
-// Key symbols of the arrow keys, Escape and Return.
-constexpr int kKeyUp = 273;
-constexpr int kKeyDown = 274;
-constexpr int kKeyRight = 275;
-constexpr int kKeyLeft = 276;
-constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeyReturn = 13;
 
 // Palette colours of the mouse cell's outline.
 constexpr int kWalkableCursorColour = 48;
@@ -191,7 +184,7 @@ int32_t CObjMap::handle_message(int32_t type, int32_t code, void* data)
     }
     if (type == MSG_KEY && code == KEY_PRESS && data) {
         const auto* key = static_cast<const KeyMessageData*>(data);
-        if (key->key == kKeyEscape && walkState == WALK_STOPPABLE) {
+        if (key->key == KEYSYM_ESCAPE && walkState == WALK_STOPPABLE) {
             stopWalk();
             return 1;
         }
@@ -221,13 +214,13 @@ int32_t CObjMap::handleKeyPollTick()
     if (!isFocused() || walkState != WALK_IDLE)
         return 1;
     int32_t direction = -1;
-    if (isKeyDown(kKeyUp) || padPressed[PAD_UP])
+    if (isKeyDown(KEYSYM_UP) || padPressed[PAD_UP])
         direction = 0;
-    else if (isKeyDown(kKeyDown) || padPressed[PAD_DOWN])
+    else if (isKeyDown(KEYSYM_DOWN) || padPressed[PAD_DOWN])
         direction = 3;
-    else if (isKeyDown(kKeyLeft) || padPressed[PAD_LEFT])
+    else if (isKeyDown(KEYSYM_LEFT) || padPressed[PAD_LEFT])
         direction = 2;
-    else if (isKeyDown(kKeyRight) || padPressed[PAD_RIGHT])
+    else if (isKeyDown(KEYSYM_RIGHT) || padPressed[PAD_RIGHT])
         direction = 1;
     if (direction >= 0) {
         const uint32_t id = getId();
@@ -258,7 +251,7 @@ void CObjMap::handlePadClick(int32_t pad)
         padShown = 0;
         break;
     case PAD_RETURN: {
-        KeyMessageData ret = {kKeyReturn, 0};
+        KeyMessageData ret = {KEYSYM_RETURN, 0};
         send_message(MSG_KEY, KEY_PRESS, &ret); // may delete the map
         break;
     }

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "platform/sdl_platform.h"
+#include "ui/key_symbols.h"
 #include "ui/message_services.h"
 #include "ui/obj_timer.h"
 #include "ui/ui_messages.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-constexpr int32_t kKeyReturn = 13;
-constexpr int32_t kKeySpace = 32;
-constexpr int32_t kKeyEscape = 27;
 constexpr int32_t kKeyM = 109;
-constexpr int32_t kKeyKeypadEnter = 271;
-constexpr int32_t kKeyF1 = 282;
 
 // The lead returns to its standing frame after this long without a step (ms).
 constexpr uint32_t kIdleMs = 1000;
@@ -357,10 +353,10 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
 
     if (type == MSG_KEY && code == KEY_PRESS && data) {
         const int32_t key = static_cast<const KeyMessageData*>(data)->key;
-        if (key == kKeyReturn || key == kKeySpace || key == kKeyKeypadEnter) {
+        if (key == KEYSYM_RETURN || key == KEYSYM_SPACE || key == KEYSYM_KP_ENTER) {
             const GridPoint front = frontCell();
             actOnEvent(front.x, front.y, SceneEventField::ActionScript, true);
-        } else if (key == kKeyEscape) {
+        } else if (key == KEYSYM_ESCAPE) {
             // The main menu first; a story item chosen there is then used on
             // the cell the lead faces.  The menu may load a game or leave the
             // scene: this map is then gone or no longer the place.
@@ -386,7 +382,7 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
             else
                 showStatusMessage(kSceneNameMs, "%s  音乐：music/%d.mp3", text.c_str(),
                                   int(scene[SceneField::EntryMusic]));
-        } else if (key == kKeyF1) {
+        } else if (key == KEYSYM_F1) {
             if (mapCallouts.openHealPanel)
                 mapCallouts.openHealPanel();
         }
@@ -401,14 +397,14 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
         const int32_t leadX = words[StateWord::sceneX];
         const int32_t leadY = words[StateWord::sceneY];
         if (cell.x == leadX && cell.y == leadY) {
-            KeyMessageData ret = {kKeyReturn, 0};
+            KeyMessageData ret = {KEYSYM_RETURN, 0};
             send_message(MSG_KEY, KEY_PRESS, &ret);
         } else if (canWalk(cell.x, cell.y)) {
             startPathWalk(leadX, leadY, cell.x, cell.y, 0, true, true);
         } else {
             lead->facing = lead->directionTo(cell.x, cell.y);
             if (std::abs(cell.x - leadX) + std::abs(cell.y - leadY) == 1) {
-                KeyMessageData space = {kKeySpace, 0};
+                KeyMessageData space = {KEYSYM_SPACE, 0};
                 send_message(MSG_KEY, KEY_PRESS, &space);
             }
         }

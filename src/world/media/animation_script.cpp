@@ -9,6 +9,7 @@
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
 #include "platform/sdl_platform.h"
+#include "ui/key_symbols.h"
 #include "ui/obj_animation.h"
 #include "ui/obj_timer.h"
 #include "ui/zyr_object.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr uint32_t kTickMs = 10;
 constexpr int32_t kFrameMs = 50;
-constexpr int32_t kEscape = 27;
 // The picture that "fade" blackens and fades in.
 const char* const kFadePicture = "resource/ending/pics/01.png";
 
@@ -276,7 +276,7 @@ int32_t onAnimationScriptMessage(int32_t type, int32_t code, void* data)
 {
     if (!player.playing)
         return 0;
-    if (type == MSG_KEY && code == KEY_PRESS && data && static_cast<KeyMessageData*>(data)->key == kEscape) {
+    if (type == MSG_KEY && code == KEY_PRESS && data && static_cast<KeyMessageData*>(data)->key == KEYSYM_ESCAPE) {
         if (get_object_by_id(player.screenId) == player.screen)
             player.screen->end_modal_loop();
         return 1;

@@ -2,6 +2,7 @@
 
 #include "files/data_folder.h"
 #include "files/file_services.h"
+#include "files/folder_walk.h"
 #include "files/pak_archive.h"
 #include "graphics/graph_interface.h"
 #include "base/log.h"
@@ -95,17 +96,7 @@ bool isDataFolderName(const std::string& name)
     const size_t scheme = name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.");
     if (scheme != 0 && scheme != std::string::npos && name[scheme] == ':')
         return false;
-    if (name.empty() || name[0] == '/')
-        return false;
-    for (size_t start = 0; start <= name.size();) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return isPathBelowFolder(name);
 }
 
 // A packet's time in its stream's units: the presentation stamp when it is 1

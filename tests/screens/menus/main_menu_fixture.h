@@ -109,7 +109,7 @@ MenuPanel stub(ZYR_Object* parent)
 }
 
 inline constexpr char kHeal[] = "heal", kDetox[] = "detox", kSkillEquip[] = "skillEquip", kLevelUp[] = "levelUp",
-                      kTasks[] = "tasks", kMusic[] = "music", kArena[] = "arena", kHelp[] = "help";
+                      kTasks[] = "tasks", kKtv[] = "ktv", kArena[] = "arena", kHelp[] = "help";
 
 inline void fullScreen(const std::string& name)
 {
@@ -127,7 +127,7 @@ inline void install()
     s.skillEquip = stub<kSkillEquip>;
     s.levelUp = stub<kLevelUp>;
     s.tasks = stub<kTasks>;
-    s.music = stub<kMusic>;
+    s.ktv = stub<kKtv>;
     s.arena = stub<kArena>;
     s.help = stub<kHelp>;
     s.replay = nullptr;

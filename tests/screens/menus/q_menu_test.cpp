@@ -279,7 +279,7 @@ TEST_F(QMenuTest, EveryFunctionReachesItsScreen)
         {13, "s", {'s', SDLK_ESCAPE}, {"make tasks parent menu", "tasks -1"}, false},
         {14, "d", {'d'}, {"chooseRole 3 1 -1"}, false},
         {15, "f", {'f'}, {"chooseRole 4 1 -1"}, false},
-        {16, "g", {'g', SDLK_ESCAPE}, {"make music parent menu", "music -1"}, false},
+        {16, "g", {'g', SDLK_ESCAPE}, {"make ktv parent menu", "ktv -1"}, false},
         {17, "h", {'h', SDLK_ESCAPE}, {"make arena parent menu", "arena -1"}, false},
         {18, "j", {'j'}, {}, false},
         {19, "q", {'q', SDLK_ESCAPE}, {"make save parent menu", "save -1"}, false},

@@ -2,8 +2,7 @@
 // speaker's name and portrait, the lead's name put in.
 #include "support/log_guard.h"
 #include "support/pak_builder.h"
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "files/pak_archive.h"
 #include "ui/frame_render.h"
@@ -17,12 +16,11 @@
 
 namespace {
 
-class DialogueTest : public WidgetTest {
+class DialogueTest : public WorldWidgetTest {
 protected:
     void SetUp() override
     {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
+        WorldWidgetTest::SetUp();
         gameData.allocateRecordTables(3, 0, 0, 0, 0);
         setRole(0, "叶归舟", 3);
         setRole(1, "贺伯", 0);
@@ -53,8 +51,7 @@ protected:
         rolePortraitLoader = nullptr;
         delete PackSet;
         PackSet = nullptr;
-        resetWorldGlobals();
-        WidgetTest::TearDown();
+        WorldWidgetTest::TearDown();
     }
 
     static void setRole(int role, const char* name, int16_t head)

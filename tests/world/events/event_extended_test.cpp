@@ -131,7 +131,7 @@ TEST_F(EventTest, SubInstructionsComputeAsTheirEdgeCasesSay)
         ExpectLogged logged(c.logged);
         resetGame();
         c.arrange();
-        const int jump = callQuietly(c.instruction);
+        const int jump = call(c.instruction);
         EXPECT_EQ(jump, 0);
         c.check();
     }
@@ -222,17 +222,17 @@ TEST_F(EventTest, TalkTextsCopyIntoStringsAndABadNumberIsLogged)
     call(ext(8, 0, 3, 40));
     EXPECT_EQ(stringAt(40), "河上起雾了");
     ExpectLogged invalid("Instruction 50x sub-inst 8 talk num invalid.");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     call(ext(8, 0, 9, 60));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Instruction 50x sub-inst 8 talk num invalid.\n");
+    EXPECT_EQ(logged.consoleText(), "Instruction 50x sub-inst 8 talk num invalid.\n");
     EXPECT_EQ(x(60), 0);
 }
 
 TEST_F(EventTest, ArrayAccessIsLoggedBeforeItsWork)
 {
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     call(ext(1, 0, 0, 100, 5, 3));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Instruction 50x called. Para: 1 0 0 100 5 3.\n");
+    EXPECT_EQ(logged.consoleText(), "Instruction 50x called. Para: 1 0 0 100 5 3.\n");
 }
 
 TEST_F(EventTest, UnbuiltSubInstructionsThrowOrReportAsListed)
@@ -250,9 +250,9 @@ TEST_F(EventTest, UnbuiltSubInstructionsThrowOrReportAsListed)
     for (int16_t sub : {29, 31, 33, 34, 39, 40, 41, 45, 46, 48}) {
         SCOPED_TRACE(sub);
         ExpectLogged unknown("unknown instruction 50");
-        ::testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(call(ext(sub)), 0);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "unknown instruction 50\n");
+        EXPECT_EQ(logged.consoleText(), "unknown instruction 50\n");
     }
 }
 
@@ -303,9 +303,9 @@ TEST_F(EventTest, APlaceOutsideItsMapIsNeitherStoredNorEntered)
             header()[w] = int16_t(w + 1);
         const std::vector<int16_t> before(header(), header() + kStateWords);
         ExpectLogged outside(std::string(c.logged) + " is outside its table; the instruction does nothing.");
-        ::testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(call(c.instruction), 0);
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = logged.consoleText();
         EXPECT_EQ(std::vector<int16_t>(header(), header() + kStateWords), before);
         EXPECT_EQ(requests, 0);
         EXPECT_FALSE(redrawNeeded);

@@ -160,7 +160,7 @@ TEST_F(EventTest, EndCalledByAnotherRoadIsAnInternalError)
 {
     const Words end = {7};
     ExpectLogged internal("Internal Error: game shouldn't enter inst_endInstruction().");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     try {
         call(end);
         FAIL() << "no exception";
@@ -168,7 +168,7 @@ TEST_F(EventTest, EndCalledByAnotherRoadIsAnInternalError)
         EXPECT_EQ(e.errorNumber(), 19);
         EXPECT_STREQ(e.message(), "Internal Error: game shouldn't enter inst_endInstruction().");
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Internal Error: game shouldn't enter inst_endInstruction().\n");
+    EXPECT_EQ(logged.consoleText(), "Internal Error: game shouldn't enter inst_endInstruction().\n");
 }
 
 TEST_F(EventTest, AnExceptionLeavesTheRunAtOnceWithoutCentringTheView)
@@ -226,14 +226,14 @@ TEST_F(EventTest, AnEndlessListStopsTracingAtTheThresholdAndHandsOnTheQuitReques
     quitAsked = false;
     ui().closeWindow();
     std::string log;
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     try {
         setEvents({{0, {40, 1, 61, -4, 0}}});
         runEvent(0, 0);
     } catch (const ZYR_Exception& e) {
         EXPECT_EQ(e.errorNumber(), 2);
     }
-    log = ::testing::internal::GetCapturedStdout();
+    log = logged.consoleText();
     EXPECT_TRUE(quitAsked);
     // The first kBusySteps instructions are traced, then one line says why
     // the trace stops.

@@ -81,9 +81,7 @@ TEST_F(PartyTest, AllCompanionsLeaveThroughTheirLeaveEvents)
     gameData.TeamList[1] = 56;
     gameData.TeamList[2] = 76;
     gameData.teamMemberCount = 3;
-    ::testing::internal::CaptureStdout();
     call({84});
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(gameData.teamMemberCount, 1);
     EXPECT_EQ(gameData.TeamList[1], -1);
     // A companion without a leave event stops the loop.
@@ -220,9 +218,9 @@ TEST_F(PartyTest, ForgingRefusesWithoutAPieceOrStrength)
     call({74, 1});
     EXPECT_EQ(notices().back().first, "最大内力值小于5000，不可打造");
     ExpectLogged refused("Incorrect arguments.");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     call({74, 3});
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Incorrect arguments.\n");
+    EXPECT_EQ(logged.consoleText(), "Incorrect arguments.\n");
 }
 
 int endingPlayed = -1;

@@ -97,7 +97,7 @@ TEST_F(EventTest, TestsJumpAsTheirRowsSay)
         ExpectLogged logged(c.logged);
         resetGame();
         c.setup();
-        const int jump = callQuietly(c.instruction);
+        const int jump = call(c.instruction);
         EXPECT_EQ(jump, c.jump);
     }
 }
@@ -248,7 +248,7 @@ TEST_F(EventTest, DataRowsLeaveTheGameAsTheirRowsSay)
         ExpectLogged logged(c.logged);
         resetGame();
         c.setup();
-        const int jump = callQuietly(c.instruction);
+        const int jump = call(c.instruction);
         EXPECT_EQ(jump, 0);
         c.check();
     }
@@ -353,9 +353,9 @@ TEST_F(EventTest, TheRandomRemarkStaysWithinItsTalks)
     setTalks(talks);
     holdCtrl(); // dialogue is skipped while Ctrl is held
     for (int i = 0; i < 200; ++i) {
-        ::testing::internal::CaptureStdout();
+        LoggedSince logged;
         call({51});
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = logged.consoleText();
         EXPECT_EQ(log.find("2565"), std::string::npos);
     }
 }

@@ -5,6 +5,8 @@
 // scene, the lead at the centre).
 #include "world/world_map_fixture.h"
 
+#include "support/log_guard.h"
+
 #include "graphics/graph_sdl.h"
 #include "platform/sdl_platform.h"
 #include "ui/tile_geometry.h"
@@ -117,9 +119,9 @@ TEST_F(BigMapTest, AnEntranceInFrontIsEnteredAfterTheAutomaticSave)
 
     // From a cell with nothing around, the mark is cleared; coming back enters.
     map->justEntered = 0;
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     map->onArrive(101, 100);
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_EQ(currentWorldMap, nullptr);
     ASSERT_NE(currentSceneMap, nullptr);
     EXPECT_EQ(word(StateWord::currentPlace), Place::Scene);
@@ -157,9 +159,7 @@ TEST_F(BigMapTest, FrontAndUnderfootEntrancesAndTheEntryCondition)
         enterWorld();
         CObjBigMap* map = currentWorldMap;
         map->justEntered = c.justEntered;
-        ::testing::internal::CaptureStdout();
         EXPECT_EQ(map->onArrive(100, 100), c.answer);
-        ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(currentSceneMap != nullptr, c.entered);
         EXPECT_EQ(fileThere(folder().file("save/mirel_save11.zx")), c.entered);
         deleteCurrentMaps();
@@ -172,9 +172,7 @@ TEST_F(BigMapTest, WalkingIntoABuildingEntersItsSceneWithoutMovingTheLead)
     makeScene(9, "澜州城", 101, 100, 6, 7);
     enterWorld();
     currentWorldMap->justEntered = 0;
-    ::testing::internal::CaptureStdout();
     currentWorldMap->step(1);
-    ::testing::internal::GetCapturedStdout();
     ASSERT_NE(currentSceneMap, nullptr);
     EXPECT_EQ(word(StateWord::currentScene), 9);
     // The lead stood still: the scene's own entrance cell is its world cell now.
@@ -194,9 +192,7 @@ TEST_F(BigMapTest, RightAfterEnteringTheMapTheEntranceAheadIsNotEnteredUntilTheL
     map->step(3); // (100, 101): nothing ahead or underfoot
     EXPECT_EQ(map->justEntered, 0);
     map->step(0); // back to (100, 100) facing up: nothing ahead
-    ::testing::internal::CaptureStdout();
     map->step(1);
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(currentWorldMap, nullptr);
     EXPECT_NE(currentSceneMap, nullptr);
 }

@@ -2,27 +2,14 @@
 // is drawn, and the picture bases chosen by the lead's sex.
 #include "world/maps/lead_role.h"
 
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "ui/tile_geometry.h"
 #include "world/records/game_data.h"
 
 namespace {
 
-class LeadRoleTest : public WidgetTest {
-protected:
-    void SetUp() override
-    {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
-    }
-    void TearDown() override
-    {
-        resetWorldGlobals();
-        WidgetTest::TearDown();
-    }
-};
+class LeadRoleTest : public WorldWidgetTest {};
 
 TEST_F(LeadRoleTest, TheFigureIsAnUnlayeredObjectOfRoleZero)
 {

@@ -31,9 +31,9 @@ TEST_F(ModeSwitchTest, EnteringASceneSetsItsCellsTurnsTheFacingAndRunsTheHooksIn
     writeScript("scene/scene0012_enter", "显示并换行 \"entry \", $参数1\n");
     resetScriptState();
     enterWorld();
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     enterScene(5);
-    std::string log = ::testing::internal::GetCapturedStdout();
+    std::string log = logged.consoleText();
     EXPECT_EQ(log, "Enter scene 5.\nhook scene  5 \n") << "no entry script: only the hook";
     EXPECT_EQ(currentWorldMap, nullptr);
     ASSERT_NE(currentSceneMap, nullptr);
@@ -46,9 +46,9 @@ TEST_F(ModeSwitchTest, EnteringASceneSetsItsCellsTurnsTheFacingAndRunsTheHooksIn
     EXPECT_EQ(word(StateWord::sceneY), 20);
     EXPECT_EQ(word(StateWord::sceneViewY), 20);
 
-    ::testing::internal::CaptureStdout();
+    LoggedSince loggedTwelve;
     enterScene(12);
-    log = ::testing::internal::GetCapturedStdout();
+    log = loggedTwelve.consoleText();
     EXPECT_EQ(log, "Enter scene 12.\nhook scene  12 \nentry  12 \n");
 }
 
@@ -62,9 +62,7 @@ TEST_F(ModeSwitchTest, MinusOneEntersTheStoredSceneAtItsStoredCells)
     words[StateWord::sceneViewX] = 32;
     words[StateWord::sceneViewY] = 33;
     words[StateWord::sceneFacing] = 2;
-    ::testing::internal::CaptureStdout();
     enterScene(-1);
-    ::testing::internal::GetCapturedStdout();
     ASSERT_NE(currentSceneMap, nullptr);
     EXPECT_EQ(words[StateWord::sceneX], 30);
     EXPECT_EQ(words[StateWord::sceneViewY], 33);
@@ -101,9 +99,9 @@ TEST_F(ModeSwitchTest, AStoredSceneOutsideTheTableIsLoggedAndTheGameStaysWhereIt
     CObjBigMap* world = currentWorldMap;
     gameData.GameStateWords[StateWord::currentScene] = 250;
     ExpectLogged missing("Scene 250 does not exist (200 scenes): it is not entered.");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     enterScene(-1);
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_EQ(currentSceneMap, nullptr);
     EXPECT_EQ(currentWorldMap, world);
     EXPECT_EQ(word(StateWord::currentPlace), Place::WorldMap);
@@ -137,9 +135,9 @@ TEST_F(ModeSwitchTest, ALostGameWithoutItsPicturesShowsANearBlackScreenUntilAKey
         ui().tapKey(SDLK_SPACE);
     });
     ExpectLogged black("resource/open.png cannot be loaded: the lost game shows a black picture.");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(root()->send_message(MSG_GAME, GAME_LOSE, nullptr), 1);
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_TRUE(boxSeen);
     EXPECT_EQ(currentWorldMap, nullptr);
     EXPECT_EQ(word(StateWord::currentPlace), Place::Ending);

@@ -1,8 +1,7 @@
 // Roles on maps: turning towards a cell, moving, and the head icon.
 #include "world/maps/role.h"
 
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "files/file_services.h"
 #include "files/pak_archive.h"
@@ -45,12 +44,11 @@ TEST(Role, DirectionsAndMovesFollowTheColumnFirst)
     EXPECT_EQ(role.facing, 7);
 }
 
-class HeadIconTest : public WidgetTest {
+class HeadIconTest : public WorldWidgetTest {
 protected:
     void SetUp() override
     {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
+        WorldWidgetTest::SetUp();
         folder().makeDir("resource/head");
         folder().makeDir("pak");
         std::unique_ptr<CGraphInterface> portrait(createSurface(120, 110, 0));
@@ -68,11 +66,10 @@ protected:
     }
     void TearDown() override
     {
-        resetWorldGlobals();
         delete PackSet;
         PackSet = nullptr;
         clearFileExistsCache();
-        WidgetTest::TearDown();
+        WorldWidgetTest::TearDown();
     }
 };
 

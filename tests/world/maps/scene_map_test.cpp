@@ -127,16 +127,14 @@ protected:
     CObjSceneMap& makeActive()
     {
         CObjSceneMap& map = make();
-        ::testing::internal::CaptureStdout();
         map.activate();
-        ::testing::internal::GetCapturedStdout();
         return map;
     }
     static std::string logged(const std::function<void()>& action)
     {
-        ::testing::internal::CaptureStdout();
+        LoggedSince since;
         action();
-        return ::testing::internal::GetCapturedStdout();
+        return since.consoleText();
     }
     static int32_t key(CObjSceneMap& map, int32_t symbol)
     {
@@ -769,12 +767,12 @@ TEST_F(SceneMapTest, CellsInFrontOfTheLeadArePaintedOverIt)
 TEST_F(SceneMapTest, PlaceLeadAndPathWalkMoveTheLeadOnTheMap)
 {
     CObjSceneMap& map = makeActive();
-    callQuietly({19, 12, 10});
+    call({19, 12, 10});
     EXPECT_EQ(header()[StateWord::sceneX], 12);
     EXPECT_EQ(map.lead->x, 12);
 
     const uint32_t before = ui().clock().ticks();
-    callQuietly({30, 12, 10, 12, 14});
+    call({30, 12, 10, 12, 14});
     EXPECT_EQ(map.walkState, WALK_IDLE);
     EXPECT_EQ(header()[StateWord::sceneY], 14);
     EXPECT_GE(ui().clock().ticks() - before, 4u * 40u); // waited for the walk
@@ -783,7 +781,7 @@ TEST_F(SceneMapTest, PlaceLeadAndPathWalkMoveTheLeadOnTheMap)
     const std::string log = logged([] { call({30, 12, 14, 12, 70}); });
     EXPECT_NE(log.find("No path from (12, 14) to (12, 70)."), std::string::npos) << log;
 
-    callQuietly({25, 12, 14, 14, 16});
+    call({25, 12, 14, 14, 16});
     EXPECT_EQ(map.viewX, 14);
     EXPECT_EQ(map.viewY, 16);
 }
@@ -796,7 +794,7 @@ TEST_F(SceneMapTest, AWalkThroughADoorThatSwitchesPlacesEndsCleanly)
     };
     putEvent(8, 10, 12, 0, 0, 12);
     makeActive();
-    callQuietly({30, 10, 10, 10, 15});
+    call({30, 10, 10, 10, 15});
     EXPECT_EQ(currentSceneMap, nullptr);
     EXPECT_EQ(header()[StateWord::currentScene], 7);
 }
@@ -811,7 +809,7 @@ TEST_F(SceneMapTest, SetEventAndSetTileRepaintTheShownScene)
     EXPECT_EQ(map.eventPictures[20][20], kEventPic);
 
     // The event moves two cells on: its picture leaves the old cell.
-    callQuietly({3, -2, 6, -2, -2, -2, -2, -2, -2, -2, -2, -2, 22, 20});
+    call({3, -2, 6, -2, -2, -2, -2, -2, -2, -2, -2, -2, 22, 20});
     EXPECT_EQ(map.eventPictures[20][20], -1);
     EXPECT_EQ(map.eventPictures[20][22], kEventPic);
     const GridPoint moved = map.tileToMapPixel(22, 20);
@@ -819,10 +817,10 @@ TEST_F(SceneMapTest, SetEventAndSetTileRepaintTheShownScene)
     const GridPoint old = map.tileToMapPixel(20, 20);
     EXPECT_EQ(at(surface, old.x, old.y - 14), colour(kGroundColour));
 
-    callQuietly({17, -2, 1, 30, 30, 2 * kTallPic});
+    call({17, -2, 1, 30, 30, 2 * kTallPic});
     const GridPoint tile = map.tileToMapPixel(30, 30);
     EXPECT_EQ(at(surface, tile.x, tile.y - 50), colour(kBuildingColour));
-    callQuietly({17, -2, 1, 30, 30, 0});
+    call({17, -2, 1, 30, 30, 0});
     EXPECT_EQ(at(surface, tile.x, tile.y - 50), colour(kGroundColour));
 }
 
@@ -836,7 +834,7 @@ TEST_F(SceneMapTest, TheEventAnimationHidesTheLeadAndDisablesTheMapWhileItPlays)
         seenShown = shown->leadShown;
         seenEnabled = shown->isEnabled();
     });
-    callQuietly({27, -1, 10, 14});
+    call({27, -1, 10, 14});
     EXPECT_EQ(seenShown, 0);
     EXPECT_EQ(seenEnabled, 0);
     EXPECT_EQ(map.leadShown, 1);
@@ -844,7 +842,7 @@ TEST_F(SceneMapTest, TheEventAnimationHidesTheLeadAndDisablesTheMapWhileItPlays)
     EXPECT_TRUE(map.isFocused());
 
     // Without frames nothing plays and the lead stays shown.
-    callQuietly({27, -1, 10, 10});
+    call({27, -1, 10, 10});
     EXPECT_EQ(map.leadShown, 1);
 }
 

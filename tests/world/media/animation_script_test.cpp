@@ -33,9 +33,9 @@ Parsed parse(const std::string& text)
 {
     Parsed result;
     AnimationScript script;
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     result.ok = parseAnimationScript(text.data(), text.size(), "test.txt", script);
-    result.log = testing::internal::GetCapturedStdout();
+    result.log = logged.consoleText();
     for (uint32_t i : script.order) {
         result.times.push_back(script.lines[i].time);
         result.commands.push_back(script.lines[i].command);
@@ -183,14 +183,9 @@ protected:
     std::string play(const std::string& text)
     {
         folder().write("mirel/ani_script/t.txt", text);
-        testing::internal::CaptureStdout();
-        try {
-            playAnimationScript("mirel/ani_script/t.txt");
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return testing::internal::GetCapturedStdout();
+        LoggedSince logged;
+        playAnimationScript("mirel/ani_script/t.txt");
+        return logged.consoleText();
     }
 
     static std::vector<CObjAnimation*> running()
@@ -454,10 +449,10 @@ TEST_F(AnimationScriptTest, NothingPlaysForAMissingFileOrAMalformedScript)
     ExpectLogged missing("File mirel/ani_script/none.txt open error!");
     ExpectLogged untimed("no time data found in script: playmusic music/1.mp3");
     ExpectLogged malformed("脚本有错误，退出执行:playmusic music/1.mp3");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     playAnimationScript("");
     playAnimationScript("mirel/ani_script/none.txt");
-    EXPECT_EQ(linesOf(testing::internal::GetCapturedStdout()),
+    EXPECT_EQ(linesOf(logged.consoleText()),
               std::vector<std::string>{"File mirel/ani_script/none.txt open error!"});
     const std::string log = play("[0:00.10] red.png 0\r\nplaymusic music/1.mp3\r\n");
     EXPECT_EQ(linesOf(log), (std::vector<std::string>{"no time data found in script: playmusic music/1.mp3",

@@ -4,8 +4,7 @@
 
 #include "support/log_guard.h"
 #include "support/text.h"
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "graphics/surface_factory.h"
 #include "ui/message_services.h"
@@ -24,18 +23,12 @@
 
 namespace {
 
-class CutSceneTest : public WidgetTest {
+class CutSceneTest : public WorldWidgetTest {
 protected:
     void SetUp() override
     {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
+        WorldWidgetTest::SetUp();
         gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
-    }
-    void TearDown() override
-    {
-        resetWorldGlobals();
-        WidgetTest::TearDown();
     }
 
     void solid(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
@@ -152,9 +145,9 @@ TEST_F(CutSceneTest, EachEndingShowsItsPicturesAndTextsInOrderThenTheScript)
         shown.clear();
         gameData.GameStateWords[StateWord::currentPlace] = Place::Scene;
         readAlong();
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         playEnding(c.n);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.n;
+        EXPECT_EQ(logged.consoleText(), "") << c.n;
         EXPECT_EQ(shown, c.shown) << c.n;
         EXPECT_EQ(gameData.GameStateWords[StateWord::currentPlace], Place::Ending);
         EXPECT_STREQ(statusMessageText(), "提示：正在播放结局动画，可按Esc或鼠标右键跳过");
@@ -171,10 +164,10 @@ TEST_F(CutSceneTest, MissingPicturesAndTextsAreSkippedAndTheScriptStillPlays)
     readAlong();
     ExpectLogged noPicture("cannot be loaded: the ending's text is shown without it.");
     ExpectLogged noText("mirel/text/end5.txt cannot be read: its text is not shown.");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     playEnding(4);
     playEnding(5);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_EQ(shown, (std::vector<std::string>{"none: four", "script"}));
     EXPECT_EQ(linesOf(log),
               (std::vector<std::string>{"resource/end4.png cannot be loaded: the ending's text is shown without it.",
@@ -188,9 +181,9 @@ TEST_F(CutSceneTest, TheOpeningDarkensItsPictureUnderTheText)
     solid("resource/open.png", 200, 100, 50);
     folder().write("mirel/text/start.txt", "the river*the ferry*");
     readAlong();
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     playOpeningIntro();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged.consoleText(), "");
     // (200, 100, 50) under (1, 1, 1) at alpha 127: about half (SDL rounds up).
     EXPECT_EQ(shown, (std::vector<std::string>{"102,51,26: the river", "102,51,26: the ferry"}));
     EXPECT_EQ(layerSize(LAYER_SCREENS), 0u);
@@ -202,9 +195,9 @@ TEST_F(CutSceneTest, WithoutItsPictureTheOpeningShowsItsTextOnBlack)
     folder().write("mirel/text/start.txt", "the river*");
     readAlong();
     ExpectLogged black("resource/open.png cannot be loaded: the opening shows a black picture.");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     playOpeningIntro();
-    EXPECT_EQ(linesOf(testing::internal::GetCapturedStdout()),
+    EXPECT_EQ(linesOf(logged.consoleText()),
               std::vector<std::string>{"resource/open.png cannot be loaded: the opening shows a black picture."});
     EXPECT_EQ(shown, (std::vector<std::string>{"1,1,1: the river"}));
 }

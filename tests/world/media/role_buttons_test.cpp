@@ -3,8 +3,7 @@
 #include "world/media/role_buttons.h"
 
 #include "support/log_guard.h"
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
@@ -26,18 +25,12 @@ namespace {
 
 using Surface = std::unique_ptr<CGraphInterface>;
 
-class RoleButtonTest : public WidgetTest {
+class RoleButtonTest : public WorldWidgetTest {
 protected:
     void SetUp() override
     {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
+        WorldWidgetTest::SetUp();
         gameData.allocateRecordTables(1, 0, 0, 0, 0);
-    }
-    void TearDown() override
-    {
-        resetWorldGlobals();
-        WidgetTest::TearDown();
     }
 
     static void setPortrait(int16_t p) { gameData.RoleTable[0][RoleField::Figure] = p; }

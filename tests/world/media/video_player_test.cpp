@@ -309,10 +309,10 @@ TEST_F(VideoPlayerTest, PlaysEndsAndLeavesNoThreadBehind)
         clock.start(1000, row.samples, hour);
 
         const int threadsBefore = threadCount();
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         const int result = playVideo(*row.clip ? clips->path(row.clip).c_str() : clips->path("none.mkv").c_str(),
                                      row.scale);
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = logged.consoleText();
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(threadCount(), threadsBefore);
         EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
@@ -479,7 +479,7 @@ TEST_F(VideoPlayerTest, TheScriptFunctionGivesTheMixerAndTheMusicBackAfterTheVid
     ASSERT_EQ(Mix_PlayingMusic(), 1);
     Mix_VolumeMusic(128);
 
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(playVideoFromScript("movie/tone.wav"), 0);
     EXPECT_TRUE(mixerIsOpen());
     EXPECT_EQ(currentMusicNumber, 3);
@@ -494,7 +494,7 @@ TEST_F(VideoPlayerTest, TheScriptFunctionGivesTheMixerAndTheMusicBackAfterTheVid
     Audio = 0;
     EXPECT_EQ(playVideoFromScript("movie/tone.wav"), 0);
     EXPECT_FALSE(mixerIsOpen());
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_EQ(log.find("cannot be opened again"), std::string::npos) << log;
     EXPECT_EQ(log.find("SDL_OpenAudio"), std::string::npos) << log;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -544,9 +544,9 @@ TEST_F(VideoPlayerTest, AScriptPlaysOnlyPlainFilesInsideTheDataFolder)
         SCOPED_TRACE(row.name);
         ui.clock().armWatchdog(3600000);
         ExpectLogged refused(row.log ? "The video " + row.name + " " + row.log : "");
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(playVideoFromScript(row.name.c_str()), row.result);
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = logged.consoleText();
         if (row.log) {
             EXPECT_NE(log.find(row.log), std::string::npos) << log;
         } else {

@@ -128,9 +128,9 @@ TEST_F(RecordTexts, OnlyTheCharactersWithoutAFormAreReplaced)
     put(other, 10, gbkOf(u8"李四"));
 
     ExpectLogged replaced("RoleRecord 0: the text field 4 holds characters without a Big5 form");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     recordTextsToBig5();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(logged.consoleText(),
               utf8(u8"RoleRecord 0: the text field 4 holds characters without a Big5 form; each is replaced by "
                    u8"\"？\".\n"));
     EXPECT_EQ(fieldBytes(name, 10), padded(big5Of(u8"王？？"), 10));
@@ -188,9 +188,9 @@ TEST_F(RecordTexts, EqualFieldsComeOutAlikeAndEachFaultIsNamed)
     put(gameData.ItemTable[0].text(ItemField::Name), 20, gbkOf(u8"神功") + "\xC8");
 
     ExpectLogged replaced("the text field 4 holds characters without a Big5 form");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     recordTextsToBig5();
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_NE(log.find("RoleRecord 0: the text field 4 holds characters without a Big5 form"), std::string::npos)
         << log;
     EXPECT_NE(log.find("RoleRecord 1: the text field 4 holds characters without a Big5 form"), std::string::npos)

@@ -66,9 +66,9 @@ TEST_F(ResourceLoading, FillsEveryTableFromACompleteFolder)
     content.scenePictures.push_back(std::string(5, 'x')); // shorter than a picture header
     writeAndEnter();
     ExpectLogged leftOut("resource/smp: 1 picture(s) shorter than their header, the first number 3, are left out.");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     ASSERT_EQ(loadResourceFiles(), 0);
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_EQ(log, "resource/smp: 1 picture(s) shorter than their header, the first number 3, are left out.\n");
     const GameData& data = gameData;
 

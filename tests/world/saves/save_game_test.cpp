@@ -6,8 +6,7 @@
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
-#include "support/widget_fixture.h"
-#include "support/world_globals.h"
+#include "world/world_widget_test.h"
 
 #include "base/replay_flags.h"
 #include "base/zyr_exception.h"
@@ -88,12 +87,11 @@ const std::string& gameSnapshot()
     return s;
 }
 
-class SaveGameTest : public WidgetTest {
+class SaveGameTest : public WorldWidgetTest {
 protected:
     void SetUp() override
     {
-        resetWorldGlobals();
-        WidgetTest::SetUp();
+        WorldWidgetTest::SetUp();
         ASSERT_TRUE(openChineseConverters());
         savedRoot_ = scriptRoot;
         scriptRoot = "mirel/velt/";
@@ -112,12 +110,11 @@ protected:
     void TearDown() override
     {
         replaySeeking = false;
-        resetWorldGlobals();
         SaveCompatibleVersion.clear();
         CycleCompatibleVersion.clear();
         resetScriptState();
         scriptRoot = savedRoot_;
-        WidgetTest::TearDown();
+        WorldWidgetTest::TearDown();
     }
 
     // A game with every saved member filled.
@@ -388,9 +385,9 @@ TEST_F(SaveGameTest, TextsWithCharactersBig5LacksComeBackWithOnlyThoseReplaced)
     const std::string live = bytesOf(g.recordBlock, g.recordBlockSize);
 
     ExpectLogged replaced("holds characters without a Big5 form; each is replaced by");
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     ASSERT_EQ(writeSaveSlot(1), 0);
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_EQ(bytesOf(g.recordBlock, g.recordBlockSize), live) << "the live texts stay as they were";
     // Each field is named once, with its record and field.
     for (const char* where : {"RoleRecord 1: the text field 4 ", "RoleRecord 5: the text field 9 ",
@@ -428,9 +425,9 @@ TEST_F(SaveGameTest, AReadOnlySlotIsKept)
     ExpectLogged notSaved("Error when saveing progress 3.");
     ExpectLogged notCreated("文件 save/mirel_save3.zx: 不能创建存档文件，该文件可能被占用。");
     ::testing::internal::CaptureStderr();
-    ::testing::internal::CaptureStdout();
+    LoggedSince logged;
     const int32_t result = writeSaveSlot(3);
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 1);
     EXPECT_NE(shown.find(utf8(u8"Error: 不能创建存档文件，该文件可能被占用。")), std::string::npos) << shown;
@@ -481,9 +478,9 @@ TEST_F(SaveGameTest, APlaceTheLoaderWouldRefuseIsNotSaved)
         gameData.GameStateWords[c.word] = c.value;
         const std::string live = gameSnapshot();
         ExpectLogged refused(std::string("Game progress 1 is not saved: ") + c.fault + ".");
-        ::testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(writeSaveSlot(1), 1);
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = logged.consoleText();
         EXPECT_EQ(log, std::string("Game progress 1 is not saved: ") + c.fault + ".\n");
         EXPECT_TRUE(folder().read("save/mirel_save1.zx") == kept);
         EXPECT_TRUE(gameSnapshot() == live);
@@ -592,9 +589,9 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
         damage.change(entries);
         // Stored plainly: the compressed container is covered by the file cases below.
         writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
-        testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(loadGame(1, 1, 1), 1) << damage.what;
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = logged.consoleText();
         EXPECT_NE(log.find("Game progress 1 cannot be loaded"), std::string::npos) << damage.what << log;
         EXPECT_TRUE(gameSnapshot() == before) << damage.what;
     }
@@ -611,15 +608,13 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
     files.push_back({"plain cut by one", plainFile.substr(0, plainFile.size() - 1)});
     for (const auto& [what, bytes] : files) {
         folder().write("save/mirel_save1.zx", bytes);
-        testing::internal::CaptureStdout();
         EXPECT_EQ(loadGame(1, 1, 1), 1) << what;
-        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(gameSnapshot() == before) << what;
     }
     remove(folder().file("save/mirel_save1.zx").c_str());
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(loadGame(1, 1, 1), 1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("does not exist"), std::string::npos);
+    EXPECT_NE(logged.consoleText().find("does not exist"), std::string::npos);
     EXPECT_TRUE(gameSnapshot() == before);
     EXPECT_THROW(loadGame(12, 1, 1), ZYR_Exception);
     EXPECT_THROW(loadGame(-1, 1, 1), ZYR_Exception);
@@ -1008,9 +1003,9 @@ TEST_F(CycleProfileTest, NoUnlockedPlaythroughReadsAsTheFirst)
         setCycleProfileDefaults();
         ExpectLogged readAsFirst("The profile save/profile2 unlocks " + std::to_string(unlocked) +
                                  " playthroughs; it is read as 1.");
-        ::testing::internal::CaptureStdout();
+        LoggedSince logged;
         EXPECT_EQ(readCycleProfile(), 0);
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = logged.consoleText();
         EXPECT_EQ(gameData.unlockedPlaythroughs, 1);
         EXPECT_EQ(gameData.CycleBestDifficulty, (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the rest is read";
         EXPECT_EQ(log, "The profile save/profile2 unlocks " + std::to_string(unlocked) +
@@ -1082,9 +1077,7 @@ TEST_F(CycleProfileTest, AWrongMagicIsToldOnceAndADamagedProfileIsSetAside)
     ASSERT_GT(writeCompressedDocument(cut.data(), int32_t(cut.size()), "save/profile2", false, true), 0);
     const std::string damaged = folder().read("save/profile2");
     ExpectLogged keptAside("The profile save/profile2 cannot be read (");
-    testing::internal::CaptureStdout();
     EXPECT_EQ(readCycleProfile(), 1);
-    testing::internal::GetCapturedStdout();
     EXPECT_FALSE(folder().exists("save/profile2"));
     EXPECT_EQ(folder().read("save/profile2.bad"), damaged);
     EXPECT_EQ(readCycleProfile(), 0);
@@ -1098,9 +1091,9 @@ TEST_F(SaveGameTest, ADamagedGlobalProfileIsSetAsideAndReadAsEmpty)
     ExpectLogged notADocument("文件 save/profile 不是可识别的压缩文档。");
     ExpectLogged keptAside("The profile save/profile cannot be read (not a compressed document); it is kept as "
                            "save/profile.bad and read as empty.");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     ASSERT_EQ(loadGame(1, 1, 1), 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("save/profile.bad"), std::string::npos);
+    EXPECT_NE(logged.consoleText().find("save/profile.bad"), std::string::npos);
     EXPECT_TRUE(gameData.ItemsObtained.allPlaythroughs.empty());
     EXPECT_EQ(folder().read("save/profile.bad"), "damaged");
     EXPECT_FALSE(folder().exists("save/profile"));
@@ -1259,9 +1252,9 @@ TEST_F(SaveGameTest, BytesAfterTheStoryStateAreLoggedAndTheSlotLoads)
     writeSlot(folder().file("save/mirel_save1.zx"), entries, false);
     gameData.reset();
     ExpectLogged longer("读档时发生错误：预估数据大小与文件大小不同。");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     ASSERT_EQ(loadGame(1, 1, 1), 0);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_NE(log.find(utf8(u8"读档时发生错误：预估数据大小与文件大小不同。")), std::string::npos) << log;
     EXPECT_NE(log.find("Game progress 1 is loaded."), std::string::npos) << log;
     EXPECT_EQ(gameData.TaskList, (std::vector<uint16_t>{9, 8, 9}));
@@ -1276,9 +1269,9 @@ TEST_F(SaveGameTest, ResumingForgetsAnInterruptedEventThatDoesNotExist)
     gameData.reset();
     ExpectLogged forgotten("Game progress 1: the interrupted event 120 at offset 36 does not exist; it is not resumed.");
     ExpectLogged noSlot("Game progress 2 cannot be loaded: save/mirel_save2.zx: the file does not exist.");
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(loadGameAndResume(1), 0);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     EXPECT_NE(log.find("the interrupted event 120 at offset 36 does not exist"), std::string::npos) << log;
     EXPECT_EQ(gameData.GameStateWords[StateWord::resumeEvent], 0);
     EXPECT_EQ(gameData.GameStateWords[StateWord::resumeOffset], 0);
@@ -1307,9 +1300,9 @@ TEST_F(SaveGameTest, AnInterruptedEventRunsOnFromItsOffsetWithTheTitleMenuAside)
     titleMenuVisibilityHook = [](bool visible) { titleMenuShown.push_back(visible); };
     patchNotices = 0;
     savedSlotLoadedHook = [] { ++patchNotices; };
-    testing::internal::CaptureStdout();
+    LoggedSince logged;
     EXPECT_EQ(loadGameAndResume(1), 0);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = logged.consoleText();
     titleMenuVisibilityHook = nullptr;
     savedSlotLoadedHook = nullptr;
     EXPECT_NE(log.find("Instruction 40 is called. Parameter length = 1, para: 9"), std::string::npos) << log;
