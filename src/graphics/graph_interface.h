@@ -205,6 +205,14 @@ public:
 // The window surface, made at start-up and deleted at shutdown.
 extern CGraphInterface* ScreenSurface;
 
+// A listener told of every glyph a surface draws: the surface, the box of the
+// glyph's inked pixels as they landed (clipped; nothing for a glyph that left
+// no pixel), its colour and its bytes.  Null (the default) costs nothing;
+// the screenshot runner sets it to learn where the texts of a frame are.
+using TextDrawListener = void (*)(const CGraphInterface* surface, const ZYR_RECT& ink, const ZYR_COLOR& colour,
+                                  const char* text);
+extern TextDrawListener textDrawListener;
+
 // x in [r.x, r.x + r.w) and y in [r.y, r.y + r.h).
 bool pointInRect(const int point[2], const ZYR_RECT* rect);
 // Centre test with each halving truncated on its own: rectangles that share

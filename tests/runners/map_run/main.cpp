@@ -3,7 +3,7 @@
 // map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--player] [--seed S] [--keys STEP...]
 //         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
-//         [--keys STEP...] [--shots DIR [--point-shots]] [--xwd | --xwd-window] [--levels]
+//         [--keys STEP...] [--shots DIR [--point-shots] [--text-boxes]] [--xwd | --xwd-window] [--levels]
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -103,7 +103,11 @@
 //                       read the key)
 //
 // With --point-shots every print: and state: step also writes DIR/LABEL.png
-// as shot:LABEL does: a picture at every named point of a script.
+// as shot:LABEL does: a picture at every named point of a script.  With
+// --text-boxes every picture gets DIR/NAME.texts beside it: a line for each
+// glyph the frame drew on the window's surface, "X Y W H R G B A HEX" (the box
+// of its inked pixels on the 640 x 480 screen, its colour and alpha, the glyph
+// in UTF-8), in drawing order.
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -260,6 +264,22 @@ std::string shotDir;
 bool useXwd = false;
 bool xwdWindowOnly = false;
 bool pointShots = false;
+bool textBoxes = false;
+
+// The glyphs drawn on the window's surface while a shot's frame is drawn.
+std::string shotTexts;
+
+void noteShotGlyph(const CGraphInterface* surface, const ZYR_RECT& ink, const ZYR_COLOR& colour, const char* text)
+{
+    if (surface != ScreenSurface)
+        return;
+    char line[96];
+    std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %d ", ink.x, ink.y, ink.w, ink.h, colour.red, colour.green,
+                  colour.blue, colour.alpha);
+    shotTexts += line;
+    shotTexts += gbkToUtf8Escaped(text);
+    shotTexts += '\n';
+}
 bool printLevels = false;
 ManualInput fakeInput;
 
@@ -685,7 +705,18 @@ void takeShot(const std::string& name)
 {
     if (shotDir.empty() || !ScreenSurface)
         return;
+    shotTexts.clear();
+    if (textBoxes)
+        textDrawListener = noteShotGlyph;
     forceRedraw();
+    textDrawListener = nullptr;
+    if (textBoxes) {
+        const std::string path = shotDir + "/" + name + ".texts";
+        if (FILE* out = std::fopen(path.c_str(), "w")) {
+            std::fputs(shotTexts.c_str(), out);
+            std::fclose(out);
+        }
+    }
     const std::string png = shotDir + "/" + name + ".png";
     if (!useXwd) {
         ScreenSurface->savePNG(png.c_str());
@@ -1178,6 +1209,8 @@ int main(int argc, char** argv)
             xwdWindowOnly = true;
         } else if (word == "--point-shots") {
             pointShots = true;
+        } else if (word == "--text-boxes") {
+            textBoxes = true;
         } else if (word == "--levels") {
             printLevels = true;
         } else if (word == "--title") {
