@@ -176,6 +176,8 @@ CGraphSDL::~CGraphSDL()
 
 void CGraphSDL::releaseSurface()
 {
+    if (textDrawListener != nullptr)
+        textDrawListener->surfaceFreed(this);
     if (isScreen) {
         closeChineseFont();
         closeEnglishFont();
@@ -315,7 +317,8 @@ void CGraphSDL::tellTextDrawn(SDL_Surface* glyph, const SDL_Rect& from, const SD
     }
     SDL_UnlockSurface(glyph);
     if (right >= 0)
-        textDrawListener(this, ZYR_RECT{to.x + left, to.y + top, right - left + 1, bottom - top + 1}, *colour, text);
+        textDrawListener->glyphDrawn(this, ZYR_RECT{to.x + left, to.y + top, right - left + 1, bottom - top + 1}, *colour,
+                                     text);
 }
 
 void CGraphSDL::renderText(int x, int y, const char* text, const ZYR_RECT* clip,

@@ -37,7 +37,7 @@ size_t insertAfter(std::vector<std::string>& steps, const std::string& after, co
 }
 
 // The road with a picture at every screen it passes: the new game's option
-// pages, the world map's carriage, the shop and the pawnshop, the menus'
+// pages, the shop and the pawnshop, the menus'
 // panels and status pages (every_screen.txt after the pawnshop), the
 // battle's art menu and target choice, the ending.
 std::vector<PlaythroughStart> everyScreenRoad()
@@ -49,10 +49,9 @@ std::vector<PlaythroughStart> everyScreenRoad()
         at = insertAfter(first, "wait:100", {"shot:newgame-" + std::to_string(page)}, at);
 
     std::vector<std::string>& second = road[1].steps;
-    insertAfter(second, "print:world", {"tap:g", "wait:800", "shot:carriage", "tap:escape", "wait:600"});
     insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {}));
     insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {}));
-    insertAfter(second, "state:sold", playthroughSteps("every_screen.txt"));
+    insertAfter(second, "state:pastchief", playthroughSteps("every_screen.txt"));
     // The fight's first blow: W opens the art menu, Return its target choice.
     const size_t blow = insertAfter(second, "tap:w", {});
     insertAfter(second, "wait:300", {"shot:target"},

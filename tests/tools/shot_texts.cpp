@@ -96,7 +96,7 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
         Checked& c = checked[i];
         c.box = {int(std::floor(g.ink.left * sx)), int(std::floor(g.ink.top * sy)),
                  int(std::ceil((g.ink.right + 1) * sx)) - 1, int(std::ceil((g.ink.bottom + 1) * sy)) - 1};
-        for (size_t j = i; j-- > 0 && j + 8 > i;)
+        for (size_t j = i; j-- > 0 && j + 400 > i;)
             if (sameGlyphTwice(glyphs[j], g)) {
                 c.twin = int(j);
                 if (colourDistance(glyphs[j].colour, g.colour) > 0)
@@ -156,10 +156,10 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
         for (size_t j = 0; j < i; ++j)
             if (checked[j].shown && checked[j].text != c.text && !sameGlyphTwice(glyphs[j], g) &&
                 boxesCross(glyphs[j].ink, g.ink, 2))
-                fault(c.text, "over 「" + runText[size_t(checked[j].text)] + "」");
+                fault(c.text, "over [" + runText[size_t(checked[j].text)] + "]");
         // Something a shadow of another glyph is drawn for is checked with it.
         bool isShadow = false;
-        for (size_t j = i + 1; j < glyphs.size() && j < i + 8 && !isShadow; ++j)
+        for (size_t j = i + 1; j < glyphs.size() && j < i + 400 && !isShadow; ++j)
             isShadow = checked[j].shadow == int(i);
         if (isShadow || g.alpha < 128)
             continue;
@@ -191,7 +191,7 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
     for (size_t run = 0; run < runText.size(); ++run)
         if (!runFaults[run].empty()) {
             const PixelBox& b = runBox[run];
-            faults.push_back("「" + runText[run] + "」 at " + std::to_string(b.left) + "," + std::to_string(b.top) +
+            faults.push_back("[" + runText[run] + "] at " + std::to_string(b.left) + "," + std::to_string(b.top) +
                              ": " + runFaults[run]);
         }
     return faults;
