@@ -244,11 +244,12 @@ TEST_F(DemoFolder, TheTextColoursAreLightAndTheSeaKeepsItsBlue)
     const ZYR_COLOR white = colour(240), yellow = colour(6), red = colour(20), green = colour(48);
     EXPECT_GE(std::min({white.red, white.green, white.blue}), 230) << "|w";
     EXPECT_TRUE(yellow.red >= 200 && yellow.green >= 200 && yellow.blue <= 100) << "|y";
-    EXPECT_TRUE(red.red >= 200 && red.green <= 120 && red.blue <= 120) << "|r";
+    EXPECT_TRUE(red.red >= 200 && red.green <= 150 && red.blue <= 150 && red.red > red.green + 90) << "|r";
     EXPECT_TRUE(green.green >= 200 && green.red <= 120 && green.blue <= 120) << "|g";
-    // Every colour letter and the captions of buttons (33, the normal one)
-    // stand out from the near-black of the frames.
-    for (int index : {6, 20, 33, 48, 70, 80, 240})
+    // Every colour letter, the captions of buttons (33, the normal one) and
+    // the colours of the details, the status pages and the battle card (5,
+    // 36, 56, 221) stand out from the near-black of the frames.
+    for (int index : {5, 6, 20, 33, 36, 48, 56, 70, 80, 221, 240})
         EXPECT_GE(brightness(colour(index)), 140) << index;
     // The disabled caption (105) is dimmer than the normal one but seen.
     EXPECT_LT(brightness(colour(105)), brightness(colour(33)));

@@ -85,6 +85,9 @@ void keepScreenShots(const std::string& from, const std::string& to)
     }
 }
 
+// The grey of a menu's disabled entries.
+const std::vector<ShotPixel> kDisabledCaptions = {{159, 159, 159}};
+
 class ScreenTexts : public ::testing::TestWithParam<int> {};
 
 TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
@@ -128,8 +131,8 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
                     const Shot shot = loadShot(shots.file(name + ".png"));
                     ASSERT_FALSE(shot.empty()) << name;
                     ++pictures;
-                    for (const std::string& fault :
-                         shotTextFaults(shot, loadShotGlyphs(shots.file(name + ".texts"))))
+                    for (const std::string& fault : shotTextFaults(
+                             shot, loadShotGlyphs(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
                         faults.push_back(name + ": " + fault);
                 }
     }

@@ -80,7 +80,7 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b)
 }
 
 std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<ShotGlyph>& glyphs,
-                                        double minimumContrast)
+                                        double minimumContrast, const std::vector<ShotPixel>& inactive)
 {
     std::vector<std::string> faults;
     if (shot.empty())
@@ -122,14 +122,16 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
                    std::max(box.bottom, g.ink.bottom)};
         }
     }
-    // Shown: some inked pixel still has about the glyph's colour.  A shadow
-    // counts as shown with its face.
+    // Shown: a twentieth of its box (a glyph's strokes fill far more) still
+    // has about the glyph's colour, not only the soft edges of another
+    // glyph drawn over it.  A shadow counts as shown with its face.
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const Checked& c = checked[i];
-        bool shown = false;
-        for (int y = std::max(c.box.top, 0); y <= std::min(c.box.bottom, shot.height - 1) && !shown; ++y)
-            for (int x = std::max(c.box.left, 0); x <= std::min(c.box.right, shot.width - 1) && !shown; ++x)
-                shown = colourDistance(shot.at(x, y), glyphs[i].colour) <= 48;
+        int alike = 0;
+        for (int y = std::max(c.box.top, 0); y <= std::min(c.box.bottom, shot.height - 1); ++y)
+            for (int x = std::max(c.box.left, 0); x <= std::min(c.box.right, shot.width - 1); ++x)
+                alike += colourDistance(shot.at(x, y), glyphs[i].colour) <= 48 ? 1 : 0;
+        const bool shown = alike >= std::max(2, c.box.width() * c.box.height() / 20);
         checked[i].shown = shown;
         if (c.shadow >= 0 && shown)
             checked[size_t(c.shadow)].shown = true;
@@ -161,7 +163,9 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
         bool isShadow = false;
         for (size_t j = i + 1; j < glyphs.size() && j < i + 400 && !isShadow; ++j)
             isShadow = checked[j].shadow == int(i);
-        if (isShadow || g.alpha < 128)
+        if (isShadow || g.alpha < 128 || std::any_of(inactive.begin(), inactive.end(), [&](const ShotPixel& p) {
+                return colourDistance(p, g.colour) == 0;
+            }))
             continue;
         // What is around it: a ring 1 to 3 pixels off its ink, without the
         // pixels of any glyph.

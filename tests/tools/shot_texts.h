@@ -32,5 +32,8 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 // A glyph that the finished picture no longer shows (a panel drawn over it)
 // is left out.  The shot may be larger than 640 x 480 (a window shown
 // larger): the boxes are scaled to it.
+// Captions in one of the `inactive` colours (a menu's disabled entries)
+// are not held to the contrast, as WCAG leaves inactive controls out.
 std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<ShotGlyph>& glyphs,
-                                        double minimumContrast = 4.5);
+                                        double minimumContrast = 4.5,
+                                        const std::vector<ShotPixel>& inactive = {});

@@ -62,12 +62,13 @@ TEST(ShotTexts, FindsFaintTextsTextsOverTextsAndTextsPastTheEdge)
         {"bold: the same glyph a pixel apart", kNavy, {glyph(100, 100, kPale, "本"), glyph(101, 100, kPale, "本")}, 0,
          ""},
         {"past the right edge", kNavy, {glyph(630, 100, kPale, "数")}, 1, "past the edge"},
+        {"a disabled entry in its grey", kParchment, {glyph(100, 100, {159, 159, 159}, "毒")}, 0, ""},
     };
     for (const Case& c : cases) {
         Shot shot = filledShot(c.under);
         for (const ShotGlyph& g : c.glyphs)
             paint(shot, g);
-        const std::vector<std::string> faults = shotTextFaults(shot, c.glyphs);
+        const std::vector<std::string> faults = shotTextFaults(shot, c.glyphs, 4.5, {{159, 159, 159}});
         EXPECT_EQ(faults.size(), c.faults) << c.name;
         if (!faults.empty())
             EXPECT_NE(faults[0].find(c.word), std::string::npos) << c.name << ": " << faults[0];

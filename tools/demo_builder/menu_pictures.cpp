@@ -372,10 +372,6 @@ const MainMenuButton kMainMenuButtons[28] = {
     {"主菜单按键D02兵甲", 600, 301, 40, 38, "兵甲", false}, {"主菜单按键D03秘笈", 600, 341, 40, 38, "秘笈", false},
     {"主菜单按键D04丹药", 600, 381, 40, 38, "丹药", false}, {"主菜单按键D05暗器", 600, 421, 40, 38, "暗器", false},
 };
-const int kHeadRing[22][2] = {{16, 240}, {39, 164}, {3, 148},   {43, 128},  {92, 115},  {128, 94},
-                              {95, 58},  {43, 68},  {4, 72},    {0, 36},    {23, 0},    {60, 20},
-                              {109, 14}, {155, 0},  {188, 36},  {224, 18},  {265, 51},  {275, 55},
-                              {291, 102}, {342, 87}, {378, 87}, {414, 51}};
 
 const ZYR_COLOR kUnlitFill(70, 46, 28, 235);
 const ZYR_COLOR kUnlitRim(150, 118, 64, 255);
@@ -421,11 +417,8 @@ void basePlate(MenuPainter& p, int playthrough)
     s->fillRect(593, 0, 47, 480, &kNightPanel);
     s->fillRect(593, 0, 1, 480, &kGold);
     p.label(*s, {593, 204, 47, 50}, "物品", 14, kPaleGold);
-    // The ring of the party's heads.
-    for (const auto& place : kHeadRing) {
-        disc(*s, place[0] + 18, place[1] + 18, 19, kUnlitRim);
-        disc(*s, place[0] + 18, place[1] + 18, 17, kNightPanel);
-    }
+    // No ring of head places: the menu draws the party's heads, each in a
+    // ring of its own, where there are members.
     // The unlit buttons (the role buttons of the default state, the rest).
     for (int i = 0; i < 28; ++i)
         if (i < 7 || i >= 10)
