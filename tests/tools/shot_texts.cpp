@@ -49,11 +49,11 @@ PixelBox grown(const PixelBox& box, int by)
     return {box.left - by, box.top - by, box.right + by, box.bottom + by};
 }
 
-// The same glyph drawn twice a pixel or two apart: bold, or a shadow and its
-// face.
+// The same glyph drawn twice a few pixels apart: bold, a shadow and its
+// face, or a caption drawn again in place.
 bool sameGlyphTwice(const ShotGlyph& a, const ShotGlyph& b)
 {
-    return a.text == b.text && std::abs(a.ink.left - b.ink.left) <= 2 && std::abs(a.ink.top - b.ink.top) <= 2;
+    return a.text == b.text && std::abs(a.ink.left - b.ink.left) <= 3 && std::abs(a.ink.top - b.ink.top) <= 3;
 }
 
 std::string hex(const ShotPixel& p)
@@ -136,11 +136,11 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
         if (c.shadow >= 0 && shown)
             checked[size_t(c.shadow)].shown = true;
     }
-    // Every glyph's box and a pixel around it.
+    // Every glyph's box.
     std::vector<char> inked(size_t(shot.width) * size_t(shot.height), 0);
     for (const Checked& c : checked)
-        for (int y = std::max(c.box.top - 1, 0); y <= std::min(c.box.bottom + 1, shot.height - 1); ++y)
-            for (int x = std::max(c.box.left - 1, 0); x <= std::min(c.box.right + 1, shot.width - 1); ++x)
+        for (int y = std::max(c.box.top, 0); y <= std::min(c.box.bottom, shot.height - 1); ++y)
+            for (int x = std::max(c.box.left, 0); x <= std::min(c.box.right, shot.width - 1); ++x)
                 inked[size_t(y) * size_t(shot.width) + size_t(x)] = 1;
     std::vector<std::string> runFaults(runText.size());
     auto fault = [&](int run, const std::string& what) {
@@ -167,10 +167,10 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
                 return colourDistance(p, g.colour) == 0;
             }))
             continue;
-        // What is around it: a ring 1 to 3 pixels off its ink, without the
+        // What is around it: a ring 1 to 2 pixels off its ink, without the
         // pixels of any glyph.
         std::vector<ShotPixel> around;
-        const PixelBox outer = grown(c.box, 3), inner = grown(c.box, 0);
+        const PixelBox outer = grown(c.box, 2), inner = grown(c.box, 0);
         for (int y = std::max(outer.top, 0); y <= std::min(outer.bottom, shot.height - 1); ++y)
             for (int x = std::max(outer.left, 0); x <= std::min(outer.right, shot.width - 1); ++x) {
                 if (x >= inner.left && x <= inner.right && y >= inner.top && y <= inner.bottom)

@@ -22,7 +22,7 @@ const ZYR_COLOR kBand(14, 16, 22, 255);
 const ZYR_COLOR kGold(214, 176, 92, 255);
 const ZYR_COLOR kPaleGold(250, 226, 150, 255);
 const ZYR_COLOR kWood(18, 16, 24, 255);
-const ZYR_COLOR kLitFill(64, 36, 12, 255);
+const ZYR_COLOR kLitFill(30, 16, 4, 255);
 const ZYR_COLOR kInk(40, 22, 10, 255);
 const ZYR_COLOR kParchment(236, 224, 196, 255);
 const ZYR_COLOR kClear(0, 0, 0, 0);
@@ -115,13 +115,11 @@ void optionsBackground(Painter& p)
 
 // An option's button: dark, so that the screen's captions (pale gold, white
 // when chosen, grey on a finished row) read on it; the chosen one is warm
-// with a bright double rim.
+// with a bright rim.
 void optionButton(Painter& p, bool lit)
 {
     auto s = p.surface(73, 30);
     s->drawRoundBox(0, 0, 73, 30, lit ? &kPaleGold : &kGold, lit ? &kLitFill : &kWood);
-    if (lit)
-        s->drawRoundBox(2, 2, 69, 26, &kPaleGold);
     p.write(lit ? "button_2.png" : "button_1.png", *s);
 }
 

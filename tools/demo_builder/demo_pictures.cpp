@@ -46,15 +46,15 @@ constexpr struct {
 // and the hot keys, 6 also the entrance outlines and a cell that is not
 // walkable, 105 a disabled caption, 240 a hovered caption; 5 the labels of
 // the item and art details, 36 the status pages' and the battle card's
-// titles and counters, 56 poisoning and the battle card's marks, 221 the
-// status pages' values.  (207 'i' and 254 'k' keep their greys.)
+// titles and counters, 56 poisoning and the battle card's marks, 107 and
+// 221 the status pages' values.  (207 'i' and 254 'k' keep their greys.)
 constexpr struct {
     int index;
     char letter;
     Rgb colour;
 } kTextColours[] = {
     {5, '\0', {170, 200, 255}}, {36, '\0', {235, 225, 200}}, {56, '\0', {255, 150, 220}},
-    {221, '\0', {130, 230, 150}},
+    {107, '\0', {176, 176, 186}}, {221, '\0', {130, 230, 150}},
     {6, 'y', {255, 230, 40}},   {20, 'r', {255, 150, 130}}, {33, 'o', {250, 208, 128}},
     {48, 'g', {64, 255, 64}},   {70, 'b', {120, 176, 255}}, {80, 'p', {228, 140, 255}},
     {105, 'e', {150, 150, 150}}, {240, 'w', {255, 255, 255}},

@@ -247,13 +247,15 @@ constexpr const char* kPanelPictures = "mirel/pic/主菜单界面及其子界面
 // The save panel: dark blue-grey paper with a gold rim, a frame of pale
 // parchment where the screenshot (520 x 390 at 20, 60) goes and a strip for
 // the slot column.  Without a screenshot the game writes "空存档" or
-// "暂无截图" in near-black at (30, 70): on the parchment.
+// "暂无截图" in near-black at (30, 70): on the parchment.  The help panel
+// shares the board and writes its dark text from (5, 60) on: the parchment
+// reaches left to x 4, inside the rim.
 void savePanelBackground(Writer& out)
 {
     const int w = 640, h = 480;
     Image image(w, h);
     image.panel(0, 0, w, h, 10, {44, 48, 62, 255}, {20, 22, 30, 255}, kGold, 3);
-    image.panel(14, 54, 536, 408, 4, {236, 224, 192, 255}, {206, 190, 150, 255}, {120, 96, 52, 255}, 2);
+    image.panel(4, 54, 546, 408, 4, {236, 224, 192, 255}, {206, 190, 150, 255}, {120, 96, 52, 255}, 2);
     image.panel(522, 70, 112, 404, 4, {60, 50, 40, 200}, {36, 30, 24, 200}, {120, 96, 52, 255}, 1);
     out.picture(std::string(kPanelPictures) + "底图/队伍信息栏底板F.png", image, {});
 }

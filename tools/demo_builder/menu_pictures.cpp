@@ -299,9 +299,11 @@ void equipmentBoard(MenuPainter& p)
 // and the tooltip box.
 void skillEquipBoard(MenuPainter& p)
 {
-    // Parchment: the table writes its names and arts in dark ink.
+    // Pale parchment: the table writes its names and arts in dark ink, also
+    // on the shaded box of the chosen row.
     auto s = MenuPainter::blank(308, 395);
-    s->drawRoundBox(0, 0, 308, 395, &kGold, &kParchment);
+    const ZYR_COLOR paper(255, 250, 238, 255);
+    s->drawRoundBox(0, 0, 308, 395, &kGold, &paper);
     s->drawRect(3, 3, 302, 389, &kThinLine);
     const char* heads[3] = {"人物", "内功", "轻功"};
     for (int k = 0; k < 3; ++k)

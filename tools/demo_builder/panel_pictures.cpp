@@ -195,7 +195,7 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
 
     parchment(p, "队伍信息栏底板A.png", 181, 480, 432);
     parchment(p, "队伍信息栏底板B2.png", 308, 400);
-    parchment(p, "队伍信息栏底板E.png", 460, 480, 384);
+    parchment(p, "队伍信息栏底板E.png", 460, 480, 432);
     parchment(p, "队伍信息栏底板F.png", 595, 480);
     parchment(p, "解说栏底板3.png", 390, 48);
     parchment(p, "解说栏底板2.png", 390, 80);
