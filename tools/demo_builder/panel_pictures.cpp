@@ -51,6 +51,16 @@ void parchment(MenuPainter& p, const char* file, int w, int h, int darkFrom = 0)
     p.save(std::string(kBoards) + file, *s);
 }
 
+// A dark plate with a gold rim.
+void commentaryPlate(MenuPainter& p, const char* file, int w, int h)
+{
+    auto s = MenuPainter::blank(w, h);
+    const ZYR_COLOR plate(30, 26, 34, 255);
+    s->drawRoundBox(0, 0, w, h, &kGold, &plate);
+    s->drawRect(3, 3, w - 6, h - 6, &kThinLine);
+    p.save(std::string(kBoards) + file, *s);
+}
+
 // The world seen from above: the map's diamond of cells, sea where no
 // ground is drawn, buildings darker, sampled once per pixel.
 void worldPicture(MenuPainter& p, const WorldLayers& world)
@@ -197,8 +207,9 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     parchment(p, "队伍信息栏底板B2.png", 308, 400);
     parchment(p, "队伍信息栏底板E.png", 460, 480, 432);
     parchment(p, "队伍信息栏底板F.png", 595, 480);
-    parchment(p, "解说栏底板3.png", 390, 48);
-    parchment(p, "解说栏底板2.png", 390, 80);
+    // The commentary plates, where the panels write their pale notes.
+    commentaryPlate(p, "解说栏底板3.png", 390, 48);
+    commentaryPlate(p, "解说栏底板2.png", 390, 80);
     const struct {
         const char* file;
         const char* caption;
