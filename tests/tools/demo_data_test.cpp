@@ -267,6 +267,28 @@ TEST_F(DemoFolder, TheTextColoursAreLightAndTheSeaKeepsItsBlue)
     releaseGameData();
 }
 
+// The medicines' icons (金创药 1, 清风散 11) are red gourds drawn from the
+// palette's ramps, not the greys of the indexes no ramp holds.
+TEST_F(DemoFolder, TheMedicineIconsAreRedGourds)
+{
+    ScopedChdir inFolder(folder->path());
+    ASSERT_TRUE(openChineseConverters());
+    loadResourceFiles();
+    for (int item : {1, 11}) {
+        const std::set<int> indexes = pictureIndexes(gameData.WorldMapPictures, 4131 + item);
+        ASSERT_FALSE(indexes.empty()) << item;
+        // Shades of red: at least three of them.
+        EXPECT_GE(std::count_if(indexes.begin(), indexes.end(),
+                                [](int index) {
+                                    const ZYR_COLOR c = paletteColor(index, 255);
+                                    return c.red > c.green + 60 && c.red > c.blue + 30;
+                                }),
+                  3)
+            << item;
+    }
+    releaseGameData();
+}
+
 // Beyond their drawn layouts the town, the mountain and the temple show
 // their terrain (trees, pines, boulders and rocks, the town's river): a mix
 // of pictures that blocks the way, not a field of one wall block or one rock.

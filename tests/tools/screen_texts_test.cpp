@@ -12,10 +12,12 @@
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -88,6 +90,29 @@ void keepScreenShots(const std::string& from, const std::string& to)
 // The grey of a menu's disabled entries.
 const std::vector<ShotPixel> kDisabledCaptions = {{159, 159, 159}};
 
+// Faults still open, each with why no picture or palette entry of the demo
+// can mend it: the task, arena and replay panels share their board (底板E)
+// with the music panel, which writes near-black on it while they write white,
+// light blue and yellow in fixed colours.  A fault listed here and no longer
+// found fails the test, so that the list only shrinks.
+struct KnownFault {
+    const char* picture;
+    const char8_t* text;
+};
+const KnownFault kKnownFaults[] = {
+    {"menu-tasks", u8"[暂无任务。]"},
+    {"menu-arena", u8"[自动保存录像]"},
+    {"menu-replays", u8"[auto"},
+};
+
+bool isKnownFault(const std::string& picture, const std::string& fault)
+{
+    for (const KnownFault& known : kKnownFaults)
+        if (picture == known.picture && fault.rfind(utf8(known.text), 0) == 0)
+            return true;
+    return false;
+}
+
 class ScreenTexts : public ::testing::TestWithParam<int> {};
 
 TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
@@ -110,6 +135,7 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
         }
     } kept{shots, openGL};
     std::vector<std::string> faults;
+    std::set<std::string> knownSeen;
     size_t pictures = 0;
     for (const PlaythroughStart& start : everyScreenRoad()) {
         SCOPED_TRACE(start.script);
@@ -133,10 +159,15 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
                     ++pictures;
                     for (const std::string& fault : shotTextFaults(
                              shot, loadShotGlyphs(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
-                        faults.push_back(name + ": " + fault);
+                        if (isKnownFault(name, fault))
+                            knownSeen.insert(name);
+                        else
+                            faults.push_back(name + ": " + fault);
                 }
     }
     EXPECT_GT(pictures, 40u);
+    for (const KnownFault& known : kKnownFaults)
+        EXPECT_EQ(knownSeen.count(known.picture), 1u) << known.picture << " reads now: take it off the known faults";
     std::string listed;
     for (const std::string& fault : faults)
         listed += "\n  " + fault;

@@ -31,9 +31,9 @@ namespace {
 // dark to light, from these indexes) are the demo palette's (demo_pictures).
 
 enum IconRamp : int {
-    kStoneRamp = 40, kRoofRamp = 56, kBlueRamp = 72, kRedRamp = 80, kWhiteRamp = 96, kDirtRamp = 104,
+    kStoneRamp = 40, kRoofRamp = 224, kBlueRamp = 72, kRedRamp = 192, kWhiteRamp = 96, kDirtRamp = 208,
     kGoldRamp = 120, kPurpleRamp = 128, kBrownRamp = 136, kCyanRamp = 144, kFlowerRamp = 152, kWoodRamp = 160,
-    kSandRamp = 24, kForestRamp = 16,
+    kSandRamp = 24, kForestRamp = 168,
 };
 constexpr int kIconSize = 40;
 constexpr int kItemIcons = 4131;
@@ -225,17 +225,21 @@ std::string itemIcon(int number, const int16_t* record)
 // ---------------------------------------------------------------------------
 // PNG pictures
 
-// The bag panel's board, 595 x 480: the name and information column (pale,
-// the game writes black there), the tabs' place, the icon grid of 10 x 5
-// cells of 42 pixels, the scroll track and the detail area.
+// The bag panel's board, 595 x 480: a title plate, the name and information
+// column (pale, the game writes black there), the tabs' place, the icon grid
+// of 10 x 5 cells of 42 pixels, the scroll track and the detail area.
 void itemBoard(MenuPainter& p)
 {
     auto s = MenuPainter::blank(595, 480);
     gradient(*s, {0, 0, 595, 480}, ZYR_COLOR(36, 30, 26, 255), kDeepInk);
     s->drawRect(2, 2, 591, 476, &kGold);
     s->drawRoundBox(3, 66, 124, 74, &kGold, &kParchment);
-    s->drawRoundBox(3, 186, 90, 220, &kThinLine, &kPanelInk);
     s->drawRoundBox(128, 66, 428, 218, &kGold, &kPanelInk);
+    // The title's place: a plate of the bag, which a category's title
+    // covers (a shop shows every kind and keeps it).
+    s->drawRoundBox(0, 0, 150, 34, &kGold, &kLacquer);
+    s->drawRect(3, 3, 144, 28, &kPaleGold);
+    p.label(*s, {0, 0, 150, 34}, "行囊货物", 20, kPaleGold);
     for (int c = 1; c < 10; ++c)
         s->fillRect(132 + 42 * c, 70, 1, 210, &kThinLine);
     for (int r = 1; r < 5; ++r)
