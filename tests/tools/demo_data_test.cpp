@@ -289,9 +289,10 @@ TEST_F(DemoFolder, TheMedicineIconsAreRedGourds)
     releaseGameData();
 }
 
-// Beyond their drawn layouts the town, the mountain and the temple show
-// their terrain (trees, pines, boulders and rocks, the town's river): a mix
-// of pictures that blocks the way, not a field of one wall block or one rock.
+// Beyond their drawn layouts the hut 归舟小屋, the town, the mountain and the
+// temple show their terrain (trees, pines, boulders and rocks, the town's
+// river): a mix of pictures that blocks the way, not a field of one wall
+// block or one rock.
 TEST_F(DemoFolder, TheScenesShowTheirTerrainBeyondTheirLayouts)
 {
     CFileCompress archive;
@@ -305,7 +306,7 @@ TEST_F(DemoFolder, TheScenesShowTheirTerrainBeyondTheirLayouts)
     unscrambleBuffer(unscrambled.data(), size);
     const auto* scenes = reinterpret_cast<const Layers*>(unscrambled.data());
     constexpr int kWallBlock = 10, kWater = 260;
-    for (int scene : {71, 72, 73}) {
+    for (int scene : {64, 71, 72, 73}) {
         SCOPED_TRACE(scene);
         const Layers& layers = scenes[scene];
         std::map<int, int> buildings;

@@ -67,11 +67,13 @@ std::vector<PlaythroughStart> everyScreenRoad()
         }
 
     // The classic main menu: the village's save loaded again with the text
-    // menu style.
+    // menu style; then out of the village onto the world map, where G
+    // calls the carriage.
     road.push_back({"classic menu",
                     {},
                     {"tap:return", "wait:focus=112", "tap:return", "taps:return:menu=0", "tap:escape", "wait:800",
-                     "shot:classic-menu", "tap:escape", "wait:600"}});
+                     "shot:classic-menu", "tap:escape", "wait:600", "hold:down:place=0", "wait:500", "tap:g",
+                     "wait:800", "shot:world-carriage", "tap:escape", "wait:600"}});
     return road;
 }
 

@@ -13,8 +13,10 @@ namespace {
 const ZYR_COLOR kSea(22, 52, 86, 255);
 const ZYR_COLOR kShore(196, 182, 128, 255);
 const ZYR_COLOR kBuilding(112, 84, 60, 255);
-const ZYR_COLOR kLands[4] = {ZYR_COLOR(74, 122, 60, 255), ZYR_COLOR(92, 136, 70, 255), ZYR_COLOR(64, 104, 56, 255),
-                             ZYR_COLOR(104, 128, 74, 255)};
+// Dark enough for the scenes' names, which the carriage writes in the
+// captions' pale gold.
+const ZYR_COLOR kLands[4] = {ZYR_COLOR(48, 84, 40, 255), ZYR_COLOR(58, 92, 46, 255), ZYR_COLOR(42, 74, 36, 255),
+                             ZYR_COLOR(64, 86, 48, 255)};
 
 // A small picture button: 'look' 1 normal, 2 lit, 3 pressed.
 void smallButton(MenuPainter& p, const std::string& path, const char* caption, int w, int h, int look)
@@ -188,8 +190,9 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
 
     worldPicture(p, world);
     {
-        // The carriage's title sits left of the list button.
-        auto s = MenuPainter::blank(150, 34);
+        // The carriage's title: the screen puts it flush right, the list
+        // button at (540, 10); its plate sits left of the button.
+        auto s = MenuPainter::blank(200, 34);
         s->drawRoundBox(0, 0, 96, 34, &kGold, &kLacquer);
         p.label(*s, {0, 0, 96, 34}, "马车", 20, kPaleGold);
         p.save(std::string(kTitles) + "logo-C21马车.png", *s);
