@@ -14,6 +14,7 @@
 #include "base/zyr_exception.h"
 
 CGraphInterface* ScreenSurface = nullptr;
+TextDrawListener* textDrawListener = nullptr;
 
 namespace {
 

@@ -176,6 +176,8 @@ CGraphSDL::~CGraphSDL()
 
 void CGraphSDL::releaseSurface()
 {
+    if (textDrawListener != nullptr)
+        textDrawListener->surfaceFreed(this);
     if (isScreen) {
         closeChineseFont();
         closeEnglishFont();
@@ -294,6 +296,31 @@ void CGraphSDL::drawGlyphEN(int x, int y, const char* text, const ZYR_RECT* clip
     renderText(x, y, text, clip, colour, englishFont);
 }
 
+void CGraphSDL::tellTextDrawn(SDL_Surface* glyph, const SDL_Rect& from, const SDL_Rect& to, const char* text,
+                              const ZYR_COLOR* colour)
+{
+    // The inked part: pixels of the glyph's part drawn with an alpha of at
+    // least a quarter.
+    if (glyph->format->BytesPerPixel != 4 || glyph->format->Amask == 0 || SDL_LockSurface(glyph) != 0)
+        return;
+    const int offset = glyph->format->Ashift / 8;
+    int left = from.w, top = from.h, right = -1, bottom = -1;
+    for (int j = 0; j < from.h; ++j) {
+        const uint8_t* row = static_cast<const uint8_t*>(glyph->pixels) + (from.y + j) * glyph->pitch + offset;
+        for (int i = 0; i < from.w; ++i)
+            if (row[(from.x + i) * 4] >= 64) {
+                left = i < left ? i : left;
+                right = i > right ? i : right;
+                top = j < top ? j : top;
+                bottom = j;
+            }
+    }
+    SDL_UnlockSurface(glyph);
+    if (right >= 0)
+        textDrawListener->glyphDrawn(this, ZYR_RECT{to.x + left, to.y + top, right - left + 1, bottom - top + 1}, *colour,
+                                     text);
+}
+
 void CGraphSDL::renderText(int x, int y, const char* text, const ZYR_RECT* clip,
                            const ZYR_COLOR* colour, TTF_Font* font)
 {
@@ -338,6 +365,8 @@ void CGraphSDL::renderText(int x, int y, const char* text, const ZYR_RECT* clip,
         from = SDL_Rect{Sint16(v.x - x), Sint16(v.y - y), Uint16(v.w), Uint16(v.h)};
         to = SDL_Rect{Sint16(v.x), Sint16(v.y), 0, 0};
     }
+    if (draw && textDrawListener != nullptr)
+        tellTextDrawn(glyph, from, to, text, colour);
     if (draw) {
         if (hasAlpha())
             SDLBlitWithAlphaMode(glyph, &from, sdlSurface, &to, 255, 0);

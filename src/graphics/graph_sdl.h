@@ -9,6 +9,7 @@
 #include "graphics/graph_interface.h"
 
 struct _TTF_Font;
+struct SDL_Rect;
 typedef struct _TTF_Font TTF_Font;
 
 class CGraphSDL : public CGraphInterface {
@@ -82,6 +83,10 @@ public:
     TTF_Font* englishFont = nullptr;
 
 protected:
+    // Tells textDrawListener of a glyph about to be drawn: the part `from`
+    // of the glyph's picture at `to`.
+    void tellTextDrawn(SDL_Surface* glyph, const SDL_Rect& from, const SDL_Rect& to, const char* text,
+                       const ZYR_COLOR* colour);
     // Video-mode flags for the window (full screen, OpenGL).
     static uint32_t videoModeFlags(bool fullScreenWanted);
     // Replaces the pixels with a new surface from a transform (the old one is

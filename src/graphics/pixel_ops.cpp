@@ -1193,6 +1193,8 @@ void CGraphSDL::blitTo(CGraphInterface* target, const ZYR_RECT* source, const ZY
         place.x = Sint16(targetRect->x);
         place.y = Sint16(targetRect->y);
     }
+    if (textDrawListener != nullptr)
+        textDrawListener->surfaceCopied(this, target, ZYR_RECT{from.x, from.y, from.w, from.h}, place.x, place.y);
     if ((to->flags & SDL_SRCALPHA) != 0)
         SDLBlitWithAlphaMode(sdlSurface, &from, to, &place, 255, 0);
     else if (!directBlit(sdlSurface, &from, to, &place, 255, 0))

@@ -79,6 +79,53 @@ TEST_F(TextDrawing, GlyphsLandInsideTheBoxOnTheirLines)
     EXPECT_LT(second.x, box.x + 20);
 }
 
+// The listener of the screenshot runner learns each glyph's inked box as
+// drawn (the box the pixels really fill), its colour and bytes, and where a
+// surface is copied; a freed surface is told too.
+TEST_F(TextDrawing, TheTextListenerHearsEveryGlyphItsInkAndEveryCopy)
+{
+    struct Heard : TextDrawListener {
+        std::vector<std::pair<ZYR_RECT, std::string>> glyphs;
+        std::vector<ZYR_RECT> copies;
+        int freed = 0;
+        void glyphDrawn(const CGraphInterface*, const ZYR_RECT& ink, const ZYR_COLOR& colour, const char* text) override
+        {
+            EXPECT_EQ(colour, kWhite);
+            glyphs.emplace_back(ink, text);
+        }
+        void surfaceCopied(const CGraphInterface*, const CGraphInterface*, const ZYR_RECT& part, int x, int y) override
+        {
+            copies.push_back(ZYR_RECT{x, y, part.w, part.h});
+        }
+        void surfaceFreed(const CGraphInterface*) override { ++freed; }
+    } heard;
+    textDrawListener = &heard;
+    {
+        CGraphSDL s(300, 200), target(300, 200);
+        const ZYR_RECT box{40, 30, 200, 100};
+        s.drawTextInRect(&box, "中a", &kWhite, true);
+        s.blitTo(&target, 5, 6);
+        ASSERT_EQ(heard.glyphs.size(), 2u);
+        EXPECT_EQ(heard.glyphs[0].second, "中");
+        EXPECT_EQ(heard.glyphs[1].second, "a");
+        // The two boxes hold the glyphs' strokes: the faintest edge pixels
+        // (a quarter of the alpha and less) may lie a pixel outside.
+        const ZYR_RECT ink = inkBounds(&s, whole(&s));
+        const ZYR_RECT& wide = heard.glyphs[0].first;
+        const ZYR_RECT& narrow = heard.glyphs[1].first;
+        EXPECT_NEAR(wide.x, ink.x, 1);
+        EXPECT_NEAR(std::min(wide.y, narrow.y), ink.y, 1);
+        EXPECT_NEAR(narrow.x + narrow.w, ink.x + ink.w, 1);
+        EXPECT_NEAR(std::max(wide.y + wide.h, narrow.y + narrow.h), ink.y + ink.h, 1);
+        EXPECT_GT(wide.w, 10);
+        EXPECT_LT(wide.x + wide.w, narrow.x + 2);
+        ASSERT_EQ(heard.copies.size(), 1u);
+        EXPECT_EQ(heard.copies[0], (ZYR_RECT{5, 6, 300, 200}));
+    }
+    EXPECT_EQ(heard.freed, 2);
+    textDrawListener = nullptr;
+}
+
 TEST_F(TextDrawing, CodesAndBracketsColourTheCharacters)
 {
     const RGB white{255, 255, 255};

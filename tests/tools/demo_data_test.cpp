@@ -245,11 +245,12 @@ TEST_F(DemoFolder, TheTextColoursAreLightAndTheSeaKeepsItsBlue)
     const ZYR_COLOR white = colour(240), yellow = colour(6), red = colour(20), green = colour(48);
     EXPECT_GE(std::min({white.red, white.green, white.blue}), 230) << "|w";
     EXPECT_TRUE(yellow.red >= 200 && yellow.green >= 200 && yellow.blue <= 100) << "|y";
-    EXPECT_TRUE(red.red >= 200 && red.green <= 120 && red.blue <= 120) << "|r";
+    EXPECT_TRUE(red.red >= 200 && red.green <= 150 && red.blue <= 150 && red.red > red.green + 90) << "|r";
     EXPECT_TRUE(green.green >= 200 && green.red <= 120 && green.blue <= 120) << "|g";
-    // Every colour letter and the captions of buttons (33, the normal one)
-    // stand out from the near-black of the frames.
-    for (int index : {6, 20, 33, 48, 70, 80, 240})
+    // Every colour letter, the captions of buttons (33, the normal one) and
+    // the colours of the details, the status pages and the battle card (5,
+    // 36, 56, 221) stand out from the near-black of the frames.
+    for (int index : {5, 6, 20, 33, 36, 48, 56, 70, 80, 221, 240})
         EXPECT_GE(brightness(colour(index)), 140) << index;
     // The disabled caption (105) is dimmer than the normal one but seen.
     EXPECT_LT(brightness(colour(105)), brightness(colour(33)));
@@ -267,9 +268,32 @@ TEST_F(DemoFolder, TheTextColoursAreLightAndTheSeaKeepsItsBlue)
     releaseGameData();
 }
 
-// Beyond their drawn layouts the town, the mountain and the temple show
-// their terrain (trees, pines, boulders and rocks, the town's river): a mix
-// of pictures that blocks the way, not a field of one wall block or one rock.
+// The medicines' icons (金创药 1, 清风散 11) are red gourds drawn from the
+// palette's ramps, not the greys of the indexes no ramp holds.
+TEST_F(DemoFolder, TheMedicineIconsAreRedGourds)
+{
+    ScopedChdir inFolder(folder->path());
+    ASSERT_TRUE(openChineseConverters());
+    loadResourceFiles();
+    for (int item : {1, 11}) {
+        const std::set<int> indexes = pictureIndexes(gameData.WorldMapPictures, 4131 + item);
+        ASSERT_FALSE(indexes.empty()) << item;
+        // Shades of red: at least three of them.
+        EXPECT_GE(std::count_if(indexes.begin(), indexes.end(),
+                                [](int index) {
+                                    const ZYR_COLOR c = paletteColor(index, 255);
+                                    return c.red > c.green + 60 && c.red > c.blue + 30;
+                                }),
+                  3)
+            << item;
+    }
+    releaseGameData();
+}
+
+// Beyond their drawn layouts the hut 归舟小屋, the town, the mountain and the
+// temple show their terrain (trees, pines, boulders and rocks, the town's
+// river): a mix of pictures that blocks the way, not a field of one wall
+// block or one rock.
 TEST_F(DemoFolder, TheScenesShowTheirTerrainBeyondTheirLayouts)
 {
     CFileCompress archive;
@@ -283,7 +307,7 @@ TEST_F(DemoFolder, TheScenesShowTheirTerrainBeyondTheirLayouts)
     unscrambleBuffer(unscrambled.data(), size);
     const auto* scenes = reinterpret_cast<const Layers*>(unscrambled.data());
     constexpr int kWallBlock = 10, kWater = 260;
-    for (int scene : {71, 72, 73}) {
+    for (int scene : {64, 71, 72, 73}) {
         SCOPED_TRACE(scene);
         const Layers& layers = scenes[scene];
         std::map<int, int> buildings;

@@ -18,11 +18,11 @@ constexpr const char* kFolder = "mirel/pic/newgame/";
 
 const ZYR_COLOR kInkTop(24, 30, 40, 255);
 const ZYR_COLOR kInkBottom(12, 14, 20, 255);
-const ZYR_COLOR kBand(46, 52, 64, 255);
+const ZYR_COLOR kBand(14, 16, 22, 255);
 const ZYR_COLOR kGold(214, 176, 92, 255);
 const ZYR_COLOR kPaleGold(250, 226, 150, 255);
-const ZYR_COLOR kWood(184, 156, 112, 255);
-const ZYR_COLOR kLitFill(236, 200, 110, 255);
+const ZYR_COLOR kWood(18, 16, 24, 255);
+const ZYR_COLOR kLitFill(30, 16, 4, 255);
 const ZYR_COLOR kInk(40, 22, 10, 255);
 const ZYR_COLOR kParchment(236, 224, 196, 255);
 const ZYR_COLOR kClear(0, 0, 0, 0);
@@ -113,6 +113,9 @@ void optionsBackground(Painter& p)
     p.write("newgame_bg.png", *s);
 }
 
+// An option's button: dark, so that the screen's captions (pale gold, white
+// when chosen, grey on a finished row) read on it; the chosen one is warm
+// with a bright rim.
 void optionButton(Painter& p, bool lit)
 {
     auto s = p.surface(73, 30);
@@ -177,7 +180,7 @@ void smallButton(Painter& p, const std::string& name, const char* caption, int w
 {
     auto s = p.surface(w, h);
     s->drawRoundBox(0, 0, w, h, lit ? &kPaleGold : &kGold, lit ? &kLitFill : &kWood);
-    p.centred(*s, 0, 0, w, h, caption, size, lit ? kInk : kPaleGold);
+    p.centred(*s, 0, 0, w, h, caption, size, lit ? ZYR_COLOR(255, 255, 255, 255) : kPaleGold);
     p.write(name, *s);
 }
 

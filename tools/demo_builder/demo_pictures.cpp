@@ -13,9 +13,9 @@ namespace {
 // They leave free the indexes the game writes text in (the colour codes of
 // rich text, button and label captions; see kTextColours).
 enum Ramp : int {
-    kGrass = 8, kSand = 24, kStone = 40, kRoof = 56, kBlueCloth = 72, kHair = 88, kWhite = 96, kMountain = 112,
+    kGrass = 8, kSand = 24, kStone = 40, kRoof = 224, kBlueCloth = 72, kHair = 88, kWhite = 96, kMountain = 112,
     kGold = 120, kPurple = 128, kBrownCloth = 136, kCyanCloth = 144, kFlowerRed = 152, kWood = 160, kForest = 168,
-    kWater = 176, kSkin = 184, kRedCloth = 192, kDirt = 208, kPine = 216,
+    kWater = 176, kSkin = 184, kRedCloth = 192, kDirt = 208, kPine = 232,
 };
 
 struct Rgb {
@@ -40,17 +40,22 @@ constexpr struct {
 };
 
 // The colours the game writes text and marks in, light enough for the demo's
-// dark frames and panels: the letters of the colour codes ('|w' ...) say the
-// colour.  33 is the captions of buttons and labels, 48 also the outline of a
-// walkable cell under the mouse and the hot keys, 6 also the entrance
-// outlines and a cell that is not walkable, 105 a disabled caption, 240 a
-// hovered caption.  (207 'i' and 254 'k' keep their greys.)
+// dark frames and panels (a contrast of at least 4.5:1 on them): the letters
+// of the colour codes ('|w' ...) say the colour.  33 is the captions of
+// buttons and labels, 48 also the outline of a walkable cell under the mouse
+// and the hot keys, 6 also the entrance outlines and a cell that is not
+// walkable, 105 a disabled caption, 240 a hovered caption; 5 the labels of
+// the item and art details, 36 the status pages' and the battle card's
+// titles and counters, 56 poisoning and the battle card's marks, 107 and
+// 221 the status pages' values.  (207 'i' and 254 'k' keep their greys.)
 constexpr struct {
     int index;
     char letter;
     Rgb colour;
 } kTextColours[] = {
-    {6, 'y', {255, 230, 40}},   {20, 'r', {255, 96, 80}},   {33, 'o', {250, 208, 128}},
+    {5, '\0', {200, 220, 255}}, {36, '\0', {235, 225, 200}}, {56, '\0', {255, 150, 220}},
+    {107, '\0', {176, 176, 186}}, {221, '\0', {130, 230, 150}},
+    {6, 'y', {255, 230, 40}},   {20, 'r', {255, 150, 130}}, {33, 'o', {250, 208, 128}},
     {48, 'g', {64, 255, 64}},   {70, 'b', {120, 176, 255}}, {80, 'p', {228, 140, 255}},
     {105, 'e', {150, 150, 150}}, {240, 'w', {255, 255, 255}},
 };
@@ -830,7 +835,6 @@ std::string demoPalette()
     setColour(2, {252, 252, 252});
     setColour(3, {220, 40, 40});
     setColour(4, {40, 200, 60});
-    setColour(5, {50, 80, 220});
     setColour(7, {128, 128, 128});
     for (const auto& ramp : kRamps)
         for (int s = 0; s < 8; ++s)

@@ -247,13 +247,15 @@ constexpr const char* kPanelPictures = "mirel/pic/主菜单界面及其子界面
 // The save panel: dark blue-grey paper with a gold rim, a frame of pale
 // parchment where the screenshot (520 x 390 at 20, 60) goes and a strip for
 // the slot column.  Without a screenshot the game writes "空存档" or
-// "暂无截图" in near-black at (30, 70): on the parchment.
+// "暂无截图" in near-black at (30, 70): on the parchment.  The help panel
+// shares the board and writes its dark text from (5, 60) on: the parchment
+// reaches left to x 4, inside the rim.
 void savePanelBackground(Writer& out)
 {
     const int w = 640, h = 480;
     Image image(w, h);
     image.panel(0, 0, w, h, 10, {44, 48, 62, 255}, {20, 22, 30, 255}, kGold, 3);
-    image.panel(14, 54, 536, 408, 4, {236, 224, 192, 255}, {206, 190, 150, 255}, {120, 96, 52, 255}, 2);
+    image.panel(4, 54, 546, 408, 4, {236, 224, 192, 255}, {206, 190, 150, 255}, {120, 96, 52, 255}, 2);
     image.panel(522, 70, 112, 404, 4, {60, 50, 40, 200}, {36, 30, 24, 200}, {120, 96, 52, 255}, 1);
     out.picture(std::string(kPanelPictures) + "底图/队伍信息栏底板F.png", image, {});
 }
@@ -333,9 +335,12 @@ void slotPicture(Writer& out, int number, bool woman)
 }
 
 // ---------------------------------------------------------------------------
-// Portraits: 560 x 400 with transparency; the game shows the columns 100..559
-// at (135, 80), under the dialogue frame, so the figure stands in the lower
-// part and the top stays clear.
+// Portraits: 560 x 400 with transparency.  The talk shows the columns
+// 100..559 at (135, 80), under the dialogue frame; the status pages show them
+// at (180, 80), where the value tables fill the middle of the screen.  So the
+// figure stands slim at the right edge of the picture (columns 450..559: the
+// page's free strip right of the tables, below the counters) and the rest of
+// the picture stays clear.
 
 struct PortraitLook {
     Rgba robe, robeLight, hair, skin;
@@ -369,57 +374,59 @@ void portrait(Writer& out, int head)
 {
     const PortraitLook look = lookOf(head);
     Image image(560, 400);
-    const double cx = 330;
-    // Shoulders and robe: a rounded trapezoid lit from the left, with the
-    // collar crossing to the right as a robe does.
-    for (int y = 270; y < 400; ++y) {
-        const double t = (y - 270) / 130.0;
-        const double half = 70 + 130 * std::sqrt(t);
+    const double cx = 505;
+    // The robe: from the shoulders (y 190) widening to the hem, lit from
+    // the left, the collar crossing to the right.
+    for (int y = 190; y < 400; ++y) {
+        const double t = (y - 190) / 210.0;
+        const double half = 24 + 26 * std::sqrt(t);
         for (int x = int(cx - half); x <= int(cx + half); ++x) {
             const double u = (x - (cx - half)) / (2 * half);
             image.set(x, y, mix(look.robeLight, look.robe, 0.35 + 0.6 * u));
         }
     }
-    for (int y = 270; y < 400; ++y) {
-        const int x = int(cx - 40 + (y - 270) * 0.55);
-        for (int k = 0; k < 10; ++k)
+    for (int y = 190; y < 260; ++y) {
+        const int x = int(cx - 12 + (y - 190) * 0.3);
+        for (int k = 0; k < 4; ++k)
             image.set(x + k, y, mix(look.robe, {20, 20, 20, 255}, 0.45));
     }
+    for (int x = int(cx - 40); x <= int(cx + 40); ++x) // the sash
+        for (int y = 262; y < 270; ++y)
+            if (std::abs(x - cx) <= 24 + 26 * std::sqrt((y - 190) / 210.0))
+                image.set(x, y, mix(look.robe, {20, 20, 20, 255}, 0.6));
     // Neck and head.
-    image.disc(cx, 262, 28, 26, mix(look.skin, {120, 80, 60, 255}, 0.15));
-    image.disc(cx, 205, 58, 70, look.skin);
-    // Hair: a cap over the top of the head; long hair falls behind the shoulders.
-    if (look.longHair) {
-        for (int y = 190; y < 330; ++y)
-            for (int x = int(cx - 72); x <= int(cx + 72); ++x)
-                if (std::abs(x - cx) > 50 && std::abs(x - cx) < 72 - (y - 190) / 12)
+    image.disc(cx, 186, 9, 8, mix(look.skin, {120, 80, 60, 255}, 0.15));
+    image.disc(cx, 160, 22, 26, look.skin);
+    if (look.longHair)
+        for (int y = 150; y < 230; ++y)
+            for (int x = int(cx - 28); x <= int(cx + 28); ++x)
+                if (std::abs(x - cx) > 19 && std::abs(x - cx) < 28 - (y - 150) / 12)
                     image.set(x, y, look.hair);
-    }
-    for (int y = 120; y < 190; ++y)
-        for (int x = int(cx - 64); x <= int(cx + 64); ++x) {
-            const double dx = (x - cx) / 62.0, dy = (y - 200) / 80.0;
-            if (dx * dx + dy * dy <= 1 && (y < 160 || std::abs(x - cx) > 46))
-                image.set(x, y, mix(look.hair, {255, 255, 255, 255}, look.oldAge ? 0.0 : 0.06 * ((x + y) % 3 == 0)));
+    for (int y = 130; y < 156; ++y)
+        for (int x = int(cx - 24); x <= int(cx + 24); ++x) {
+            const double dx = (x - cx) / 23.0, dy = (y - 162) / 30.0;
+            if (dx * dx + dy * dy <= 1 && (y < 146 || std::abs(x - cx) > 17))
+                image.set(x, y, look.hair);
         }
-    image.disc(cx, 126, 20, 16, look.hair); // the topknot
+    image.disc(cx, 132, 8, 6, look.hair); // the topknot
     if (look.headband)
-        for (int y = 150; y < 158; ++y)
-            for (int x = int(cx - 60); x <= int(cx + 60); ++x)
+        for (int y = 142; y < 146; ++y)
+            for (int x = int(cx - 23); x <= int(cx + 23); ++x)
                 image.set(x, y, {190, 30, 30, 255});
     if (look.hat)
-        image.panel(int(cx - 70), 108, 140, 40, 10, {60, 40, 30, 255}, {30, 20, 14, 255}, {200, 160, 60, 255}, 2);
+        image.panel(int(cx - 27), 122, 54, 16, 4, {60, 40, 30, 255}, {30, 20, 14, 255}, {200, 160, 60, 255}, 1);
     // Eyes, brows and mouth.
     for (int side = -1; side <= 1; side += 2) {
-        image.disc(cx + side * 22, 205, 7, 4, {30, 24, 22, 255});
-        for (int x = 0; x < 20; ++x)
-            image.set(int(cx + side * (12 + x)), 190 - (look.oldAge ? 0 : x / 7), look.oldAge ? Rgba{200, 200, 200, 255} : look.hair);
+        image.disc(cx + side * 8, 161, 3, 2, {30, 24, 22, 255});
+        for (int x = 0; x < 8; ++x)
+            image.set(int(cx + side * (4 + x)), 154, look.oldAge ? Rgba{200, 200, 200, 255} : look.hair);
     }
-    for (int x = -10; x <= 10; ++x)
-        image.set(int(cx + x), 248 - x * x / 40, {160, 70, 60, 255});
+    for (int x = -4; x <= 4; ++x)
+        image.set(int(cx + x), 175, {160, 70, 60, 255});
     if (look.beard)
-        for (int y = 250; y < 300; ++y)
-            for (int x = int(cx - 26); x <= int(cx + 26); ++x)
-                if (std::abs(x - cx) < 26 - (y - 250) / 3 && (x + y) % 2 == 0)
+        for (int y = 176; y < 196; ++y)
+            for (int x = int(cx - 10); x <= int(cx + 10); ++x)
+                if (std::abs(x - cx) < 10 - (y - 176) / 3 && (x + y) % 2 == 0)
                     image.set(x, y, look.oldAge ? Rgba{236, 236, 232, 255} : look.hair);
     headBadge(image, look, 30, 30, 29.5, kGold);
     char path[40];

@@ -31,9 +31,9 @@ namespace {
 // dark to light, from these indexes) are the demo palette's (demo_pictures).
 
 enum IconRamp : int {
-    kStoneRamp = 40, kRoofRamp = 56, kBlueRamp = 72, kRedRamp = 80, kWhiteRamp = 96, kDirtRamp = 104,
+    kStoneRamp = 40, kRoofRamp = 224, kBlueRamp = 72, kRedRamp = 192, kWhiteRamp = 96, kDirtRamp = 208,
     kGoldRamp = 120, kPurpleRamp = 128, kBrownRamp = 136, kCyanRamp = 144, kFlowerRamp = 152, kWoodRamp = 160,
-    kSandRamp = 24, kForestRamp = 16,
+    kSandRamp = 24, kForestRamp = 168,
 };
 constexpr int kIconSize = 40;
 constexpr int kItemIcons = 4131;
@@ -225,17 +225,21 @@ std::string itemIcon(int number, const int16_t* record)
 // ---------------------------------------------------------------------------
 // PNG pictures
 
-// The bag panel's board, 595 x 480: the name and information column (pale,
-// the game writes black there), the tabs' place, the icon grid of 10 x 5
-// cells of 42 pixels, the scroll track and the detail area.
+// The bag panel's board, 595 x 480: a title plate, the name and information
+// column (pale, the game writes black there), the tabs' place, the icon grid
+// of 10 x 5 cells of 42 pixels, the scroll track and the detail area.
 void itemBoard(MenuPainter& p)
 {
     auto s = MenuPainter::blank(595, 480);
     gradient(*s, {0, 0, 595, 480}, ZYR_COLOR(36, 30, 26, 255), kDeepInk);
     s->drawRect(2, 2, 591, 476, &kGold);
     s->drawRoundBox(3, 66, 124, 74, &kGold, &kParchment);
-    s->drawRoundBox(3, 186, 90, 220, &kThinLine, &kPanelInk);
     s->drawRoundBox(128, 66, 428, 218, &kGold, &kPanelInk);
+    // The title's place: a plate of the bag, which a category's title
+    // covers (a shop shows every kind and keeps it).
+    s->drawRoundBox(0, 0, 150, 34, &kGold, &kLacquer);
+    s->drawRect(3, 3, 144, 28, &kPaleGold);
+    p.label(*s, {0, 0, 150, 34}, "行囊货物", 20, kPaleGold);
     for (int c = 1; c < 10; ++c)
         s->fillRect(132 + 42 * c, 70, 1, 210, &kThinLine);
     for (int r = 1; r < 5; ++r)
@@ -299,9 +303,11 @@ void equipmentBoard(MenuPainter& p)
 // and the tooltip box.
 void skillEquipBoard(MenuPainter& p)
 {
-    // Parchment: the table writes its names and arts in dark ink.
+    // Pale parchment: the table writes its names and arts in dark ink, also
+    // on the shaded box of the chosen row.
     auto s = MenuPainter::blank(308, 395);
-    s->drawRoundBox(0, 0, 308, 395, &kGold, &kParchment);
+    const ZYR_COLOR paper(255, 250, 238, 255);
+    s->drawRoundBox(0, 0, 308, 395, &kGold, &paper);
     s->drawRect(3, 3, 302, 389, &kThinLine);
     const char* heads[3] = {"人物", "内功", "轻功"};
     for (int k = 0; k < 3; ++k)
@@ -372,10 +378,6 @@ const MainMenuButton kMainMenuButtons[28] = {
     {"主菜单按键D02兵甲", 600, 301, 40, 38, "兵甲", false}, {"主菜单按键D03秘笈", 600, 341, 40, 38, "秘笈", false},
     {"主菜单按键D04丹药", 600, 381, 40, 38, "丹药", false}, {"主菜单按键D05暗器", 600, 421, 40, 38, "暗器", false},
 };
-const int kHeadRing[22][2] = {{16, 240}, {39, 164}, {3, 148},   {43, 128},  {92, 115},  {128, 94},
-                              {95, 58},  {43, 68},  {4, 72},    {0, 36},    {23, 0},    {60, 20},
-                              {109, 14}, {155, 0},  {188, 36},  {224, 18},  {265, 51},  {275, 55},
-                              {291, 102}, {342, 87}, {378, 87}, {414, 51}};
 
 const ZYR_COLOR kUnlitFill(70, 46, 28, 235);
 const ZYR_COLOR kUnlitRim(150, 118, 64, 255);
@@ -421,11 +423,8 @@ void basePlate(MenuPainter& p, int playthrough)
     s->fillRect(593, 0, 47, 480, &kNightPanel);
     s->fillRect(593, 0, 1, 480, &kGold);
     p.label(*s, {593, 204, 47, 50}, "物品", 14, kPaleGold);
-    // The ring of the party's heads.
-    for (const auto& place : kHeadRing) {
-        disc(*s, place[0] + 18, place[1] + 18, 19, kUnlitRim);
-        disc(*s, place[0] + 18, place[1] + 18, 17, kNightPanel);
-    }
+    // No ring of head places: the menu draws the party's heads, each in a
+    // ring of its own, where there are members.
     // The unlit buttons (the role buttons of the default state, the rest).
     for (int i = 0; i < 28; ++i)
         if (i < 7 || i >= 10)

@@ -13,8 +13,10 @@ namespace {
 const ZYR_COLOR kSea(22, 52, 86, 255);
 const ZYR_COLOR kShore(196, 182, 128, 255);
 const ZYR_COLOR kBuilding(112, 84, 60, 255);
-const ZYR_COLOR kLands[4] = {ZYR_COLOR(74, 122, 60, 255), ZYR_COLOR(92, 136, 70, 255), ZYR_COLOR(64, 104, 56, 255),
-                             ZYR_COLOR(104, 128, 74, 255)};
+// Dark enough for the scenes' names, which the carriage writes in the
+// captions' pale gold.
+const ZYR_COLOR kLands[4] = {ZYR_COLOR(48, 84, 40, 255), ZYR_COLOR(58, 92, 46, 255), ZYR_COLOR(42, 74, 36, 255),
+                             ZYR_COLOR(64, 86, 48, 255)};
 
 // A small picture button: 'look' 1 normal, 2 lit, 3 pressed.
 void smallButton(MenuPainter& p, const std::string& path, const char* caption, int w, int h, int look)
@@ -35,12 +37,29 @@ void titlePlate(MenuPainter& p, const char* file, const char* caption)
     p.save(std::string(kTitles) + file, *s);
 }
 
-// A parchment board (the panels that write in dark ink).
-void parchment(MenuPainter& p, const char* file, int w, int h)
+// A parchment board (the panels that write in dark ink), pale enough for
+// dark text on the menus' shaded item boxes; from `darkFrom` down (0: none)
+// a dark plate, where the panels write their pale hints and notes.
+void parchment(MenuPainter& p, const char* file, int w, int h, int darkFrom = 0)
 {
     auto s = MenuPainter::blank(w, h);
-    s->drawRoundBox(0, 0, w, h, &kGold, &kParchment);
+    const ZYR_COLOR paper(255, 250, 238, 255);
+    s->drawRoundBox(0, 0, w, h, &kGold, &paper);
     s->drawRect(4, 4, w - 8, h - 8, &kThinLine);
+    if (darkFrom > 0) {
+        const ZYR_COLOR plate(30, 26, 34, 255);
+        s->drawRoundBox(6, darkFrom, w - 12, h - 6 - darkFrom, &kGold, &plate);
+    }
+    p.save(std::string(kBoards) + file, *s);
+}
+
+// A dark plate with a gold rim.
+void commentaryPlate(MenuPainter& p, const char* file, int w, int h)
+{
+    auto s = MenuPainter::blank(w, h);
+    const ZYR_COLOR plate(30, 26, 34, 255);
+    s->drawRoundBox(0, 0, w, h, &kGold, &plate);
+    s->drawRect(3, 3, w - 6, h - 6, &kThinLine);
     p.save(std::string(kBoards) + file, *s);
 }
 
@@ -96,10 +115,15 @@ void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top
     auto s = MenuPainter::blank(640, 480);
     gradient(*s, {0, 0, 640, 480}, top, bottom);
     s->drawRect(3, 3, 634, 474, &kGold);
+    // The tables are dark, as the page writes its labels and values in the
+    // light text colours; the counters' table reaches the frame, the role's
+    // number (written in blue) sits on a pale slip under the name table.
+    const ZYR_COLOR table(12, 14, 24, 235);
     s->drawRoundBox(left - 6, 74, 102, 102, &kThinLine, &kVeil);
-    s->drawRoundBox(left - 6, 136, 160, 300, &kThinLine, &kParchment);
-    s->drawRoundBox(left + 159, 68, 170, 380, &kThinLine, &kParchment);
-    s->drawRoundBox(left + 389, 68, 100, 100, &kThinLine, &kParchment);
+    s->drawRoundBox(left - 6, 136, 160, 300, &kThinLine, &table);
+    s->drawRoundBox(left + 159, 68, 200, 380, &kThinLine, &table);
+    s->drawRoundBox(640 - 8 - 140, 68, 140, 100, &kThinLine, &table);
+    s->drawRoundBox(left - 6, 444, 200, 28, &kThinLine, &kParchment);
     p.save(path, *s);
 }
 
@@ -166,8 +190,9 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
 
     worldPicture(p, world);
     {
-        // The carriage's title sits left of the list button.
-        auto s = MenuPainter::blank(150, 34);
+        // The carriage's title: the screen puts it flush right, the list
+        // button at (540, 10); its plate sits left of the button.
+        auto s = MenuPainter::blank(200, 34);
         s->drawRoundBox(0, 0, 96, 34, &kGold, &kLacquer);
         p.label(*s, {0, 0, 96, 34}, "马车", 20, kPaleGold);
         p.save(std::string(kTitles) + "logo-C21马车.png", *s);
@@ -181,12 +206,13 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     }
     settingsBackground(p);
 
-    parchment(p, "队伍信息栏底板A.png", 181, 480);
+    parchment(p, "队伍信息栏底板A.png", 181, 480, 432);
     parchment(p, "队伍信息栏底板B2.png", 308, 400);
-    parchment(p, "队伍信息栏底板E.png", 460, 480);
+    parchment(p, "队伍信息栏底板E.png", 460, 480, 432);
     parchment(p, "队伍信息栏底板F.png", 595, 480);
-    parchment(p, "解说栏底板3.png", 390, 48);
-    parchment(p, "解说栏底板2.png", 390, 80);
+    // The commentary plates, where the panels write their pale notes.
+    commentaryPlate(p, "解说栏底板3.png", 390, 48);
+    commentaryPlate(p, "解说栏底板2.png", 390, 80);
     const struct {
         const char* file;
         const char* caption;

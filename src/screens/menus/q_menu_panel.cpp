@@ -135,6 +135,10 @@ void CObjNewQMenu::drawDefaultInfo(CGraphInterface* surface)
                         companion.y);
 
     const CompletionFigures completion = completionFigures();
+    // The surface's fonts open first: text on a surface without them would
+    // open the default ones over the small English font.
+    if (surface->chineseFontSize == 0)
+        surface->setDefaultFonts();
     surface->setEnglishFont(nullptr, 13);
     char text[24];
     std::snprintf(text, sizeof text, "%u", gameData.playthrough);

@@ -8,6 +8,7 @@
 #include "battle/field/obj_battle.h"
 #include "battle/screens/buff_menu.h"
 #include "graphics/graph_interface.h"
+#include "graphics/rich_text.h"
 #include "ui/obj_button.h"
 #include "ui/obj_menu.h"
 #include "ui/obj_msgbox.h"
@@ -362,7 +363,13 @@ void CObjStatusUI::showPage(int32_t kind, int8_t modalFlag)
     if (showCounters) {
         if (!modal)
             counterBlock.x -= 35;
-        surface_->drawBoldTextInRect(&counterBlock, counterBlockText().c_str(), &blue);
+        // The counters end inside the page's frame (6 pixels from its right
+        // edge), however wide the font makes them.
+        const std::string counters = counterBlockText();
+        const int32_t size = surface_->chineseFontSize > 0 ? surface_->chineseFontSize : -1;
+        const ZYR_RECT laid = layoutRichText(counters.c_str(), size, counterBlock.w);
+        counterBlock.x = std::min(counterBlock.x, 640 - 6 - 1 - laid.w);
+        surface_->drawBoldTextInRect(&counterBlock, counters.c_str(), &blue);
     }
     makeBuffList();
     if (modal && pageSwitching) {

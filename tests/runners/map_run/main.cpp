@@ -3,7 +3,7 @@
 // map_run DATA_FOLDER [--slot N] --battle B [--mode 1|2] [--strike] [--ai] [--player] [--seed S] [--keys STEP...]
 //         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
-//         [--keys STEP...] [--shots DIR [--point-shots]] [--xwd | --xwd-window] [--levels]
+//         [--keys STEP...] [--shots DIR [--point-shots] [--text-boxes]] [--xwd | --xwd-window] [--levels]
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -103,7 +103,11 @@
 //                       read the key)
 //
 // With --point-shots every print: and state: step also writes DIR/LABEL.png
-// as shot:LABEL does: a picture at every named point of a script.
+// as shot:LABEL does: a picture at every named point of a script.  With
+// --text-boxes every picture gets DIR/NAME.texts beside it: a line for each
+// glyph the frame drew on the window's surface, "X Y W H R G B A HEX" (the box
+// of its inked pixels on the 640 x 480 screen, its colour and alpha, the glyph
+// in UTF-8), in drawing order.
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -176,6 +180,8 @@
 #include "x_window.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <set>
 #include <vector>
 
@@ -260,6 +266,87 @@ std::string shotDir;
 bool useXwd = false;
 bool xwdWindowOnly = false;
 bool pointShots = false;
+bool textBoxes = false;
+
+// Where the glyphs go (--text-boxes): those drawn on an off-screen surface
+// stay with it and go where it is copied; those that reach the window's
+// surface while a shot's frame is drawn are the shot's texts.
+class ShotTextRecord : public TextDrawListener {
+public:
+    void glyphDrawn(const CGraphInterface* surface, const ZYR_RECT& ink, const ZYR_COLOR& colour,
+                    const char* text) override
+    {
+        add(surface, Glyph{ink.x, ink.y, ink.w, ink.h, colour.red, colour.green, colour.blue, colour.alpha,
+                           gbkToUtf8Escaped(text)});
+    }
+    void surfaceCopied(const CGraphInterface* source, const CGraphInterface* target, const ZYR_RECT& part, int x,
+                       int y) override
+    {
+        const auto found = held_.find(source);
+        if (found == held_.end() || source == target)
+            return;
+        std::vector<std::pair<long, Glyph>> copied;
+        for (const auto& [glyph, order] : found->second)
+            copied.emplace_back(order, glyph);
+        std::sort(copied.begin(), copied.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto [order, glyph] : copied) {
+            // Only what lies within the part copied.
+            if (glyph.x < part.x || glyph.y < part.y || glyph.x + glyph.w > part.x + part.w ||
+                glyph.y + glyph.h > part.y + part.h)
+                continue;
+            glyph.x += x - part.x;
+            glyph.y += y - part.y;
+            add(target, glyph);
+        }
+    }
+    void surfaceFreed(const CGraphInterface* surface) override { held_.erase(surface); }
+
+    // Starts and ends a shot's frame.
+    void startFrame()
+    {
+        frame_.clear();
+        held_.erase(ScreenSurface);
+        inFrame_ = true;
+    }
+    std::string endFrame()
+    {
+        inFrame_ = false;
+        std::string lines;
+        for (const Glyph& g : frame_) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %d ", g.x, g.y, g.w, g.h, g.r, g.g, g.b, g.a);
+            lines += line + g.text + "\n";
+        }
+        return lines;
+    }
+
+private:
+    struct Glyph {
+        int x, y, w, h, r, g, b, a;
+        std::string text;
+        bool operator<(const Glyph& o) const
+        {
+            return std::tie(x, y, w, h, r, g, b, a, text) < std::tie(o.x, o.y, o.w, o.h, o.r, o.g, o.b, o.a, o.text);
+        }
+    };
+    void add(const CGraphInterface* surface, const Glyph& glyph)
+    {
+        if (surface == ScreenSurface) {
+            if (inFrame_)
+                frame_.push_back(glyph);
+            return;
+        }
+        // A surface drawn again and again keeps one record of each glyph,
+        // in the order of its latest drawing.
+        held_[surface][glyph] = ++order_;
+    }
+    std::map<const CGraphInterface*, std::map<Glyph, long>> held_;
+    long order_ = 0;
+    std::vector<Glyph> frame_;
+    bool inFrame_ = false;
+};
+// Never destroyed: surfaces are still freed while the program ends.
+ShotTextRecord& shotTextRecord = *new ShotTextRecord;
 bool printLevels = false;
 ManualInput fakeInput;
 
@@ -685,7 +772,16 @@ void takeShot(const std::string& name)
 {
     if (shotDir.empty() || !ScreenSurface)
         return;
+    shotTextRecord.startFrame();
     forceRedraw();
+    const std::string texts = shotTextRecord.endFrame();
+    if (textBoxes) {
+        const std::string path = shotDir + "/" + name + ".texts";
+        if (FILE* out = std::fopen(path.c_str(), "w")) {
+            std::fputs(texts.c_str(), out);
+            std::fclose(out);
+        }
+    }
     const std::string png = shotDir + "/" + name + ".png";
     if (!useXwd) {
         ScreenSurface->savePNG(png.c_str());
@@ -1178,6 +1274,9 @@ int main(int argc, char** argv)
             xwdWindowOnly = true;
         } else if (word == "--point-shots") {
             pointShots = true;
+        } else if (word == "--text-boxes") {
+            textBoxes = true;
+            textDrawListener = &shotTextRecord;
         } else if (word == "--levels") {
             printLevels = true;
         } else if (word == "--title") {

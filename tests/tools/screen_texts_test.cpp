@@ -1,0 +1,184 @@
+// Every screen the demo's road and its menus reach, through the real window
+// on an X server with either back end (OpenGL 0: the software surface; 1:
+// OpenGL), read as a player reads it: each text stands out from what is
+// under it (a contrast ratio of at least 4.5:1), no text is drawn over
+// another, none runs past the screen's edge.  Where the texts are comes from
+// the game itself: the runner records every glyph the frame draws on the
+// window (--text-boxes), the picture says what the player sees around it.
+// The pictures stay in the build folder, <build>/screen_shots/sw and .../gl.
+#include "demo_folder_copy.h"
+#include "playthrough_road.h"
+#include "shot_texts.h"
+#include "support/private_x_server.h"
+#include "support/temp_dir.h"
+#include "support/test_gaps.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Inserts `added` after the first step equal to `after` at or past `from`
+// (the steps' end when none is); returns the index just past the inserted
+// steps.
+size_t insertAfter(std::vector<std::string>& steps, const std::string& after, const std::vector<std::string>& added,
+                   size_t from = 0)
+{
+    size_t at = from;
+    while (at < steps.size() && steps[at] != after)
+        ++at;
+    at = at < steps.size() ? at + 1 : steps.size();
+    steps.insert(steps.begin() + long(at), added.begin(), added.end());
+    return at + added.size();
+}
+
+// The road with a picture at every screen it passes: the new game's option
+// pages, the shop and the pawnshop, the menus'
+// panels and status pages (every_screen.txt after the pawnshop), the
+// battle's art menu and target choice, the ending.
+std::vector<PlaythroughStart> everyScreenRoad()
+{
+    std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
+    std::vector<std::string>& first = road[0].steps;
+    size_t at = insertAfter(first, "wait:focus=101", {"shot:newgame"});
+    for (int page = 1; page <= 6; ++page)
+        at = insertAfter(first, "wait:100", {"shot:newgame-" + std::to_string(page)}, at);
+
+    std::vector<std::string>& second = road[1].steps;
+    insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {}));
+    insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {}));
+    insertAfter(second, "state:pastchief", playthroughSteps("every_screen.txt"));
+    // The fight's first blow: W opens the art menu, Return its target choice.
+    const size_t blow = insertAfter(second, "tap:w", {});
+    insertAfter(second, "wait:300", {"shot:target"},
+                insertAfter(second, "wait:300", {"shot:artmenu"}, blow));
+    insertAfter(second, "shot:monk", {"tap:y", "wait:1500", "shot:ending"});
+    // The inserted "tap:y" stands for the road's.
+    for (size_t i = 0; i + 1 < second.size(); ++i)
+        if (second[i] == "shot:ending" && second[i + 1] == "tap:y") {
+            second.erase(second.begin() + long(i) + 1);
+            break;
+        }
+
+    // The classic main menu: the village's save loaded again with the text
+    // menu style; then out of the village onto the world map, where G
+    // calls the carriage.
+    road.push_back({"classic menu",
+                    {},
+                    {"tap:return", "wait:focus=112", "tap:return", "taps:return:menu=0", "tap:escape", "wait:800",
+                     "shot:classic-menu", "tap:escape", "wait:600", "hold:down:place=0", "wait:500", "tap:g",
+                     "wait:800", "shot:world-carriage", "tap:escape", "wait:600"}});
+    return road;
+}
+
+void keepScreenShots(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::create_directories(to, error);
+    for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string part = to + "/" + name + ".part-" + std::to_string(getpid());
+        if (std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing, error))
+            std::filesystem::rename(part, to + "/" + name, error);
+    }
+}
+
+// The grey of a menu's disabled entries.
+const std::vector<ShotPixel> kDisabledCaptions = {{159, 159, 159}};
+
+// Faults still open, each with why no picture or palette entry of the demo
+// can mend it: the task, arena and replay panels share their board (底板E)
+// with the music panel, which writes near-black on it while they write white,
+// light blue and yellow in fixed colours.  A fault listed here and no longer
+// found fails the test, so that the list only shrinks.
+struct KnownFault {
+    const char* picture;
+    const char8_t* text;
+};
+const KnownFault kKnownFaults[] = {
+    {"menu-tasks", u8"[暂无任务。]"},
+    {"menu-arena", u8"[自动保存录像]"},
+    {"menu-replays", u8"[auto"},
+};
+
+bool isKnownFault(const std::string& picture, const std::string& fault)
+{
+    for (const KnownFault& known : kKnownFaults)
+        if (picture == known.picture && fault.rfind(utf8(known.text), 0) == 0)
+            return true;
+    return false;
+}
+
+class ScreenTexts : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
+{
+    const int openGL = GetParam();
+    const PrivateXServer server;
+    if (server.display().empty()) {
+        cannotRunHere("Xvfb does not start");
+        return;
+    }
+    TempDir folder;
+    copyDemoFolder(folder.path());
+    TempDir shots;
+    struct KeptForALook {
+        const TempDir& shots;
+        const int openGL;
+        ~KeptForALook()
+        {
+            keepScreenShots(shots.path(), std::string(MIREL_BINARY_DIR) + "/screen_shots/" + (openGL ? "gl" : "sw"));
+        }
+    } kept{shots, openGL};
+    std::vector<std::string> faults;
+    std::set<std::string> knownSeen;
+    size_t pictures = 0;
+    for (const PlaythroughStart& start : everyScreenRoad()) {
+        SCOPED_TRACE(start.script);
+        setPlaythroughSettings(folder.path(), {{"FirstTimeRun", 0},
+                                               {"AutoUpdate", 0},
+                                               {"Audio", 0},
+                                               {"OpenGL", openGL},
+                                               {"MenuStyle", start.script == "classic menu" ? 0 : 1}});
+        const ProgramResult run = playThroughStart(
+            folder.path(), start, {"--shots", shots.path(), "--point-shots", "--text-boxes", "--xwd-window"},
+            {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
+        for (const std::string& step : start.steps)
+            for (const char* kind : {"shot:", "print:", "state:"})
+                if (step.rfind(kind, 0) == 0) {
+                    const std::string name = step.substr(std::string(kind).size());
+                    const Shot shot = loadShot(shots.file(name + ".png"));
+                    ASSERT_FALSE(shot.empty()) << name;
+                    ++pictures;
+                    for (const std::string& fault : shotTextFaults(
+                             shot, loadShotGlyphs(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
+                        if (isKnownFault(name, fault))
+                            knownSeen.insert(name);
+                        else
+                            faults.push_back(name + ": " + fault);
+                }
+    }
+    EXPECT_GT(pictures, 40u);
+    for (const KnownFault& known : kKnownFaults)
+        EXPECT_EQ(knownSeen.count(known.picture), 1u) << known.picture << " reads now: take it off the known faults";
+    std::string listed;
+    for (const std::string& fault : faults)
+        listed += "\n  " + fault;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " texts a player cannot read as laid out:" << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, ScreenTexts, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? std::string("OpenGL") : std::string("Software");
+                         });
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "shot_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+std::vector<ShotGlyph> loadShotGlyphs(const std::string& path)
+{
+    std::vector<ShotGlyph> glyphs;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int x = 0, y = 0, w = 0, h = 0;
+        ShotGlyph glyph;
+        if (!(fields >> x >> y >> w >> h >> glyph.colour.r >> glyph.colour.g >> glyph.colour.b >> glyph.alpha))
+            continue;
+        fields >> glyph.text;
+        glyph.ink = {x, y, x + w - 1, y + h - 1};
+        glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
+namespace {
+
+double channelLuminance(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const ShotPixel& p)
+{
+    return 0.2126 * channelLuminance(p.r) + 0.7152 * channelLuminance(p.g) + 0.0722 * channelLuminance(p.b);
+}
+
+bool boxesCross(const PixelBox& a, const PixelBox& b, int least)
+{
+    const int w = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+    const int h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+    return w >= least && h >= least;
+}
+
+PixelBox grown(const PixelBox& box, int by)
+{
+    return {box.left - by, box.top - by, box.right + by, box.bottom + by};
+}
+
+// The same glyph drawn twice a few pixels apart: bold, a shadow and its
+// face, or a caption drawn again in place.
+bool sameGlyphTwice(const ShotGlyph& a, const ShotGlyph& b)
+{
+    return a.text == b.text && std::abs(a.ink.left - b.ink.left) <= 3 && std::abs(a.ink.top - b.ink.top) <= 3;
+}
+
+std::string hex(const ShotPixel& p)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", p.r, p.g, p.b);
+    return text;
+}
+
+struct Checked {
+    PixelBox box;        // in the shot's pixels
+    int text = -1;       // the run it belongs to
+    bool shown = true;
+    int shadow = -1;     // the glyph drawn under it as its shadow
+    int twin = -1;       // the glyph it repeats (bold, or its shadow)
+};
+
+} // namespace
+
+double contrastRatio(const ShotPixel& a, const ShotPixel& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<ShotGlyph>& glyphs,
+                                        double minimumContrast, const std::vector<ShotPixel>& inactive)
+{
+    std::vector<std::string> faults;
+    if (shot.empty())
+        return faults;
+    const double sx = shot.width / 640.0, sy = shot.height / 480.0;
+    std::vector<Checked> checked(glyphs.size());
+    // The runs: a glyph continues the one before it when drawn in its colour
+    // just to its right on its line.
+    std::vector<std::string> runText;
+    std::vector<PixelBox> runBox;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const ShotGlyph& g = glyphs[i];
+        Checked& c = checked[i];
+        c.box = {int(std::floor(g.ink.left * sx)), int(std::floor(g.ink.top * sy)),
+                 int(std::ceil((g.ink.right + 1) * sx)) - 1, int(std::ceil((g.ink.bottom + 1) * sy)) - 1};
+        for (size_t j = i; j-- > 0 && j + 400 > i;)
+            if (sameGlyphTwice(glyphs[j], g)) {
+                c.twin = int(j);
+                if (colourDistance(glyphs[j].colour, g.colour) > 0)
+                    c.shadow = int(j);
+                break;
+            }
+        const ShotGlyph* before = i > 0 ? &glyphs[i - 1] : nullptr;
+        if (c.twin >= 0) {
+            c.text = checked[size_t(c.twin)].text;
+        } else if (before && colourDistance(before->colour, g.colour) == 0 && g.ink.left > before->ink.left &&
+                   g.ink.left - before->ink.right < 2 * std::max(g.ink.height(), 12) &&
+                   std::abs((g.ink.top + g.ink.bottom) - (before->ink.top + before->ink.bottom)) < 2 * 14) {
+            c.text = checked[i - 1].text;
+        } else {
+            c.text = int(runText.size());
+            runText.emplace_back();
+            runBox.push_back(g.ink);
+        }
+        if (c.twin < 0) {
+            runText[size_t(c.text)] += g.text;
+            PixelBox& box = runBox[size_t(c.text)];
+            box = {std::min(box.left, g.ink.left), std::min(box.top, g.ink.top), std::max(box.right, g.ink.right),
+                   std::max(box.bottom, g.ink.bottom)};
+        }
+    }
+    // Shown: a twentieth of its box (a glyph's strokes fill far more) still
+    // has about the glyph's colour, not only the soft edges of another
+    // glyph drawn over it.  A shadow counts as shown with its face.
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Checked& c = checked[i];
+        int alike = 0;
+        for (int y = std::max(c.box.top, 0); y <= std::min(c.box.bottom, shot.height - 1); ++y)
+            for (int x = std::max(c.box.left, 0); x <= std::min(c.box.right, shot.width - 1); ++x)
+                alike += colourDistance(shot.at(x, y), glyphs[i].colour) <= 48 ? 1 : 0;
+        const bool shown = alike >= std::max(2, c.box.width() * c.box.height() / 20);
+        checked[i].shown = shown;
+        if (c.shadow >= 0 && shown)
+            checked[size_t(c.shadow)].shown = true;
+    }
+    // Every glyph's box.
+    std::vector<char> inked(size_t(shot.width) * size_t(shot.height), 0);
+    for (const Checked& c : checked)
+        for (int y = std::max(c.box.top, 0); y <= std::min(c.box.bottom, shot.height - 1); ++y)
+            for (int x = std::max(c.box.left, 0); x <= std::min(c.box.right, shot.width - 1); ++x)
+                inked[size_t(y) * size_t(shot.width) + size_t(x)] = 1;
+    std::vector<std::string> runFaults(runText.size());
+    auto fault = [&](int run, const std::string& what) {
+        if (runFaults[size_t(run)].empty())
+            runFaults[size_t(run)] = what;
+    };
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Checked& c = checked[i];
+        const ShotGlyph& g = glyphs[i];
+        if (!c.shown)
+            continue;
+        if (g.ink.left < 0 || g.ink.top < 0 || g.ink.right >= 640 || g.ink.bottom >= 480)
+            fault(c.text, "past the edge");
+        // Over another text: a shown glyph of another run whose ink crosses.
+        for (size_t j = 0; j < i; ++j)
+            if (checked[j].shown && checked[j].text != c.text && !sameGlyphTwice(glyphs[j], g) &&
+                boxesCross(glyphs[j].ink, g.ink, 2))
+                fault(c.text, "over [" + runText[size_t(checked[j].text)] + "]");
+        // Something a shadow of another glyph is drawn for is checked with it.
+        bool isShadow = false;
+        for (size_t j = i + 1; j < glyphs.size() && j < i + 400 && !isShadow; ++j)
+            isShadow = checked[j].shadow == int(i);
+        if (isShadow || g.alpha < 128 || std::any_of(inactive.begin(), inactive.end(), [&](const ShotPixel& p) {
+                return colourDistance(p, g.colour) == 0;
+            }))
+            continue;
+        // What is around it: a ring 1 to 2 pixels off its ink, without the
+        // pixels of any glyph.
+        std::vector<ShotPixel> around;
+        const PixelBox outer = grown(c.box, 2), inner = grown(c.box, 0);
+        for (int y = std::max(outer.top, 0); y <= std::min(outer.bottom, shot.height - 1); ++y)
+            for (int x = std::max(outer.left, 0); x <= std::min(outer.right, shot.width - 1); ++x) {
+                if (x >= inner.left && x <= inner.right && y >= inner.top && y <= inner.bottom)
+                    continue;
+                if (!inked[size_t(y) * size_t(shot.width) + size_t(x)])
+                    around.push_back(shot.at(x, y));
+            }
+        if (around.size() < 8)
+            continue;
+        std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end(),
+                         [](const ShotPixel& a, const ShotPixel& b) { return luminance(a) < luminance(b); });
+        const ShotPixel under = around[around.size() / 2];
+        const double ratio = contrastRatio(g.colour, under);
+        const double fromShadow = c.shadow >= 0 ? contrastRatio(g.colour, glyphs[size_t(c.shadow)].colour) : 0.0;
+        if (ratio < minimumContrast && fromShadow < minimumContrast) {
+            char text[96];
+            std::snprintf(text, sizeof text, "faint: contrast %.1f, %s on %s", ratio, hex(g.colour).c_str(),
+                          hex(under).c_str());
+            fault(c.text, text);
+        }
+    }
+    for (size_t run = 0; run < runText.size(); ++run)
+        if (!runFaults[run].empty()) {
+            const PixelBox& b = runBox[run];
+            faults.push_back("[" + runText[run] + "] at " + std::to_string(b.left) + "," + std::to_string(b.top) +
+                             ": " + runFaults[run]);
+        }
+    return faults;
+}
