@@ -316,12 +316,15 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
 
 // The fight lost by keys (bandit_fight_lost.txt): the lead only rests while
 // the bandits beat his allies and gives the fight up with F4 after round 20.
-// The party wakes healed in the temple, the bandits still on the road.
+// The party wakes healed in the temple, the bandits still on the road; the
+// allies who fought beside it, 阮青萝 and 岳山 (who is no member), are healed
+// too.
 TEST_F(PlaythroughTest, TheBanditFightGivenUpByKeysWakesThePartyHealedInTheTemple)
 {
     playToTheTablet();
     std::vector<std::string> steps = withFight("bandit_fight_lost.txt");
     steps.resize(size_t(std::find(steps.begin(), steps.end(), "state:pastchief") - steps.begin()) + 1);
+    steps.insert(steps.end(), {"role:63:yueshan", "role:56:ruan"});
     const ProgramResult second = play({}, steps);
     ASSERT_EQ(second.exitStatus, 0) << second.output;
     ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
@@ -334,6 +337,12 @@ TEST_F(PlaythroughTest, TheBanditFightGivenUpByKeysWakesThePartyHealedInTheTempl
     EXPECT_EQ(lost.at("bag"), "174*85 2*1 1*7 9*5 8*1 26*1");
     EXPECT_EQ(lost.at("team"), "0 56");
     EXPECT_EQ(lost.at("life"), joined.at("life"));
+    EXPECT_NE(second.output.find("\nyueshan: role 63 life 240/240 force 100/100 stamina 100 poison 0 injury 0\n"),
+              std::string::npos)
+        << second.output;
+    EXPECT_NE(second.output.find("\nruan: role 56 life 220/220 force 150/150 stamina 100 poison 0 injury 0\n"),
+              std::string::npos)
+        << second.output;
     // The state words: in a scene, scene 73, on (7, 9).
     std::istringstream words(lost.at("words"));
     std::vector<int> word((std::istream_iterator<int>(words)), std::istream_iterator<int>());
