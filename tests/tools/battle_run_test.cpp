@@ -91,8 +91,8 @@ TempDir* BattleRunTest::demo = nullptr;
 
 // Battle 1: the bandits on the mountain road (the chief and his two men, each
 // of his own record), the lead chosen to fight, in his padded jacket on the
-// west bank, 阮青萝 and the woodcutter 岳山 beside him between the party and
-// the ford, led by the computer; the stream crossed at the ford only.
+// west bank, 阮青萝 and the woodcutter 岳山 beside him, north and south of his
+// cell, led by the computer; the stream crossed at the ford only.
 TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
 {
     const ProgramResult result = run(kBattleRun, {"--data", demo->path(), "--setup", "1", "--seed", "5"});
@@ -108,7 +108,7 @@ TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
     EXPECT_EQ(roles[0].before, "(120/120");
     const struct {
         int number, x, y;
-    } allies[] = {{56, 26, 30}, {63, 26, 31}};
+    } allies[] = {{56, 24, 29}, {63, 24, 31}};
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(roles[i + 1].number, allies[i].number) << i;
         EXPECT_EQ(std::make_pair(roles[i + 1].x, roles[i + 1].y), std::make_pair(allies[i].x, allies[i].y)) << i;
@@ -226,8 +226,8 @@ TEST_F(BattleRunTest, TheFighterMenuOfBattleOneTakesItsKeys)
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("before: battle 1 map 1 roles 0 view 0 0\n"), std::string::npos) << result.output;
     // The field first has the focus in the first actor's turn (阮青萝 at
-    // (36, 30)), whose start centres the view on her.
-    EXPECT_NE(result.output.find("after: round 1 actor 1 result 0\nafter: battle 1 map 1 roles 6 view 36 30\n"),
+    // (24, 29)), whose start centres the view on her.
+    EXPECT_NE(result.output.find("after: round 1 actor 1 result 0\nafter: battle 1 map 1 roles 6 view 24 29\n"),
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find(utf8(u8"role 0: number 0 叶归舟 team 0 cell 24 30")), std::string::npos);
@@ -363,9 +363,8 @@ TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 // The bandits' fight with striking roles and a few first actions: the
 // shout of an art with its own script, a hidden weapon the chief throws
 // back, a charge; then counters, the armour's reflection and splash, a
-// partner's follow-up, great moves and a full-charge burst.  The bandits,
-// who share one record, fall together; the chief holds out to the round
-// limit.
+// partner's follow-up, great moves and a full-charge burst (seed 5, where
+// the chief starts on (38, 30)).  The new game's party falls to the bandits.
 TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
 {
     // 岳山 starts one short of a full charge, so the charge he is told to
@@ -376,9 +375,9 @@ TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
     const std::string hook = "mirel/velt/battle/battle0001_run_before_battle.velt";
     files.write(hook, files.read(hook) + "\n对每一个 &S所有活着角色 之中的 $i {\n    #r <-- ?S战场角色资料($i)\n"
                                         "    如果 $r.角色ID = 63 那么 $r.气槽 <-- 8\n}\n");
-    files.write("fight.txt", "1 art 13\n6 item 9 target 39 28\n10\n");
-    const ProgramResult fight = run(kBattleRun, {"--data", files.path(), "--battle", "1", "--strike", "--commands",
-                                                 files.file("fight.txt")});
+    files.write("fight.txt", "1 art 13\n6 item 9 target 38 30\n10\n");
+    const ProgramResult fight = run(kBattleRun, {"--data", files.path(), "--battle", "1", "--strike", "--seed", "5",
+                                                 "--commands", files.file("fight.txt")});
     ASSERT_EQ(fight.exitStatus, 0) << fight.output;
     const auto byte = [](const std::string& hex, int offset) { return std::stoi(hex.substr(size_t(2 * offset), 2), nullptr, 16); };
     std::set<std::string> seen;

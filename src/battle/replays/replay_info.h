@@ -187,8 +187,8 @@ public:
     // dispatch; with none running the last action's base states before its
     // first command, else its last command's list (the lists padded so that
     // it has one); and before the first action the first action's base
-    // states.  A further set at one
-    // place follows a separator.  No warnings.  Returns the snapshots taken.
+    // states.  A further set at one place follows a separator.  No
+    // warnings.  Returns the snapshots taken.
     int32_t recordEffectSet();
     // The sets recorded at a place so far (in memory only).
     int32_t setsAt(ReplayPlace place) const;
