@@ -181,8 +181,9 @@ void installEngineHooks()
     // platform/desktop.h: see leaveFullScreen.
     leaveFullScreenHook = leaveFullScreen;
 
-    // ui/event_source.h: the quit question when the window is closed.  The
-    // question box is not built yet: closing the window ends the game.
+    // ui/event_source.h: until the start-up has made the screen's boxes,
+    // closing the window ends the game; the start-up then hands the requests
+    // to the quit question (confirmQuit, game/startup.cpp).
     quitRequestHandler = throwGameQuit;
 
     // script/velt_parser.h: every pass of a script loop is a step of the busy

@@ -4,6 +4,7 @@
 // fighters waits for the keys.
 #include "demo_folder_copy.h"
 #include "shot_pixels.h"
+#include "battle/replays/replay_info.h"
 #include "files/xml_config.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -11,10 +12,12 @@
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -86,9 +89,10 @@ protected:
 };
 TempDir* BattleRunTest::demo = nullptr;
 
-// Battle 1: the bandits on the mountain road, the lead chosen to fight, in his
-// padded jacket on the west bank, 阮青萝 and the woodcutter 岳山 beside the
-// bandits, led by the computer; the stream crossed at the ford only.
+// Battle 1: the bandits on the mountain road (the chief and his two men, each
+// of his own record), the lead chosen to fight, in his padded jacket on the
+// west bank, 阮青萝 and the woodcutter 岳山 beside him, north and south of his
+// cell, led by the computer; the stream crossed at the ford only.
 TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
 {
     const ProgramResult result = run(kBattleRun, {"--data", demo->path(), "--setup", "1", "--seed", "5"});
@@ -104,7 +108,7 @@ TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
     EXPECT_EQ(roles[0].before, "(120/120");
     const struct {
         int number, x, y;
-    } allies[] = {{56, 36, 30}, {63, 37, 31}};
+    } allies[] = {{56, 24, 29}, {63, 24, 31}};
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(roles[i + 1].number, allies[i].number) << i;
         EXPECT_EQ(std::make_pair(roles[i + 1].x, roles[i + 1].y), std::make_pair(allies[i].x, allies[i].y)) << i;
@@ -112,7 +116,7 @@ TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
         EXPECT_EQ(roles[i + 1].npc, 1) << i;
     }
     std::set<std::pair<int, int>> cells;
-    std::multiset<int> numbers;
+    std::set<int> numbers;
     for (size_t i = 3; i < roles.size(); ++i) {
         EXPECT_EQ(roles[i].team, 1);
         EXPECT_EQ(roles[i].npc, 1);
@@ -121,7 +125,7 @@ TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
         numbers.insert(roles[i].number);
     }
     EXPECT_EQ(cells, (std::set<std::pair<int, int>>{{38, 30}, {39, 28}, {37, 32}}));
-    EXPECT_EQ(numbers, (std::multiset<int>{5, 6, 6}));
+    EXPECT_EQ(numbers, (std::set<int>{5, 6, 7}));
 
     const std::vector<std::string> grid = gridOf(result.output);
     ASSERT_EQ(grid.size(), 64u) << result.output;
@@ -134,6 +138,36 @@ TEST_F(BattleRunTest, TheBanditsWaitOnTheMountainRoad)
     // The pass between the rocks is four cells wide.
     for (int y = 25; y <= 36; ++y)
         EXPECT_EQ(grid[size_t(y)][48] == '#', y < 29 || y > 32) << y;
+}
+
+// Each bandit has a role record of his own: a blow on one of the chief's
+// men at the battle's start (its start hook, which then ends the battle)
+// leaves the chief and the other man as they were.
+TEST_F(BattleRunTest, ABlowOnOneBanditLeavesTheOthersTheirHP)
+{
+    TempDir copy;
+    std::filesystem::copy(demo->path(), copy.path(), std::filesystem::copy_options::recursive);
+    const std::string hook = "mirel/velt/battle/battle0001_run_before_battle.velt";
+    copy.write(hook, copy.read(hook) + "\n对每一个 &S所有活着角色 之中的 $i {\n    #r <-- ?S战场角色资料($i)\n"
+                                      "    如果 $r.角色ID = @角色山贼甲 那么 {\n        #伤 <-- ?S角色受伤资料($i)\n"
+                                      "        $伤.生命变化 <-- -100\n    }\n}\n?S显示伤害(0)\n$S战斗状态 <-- 1\n");
+    const ProgramResult result = run(kBattleRun, {"--data", copy.path(), "--battle", "1"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    std::map<int, std::string> hp;
+    for (const std::string& line : linesOf(result.output)) {
+        std::istringstream words(line);
+        std::string role, number, word;
+        int index = 0, n = -1;
+        char colon = 0;
+        if (!(words >> role >> index >> colon >> number >> n) || role != "role" || number != "number")
+            continue;
+        while (words >> word && word != "hp") {
+        }
+        words >> hp[n];
+    }
+    EXPECT_EQ(hp[6], "250/350") << result.output;
+    EXPECT_EQ(hp[7], "350/350") << result.output;
+    EXPECT_EQ(hp[5], "700/700") << result.output;
 }
 
 // Battle 2: the sparring bout at 澜州城, two player slots on one cell, 阮青萝
@@ -192,8 +226,8 @@ TEST_F(BattleRunTest, TheFighterMenuOfBattleOneTakesItsKeys)
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("before: battle 1 map 1 roles 0 view 0 0\n"), std::string::npos) << result.output;
     // The field first has the focus in the first actor's turn (阮青萝 at
-    // (36, 30)), whose start centres the view on her.
-    EXPECT_NE(result.output.find("after: round 1 actor 1 result 0\nafter: battle 1 map 1 roles 6 view 36 30\n"),
+    // (24, 29)), whose start centres the view on her.
+    EXPECT_NE(result.output.find("after: round 1 actor 1 result 0\nafter: battle 1 map 1 roles 6 view 24 29\n"),
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find(utf8(u8"role 0: number 0 叶归舟 team 0 cell 24 30")), std::string::npos);
@@ -329,9 +363,8 @@ TEST_F(BattleRunTest, ACommandsFileGivesTheFirstActions)
 // The bandits' fight with striking roles and a few first actions: the
 // shout of an art with its own script, a hidden weapon the chief throws
 // back, a charge; then counters, the armour's reflection and splash, a
-// partner's follow-up, great moves and a full-charge burst.  The bandits,
-// who share one record, fall together; the chief holds out to the round
-// limit.
+// partner's follow-up, great moves and a full-charge burst (seed 5, where
+// the chief starts on (38, 30)).  The new game's party falls to the bandits.
 TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
 {
     // 岳山 starts one short of a full charge, so the charge he is told to
@@ -342,9 +375,9 @@ TEST_F(BattleRunTest, TheBanditFightShowsEveryWayABlowCanGo)
     const std::string hook = "mirel/velt/battle/battle0001_run_before_battle.velt";
     files.write(hook, files.read(hook) + "\n对每一个 &S所有活着角色 之中的 $i {\n    #r <-- ?S战场角色资料($i)\n"
                                         "    如果 $r.角色ID = 63 那么 $r.气槽 <-- 8\n}\n");
-    files.write("fight.txt", "1 art 13\n6 item 9 target 39 28\n10\n");
-    const ProgramResult fight = run(kBattleRun, {"--data", files.path(), "--battle", "1", "--strike", "--commands",
-                                                 files.file("fight.txt")});
+    files.write("fight.txt", "1 art 13\n6 item 9 target 38 30\n10\n");
+    const ProgramResult fight = run(kBattleRun, {"--data", files.path(), "--battle", "1", "--strike", "--seed", "5",
+                                                 "--commands", files.file("fight.txt")});
     ASSERT_EQ(fight.exitStatus, 0) << fight.output;
     const auto byte = [](const std::string& hex, int offset) { return std::stoi(hex.substr(size_t(2 * offset), 2), nullptr, 16); };
     std::set<std::string> seen;
@@ -557,6 +590,46 @@ TEST_F(BattleRunTest, TheKeptReplaysPlayAsTheyWereRecorded)
         ++checked;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// The kept replay of the bandit fight with one command's effect list cut:
+// the playback says once that the record is faulty and plays on to the end
+// the record holds.
+TEST_F(BattleRunTest, AKeptReplayWithACutEffectListIsToldOnceAndPlaysOn)
+{
+    const std::string kept = std::string(MIREL_SOURCE_DIR) + "/tests/fixtures/replays/bandits_turns.zyrrep";
+    CReplayInfo replay;
+    ASSERT_GT(replay.loadFromFile(kept.c_str()), 0);
+    // The first turn of a role whose last command's list holds a blow.
+    bool cut = false;
+    for (ReplayAction& action : replay.actions) {
+        if (action.actor < 0 || action.damageLists.empty() || action.damageLists.size() != action.attacks.size())
+            continue;
+        const ReplayAction::EffectList& last = action.damageLists.back();
+        if (std::any_of(last.begin(), last.end(), [](const RoleActionEffect& e) { return e.hpChange < 0; })) {
+            action.damageLists.pop_back();
+            cut = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(cut);
+    TempDir files;
+    const std::string file = files.file("cut.zyrrep");
+    ASSERT_EQ(replay.saveToFile(file.c_str()), 0);
+    const ProgramResult played = run(kBattleRun, {"--data", demo->path(), "--verify", file});
+    EXPECT_EQ(played.exitStatus, 1) << played.output;
+    const std::string warning = utf8(u8"log: Warning: Replay中attack数目多于damage数目。\n");
+    const size_t first = played.output.find(warning);
+    EXPECT_NE(first, std::string::npos) << played.output;
+    EXPECT_EQ(played.output.find(warning, first + 1), std::string::npos) << "told more than once";
+    EXPECT_NE(played.output.find("verify " + file + ": 1 warnings or errors in the log"), std::string::npos)
+        << played.output;
+    // Every recorded action played, to the recorded result and rounds.
+    const std::string line = replayLineOf(played.output);
+    const std::string prefix = "replay: result " + std::to_string(replay.result) + " rounds " +
+                               std::to_string(replay.rounds) + " actions " + std::to_string(replay.actions.size()) + " ";
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+    EXPECT_EQ(played.output.find("exception"), std::string::npos) << played.output;
 }
 
 // A replay that does not fit the game is refused, and the runner says so.

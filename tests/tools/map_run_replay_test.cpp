@@ -109,13 +109,15 @@ TEST_F(MapRunReplayTest, AKeptReplayPlaysFromTheTitleAndASeekWhilePausedStaysPau
     copyDemoWithReplay(folder);
     std::filesystem::create_directories(folder.file("shots"));
     // The inner progress bar runs from x 12 to 247 at y 406 to 411: a click
-    // at x 200 asks for action 31 x 188 / 236 = 24.  The help dialog is of
-    // the panel's kind (114), the field 113.
+    // at x 200 asks for action 47 x 188 / 236 = 37.  The help dialog is of
+    // the panel's kind (114), the field 113.  The pause is pressed 2.5 s into
+    // the play, while the field has the focus (a space given while an actor's
+    // mini status page waits only closes the page).
     const ProgramResult run = fromTitle(
         folder, {"state:before", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200",
                  "screen:listed", "shot:replays", "tap:1", "wait:battle=1", "wait:500", "playback:opened",
                  "shot:start", "tap:space", "wait:playing=1", "wait:focus=114", "shot:help", "tap:return",
-                 "wait:focus=113", "wait:1500", "tap:space", "wait:playing=0", "wait:300", "playback:paused",
+                 "wait:focus=113", "wait:2500", "tap:space", "wait:playing=0", "wait:300", "playback:paused",
                  "shot:paused", "wait:600", "playback:still", "mclick:200:408", "wait:300", "wait:seeking=0",
                  "wait:held=1", "playback:seek", "shot:seek", "wait:800", "playback:stays", "shot:stays",
                  "tap:space", "wait:playing=1", "taps:return:battle=0", "wait:focus=114", "screen:back",
@@ -124,28 +126,28 @@ TEST_F(MapRunReplayTest, AKeptReplayPlaysFromTheTitleAndASeekWhilePausedStaysPau
     ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
     EXPECT_EQ(lineOf(run.output, "listed"), "replays 1 current 0 playable 1 item bandits") << run.output;
 
-    // Opened paused at its start; the kept record holds 31 actions.
+    // Opened paused at its start; the kept record holds 47 actions.
     const PlaybackLine opened = playbackLine(run.output, "opened");
     EXPECT_EQ(opened.playback, 1) << run.output;
     EXPECT_EQ(opened.playing, 0);
-    EXPECT_EQ(opened.actions, 31);
+    EXPECT_EQ(opened.actions, 47);
     EXPECT_LE(opened.action, 0);
     // Played a while, then paused: it goes no further.
     const PlaybackLine paused = playbackLine(run.output, "paused");
     const PlaybackLine still = playbackLine(run.output, "still");
     EXPECT_EQ(paused.playing, 0) << run.output;
     EXPECT_GE(paused.action, 0);
-    EXPECT_LT(paused.action, 24);
+    EXPECT_LT(paused.action, 37);
     EXPECT_EQ(still.action, paused.action) << "a paused replay went on";
     // The click on the bar while paused: the battle ran silently to action
-    // 24 and holds there, still paused.
+    // 37 and holds there, still paused.
     const PlaybackLine seek = playbackLine(run.output, "seek");
     const PlaybackLine stays = playbackLine(run.output, "stays");
     EXPECT_EQ(seek.playing, 0) << run.output;
     EXPECT_EQ(seek.seeking, 0);
     EXPECT_EQ(seek.held, 1);
-    EXPECT_EQ(seek.action, 24);
-    EXPECT_EQ(stays.action, 24) << "the seek made while paused went on playing";
+    EXPECT_EQ(seek.action, 37);
+    EXPECT_EQ(stays.action, 37) << "the seek made while paused went on playing";
     EXPECT_EQ(stays.playing, 0);
 
     // Played to its end: the panel with its item, the game as the title

@@ -906,8 +906,8 @@ TEST_F(MapRunTest, TheSwordsmansFormPlaysItsStrikeAndItsEffect)
 }
 
 // The bandit fight on the screen, led by the computer: a bandit's blade
-// strike and the great move's large effect are drawn (the field itself is
-// the battle screen's, not drawn yet).
+// strike and, later, the great move's large effect are drawn (seed 12, where
+// 流云剑 is followed by 流云破浪 after the first blade strike).
 TEST_F(MapRunTest, TheBanditFightShowsABladeStrikeAndTheLargeEffect)
 {
     TempDir folder;
@@ -915,7 +915,7 @@ TEST_F(MapRunTest, TheBanditFightShowsABladeStrikeAndTheLargeEffect)
     TempDir shots;
     const ProgramResult run =
         walk(folder,
-             {"--battle", "1", "--ai", "--seed", "1", "--shots", shots.path(), "--keys", "wait:focus=106", "shot:menu",
+             {"--battle", "1", "--ai", "--seed", "12", "--shots", shots.path(), "--keys", "wait:focus=106", "shot:menu",
               "tap:return", "wait:100", "tap:down", "wait:100", "tap:return", "taps:return:round=1", "wait:effect=3",
               "shot:strike", "wait:effect=200", "shot:great"},
              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});

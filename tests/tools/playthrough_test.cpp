@@ -195,9 +195,9 @@ TEST_F(PlaythroughTest, TheMainRoadLeadsFromANewGameThroughASavedSlotToTheEnding
 }
 
 // The fight at the road's marked place, fought by keys through the command
-// menu (bandit_fight.txt): the lead crosses the ford and strikes, eats a
-// 金创药 in round 3, follows the chief back along the road striking him, and
-// the chief falls below a third of his HP in round 9.  The bandits beaten
+// menu (bandit_fight.txt): the lead eats a 金创药 at the ford in round 1,
+// crosses it and strikes, follows the chief back along the road striking
+// him, and the chief falls below a third of his HP in round 9.  The bandits beaten
 // leave their token; the monk's other words lead to the same ending.
 TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToTheEnding)
 {
@@ -208,19 +208,19 @@ TEST_F(PlaythroughTest, TheBanditFightWonByKeysLeavesTheTokenAndTheRoadGoesOnToT
     EXPECT_EQ(playthroughWarnings(second.output), std::vector<std::string>{}) << second.output;
     EXPECT_NE(second.output.find("Enter battle 1."), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("\nchoose: focus 106\n"), std::string::npos) << second.output;
-    // The fight's start: the lead alone on the west bank, the allies and the
+    // The fight's start: the lead and the allies on the west bank, the
     // bandits by the pass; its end: won in round 9, the lead still standing.
     EXPECT_NE(second.output.find("\nfight: round 1 actor 0 result 0\n"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find(utf8(u8"\nrole 0: number 0 林小舟 team 0 cell 24 30 ")), std::string::npos)
         << second.output;
-    EXPECT_NE(second.output.find("\nwon: round 9 actor 6 result 1\n"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("\nwon: round 9 actor 4 result 1\n"), std::string::npos) << second.output;
     const auto past = stateAt(second.output, "pastchief");
     // The 金创药 eaten in the fight gone from the bag (seven before it), the
     // token gained; the lead with the HP the fight left, and 阮青萝, who
     // fell, back on her feet with 1 HP.
     EXPECT_EQ(past.at("bag"), "174*85 2*1 1*6 9*5 8*1 26*1 144*1");
     EXPECT_EQ(past.at("team"), "0 56");
-    EXPECT_EQ(past.at("life"), "0 87/950 56 1/220");
+    EXPECT_EQ(past.at("life"), "0 53/950 56 1/220");
     EXPECT_EQ(placeAt(second.output, "end"), "place 3 scene 73 title 1 buttons 9");
     for (const char* shot : {"battle", "medicine"})
         EXPECT_FALSE(loadShot(shots + "/" + shot + ".png").empty()) << shot;
@@ -316,12 +316,15 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
 
 // The fight lost by keys (bandit_fight_lost.txt): the lead only rests while
 // the bandits beat his allies and gives the fight up with F4 after round 20.
-// The party wakes healed in the temple, the bandits still on the road.
+// The party wakes healed in the temple, the bandits still on the road; the
+// allies who fought beside it, 阮青萝 and 岳山 (who is no member), are healed
+// too.
 TEST_F(PlaythroughTest, TheBanditFightGivenUpByKeysWakesThePartyHealedInTheTemple)
 {
     playToTheTablet();
     std::vector<std::string> steps = withFight("bandit_fight_lost.txt");
     steps.resize(size_t(std::find(steps.begin(), steps.end(), "state:pastchief") - steps.begin()) + 1);
+    steps.insert(steps.end(), {"role:63:yueshan", "role:56:ruan"});
     const ProgramResult second = play({}, steps);
     ASSERT_EQ(second.exitStatus, 0) << second.output;
     ASSERT_NE(second.output.find("\ndone\n"), std::string::npos) << second.output;
@@ -334,6 +337,12 @@ TEST_F(PlaythroughTest, TheBanditFightGivenUpByKeysWakesThePartyHealedInTheTempl
     EXPECT_EQ(lost.at("bag"), "174*85 2*1 1*7 9*5 8*1 26*1");
     EXPECT_EQ(lost.at("team"), "0 56");
     EXPECT_EQ(lost.at("life"), joined.at("life"));
+    EXPECT_NE(second.output.find("\nyueshan: role 63 life 240/240 force 100/100 stamina 100 poison 0 injury 0\n"),
+              std::string::npos)
+        << second.output;
+    EXPECT_NE(second.output.find("\nruan: role 56 life 220/220 force 150/150 stamina 100 poison 0 injury 0\n"),
+              std::string::npos)
+        << second.output;
     // The state words: in a scene, scene 73, on (7, 9).
     std::istringstream words(lost.at("words"));
     std::vector<int> word((std::istream_iterator<int>(words)), std::istream_iterator<int>());

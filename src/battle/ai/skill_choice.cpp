@@ -13,6 +13,8 @@
 #include "world/bindings/script_skills.h"
 #include "world/records/game_data.h"
 #include "world/rules/suit_rules.h"
+#include "world/rules/item_use.h"
+#include "world/rules/role_growth.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -104,10 +106,10 @@ private:
 
 int16_t SkillChoice::hotKeyArt(int k) const
 {
-    const int32_t slot = field(RoleField::ShortcutFirst + k);
-    if (slot < 1 || slot > artSlots())
+    const int32_t slot = shortcutSlot(record_, k + 1);
+    if (slot < 0)
         return -1;
-    const int16_t art = record_[RoleField::ArtFirst + slot - 1];
+    const int16_t art = record_[RoleField::ArtFirst + slot];
     return art > 0 && battleArt(art) ? art : -1;
 }
 
@@ -146,7 +148,7 @@ void SkillChoice::gatherCandidates()
             continue;
         candidates_.push_back(art);
     }
-    const ItemRecord* weapon = field(RoleField::Weapon) > 0 ? gameData.item(field(RoleField::Weapon)) : nullptr;
+    const ItemRecord* weapon = wornItem(field(RoleField::Weapon));
     if (weapon && role_.aiType != AI_AS_DEFAULT) {
         const int16_t art = (*weapon)[ItemField::AttachedArt];
         if (art > 0 && battleArt(art) && battle_.mayUseArt(c_, art) && !neverConsidered().count(art))

@@ -86,11 +86,6 @@ private:
 
 } // namespace
 
-ZYR_Exception notYetBuilt(const char* operation)
-{
-    return ZYR_Exception(ERR_INTERNAL, "内部错误：战斗的 %s 尚未建成。", operation);
-}
-
 void battleRoleAIControl(attack_info& command)
 {
     CObjBattle* battle = currentBattle;

@@ -19,7 +19,3 @@ constexpr int32_t kDispatchDepthLimit = 32;
 // other than its own), then runs the command's executor.  A command of a role that is
 // not on this field, or a code no executor has, is logged and does nothing.
 void battleRoleAIControl(attack_info& command);
-
-// The error of a battle operation whose part of the battle is not built yet
-// (ZYR_Exception 19 naming it).
-ZYR_Exception notYetBuilt(const char* operation);

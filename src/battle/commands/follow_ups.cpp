@@ -5,6 +5,7 @@
 #include "battle/field/obj_battle.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
+#include "world/rules/item_use.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,7 +39,7 @@ bool inGroup(int16_t number)
 const ItemRecord* weaponOf(int16_t roleNumber)
 {
     const RoleRecord* role = gameData.role(roleNumber);
-    return role ? gameData.item((*role)[RoleField::Weapon]) : nullptr;
+    return role ? wornItem((*role)[RoleField::Weapon]) : nullptr;
 }
 
 // Both weapons require the skill of that item field.

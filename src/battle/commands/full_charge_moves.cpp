@@ -9,6 +9,7 @@
 #include "script/velt_variable.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
+#include "world/rules/role_growth.h"
 #include "world/rules/suit_rules.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ constexpr int32_t kGuardChance = 20;
 constexpr int32_t kStrongGuardChance = 40;
 constexpr double kStrongGuardBuff = 181;
 constexpr double kRepeatBuff = 974;
-constexpr int32_t kShortcuts = 3;
 constexpr int16_t kTopExperienceAbove = 899;
 constexpr int16_t kTopLevelIndex = 9;
 
@@ -51,19 +51,14 @@ bool autoAtFullCharge(int16_t art)
 int16_t burstArt(const CBattleRole& role, const RoleRecord& record)
 {
     const int32_t slots = std::min(gameData.maxArtsPerRole, kLearnedArtSlots);
-    for (int32_t k = 0; k < kShortcuts; ++k) {
-        const int32_t slot = record[RoleField::ShortcutFirst + k];
+    for (int32_t k = 1; k <= kShortcutSlots; ++k) {
+        const int32_t slot = shortcutSlot(record, k);
         if (slot < 0)
             continue;
-        if (slot >= kLearnedArtSlots) {
-            logWarning("Warning: battle role %d has hot key %d on art slot %d, beyond the slots.\n",
-                       int(role.battleIndex), k + 1, slot);
-            continue;
-        }
         const int16_t art = record[RoleField::ArtFirst + slot];
         if (art > 0 && !battleArt(art)) {
             logWarning("Warning: battle role %d has hot key %d on art %d, which is not in the art table.\n",
-                       int(role.battleIndex), k + 1, int(art));
+                       int(role.battleIndex), int(k), int(art));
             continue;
         }
         if (autoAtFullCharge(art))

@@ -11,6 +11,7 @@
 #include "world/records/game_data.h"
 #include "world/records/lead_name.h"
 #include "world/rules/role_growth.h"
+#include "world/rules/item_use.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,7 +49,7 @@ EquipmentBonus equipmentBonus(const RoleRecord& role)
 {
     EquipmentBonus bonus;
     for (int slot = RoleField::Weapon; slot <= RoleField::Mount; ++slot) {
-        const ItemRecord* item = role[slot] > 0 ? gameData.item(role[slot]) : nullptr;
+        const ItemRecord* item = wornItem(role[slot]);
         if (!item)
             continue;
         bonus.life += (*item)[ItemField::AddLife];

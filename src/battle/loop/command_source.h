@@ -1,7 +1,7 @@
 // The command source: what plays a role's action in place of the player's
 // command menu and the computer.  The game leaves it empty; tests, the
 // runners and the benchmark give it, so that a battle can be played to its
-// end before (or without) the menus and the computer's turn.
+// end by a script of commands instead of the menus and the computer's turn.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,6 @@
 #include "base/product.h"
 #include "battle/field/obj_battle.h"
 #include "patch/patch_config.h"
-#include "ui/message_services.h"
 #include "world/maps/mode_switching.h"
 
 #include <cstring>
@@ -15,18 +14,6 @@
 
 bool replayKeepsTables = true;
 const char kReplayMagic[] = "MIRELReplayFile";
-
-namespace {
-
-constexpr int32_t kWarningMs = 3000;
-constexpr const char* kAskForLog = "有错误，请将output.log发送给作者。";
-
-void warnAuthor()
-{
-    showStatusMessage(kWarningMs, "%s", kAskForLog);
-}
-
-} // namespace
 
 bool ReplayAction::operator==(const ReplayAction& other) const
 {
@@ -120,13 +107,6 @@ attack_info* CReplayInfo::attackAt(int32_t position)
     return &actions.back().attacks[size_t(position)];
 }
 
-attack_info* CReplayInfo::lastAttack()
-{
-    if (actions.empty() || actions.back().attacks.empty())
-        return nullptr;
-    return &actions.back().attacks.back();
-}
-
 void CReplayInfo::dropLastAttack()
 {
     if (actions.empty() || actions.back().attacks.empty())
@@ -156,26 +136,6 @@ int32_t CReplayInfo::snapshotPendingEffects(ReplayAction::EffectList& out) const
         ++taken;
     }
     return taken;
-}
-
-int32_t CReplayInfo::recordDamage()
-{
-    if (actions.empty()) {
-        logWarning("Warning: 在recordDamage之没有newAction操作。\n");
-        warnAuthor();
-        return 0;
-    }
-    ReplayAction& action = actions.back();
-    const size_t n = action.attacks.size();
-    if (n >= 1 && action.damageLists.size() >= n) {
-        logWarning("Warning: 一个attack_info应该有且仅有一个attack_damage。\n");
-        warnAuthor();
-    }
-    if (n == 0)
-        return snapshotPendingEffects(action.baseStates);
-    if (action.damageLists.size() < n)
-        action.damageLists.resize(n);
-    return snapshotPendingEffects(action.damageLists[n - 1]);
 }
 
 // ---------------------------------------------------------------------------

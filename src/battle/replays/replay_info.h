@@ -158,14 +158,6 @@ public:
     // The command at that position of the last action, or null.  Outcome
     // bytes are written into it in place.
     attack_info* attackAt(int32_t position);
-    // Snapshots the pending effects of the running battle's roles into the
-    // last action: its base states before its first command, else the list of
-    // its last command (lists padded so that it has one).  Warns (log and
-    // status bar) with no action, or when the last command has a list already.
-    // Returns the snapshots taken.
-    int32_t recordDamage();
-    // The last command of the last action, or null.
-    attack_info* lastAttack();
     // Removes the last command of the last action and the lists after the
     // commands left; the base states stay.
     void dropLastAttack();
@@ -192,9 +184,11 @@ public:
     }
     // Records the pending effects of the running battle's roles as one set,
     // where playback will look for it: the list of the innermost running
-    // dispatch, with none running the place recordDamage uses, and before
-    // the first action the first action's base states.  A further set at one
-    // place follows a separator.  No warnings.  Returns the snapshots taken.
+    // dispatch; with none running the last action's base states before its
+    // first command, else its last command's list (the lists padded so that
+    // it has one); and before the first action the first action's base
+    // states.  A further set at one place follows a separator.  No
+    // warnings.  Returns the snapshots taken.
     int32_t recordEffectSet();
     // The sets recorded at a place so far (in memory only).
     int32_t setsAt(ReplayPlace place) const;
@@ -220,15 +214,6 @@ public:
     // The current turn's next command (its list of effects becomes current),
     // or null when the turn has no further one.
     attack_info* nextAttack();
-    // The effects recorded at the cursors: the turn's base states before its
-    // first command, else the current command's list.  Null (and a warning)
-    // before the first turn and when the command has no list.
-    ReplayAction::EffectList* getDamage();
-    // Loads the whole list getDamage gives into the running battle's roles
-    // (each snapshot replaces the pending effect of the role it names;
-    // snapshots of roles not on the field are skipped).  Returns the
-    // snapshots in the list.
-    int32_t applyRecordedDamage();
     // Back to the start: cursors and the sets read, then the recorded game
     // state written into the game (when loaded).
     void rewind();
@@ -240,8 +225,15 @@ public:
     // The next set not yet read at the playback place (the snapshots between
     // two separators), empty when none is left.
     std::span<const RoleActionEffect> comingSet() const;
-    // Loads the coming set into the running battle's roles, as
-    // applyRecordedDamage loads a list; with `consume` it counts as read.
+    // Whether the record holds the coming set: false at a command whose list
+    // is missing or holds fewer sets than the applies made there so far ask
+    // for (a damaged record).
+    bool comingSetRecorded() const;
+    // Loads the coming set into the running battle's roles (each snapshot
+    // replaces the pending effect of the role it names; snapshots of roles
+    // not on the field are skipped); with `consume` it counts as read.  When
+    // the record does not hold it, nothing is loaded, and the first time at
+    // that place the log and the status bar say that the record is faulty.
     // Returns the snapshots loaded.
     int32_t loadComingSet(bool consume);
     // The coming set's snapshot of that battle index, or null.
@@ -341,6 +333,9 @@ public:
     // logged (once a playback).
     std::map<ReplayPlace, int32_t> setsRead;
     bool strayRoleLogged = false;
+    // The command places whose missing sets were reported (once each, for
+    // the record's whole life: a seek playing them again says nothing more).
+    std::set<ReplayPlace> missingSetsReported;
 
     // Resets the playback cursors and the sets read.
     void resetCursors();

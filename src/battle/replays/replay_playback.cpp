@@ -82,30 +82,6 @@ attack_info* CReplayInfo::nextAttack()
     return currentAttack;
 }
 
-ReplayAction::EffectList* CReplayInfo::getDamage()
-{
-    if (actionCursor < 0 || size_t(actionCursor) >= actions.size()) {
-        logWarning("Warning: 错误地使用了CReplayInfo::getDamage函数。");
-        return nullptr;
-    }
-    ReplayAction& action = actions[size_t(actionCursor)];
-    if (attackCursor < 0)
-        return &action.baseStates;
-    if (size_t(attackCursor) < action.damageLists.size())
-        return &action.damageLists[size_t(attackCursor)];
-    logWarning("Warning: Replay中attack数目多于damage数目。");
-    showStatusMessage(kWarningMs, "%s", "录像有错误，请将replay发送给作者。");
-    return nullptr;
-}
-
-int32_t CReplayInfo::applyRecordedDamage()
-{
-    const ReplayAction::EffectList* list = getDamage();
-    if (!list)
-        return 0;
-    return loadSnapshots(*this, std::span<const RoleActionEffect>(*list));
-}
-
 // ---------------------------------------------------------------------------
 // Sets
 
@@ -116,41 +92,80 @@ ReplayPlace CReplayInfo::playbackPlace() const
     return {actionCursor, attackCursor < 0 ? -1 : attackCursor};
 }
 
-std::span<const RoleActionEffect> CReplayInfo::comingSet() const
+namespace {
+
+// The list a place names, or null (no such turn, or a command without one).
+const ReplayAction::EffectList* listAt(const std::vector<ReplayAction>& actions, ReplayPlace place)
 {
-    const ReplayPlace place = playbackPlace();
     if (place.action < 0 || size_t(place.action) >= actions.size())
-        return {};
+        return nullptr;
     const ReplayAction& action = actions[size_t(place.action)];
-    const ReplayAction::EffectList* list = nullptr;
     if (place.list < 0)
-        list = &action.baseStates;
-    else if (size_t(place.list) < action.damageLists.size())
-        list = &action.damageLists[size_t(place.list)];
-    if (!list)
-        return {};
-    const auto read = setsRead.find(place);
-    int32_t wanted = read == setsRead.end() ? 0 : read->second;
-    size_t begin = 0;
-    for (size_t i = 0; i < list->size(); ++i) {
-        if (!isSetSeparator((*list)[i]))
+        return &action.baseStates;
+    if (size_t(place.list) < action.damageLists.size())
+        return &action.damageLists[size_t(place.list)];
+    return nullptr;
+}
+
+// Where set `wanted` (from 0) of a list begins and ends; false when the list
+// holds fewer sets.
+bool setBounds(const ReplayAction::EffectList& list, int32_t wanted, size_t& begin, size_t& end)
+{
+    begin = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!isSetSeparator(list[i]))
             continue;
-        if (wanted == 0)
-            return std::span<const RoleActionEffect>(list->data() + begin, i - begin);
+        if (wanted == 0) {
+            end = i;
+            return true;
+        }
         --wanted;
         begin = i + 1;
     }
-    if (wanted > 0)
+    end = list.size();
+    return wanted == 0;
+}
+
+} // namespace
+
+std::span<const RoleActionEffect> CReplayInfo::comingSet() const
+{
+    const ReplayPlace place = playbackPlace();
+    const ReplayAction::EffectList* list = listAt(actions, place);
+    if (!list)
         return {};
-    return std::span<const RoleActionEffect>(list->data() + begin, list->size() - begin);
+    const auto read = setsRead.find(place);
+    size_t begin = 0, end = 0;
+    if (!setBounds(*list, read == setsRead.end() ? 0 : read->second, begin, end))
+        return {};
+    return std::span<const RoleActionEffect>(list->data() + begin, end - begin);
+}
+
+bool CReplayInfo::comingSetRecorded() const
+{
+    const ReplayPlace place = playbackPlace();
+    if (place.list < 0 || place.action < 0 || size_t(place.action) >= actions.size())
+        return true;
+    const ReplayAction::EffectList* list = listAt(actions, place);
+    if (!list)
+        return false;
+    const auto read = setsRead.find(place);
+    size_t begin = 0, end = 0;
+    return setBounds(*list, read == setsRead.end() ? 0 : read->second, begin, end);
 }
 
 int32_t CReplayInfo::loadComingSet(bool consume)
 {
-    const std::span<const RoleActionEffect> set = comingSet();
-    const int32_t loaded = loadSnapshots(*this, set);
+    const ReplayPlace place = playbackPlace();
+    int32_t loaded = 0;
+    if (comingSetRecorded()) {
+        loaded = loadSnapshots(*this, comingSet());
+    } else if (missingSetsReported.insert(place).second) {
+        logWarning("Warning: Replay中attack数目多于damage数目。\n");
+        showStatusMessage(kWarningMs, "%s", "录像有错误，请将replay发送给作者。");
+    }
     if (consume)
-        ++setsRead[playbackPlace()];
+        ++setsRead[place];
     return loaded;
 }
 

@@ -9,6 +9,7 @@
 #include "world/records/game_data.h"
 #include "world/rules/companions.h"
 #include "world/rules/suit_rules.h"
+#include "world/rules/item_use.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,7 +159,7 @@ void CReplayInfo::addParticipant(int32_t battleIndex)
     copyArt(r[RoleField::Talent]);
     copyArt(r[RoleField::InternalArt]);
     copyArt(r[RoleField::LightArt]);
-    if (const ItemRecord* weapon = r[RoleField::Weapon] > 0 ? gameData.item(r[RoleField::Weapon]) : nullptr)
+    if (const ItemRecord* weapon = wornItem(r[RoleField::Weapon]))
         copyArt((*weapon)[ItemField::AttachedArt]);
     const int suit = getRoleSuit(role->roleNumber);
     if (suit > 0 && suit < kSuitRows) {

@@ -39,8 +39,8 @@ void drawShortcutDigits(CObjBattle& battle)
         return;
     const ZYR_COLOR colour = paletteColor(kShortcutDigitPalette, 255);
     for (int32_t n = 1; n <= kShortcutCount; ++n) {
-        const int32_t v = (*record)[RoleField::ShortcutFirst + n - 1];
-        const CObjButton* button = v > 0 ? battle.artMenu->getItemButton(v - 1) : nullptr;
+        const int32_t slot = shortcutSlot(*record, n);
+        const CObjButton* button = slot >= 0 ? battle.artMenu->getItemButton(slot) : nullptr;
         if (!button)
             continue;
         screen->setChineseFont(nullptr, kShortcutDigitSize);
@@ -131,18 +131,18 @@ int32_t onArtMenuMessage(int32_t type, int32_t code, void* data)
     const RoleRecord* record = actorRecord(*battle, &role);
     if (!record)
         return 0;
-    const int32_t v = (*record)[RoleField::ShortcutFirst + n - 1];
+    const int32_t slot = shortcutSlot(*record, n);
     if ((key.modifiers & kCtrlModifiers) != 0) {
         const int32_t c = menu.current;
         if (c >= 0 && !role->isNpc) {
-            setRoleSkillHotkey(role->roleNumber, v == c + 1 ? -1 : c, n);
+            setRoleSkillHotkey(role->roleNumber, slot == c ? -1 : c, n);
             menu.invalidate();
         }
         return 0;
     }
-    if (v > 0 && v <= menu.getItemCount()) {
-        if (menu.isItemEnabled(v - 1)) {
-            menu.current = v - 1;
+    if (slot >= 0 && slot < menu.getItemCount()) {
+        if (menu.isItemEnabled(slot)) {
+            menu.current = slot;
             menu.end_modal_loop();
         } else {
             const ZYR_COLOR yellow(255, 255, 0, 255);

@@ -20,6 +20,8 @@
 #include "world/bindings/script_skills.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"
+#include "world/rules/item_use.h"
+#include "world/rules/role_growth.h"
 #include "world/rules/suit_rules.h"
 
 #include <algorithm>
@@ -90,8 +92,7 @@ const char* areaTypeName(int32_t type)
 // the table).
 int16_t attachedArt(const RoleRecord& record)
 {
-    const int16_t weapon = record[RoleField::Weapon];
-    const ItemRecord* item = weapon >= 0 ? gameData.item(weapon) : nullptr;
+    const ItemRecord* item = wornItem(record[RoleField::Weapon]);
     return item ? (*item)[ItemField::AttachedArt] : int16_t(-1);
 }
 
@@ -205,7 +206,7 @@ void CObjBattle::playerCommandMenu(int16_t i)
         if (choice == kAttachedArtChoice) {
             const int16_t art = attachedArt(record);
             attack_info probe(i);
-            if (record[RoleField::Weapon] < 1 || art < 1)
+            if (!isWornSlotFilled(record[RoleField::Weapon]) || art < 1)
                 refuse("没有武器或武器没有附加武功");
             else if (!mayUseArt(probe, art))
                 refuse("不能使用武器附加的武功");
@@ -214,13 +215,13 @@ void CObjBattle::playerCommandMenu(int16_t i)
             continue;
         }
         if (choice > kAttachedArtChoice && choice <= kLastShortcutChoice) {
-            const int16_t s = record[RoleField::ShortcutFirst + choice - kAttachedArtChoice - 1];
-            if (s <= 0 || s > kLearnedArtSlots || record[RoleField::ArtFirst + s - 1] <= 0)
+            const int32_t slot = shortcutSlot(record, choice - kAttachedArtChoice);
+            if (slot < 0 || record[RoleField::ArtFirst + slot] <= 0)
                 continue;
             attack_info probe(i);
-            if (!mayUseArt(probe, record[RoleField::ArtFirst + s - 1]))
+            if (!mayUseArt(probe, record[RoleField::ArtFirst + slot]))
                 refuse("不能使用该快捷键对应的武功");
-            else if (!attackMenu(i, s))
+            else if (!attackMenu(i, int16_t(slot + 1)))
                 break;
             continue;
         }
@@ -298,7 +299,8 @@ bool CObjBattle::attackMenu(int16_t i, int16_t shortcut)
     const int32_t attacks = record[RoleField::DoubleAttack] == 1 ? 2 : 1;
     bool backedOut = true;
 
-    // The art a shortcut names: 0 the weapon's attached art, 1..3 that slot's.
+    // The art the menu was opened on: 0 the weapon's attached art, s above 0
+    // the art of learned slot s (counted from 1).
     const auto shortcutArt = [&](int16_t s) -> int16_t {
         if (s == 0)
             return attachedArt(record);
@@ -333,7 +335,7 @@ bool CObjBattle::attackMenu(int16_t i, int16_t shortcut)
             if (shortcut > 0) {
                 art = shortcutArt(shortcut);
                 level = levelIndex(record[RoleField::ArtExperienceFirst + shortcut - 1]);
-            } else if (shortcut == 0 && record[RoleField::Weapon] >= 0 && attachedArt(record) >= 0) {
+            } else if (shortcut == 0 && isWornSlotFilled(record[RoleField::Weapon]) && attachedArt(record) >= 0) {
                 art = attachedArt(record);
                 level = 0;
             } else {

@@ -39,13 +39,6 @@ std::string boardPath(const char* name)
     return std::string(kBoards) + name;
 }
 
-// The item of a worn slot value, null for an empty slot (negative) or a
-// number outside the item table.
-const ItemRecord* wornItem(int value)
-{
-    return value >= 0 ? gameData.item(value) : nullptr;
-}
-
 std::string trimmed(std::string text)
 {
     trimRichText(text.data());
@@ -518,7 +511,7 @@ void CObjEquipView::chooseEquipment(int32_t row, int32_t slot)
         refreshRows(true);
     } else if (chosen == int32_t(choiceOrder.size())) {
         const int16_t worn = record[RoleField::Weapon + slot];
-        if (worn >= 0) {
+        if (isWornSlotFilled(worn)) {
             record[RoleField::Weapon + slot] = -1;
             gainOrLoseItem(worn, 1);
         }

@@ -10,6 +10,7 @@
 #include "world/records/game_data.h"
 #include "world/records/lead_name.h"
 #include "world/records/text_building.h"
+#include "world/rules/item_use.h"
 
 #include <algorithm>
 
@@ -40,8 +41,7 @@ int32_t skillWithItems(int16_t healer, int roleField, int itemField)
         return 0;
     int32_t amount = (*record)[roleField];
     for (int slot = 0; slot < 3; ++slot) {
-        const int worn = (*record)[RoleField::Weapon + slot];
-        if (const ItemRecord* item = worn >= 0 ? gameData.item(worn) : nullptr)
+        if (const ItemRecord* item = wornItem((*record)[RoleField::Weapon + slot]))
             amount += (*item)[itemField];
     }
     return amount;

@@ -13,6 +13,7 @@
 #include "world/records/lead_name.h"
 #include "world/rules/companions.h"
 #include "world/rules/suit_rules.h"
+#include "world/rules/item_use.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,12 +68,7 @@ std::vector<int> illustrationCandidates()
     return list;
 }
 
-// The name of an item or art from a number read from a save: null for a
-// number outside its table.
-const ItemRecord* wornItem(int item)
-{
-    return item >= 0 ? gameData.item(item) : nullptr;
-}
+// The art of a number read from a save: null for a number outside its table.
 const SkillRecord* equippedArt(int art)
 {
     return art > 0 ? gameData.skill(art) : nullptr;

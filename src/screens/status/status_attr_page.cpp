@@ -19,6 +19,7 @@
 #include "world/records/lead_name.h"
 #include "world/records/text_building.h"
 #include "world/rules/suit_rules.h"
+#include "world/rules/item_use.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,8 +111,7 @@ StatusNumbers statusNumbers(const RoleRecord& record, int16_t roleNumber, const 
     n.force = record[RoleField::Force];
     n.maxForce = record[RoleField::MaxForce];
     for (int slot = 0; slot < 3; ++slot) {
-        const int worn = record[RoleField::Weapon + slot];
-        const ItemRecord* item = worn >= 0 ? gameData.item(worn) : nullptr;
+        const ItemRecord* item = wornItem(record[RoleField::Weapon + slot]);
         if (!item)
             continue;
         n.life += (*item)[ItemField::AddLife];

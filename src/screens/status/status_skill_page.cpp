@@ -16,6 +16,7 @@
 #include "world/records/text_building.h"
 #include "world/rules/role_growth.h"
 #include "world/rules/suit_rules.h"
+#include "world/rules/item_use.h"
 
 #include <algorithm>
 #include <cstring>
@@ -131,7 +132,7 @@ void CObjStatusUI::fillItemAndArtSlots()
     // Worn items, with their icons on the page.
     for (int32_t s = 0; s < 3; ++s) {
         const int item = record[RoleField::Weapon + s];
-        if (!gameData.item(item))
+        if (!wornItem(item))
             continue;
         const std::string name = itemNameOf(item);
         std::string tip;
@@ -249,7 +250,7 @@ void CObjStatusUI::buildSkillList()
         button.set_size(kArtWidth, button.getHeight());
         button.setHotKey(0);
         for (int k = 1; k <= 3; ++k)
-            if (record[RoleField::ShortcutFirst + k - 1] == i + 1)
+            if (shortcutSlot(record, k) == i)
                 button.setHotKey(char('0' + k));
     }
     invalidate();

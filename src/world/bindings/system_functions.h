@@ -12,8 +12,9 @@ extern const VELTFuncEntry systemFunctionRows[45];
 // The highest dispatch index plus one.
 constexpr int kSystemFunctionIndexes = 48;
 
-// The code of a dispatch index; null for an index without code (a function
-// that another part of the game has yet to provide answers "未实现").
+// The code of a dispatch index; null for an index without code of its own: a
+// function a higher layer provides (provideSystemFunction), which answers
+// "未实现" where that layer is not installed.
 VELTSystemFunction systemFunctionOfIndex(int index);
 
 // Gives an index that the table leaves without code the code a higher layer

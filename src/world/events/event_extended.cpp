@@ -364,16 +364,16 @@ void logArrayAccess(const ExtendedInstruction& e)
     writeLog("Instruction 50x called. Para: %d %d %d %d %d %d.\n", e.p(1), e.p(2), e.p(3), e.p(4), e.p(5), e.p(6));
 }
 
-// The rows that are not built: their instruction numbers are reported and the
+// The unimplemented rows: their instruction numbers are reported and the
 // event goes on, or they end the event with error 19.
 int sub_unknown(const ExtendedInstruction& e)
 {
     return reportUnknownInstruction(e.instruction());
 }
 
-int sub_unbuilt(const ExtendedInstruction& e)
+int sub_unimplemented(const ExtendedInstruction& e)
 {
-    throwUnbuiltInstruction(e.instruction());
+    throwUnavailableInstruction(e.instruction());
 }
 
 int sub_set(const ExtendedInstruction& e)
@@ -690,7 +690,7 @@ int sub_randomNumber(const ExtendedInstruction& e)
 int sub_toTheWorldMap(const ExtendedInstruction& e)
 {
     if (!eventCallouts.enterBigMap)
-        throwUnbuiltInstruction(e.instruction());
+        throwUnavailableInstruction(e.instruction());
     const auto x = e.operand(3, 0), y = e.operand(4, 1);
     if (!x || !y)
         return 0;
@@ -711,7 +711,7 @@ int sub_callEventOrChangeScene(const ExtendedInstruction& e)
         if (!(args[k] = e.operand(3 + k, k)))
             return 0;
     if (*args[0] == kSceneExitEvent && !eventCallouts.enterScene)
-        throwUnbuiltInstruction(e.instruction());
+        throwUnavailableInstruction(e.instruction());
     for (int k = 0; k < 4; ++k)
         eventVariables[kCallArguments + k] = *args[1 + k];
     if (*args[0] != kSceneExitEvent) {
@@ -736,7 +736,7 @@ int sub_callEventOrChangeScene(const ExtendedInstruction& e)
 int sub_actionAndEffectAnimation(const ExtendedInstruction& e)
 {
     if (!eventCallouts.playActionAndEffect)
-        throwUnbuiltInstruction(e.instruction());
+        throwUnavailableInstruction(e.instruction());
     const auto role = e.operand(3, 0), action = e.operand(4, 1), effect = e.operand(5, 2);
     if (!role || !action || !effect)
         return 0;
@@ -763,7 +763,7 @@ int sub_enterAName(const ExtendedInstruction& e)
 int sub_shop(const ExtendedInstruction& e)
 {
     if (!eventCallouts.openShop)
-        throwUnbuiltInstruction(e.instruction());
+        throwUnavailableInstruction(e.instruction());
     eventCallouts.openShop(e.p(2), e.p(3));
     return 0;
 }
@@ -786,16 +786,16 @@ constexpr ExtendedEntry extendedTable[] = {
     {3, "arithmetic", sub_arithmetic},
     {4, "compare", sub_compare},
     {5, "clear_variables", sub_clearVariables},
-    {6, "sub6", sub_unbuilt},
-    {7, "sub7", sub_unbuilt},
+    {6, "sub6", sub_unimplemented},
+    {7, "sub7", sub_unimplemented},
     {8, "talk_text_to_string", sub_talkTextToString},
-    {9, "sub9", sub_unbuilt},
+    {9, "sub9", sub_unimplemented},
     {10, "string_length", sub_stringLength},
     {11, "concatenate", sub_concatenate},
     {12, "blank_string", sub_blankString},
-    {13, "sub13", sub_unbuilt},
-    {14, "sub14", sub_unbuilt},
-    {15, "sub15", sub_unbuilt},
+    {13, "sub13", sub_unimplemented},
+    {14, "sub14", sub_unimplemented},
+    {15, "sub15", sub_unimplemented},
     {16, "write_record_field", sub_writeRecordField},
     {17, "read_record_field", sub_readRecordField},
     {18, "write_team_slot", sub_writeTeamSlot},
@@ -810,7 +810,7 @@ constexpr ExtendedEntry extendedTable[] = {
     {27, "name_to_string", sub_nameToString},
     {28, "load_word_28005", sub_loadWord28005},
     {29, "sub29", sub_unknown},
-    {30, "sub30", sub_unbuilt},
+    {30, "sub30", sub_unimplemented},
     {31, "sub31", sub_unknown},
     {32, "computed_jump", sub_computedJump},
     {33, "sub33", sub_unknown},
@@ -827,9 +827,9 @@ constexpr ExtendedEntry extendedTable[] = {
     {44, "action_and_effect_animation", sub_actionAndEffectAnimation},
     {45, "sub45", sub_unknown},
     {46, "sub46", sub_unknown},
-    {47, "sub47", sub_unbuilt},
+    {47, "sub47", sub_unimplemented},
     {48, "sub48", sub_unknown},
-    {49, "sub49", sub_unbuilt},
+    {49, "sub49", sub_unimplemented},
     {50, "enter_a_name", sub_enterAName},
     {51, "shop", sub_shop},
 };
@@ -850,6 +850,6 @@ int inst_50x(const int16_t* instruction)
 {
     const int sub = instruction[1];
     if (sub < 0 || sub >= kExtendedCount)
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     return extendedTable[sub].handler(ExtendedInstruction(instruction));
 }

@@ -3,7 +3,7 @@
 // table; a p1 below 0 or above 51 ends the event with error 19.  Like the
 // instruction table, one row per sub-instruction: its number, its name in the
 // event sources (the demo builder's assembler reads them from here) and its
-// handler.  The rows that are not built share two handlers: one reports the
+// handler.  The unimplemented rows share two handlers: one reports the
 // instruction and the event goes on, the other ends the event with error 19.
 #pragma once
 

@@ -28,7 +28,7 @@ namespace {
 int battle(const int16_t* instruction, int noAllies)
 {
     if (!eventCallouts.enterBattle)
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     const bool won = eventCallouts.enterBattle(instruction[1], instruction[4], noAllies);
     return won ? jumpBy(instruction[2]) : jumpBy(instruction[3]);
 }
@@ -73,7 +73,7 @@ int inst_fadeToBlack(const int16_t*)
 int inst_gameOver(const int16_t* instruction)
 {
     if (!eventCallouts.runTitleScreen)
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     if (ScreenRoot)
         ScreenRoot->send_message(MSG_GAME, GAME_LOSE, nullptr);
     eventCallouts.runTitleScreen();
@@ -136,7 +136,7 @@ void recordFinishedPlaythrough()
 int inst_endPlaythrough(const int16_t* instruction)
 {
     if (!eventCallouts.playEnding || !eventCallouts.runTitleScreen)
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     recordFinishedPlaythrough();
     eventCallouts.playEnding(instruction[1]);
     eventCallouts.runTitleScreen();
@@ -161,7 +161,7 @@ int inst_savePoint(const int16_t* instruction)
     if (!eventCallouts.chooseAndSaveGame) {
         header[StateWord::resumeEvent] = 0;
         header[StateWord::resumeOffset] = 0;
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     }
     eventCallouts.chooseAndSaveGame();
     header[StateWord::resumeEvent] = 0;

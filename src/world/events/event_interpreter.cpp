@@ -65,7 +65,7 @@ void traceInstruction(const int16_t* instruction, int parameterCount)
 }
 
 // A word where an opcode belongs that cannot be read as one: the report of
-// the unbuilt instructions, then where it stood.  The run ends.
+// the unimplemented instructions, then where it stood.  The run ends.
 void reportUnreadableInstruction(int event, int offset, const int16_t* word, const char* why)
 {
     reportUnknownInstruction(word);
@@ -173,7 +173,7 @@ void logBadEventIndex(const int16_t* instruction, const char* what, int value)
              run ? run->event : -1, run ? int(instruction - run->words) : -1, instruction[0], what, value);
 }
 
-void throwUnbuiltInstruction(const int16_t* instruction)
+void throwUnavailableInstruction(const int16_t* instruction)
 {
     const int opcode = instruction[0];
     const bool hasParameter = opcode >= 0 && opcode < kInstructionCount && instructionTable[opcode].parameterCount > 0;

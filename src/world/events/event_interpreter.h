@@ -62,8 +62,8 @@ int runEvent(int16_t event, int16_t offset);
 // Depth of the runs in progress (0 outside any event).
 int eventNestingDepth();
 
-// Handler of the opcodes without an implementation (24, 33, 44, 58, 64, and
-// the unbuilt sub-instructions of 50 that the game lets pass): logs
+// Handler of the unimplemented opcodes (24, 33, 44, 58, 64, and the
+// unimplemented sub-instructions of 50 that the game lets pass): logs
 // "unknown instruction %d\n", shows the status message, returns 0.
 int reportUnknownInstruction(const int16_t* instruction);
 // Handler of row 7, never reached through the interpreter: error 19.
@@ -74,6 +74,7 @@ int inst_endInstruction(const int16_t* instruction);
 // do nothing and return 0.
 void logBadEventIndex(const int16_t* instruction, const char* what, int value);
 
-// Error 19 "未实现的指令 %d %d\n" with the opcode and p1: instructions whose
-// service the program has not handed down.
-[[noreturn]] void throwUnbuiltInstruction(const int16_t* instruction);
+// Error 19 "未实现的指令 %d %d\n" with the opcode and p1: the unimplemented
+// sub-instructions of 50 that end the event, and an instruction whose
+// call-out is empty (the program has not handed its service down).
+[[noreturn]] void throwUnavailableInstruction(const int16_t* instruction);

@@ -220,7 +220,7 @@ int inst_roleGainsItem(const int16_t* instruction)
 int inst_sell(const int16_t* instruction)
 {
     if (!eventCallouts.openSellPanel)
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     eventCallouts.openSellPanel(instruction[1]);
     return 0;
 }
@@ -250,16 +250,17 @@ int inst_forge(const int16_t* instruction)
     const int made = kForgedItems[slot];
     if (!lead || !eventItem(instruction, made) || getOwnedItemCount(made) != 0)
         return 0;
+    // Forging refuses a worn item 0, unlike every other reader of the slots.
     const int worn = (*lead)[RoleField::Weapon + slot];
-    const ItemRecord* wornItem = worn > 0 ? gameData.item(worn) : nullptr;
-    if (!wornItem || (*wornItem)[ItemField::ForForging] == 0) {
+    const ItemRecord* forged = worn > 0 ? gameData.item(worn) : nullptr;
+    if (!forged || (*forged)[ItemField::ForForging] == 0) {
         showWhiteNotice("不可打造，因为没有穿上对应装备，或该装备不可用于打造。");
         return 0;
     }
     if (!leadCanForge(*lead, slot))
         return 0;
     if (!eventCallouts.chooseItemFiltered)
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     if (askYesNo("是否要强化装备？", 8, 1) != 0)
         return 0;
     forgeSlotKind = slot;

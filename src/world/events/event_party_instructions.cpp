@@ -333,7 +333,7 @@ int inst_setSex(const int16_t* instruction)
 int inst_summonCompanions(const int16_t* instruction)
 {
     if (!eventCallouts.summonCompanion)
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     eventCallouts.summonCompanion();
     return 0;
 }
@@ -341,7 +341,7 @@ int inst_summonCompanions(const int16_t* instruction)
 int inst_companionList(const int16_t* instruction)
 {
     if (!eventCallouts.chooseRole)
-        throwUnbuiltInstruction(instruction);
+        throwUnavailableInstruction(instruction);
     eventCallouts.chooseRole(4, 1, -1);
     return 0;
 }

@@ -79,6 +79,16 @@ void comprehend(int role, int item)
 
 } // namespace
 
+bool isWornSlotFilled(int value)
+{
+    return value >= 0;
+}
+
+const ItemRecord* wornItem(int value)
+{
+    return isWornSlotFilled(value) ? gameData.item(value) : nullptr;
+}
+
 void equipItem(int role, int item)
 {
     RoleRecord* record = gameData.role(role);
@@ -86,7 +96,7 @@ void equipItem(int role, int item)
     if (!record || slot < 0 || getBagItemCount(item) == 0)
         return;
     const int worn = (*record)[RoleField::Weapon + slot];
-    if (worn >= 0)
+    if (isWornSlotFilled(worn))
         gainOrLoseItem(worn, 1);
     (*record)[RoleField::Weapon + slot] = int16_t(item);
     gainOrLoseItem(item, -1);

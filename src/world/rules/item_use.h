@@ -4,7 +4,18 @@
 // are the script hook "使用物品"'s, called with (role, item, 1) per unit.
 #pragma once
 
+#include "files/record_layouts.h"
+
 #include <string>
+
+// Whether a worn slot's value (RoleRecord fields 23-25) holds an item: 0 and
+// above do (item 0 is an item like any other), below 0 is an empty slot.
+// Every reader of the worn slots asks this, but the forging instruction,
+// which refuses a worn 0 of its own.
+bool isWornSlotFilled(int value);
+// The item record of a worn slot's value; null for an empty slot or a number
+// outside the item table.
+const ItemRecord* wornItem(int value);
 
 // Wears an equipment item that is in the bag; a worn item of the same slot
 // goes back to the bag.  Nothing without a copy in the bag.

@@ -328,6 +328,15 @@ void setRoleSkillHotkey(int role, int slot, int hotkey)
     (*record)[RoleField::ShortcutFirst + hotkey - 1] = int16_t(slot + 1);
 }
 
+int shortcutSlot(const RoleRecord& record, int hotkey)
+{
+    if (hotkey < 1 || hotkey > kShortcutSlots)
+        return -1;
+    const int value = record[RoleField::ShortcutFirst + hotkey - 1];
+    const int slots = std::min(gameData.maxArtsPerRole, kLearnedArtSlots);
+    return value >= 1 && value <= slots ? value - 1 : -1;
+}
+
 bool isTalent(int art)
 {
     return (art >= 780 && art <= 879) || (art >= 967 && art <= 976);

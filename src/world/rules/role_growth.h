@@ -45,5 +45,10 @@ int practisedSkillLevel(int role, int number);
 void markSkillPractised(int role, int number, int level);
 // Battle hot key 1..3 := art slot `slot` (-1 clears the key).
 void setRoleSkillHotkey(int role, int slot, int hotkey);
+// The learned-art slot (counted from 0) that hot key `hotkey` (1..3) of the
+// record names, or -1.  The key's field holds the slot counted from 1; 0 and
+// below name none, and so does a slot past the game's art slots.  The slot
+// may be empty: the caller looks at the art in it.
+int shortcutSlot(const RoleRecord& record, int hotkey);
 // Talents are the arts 780..879 and 967..976.
 bool isTalent(int art);

@@ -1,4 +1,5 @@
 #include "world/rules/suit_rules.h"
+#include "world/rules/item_use.h"
 
 #include "world/rules/bag.h"
 #include "world/records/game_data.h"
@@ -87,7 +88,7 @@ int artRowBonus(int art, const int (&bases)[4])
 
 int weaponBonus(int art, int weapon)
 {
-    if (weapon < 0)
+    if (!isWornSlotFilled(weapon))
         return 0;
     int sum = weaponRowBonus(weapon, art);
     if (weapon == kCraftedWeapon && craftedItem() >= 0)
@@ -182,8 +183,7 @@ int getRoleTotalLightSkill(int role)
         return 0;
     int total = (*record)[RoleField::LightSkill];
     for (int slot = EquipSlot::Weapon; slot <= EquipSlot::Mount; ++slot) {
-        const int worn = (*record)[RoleField::Weapon + slot];
-        if (const ItemRecord* item = worn > 0 ? gameData.item(worn) : nullptr)
+        if (const ItemRecord* item = wornItem((*record)[RoleField::Weapon + slot]))
             total += (*item)[ItemField::AddLightSkill];
     }
     if (const SuitRecord* suit = suitOf(role))

@@ -287,13 +287,14 @@ TEST_F(ActionEffects, ShowingInTheHeadlessModeWaitsOnlyWhenSomethingIsShown)
 
 class FullCharge : public CommandGame {
 protected:
-    // Role 1 with its burst art 20 on the first hot key, charge 9.
+    // Role 1 with its burst art 20 (learned slot 1) on the first hot key,
+    // charge 9.
     int16_t burster()
     {
         strikingArt(20);
         art(20)[SkillField::AutoAtFullCharge] = 1;
         learn(1, 0, 20, 900);
-        role(1)[RoleField::ShortcutFirst] = 0;
+        role(1)[RoleField::ShortcutFirst] = 1;
         role(1)[RoleField::ShortcutFirst + 1] = -1;
         role(1)[RoleField::ShortcutFirst + 2] = -1;
         const int16_t i = put(1, 0, 10, 10);
@@ -363,6 +364,54 @@ TEST_F(FullCharge, WithoutAHotKeyTheStrongestTopLevelAutomaticArtBursts)
     EXPECT_EQ(moves()[0].art, 21);
 }
 
+// The burst art: a hot key names learned slot s counted from 1 (0 and below
+// none); its art bursts when it is used at full charge, else the strongest
+// top-level automatic art of the learned ones.  Learned: slot 1 an automatic
+// art below the top level, slot 2 a plain art, slot 3 an automatic art below
+// the top level, slot 4 the automatic art at the top level.
+TEST_F(FullCharge, TheBurstArtFollowsTheHotKeysLearnedSlotCountedFromOne)
+{
+    struct Row {
+        const char* what;
+        int keys[3];
+        int burst; // 0: none
+    };
+    const Row rows[] = {
+        {"no hot key", {0, 0, 0}, 24},
+        {"no hot key, negative", {-1, -1, -1}, 24},
+        {"a hot key on an automatic art", {3, 0, 0}, 23},
+        {"the second hot key on an automatic art", {0, 1, -1}, 21},
+        {"a hot key on a plain art, an automatic one in the next slot", {2, 0, 0}, 24},
+        {"hot keys past the learned slots and past every slot", {5, 41, 0}, 24},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        role(1) = RoleRecord{};
+        freshField();
+        for (int a : {21, 22, 23, 24}) {
+            strikingArt(a);
+            art(a)[SkillField::AutoAtFullCharge] = a == 22 ? 0 : 1;
+        }
+        learn(1, 0, 21, 500);
+        learn(1, 1, 22, 900);
+        learn(1, 2, 23, 500);
+        learn(1, 3, 24, 900);
+        for (int k = 0; k < 3; ++k)
+            role(1)[RoleField::ShortcutFirst + k] = int16_t(row.keys[k]);
+        const int16_t i = put(1, 0, 10, 10);
+        put(3, 1, 30, 30);
+        at(i).charge = 9;
+        at(i).actionEffect.chargeChange = 1;
+        field().applyActionEffects(-1, true, true);
+        const std::vector<attack_info> m = moves();
+        ASSERT_EQ(m.size(), row.burst ? 1u : 0u);
+        if (row.burst) {
+            EXPECT_EQ(m[0].kindBurst, 1);
+            EXPECT_EQ(m[0].art, row.burst);
+        }
+    }
+}
+
 TEST_F(FullCharge, TheSecretMovesChanceFollowsTheInternalArtsGrade)
 {
     struct Case {
@@ -395,7 +444,7 @@ TEST_F(FullCharge, TheSecretMovesChanceFollowsTheInternalArtsGrade)
     }
 }
 
-TEST_F(FullCharge, GradeFiveGuardsWhenNotInTroubleAndHotKeysBeyondTheSlotsAreLogged)
+TEST_F(FullCharge, GradeFiveGuardsWhenNotInTroubleAndAHotKeyBeyondTheSlotsLeavesTheLearnedBurst)
 {
     const int16_t i = burster();
     role(1)[RoleField::InternalArt] = 40;
@@ -420,7 +469,6 @@ TEST_F(FullCharge, GradeFiveGuardsWhenNotInTroubleAndHotKeysBeyondTheSlotsAreLog
     role(1)[RoleField::ShortcutFirst] = 45;
     at(i).charge = 9;
     at(i).actionEffect.chargeChange = 1;
-    ExpectLogged beyond("hot key 1 on art slot 45");
     field().applyActionEffects(-1, true, true);
     EXPECT_EQ(moves().size(), 2u) << "the learned burst art still comes";
 }

@@ -10,6 +10,7 @@
 
 #include "base/product.h"
 #include "support/log_guard.h"
+#include "ui/message_services.h"
 
 #include <gtest/gtest.h>
 
@@ -74,26 +75,31 @@ TEST(ReplayCursors, TurnsAndCommandsMoveAsTheRecordHoldsThem)
 
     CReplayInfo r;
     sampleRecord(r);
-    {
-        ExpectLogged early("错误地使用了CReplayInfo::getDamage函数");
-        EXPECT_EQ(r.getDamage(), nullptr);
-    }
     // A turn without commands: no command, its base states.
     ASSERT_EQ(r.nextAction(), &r.actions[0]);
     EXPECT_EQ(r.nextAttack(), nullptr);
-    EXPECT_EQ(r.getDamage(), &r.actions[0].baseStates);
+    EXPECT_EQ(hps(r.comingSet()), std::vector<int>{5});
     // Three commands with two lists.
     ASSERT_EQ(r.nextAction(), &r.actions[1]);
     EXPECT_EQ(r.attackCursor, -1);
     EXPECT_EQ(r.nextAttack(), &r.actions[1].attacks[0]);
     EXPECT_EQ(r.currentDamageList, &r.actions[1].damageLists[0]);
     EXPECT_EQ(r.nextAttack(), &r.actions[1].attacks[1]);
-    EXPECT_EQ(r.getDamage(), &r.actions[1].damageLists[1]);
+    EXPECT_EQ(hps(r.comingSet()), std::vector<int>{8});
+    EXPECT_TRUE(r.comingSetRecorded());
+    // The third command has no list: nothing is loaded, and the fault is
+    // told once, however often that place is asked.
     EXPECT_EQ(r.nextAttack(), &r.actions[1].attacks[2]);
     EXPECT_EQ(r.currentDamageList, nullptr);
+    EXPECT_FALSE(r.comingSetRecorded());
     {
-        ExpectLogged missing("Replay中attack数目多于damage数目");
-        EXPECT_EQ(r.getDamage(), nullptr);
+        ExpectLogged missing("Warning: Replay中attack数目多于damage数目。");
+        showStatusMessage(1, "%s", "");
+        EXPECT_EQ(r.loadComingSet(false), 0);
+        EXPECT_EQ(r.loadComingSet(true), 0);
+        EXPECT_EQ(r.loadComingSet(true), 0);
+        EXPECT_EQ(missing.count(), 1);
+        EXPECT_STREQ(statusMessageText(), "录像有错误，请将replay发送给作者。");
     }
     // After the last command the cursor stays on it.
     EXPECT_EQ(r.nextAttack(), nullptr);
@@ -133,8 +139,10 @@ TEST(ReplaySets, EachApplyTakesTheNextSetAtItsPlace)
         r.actions[0].damageLists = {row.list};
         r.nextAction();
         r.nextAttack();
-        for (const std::vector<int>& expected : row.sets) {
-            EXPECT_EQ(hps(r.comingSet()), expected);
+        for (size_t k = 0; k < row.sets.size(); ++k) {
+            EXPECT_EQ(hps(r.comingSet()), row.sets[k]);
+            // The last apply asks for a set beyond the list's.
+            EXPECT_EQ(r.comingSetRecorded(), k + 1 < row.sets.size()) << k;
             ++r.setsRead[r.playbackPlace()];
         }
         // Every rewind starts every place from its first set again.
@@ -276,6 +284,29 @@ TEST_F(ReplayPlayback, ABattleWithHooksApplyingEffectsPlaysBackAsRecordedAndLeav
     EXPECT_EQ(gameBytes(), before);
     EXPECT_FALSE(replaySeeking || animationPause || messagePause);
     EXPECT_EQ(replay->actionCursor, int32_t(replay->actions.size()) - 1) << "every action played";
+}
+
+// A record whose turn lost the effect list of its last command: that
+// command's apply loads nothing, the log and the status bar say once that the
+// record is faulty, and the battle plays on to its recorded end.
+TEST_F(ReplayPlayback, ACommandWhoseListIsCutIsToldOnceAndTheBattlePlaysOn)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    // The first role's turn: its last command's list goes.
+    int32_t cut = -1;
+    for (size_t k = 0; k < replay->actions.size() && cut < 0; ++k)
+        if (replay->actions[k].actor >= 0 && replay->actions[k].damageLists.size() >= 2)
+            cut = int32_t(k);
+    ASSERT_GE(cut, 0);
+    replay->actions[size_t(cut)].damageLists.pop_back();
+    showStatusMessage(1, "%s", "");
+    ExpectLogged missing("Warning: Replay中attack数目多于damage数目。");
+    playBack(*replay);
+    EXPECT_EQ(missing.count(), 1);
+    EXPECT_STREQ(statusMessageText(), "录像有错误，请将replay发送给作者。");
+    EXPECT_EQ(replay->actionCursor, int32_t(replay->actions.size()) - 1) << "every action played";
+    EXPECT_EQ(playedResult, liveResult);
+    EXPECT_EQ(playedRounds, liveRounds);
 }
 
 TEST_F(ReplayPlayback, ASeekRunsAgainFromTheStartAndEndsTheSame)

@@ -85,11 +85,11 @@ TEST_F(ReplayRecording, EffectsGoToTheBaseStatesThenToTheLastCommandsList)
     replay->newAction(0);
     hurt(0, -1);
     hurt(2, -2);
-    EXPECT_EQ(replay->recordDamage(), 2);
+    EXPECT_EQ(replay->recordEffectSet(), 2);
     field().clearActionEffects();
     EXPECT_EQ(replay->recordAttack(command(0, 5)), 0);
     hurt(1, -3);
-    EXPECT_EQ(replay->recordDamage(), 1);
+    EXPECT_EQ(replay->recordEffectSet(), 1);
     const ReplayAction& a = replay->actions[0];
     EXPECT_EQ(hps(a.baseStates), (std::vector<int>{-1, -2}));
     ASSERT_EQ(a.damageLists.size(), 1u);
@@ -101,14 +101,14 @@ TEST_F(ReplayRecording, ListsArePaddedSoThatTheLastCommandHasOne)
 {
     replay->newAction(0);
     replay->recordAttack(command(0, 1));
-    EXPECT_EQ(replay->recordDamage(), 0); // nobody received anything: an empty list
+    EXPECT_EQ(replay->recordEffectSet(), 0); // nobody received anything: an empty list
     EXPECT_EQ(replay->actions[0].damageLists.size(), 1u);
 
     replay->newAction(1);
     replay->recordAttack(command(1, 1));
     replay->recordAttack(command(1, 2));
     hurt(0, -7);
-    EXPECT_EQ(replay->recordDamage(), 1);
+    EXPECT_EQ(replay->recordEffectSet(), 1);
     const ReplayAction& a = replay->actions[1];
     ASSERT_EQ(a.damageLists.size(), 2u);
     EXPECT_TRUE(a.damageLists[0].empty());
@@ -120,36 +120,34 @@ TEST_F(ReplayRecording, OnlyRolesWithSomethingPendingAreSnapshotted)
     replay->newAction(0);
     field().roleAt(1)->actionEffect.newBuffs[4] = 2; // a new buff, every number 0
     field().roleAt(2)->actionEffect.reservedAfterImage = 1; // not part of the image
-    EXPECT_EQ(replay->recordDamage(), 1);
+    EXPECT_EQ(replay->recordEffectSet(), 1);
     ASSERT_EQ(replay->actions[0].baseStates.size(), 1u);
     EXPECT_EQ(replay->actions[0].baseStates[0].battleIndex, 1);
     EXPECT_EQ(replay->actions[0].baseStates[0].newBuffs.size(), 1u);
 }
 
-TEST_F(ReplayRecording, RecordingWithoutAnActionWarnsAndKeepsNothing)
+TEST_F(ReplayRecording, WithoutAnActionNoCommandIsKeptAndEffectsWaitForTheFirst)
 {
-    ExpectLogged warned("Warning: 在recordDamage之没有newAction操作。");
     hurt(0, -1);
-    EXPECT_EQ(replay->recordDamage(), 0);
+    EXPECT_EQ(replay->recordEffectSet(), 1);
+    EXPECT_EQ(replay->earlySets.size(), 1u);
     EXPECT_EQ(replay->recordAttack(command(0, 1)), -1);
-    EXPECT_EQ(replay->lastAttack(), nullptr);
     EXPECT_EQ(replay->attackAt(0), nullptr);
     replay->dropLastAttack();
     EXPECT_TRUE(replay->actions.empty());
-    EXPECT_STREQ(statusMessageText(), "有错误，请将output.log发送给作者。");
 }
 
-TEST_F(ReplayRecording, ASecondRecordingForOneCommandWarnsAndJoinsItsList)
+TEST_F(ReplayRecording, ASecondSetForOneCommandFollowsASeparator)
 {
-    ExpectLogged warned("Warning: 一个attack_info应该有且仅有一个attack_damage。");
     replay->newAction(0);
     replay->recordAttack(command(0, 1));
     hurt(1, -1);
-    replay->recordDamage();
+    replay->recordEffectSet();
+    field().clearActionEffects();
     hurt(1, -2);
-    replay->recordDamage();
-    EXPECT_EQ(warned.count(), 1);
-    EXPECT_EQ(hps(replay->actions[0].damageLists[0]), (std::vector<int>{-1, -2}));
+    replay->recordEffectSet();
+    EXPECT_EQ(hps(replay->actions[0].damageLists[0]), (std::vector<int>{-1, 9999, -2}));
+    EXPECT_EQ(replay->setsAt({0, 0}), 2);
 }
 
 // dropLastAttack: what stays of the lists and the base states.
@@ -186,14 +184,13 @@ TEST_F(ReplayRecording, PositionsNameTheirCommandsAndOutcomesGoInPlace)
     EXPECT_EQ(first->art, 7);
     first->critical = 1;
     EXPECT_EQ(replay->actions[0].attacks[0].critical, 1);
-    EXPECT_EQ(replay->lastAttack()->art, 8);
+    EXPECT_EQ(replay->attackAt(1)->art, 8);
     EXPECT_EQ(replay->attackAt(2), nullptr);
     EXPECT_EQ(replay->attackAt(-1), nullptr);
     // Only bytes 0-48 are kept.
     attack_info odd = command(0, 9);
     odd.reserved49 = 7;
-    replay->attackAt(replay->recordAttack(odd));
-    EXPECT_EQ(replay->lastAttack()->reserved49, 0);
+    EXPECT_EQ(replay->attackAt(replay->recordAttack(odd))->reserved49, 0);
 }
 
 TEST_F(ReplayRecording, TheDispatcherRecordsEveryCommandBeforeItRuns)
@@ -256,7 +253,7 @@ TEST_F(ReplayRecording, AHitMovedBehindItsCountersKeepsItsPlace)
     ReplayDispatchScope hit(&field(), command(0, 1));
     EXPECT_EQ(hit.position(), 0);
     // The pre-emptive counters: the hit goes behind them.
-    const attack_info copy = *replay->lastAttack();
+    const attack_info copy = *replay->attackAt(0);
     replay->dropLastAttack();
     {
         ReplayDispatchScope counter(&field(), command(2, 9));

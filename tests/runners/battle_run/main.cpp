@@ -41,7 +41,8 @@
 // and exits 1 when a file is refused, logs a warning or error, throws, leaves
 // actions unplayed, ends with another result or round count than recorded or
 // leaves the game otherwise than it found it (its role, item and art records,
-// bag, team, state words, battle table and settings).
+// bag, team, state words, battle table and settings); each warning or error
+// a playback logs is printed as "log: TEXT" before its line.
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
 // exception (printed as "exception: CODE MESSAGE").
@@ -285,10 +286,10 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
     battleTraceSink = printTrace;
     int status = 0;
     for (const std::string& file : files) {
-        int warnings = 0;
-        const LogSink previous = setLogSink([&warnings](LogLevel level, const std::string&) {
+        std::vector<std::string> warnings;
+        const LogSink previous = setLogSink([&warnings](LogLevel level, const std::string& text) {
             if (level != LogLevel::Info)
-                ++warnings;
+                warnings.push_back(text);
         });
         std::unique_ptr<CReplayInfo> replay(new CReplayInfo());
         ReplayEndLine line;
@@ -325,11 +326,15 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
         replayLine = nullptr;
         endState = nullptr;
         setLogSink(previous);
+        for (const std::string& text : warnings) {
+            const std::string shown = gbkToUtf8Escaped(text.c_str());
+            std::printf("log: %s%s", shown.c_str(), shown.empty() || shown.back() != '\n' ? "\n" : "");
+        }
         if (played && line.taken) {
             std::printf("%s\n", line.text().c_str());
             const int32_t actions = int32_t(replay->actions.size());
-            if (warnings > 0)
-                fault = std::to_string(warnings) + " warnings or errors in the log";
+            if (!warnings.empty())
+                fault = std::to_string(warnings.size()) + " warnings or errors in the log";
             else if (line.actions != actions)
                 fault = "played " + std::to_string(line.actions) + " of " + std::to_string(actions) + " actions";
             else if (line.result != replay->result || line.rounds != replay->rounds)

@@ -53,6 +53,8 @@
 //                       "LABEL: focus K"
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
+//   role:N:LABEL        prints "LABEL: role N life L/M force F/M stamina S
+//                       poison P injury I" from role N's record
 //   playback:LABEL      prints "LABEL: playback P playing Y seeking S held H
 //                       action A of N" for the running battle: whether it
 //                       plays a replay, plays on (not paused), seeks, holds
@@ -720,6 +722,24 @@ void printScreen(const std::string& label)
     std::fflush(stdout);
 }
 
+// "N:LABEL": role N's HP, MP and state from its record.
+void printRole(const std::string& argument)
+{
+    const size_t colon = argument.find(':');
+    const int number = std::atoi(argument.substr(0, colon).c_str());
+    const std::string label = colon == std::string::npos ? argument : argument.substr(colon + 1);
+    const RoleRecord* role = gameData.role(number);
+    if (!role) {
+        std::printf("%s: no role %d\n", label.c_str(), number);
+    } else {
+        const RoleRecord& r = *role;
+        std::printf("%s: role %d life %d/%d force %d/%d stamina %d poison %d injury %d\n", label.c_str(), number,
+                    r[RoleField::Life], r[RoleField::MaxLife], r[RoleField::Force], r[RoleField::MaxForce],
+                    r[RoleField::Stamina], r[RoleField::Poisoned], r[RoleField::Injury]);
+    }
+    std::fflush(stdout);
+}
+
 void printLead(const std::string& label)
 {
     const RoleRecord* lead = gameData.role(0);
@@ -1153,6 +1173,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printScreen(step.argument);
         } else if (step.kind == "lead") {
             printLead(step.argument);
+        } else if (step.kind == "role") {
+            printRole(step.argument);
         } else if (step.kind == "battle") {
             printBattle(step.argument);
         } else if (step.kind == "playback") {

@@ -79,3 +79,37 @@ TEST_F(MenusInBattle, TheStatusPageTakesItsBattleRoleFromTheField)
     EXPECT_EQ(page.battleRole, nullptr);
     currentBattle = &f;
 }
+
+// A role wearing item 0, an item like any other: the battle's set-up adds
+// what it adds to HP and MP as the status page does, and the battle's end
+// takes it off again.
+TEST_F(MenusInBattle, ABattleCountsAWornItemZeroAsTheStatusPageDoes)
+{
+    makeEquipment(0, EquipSlot::Weapon);
+    item(0)[ItemField::AddLife] = 20;
+    item(0)[ItemField::AddMaxLife] = 25;
+    item(0)[ItemField::AddForce] = 7;
+    item(0)[ItemField::AddMaxForce] = 9;
+    RoleRecord& r = role(2);
+    r[RoleField::Life] = 100;
+    r[RoleField::MaxLife] = 150;
+    r[RoleField::Force] = 40;
+    r[RoleField::MaxForce] = 60;
+    r[RoleField::Weapon] = 0;
+    r[RoleField::Armour] = -1;
+    r[RoleField::Mount] = -1;
+    const RoleRecord before = r;
+    const StatusNumbers shown = statusNumbers(r, 2, nullptr, false);
+    EXPECT_EQ(shown.life, 120);
+    EXPECT_EQ(shown.maxLife, 175);
+
+    CObjBattle& f = makeField(0);
+    f.addRole(2, false, 10, 10, false, false);
+    EXPECT_EQ(r[RoleField::Life], shown.life);
+    EXPECT_EQ(r[RoleField::MaxLife], shown.maxLife);
+    EXPECT_EQ(r[RoleField::Force], shown.force);
+    EXPECT_EQ(r[RoleField::MaxForce], shown.maxForce);
+    f.restoreAfterBattle();
+    for (int field : {RoleField::Life, RoleField::MaxLife, RoleField::Force, RoleField::MaxForce})
+        EXPECT_EQ(r[field], before[field]) << field;
+}

@@ -179,7 +179,7 @@ TEST_F(SystemFunctions, WaitingFunctionsSaySo)
     for (const char8_t* call : calls) {
         resetScriptState();
         std::string name = utf8(call).substr(0, utf8(call).find('('));
-        ExpectLogged unbuilt(velt_run::toGbk(utf8(u8"内部错误：内置函数 S") + name + utf8(u8" 未实现。")));
+        ExpectLogged unprovided(velt_run::toGbk(utf8(u8"内部错误：内置函数 S") + name + utf8(u8" 未实现。")));
         std::string output = runText("?S" + utf8(call) + "\n");
         EXPECT_NE(output.find(utf8(u8"内部错误：内置函数 S") + name + utf8(u8" 未实现。")), std::string::npos) << output;
     }

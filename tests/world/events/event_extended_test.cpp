@@ -235,7 +235,7 @@ TEST_F(EventTest, ArrayAccessIsLoggedBeforeItsWork)
     EXPECT_EQ(logged.consoleText(), "Instruction 50x called. Para: 1 0 0 100 5 3.\n");
 }
 
-TEST_F(EventTest, UnbuiltSubInstructionsThrowOrReportAsListed)
+TEST_F(EventTest, UnimplementedSubInstructionsThrowOrReportAsListed)
 {
     for (int16_t sub : {6, 7, 9, 13, 14, 15, 30, 47, 49, 52, 128, -1}) {
         SCOPED_TRACE(sub);

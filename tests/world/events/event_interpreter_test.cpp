@@ -146,11 +146,11 @@ TEST_F(EventTest, AnUnreadableInstructionIsReportedAndEndsTheRun)
 
 TEST_F(EventTest, InstructionsWithoutAnImplementationReportAndTheRunGoesOn)
 {
-    for (const Words& unbuilt : {Words{24}, Words{33, 1, 2, 3}, Words{44, 1, 2, 3, 4, 5, 6}, Words{58}, Words{64}}) {
-        SCOPED_TRACE(unbuilt[0]);
-        ExpectLogged unknown("unknown instruction " + std::to_string(unbuilt[0]));
-        const std::string log = run(unbuilt + Words{40, 8, -1});
-        EXPECT_NE(log.find("unknown instruction " + std::to_string(unbuilt[0]) + "\n"), std::string::npos);
+    for (const Words& unimplemented : {Words{24}, Words{33, 1, 2, 3}, Words{44, 1, 2, 3, 4, 5, 6}, Words{58}, Words{64}}) {
+        SCOPED_TRACE(unimplemented[0]);
+        ExpectLogged unknown("unknown instruction " + std::to_string(unimplemented[0]));
+        const std::string log = run(unimplemented + Words{40, 8, -1});
+        EXPECT_NE(log.find("unknown instruction " + std::to_string(unimplemented[0]) + "\n"), std::string::npos);
         EXPECT_EQ(header()[StateWord::sceneFacing], 8);
         header()[StateWord::sceneFacing] = 0;
     }

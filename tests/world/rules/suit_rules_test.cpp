@@ -119,12 +119,12 @@ TEST_F(SuitRules, TotalLightSkillAddsWornItemsAndTheSuit)
     role(2)[RoleField::LightSkill] = 100;
     item(40)[ItemField::AddLightSkill] = 5;
     item(41)[ItemField::AddLightSkill] = 7;
-    item(0)[ItemField::AddLightSkill] = 1000; // item 0 never counts
+    item(0)[ItemField::AddLightSkill] = 1000; // item 0 counts like any other
     wear(2, 40, 41, 0);
-    EXPECT_EQ(getRoleTotalLightSkill(2), 112);
+    EXPECT_EQ(getRoleTotalLightSkill(2), 1112);
     makeSuit(4, 40, 41, 0);
     gameData.SuitTable[4][SuitField::AddLightSkill] = 20;
-    EXPECT_EQ(getRoleTotalLightSkill(2), 132);
+    EXPECT_EQ(getRoleTotalLightSkill(2), 1132);
     wear(2, 40, 2000, -1); // an item outside the table adds nothing
     EXPECT_EQ(getRoleTotalLightSkill(2), 105);
     EXPECT_EQ(getRoleTotalLightSkill(kRoles), 0);
