@@ -312,10 +312,15 @@ void VELTArgumentList::giveBackTable()
 {
     // What a function left in its argument table is given back.  The entries
     // stay for the next call unless the function changed the table itself.
+    // An entry counts as kept only under the key of its position: a function
+    // may erase an argument and insert another name, and the new entry may
+    // then live at the address of the old one (or be the old node renamed).
     bool kept = table_.size() == lent_.size();
     for (auto& entry : table_) {
-        if (kept && std::find(lent_.begin(), lent_.end(), &entry.second) == lent_.end())
-            kept = false;
+        if (kept) {
+            auto position = std::find(lent_.begin(), lent_.end(), &entry.second);
+            kept = position != lent_.end() && entry.first == slots[size_t(position - lent_.begin())].name;
+        }
         releaseValue(entry.second);
         if (entry.second.name != entry.first)
             entry.second.name = entry.first;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <map>
 #include <set>
 
 namespace compiled_cases {
@@ -786,6 +787,38 @@ TEST_F(VeltCompiled, CallsWithNumberArgumentsRunAlike)
         expectSame(script);
     }
     systemFunctionMap.erase("S改参");
+}
+
+// Shows the arguments as the function sees them (names in order, values),
+// then renames the node of 参数1: the renamed entry keeps the address of the
+// argument it was, whatever the allocator does.
+CVELTVariable renameFirstArgument(CVELTParser&, VELTVarTable& arguments)
+{
+    std::map<std::string, double> seen;
+    for (const auto& [name, value] : arguments)
+        seen[name] = value.number;
+    for (const auto& [name, number] : seen)
+        writeLog("%s=%g ", name.c_str(), number);
+    auto node = arguments.extract("参数1");
+    if (!node.empty()) {
+        node.key() = "外";
+        arguments.insert(std::move(node));
+    }
+    return CVELTVariable::makeNumber("结果", double(seen.size()));
+}
+
+TEST_F(VeltCompiled, ASystemFunctionThatRenamesAnArgumentLeavesTheNextCallItsArguments)
+{
+    // The entry left under another name at the address of an argument must
+    // not be taken for that argument by the next call at the same depth.
+    systemFunctionMap["S换名"] = {renameFirstArgument, -1};
+    std::string output = expectSame(u8"显示 ?S换名(1, 2)\n显示 ?S换名(3, 4)\n显示 ?S换名(5)\n"
+                                    u8"显示 ?S换名(6, 7, 8)\n显示 ?S换名()\n显示 ?S换名(9, 10)\n");
+    systemFunctionMap.erase("S换名");
+    for (const char8_t* seen : {u8"参数1=3 参数2=4 2", u8"参数1=5 1", u8"参数1=6 参数2=7 参数3=8 3",
+                                u8"参数1=9 参数2=10 2"})
+        EXPECT_NE(output.find(utf8(seen)), std::string::npos) << utf8(seen) << "\n" << output;
+    EXPECT_EQ(output.find(utf8(u8"外")), std::string::npos) << output;
 }
 
 TEST_F(VeltCompiled, ASystemFunctionReplacedOrRemovedBetweenRunsIsCalledAsItIsNow)
