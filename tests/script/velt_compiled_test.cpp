@@ -821,6 +821,90 @@ TEST_F(VeltCompiled, ASystemFunctionThatRenamesAnArgumentLeavesTheNextCallItsArg
     EXPECT_EQ(output.find(utf8(u8"外")), std::string::npos) << output;
 }
 
+TEST_F(VeltCompiled, CallsEndingThroughEveryWayOutRunAlike)
+{
+    // Each callee ends one way: its last statement, 结束, 结束循环, 重新循环
+    // outside a loop, an error, or a refusal of a script already running
+    // (itself or a caller further up).  The caller then reads its own
+    // variables and the callee's result, and runs the callee again.
+    writeScript("末", u8"$甲 <-- $参数1\n$结果 <-- $甲 * 2\n");
+    writeScript("止", u8"$甲 <-- $参数1\n$结果 <-- 3\n结束\n$结果 <-- 4\n");
+    writeScript("离", u8"$结果 <-- $参数1\n对每一个 从 1 到 3 之中的 $k {\n  如果 $k = 2 那么 结束循环\n}\n结束循环\n");
+    writeScript("再", u8"$结果 <-- $参数1\n重新循环\n$结果 <-- 0\n");
+    writeScript("误", u8"$结果 <-- $参数1\n$甲 <-- $参数1 / 0\n");
+    writeScript("回", u8"$结果 <-- ?往($参数1)\n");
+    writeScript("往", u8"$结果 <-- ?回($参数1) + 1\n");
+    writeScript("文回", u8"~结果 <-- ~参数1 + ?文往(~参数1)\n");
+    writeScript("文往", u8"~结果 <-- ?文回(~参数1)\n");
+    const char8_t* bodies[] = {
+        u8"$甲 <-- 7\n显示 ?%s(1), $甲\n显示 ?%s(2) + ?%s(3), $甲\n",
+        u8"$甲 <-- 7\n对每一个 从 1 到 3 之中的 $i {\n  $甲 + <-- ?%s($i)\n  显示 $甲\n}\n显示 ?%s(0), ?%s(9)\n",
+        u8"每当 1 的时候 {\n  ?%s(1)\n  结束循环\n}\n显示 ?%s(5)\n?%s(6)\n",
+        u8"$x <-- 0\n如果 ?%s(1) > 0 那么 $x <-- ?%s(2) 否则 $x <-- ?%s(3)\n显示 $x\n",
+        u8"~a <-- \"前\"\n显示 ?%s(\"a\"), ?%s(4), ?%s(~a)\n",
+    };
+    for (const char8_t* callee : {u8"末", u8"止", u8"离", u8"再", u8"误", u8"回", u8"往", u8"文回"}) {
+        for (const char8_t* body : bodies) {
+            std::string text = utf8(body);
+            std::string name = utf8(callee);
+            for (size_t at; (at = text.find("%s")) != std::string::npos;)
+                text.replace(at, 2, name);
+            SCOPED_TRACE(text);
+            expectSame(text);
+        }
+    }
+    // A callee already running, reached through arguments of every kind.
+    std::string refused = expectSame(u8"显示 ?文回(\"x\")\n显示 ?回(1)\n");
+    EXPECT_NE(refused.find(utf8(u8"脚本 文回 正在运行")), std::string::npos) << refused;
+    expectSame(u8"显示 ?加(?回(1), ?往(2))\n显示 ?S加倍(?回(3))\n");
+}
+
+// Changes the function table while it runs: adds functions until the table
+// grows (it rehashes), removes itself and puts itself back, then returns its
+// argument doubled.
+CVELTVariable reshapeFunctionTable(CVELTParser& parser, VELTVarTable& arguments)
+{
+    double value = parser.getNumber(arguments.at("参数1"));
+    auto self = systemFunctionMap.at("S改表");
+    systemFunctionMap.erase("S改表");
+    for (int i = 0; i < 64; ++i)
+        systemFunctionMap["S临时" + std::to_string(i)] = {doubleIt, 1};
+    if (value > 2)
+        systemFunctionMap["S加倍"] = {sizeOf, 1}; // replaced while the caller runs
+    for (int i = 0; i < 64; ++i)
+        systemFunctionMap.erase("S临时" + std::to_string(i));
+    systemFunctionMap["S改表"] = self;
+    return CVELTVariable::makeNumber("结果", 2 * value);
+}
+
+TEST_F(VeltCompiled, ASystemFunctionThatChangesTheFunctionTableWhileItRunsRunsAlike)
+{
+    const char8_t* scripts[] = {
+        u8"对每一个 从 1 到 4 之中的 $i 显示 ?S改表($i), ?S加倍($i)\n",
+        u8"显示 ?S改表(?S改表(1))\n显示 ?S加倍(1)\n",
+        u8"$s <-- 0\n对每一个 从 1 到 4 之中的 $i {\n  $s + <-- ?S改表($i) + ?加($i, ?S改表(1))\n}\n显示 $s\n",
+    };
+    for (const char8_t* script : scripts) {
+        SCOPED_TRACE(utf8(script));
+        // Each way starts from the same table.
+        LogComparedInFull compared;
+        std::string outputs[2];
+        for (bool compiled : {false, true}) {
+            systemFunctionMap["S改表"] = {reshapeFunctionTable, 1};
+            systemFunctionMap["S加倍"] = {doubleIt, 1};
+            writeScript("case", script);
+            outputs[compiled] = runAs(compiled, "case", {}, 2);
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+        // Nothing was found missing; S加倍 replaced in a run answers as it is now.
+        EXPECT_EQ(outputs[1].find("#410"), std::string::npos) << outputs[1];
+        if (script == scripts[0])
+            EXPECT_NE(outputs[1].find(utf8(u8"2 2 4 4 6 语法错误(#4110)")), std::string::npos) << outputs[1];
+    }
+    systemFunctionMap.erase("S改表");
+    systemFunctionMap["S加倍"] = {doubleIt, 1};
+}
+
 TEST_F(VeltCompiled, ASystemFunctionReplacedOrRemovedBetweenRunsIsCalledAsItIsNow)
 {
     writeScript("case", u8"显示 ?S加倍(3)\n");
