@@ -343,10 +343,10 @@ double VELTCompiledRun::chain(const VELTNode& n)
             value /= right;
             break;
         default: {
-            double divisor = roundHalfAway(right);
-            if (divisor == 0)
+            double remainder;
+            if (!remainderOf(value, right, remainder))
                 refuse(operand, 4128, "除数为0。");
-            value = wholeRemainder(roundHalfAway(value), divisor);
+            value = remainder;
             break;
         }
         }

@@ -116,10 +116,10 @@ VELT_OPERATOR_LEVEL double CVELTParser::parseProduct()
             value /= right;
             break;
         default: {
-            double divisor = roundHalfAway(right);
-            if (divisor == 0)
+            double remainder;
+            if (!remainderOf(value, right, remainder))
                 error(4128, "除数为0。");
-            value = wholeRemainder(roundHalfAway(value), divisor);
+            value = remainder;
             break;
         }
         }

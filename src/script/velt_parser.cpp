@@ -228,9 +228,15 @@ void releaseValue(CVELTVariable& variable)
 // releaseValue leaves, but for those two).
 inline bool holdsNothingElse(const CVELTVariable& variable)
 {
-    return !variable.bound && !variable.readOnly && !variable.width && variable.type != VELT_COLLECTION &&
-           variable.string.empty() && !variable.address && !variable.members && !variable.accessor &&
-           !variable.accessorArgument && !variable.locate && variable.collection.empty();
+    // One test of everything a plain value leaves at zero (run tables are
+    // emptied at the end of every call, so this is on the call path).
+    uintptr_t held = uintptr_t(variable.bound | variable.readOnly | variable.width |
+                               (variable.type == VELT_COLLECTION)) |
+                     uintptr_t(variable.string.size()) | uintptr_t(variable.address) |
+                     uintptr_t(variable.members.get()) | uintptr_t(variable.accessor) |
+                     uintptr_t(uint32_t(variable.accessorArgument)) | uintptr_t(variable.locate) |
+                     uintptr_t(variable.collection.size());
+    return held == 0;
 }
 
 // Gives `from`'s value to the unused record `to` (left released by

@@ -104,3 +104,26 @@ inline double wholeRemainder(double dividend, double divisor)
         return double(int64_t(dividend) % int64_t(divisor));
     return __builtin_fmod(dividend, divisor);
 }
+
+// The remainder operator (%): both sides rounded half away from zero, the
+// result with the sign of the dividend.  False when the rounded divisor is 0.
+inline bool remainderOf(double dividend, double divisor, double& remainder)
+{
+    // Whole numbers of the narrow range, the common case, need no rounding.
+    if (dividend >= -2147483647.0 && dividend <= 2147483647.0 && divisor >= -2147483647.0 &&
+        divisor <= 2147483647.0) {
+        int32_t whole = int32_t(dividend);
+        int32_t by = int32_t(divisor);
+        if (double(whole) == dividend && double(by) == divisor) {
+            if (by == 0)
+                return false;
+            remainder = double(whole % by);
+            return true;
+        }
+    }
+    double rounded = roundHalfAway(divisor);
+    if (rounded == 0)
+        return false;
+    remainder = wholeRemainder(roundHalfAway(dividend), rounded);
+    return true;
+}
