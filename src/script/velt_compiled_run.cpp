@@ -114,8 +114,8 @@ private:
     CVELTVariable call(const VELTNode& n);
     // A call whose result is read as a number: true with just the number
     // when it is a plain one, else false with the whole result.
-    bool callForNumber(const VELTNode& n, double& value, CVELTVariable& result);
-    bool callWithNumbers(const VELTNode& n, double& value, CVELTVariable& result);
+    bool callForNumber(const VELTNode& n, double& value, std::optional<CVELTVariable>& result);
+    bool callWithNumbers(const VELTNode& n, double& value, std::optional<CVELTVariable>& result);
     void arguments(int32_t head, VELTArgumentList& list);
     void argument(const VELTNode& n, VELTArgumentList& list);
 
@@ -252,7 +252,8 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
     }
     case OP_CALL_NUMBER: {
         const VELTNode& c = nodes_[e.a];
-        CVELTVariable result;
+        // Made only when the result is not a plain number.
+        std::optional<CVELTVariable> result;
         if (c.op == OP_CALL) {
             double value;
             if (callForNumber(c, value, result))
@@ -260,11 +261,11 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
         } else {
             result = call(c);
         }
-        if (result.type != VELT_NUMBER) {
+        if (result->type != VELT_NUMBER) {
             sync(e);
             p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
         }
-        return readNumber(result, e);
+        return readNumber(*result, e);
     }
     default: return 0;
     }
@@ -541,7 +542,7 @@ CVELTVariable VELTCompiledRun::call(const VELTNode& n)
     return p_.invokeCall(target, nameToken, name, frame.arguments);
 }
 
-bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, CVELTVariable& result)
+bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, std::optional<CVELTVariable>& result)
 {
     if (n.sub)
         return callWithNumbers(n, value, result);
@@ -554,7 +555,7 @@ bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, CVELTVaria
     return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
 }
 
-bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, CVELTVariable& result)
+bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, std::optional<CVELTVariable>& result)
 {
     // The arguments are plain numbers: a script takes them straight into its
     // records; a system function gets them as its argument list.
@@ -563,8 +564,15 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, CVELTVar
     for (int32_t a = n.a; a >= 0; a = nodes_[a].next)
         values[count++] = number(nodes_[a].a);
     const VELTToken& nameToken = tokens_[n.c];
-    const std::string& name = callName(n);
     sync(n);
+    // A script found before and run compiled: straight onto its records.
+    VELTCallCache* known = nameToken.call.get();
+    if (known && known->generation == scriptGeneration && !known->system) {
+        CVELTParser* callee = known->parser;
+        if (callee && !callee->running && callee->runsCompiled())
+            return runCompiledScriptForNumber(*callee, values, count, value, result);
+    }
+    const std::string& name = callName(n);
     VELTCallCache& target = p_.callTarget(nameToken, name);
     if (!target.system) {
         CVELTParser* callee = target.parser;

@@ -517,7 +517,7 @@ CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& na
 }
 
 bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
-                                      VELTArgumentList& arguments, double& number, CVELTVariable& result)
+                                      VELTArgumentList& arguments, double& number, std::optional<CVELTVariable>& result)
 {
     if (target.system) {
         LentTable lent(arguments);
@@ -533,7 +533,7 @@ bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& na
 }
 
 bool CVELTParser::invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
-                                        double& number, CVELTVariable& result)
+                                        double& number, std::optional<CVELTVariable>& result)
 {
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;

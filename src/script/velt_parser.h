@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -416,10 +417,10 @@ private:
     // with just the number when the result is a plain number, else false with
     // the whole result.
     bool invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
-                             VELTArgumentList& arguments, double& number, CVELTVariable& result);
+                             VELTArgumentList& arguments, double& number, std::optional<CVELTVariable>& result);
     // The same for a script (not a system function) called with number arguments.
     bool invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
-                               double& number, CVELTVariable& result);
+                               double& number, std::optional<CVELTVariable>& result);
     // The argument list of a call at the current depth, for as long as it lives.
     class CallFrame {
     public:
