@@ -105,6 +105,7 @@ private:
     }
     double variableNumber(const VELTNode& n);
     double chain(const VELTNode& n);
+    __attribute__((noinline)) double powerOrQuotient(const VELTNode& operand, double value, double right);
     double constant(const VELTNode& n);
     void appendString(int32_t n, std::string& out);
     VELTCollection collection(int32_t n);
@@ -334,15 +335,7 @@ double VELTCompiledRun::chain(const VELTNode& n)
         case CH_SUBTRACT: value = value - right; break;
         case CH_MULTIPLY: value *= right; break;
         case CH_POWER:
-            if (value <= 0)
-                refuse(operand, 4136, "次方运算的底数必须大于0。");
-            value = std::pow(value, right);
-            break;
-        case CH_DIVIDE:
-            if (std::fabs(right) < kTolerance)
-                refuse(operand, 4128, "除数为0。");
-            value /= right;
-            break;
+        case CH_DIVIDE: value = powerOrQuotient(operand, value, right); break;
         default: {
             double remainder;
             if (!remainderOf(value, right, remainder))
@@ -353,6 +346,19 @@ double VELTCompiledRun::chain(const VELTNode& n)
         }
     }
     return value;
+}
+
+// ** and / (kept out of chain, whose common operators need fewer registers).
+double VELTCompiledRun::powerOrQuotient(const VELTNode& operand, double value, double right)
+{
+    if (operand.sub == CH_POWER) {
+        if (value <= 0)
+            refuse(operand, 4136, "次方运算的底数必须大于0。");
+        return std::pow(value, right);
+    }
+    if (std::fabs(right) < kTolerance)
+        refuse(operand, 4128, "除数为0。");
+    return value / right;
 }
 
 // 且, 或 and 属于 joining `operand` to the value before it.
@@ -851,7 +857,9 @@ int VELTCompiledRun::whileStatement(const VELTNode& n)
     for (;;) {
         if (scriptLoopPassHook)
             scriptLoopPassHook();
-        double condition = roundHalfAway(number(n.a));
+        double condition = number(n.a);
+        if (condition != 0 && condition != 1) // a comparison gives one of these
+            condition = roundHalfAway(condition);
         if (int flow = exec(n.b))
             return flow;
         if (condition == 0)
@@ -903,17 +911,17 @@ int VELTCompiledRun::forEach(const VELTNode& n)
     auto pass = [&](double keyValue, double entryValue) {
         if (scriptLoopPassHook)
             scriptLoopPassHook();
-        for (CVELTVariable* target : {key, value}) {
-            if (!target)
-                continue;
-            double v = target == key ? keyValue : entryValue;
-            if (isPlainNumber(*target) && !target->readOnly) {
-                target->number = v;
+        auto store = [&](CVELTVariable& target, double v) {
+            if (isPlainNumber(target) && !target.readOnly) {
+                target.number = v;
             } else {
                 sync(passAt, names.depth());
-                p_.setNumber(*target, v);
+                p_.setNumber(target, v);
             }
-        }
+        };
+        store(*key, keyValue);
+        if (value)
+            store(*value, entryValue);
         afterBlock = false;
         int flow;
         try {
