@@ -231,12 +231,7 @@ CVELTVariable& VELTCompiledRun::declare(int32_t ref, int type, const VELTNode& a
         sync(at);
         p_.error(4096, "变量 %s 已经存在。", slot.name->c_str());
     }
-    record.unused = false;
-    p_.runTableClear_ = false;
-    record.type = int8_t(type);
-    if (type == VELT_STRUCT)
-        record.members = std::make_shared<VELTVarTable>();
-    return record;
+    return p_.occupyRecord(record, type);
 }
 
 // ---------------------------------------------------------------- numbers
@@ -325,12 +320,13 @@ double VELTCompiledRun::chain(const VELTNode& n)
         }
         double right = number(k);
         switch (op) {
-        case CH_EQUAL: value = std::fabs(value - right) < kTolerance; break;
-        case CH_NOT_EQUAL: value = !(std::fabs(value - right) < kTolerance); break;
-        case CH_GREATER: value = value > right; break;
-        case CH_GREATER_EQUAL: value = value >= right; break;
-        case CH_LESS: value = value < right; break;
-        case CH_LESS_EQUAL: value = value <= right; break;
+        // Each comparison with its operator fixed, so that it is built in here.
+        case CH_EQUAL: value = compareNumbers(CMP_EQUAL, value, right); break;
+        case CH_NOT_EQUAL: value = compareNumbers(CMP_NOT_EQUAL, value, right); break;
+        case CH_GREATER: value = compareNumbers(CMP_GREATER, value, right); break;
+        case CH_GREATER_EQUAL: value = compareNumbers(CMP_GREATER_EQUAL, value, right); break;
+        case CH_LESS: value = compareNumbers(CMP_LESS, value, right); break;
+        case CH_LESS_EQUAL: value = compareNumbers(CMP_LESS_EQUAL, value, right); break;
         case CH_ADD: value = value + right; break;
         case CH_SUBTRACT: value = value - right; break;
         case CH_MULTIPLY: value *= right; break;
@@ -768,32 +764,7 @@ void VELTCompiledRun::assignCollection(const VELTNode& n)
     if (!target)
         target = &declare(n.a, VELT_COLLECTION, n);
     sync(n);
-    VELTCollection* place = nullptr;
-    if (target->type == VELT_COLLECTION && !target->readOnly)
-        place = p_.collectionPlace(*target);
-    if (place) {
-        VELTCollection& current = *place;
-        switch (n.sub) {
-        case W_PLUS:
-            for (const auto& [key, entry] : value)
-                current[key] = entry;
-            break;
-        case W_MINUS:
-            for (const auto& entry : value)
-                current.erase(entry.first);
-            break;
-        case W_STAR: current = intersectCollections(current, value); break;
-        default: current = std::move(value); break;
-        }
-        return;
-    }
-    switch (n.sub) {
-    case W_PLUS: value = unionCollections(p_.getCollection(*target), value); break;
-    case W_MINUS: value = subtractCollections(p_.getCollection(*target), value); break;
-    case W_STAR: value = intersectCollections(p_.getCollection(*target), value); break;
-    default: break;
-    }
-    p_.setCollection(*target, value);
+    p_.storeCollection(*target, n.sub, std::move(value));
 }
 
 bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)

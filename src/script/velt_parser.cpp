@@ -611,14 +611,8 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
     if (scope == 'S')
         parser.error(4135, "用户自定义变量不能以大写S开头。");
     if (&name == parser.vacantName && parser.vacantRecord->unused) {
-        parser.runTableClear_ = false;
-        CVELTVariable& variable = *parser.vacantRecord;
-        variable.unused = false;
-        variable.name = name;
-        variable.type = int8_t(type);
-        if (type == VELT_STRUCT)
-            variable.members = std::make_shared<VELTVarTable>();
-        return variable;
+        parser.vacantRecord->name = name;
+        return parser.occupyRecord(*parser.vacantRecord, type);
     }
     VELTVarTable& table = scopeTable(parser, name);
     if (&table == &parser.runTable)

@@ -166,6 +166,9 @@ struct VELTParameters {
 // Does a token begin a statement at the top level of a script?
 bool beginsTopStatement(int kind, uint8_t word);
 
+// Can a token begin an argument of a call?
+bool beginsArgument(int kind, uint8_t word);
+
 // Does a token match (kind or -1, text or none)?
 bool tokenIs(int kind, const char* text, int expectedKind, const char* expectedText);
 
@@ -199,6 +202,16 @@ public:
     // name found in an earlier run is found at the same place again.
     void clearRunTable();
     void startRunTable(VELTParameters parameters);
+    // A declaration taking an unused record of the run table (it keeps its name).
+    CVELTVariable& occupyRecord(CVELTVariable& record, int type)
+    {
+        runTableClear_ = false;
+        record.unused = false;
+        record.type = int8_t(type);
+        if (type == VELT_STRUCT)
+            record.members = std::make_shared<VELTVarTable>();
+        return record;
+    }
 
     // ---- tokens ----
     int nextToken()
@@ -248,6 +261,10 @@ public:
     }
     void setString(CVELTVariable& variable, const std::string& value);
     void setCollection(CVELTVariable& variable, const VELTCollection& value);
+    // A collection assignment (op: W_PLUS, W_MINUS, W_STAR or none) into a
+    // variable of any kind: in place where the collection can be changed
+    // there, else read, combined and stored back.
+    void storeCollection(CVELTVariable& variable, uint8_t op, VELTCollection&& value);
     // The collection a collection variable holds or is bound to, to be used
     // in place; null when an accessor serves it (4110 for another type).
     VELTCollection* collectionPlace(CVELTVariable& variable);
@@ -407,7 +424,7 @@ private:
             lastCallName_ = &name;
         }
     }
-    bool canBeginArgument() const;
+    bool canBeginArgument() const { return beginsArgument(token_->kind, token_->word); }
     // What a call's name stands for, kept on the name's token (4101 when nothing).
     VELTCallCache& callTarget(const VELTToken& nameToken, const std::string& name);
     // Calls what the name stands for with the arguments (check-only: nothing).

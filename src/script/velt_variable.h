@@ -105,6 +105,20 @@ inline double wholeRemainder(double dividend, double divisor)
     return __builtin_fmod(dividend, divisor);
 }
 
+// The comparison operators, in this order in both runners' operator codes.
+enum VELTComparison : uint8_t { CMP_EQUAL, CMP_NOT_EQUAL, CMP_GREATER, CMP_GREATER_EQUAL, CMP_LESS, CMP_LESS_EQUAL };
+inline double compareNumbers(VELTComparison op, double left, double right)
+{
+    switch (op) {
+    case CMP_EQUAL: return __builtin_fabs(left - right) < kTolerance;
+    case CMP_NOT_EQUAL: return !(__builtin_fabs(left - right) < kTolerance);
+    case CMP_GREATER: return left > right;
+    case CMP_GREATER_EQUAL: return left >= right;
+    case CMP_LESS: return left < right;
+    default: return left <= right;
+    }
+}
+
 // The remainder operator (%): both sides rounded half away from zero, the
 // result with the sign of the dividend.  False when the rounded divisor is 0.
 inline bool remainderOf(double dividend, double divisor, double& remainder)
