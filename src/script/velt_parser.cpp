@@ -345,6 +345,24 @@ void VELTArgumentList::clear()
     count = 0;
 }
 
+size_t CVELTParser::frameBytes() const
+{
+    // A table entry: its node (next pointer, hash, key and record) and its bucket.
+    constexpr size_t kEntry = sizeof(VELTVarTable::value_type) + 2 * sizeof(void*);
+    auto heldText = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
+    size_t total = runTable.size() * kEntry + runTable.bucket_count() * sizeof(void*) +
+                   runRecords_.capacity() * sizeof(void*) + parameterRecords_.capacity() * sizeof(void*) +
+                   argumentLists_.capacity() * sizeof(void*);
+    for (const auto& [name, record] : runTable)
+        total += heldText(name) + heldText(record.name);
+    for (const auto& list : argumentLists_) {
+        total += sizeof(VELTArgumentList) + list->slots.capacity() * sizeof(CVELTVariable);
+        for (const CVELTVariable& slot : list->slots)
+            total += heldText(slot.name);
+    }
+    return total;
+}
+
 void CVELTParser::clearRunTable()
 {
     // The table only grows (entries are replaced in place, never erased one

@@ -348,6 +348,9 @@ public:
     void runCompiledScript();
     // What was compiled from the current text so far (none before the first run).
     const VELTCompiledCode* compiledForm() const { return compiled_.get(); }
+    // Bytes the parser keeps for the frames of its runs: the run table's
+    // records and the argument lists of the calls it makes.
+    size_t frameBytes() const;
 
 private:
     friend class VELTCompiler;

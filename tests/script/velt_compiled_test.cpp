@@ -307,7 +307,7 @@ TEST_F(VeltCompiled, TheDemoScriptsRunAlikeBothWays)
         names.push_back(name);
     }
     ASSERT_GE(names.size(), 5u);
-    size_t textBytes = 0, compiledBytes = 0;
+    size_t textBytes = 0, compiledBytes = 0, frameBytes = 0;
     for (const std::string& name : names) {
         for (const std::vector<std::string>& arguments :
              std::vector<std::vector<std::string>>{{}, {"0", "25", "1"}, {"1", "25", "2"}, {"3"}})
@@ -317,9 +317,16 @@ TEST_F(VeltCompiled, TheDemoScriptsRunAlikeBothWays)
         ASSERT_NE(parser, parserCache.end()) << name;
         if (const VELTCompiledCode* code = parser->second->compiledForm())
             compiledBytes += code->bytes();
+        frameBytes += parser->second->frameBytes();
         textBytes += velt_run::toGbk(readFileBytes((root / (name + ".velt")).string())).size();
     }
     EXPECT_LE(compiledBytes, 3 * textBytes);
+    // The compiled forms with the frames their runs keep.
+    EXPECT_LE(compiledBytes + frameBytes, size_t(4) << 20);
+    RecordProperty("compiled_bytes", std::to_string(compiledBytes));
+    RecordProperty("frame_bytes", std::to_string(frameBytes));
+    printf("[ memory   ] %zu demo scripts: compiled %zu bytes, frames %zu bytes, text %zu bytes\n", names.size(),
+           compiledBytes, frameBytes, textBytes);
 }
 
 // ---------------------------------------------------------------- hand-made cases
