@@ -211,7 +211,7 @@ bool runToEnd(CVELTParser& parser, VELTParameters parameters, bool checkOnly)
 
 // The result of a run read as a number (see runResolvedScriptForNumber); the
 // run table is emptied.
-bool numberResult(CVELTParser& parser, bool errorMark, double& number, std::optional<CVELTVariable>& result)
+bool numberResult(CVELTParser& parser, bool errorMark, double& number, VELTResultPlace& result)
 {
     CVELTVariable* found = parser.findResult();
     if (!found || (found->type == VELT_NUMBER && !found->accessor && !found->bound)) {
@@ -229,7 +229,7 @@ bool numberResult(CVELTParser& parser, bool errorMark, double& number, std::opti
 } // namespace
 
 bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VELTParameters parameters,
-                                CVELTParser* known, CVELTParser** used, double& number, std::optional<CVELTVariable>& result)
+                                CVELTParser* known, CVELTParser** used, double& number, VELTResultPlace& result)
 {
     CVELTParser* parser = known;
     if (!parser) {
@@ -249,12 +249,12 @@ bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VE
 }
 
 bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, size_t count, double& number,
-                                std::optional<CVELTVariable>& result)
+                                VELTResultPlace& result)
 {
     // runToEnd's steps, the script's body run compiled straight away.
     parser.rewind();
     ++parser.runCount;
-    parser.startRunTable(VELTParameters(arguments, count));
+    parser.startRunTable(arguments, count);
     bool errorMark = false;
     {
         RunGuard guard(parser);

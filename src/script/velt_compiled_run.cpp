@@ -115,8 +115,8 @@ private:
     CVELTVariable call(const VELTNode& n);
     // A call whose result is read as a number: true with just the number
     // when it is a plain one, else false with the whole result.
-    bool callForNumber(const VELTNode& n, double& value, std::optional<CVELTVariable>& result);
-    bool callWithNumbers(const VELTNode& n, double& value, std::optional<CVELTVariable>& result);
+    bool callForNumber(const VELTNode& n, double& value, VELTResultPlace& result);
+    bool callWithNumbers(const VELTNode& n, double& value, VELTResultPlace& result);
     void arguments(int32_t head, VELTArgumentList& list);
     void argument(const VELTNode& n, VELTArgumentList& list);
 
@@ -249,7 +249,7 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
     case OP_CALL_NUMBER: {
         const VELTNode& c = nodes_[e.a];
         // Made only when the result is not a plain number.
-        std::optional<CVELTVariable> result;
+        VELTResultPlace result;
         if (c.op == OP_CALL) {
             double value;
             if (callForNumber(c, value, result))
@@ -544,7 +544,7 @@ CVELTVariable VELTCompiledRun::call(const VELTNode& n)
     return p_.invokeCall(target, nameToken, name, frame.arguments);
 }
 
-bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, std::optional<CVELTVariable>& result)
+bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, VELTResultPlace& result)
 {
     if (n.sub)
         return callWithNumbers(n, value, result);
@@ -557,7 +557,7 @@ bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, std::optio
     return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
 }
 
-bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, std::optional<CVELTVariable>& result)
+bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResultPlace& result)
 {
     // The arguments are plain numbers: a script takes them straight into its
     // records; a system function gets them as its argument list.

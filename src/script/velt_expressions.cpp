@@ -515,7 +515,7 @@ CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& na
 }
 
 bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
-                                      VELTArgumentList& arguments, double& number, std::optional<CVELTVariable>& result)
+                                      VELTArgumentList& arguments, double& number, VELTResultPlace& result)
 {
     if (target.system) {
         LentTable lent(arguments);
@@ -531,7 +531,7 @@ bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& na
 }
 
 bool CVELTParser::invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
-                                        double& number, std::optional<CVELTVariable>& result)
+                                        double& number, VELTResultPlace& result)
 {
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;

@@ -192,11 +192,10 @@ void CVELTParser::reset()
     resultRecord_ = nullptr;
 }
 
-CVELTVariable* CVELTParser::findResult()
+CVELTVariable* CVELTParser::findResultRecord()
 {
     static const std::string resultName = "结果";
-    if (!resultRecord_)
-        resultRecord_ = findRecord(resultName);
+    resultRecord_ = findRecord(resultName);
     return resultRecord_ && !resultRecord_->unused ? resultRecord_ : nullptr;
 }
 
@@ -398,6 +397,10 @@ CVELTVariable& CVELTParser::parameterRecord(size_t i)
 
 void CVELTParser::startRunTable(VELTParameters parameters)
 {
+    if (parameters.numbers) {
+        startRunTable(parameters.numbers, parameters.numberCount);
+        return;
+    }
     if (!runTableClear_)
         clearRunTable();
     runTableClear_ = false; // the run fills it
@@ -410,18 +413,6 @@ void CVELTParser::startRunTable(VELTParameters parameters)
             takeValue(*parameterRecords_[i], argument);
         }
         arguments->count = 0;
-        return;
-    }
-    if (parameters.numbers) {
-        // The records are released (unused): a number needs only its type and value.
-        for (size_t i = 0; i < parameters.numberCount; ++i) {
-            if (i == parameterRecords_.size())
-                parameterRecords_.push_back(&parameterRecord(i));
-            CVELTVariable& record = *parameterRecords_[i];
-            record.unused = false;
-            record.type = VELT_NUMBER;
-            record.number = parameters.numbers[i];
-        }
         return;
     }
     VELTVarTable* table = parameters.table;

@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +201,22 @@ public:
     // name found in an earlier run is found at the same place again.
     void clearRunTable();
     void startRunTable(VELTParameters parameters);
+    // The same for number arguments, the most common call.
+    void startRunTable(const double* numbers, size_t count)
+    {
+        if (!runTableClear_)
+            clearRunTable();
+        runTableClear_ = false; // the run fills it
+        // The records are released (unused): a number needs only its type and value.
+        for (size_t i = 0; i < count; ++i) {
+            if (i == parameterRecords_.size())
+                parameterRecords_.push_back(&parameterRecord(i));
+            CVELTVariable& record = *parameterRecords_[i];
+            record.unused = false;
+            record.type = VELT_NUMBER;
+            record.number = numbers[i];
+        }
+    }
     // A declaration taking an unused record of the run table (it keeps its name).
     CVELTVariable& occupyRecord(CVELTVariable& record, int type)
     {
@@ -336,7 +351,12 @@ public:
     const std::string* vacantName = nullptr;
 
     // The variable 结果 of the run, or none.
-    CVELTVariable* findResult();
+    CVELTVariable* findResult()
+    {
+        if (resultRecord_)
+            return resultRecord_->unused ? nullptr : resultRecord_;
+        return findResultRecord();
+    }
 
     // Runs the whole script compiled when it compiles cleanly and fits under
     // the nesting limit, else reads it (parseScript).  The first token is read.
@@ -383,6 +403,7 @@ private:
         nextToken();
     }
     CVELTVariable* lookUpVariableRef();
+    CVELTVariable* findResultRecord();
     // The run-table record of 参数(i+1), made when missing.
     CVELTVariable& parameterRecord(size_t i);
     // The entry under a name in the table of its scope, unused records included.
@@ -437,10 +458,10 @@ private:
     // with just the number when the result is a plain number, else false with
     // the whole result.
     bool invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
-                             VELTArgumentList& arguments, double& number, std::optional<CVELTVariable>& result);
+                             VELTArgumentList& arguments, double& number, VELTResultPlace& result);
     // The same for a script (not a system function) called with number arguments.
     bool invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
-                               double& number, std::optional<CVELTVariable>& result);
+                               double& number, VELTResultPlace& result);
     // The argument list of a call at the current depth, for as long as it lives.
     class CallFrame {
     public:

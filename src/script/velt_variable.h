@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -56,6 +57,38 @@ struct CVELTVariable {
     void* (*locate)(const CVELTVariable& variable) = nullptr;
 
     static CVELTVariable makeNumber(const std::string& name, double value);
+};
+
+// A call's result, made only when it is needed: a call whose result is a
+// plain number hands back just the number and leaves the place empty.
+class VELTResultPlace {
+public:
+    VELTResultPlace() {}
+    ~VELTResultPlace()
+    {
+        if (made_)
+            value().~CVELTVariable();
+    }
+    VELTResultPlace(const VELTResultPlace&) = delete;
+    VELTResultPlace& operator=(const VELTResultPlace&) = delete;
+    VELTResultPlace& operator=(CVELTVariable&& result)
+    {
+        if (made_) {
+            value() = std::move(result);
+        } else {
+            new (storage_) CVELTVariable(std::move(result));
+            made_ = true;
+        }
+        return *this;
+    }
+    // The result; only once one was stored.
+    CVELTVariable& operator*() { return value(); }
+    CVELTVariable* operator->() { return &value(); }
+
+private:
+    CVELTVariable& value() { return *std::launder(reinterpret_cast<CVELTVariable*>(storage_)); }
+    alignas(CVELTVariable) unsigned char storage_[sizeof(CVELTVariable)];
+    bool made_ = false;
 };
 
 // Program-wide tables: the S variables (bound by the game bindings) and the G variables.
