@@ -191,13 +191,7 @@ int32_t VELTCollection::entryOf(double key) const
     }
 }
 
-const double* VELTCollection::find(double key) const
-{
-    int32_t entry = entryOf(key);
-    return entry < 0 ? nullptr : &entries_[size_t(entry)].second;
-}
-
-double* VELTCollection::find(double key)
+const double* VELTCollection::findIndexed(double key) const
 {
     int32_t entry = entryOf(key);
     return entry < 0 ? nullptr : &entries_[size_t(entry)].second;
