@@ -4,6 +4,13 @@
 // time (os.clock inside lua5.4, so process start-up is not counted); the
 // fastest runs are compared because the machine may be busy.  0 when lua5.4
 // is not installed.
+//
+// Where the machine is loaded, instruction counts decide: one program under
+//   valgrind --tool=callgrind --toggle-collect='runScript*' bench_velt
+//       --benchmark_filter='^BM_VeltRuleQuery$' --benchmark_min_time=0.000001
+// counts one VELT run (its first, compiling included); its Lua side is
+// lua5.4 -e on the body wrapped in a function run once, less the same with
+// an empty body.
 #include "bench_lua.h"
 #include "script/script_runner.h"
 #include "script/velt_builtins.h"
