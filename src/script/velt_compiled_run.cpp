@@ -176,6 +176,15 @@ CVELTVariable* VELTCompiledRun::reference(int32_t ref)
     CVELTVariable* found = variable(slots_[r.a]);
     if (r.b < 0)
         return found;
+    if (found && found->type == VELT_STRUCT && found->members) {
+        // One member of a structure whose table was seen here before.
+        const VELTNode& step = nodes_[r.b];
+        if (step.next < 0 && step.b < 0) {
+            const VELTMemberCache& cache = members_[step.a];
+            if (cache.table.get() == found->members.get())
+                return cache.member;
+        }
+    }
     if (!found) {
         sync(r);
         p_.error(4127, "变量 %s 未定义，不能使用.操作符。", slots_[r.a].name->c_str());
