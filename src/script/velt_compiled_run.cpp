@@ -36,6 +36,19 @@ public:
     VELTCompiledRun& operator=(const VELTCompiledRun&) = delete;
 
     int exec(int32_t n);
+    // The body of a loop: a block's statements without a call of exec for the block.
+    __attribute__((always_inline)) int loopBody(int32_t n)
+    {
+        if (n < 0 || nodes_[n].op != OP_BLOCK)
+            return exec(n);
+        for (int32_t item = nodes_[n].a; item >= 0; item = nodes_[item].next) {
+            if (nodes_[item].op == OP_ASSIGN_NUMBER)
+                assignNumber(nodes_[item]);
+            else if (int flow = exec(item))
+                return flow;
+        }
+        return 0; // FLOW_NORMAL
+    }
     // Puts the parser on a token (and the nesting where the reader has it).
     void sync(int32_t at, int depth)
     {
@@ -840,7 +853,7 @@ int VELTCompiledRun::whileStatement(const VELTNode& n)
         double condition = number(n.a);
         if (condition != 0 && condition != 1) // a comparison gives one of these
             condition = roundHalfAway(condition);
-        if (int flow = exec(n.b))
+        if (int flow = loopBody(n.b))
             return flow;
         if (condition == 0)
             return FLOW_NORMAL;
