@@ -4,11 +4,21 @@
 // time (os.clock inside lua5.4, so process start-up is not counted); the
 // fastest runs are compared because the machine may be busy.  0 when lua5.4
 // is not installed.
+//
+// Where the machine is loaded, instruction counts decide: one program under
+//   valgrind --tool=callgrind --toggle-collect='runScript*' bench_velt
+//       --benchmark_filter='^BM_VeltRuleQuery$' --benchmark_min_time=0.000001
+// counts one VELT run (its first, compiling included); its Lua side is
+// lua5.4 -e on the body wrapped in a function run once, less the same with
+// an empty body.
 #include "bench_lua.h"
 #include "script/script_runner.h"
+#include "script/velt_builtins.h"
+#include "script/velt_parser.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -65,7 +75,32 @@ const Program kPrograms[] = {
      "local function damage(a, d, l, r)\n  local h = a * 2 - d\n  if h < 1 then h = 1 end\n"
      "  if r > 3 then h = h / 2 else h = h + l * 3 end\n  return h % 1000\nend\n"
      "local s = 0\nfor i = 1, 100000 do\n  s = s + damage(i % 50 + 10, i % 30, i % 7, i % 5)\nend\nreturn s\n"},
+    {"structure_members",
+     "#r <-- ?S记录(1)\n$s <-- 0\n对每一个 从 1 到 100000 之中的 $i {\n  $s <-- $s + $r.攻击 + $r.防御 * 2\n"
+     "  $r.攻击 <-- $i % 100\n}\n$结果 <-- $s\n",
+     "local r = {attack = 30, defence = 12, life = 100, speed = 5}\nlocal s = 0\nfor i = 1, 100000 do\n"
+     "  s = s + r.attack + r.defence * 2\n  r.attack = i % 100\nend\nreturn s\n"},
+    {"system_function",
+     "$s <-- 0\n对每一个 从 1 到 100000 之中的 $i {\n  $s + <-- ?S绝对值($i - 50000)\n}\n$结果 <-- $s\n",
+     "local abs = math.abs\nlocal s = 0\nfor i = 1, 100000 do\n  s = s + abs(i - 50000)\nend\nreturn s\n"},
 };
+
+// The built-ins the programs call, as the game's bindings would give them:
+// a system function of one number and a record of four members.
+CVELTVariable absoluteValue(CVELTParser& parser, VELTVarTable& arguments)
+{
+    return CVELTVariable::makeNumber("结果", std::fabs(parser.getNumber(arguments.at("参数1"))));
+}
+
+VELTVarTable benchRecord(CVELTParser&, VELTVarTable&)
+{
+    VELTVarTable members;
+    createVariable("攻击", VELT_NUMBER, members).number = 30;
+    createVariable("防御", VELT_NUMBER, members).number = 12;
+    createVariable("生命", VELT_NUMBER, members).number = 100;
+    createVariable("速度", VELT_NUMBER, members).number = 5;
+    return members;
+}
 
 // A folder with the programs as scripts, made once per run.
 const std::string& scriptFolder()
@@ -87,6 +122,8 @@ void runProgram(benchmark::State& state, const Program& program)
     scriptRoot = scriptFolder();
     writeFile(scriptRoot + "bench.velt", program.velt);
     resetScriptState();
+    systemFunctionMap["S绝对值"] = {absoluteValue, 1};
+    structFunctionMap["S记录"] = benchRecord;
     double lua = luaSeconds(program.lua);
     double fastest = 1e9;
     for (auto _ : state) {
@@ -110,9 +147,13 @@ static void BM_VeltStringBuilding(benchmark::State& state) { runProgram(state, k
 static void BM_VeltCollection(benchmark::State& state) { runProgram(state, kPrograms[3]); }
 static void BM_VeltCallChain(benchmark::State& state) { runProgram(state, kPrograms[4]); }
 static void BM_VeltRuleQuery(benchmark::State& state) { runProgram(state, kPrograms[5]); }
+static void BM_VeltStructureMembers(benchmark::State& state) { runProgram(state, kPrograms[6]); }
+static void BM_VeltSystemFunction(benchmark::State& state) { runProgram(state, kPrograms[7]); }
 BENCHMARK(BM_VeltCounting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltNestedLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltStringBuilding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltCollection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltCallChain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltRuleQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltStructureMembers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltSystemFunction)->Unit(benchmark::kMillisecond);

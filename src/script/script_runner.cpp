@@ -211,7 +211,7 @@ bool runToEnd(CVELTParser& parser, VELTParameters parameters, bool checkOnly)
 
 // The result of a run read as a number (see runResolvedScriptForNumber); the
 // run table is emptied.
-bool numberResult(CVELTParser& parser, bool errorMark, double& number, CVELTVariable& result)
+bool numberResult(CVELTParser& parser, bool errorMark, double& number, VELTResultPlace& result)
 {
     CVELTVariable* found = parser.findResult();
     if (!found || (found->type == VELT_NUMBER && !found->accessor && !found->bound)) {
@@ -222,14 +222,14 @@ bool numberResult(CVELTParser& parser, bool errorMark, double& number, CVELTVari
     result = std::move(*found);
     parser.clearRunTable();
     if (errorMark)
-        result.number = -1;
+        result->number = -1;
     return false;
 }
 
 } // namespace
 
 bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VELTParameters parameters,
-                                CVELTParser* known, CVELTParser** used, double& number, CVELTVariable& result)
+                                CVELTParser* known, CVELTParser** used, double& number, VELTResultPlace& result)
 {
     CVELTParser* parser = known;
     if (!parser) {
@@ -249,12 +249,12 @@ bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VE
 }
 
 bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, size_t count, double& number,
-                                CVELTVariable& result)
+                                VELTResultPlace& result)
 {
     // runToEnd's steps, the script's body run compiled straight away.
     parser.rewind();
     ++parser.runCount;
-    parser.startRunTable(VELTParameters(arguments, count));
+    parser.startRunTable(arguments, count);
     bool errorMark = false;
     {
         RunGuard guard(parser);

@@ -151,6 +151,7 @@ uint64_t VELTCollection::keyBits(double key)
 void VELTCollection::clear()
 {
     mixed_ = false;
+    dense_ = true;
     entries_.clear();
     live_.clear();
     index_.clear();
@@ -162,8 +163,16 @@ bool VELTCollection::isLive(size_t entry) const
     return live_.empty() || live_[entry];
 }
 
+void VELTCollection::leaveDense()
+{
+    dense_ = false;
+    rebuild();
+}
+
 int32_t VELTCollection::entryOf(double key) const
 {
+    if (dense_)
+        return denseEntry(key);
     uint64_t bits = keyBits(key);
     if (index_.empty()) {
         // Small collections are searched without an index.
@@ -182,13 +191,7 @@ int32_t VELTCollection::entryOf(double key) const
     }
 }
 
-const double* VELTCollection::find(double key) const
-{
-    int32_t entry = entryOf(key);
-    return entry < 0 ? nullptr : &entries_[size_t(entry)].second;
-}
-
-double* VELTCollection::find(double key)
+const double* VELTCollection::findIndexed(double key) const
 {
     int32_t entry = entryOf(key);
     return entry < 0 ? nullptr : &entries_[size_t(entry)].second;
@@ -226,6 +229,17 @@ double& VELTCollection::operator[](double key)
 {
     if (key == 0.0)
         key = 0.0;
+    if (dense_) {
+        int32_t entry = denseEntry(key);
+        if (entry >= 0)
+            return entries_[size_t(entry)].second;
+        if (key == double(entries_.size() + 1)) {
+            entries_.push(key, 0.0);
+            ++size_;
+            return entries_.back().second;
+        }
+        leaveDense();
+    }
     uint64_t bits = keyBits(key);
     size_t freeSlot = 0;
     bool crowded = false;
@@ -278,6 +292,11 @@ void VELTCollection::emplace(double key, double value)
 
 void VELTCollection::erase(double key)
 {
+    if (dense_) {
+        if (denseEntry(key) < 0)
+            return;
+        leaveDense();
+    }
     int32_t entry = entryOf(key);
     if (entry < 0)
         return;

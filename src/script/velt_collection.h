@@ -113,8 +113,15 @@ public:
     void clear();
 
     // The value under a key, or none.
-    const double* find(double key) const;
-    double* find(double key);
+    const double* find(double key) const
+    {
+        if (dense_) {
+            int32_t entry = denseEntry(key);
+            return entry < 0 ? nullptr : &entries_[size_t(entry)].second;
+        }
+        return findIndexed(key);
+    }
+    double* find(double key) { return const_cast<double*>(static_cast<const VELTCollection*>(this)->find(key)); }
     size_t count(double key) const { return find(key) ? 1 : 0; }
     double& operator[](double key);
     void emplace(double key, double value);
@@ -127,6 +134,19 @@ private:
     size_t homeSlot(double key, uint64_t bits) const;
     bool isLive(size_t entry) const;
     int32_t entryOf(double key) const; // entry number of a live key, or -1
+    const double* findIndexed(double key) const;
+    // The entry of a key while dense_: keys 1 .. n sit in entries 0 .. n-1.
+    int32_t denseEntry(double key) const
+    {
+        if (key >= 1.0 && key <= double(entries_.size())) {
+            size_t whole = size_t(key);
+            if (double(whole) == key)
+                return int32_t(whole - 1);
+        }
+        return -1;
+    }
+    // Leaves the dense layout for good: the index is built as for any keys.
+    void leaveDense();
     void rebuild();
 
     EntryBuffer entries_;
@@ -134,4 +154,7 @@ private:
     std::vector<int32_t, CollectionStorageAllocator<int32_t>> index_; // entry number per slot (-1 empty, -2 removed); none while small
     size_t size_ = 0;
     bool mixed_ = false; // whole keys are placed by a mixed hash too
+    // The keys are 1, 2, ... n in this order, none removed (a list, the most
+    // common collection): a key is its own place and no index is kept.
+    bool dense_ = true;
 };

@@ -36,6 +36,19 @@ public:
     VELTCompiledRun& operator=(const VELTCompiledRun&) = delete;
 
     int exec(int32_t n);
+    // The body of a loop: a block's statements without a call of exec for the block.
+    __attribute__((always_inline)) int loopBody(int32_t n)
+    {
+        if (n < 0 || nodes_[n].op != OP_BLOCK)
+            return exec(n);
+        for (int32_t item = nodes_[n].a; item >= 0; item = nodes_[item].next) {
+            if (nodes_[item].op == OP_ASSIGN_NUMBER)
+                assignNumber(nodes_[item]);
+            else if (int flow = exec(item))
+                return flow;
+        }
+        return 0; // FLOW_NORMAL
+    }
     // Puts the parser on a token (and the nesting where the reader has it).
     void sync(int32_t at, int depth)
     {
@@ -105,6 +118,7 @@ private:
     }
     double variableNumber(const VELTNode& n);
     double chain(const VELTNode& n);
+    __attribute__((noinline)) double powerOrQuotient(const VELTNode& operand, double value, double right);
     double constant(const VELTNode& n);
     void appendString(int32_t n, std::string& out);
     VELTCollection collection(int32_t n);
@@ -114,8 +128,8 @@ private:
     CVELTVariable call(const VELTNode& n);
     // A call whose result is read as a number: true with just the number
     // when it is a plain one, else false with the whole result.
-    bool callForNumber(const VELTNode& n, double& value, CVELTVariable& result);
-    bool callWithNumbers(const VELTNode& n, double& value, CVELTVariable& result);
+    bool callForNumber(const VELTNode& n, double& value, VELTResultPlace& result);
+    bool callWithNumbers(const VELTNode& n, double& value, VELTResultPlace& result);
     void arguments(int32_t head, VELTArgumentList& list);
     void argument(const VELTNode& n, VELTArgumentList& list);
 
@@ -175,6 +189,15 @@ CVELTVariable* VELTCompiledRun::reference(int32_t ref)
     CVELTVariable* found = variable(slots_[r.a]);
     if (r.b < 0)
         return found;
+    if (found && found->type == VELT_STRUCT && found->members) {
+        // One member of a structure whose table was seen here before.
+        const VELTNode& step = nodes_[r.b];
+        if (step.next < 0 && step.b < 0) {
+            const VELTMemberCache& cache = members_[step.a];
+            if (cache.table.get() == found->members.get())
+                return cache.member;
+        }
+    }
     if (!found) {
         sync(r);
         p_.error(4127, "变量 %s 未定义，不能使用.操作符。", slots_[r.a].name->c_str());
@@ -230,12 +253,7 @@ CVELTVariable& VELTCompiledRun::declare(int32_t ref, int type, const VELTNode& a
         sync(at);
         p_.error(4096, "变量 %s 已经存在。", slot.name->c_str());
     }
-    record.unused = false;
-    p_.runTableClear_ = false;
-    record.type = int8_t(type);
-    if (type == VELT_STRUCT)
-        record.members = std::make_shared<VELTVarTable>();
-    return record;
+    return p_.occupyRecord(record, type);
 }
 
 // ---------------------------------------------------------------- numbers
@@ -252,7 +270,8 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
     }
     case OP_CALL_NUMBER: {
         const VELTNode& c = nodes_[e.a];
-        CVELTVariable result;
+        // Made only when the result is not a plain number.
+        VELTResultPlace result;
         if (c.op == OP_CALL) {
             double value;
             if (callForNumber(c, value, result))
@@ -260,11 +279,11 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
         } else {
             result = call(c);
         }
-        if (result.type != VELT_NUMBER) {
+        if (result->type != VELT_NUMBER) {
             sync(e);
             p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
         }
-        return readNumber(result, e);
+        return readNumber(*result, e);
     }
     default: return 0;
     }
@@ -323,35 +342,41 @@ double VELTCompiledRun::chain(const VELTNode& n)
         }
         double right = number(k);
         switch (op) {
-        case CH_EQUAL: value = std::fabs(value - right) < kTolerance; break;
-        case CH_NOT_EQUAL: value = !(std::fabs(value - right) < kTolerance); break;
-        case CH_GREATER: value = value > right; break;
-        case CH_GREATER_EQUAL: value = value >= right; break;
-        case CH_LESS: value = value < right; break;
-        case CH_LESS_EQUAL: value = value <= right; break;
+        // Each comparison with its operator fixed, so that it is built in here.
+        case CH_EQUAL: value = compareNumbers(CMP_EQUAL, value, right); break;
+        case CH_NOT_EQUAL: value = compareNumbers(CMP_NOT_EQUAL, value, right); break;
+        case CH_GREATER: value = compareNumbers(CMP_GREATER, value, right); break;
+        case CH_GREATER_EQUAL: value = compareNumbers(CMP_GREATER_EQUAL, value, right); break;
+        case CH_LESS: value = compareNumbers(CMP_LESS, value, right); break;
+        case CH_LESS_EQUAL: value = compareNumbers(CMP_LESS_EQUAL, value, right); break;
         case CH_ADD: value = value + right; break;
         case CH_SUBTRACT: value = value - right; break;
         case CH_MULTIPLY: value *= right; break;
         case CH_POWER:
-            if (value <= 0)
-                refuse(operand, 4136, "次方运算的底数必须大于0。");
-            value = std::pow(value, right);
-            break;
-        case CH_DIVIDE:
-            if (std::fabs(right) < kTolerance)
-                refuse(operand, 4128, "除数为0。");
-            value /= right;
-            break;
+        case CH_DIVIDE: value = powerOrQuotient(operand, value, right); break;
         default: {
-            double divisor = roundHalfAway(right);
-            if (divisor == 0)
+            double remainder;
+            if (!remainderOf(value, right, remainder))
                 refuse(operand, 4128, "除数为0。");
-            value = wholeRemainder(roundHalfAway(value), divisor);
+            value = remainder;
             break;
         }
         }
     }
     return value;
+}
+
+// ** and / (kept out of chain, whose common operators need fewer registers).
+double VELTCompiledRun::powerOrQuotient(const VELTNode& operand, double value, double right)
+{
+    if (operand.sub == CH_POWER) {
+        if (value <= 0)
+            refuse(operand, 4136, "次方运算的底数必须大于0。");
+        return std::pow(value, right);
+    }
+    if (std::fabs(right) < kTolerance)
+        refuse(operand, 4128, "除数为0。");
+    return value / right;
 }
 
 // 且, 或 and 属于 joining `operand` to the value before it.
@@ -541,7 +566,7 @@ CVELTVariable VELTCompiledRun::call(const VELTNode& n)
     return p_.invokeCall(target, nameToken, name, frame.arguments);
 }
 
-bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, CVELTVariable& result)
+bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, VELTResultPlace& result)
 {
     if (n.sub)
         return callWithNumbers(n, value, result);
@@ -554,7 +579,7 @@ bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, CVELTVaria
     return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
 }
 
-bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, CVELTVariable& result)
+bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResultPlace& result)
 {
     // The arguments are plain numbers: a script takes them straight into its
     // records; a system function gets them as its argument list.
@@ -563,8 +588,15 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, CVELTVar
     for (int32_t a = n.a; a >= 0; a = nodes_[a].next)
         values[count++] = number(nodes_[a].a);
     const VELTToken& nameToken = tokens_[n.c];
-    const std::string& name = callName(n);
     sync(n);
+    // A script found before and run compiled: straight onto its records.
+    VELTCallCache* known = nameToken.call.get();
+    if (known && known->generation == scriptGeneration && !known->system) {
+        CVELTParser* callee = known->parser;
+        if (callee && !callee->running && callee->runsCompiled())
+            return runCompiledScriptForNumber(*callee, values, count, value, result);
+    }
+    const std::string& name = callName(n);
     VELTCallCache& target = p_.callTarget(nameToken, name);
     if (!target.system) {
         CVELTParser* callee = target.parser;
@@ -754,32 +786,7 @@ void VELTCompiledRun::assignCollection(const VELTNode& n)
     if (!target)
         target = &declare(n.a, VELT_COLLECTION, n);
     sync(n);
-    VELTCollection* place = nullptr;
-    if (target->type == VELT_COLLECTION && !target->readOnly)
-        place = p_.collectionPlace(*target);
-    if (place) {
-        VELTCollection& current = *place;
-        switch (n.sub) {
-        case W_PLUS:
-            for (const auto& [key, entry] : value)
-                current[key] = entry;
-            break;
-        case W_MINUS:
-            for (const auto& entry : value)
-                current.erase(entry.first);
-            break;
-        case W_STAR: current = intersectCollections(current, value); break;
-        default: current = std::move(value); break;
-        }
-        return;
-    }
-    switch (n.sub) {
-    case W_PLUS: value = unionCollections(p_.getCollection(*target), value); break;
-    case W_MINUS: value = subtractCollections(p_.getCollection(*target), value); break;
-    case W_STAR: value = intersectCollections(p_.getCollection(*target), value); break;
-    default: break;
-    }
-    p_.setCollection(*target, value);
+    p_.storeCollection(*target, n.sub, std::move(value));
 }
 
 bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)
@@ -843,8 +850,10 @@ int VELTCompiledRun::whileStatement(const VELTNode& n)
     for (;;) {
         if (scriptLoopPassHook)
             scriptLoopPassHook();
-        double condition = roundHalfAway(number(n.a));
-        if (int flow = exec(n.b))
+        double condition = number(n.a);
+        if (condition != 0 && condition != 1) // a comparison gives one of these
+            condition = roundHalfAway(condition);
+        if (int flow = loopBody(n.b))
             return flow;
         if (condition == 0)
             return FLOW_NORMAL;
@@ -895,17 +904,17 @@ int VELTCompiledRun::forEach(const VELTNode& n)
     auto pass = [&](double keyValue, double entryValue) {
         if (scriptLoopPassHook)
             scriptLoopPassHook();
-        for (CVELTVariable* target : {key, value}) {
-            if (!target)
-                continue;
-            double v = target == key ? keyValue : entryValue;
-            if (isPlainNumber(*target) && !target->readOnly) {
-                target->number = v;
+        auto store = [&](CVELTVariable& target, double v) {
+            if (isPlainNumber(target) && !target.readOnly) {
+                target.number = v;
             } else {
                 sync(passAt, names.depth());
-                p_.setNumber(*target, v);
+                p_.setNumber(target, v);
             }
-        }
+        };
+        store(*key, keyValue);
+        if (value)
+            store(*value, entryValue);
         afterBlock = false;
         int flow;
         try {

@@ -172,7 +172,7 @@ private:
     // and at most kMaxNumberArguments, else 0.
     uint8_t numberArguments(int32_t head) const;
     int32_t argument();
-    bool canBeginArgument() const;
+    bool canBeginArgument() const { return beginsArgument(kind(), word()); }
 
     CVELTParser& parser_;
     VELTCompiledCode& code_;
@@ -973,23 +973,6 @@ int32_t VELTCompiler::call()
     int32_t n = node(OP_CALL, pos_, arguments, nameIndex, nameToken, numberArguments(arguments));
     markChecks(n);
     return n;
-}
-
-bool VELTCompiler::canBeginArgument() const
-{
-    switch (kind()) {
-    case TOKEN_NUMBER:
-    case TOKEN_STRING: return true;
-    case TOKEN_SYMBOL:
-        switch (word()) {
-        case W_DOLLAR: case W_AMP: case W_LPAREN: case W_QUESTION: case W_AT: case W_LBRACE: case W_TILDE:
-            return true;
-        default: return false;
-        }
-    case TOKEN_ARITHMETIC: return isWord(W_PLUS) || isWord(W_MINUS);
-    case TOKEN_LOGICAL: return isWord(W_NOT);
-    default: return false;
-    }
 }
 
 uint8_t VELTCompiler::numberArguments(int32_t head) const

@@ -59,15 +59,13 @@ VELT_OPERATOR_LEVEL double CVELTParser::parseComparison()
         if (token_->kind == TOKEN_LOGICAL && token_->word != W_NOT) {
             VELTWord op = readLogicalOperator();
             double right = parseSum();
-            switch (op) {
-            case W_EQUAL: value = std::fabs(value - right) < kTolerance; break;
-            case W_NOT_EQUAL: value = !(std::fabs(value - right) < kTolerance); break;
-            case W_GREATER: value = value > right; break;
-            case W_GREATER_EQUAL: value = value >= right; break;
-            case W_LESS: value = value < right; break;
-            case W_LESS_EQUAL: value = value <= right; break;
-            default: error(4096, "内部错误：未识别的逻辑运算符");
-            }
+            static_assert(W_NOT_EQUAL + 1 == W_GREATER && W_GREATER + 3 == W_LESS_EQUAL);
+            if (op == W_EQUAL)
+                value = compareNumbers(CMP_EQUAL, value, right);
+            else if (op >= W_NOT_EQUAL && op <= W_LESS_EQUAL)
+                value = compareNumbers(VELTComparison(CMP_NOT_EQUAL + (op - W_NOT_EQUAL)), value, right);
+            else
+                error(4096, "内部错误：未识别的逻辑运算符");
         } else if (isWord(K_MEMBER_OF)) {
             nextToken();
             VELTCollection scratch;
@@ -116,10 +114,10 @@ VELT_OPERATOR_LEVEL double CVELTParser::parseProduct()
             value /= right;
             break;
         default: {
-            double divisor = roundHalfAway(right);
-            if (divisor == 0)
+            double remainder;
+            if (!remainderOf(value, right, remainder))
                 error(4128, "除数为0。");
-            value = wholeRemainder(roundHalfAway(value), divisor);
+            value = remainder;
             break;
         }
         }
@@ -517,7 +515,7 @@ CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& na
 }
 
 bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
-                                      VELTArgumentList& arguments, double& number, CVELTVariable& result)
+                                      VELTArgumentList& arguments, double& number, VELTResultPlace& result)
 {
     if (target.system) {
         LentTable lent(arguments);
@@ -533,7 +531,7 @@ bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& na
 }
 
 bool CVELTParser::invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
-                                        double& number, CVELTVariable& result)
+                                        double& number, VELTResultPlace& result)
 {
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;
@@ -568,19 +566,19 @@ CVELTVariable CVELTParser::parseStructureSize()
     return CVELTVariable::makeNumber("结果", variable->members ? double(variable->members->size()) : 0);
 }
 
-bool CVELTParser::canBeginArgument() const
+bool beginsArgument(int kind, uint8_t word)
 {
-    switch (token_->kind) {
+    switch (kind) {
     case TOKEN_NUMBER:
     case TOKEN_STRING: return true;
     case TOKEN_SYMBOL:
-        switch (token_->word) {
+        switch (word) {
         case W_DOLLAR: case W_AMP: case W_LPAREN: case W_QUESTION: case W_AT: case W_LBRACE: case W_TILDE:
             return true;
         default: return false;
         }
-    case TOKEN_ARITHMETIC: return isWord(W_PLUS) || isWord(W_MINUS);
-    case TOKEN_LOGICAL: return isWord(W_NOT);
+    case TOKEN_ARITHMETIC: return word == W_PLUS || word == W_MINUS;
+    case TOKEN_LOGICAL: return word == W_NOT;
     default: return false;
     }
 }

@@ -147,9 +147,14 @@ void CVELTParser::parseCollectionAssignment()
         return;
     if (!variable)
         variable = &declareVariable(*this, *name, VELT_COLLECTION);
+    storeCollection(*variable, op, std::move(value));
+}
+
+void CVELTParser::storeCollection(CVELTVariable& variable, uint8_t op, VELTCollection&& value)
+{
     VELTCollection* place = nullptr;
-    if (variable->type == VELT_COLLECTION && !variable->readOnly)
-        place = collectionPlace(*variable);
+    if (variable.type == VELT_COLLECTION && !variable.readOnly)
+        place = collectionPlace(variable);
     if (place) {
         // Same result as reading a copy, combining and storing it back; a
         // bound collection is the game's own, changed where it is.
@@ -169,12 +174,12 @@ void CVELTParser::parseCollectionAssignment()
         return;
     }
     switch (op) {
-    case W_PLUS: value = unionCollections(getCollection(*variable), value); break;
-    case W_MINUS: value = subtractCollections(getCollection(*variable), value); break;
-    case W_STAR: value = intersectCollections(getCollection(*variable), value); break;
+    case W_PLUS: value = unionCollections(getCollection(variable), value); break;
+    case W_MINUS: value = subtractCollections(getCollection(variable), value); break;
+    case W_STAR: value = intersectCollections(getCollection(variable), value); break;
     default: break;
     }
-    setCollection(*variable, value);
+    setCollection(variable, value);
 }
 
 void CVELTParser::parseStructAssignment()

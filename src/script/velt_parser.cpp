@@ -192,11 +192,10 @@ void CVELTParser::reset()
     resultRecord_ = nullptr;
 }
 
-CVELTVariable* CVELTParser::findResult()
+CVELTVariable* CVELTParser::findResultRecord()
 {
     static const std::string resultName = "结果";
-    if (!resultRecord_)
-        resultRecord_ = findRecord(resultName);
+    resultRecord_ = findRecord(resultName);
     return resultRecord_ && !resultRecord_->unused ? resultRecord_ : nullptr;
 }
 
@@ -228,9 +227,15 @@ void releaseValue(CVELTVariable& variable)
 // releaseValue leaves, but for those two).
 inline bool holdsNothingElse(const CVELTVariable& variable)
 {
-    return !variable.bound && !variable.readOnly && !variable.width && variable.type != VELT_COLLECTION &&
-           variable.string.empty() && !variable.address && !variable.members && !variable.accessor &&
-           !variable.accessorArgument && !variable.locate && variable.collection.empty();
+    // One test of everything a plain value leaves at zero (run tables are
+    // emptied at the end of every call, so this is on the call path).
+    uintptr_t held = uintptr_t(variable.bound | variable.readOnly | variable.width |
+                               (variable.type == VELT_COLLECTION)) |
+                     uintptr_t(variable.string.size()) | uintptr_t(variable.address) |
+                     uintptr_t(variable.members.get()) | uintptr_t(variable.accessor) |
+                     uintptr_t(uint32_t(variable.accessorArgument)) | uintptr_t(variable.locate) |
+                     uintptr_t(variable.collection.size());
+    return held == 0;
 }
 
 // Gives `from`'s value to the unused record `to` (left released by
@@ -312,10 +317,15 @@ void VELTArgumentList::giveBackTable()
 {
     // What a function left in its argument table is given back.  The entries
     // stay for the next call unless the function changed the table itself.
+    // An entry counts as kept only under the key of its position: a function
+    // may erase an argument and insert another name, and the new entry may
+    // then live at the address of the old one (or be the old node renamed).
     bool kept = table_.size() == lent_.size();
     for (auto& entry : table_) {
-        if (kept && std::find(lent_.begin(), lent_.end(), &entry.second) == lent_.end())
-            kept = false;
+        if (kept) {
+            auto position = std::find(lent_.begin(), lent_.end(), &entry.second);
+            kept = position != lent_.end() && entry.first == slots[size_t(position - lent_.begin())].name;
+        }
         releaseValue(entry.second);
         if (entry.second.name != entry.first)
             entry.second.name = entry.first;
@@ -332,6 +342,24 @@ void VELTArgumentList::clear()
     for (size_t i = 0; i < count; ++i)
         releaseValue(slots[i]);
     count = 0;
+}
+
+size_t CVELTParser::frameBytes() const
+{
+    // A table entry: its node (next pointer, hash, key and record) and its bucket.
+    constexpr size_t kEntry = sizeof(VELTVarTable::value_type) + 2 * sizeof(void*);
+    auto heldText = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
+    size_t total = runTable.size() * kEntry + runTable.bucket_count() * sizeof(void*) +
+                   runRecords_.capacity() * sizeof(void*) + parameterRecords_.capacity() * sizeof(void*) +
+                   argumentLists_.capacity() * sizeof(void*);
+    for (const auto& [name, record] : runTable)
+        total += heldText(name) + heldText(record.name);
+    for (const auto& list : argumentLists_) {
+        total += sizeof(VELTArgumentList) + list->slots.capacity() * sizeof(CVELTVariable);
+        for (const CVELTVariable& slot : list->slots)
+            total += heldText(slot.name);
+    }
+    return total;
 }
 
 void CVELTParser::clearRunTable()
@@ -369,6 +397,10 @@ CVELTVariable& CVELTParser::parameterRecord(size_t i)
 
 void CVELTParser::startRunTable(VELTParameters parameters)
 {
+    if (parameters.numbers) {
+        startRunTable(parameters.numbers, parameters.numberCount);
+        return;
+    }
     if (!runTableClear_)
         clearRunTable();
     runTableClear_ = false; // the run fills it
@@ -381,18 +413,6 @@ void CVELTParser::startRunTable(VELTParameters parameters)
             takeValue(*parameterRecords_[i], argument);
         }
         arguments->count = 0;
-        return;
-    }
-    if (parameters.numbers) {
-        // The records are released (unused): a number needs only its type and value.
-        for (size_t i = 0; i < parameters.numberCount; ++i) {
-            if (i == parameterRecords_.size())
-                parameterRecords_.push_back(&parameterRecord(i));
-            CVELTVariable& record = *parameterRecords_[i];
-            record.unused = false;
-            record.type = VELT_NUMBER;
-            record.number = parameters.numbers[i];
-        }
         return;
     }
     VELTVarTable* table = parameters.table;
@@ -600,14 +620,8 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
     if (scope == 'S')
         parser.error(4135, "用户自定义变量不能以大写S开头。");
     if (&name == parser.vacantName && parser.vacantRecord->unused) {
-        parser.runTableClear_ = false;
-        CVELTVariable& variable = *parser.vacantRecord;
-        variable.unused = false;
-        variable.name = name;
-        variable.type = int8_t(type);
-        if (type == VELT_STRUCT)
-            variable.members = std::make_shared<VELTVarTable>();
-        return variable;
+        parser.vacantRecord->name = name;
+        return parser.occupyRecord(*parser.vacantRecord, type);
     }
     VELTVarTable& table = scopeTable(parser, name);
     if (&table == &parser.runTable)

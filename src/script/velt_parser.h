@@ -165,6 +165,9 @@ struct VELTParameters {
 // Does a token begin a statement at the top level of a script?
 bool beginsTopStatement(int kind, uint8_t word);
 
+// Can a token begin an argument of a call?
+bool beginsArgument(int kind, uint8_t word);
+
 // Does a token match (kind or -1, text or none)?
 bool tokenIs(int kind, const char* text, int expectedKind, const char* expectedText);
 
@@ -198,6 +201,32 @@ public:
     // name found in an earlier run is found at the same place again.
     void clearRunTable();
     void startRunTable(VELTParameters parameters);
+    // The same for number arguments, the most common call.
+    void startRunTable(const double* numbers, size_t count)
+    {
+        if (!runTableClear_)
+            clearRunTable();
+        runTableClear_ = false; // the run fills it
+        // The records are released (unused): a number needs only its type and value.
+        for (size_t i = 0; i < count; ++i) {
+            if (i == parameterRecords_.size())
+                parameterRecords_.push_back(&parameterRecord(i));
+            CVELTVariable& record = *parameterRecords_[i];
+            record.unused = false;
+            record.type = VELT_NUMBER;
+            record.number = numbers[i];
+        }
+    }
+    // A declaration taking an unused record of the run table (it keeps its name).
+    CVELTVariable& occupyRecord(CVELTVariable& record, int type)
+    {
+        runTableClear_ = false;
+        record.unused = false;
+        record.type = int8_t(type);
+        if (type == VELT_STRUCT)
+            record.members = std::make_shared<VELTVarTable>();
+        return record;
+    }
 
     // ---- tokens ----
     int nextToken()
@@ -247,6 +276,10 @@ public:
     }
     void setString(CVELTVariable& variable, const std::string& value);
     void setCollection(CVELTVariable& variable, const VELTCollection& value);
+    // A collection assignment (op: W_PLUS, W_MINUS, W_STAR or none) into a
+    // variable of any kind: in place where the collection can be changed
+    // there, else read, combined and stored back.
+    void storeCollection(CVELTVariable& variable, uint8_t op, VELTCollection&& value);
     // The collection a collection variable holds or is bound to, to be used
     // in place; null when an accessor serves it (4110 for another type).
     VELTCollection* collectionPlace(CVELTVariable& variable);
@@ -318,7 +351,12 @@ public:
     const std::string* vacantName = nullptr;
 
     // The variable 结果 of the run, or none.
-    CVELTVariable* findResult();
+    CVELTVariable* findResult()
+    {
+        if (resultRecord_)
+            return resultRecord_->unused ? nullptr : resultRecord_;
+        return findResultRecord();
+    }
 
     // Runs the whole script compiled when it compiles cleanly and fits under
     // the nesting limit, else reads it (parseScript).  The first token is read.
@@ -330,6 +368,9 @@ public:
     void runCompiledScript();
     // What was compiled from the current text so far (none before the first run).
     const VELTCompiledCode* compiledForm() const { return compiled_.get(); }
+    // Bytes the parser keeps for the frames of its runs: the run table's
+    // records and the argument lists of the calls it makes.
+    size_t frameBytes() const;
 
 private:
     friend class VELTCompiler;
@@ -362,6 +403,7 @@ private:
         nextToken();
     }
     CVELTVariable* lookUpVariableRef();
+    CVELTVariable* findResultRecord();
     // The run-table record of 参数(i+1), made when missing.
     CVELTVariable& parameterRecord(size_t i);
     // The entry under a name in the table of its scope, unused records included.
@@ -406,7 +448,7 @@ private:
             lastCallName_ = &name;
         }
     }
-    bool canBeginArgument() const;
+    bool canBeginArgument() const { return beginsArgument(token_->kind, token_->word); }
     // What a call's name stands for, kept on the name's token (4101 when nothing).
     VELTCallCache& callTarget(const VELTToken& nameToken, const std::string& name);
     // Calls what the name stands for with the arguments (check-only: nothing).
@@ -416,10 +458,10 @@ private:
     // with just the number when the result is a plain number, else false with
     // the whole result.
     bool invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
-                             VELTArgumentList& arguments, double& number, CVELTVariable& result);
+                             VELTArgumentList& arguments, double& number, VELTResultPlace& result);
     // The same for a script (not a system function) called with number arguments.
     bool invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
-                               double& number, CVELTVariable& result);
+                               double& number, VELTResultPlace& result);
     // The argument list of a call at the current depth, for as long as it lives.
     class CallFrame {
     public:

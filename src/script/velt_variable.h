@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -58,6 +59,38 @@ struct CVELTVariable {
     static CVELTVariable makeNumber(const std::string& name, double value);
 };
 
+// A call's result, made only when it is needed: a call whose result is a
+// plain number hands back just the number and leaves the place empty.
+class VELTResultPlace {
+public:
+    VELTResultPlace() {}
+    ~VELTResultPlace()
+    {
+        if (made_)
+            value().~CVELTVariable();
+    }
+    VELTResultPlace(const VELTResultPlace&) = delete;
+    VELTResultPlace& operator=(const VELTResultPlace&) = delete;
+    VELTResultPlace& operator=(CVELTVariable&& result)
+    {
+        if (made_) {
+            value() = std::move(result);
+        } else {
+            new (storage_) CVELTVariable(std::move(result));
+            made_ = true;
+        }
+        return *this;
+    }
+    // The result; only once one was stored.
+    CVELTVariable& operator*() { return value(); }
+    CVELTVariable* operator->() { return &value(); }
+
+private:
+    CVELTVariable& value() { return *std::launder(reinterpret_cast<CVELTVariable*>(storage_)); }
+    alignas(CVELTVariable) unsigned char storage_[sizeof(CVELTVariable)];
+    bool made_ = false;
+};
+
 // Program-wide tables: the S variables (bound by the game bindings) and the G variables.
 extern VELTVarTable systemVariables;
 extern VELTVarTable globalVariables;
@@ -103,4 +136,41 @@ inline double wholeRemainder(double dividend, double divisor)
     if (dividend > -4.5e15 && dividend < 4.5e15 && divisor > -4.5e15 && divisor < 4.5e15)
         return double(int64_t(dividend) % int64_t(divisor));
     return __builtin_fmod(dividend, divisor);
+}
+
+// The comparison operators, in this order in both runners' operator codes.
+enum VELTComparison : uint8_t { CMP_EQUAL, CMP_NOT_EQUAL, CMP_GREATER, CMP_GREATER_EQUAL, CMP_LESS, CMP_LESS_EQUAL };
+inline double compareNumbers(VELTComparison op, double left, double right)
+{
+    switch (op) {
+    case CMP_EQUAL: return __builtin_fabs(left - right) < kTolerance;
+    case CMP_NOT_EQUAL: return !(__builtin_fabs(left - right) < kTolerance);
+    case CMP_GREATER: return left > right;
+    case CMP_GREATER_EQUAL: return left >= right;
+    case CMP_LESS: return left < right;
+    default: return left <= right;
+    }
+}
+
+// The remainder operator (%): both sides rounded half away from zero, the
+// result with the sign of the dividend.  False when the rounded divisor is 0.
+inline bool remainderOf(double dividend, double divisor, double& remainder)
+{
+    // Whole numbers of the narrow range, the common case, need no rounding.
+    if (dividend >= -2147483647.0 && dividend <= 2147483647.0 && divisor >= -2147483647.0 &&
+        divisor <= 2147483647.0) {
+        int32_t whole = int32_t(dividend);
+        int32_t by = int32_t(divisor);
+        if (double(whole) == dividend && double(by) == divisor) {
+            if (by == 0)
+                return false;
+            remainder = double(whole % by);
+            return true;
+        }
+    }
+    double rounded = roundHalfAway(divisor);
+    if (rounded == 0)
+        return false;
+    remainder = wholeRemainder(roundHalfAway(dividend), rounded);
+    return true;
 }

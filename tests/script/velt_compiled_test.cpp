@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <map>
 #include <set>
 
 namespace compiled_cases {
@@ -306,7 +307,7 @@ TEST_F(VeltCompiled, TheDemoScriptsRunAlikeBothWays)
         names.push_back(name);
     }
     ASSERT_GE(names.size(), 5u);
-    size_t textBytes = 0, compiledBytes = 0;
+    size_t textBytes = 0, compiledBytes = 0, frameBytes = 0;
     for (const std::string& name : names) {
         for (const std::vector<std::string>& arguments :
              std::vector<std::vector<std::string>>{{}, {"0", "25", "1"}, {"1", "25", "2"}, {"3"}})
@@ -316,9 +317,16 @@ TEST_F(VeltCompiled, TheDemoScriptsRunAlikeBothWays)
         ASSERT_NE(parser, parserCache.end()) << name;
         if (const VELTCompiledCode* code = parser->second->compiledForm())
             compiledBytes += code->bytes();
+        frameBytes += parser->second->frameBytes();
         textBytes += velt_run::toGbk(readFileBytes((root / (name + ".velt")).string())).size();
     }
     EXPECT_LE(compiledBytes, 3 * textBytes);
+    // The compiled forms with the frames their runs keep.
+    EXPECT_LE(compiledBytes + frameBytes, size_t(4) << 20);
+    RecordProperty("compiled_bytes", std::to_string(compiledBytes));
+    RecordProperty("frame_bytes", std::to_string(frameBytes));
+    printf("[ memory   ] %zu demo scripts: compiled %zu bytes, frames %zu bytes, text %zu bytes\n", names.size(),
+           compiledBytes, frameBytes, textBytes);
 }
 
 // ---------------------------------------------------------------- hand-made cases
@@ -786,6 +794,122 @@ TEST_F(VeltCompiled, CallsWithNumberArgumentsRunAlike)
         expectSame(script);
     }
     systemFunctionMap.erase("S改参");
+}
+
+// Shows the arguments as the function sees them (names in order, values),
+// then renames the node of 参数1: the renamed entry keeps the address of the
+// argument it was, whatever the allocator does.
+CVELTVariable renameFirstArgument(CVELTParser&, VELTVarTable& arguments)
+{
+    std::map<std::string, double> seen;
+    for (const auto& [name, value] : arguments)
+        seen[name] = value.number;
+    for (const auto& [name, number] : seen)
+        writeLog("%s=%g ", name.c_str(), number);
+    auto node = arguments.extract("参数1");
+    if (!node.empty()) {
+        node.key() = "外";
+        arguments.insert(std::move(node));
+    }
+    return CVELTVariable::makeNumber("结果", double(seen.size()));
+}
+
+TEST_F(VeltCompiled, ASystemFunctionThatRenamesAnArgumentLeavesTheNextCallItsArguments)
+{
+    // The entry left under another name at the address of an argument must
+    // not be taken for that argument by the next call at the same depth.
+    systemFunctionMap["S换名"] = {renameFirstArgument, -1};
+    std::string output = expectSame(u8"显示 ?S换名(1, 2)\n显示 ?S换名(3, 4)\n显示 ?S换名(5)\n"
+                                    u8"显示 ?S换名(6, 7, 8)\n显示 ?S换名()\n显示 ?S换名(9, 10)\n");
+    systemFunctionMap.erase("S换名");
+    for (const char8_t* seen : {u8"参数1=3 参数2=4 2", u8"参数1=5 1", u8"参数1=6 参数2=7 参数3=8 3",
+                                u8"参数1=9 参数2=10 2"})
+        EXPECT_NE(output.find(utf8(seen)), std::string::npos) << utf8(seen) << "\n" << output;
+    EXPECT_EQ(output.find(utf8(u8"外")), std::string::npos) << output;
+}
+
+TEST_F(VeltCompiled, CallsEndingThroughEveryWayOutRunAlike)
+{
+    // Each callee ends one way: its last statement, 结束, 结束循环, 重新循环
+    // outside a loop, an error, or a refusal of a script already running
+    // (itself or a caller further up).  The caller then reads its own
+    // variables and the callee's result, and runs the callee again.
+    writeScript("末", u8"$甲 <-- $参数1\n$结果 <-- $甲 * 2\n");
+    writeScript("止", u8"$甲 <-- $参数1\n$结果 <-- 3\n结束\n$结果 <-- 4\n");
+    writeScript("离", u8"$结果 <-- $参数1\n对每一个 从 1 到 3 之中的 $k {\n  如果 $k = 2 那么 结束循环\n}\n结束循环\n");
+    writeScript("再", u8"$结果 <-- $参数1\n重新循环\n$结果 <-- 0\n");
+    writeScript("误", u8"$结果 <-- $参数1\n$甲 <-- $参数1 / 0\n");
+    writeScript("回", u8"$结果 <-- ?往($参数1)\n");
+    writeScript("往", u8"$结果 <-- ?回($参数1) + 1\n");
+    writeScript("文回", u8"~结果 <-- ~参数1 + ?文往(~参数1)\n");
+    writeScript("文往", u8"~结果 <-- ?文回(~参数1)\n");
+    const char8_t* bodies[] = {
+        u8"$甲 <-- 7\n显示 ?%s(1), $甲\n显示 ?%s(2) + ?%s(3), $甲\n",
+        u8"$甲 <-- 7\n对每一个 从 1 到 3 之中的 $i {\n  $甲 + <-- ?%s($i)\n  显示 $甲\n}\n显示 ?%s(0), ?%s(9)\n",
+        u8"每当 1 的时候 {\n  ?%s(1)\n  结束循环\n}\n显示 ?%s(5)\n?%s(6)\n",
+        u8"$x <-- 0\n如果 ?%s(1) > 0 那么 $x <-- ?%s(2) 否则 $x <-- ?%s(3)\n显示 $x\n",
+        u8"~a <-- \"前\"\n显示 ?%s(\"a\"), ?%s(4), ?%s(~a)\n",
+    };
+    for (const char8_t* callee : {u8"末", u8"止", u8"离", u8"再", u8"误", u8"回", u8"往", u8"文回"}) {
+        for (const char8_t* body : bodies) {
+            std::string text = utf8(body);
+            std::string name = utf8(callee);
+            for (size_t at; (at = text.find("%s")) != std::string::npos;)
+                text.replace(at, 2, name);
+            SCOPED_TRACE(text);
+            expectSame(text);
+        }
+    }
+    // A callee already running, reached through arguments of every kind.
+    std::string refused = expectSame(u8"显示 ?文回(\"x\")\n显示 ?回(1)\n");
+    EXPECT_NE(refused.find(utf8(u8"脚本 文回 正在运行")), std::string::npos) << refused;
+    expectSame(u8"显示 ?加(?回(1), ?往(2))\n显示 ?S加倍(?回(3))\n");
+}
+
+// Changes the function table while it runs: adds functions until the table
+// grows (it rehashes), removes itself and puts itself back, then returns its
+// argument doubled.
+CVELTVariable reshapeFunctionTable(CVELTParser& parser, VELTVarTable& arguments)
+{
+    double value = parser.getNumber(arguments.at("参数1"));
+    auto self = systemFunctionMap.at("S改表");
+    systemFunctionMap.erase("S改表");
+    for (int i = 0; i < 64; ++i)
+        systemFunctionMap["S临时" + std::to_string(i)] = {doubleIt, 1};
+    if (value > 2)
+        systemFunctionMap["S加倍"] = {sizeOf, 1}; // replaced while the caller runs
+    for (int i = 0; i < 64; ++i)
+        systemFunctionMap.erase("S临时" + std::to_string(i));
+    systemFunctionMap["S改表"] = self;
+    return CVELTVariable::makeNumber("结果", 2 * value);
+}
+
+TEST_F(VeltCompiled, ASystemFunctionThatChangesTheFunctionTableWhileItRunsRunsAlike)
+{
+    const char8_t* scripts[] = {
+        u8"对每一个 从 1 到 4 之中的 $i 显示 ?S改表($i), ?S加倍($i)\n",
+        u8"显示 ?S改表(?S改表(1))\n显示 ?S加倍(1)\n",
+        u8"$s <-- 0\n对每一个 从 1 到 4 之中的 $i {\n  $s + <-- ?S改表($i) + ?加($i, ?S改表(1))\n}\n显示 $s\n",
+    };
+    for (const char8_t* script : scripts) {
+        SCOPED_TRACE(utf8(script));
+        // Each way starts from the same table.
+        LogComparedInFull compared;
+        std::string outputs[2];
+        for (bool compiled : {false, true}) {
+            systemFunctionMap["S改表"] = {reshapeFunctionTable, 1};
+            systemFunctionMap["S加倍"] = {doubleIt, 1};
+            writeScript("case", script);
+            outputs[compiled] = runAs(compiled, "case", {}, 2);
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+        // Nothing was found missing; S加倍 replaced in a run answers as it is now.
+        EXPECT_EQ(outputs[1].find("#410"), std::string::npos) << outputs[1];
+        if (script == scripts[0])
+            EXPECT_NE(outputs[1].find(utf8(u8"2 2 4 4 6 语法错误(#4110)")), std::string::npos) << outputs[1];
+    }
+    systemFunctionMap.erase("S改表");
+    systemFunctionMap["S加倍"] = {doubleIt, 1};
 }
 
 TEST_F(VeltCompiled, ASystemFunctionReplacedOrRemovedBetweenRunsIsCalledAsItIsNow)

@@ -5,7 +5,10 @@
 
 #include "base/zyr_exception.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -237,6 +240,45 @@ TEST(VeltCollections, SetOperationsAndKeys)
     EXPECT_EQ(many.size(), 2600u);
     for (int i = 0; i < 5000; ++i)
         EXPECT_EQ(many.count(i * 4096.0), size_t(i % 2)) << i;
+    // A list (keys 1, 2, ... in order) and what turns it into any other
+    // collection at each size: a gap, a key out of order, a part key, a
+    // removal.  Every key stays reachable and the order of insertion holds.
+    for (int size : {0, 1, 7, 8, 9, 40}) {
+        for (int change = 0; change < 5; ++change) {
+            SCOPED_TRACE(testing::Message() << size << " " << change);
+            VELTCollection list;
+            std::vector<double> order;
+            for (int i = 1; i <= size; ++i) {
+                list[i] = i * 10;
+                order.push_back(i);
+            }
+            EXPECT_FALSE(list.count(0) || list.count(-0.0) || list.count(size + 1) || list.count(1.5) ||
+                         list.count(std::nan("")));
+            const double added[] = {double(size + 2), double(size > 1 ? 1 : -1), 2.5, -3};
+            if (change < 4) {
+                list[added[change]] = -1;
+                if (std::find(order.begin(), order.end(), added[change]) == order.end())
+                    order.push_back(added[change]);
+            } else if (size > 0) {
+                list.erase(1);
+                order.erase(order.begin());
+                list.erase(1); // gone already
+            }
+            list[size + 1] = 5; // the next key of a list, after the change
+            if (std::find(order.begin(), order.end(), double(size + 1)) == order.end())
+                order.push_back(size + 1);
+            std::vector<double> seen;
+            for (const auto& [key, value] : list)
+                seen.push_back(key);
+            EXPECT_EQ(seen, order);
+            EXPECT_EQ(list.size(), order.size());
+            for (double key : order)
+                EXPECT_TRUE(list.count(key)) << key;
+            if (size > 1)
+                EXPECT_EQ(*list.find(2), 20);
+        }
+    }
+
     double order = -1;
     for (const auto& [key, value] : VELTCollection{{3, 0}, {1, 0}, {2, 0}}) {
         EXPECT_NE(key, order);
