@@ -145,8 +145,10 @@ TEST_F(MapRunTest, TheCarriageTakesTheLeadFromTheWorldMapIntoAScene)
     copyDemo(folder, 0);
     const ProgramResult run =
         walk(folder,
+             // The list in name order: 澜州城, 青禾村, 云栖山 (the cottage and the
+             // temple have no world entrance).
              {"--keys", "hold:down:place=0", "print:world", "tap:g", "wait:300", "print:carriage", "tap:49", "wait:300",
-              "tap:down", "tap:down", "tap:return", "wait:place=1", "print:village"},
+              "tap:down", "tap:return", "wait:place=1", "print:village"},
              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     const Checkpoint world = checkpoint(run.output, "world");
@@ -265,8 +267,9 @@ TEST_F(MapRunTest, ASlotSavedAtASavePointGoesOnWithItsEventDrivenByTheSteps)
             ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
             ++at;
         }
-        if (row.status != 0)
+        if (row.status != 0) {
             EXPECT_EQ(run.output.find("\nloaded: "), std::string::npos) << run.output;
+        }
     }
 }
 
