@@ -585,10 +585,10 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
         folder, {"--seed", "7", "--text", utf8(u8"林"), "--text", utf8(u8"小舟")},
         concat({newGame(), pages({"return", "right", "return", "return", "return", "return", "return"}),
                 {"wait:400", "tap:y"}, atTheFirstTalk(),
-                {"taps:return:menu=0", "print:scene", "hold:down:y=28", "hold:left:100", "tap:return", "wait:500",
-                 "tap:return", "wait:500", "tap:return", "wait:500", "tap:left", "wait:100", "tap:return",
-                 "wait:focus=112", "print:save", "tap:return", "wait:500", "tap:return", "wait:focus=113",
-                 "print:saved"}}));
+                {"taps:return:menu=0", "print:scene", "skip:talked", "hold:down:y=28", "hold:left:100", "tap:return",
+                 "wait:500", "tap:return", "wait:500", "tap:return", "wait:500", "tap:left", "wait:100", "tap:return",
+                 "wait:focus=112", "print:save", "skip:panel", "tap:return", "wait:500", "tap:return",
+                 "wait:focus=113", "print:saved"}}));
     ASSERT_EQ(first.exitStatus, 0) << first.output;
     ASSERT_NE(first.output.find("\ndone\n"), std::string::npos) << first.output;
 
@@ -609,6 +609,10 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     EXPECT_LT(walkTrace, first.output.find("\nscene: "));
     expectInScene(checkpoint(first.output, "scene"), 70, 13, 27);
     EXPECT_EQ(checkpoint(first.output, "save").slots, 10);
+    // The skip button went with the talks: not over the village nor over the
+    // save panel that the tablet's talk opened.
+    EXPECT_NE(first.output.find("\ntalked: skip button shown 0 enabled 0\n"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("\npanel: skip button shown 0 enabled 0\n"), std::string::npos) << first.output;
     expectInScene(checkpoint(first.output, "saved"), 70, 13, 28);
     ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
 
