@@ -20,7 +20,8 @@ inline void writeLe32(uint8_t* bytes, uint32_t value)
 
 inline void appendLe32(std::vector<uint8_t>& out, uint32_t value)
 {
-    uint8_t bytes[4];
-    writeLe32(bytes, value);
-    out.insert(out.end(), bytes, bytes + 4);
+    // Byte by byte: GCC 12 takes a range insert into a vector that has just
+    // grown for an overflow of the old buffer (-Wstringop-overflow).
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(value >> shift));
 }

@@ -1,6 +1,7 @@
 #include "platform/sdl_platform.h"
 
 #include "platform/audio.h"
+#include "base/log.h"
 #include "files/regular_file.h"
 #include "files/settings.h"
 #include "base/text_encoding.h"
@@ -76,10 +77,12 @@ void initPlatform()
     }
 
     if (Audio && !openMixer()) {
-        ZYR_Exception failure(ERR_MIXER, "Couldn't initialize mixer: %s\n", SDL_GetError());
-        TTF_Quit();
-        SDL_Quit();
-        throw failure;
+        // No sound device here (a server, a machine without a sound card):
+        // this run is silent and plays on.  Only the running game's setting
+        // goes off; config.xml keeps it for the next run.
+        logWarning("The mixer cannot be opened (%s); this run is silent.\n", SDL_GetError());
+        Audio = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     // The stored volumes, applied to the mixer (nothing is written back).

@@ -18,8 +18,10 @@ constexpr int kLogicalScreenHeight = 480;
 
 // Sets up SDL (timer, video, and audio when `Audio` is on), the OpenGL
 // attributes when `OpenGL` is on, SDL_ttf, the mixer, the saved volumes and the
-// two simplified/traditional converters.  Throws ZYR_Exception 9 (SDL),
-// 13 (fonts library) or 12 (mixer).
+// two simplified/traditional converters.  Throws ZYR_Exception 9 (SDL) or 13
+// (fonts library).  A mixer that cannot open (no sound device) makes this run
+// silent: logged, `Audio` := 0 in memory (config.xml keeps it), and every
+// music, sound and video sound call does nothing.
 void initPlatform();
 // The reverse: stops the music, closes the mixer, quits SDL_ttf and SDL and
 // closes the converters.

@@ -124,8 +124,17 @@ struct WaitCleanup {
         record.source = nullptr;
         delete source;
         record.hasDeadline = false;
-        if (allowSkip && --skipWaitCount == 0 && SkipDialogueButton && SkipDialogueButton->isVisible())
-            SkipDialogueButton->hide_after(kSkipButtonLingerMs);
+        if (allowSkip && --skipWaitCount == 0 && SkipDialogueButton && SkipDialogueButton->isVisible()) {
+            // While the player skips, the button stays for the texts that
+            // follow; otherwise the talk is over and the button goes with it,
+            // before a menu or a panel comes up where it would be in the way.
+            if (isSkipRequested()) {
+                SkipDialogueButton->hide_after(kSkipButtonLingerMs);
+            } else {
+                SkipDialogueButton->set_visible(false);
+                SkipDialogueButton->set_enabled(false);
+            }
+        }
     }
 };
 

@@ -61,7 +61,9 @@ bool isSkipRequested();
 // Waits for a key other than an arrow (its symbol), a left click (13), the
 // time-out (-1; 0 = none) or, with allowSkip, skipping (306).  Returns -1 at
 // once while a replay seeks or in the headless mode (which books the time-out
-// as nominal time).
+// as nominal time).  With allowSkip (and `EnableSkipButton`) the skip button
+// shows while it waits; when the last such wait ends the button hides at
+// once, or 2 seconds later while skipping is still requested.
 int32_t waitForKey(bool allowSkip, int32_t timeout);
 // The quit question: "yes" ends the game (the game-quit exception); asked once
 // at a time.

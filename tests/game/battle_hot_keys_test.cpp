@@ -83,7 +83,6 @@ TEST_F(BattleHotKeys, F4ClosesTheOpenCommandMenuWhenItGivesUp)
 
 TEST_F(BattleHotKeys, TheLifeBarSetterRedrawsTheFieldOnlyInBattle)
 {
-    CObjBattle& f = field();
     const int before = ShowLifeBar;
     redrawNeeded = false;
     setShowLifeBar(-1);

@@ -120,3 +120,26 @@ TEST(PlatformStartup, TheTemporaryFilesOfInterruptedSavesAreRemoved)
         EXPECT_EQ(dir.read(name), "kept") << name;
     EXPECT_TRUE(dir.exists("save/folder.tmp-abcdef"));
 }
+
+// A machine without a sound device: the game says so once, plays on silent,
+// and leaves the sound setting for the next run.
+TEST(PlatformStartup, WithoutASoundDeviceTheGameStartsSilentAndKeepsTheAudioSetting)
+{
+    TempDir dir;
+    writeStartableDataFolder(dir.path(), {{"Audio", 1}});
+    const char* old = getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+    GameRun run = runGame(dir);
+    if (old)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_TRUE(run.reachedMarker) << run.output;
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception caught"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("The mixer cannot be opened (No available audio device); this run is silent.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(savedSetting(dir, "Audio"), 1);
+}

@@ -1,6 +1,7 @@
 #include "platform/sdl_platform.h"
 
-#include "base/zyr_exception.h"
+#include "platform/audio.h"
+#include "support/log_guard.h"
 #include "files/settings.h"
 #include "support/child_call.h"
 #include "support/temp_dir.h"
@@ -67,24 +68,36 @@ TEST_F(PlatformSetUp, AudioOffLeavesAudioAndMixerClosed)
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }
 
-TEST_F(PlatformSetUp, AnUnusableAudioDeviceIsAMixerError)
+TEST_F(PlatformSetUp, AnUnusableAudioDeviceMakesTheRunSilentAndPlaysOn)
 {
+    // No sound device: one line says so and why, the run goes on without the
+    // mixer, and every music and sound call does nothing.
     const char* old = getenv("SDL_AUDIODRIVER");
     std::string saved = old ? old : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     Audio = 1;
-    try {
-        initPlatform();
-        ADD_FAILURE() << "no exception";
-    } catch (ZYR_Exception& e) {
-        EXPECT_EQ(e.errorNumber(), ERR_MIXER);
-        EXPECT_EQ(std::string(e.message()).rfind("Couldn't initialize mixer: ", 0), 0u) << e.message();
+    MusicVolume = 4;
+    {
+        ExpectLogged silent("The mixer cannot be opened (No available audio device); this run is silent.");
+        EXPECT_NO_THROW(initPlatform());
     }
     if (old)
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
-    // Nothing stays set up half-way.
+    EXPECT_EQ(Audio, 0);
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO) && SDL_WasInit(SDL_INIT_TIMER));
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
+    EXPECT_TRUE(TTF_WasInit());
+    EXPECT_FALSE(mixerIsOpen());
+    EXPECT_EQ(playMusic(3), 0);
+    EXPECT_EQ(playMusicFile("music/3.mp3"), 0);
+    playSoundFile("mirel/sound/missing.wav"); // no "doesn't exist" line: nothing is loaded
+    playSoundEffect(0);
+    setMusicVolume(7);
+    EXPECT_EQ(MusicVolume, 4);
+
+    closePlatform();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
     EXPECT_FALSE(TTF_WasInit());
 }

@@ -528,6 +528,32 @@ TEST_F(DemoFolder, TheRulesFindTheirDataInTheDemoGame)
     gameData.reset();
 }
 
+// A scene with a world entrance (入口1 other than 0, 0) is listed by the
+// carriage, which leaves the lead on that cell: it must be a cell of the world
+// map.  The cottage and the temple have none, and 入口1x 0 keeps their way back
+// on the linked scene's second jump point.
+TEST_F(DemoFolder, EveryWorldEntranceOfTheScenesIsOnTheWorldMap)
+{
+    loadDemoNewGame(folder->path());
+    int onTheWorld = 0;
+    for (uint32_t n = 0; n < gameData.sceneCount; ++n) {
+        const SceneRecord& scene = gameData.SceneTable[n];
+        const int x = scene[SceneField::Entrance1X], y = scene[SceneField::Entrance1Y];
+        if (x == 0 && y == 0)
+            continue;
+        ++onTheWorld;
+        EXPECT_TRUE(x >= 0 && x < kWorldMapSize && y >= 0 && y < kWorldMapSize)
+            << "scene " << n << " at " << x << ", " << y;
+    }
+    EXPECT_EQ(onTheWorld, 3); // 青禾村, 澜州城, 云栖山
+    for (int inner : {64, 73}) {
+        EXPECT_EQ(gameData.SceneTable[inner][SceneField::Entrance1X], 0) << inner;
+        EXPECT_EQ(gameData.SceneTable[inner][SceneField::Entrance1Y], 0) << inner;
+    }
+    releaseGameData();
+    gameData.reset();
+}
+
 TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
 {
     TempDir dir;

@@ -146,8 +146,10 @@ TEST_F(MapRunTest, TheCarriageTakesTheLeadFromTheWorldMapIntoAScene)
     copyDemo(folder, 0);
     const ProgramResult run =
         walk(folder,
+             // The list in name order: 澜州城, 青禾村, 云栖山 (the cottage and the
+             // temple have no world entrance).
              {"--keys", "hold:down:place=0", "print:world", "tap:g", "wait:300", "print:carriage", "tap:49", "wait:300",
-              "tap:down", "tap:down", "tap:return", "wait:place=1", "print:village"},
+              "tap:down", "tap:return", "wait:place=1", "print:village"},
              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     const Checkpoint world = checkpoint(run.output, "world");
@@ -282,8 +284,9 @@ TEST_F(MapRunTest, ASlotSavedAtASavePointGoesOnWithItsEventDrivenByTheSteps)
             ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
             ++at;
         }
-        if (row.status != 0)
+        if (row.status != 0) {
             EXPECT_EQ(run.output.find("\nloaded: "), std::string::npos) << run.output;
+        }
     }
 }
 
@@ -599,10 +602,10 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
         folder, {"--seed", "7", "--text", utf8(u8"林"), "--text", utf8(u8"小舟")},
         concat({newGame(), pages({"return", "right", "return", "return", "return", "return", "return"}),
                 {"wait:400", "tap:y"}, atTheFirstTalk(),
-                {"taps:return:menu=0", "print:scene", "hold:down:y=28", "hold:left:100", "tap:return", "wait:500",
-                 "tap:return", "wait:500", "tap:return", "wait:500", "tap:left", "wait:100", "tap:return",
-                 "wait:focus=112", "print:save", "tap:return", "wait:500", "tap:return", "wait:focus=113",
-                 "print:saved"}}));
+                {"taps:return:menu=0", "print:scene", "skip:talked", "hold:down:y=28", "hold:left:100", "tap:return",
+                 "wait:500", "tap:return", "wait:500", "tap:return", "wait:500", "tap:left", "wait:100", "tap:return",
+                 "wait:focus=112", "print:save", "skip:panel", "tap:return", "wait:500", "tap:return",
+                 "wait:focus=113", "print:saved"}}));
     ASSERT_EQ(first.exitStatus, 0) << first.output;
     ASSERT_NE(first.output.find("\ndone\n"), std::string::npos) << first.output;
 
@@ -623,6 +626,10 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     EXPECT_LT(walkTrace, first.output.find("\nscene: "));
     expectInScene(checkpoint(first.output, "scene"), 70, 13, 27);
     EXPECT_EQ(checkpoint(first.output, "save").slots, 10);
+    // The skip button went with the talks: not over the village nor over the
+    // save panel that the tablet's talk opened.
+    EXPECT_NE(first.output.find("\ntalked: skip button shown 0 enabled 0\n"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("\npanel: skip button shown 0 enabled 0\n"), std::string::npos) << first.output;
     expectInScene(checkpoint(first.output, "saved"), 70, 13, 28);
     ASSERT_TRUE(folder.exists("save/mirel_save1.zx"));
 

@@ -12,6 +12,7 @@
 #include "ui/obj_button.h"
 #include "ui/obj_msgbox.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,36 @@ TEST_F(WaitTest, TheSkipButtonSkipsAndLingersTwoSecondsAfterTheLastWait)
         ui().tapKey(SDLK_b);
     });
     EXPECT_EQ(waitForKey(true, 0), SDLK_b);
+}
+
+TEST_F(WaitTest, TheSkipButtonGoesAtOnceWhenTheTalkEndsWithoutSkipping)
+{
+    // A talk answered by a key or a click: whatever comes next (a menu, a
+    // panel, the map) has no skip button over it, lit or clickable.
+    EnableSkipButton = 1;
+    makeSkipButton();
+    CObjButton* skip = SkipDialogueButton;
+    struct Case {
+        const char* name;
+        std::function<void()> answer;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"key", [this] { ui().tapKey(SDLK_RETURN); }, SDLK_RETURN},
+        {"click", [this] { ui().clickButton(1, 300, 200); }, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool shownWhileWaiting = false;
+        after(40, [&] {
+            shownWhileWaiting = skip->isVisible() && skip->isEnabled();
+            c.answer();
+        });
+        EXPECT_EQ(waitForKey(true, 0), c.result);
+        EXPECT_TRUE(shownWhileWaiting);
+        EXPECT_FALSE(skip->isVisible());
+        EXPECT_FALSE(skip->isEnabled());
+    }
 }
 
 TEST_F(WaitTest, NestedWaitsEachKeepTheirOwnResult)

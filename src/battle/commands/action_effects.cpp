@@ -62,13 +62,14 @@ bool buffKeyKnown(double key)
     return (key >= 0 && key < kStates) || (key >= kStates && battleArt(int32_t(key)));
 }
 
-// The story dialogue that tells of a theft, with the role's portrait.
-void theftDialogue(const char* format, int16_t art, int16_t roleNumber)
+// The story dialogue that tells of a theft (the lead-in, then the art's
+// name), with the role's portrait.
+void theftDialogue(const char* leadIn, int16_t art, int16_t roleNumber)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, format, std::string(artName(art)).c_str());
+    std::string text = leadIn;
+    text += artName(art);
     CObjMsgBox box(nullptr);
-    runDialogue(box, text, roleNumber, 0, kTheftDialogueMs);
+    runDialogue(box, text.c_str(), roleNumber, 0, kTheftDialogueMs);
 }
 
 // Waits for the first of the animations (all started together), then
@@ -275,7 +276,7 @@ void CObjBattle::applyOneEffect(CBattleRole& role)
             (*now)[RoleField::ArtFirst + kSecondArtSlot] = e.stolenArt;
             (*now)[RoleField::ArtExperienceFirst + kSecondArtSlot] = kTopExperience;
             (*now)[RoleField::SpecialisedArt] = e.stolenArt;
-            theftDialogue("成功。第二格及专精武功变为 %s", e.stolenArt, role.roleNumber);
+            theftDialogue("成功。第二格及专精武功变为 ", e.stolenArt, role.roleNumber);
         }
     }
     if (e.stolenTalent != 0) {
@@ -284,7 +285,7 @@ void CObjBattle::applyOneEffect(CBattleRole& role)
                        int(role.battleIndex), int(e.stolenTalent));
         } else if ((now = gameData.role(role.roleNumber))) {
             (*now)[RoleField::Talent] = e.stolenTalent;
-            theftDialogue("成功。天赋变为 %s", e.stolenTalent, role.roleNumber);
+            theftDialogue("成功。天赋变为 ", e.stolenTalent, role.roleNumber);
         }
     }
     if (e.stolenItem != 0) {

@@ -1,5 +1,6 @@
 #include "screens/menus/carriage.h"
 
+#include "base/log.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
@@ -53,6 +54,14 @@ bool enterable(int32_t scene)
 bool positioned(const SceneRecord& record)
 {
     return record[SceneField::Entrance1X] != 0 || record[SceneField::Entrance1Y] != 0;
+}
+
+// An entrance cell on the world map: the carriage leaves the lead there, and
+// the game can be saved only from a cell of the map.
+bool entranceOnWorldMap(const SceneRecord& record)
+{
+    const int32_t x = record[SceneField::Entrance1X], y = record[SceneField::Entrance1Y];
+    return x >= 0 && x < kWorldMapSize && y >= 0 && y < kWorldMapSize;
 }
 
 void showTip(const char* text)
@@ -214,6 +223,14 @@ int32_t openCarriage()
             button->set_visible(false);
             continue;
         }
+        if (!entranceOnWorldMap(record)) {
+            logWarning("The carriage leaves out scene %d (%s): its entrance (%d, %d) is not on the world map.\n",
+                       int(scene), sceneName(scene).c_str(), int(record[SceneField::Entrance1X]),
+                       int(record[SceneField::Entrance1Y]));
+            button->set_enabled(false);
+            button->set_visible(false);
+            continue;
+        }
         button->setCaption(sceneName(scene).c_str());
         button->setFont(nullptr, 16);
         button->fitToCaption();
@@ -268,7 +285,7 @@ int32_t openCarriage()
     v.holder->run_modal_loop();
 
     const int32_t scene = v.chosen;
-    if (scene < 0 || !enterable(scene))
+    if (scene < 0 || !enterable(scene) || !entranceOnWorldMap(gameData.SceneTable[scene]))
         return 1;
     const SceneRecord& record = gameData.SceneTable[scene];
     for (int32_t layer = LAYER_SCREENS; layer <= LAYER_ANIMATION_SCRIPTS; ++layer)

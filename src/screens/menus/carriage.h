@@ -1,5 +1,6 @@
 // The carriage (马车): the whole world as one large picture with a labelled
-// button on every scene that has a world-map entrance; choosing an
+// button on every scene that has a world-map entrance (one whose entrance
+// lies off the world map is left out, logged); choosing an
 // enterable scene (by its button or from the list in name order) saves to
 // the automatic slot and enters it.  Scrolled by dragging, the arrow keys
 // and, with the carriage's mouse-scroll flag, the screen edges.

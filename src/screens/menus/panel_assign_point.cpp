@@ -22,10 +22,11 @@ const char* const kRowNames[CObjPanelAssignPoint::kRows] = {"攻击", "防御", 
 const char* const kStepCaptions[4] = {"+ ", "++ ", "- ", "C "};
 constexpr int32_t kStepX[4] = {200, 225, 260, 285};
 
-std::string number(const char* format, int32_t value)
+// The number right-aligned in `width` characters (0: as long as it is).
+std::string number(int width, int32_t value)
 {
     std::string text;
-    appendFormat(text, format, value);
+    appendFormat(text, "%*d", width, value);
     return text;
 }
 
@@ -112,7 +113,7 @@ void CObjPanelAssignPoint::buildContents()
     infoLabels.push_back(new CObjLabel(this, std::string(role.textOf(RoleField::Title, kRoleNameBytes)).c_str(),
                                        x + 120, y + 110));
     infoLabels.push_back(new CObjLabel(this, "未分配点数", x + 120, y + 130));
-    remainingLabel = new CObjLabel(this, number("%d", remainingPoints).c_str(), x + w - 60, y + 130);
+    remainingLabel = new CObjLabel(this, number(0, remainingPoints).c_str(), x + w - 60, y + 130);
 
     rowCount = kRows;
     columnCount = 4;
@@ -154,9 +155,9 @@ void CObjPanelAssignPoint::buildContents()
 void CObjPanelAssignPoint::refreshLabels()
 {
     if (remainingLabel)
-        remainingLabel->setText(number("%d", remainingPoints).c_str());
+        remainingLabel->setText(number(0, remainingPoints).c_str());
     for (size_t i = 0; i < allocationLabels.size(); ++i)
-        allocationLabels[i]->setText(number("%4d", allocations[i]).c_str());
+        allocationLabels[i]->setText(number(4, allocations[i]).c_str());
     invalidate();
 }
 

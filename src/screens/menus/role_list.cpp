@@ -187,8 +187,10 @@ std::vector<RoleListEntry> buildRoleListEntries(int32_t kind)
         std::sort(entries.begin(), entries.end(), compareBattleRoles);
         break;
     case 3:
+        // An empty record (no name) is a free place of the table, no role.
         for (uint32_t r = 0; r < gameData.roleCount; ++r)
-            if (gameData.RoleTable[r][RoleField::HiddenFromLegend] < 1)
+            if (gameData.RoleTable[r][RoleField::HiddenFromLegend] < 1 &&
+                !gameData.RoleTable[r].textOf(RoleField::Name, kRoleNameBytes).empty())
                 entries.push_back(plainEntry(int16_t(r)));
         break;
     case 4:

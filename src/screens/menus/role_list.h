@@ -37,7 +37,8 @@ struct RoleList {
 extern RoleList roleList;
 
 // The entries of a list kind (0 party, 1 at home, 2 battle roles, 3
-// legends, 4 绛霓 companions), unsorted but for kind 2.
+// legends: the named roles not hidden from them, 4 绛霓 companions),
+// unsorted but for kind 2.
 std::vector<RoleListEntry> buildRoleListEntries(int32_t kind);
 // The entry texts: the names with the lead's name put in.
 std::string roleListEntryText(const RoleListEntry& entry);

@@ -236,10 +236,12 @@ TEST_F(SkillChoice, SituationsAndTheirCommands)
         draws.assign(c.draws.begin(), c.draws.end());
         const attack_info chosen = decide(actor);
         EXPECT_EQ(chosen.command, c.expected.command) << c.name << ": " << shown(chosen);
-        if (c.expected.command == CMD_ATTACK)
+        if (c.expected.command == CMD_ATTACK) {
             EXPECT_EQ(chosen.art, c.expected.art) << c.name << ": " << shown(chosen);
-        if (c.expected.item > 0)
+        }
+        if (c.expected.item > 0) {
             EXPECT_EQ(chosen.item, c.expected.item) << c.name << ": " << shown(chosen);
+        }
         gameData.statusSkillSet.clear();
         gameData.lightSkillSet.clear();
         gameData.commonDefenceSkillSet.clear();

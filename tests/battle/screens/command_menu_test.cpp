@@ -486,8 +486,9 @@ TEST_F(CommandMenu, TheArtMenuListsTheSlotsUpToTheLastArtInTwoColumnsWhenLong)
         EXPECT_EQ(field().chooseArtMenu(command), -1) << c.name;
         EXPECT_EQ(items, c.items) << c.name;
         EXPECT_EQ(columns, c.columns) << c.name;
-        if (c.width)
+        if (c.width) {
             EXPECT_EQ(width, c.width) << c.name;
+        }
         EXPECT_TRUE(gapDisabled) << c.name;
         EXPECT_EQ(field().artMenu, nullptr) << c.name;
     }

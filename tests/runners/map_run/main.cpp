@@ -64,6 +64,8 @@
 //                       battle field's roles (number, team, cell, HP, MP ...)
 //                       and grid as battle_run --setup does ("no battle"
 //                       without a field)
+//   skip:LABEL          prints "LABEL: skip button shown S enabled E": the
+//                       skip-dialogue button's state
 //   music:LABEL         prints "LABEL: music N playing P": the number of the
 //                       music last started and whether the mixer plays it
 //   state:LABEL         prints "LABEL: words W1 .. W10 | bag I*C ... | team
@@ -200,6 +202,8 @@
 #include "ui/frame_render.h"
 #include "ui/obj_animation.h"
 #include "ui/obj_timer.h"
+#include "ui/message_services.h"
+#include "ui/obj_button.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
 #include "../battle_run/battle_commands.h"
@@ -1183,6 +1187,11 @@ int32_t driveTick(CObjTimer*, uint32_t)
             printState(step.argument);
             if (pointShots)
                 takeShot(step.argument);
+        } else if (step.kind == "skip") {
+            const CObjButton* skip = SkipDialogueButton;
+            std::printf("%s: skip button shown %d enabled %d\n", step.argument.c_str(),
+                        skip && skip->isVisible() ? 1 : 0, skip && skip->isEnabled() ? 1 : 0);
+            std::fflush(stdout);
         } else if (step.kind == "music") {
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);

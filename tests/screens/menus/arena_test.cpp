@@ -122,6 +122,7 @@ TEST_F(ArenaTest, ADuelLeavesNoTrace)
     EXPECT_EQ(battle(kArenaBattle)[BattleField::AllyFirst], 5);
     EXPECT_EQ(battle(kArenaBattle)[BattleField::EnemyFirst], 6);
     EXPECT_TRUE(panel.isVisible());
-    if (hpAtStart >= 0)
+    if (hpAtStart >= 0) {
         EXPECT_EQ(hpAtStart, 40) << "fully restored for the duel";
+    }
 }

@@ -145,3 +145,33 @@ TEST_F(CarriageTest, TheArrowKeysMoveAndStayInsideThePicture)
     EXPECT_EQ(x1, x0 + 100);
     EXPECT_EQ(y1, 0);
 }
+
+TEST_F(CarriageTest, ASceneWhoseEntranceIsOffTheWorldMapIsLeftOutAndLogged)
+{
+    // Entered by the carriage, such a scene would leave the lead on a world
+    // cell that no save accepts.
+    struct Case {
+        int scene, x, y;
+    };
+    const Case cases[] = {{0, 0, -1}, {1, 480, 5}, {2, -3, 10}, {5, 12, 480}};
+    std::vector<std::unique_ptr<ExpectLogged>> announced;
+    for (const Case& c : cases) {
+        setSceneName(c.scene, "远处");
+        scene(c.scene)[SceneField::Entrance1X] = int16_t(c.x);
+        scene(c.scene)[SceneField::Entrance1Y] = int16_t(c.y);
+        announced.push_back(std::make_unique<ExpectLogged>(
+            "The carriage leaves out scene " + std::to_string(c.scene) + " (远处): its entrance (" +
+            std::to_string(c.x) + ", " + std::to_string(c.y) + ") is not on the world map."));
+    }
+    std::vector<int32_t> listed;
+    std::vector<bool> shown;
+    EXPECT_EQ(openWith([&] {
+                  listed = carriageView.positioned;
+                  for (const Case& c : cases)
+                      shown.push_back(carriageView.buttons[size_t(c.scene)]->isVisible());
+              }),
+              1);
+    EXPECT_EQ(listed, (std::vector<int32_t>{4, 3})); // 渡口, 青禾村 in name order
+    EXPECT_EQ(shown, std::vector<bool>(4, false));
+    EXPECT_EQ(header()[StateWord::worldX], 240);
+}

@@ -44,6 +44,12 @@ TEST_F(RoleListTest, EntriesOfEachKind)
     role(3)[RoleField::Sex] = 1; // in the party, still a 绛霓 companion
     role(4)[RoleField::HiddenFromLegend] = 0;
     role(8)[RoleField::HiddenFromLegend] = -2;
+    setRoleName(4, "丁");
+    setRoleName(8, "辛");
+    // Empty records (no name) not hidden from the legends: no roles at all.
+    role(10)[RoleField::HiddenFromLegend] = 0;
+    role(13)[RoleField::HiddenFromLegend] = 0;
+    role(13)[RoleField::Level] = 5;
     gameData.HomeCompanionList[0] = 11;
     gameData.HomeCompanionList[1] = 9;
     gameData.homeCompanionCount = 2;
@@ -84,8 +90,10 @@ TEST_F(RoleListTest, AnEmptyListCancelsWhenChoosingAndIsZeroWhenBrowsing)
 
 TEST_F(RoleListTest, ChoosingFromThePreselectedRoleWhileThePlaceReadsBrowsing)
 {
-    for (int r : {3, 5, 6})
+    for (int r : {3, 5, 6}) {
         role(r)[RoleField::HiddenFromLegend] = 0;
+        setRoleName(r, "侠" + std::to_string(r));
+    }
     int16_t placeDuring = -1;
     int32_t counterRow = -1;
     after(20, [&] {
@@ -104,14 +112,17 @@ TEST_F(RoleListTest, ChoosingFromThePreselectedRoleWhileThePlaceReadsBrowsing)
 TEST_F(RoleListTest, APreselectedRoleNotListedLeavesTheCursorOnTheFirst)
 {
     role(3)[RoleField::HiddenFromLegend] = 0;
+    setRoleName(3, "林青禾");
     keys({kReturn});
     EXPECT_EQ(chooseRole(3, 0, 77), 0);
 }
 
 TEST_F(RoleListTest, TheSortKeysResortTheLegendsAndThePreviewFollows)
 {
-    for (int r : {3, 5})
+    for (int r : {3, 5}) {
         role(r)[RoleField::HiddenFromLegend] = 0;
+        setRoleName(r, "侠" + std::to_string(r));
+    }
     role(5)[RoleField::Level] = 30;
     role(3)[RoleField::Level] = 20;
     std::vector<int16_t> order;
