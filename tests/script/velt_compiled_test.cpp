@@ -905,8 +905,9 @@ TEST_F(VeltCompiled, ASystemFunctionThatChangesTheFunctionTableWhileItRunsRunsAl
         EXPECT_EQ(outputs[0], outputs[1]);
         // Nothing was found missing; S加倍 replaced in a run answers as it is now.
         EXPECT_EQ(outputs[1].find("#410"), std::string::npos) << outputs[1];
-        if (script == scripts[0])
+        if (script == scripts[0]) {
             EXPECT_NE(outputs[1].find(utf8(u8"2 2 4 4 6 语法错误(#4110)")), std::string::npos) << outputs[1];
+        }
     }
     systemFunctionMap.erase("S改表");
     systemFunctionMap["S加倍"] = {doubleIt, 1};

@@ -274,8 +274,9 @@ TEST(VeltCollections, SetOperationsAndKeys)
             EXPECT_EQ(list.size(), order.size());
             for (double key : order)
                 EXPECT_TRUE(list.count(key)) << key;
-            if (size > 1)
+            if (size > 1) {
                 EXPECT_EQ(*list.find(2), 20);
+            }
         }
     }
 

@@ -70,8 +70,9 @@ TEST(ShotTexts, FindsFaintTextsTextsOverTextsAndTextsPastTheEdge)
             paint(shot, g);
         const std::vector<std::string> faults = shotTextFaults(shot, c.glyphs, 4.5, {{159, 159, 159}});
         EXPECT_EQ(faults.size(), c.faults) << c.name;
-        if (!faults.empty())
+        if (!faults.empty()) {
             EXPECT_NE(faults[0].find(c.word), std::string::npos) << c.name << ": " << faults[0];
+        }
     }
 }
 
