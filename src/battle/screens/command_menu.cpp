@@ -218,11 +218,14 @@ void CObjBattle::playerCommandMenu(int16_t i)
             continue;
         }
         if (choice > kAttachedArtChoice && choice <= kLastShortcutChoice) {
-            const int16_t s = record[RoleField::ShortcutFirst + choice - kAttachedArtChoice - 1];
-            if (s <= 0 || s > kLearnedArtSlots || record[RoleField::ArtFirst + s - 1] <= 0)
+            // The shortcuts as they are now: the art menu may have set one
+            // earlier in this very turn.
+            const RoleRecord& now = *stored;
+            const int16_t s = now[RoleField::ShortcutFirst + choice - kAttachedArtChoice - 1];
+            if (s <= 0 || s > kLearnedArtSlots || now[RoleField::ArtFirst + s - 1] <= 0)
                 continue;
             attack_info probe(i);
-            if (!mayUseArt(probe, record[RoleField::ArtFirst + s - 1]))
+            if (!mayUseArt(probe, now[RoleField::ArtFirst + s - 1]))
                 refuse("不能使用该快捷键对应的武功");
             else if (!attackMenu(i, s))
                 break;
