@@ -11,6 +11,8 @@
 #include "battle/screens/battle_callouts.h"
 #include "battle/screens/mini_status_page.h"
 #include "battle/screens/playback_ctrl.h"
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
 #include "ui/obj_button.h"
 #include "ui/obj_help_dialog.h"
 #include "ui/obj_menu.h"
@@ -121,6 +123,48 @@ void showCursorPage(CObjBattle& field, int16_t r, bool left)
 int16_t roleOnCell(const CObjBattle& field, GridPoint cell)
 {
     return onBattleGrid(cell.x, cell.y) ? field.cellRoles[battleCell(cell.x, cell.y)] : int16_t(-1);
+}
+
+// The cell of the living role whose figure shows at a screen point (the one
+// in front when figures overlap), or (-1, -1).
+GridPoint figureCellAt(CObjBattle& field, int32_t sx, int32_t sy)
+{
+    GridPoint found{-1, -1};
+    for (const CBattleRole* role : field.roles) {
+        if (!role || !role->alive || !onBattleGrid(role->x, role->y))
+            continue;
+        // Figures are drawn row by row, each row left to right: a later one covers an earlier.
+        if (found.x >= 0 && (role->y < found.y || (role->y == found.y && role->x < found.x)))
+            continue;
+        const RLE8Pic picture = findPicture(role->pictureNumber());
+        const GridPoint p = field.tileToScreen(role->x, role->y, field.viewX, field.viewY);
+        ZYR_RECT box = pictureRect(picture);
+        box.x += p.x;
+        box.y += p.y;
+        if (sx < box.x || sy < box.y || sx >= box.x + box.w || sy >= box.y + box.h)
+            continue;
+        RLE8Pixels pixels;
+        if (!decodeRLE8Pic(picture, pixels) || pixels.width != box.w || pixels.height != box.h ||
+            !pixels.mask[size_t((sy - box.y) * box.w + (sx - box.x))])
+            continue;
+        found = {role->x, role->y};
+    }
+    return found;
+}
+
+// The cell a pointer means: a figure's own cell when the pointer is on the
+// figure (and, in a choice, that cell may be chosen), else the cell under it.
+GridPoint pointedCell(CObjBattle& field, int32_t sx, int32_t sy)
+{
+    const GridPoint under = field.screenToTileAround(sx, sy, field.viewX, field.viewY);
+    if (onBattleGrid(under.x, under.y) && field.cellRoles[battleCell(under.x, under.y)] >= 0)
+        return under;
+    const GridPoint figure = figureCellAt(field, sx, sy);
+    if (!onBattleGrid(figure.x, figure.y))
+        return under;
+    if (targetChoice(field) && field.selectMask[battleCell(figure.x, figure.y)] == 1)
+        return under;
+    return figure;
 }
 
 // A new target cell of a choice: the area previewed around it in an attack
@@ -285,7 +329,7 @@ int32_t CObjBattle::handleMouse(int32_t code, const MouseMessageData& pointer)
             KeyMessageData enter{kKeyReturn, 0};
             send_message(MSG_KEY, KEY_PRESS, &enter);
         } else if (inspecting(*this)) {
-            const GridPoint cell = screenToTileAround(pointer.x, pointer.y, viewX, viewY);
+            const GridPoint cell = pointedCell(*this, pointer.x, pointer.y);
             if (const CBattleRole* role = livingRoleOn(cell.x, cell.y))
                 showStatusScreenOver(*this, *role);
         }
@@ -313,7 +357,7 @@ int32_t CObjBattle::handleMouseMove(const MouseMessageData& pointer)
             return 1;
         }
     }
-    const GridPoint cell = screenToTileAround(pointer.x, pointer.y, viewX, viewY);
+    const GridPoint cell = pointedCell(*this, pointer.x, pointer.y);
     if (!onBattleGrid(cell.x, cell.y))
         return 0;
     if (targetChoice(*this)) {

@@ -215,11 +215,14 @@ void CObjBattle::playerCommandMenu(int16_t i)
             continue;
         }
         if (choice > kAttachedArtChoice && choice <= kLastShortcutChoice) {
-            const int32_t slot = shortcutSlot(record, choice - kAttachedArtChoice);
-            if (slot < 0 || record[RoleField::ArtFirst + slot] <= 0)
+            // The shortcuts as they are now: the art menu may have set one
+            // earlier in this very turn.
+            const RoleRecord& now = *stored;
+            const int32_t slot = shortcutSlot(now, choice - kAttachedArtChoice);
+            if (slot < 0 || now[RoleField::ArtFirst + slot] <= 0)
                 continue;
             attack_info probe(i);
-            if (!mayUseArt(probe, record[RoleField::ArtFirst + slot]))
+            if (!mayUseArt(probe, now[RoleField::ArtFirst + slot]))
                 refuse("不能使用该快捷键对应的武功");
             else if (!attackMenu(i, int16_t(slot + 1)))
                 break;

@@ -12,6 +12,7 @@
 #include "battle/screens/mini_status_page.h"
 #include "ui/event_source.h"
 #include "ui/obj_menu.h"
+#include "ui/obj_msgbox.h"
 #include "world/maps/mode_switching.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ constexpr int32_t kWholeFieldReach = 999;
 constexpr int32_t kOtherSide = -1;
 
 constexpr GridPoint kNoCell{-1, -1};
+constexpr const char* kChooseRolePrompt = "选择要查看的人物（Esc 返回）";
 
 // Area types whose reach is one cell whatever the art says.
 bool reachesOneCell(int32_t areaType)
@@ -195,8 +197,17 @@ void CObjBattle::statusMenu(int16_t i)
     const int32_t choice = runBattleMenu(menu);
     switch (choice) {
     case 0: {
+        // The field itself is the list to choose from: say so over it.
+        CObjMsgBox prompt(nullptr);
+        const ZYR_COLOR white(255, 255, 255, 255);
+        const ZYR_RECT at{kSubMenuX, kSubMenuY, 0, 0};
+        prompt.showText(kChooseRolePrompt, &white, &at);
+        const uint32_t id = getId();
         const GridPoint cell =
             selectTargetCell(i, actor->x, actor->y, kWholeFieldReach, AREA_POINT, 0, 0, kOtherSide);
+        if (!is_object_alive(id))
+            return;
+        prompt.close();
         if (!onBattleGrid(cell.x, cell.y))
             return;
         const CBattleRole* shown = roleAt(cellRoles[battleCell(cell.x, cell.y)]);

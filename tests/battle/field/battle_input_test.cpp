@@ -9,6 +9,9 @@
 #include "battle/field/battle_input.h"
 #include "battle/screens/battle_callouts.h"
 #include "battle/screens/mini_status_page.h"
+#include "graphics/picture_fixture.h"
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
 #include "ui/obj_button.h"
 #include "ui/obj_timer.h"
 #include "ui/ui_messages.h"
@@ -213,6 +216,76 @@ TEST_F(BattleInput, TheTargetCellsRoleGetsTheCursorPageOnTheOtherSide)
     ASSERT_NE(f.cursorStatusPage, nullptr);
     EXPECT_EQ(f.cursorStatusPage->getX(), 330);
     EXPECT_EQ(f.cursorStatusPage->getY(), 210);
+}
+
+// A figure stands taller than its cell: the pointer on the figure's body is
+// over the empty cells behind it, and still means the figure's own cell when
+// that cell may be chosen.
+TEST_F(BattleInput, APointerOnAFiguresBodyMeansItsCell)
+{
+    // Figure 0 in its four facings: 20 x 60 pixels, opaque, standing on the cell's point.
+    constexpr int kFigureBase = 2553; // figure 0's first picture in the battle pictures
+    std::vector<std::string> pictures(size_t(kFigureBase + 4));
+    std::vector<uint8_t> indices(20 * 60, 10), mask(20 * 60, 1);
+    for (int facing = 0; facing < 4; ++facing)
+        pictures[size_t(kFigureBase + facing)] = encodeRLE8Pic(20, 60, 10, 59, indices.data(), mask.data());
+    fillIdxGrp(gameData.BattlePictures, pictures);
+    pictureTables.battle = &gameData.BattlePictures;
+    struct ResetPictures {
+        ~ResetPictures() { pictureTables = PictureTables{}; }
+    } reset;
+
+    CObjBattle& f = field();
+    f.viewX = 12;
+    f.viewY = 12;
+    const GridPoint foot = f.tileToScreen(12, 10, f.viewX, f.viewY);
+    const MouseMessageData body{foot.x, foot.y - 40};
+    const GridPoint behind = f.screenToTileAround(body.x, body.y, f.viewX, f.viewY);
+    ASSERT_FALSE(behind.x == 12 && behind.y == 10) << "the body stands over other cells";
+    ASSERT_LT(f.cellRoles[battleCell(behind.x, behind.y)], 0);
+    // Beside the figure the pointer means the cell under it as before.
+    const MouseMessageData beside{foot.x + 30, foot.y - 40};
+    const GridPoint besideCell = f.screenToTileAround(beside.x, beside.y, f.viewX, f.viewY);
+
+    // An attack choice: the hover and the click take the enemy's cell.
+    f.uiState = BATTLE_UI_ATTACK_TARGET;
+    std::fill(std::begin(f.selectMask), std::end(f.selectMask), uint8_t(0));
+    mouse(MOUSE_MOVE, body);
+    EXPECT_EQ(f.targetCellX, 12);
+    EXPECT_EQ(f.targetCellY, 10);
+    ASSERT_NE(f.cursorStatusPage, nullptr);
+    EXPECT_EQ(f.cursorStatusPage->battleIndex, enemy);
+    mouse(MOUSE_MOVE, beside);
+    EXPECT_EQ(f.targetCellX, besideCell.x);
+    EXPECT_EQ(f.targetCellY, besideCell.y);
+    bool ended = false;
+    after(1, [&] {
+        mouse(MOUSE_LDOWN, body);
+        mouse(MOUSE_LUP, body);
+        mouse(MOUSE_LCLICK, body);
+        ended = f.getNestedLoop() == nullptr;
+        f.end_modal_loop();
+    });
+    f.run_modal_loop();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(f.targetCellX, 12);
+    EXPECT_EQ(f.targetCellY, 10);
+
+    // A move choice cannot take the figure's cell: the cell behind it is meant.
+    f.uiState = BATTLE_UI_MOVE_TARGET;
+    f.selectMask[battleCell(12, 10)] = 1;
+    f.targetCellX = f.targetCellY = 10;
+    mouse(MOUSE_MOVE, body);
+    EXPECT_EQ(f.targetCellX, behind.x);
+    EXPECT_EQ(f.targetCellY, behind.y);
+
+    // In the command menu the body shows the enemy's page.
+    f.uiState = BATTLE_UI_COMMAND_MENU;
+    delete f.cursorStatusPage;
+    f.cursorStatusPage = nullptr;
+    mouse(MOUSE_MOVE, body);
+    ASSERT_NE(f.cursorStatusPage, nullptr);
+    EXPECT_EQ(f.cursorStatusPage->battleIndex, enemy);
 }
 
 TEST_F(BattleInput, AnAttackChoicePreviewsTheAreaAroundTheTarget)

@@ -381,6 +381,22 @@ TEST_F(CommandMenu, TheShortcutDigits)
     }
 }
 
+TEST_F(CommandMenu, AShortcutSetInTheArtMenuCountsInTheSameTurn)
+{
+    const int16_t actor = lead();
+    knows(kLead, {kFist, kPalm});
+    role(kLead)[RoleField::Weapon] = -1;
+    key(SDLK_w);                  // the art menu
+    key(SDLK_DOWN);               // the palm, item 1
+    ctrlKey(SDLK_1);              // becomes shortcut 1
+    key(SDLK_ESCAPE);             // back to the command menu
+    key(SDLK_1);                  // and used there at once
+    field().playerCommandMenu(actor);
+    EXPECT_EQ(role(kLead)[RoleField::ShortcutFirst], 2);
+    EXPECT_EQ(dispatched(), (std::vector<std::string>{"1 a0 art 8 at 11,10"}));
+    EXPECT_TRUE(allStepsTaken());
+}
+
 TEST_F(CommandMenu, TheWeaponsAttachedArt)
 {
     constexpr int kSword = 40;

@@ -71,6 +71,13 @@ protected:
     {
         step([this] { return menuWaiting() != nullptr; }, [this, sdlKey, mods] { ui().tapKey(sdlKey, mods); });
     }
+    // A key with Ctrl held while the menu that waits now reads it.
+    void ctrlKey(int sdlKey)
+    {
+        step([this] { return menuWaiting() != nullptr; },
+             [this, sdlKey] { ui().pressKey(sdlKey, KMOD_LCTRL); });
+        step([this] { return menuWaiting() != nullptr; }, [this, sdlKey] { ui().releaseKey(sdlKey); });
+    }
     // A key on whatever box waits now in its own loop (a help or message box too).
     void boxKey(int sdlKey)
     {

@@ -1,6 +1,7 @@
 #include "battle/screens/menu_fixture.h"
 
 #include "battle/loop/battle_scripts.h"
+#include "ui/obj_msgbox.h"
 
 #include <algorithm>
 #include <cstring>
@@ -238,6 +239,32 @@ TEST_F(TargetChoice, TheStatusMenuOpensTheScreensOfTheMenus)
         EXPECT_EQ(screensOpened(), c.opened) << c.name;
         EXPECT_TRUE(allStepsTaken()) << c.name;
         EXPECT_TRUE(field().isVisible() && field().isEnabled()) << c.name << ": the field is back";
+    }
+}
+
+TEST_F(TargetChoice, TheSingleStatusChoiceSaysWhatToChoose)
+{
+    for (const bool cancelled : {false, true}) {
+        freshField();
+        screensOpened().clear();
+        const int16_t actor = put(0, 0, 10, 10);
+        put(20, 1, 12, 10);
+        key(SDLK_a);
+        duringChoice([this] {
+            const CObjMsgBox* prompt = boxWaiting();
+            ASSERT_NE(prompt, nullptr) << "a prompt over the field";
+            ASSERT_NE(prompt->getText(), nullptr);
+            EXPECT_STREQ(prompt->getText(), "选择要查看的人物（Esc 返回）");
+            EXPECT_EQ(field().uiState, BATTLE_UI_ATTACK_TARGET);
+        });
+        if (cancelled)
+            cancel();
+        else
+            cell(12, 10);
+        field().statusMenu(actor);
+        EXPECT_EQ(boxWaiting(), nullptr) << "the prompt goes with the choice";
+        EXPECT_EQ(screensOpened().size(), cancelled ? 0u : 1u);
+        EXPECT_TRUE(allStepsTaken());
     }
 }
 
