@@ -11,59 +11,65 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-void runExecutor(CObjBattle& battle, attack_info& command)
+// One row per command code from 0 up, in code order: the name the trace and
+// the warnings give the command, and what runs it.
+struct CommandRow {
+    BattleCommand command;
+    const char* name;
+    void (*execute)(CObjBattle& battle, attack_info& command);
+};
+
+constexpr CommandRow kCommands[] = {
+    {CMD_APPLY_EFFECTS, "show and apply pending effects",
+     [](CObjBattle& b, attack_info&) {
+         b.showActionEffects(false);
+         b.applyActionEffects(-1, false, false);
+     }},
+    {CMD_ATTACK, "attack",
+     [](CObjBattle& b, attack_info& c) {
+         if (c.singleHit)
+             b.attackHit(c);
+         else
+             b.commandAttack(c);
+     }},
+    {CMD_HEAL, "heal one role", [](CObjBattle& b, attack_info& c) { b.commandHeal(c); }},
+    {CMD_HEAL_GROUP, "heal a group", [](CObjBattle& b, attack_info& c) { b.commandHeal(c); }},
+    {CMD_POISON, "poison", [](CObjBattle& b, attack_info& c) { b.commandPoison(c); }},
+    {CMD_DETOX, "detox", [](CObjBattle& b, attack_info& c) { b.commandDetox(c); }},
+    {CMD_HIDDEN_WEAPON, "hidden weapon", [](CObjBattle& b, attack_info& c) { b.commandHiddenWeapon(c); }},
+    {CMD_MEDICINE_SELF, "medicine, self", [](CObjBattle& b, attack_info& c) { b.commandMedicine(c.actor, c.item); }},
+    {CMD_MEDICINE_OTHER, "medicine for another",
+     [](CObjBattle& b, attack_info& c) { b.commandMedicine(c.receiver, c.item); }},
+    {CMD_REST, "rest", [](CObjBattle& b, attack_info& c) { b.commandRest(c); }},
+    {CMD_CHARGE, "charge", [](CObjBattle& b, attack_info& c) { b.commandCharge(c); }},
+    {CMD_WAIT, "wait", [](CObjBattle& b, attack_info& c) { b.commandWait(c); }},
+    {CMD_CHANGE_INTERNAL_ART, "change internal art", [](CObjBattle& b, attack_info& c) { b.commandChangeArt(c); }},
+    {CMD_CHANGE_LIGHT_ART, "change light art", [](CObjBattle& b, attack_info& c) { b.commandChangeArt(c); }},
+};
+
+constexpr bool rowsInCodeOrder()
 {
-    switch (command.command) {
-    case CMD_ATTACK:
-        if (command.singleHit)
-            battle.attackHit(command);
-        else
-            battle.commandAttack(command);
-        return;
-    case CMD_HEAL:
-    case CMD_HEAL_GROUP:
-        battle.commandHeal(command);
-        return;
-    case CMD_POISON:
-        battle.commandPoison(command);
-        return;
-    case CMD_DETOX:
-        battle.commandDetox(command);
-        return;
-    case CMD_HIDDEN_WEAPON:
-        battle.commandHiddenWeapon(command);
-        return;
-    case CMD_MEDICINE_SELF:
-        battle.commandMedicine(command.actor, command.item);
-        return;
-    case CMD_MEDICINE_OTHER:
-        battle.commandMedicine(command.receiver, command.item);
-        return;
-    case CMD_REST:
-        battle.commandRest(command);
-        return;
-    case CMD_CHARGE:
-        battle.commandCharge(command);
-        return;
-    case CMD_WAIT:
-        battle.commandWait(command);
-        return;
-    case CMD_CHANGE_INTERNAL_ART:
-    case CMD_CHANGE_LIGHT_ART:
-        battle.commandChangeArt(command);
-        return;
-    default:
-        logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
-        return;
-    }
+    for (size_t i = 0; i < std::size(kCommands); ++i)
+        if (kCommands[i].command != BattleCommand(i) || !kCommands[i].name || !kCommands[i].execute)
+            return false;
+    return true;
+}
+static_assert(rowsInCodeOrder(), "row i of the command table holds command i");
+static_assert(std::size(kCommands) == size_t(CMD_CHANGE_LIGHT_ART) + 1, "one row for every command code");
+
+const CommandRow* commandRowOf(int16_t code)
+{
+    return code >= 0 && size_t(code) < std::size(kCommands) ? &kCommands[code] : nullptr;
 }
 
+// Codes an actor carries out (all but the pending effects).
 bool hasExecutor(int16_t code)
 {
-    return code >= CMD_ATTACK && code <= CMD_CHANGE_LIGHT_ART;
+    return code != CMD_APPLY_EFFECTS && commandRowOf(code);
 }
 
 // The running dispatch counted in the field's nesting depth while it runs,
@@ -90,12 +96,12 @@ void battleRoleAIControl(attack_info& command)
 {
     CObjBattle* battle = currentBattle;
     if (battle && battle->dispatchDepth >= kDispatchDepthLimit) {
-        logWarning("Warning: command %d of battle role %d nested %d deep is skipped.\n", int(command.command),
-                   int(command.actor), int(battle->dispatchDepth));
+        logWarning("Warning: command %d (%s) of battle role %d nested %d deep is skipped.\n", int(command.command),
+                   battleCommandName(command.command), int(command.actor), int(battle->dispatchDepth));
         return;
     }
     if (battleTraced())
-        traceBattle("command %s", commandHex(command).c_str());
+        traceBattle("command %s (%s)", commandHex(command).c_str(), battleCommandName(command.command));
     // A live battle records the command before it runs; its place in the
     // record stays known while it runs.
     const ReplayDispatchScope recording(battle, command);
@@ -106,14 +112,13 @@ void battleRoleAIControl(attack_info& command)
     }
     NestedDispatch nested(*battle);
     if (command.command == CMD_APPLY_EFFECTS) {
-        battle->showActionEffects(false);
-        battle->applyActionEffects(-1, false, false);
+        kCommands[CMD_APPLY_EFFECTS].execute(*battle, command);
         return;
     }
     CBattleRole* actor = battle->roleAt(command.actor);
     if (hasExecutor(command.command) && !actor) {
-        logWarning("Warning: command %d of battle role %d, who is not on the battle field, is ignored.\n",
-                   int(command.command), int(command.actor));
+        logWarning("Warning: command %d (%s) of battle role %d, who is not on the battle field, is ignored.\n",
+                   int(command.command), battleCommandName(command.command), int(command.actor));
         return;
     }
     if (actor && actor->alive && onBattleGrid(command.moveX, command.moveY) &&
@@ -123,7 +128,17 @@ void battleRoleAIControl(attack_info& command)
         if (currentBattle != battle || get_object_by_id(id) != battle)
             return;
     }
-    runExecutor(*battle, command);
+    if (hasExecutor(command.command))
+        kCommands[command.command].execute(*battle, command);
+    else
+        logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
+}
+
+const char* battleCommandName(int16_t code)
+{
+    if (const CommandRow* row = commandRowOf(code))
+        return row->name;
+    return code == CMD_NONE ? "none" : "unknown";
 }
 
 // ---------------------------------------------------------------------------

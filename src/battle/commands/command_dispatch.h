@@ -12,10 +12,15 @@
 // moves set off by their own hits, scripts that give charge on every hit).
 constexpr int32_t kDispatchDepthLimit = 32;
 
-// Executes one command on the running battle (the trace sees its bytes).
+// Executes one command on the running battle (the trace sees its bytes and
+// its name).
 // A live battle's record gets the command first (replays/replay_recording.h).
 // Command 0 shows and applies the pending effects.  Any other walks the actor
 // to the command's move-to cell first (a living actor, a cell of the grid
 // other than its own), then runs the command's executor.  A command of a role that is
 // not on this field, or a code no executor has, is logged and does nothing.
 void battleRoleAIControl(attack_info& command);
+
+// The name of a command code ("attack", "wait", ...): "none" for -1,
+// "unknown" for a code no command has.  The trace and the warnings use it.
+const char* battleCommandName(int16_t code);

@@ -6,7 +6,8 @@
 //   round N                  a turn-based round begins
 //   actor I round N          the role of battle index I is chosen to act
 //   call NAME A1 A2 ...      the battle calls a script (hooks, rule queries)
-//   command HEX              a command is dispatched: its 50 bytes in hex
+//   command HEX (NAME)       a command is dispatched: its 50 bytes in hex,
+//                            then its name ("attack", "wait", ...)
 //   death I                  the role of battle index I has fallen
 //   result R rounds N        the battle has ended
 #pragma once

@@ -4,6 +4,7 @@
 
 #include "base/replay_flags.h"
 #include "battle/battle_fixture.h"
+#include "battle/loop/battle_trace.h"
 #include "support/log_guard.h"
 
 #include <cstring>
@@ -80,7 +81,7 @@ TEST_F(DispatchToExecutors, EachRecordWalksThenReachesItsExecutor)
         {"an unknown code walks, then is logged", 99, 0, 11, 10, 0, {11, 10}, "", unknown},
         {"no command and no actor", CMD_NONE, -1, 3, 3, 0, {10, 10}, "", unknown},
         {"a command of no role of the field", CMD_DETOX, 7, 3, 3, 0, {10, 10}, "",
-         "Warning: command 5 of battle role 7, who is not on the battle field, is ignored.\n"},
+         "Warning: command 5 (detox) of battle role 7, who is not on the battle field, is ignored.\n"},
         {"only moveX", CMD_WAIT, 0, 12, -1, 0, {10, 10}, "", ""},
         {"the actor's own cell", CMD_WAIT, 0, 10, 10, 0, {10, 10}, "", ""},
         {"a cell off the grid", CMD_WAIT, 0, 64, 10, 0, {10, 10}, "", ""},
@@ -102,6 +103,40 @@ TEST_F(DispatchToExecutors, EachRecordWalksThenReachesItsExecutor)
         EXPECT_EQ(first, c.executor) << c.what;
         EXPECT_EQ(log, c.log) << c.what;
     }
+}
+
+// The trace line keeps the record's 100 hex digits and names the command
+// after them; the first and the last code, a code with a comma in its name,
+// no command and an unknown code.
+TEST_F(DispatchToExecutors, TheTraceNamesEachCommandBesideItsBytes)
+{
+    const char* unknown = "Warning: unknown AI type in battleRoleAIControl.\n";
+    const struct {
+        int16_t command;
+        const char* name;
+        const char* log;
+    } cases[] = {
+        {CMD_APPLY_EFFECTS, "show and apply pending effects", ""},
+        {CMD_MEDICINE_SELF, "medicine, self", ""},
+        {CMD_CHANGE_LIGHT_ART, "change light art", ""},
+        {CMD_NONE, "none", unknown},
+        {14, "unknown", unknown},
+    };
+    replaySeeking = true;
+    for (const auto& c : cases) {
+        ExpectLogged logged(c.log);
+        makeBattle();
+        attack_info command(0);
+        command.command = c.command;
+        battleRoleAIControl(command);
+        const std::vector<std::string> lines = traced("command ");
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines[0], "command " + commandHex(command) + " (" + c.name + ")");
+        EXPECT_STREQ(battleCommandName(c.command), c.name);
+    }
+    EXPECT_STREQ(battleCommandName(CMD_ATTACK), "attack");
+    EXPECT_STREQ(battleCommandName(CMD_WAIT), "wait");
+    EXPECT_STREQ(battleCommandName(-2), "unknown");
 }
 
 TEST_F(CommandDispatch, AFallenActorDoesNotWalkAndItsExecutorStillRuns)
