@@ -4,7 +4,7 @@
 #include "script/velt_parser.h"
 
 std::span<const VELTFuncEntry> systemFunctionTable;
-std::unordered_map<std::string, VELTSystemFunctionEntry> systemFunctionMap;
+VELTSystemFunctionMap systemFunctionMap;
 std::unordered_map<std::string, VELTStructFunction> structFunctionMap;
 std::unordered_map<std::string, double> constantValues;
 std::unordered_map<std::string, int32_t> constantCounts;
@@ -18,17 +18,24 @@ bool setUpDone = false;
 CVELTVariable callSystemFunction(CVELTParser& parser, const std::string& name, VELTVarTable& arguments)
 {
     auto found = systemFunctionMap.find(name);
-    if (found == systemFunctionMap.end())
+    return callSystemFunction(parser, found == systemFunctionMap.end() ? nullptr : &found->second, name, arguments);
+}
+
+CVELTVariable callSystemFunction(CVELTParser& parser, const VELTSystemFunctionEntry* entry, const std::string& name,
+                                 VELTVarTable& arguments)
+{
+    if (!entry)
         parser.error(4102, "内建函数 %s 不存在。", name.c_str());
-    int32_t count = found->second.parameterCount;
+    VELTSystemFunctionEntry function = *entry;
+    int32_t count = function.parameterCount;
     int32_t given = int32_t(arguments.size());
     if (given < count)
         parser.error(4121, "参数不够，需要%d个参数。", count);
     if (given > count && count != -1)
         parser.error(4122, "参数太多，只需要%d个参数。", count);
-    if (!found->second.handler)
+    if (!function.handler)
         parser.error(4096, "内部错误：内置函数 %s 未实现。", name.c_str());
-    return found->second.handler(parser, arguments);
+    return function.handler(parser, arguments);
 }
 
 void runScriptSetUpOnce()

@@ -33,8 +33,45 @@ struct VELTFuncEntry {
 // the console tools list them so); the game bindings point it at their table.
 extern std::span<const VELTFuncEntry> systemFunctionTable;
 
-// Keyed by "S" + name, the way scripts write the call.
-extern std::unordered_map<std::string, VELTSystemFunctionEntry> systemFunctionMap;
+// The system functions keyed by "S" + name, the way scripts write the call.
+// Every change raises generation(), so a call site keeps the entry it found
+// and looks again only when the number moved: operator[] counts as a change
+// (the entry it hands out may be assigned), reading goes through find, count
+// and at.
+class VELTSystemFunctionMap {
+public:
+    using Map = std::unordered_map<std::string, VELTSystemFunctionEntry>;
+
+    uint64_t generation() const { return generation_; }
+
+    VELTSystemFunctionEntry& operator[](const std::string& name)
+    {
+        ++generation_;
+        return map_[name];
+    }
+    size_t erase(const std::string& name)
+    {
+        ++generation_;
+        return map_.erase(name);
+    }
+    void clear()
+    {
+        ++generation_;
+        map_.clear();
+    }
+
+    Map::const_iterator find(const std::string& name) const { return map_.find(name); }
+    size_t count(const std::string& name) const { return map_.count(name); }
+    const VELTSystemFunctionEntry& at(const std::string& name) const { return map_.at(name); }
+    size_t size() const { return map_.size(); }
+    Map::const_iterator begin() const { return map_.begin(); }
+    Map::const_iterator end() const { return map_.end(); }
+
+private:
+    Map map_;
+    uint64_t generation_ = 1; // above the 0 of a call site that has found nothing yet
+};
+extern VELTSystemFunctionMap systemFunctionMap;
 extern std::unordered_map<std::string, VELTStructFunction> structFunctionMap;
 
 // @ constants: value and the number of definitions of each name (a count
@@ -46,6 +83,10 @@ extern std::unordered_map<std::string, int32_t> constantCounts;
 // wrong number of arguments, 4096 when the function has no code (a null
 // handler); otherwise the handler's result.
 CVELTVariable callSystemFunction(CVELTParser& parser, const std::string& name, VELTVarTable& arguments);
+// The same with the entry already found (null: there is none); the entry is
+// copied before its handler runs, which may change the table.
+CVELTVariable callSystemFunction(CVELTParser& parser, const VELTSystemFunctionEntry* entry, const std::string& name,
+                                 VELTVarTable& arguments);
 
 // The one-time set-up of the script machinery (constants, aliases, system
 // functions and variables) lives with the game's bindings, above the

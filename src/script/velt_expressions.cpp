@@ -487,6 +487,8 @@ VELTCallCache& CVELTParser::callTarget(const VELTToken& nameToken, const std::st
         target->system = systemFunctionMap.count(name) != 0;
         target->path = target->system ? std::string() : resolveScriptPath(name, this);
         target->parser = nullptr;
+        target->systemGeneration = 0;
+        target->entry = nullptr;
         if (!target->system && target->path.empty()) {
             target->generation = 0;
             error(4101, "函数 %s 不存在。", name.c_str());
@@ -496,6 +498,21 @@ VELTCallCache& CVELTParser::callTarget(const VELTToken& nameToken, const std::st
     return *target;
 }
 
+namespace {
+// The entry a system function's call site names, looked up again only after
+// the function table changed.
+const VELTSystemFunctionEntry* systemEntry(VELTCallCache& target, const std::string& name)
+{
+    uint64_t now = systemFunctionMap.generation();
+    if (target.systemGeneration != now) {
+        auto found = systemFunctionMap.find(name);
+        target.entry = found == systemFunctionMap.end() ? nullptr : &found->second;
+        target.systemGeneration = now;
+    }
+    return target.entry;
+}
+} // namespace
+
 CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
                                       VELTArgumentList& arguments)
 {
@@ -504,7 +521,7 @@ CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& na
     if (target.system) {
         // System functions receive their arguments as a table.
         LentTable lent(arguments);
-        return callSystemFunction(*this, name, lent.table);
+        return callSystemFunction(*this, systemEntry(target, name), name, lent.table);
     }
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;
@@ -519,7 +536,7 @@ bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& na
 {
     if (target.system) {
         LentTable lent(arguments);
-        CVELTVariable value = callSystemFunction(*this, name, lent.table);
+        CVELTVariable value = callSystemFunction(*this, systemEntry(target, name), name, lent.table);
         if (value.type == VELT_NUMBER && !value.accessor && !value.bound) {
             number = value.number;
             return true;

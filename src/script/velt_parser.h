@@ -69,6 +69,9 @@ struct VELTCompiledCode;
 //   unused one until declared), S and G names follow variableGeneration,
 //   members hold the table they were found in, calls share the reader's
 //   cache on their name token.
+// - A system function's entry is kept with the call's target while the
+//   function table's generation is unchanged; every change to the table
+//   raises it, so the kept entry is never one that was erased.
 
 // What a call's name was found to be, kept on the name's token.
 struct VELTCallCache {
@@ -76,6 +79,10 @@ struct VELTCallCache {
     bool system = false;     // a system function
     std::string path;        // else the resolved script path
     CVELTParser* parser = nullptr; // its cached parser once it has run
+    // A system function's entry (null: none by that name) while
+    // systemFunctionMap.generation() is still systemGeneration.
+    uint64_t systemGeneration = 0;
+    const VELTSystemFunctionEntry* entry = nullptr;
 };
 
 struct VELTToken {

@@ -913,6 +913,58 @@ TEST_F(VeltCompiled, ASystemFunctionThatChangesTheFunctionTableWhileItRunsRunsAl
     systemFunctionMap["S加倍"] = {doubleIt, 1};
 }
 
+// Removes S加倍 from the function table while the caller runs.
+CVELTVariable removeDoubling(CVELTParser&, VELTVarTable&)
+{
+    systemFunctionMap.erase("S加倍");
+    return CVELTVariable::makeNumber("结果", 0);
+}
+
+TEST_F(VeltCompiled, ACallSiteFindsASystemFunctionRemovedWhileItsScriptRunsMissing)
+{
+    // The same call site runs before and after the removal.
+    writeScript("case", u8"对每一个 从 1 到 2 之中的 $i 显示 ?S加倍($i), ?S删除()\n");
+    LogComparedInFull compared;
+    std::string outputs[2];
+    for (bool compiled : {false, true}) {
+        systemFunctionMap["S删除"] = {removeDoubling, 0};
+        systemFunctionMap["S加倍"] = {doubleIt, 1};
+        outputs[compiled] = runAs(compiled, "case", {}, 2);
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_NE(outputs[1].find("2 0"), std::string::npos) << outputs[1];
+    EXPECT_NE(outputs[1].find("#4102"), std::string::npos) << outputs[1];
+    systemFunctionMap.erase("S删除");
+    systemFunctionMap["S加倍"] = {doubleIt, 1};
+}
+
+TEST(VeltSystemFunctionMap, EveryChangeRaisesTheGenerationAndReadingDoesNot)
+{
+    VELTSystemFunctionMap map;
+    uint64_t last = map.generation();
+    auto changed = [&]() {
+        bool moved = map.generation() != last;
+        last = map.generation();
+        return moved;
+    };
+    map["S甲"] = {doubleIt, 1};
+    EXPECT_TRUE(changed());
+    map["S甲"] = {sizeOf, 1}; // replaced in place
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(map.count("S甲"), 1u);
+    EXPECT_EQ(map.at("S甲").handler, &sizeOf);
+    EXPECT_NE(map.find("S甲"), map.end());
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_FALSE(changed());
+    map.erase("S乙"); // nothing to erase still counts
+    EXPECT_TRUE(changed());
+    map.erase("S甲");
+    EXPECT_TRUE(changed());
+    map.clear();
+    EXPECT_TRUE(changed());
+    EXPECT_NE(map.generation(), 0u); // a call site that found nothing yet looks
+}
+
 TEST_F(VeltCompiled, ASystemFunctionReplacedOrRemovedBetweenRunsIsCalledAsItIsNow)
 {
     writeScript("case", u8"显示 ?S加倍(3)\n");
