@@ -43,9 +43,9 @@
 #include "bench_blit_baseline.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
-#include "ui/frame_render.h"
-#include "ui/ui_messages.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/frame_render.h"
+#include "ui/objects/ui_messages.h"
+#include "ui/objects/zyr_object.h"
 #include "world/bindings/script_skills.h"
 
 #include "../tests/runners/battle_run/battle_commands.h"

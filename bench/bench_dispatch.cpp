@@ -2,9 +2,9 @@
 // through a tree of 1,000 objects, and the loop's own work per pass (timers
 // and an empty event queue), to be set against the 8 ms pass.
 #include "platform/sdl_platform.h"
-#include "ui/event_source.h"
-#include "ui/obj_timer.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/event_source.h"
+#include "ui/loop/obj_timer.h"
+#include "ui/objects/zyr_object.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // decodes opcodes and counts.
 #include "base/log.h"
 #include "files/record_files.h"
-#include "ui/busy_guard.h"
+#include "ui/loop/busy_guard.h"
 #include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"
 

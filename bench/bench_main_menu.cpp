@@ -14,7 +14,7 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "screens/menus/q_menu.h"
-#include "ui/frame_render.h"
+#include "ui/loop/frame_render.h"
 #include "world/records/game_data.h"
 #include "widget_scene.h"
 

@@ -23,9 +23,9 @@
 #include "screens/menus/panel_item.h"
 #include "screens/status/status_ui.h"
 #include "script/script_runner.h"
-#include "ui/frame_render.h"
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
+#include "ui/loop/frame_render.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 #include "widget_scene.h"
 

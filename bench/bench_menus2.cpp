@@ -13,8 +13,8 @@
 #include "graphics/surface_factory.h"
 #include "screens/menus/carriage.h"
 #include "screens/status/status_ui.h"
-#include "ui/obj_button.h"
-#include "ui/obj_radio_button.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_radio_button.h"
 #include "world/records/game_data.h"
 #include "widget_scene.h"
 

@@ -14,7 +14,7 @@
 #include "script/script_bridge.h"
 #include "script/script_files.h"
 #include "script/script_runner.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/obj_timer.h"
 #include "world/saves/save_game.h"
 
 #include <SDL/SDL.h>

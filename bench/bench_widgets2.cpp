@@ -12,13 +12,13 @@
 
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
-#include "ui/frame_render.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_button.h"
-#include "ui/obj_listbox.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_scrollbar.h"
-#include "ui/obj_text_view.h"
+#include "ui/loop/frame_render.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_listbox.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_scrollbar.h"
+#include "ui/widgets/obj_text_view.h"
 #include "widget_scene.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/message_services.h"
+#include "ui/objects/zyr_object.h"
+#include "ui/widgets/obj_msgbox.h"
 
 inline std::filesystem::path startWidgetScene()
 {

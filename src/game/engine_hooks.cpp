@@ -34,10 +34,10 @@
 #include "screens/status/status_ui.h"
 #include "script/velt_builtins.h"
 #include "script/velt_parser.h"
-#include "ui/battle_view.h"
-#include "ui/busy_guard.h"
-#include "ui/event_source.h"
-#include "ui/owned_object.h"
+#include "ui/loop/busy_guard.h"
+#include "ui/loop/event_source.h"
+#include "ui/objects/battle_view.h"
+#include "ui/objects/owned_object.h"
 #include "world/media/cutscenes.h"
 #include "world/events/event_callouts.h"
 #include "world/records/game_data.h"
@@ -46,8 +46,8 @@
 #include "world/media/role_portraits.h"
 #include "world/saves/save_game.h"
 #include "world/bindings/system_functions.h"
-#include "ui/obj_msgbox.h"
-#include "ui/owned_object.h"
+#include "ui/objects/owned_object.h"
+#include "ui/widgets/obj_msgbox.h"
 
 namespace {
 
@@ -175,13 +175,13 @@ void installEngineHooks()
     platformClosingHook = releaseGraphicsCaches;
     screenSizeHook = screenSurfaceSizes;
 
-    // ui/obj_msgbox.h: dialogue portraits come from the role records.
+    // ui/widgets/obj_msgbox.h: dialogue portraits come from the role records.
     rolePortraitLoader = loadRolePortrait;
 
     // platform/desktop.h: see leaveFullScreen.
     leaveFullScreenHook = leaveFullScreen;
 
-    // ui/event_source.h: until the start-up has made the screen's boxes,
+    // ui/loop/event_source.h: until the start-up has made the screen's boxes,
     // closing the window ends the game; the start-up then hands the requests
     // to the quit question (confirmQuit, game/startup.cpp).
     quitRequestHandler = throwGameQuit;
@@ -203,7 +203,7 @@ void installEngineHooks()
     // scripts' function map (battle/bindings/battle_bindings.h).
     installBattleScripting();
 
-    // ui/battle_view.h: the frame animations, the waits for a key and the
+    // ui/objects/battle_view.h: the frame animations, the waits for a key and the
     // pause key follow the running battle field's view.
     battleViewHook = runningBattleView;
 

@@ -19,4 +19,4 @@ CGraphInterface* createSurface(int width, int height, uint8_t alpha);
 // A picture file (disk or pack) as a surface; null when nothing was loaded.
 CGraphInterface* loadImageSurface(const char* path);
 // The role portraits are made in world/role_portraits.h, the event source in
-// ui/event_source.h.
+// ui/loop/event_source.h.

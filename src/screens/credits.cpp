@@ -2,8 +2,8 @@
 
 #include "files/compressed_file.h"
 #include "files/file_services.h"
-#include "ui/obj_picbox.h"
-#include "ui/obj_text_view.h"
+#include "ui/widgets/obj_picbox.h"
+#include "ui/widgets/obj_text_view.h"
 #include "world/media/animation_script.h"
 #include "world/records/game_data.h"
 

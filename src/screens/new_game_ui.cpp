@@ -5,8 +5,8 @@
 #include "graphics/surface_factory.h"
 #include "platform/sdl_platform.h"
 #include "screens/role_card.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_button.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_button.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 

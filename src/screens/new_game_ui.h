@@ -12,9 +12,9 @@
 
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
-#include "ui/obj_msgbox.h"
-#include "ui/owned_object.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/owned_object.h"
+#include "ui/objects/zyr_object.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <cstdint>
 #include <string>

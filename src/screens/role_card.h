@@ -14,7 +14,7 @@
 #pragma once
 
 #include "graphics/graph_interface.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,9 +6,9 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "platform/sdl_platform.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_button.h"
-#include "ui/obj_radio_button.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_radio_button.h"
 #include "world/maps/lead_role.h"
 #include "world/saves/save_game.h"
 

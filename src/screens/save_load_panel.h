@@ -4,7 +4,7 @@
 // the chosen index; the caller saves or loads slot index + 1.
 #pragma once
 
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <memory>

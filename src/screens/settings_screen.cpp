@@ -7,14 +7,14 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
-#include "ui/key_symbols.h"
-#include "ui/message_services.h"
-#include "ui/obj_button.h"
-#include "ui/obj_font_adjust.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_palette.h"
-#include "ui/obj_radio_button.h"
-#include "ui/obj_toggle_button.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_font_adjust.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_palette.h"
+#include "ui/widgets/obj_radio_button.h"
+#include "ui/widgets/obj_toggle_button.h"
 
 #include <algorithm>
 #include <cstdio>

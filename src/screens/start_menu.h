@@ -4,7 +4,7 @@
 // three not yet built) and the set-up of a new game's lead.
 #pragma once
 
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <vector>

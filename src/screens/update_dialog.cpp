@@ -7,10 +7,10 @@
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
 #include "platform/desktop.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_button.h"
-#include "ui/obj_check_box.h"
-#include "ui/obj_text_view.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_check_box.h"
+#include "ui/widgets/obj_text_view.h"
 
 #include <string_view>
 

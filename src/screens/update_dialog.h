@@ -9,8 +9,8 @@
 #pragma once
 
 #include "patch/patch_config.h"
-#include "ui/owned_object.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/owned_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <string>

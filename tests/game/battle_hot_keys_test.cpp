@@ -7,8 +7,8 @@
 #include "battle/screens/battle_input_hooks.h"
 #include "game/game_settings.h"
 #include "game/hot_keys.h"
-#include "ui/obj_menu.h"
-#include "ui/ui_messages.h"
+#include "ui/objects/ui_messages.h"
+#include "ui/widgets/obj_menu.h"
 
 namespace {
 

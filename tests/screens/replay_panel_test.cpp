@@ -13,9 +13,9 @@
 #include "platform/audio.h"
 #include "screens/replay_panel.h"
 #include "screens/start_menu.h"
-#include "ui/obj_button.h"
-#include "ui/obj_listbox.h"
-#include "ui/obj_msgbox.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_listbox.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <SDL/SDL.h>
 

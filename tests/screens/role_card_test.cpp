@@ -2,12 +2,12 @@
 
 #include "screens/key_shorthands.h"
 #include "screens/screens_fixture.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_button.h"
-#include "ui/obj_scrollbar.h"
-#include "ui/obj_timer.h"
-#include "ui/obj_toggle_button.h"
-#include "ui/widget_input.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/loop/obj_timer.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_scrollbar.h"
+#include "ui/widgets/obj_toggle_button.h"
+#include "ui/widgets/widget_input.h"
 #include "world/records/game_data.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 
 #include "base/zyr_exception.h"
 #include "screens/save_load_panel.h"
-#include "ui/obj_button.h"
-#include "ui/obj_radio_button.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_radio_button.h"
 
 #include <SDL/SDL.h>
 

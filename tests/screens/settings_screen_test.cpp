@@ -6,8 +6,8 @@
 #include "files/xml_config.h"
 #include "screens/settings_screen.h"
 #include "support/settings_documents.h"
-#include "ui/obj_button.h"
-#include "ui/obj_toggle_button.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_toggle_button.h"
 
 #include <cstring>
 #include <functional>

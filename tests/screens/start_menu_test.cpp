@@ -8,9 +8,9 @@
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
 #include "screens/start_menu.h"
-#include "ui/key_symbols.h"
-#include "ui/message_services.h"
-#include "ui/obj_button.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_button.h"
 #include "world/saves/cycle_profile.h"
 #include "world/records/game_data.h"
 

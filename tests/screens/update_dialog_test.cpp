@@ -10,10 +10,10 @@
 #include "support/scoped_env.h"
 #include "support/settings_documents.h"
 #include "support/widget_fixture.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_button.h"
-#include "ui/obj_check_box.h"
-#include "ui/obj_text_view.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_check_box.h"
+#include "ui/widgets/obj_text_view.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #include "support/ui_harness.h"
 
-#include "ui/event_source.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/event_source.h"
+#include "ui/loop/obj_timer.h"
 
 #include <cstdio>
 #include <cstdlib>

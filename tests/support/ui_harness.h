@@ -21,9 +21,9 @@
 #pragma once
 
 #include "platform/sdl_platform.h"
-#include "ui/event_source.h"
-#include "ui/ui_messages.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/event_source.h"
+#include "ui/objects/ui_messages.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "world/world_widget_test.h"
 
 #include "files/settings.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/obj_timer.h"
 #include "world/records/game_data.h"
 #include "world/maps/obj_map.h"
 

@@ -2,9 +2,9 @@
 
 #include "battle/ai/battle_ai.h"
 #include "battle/field/obj_battle.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_menu.h"
-#include "ui/ui_messages.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/objects/ui_messages.h"
+#include "ui/widgets/obj_menu.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"

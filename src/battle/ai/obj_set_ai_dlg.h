@@ -3,7 +3,7 @@
 // a mode moves it on (0 -> 2 -> 3 -> ... -> 6 -> 0), at once.  Escape closes.
 #pragma once
 
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "base/log.h"
 #include "script/velt_variable.h"
 #include "world/maps/mode_switching.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 #include "world/records/game_data.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "platform/sdl_platform.h"
 #include "battle/action_frames.h"
 #include "battle/field/obj_battle.h"
-#include "ui/ui_messages.h"
+#include "ui/objects/ui_messages.h"
 #include "world/maps/big_map.h"
 #include "world/maps/map_state.h"
 #include "world/maps/mode_switching.h"

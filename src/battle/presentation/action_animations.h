@@ -5,9 +5,9 @@
 // through whichever map is current.
 #pragma once
 
-#include "ui/obj_animation.h"
-#include "ui/tile_geometry.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/obj_animation.h"
+#include "ui/loop/tile_geometry.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "battle/presentation/action_animations.h"
 #include "battle/rules/art_records.h"
 #include "platform/audio.h"
-#include "ui/obj_msgbox.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 
 #include <memory>

@@ -11,7 +11,7 @@
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
-#include "ui/frame_render.h"
+#include "ui/loop/frame_render.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "base/log.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_info.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 CReplayInfo* recordingReplay(const CObjBattle* field)
 {

@@ -1,7 +1,7 @@
 #include "battle/screens/battle_callouts.h"
 
 #include "base/zyr_exception.h"
-#include "ui/event_source.h"
+#include "ui/loop/event_source.h"
 
 BattleCallouts battleCallouts;
 

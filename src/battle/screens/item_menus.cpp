@@ -13,8 +13,8 @@
 #include "battle/screens/battle_callouts.h"
 #include "battle/screens/battle_menus.h"
 #include "files/record_layouts.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_msgbox.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "files/record_layouts.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <string>

@@ -6,9 +6,9 @@
 #include "battle/replays/replay_control.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_button.h"
-#include "ui/obj_menu.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_menu.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "graphics/graph_interface.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 

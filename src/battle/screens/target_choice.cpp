@@ -10,9 +10,9 @@
 #include "battle/screens/battle_callouts.h"
 #include "battle/screens/battle_menus.h"
 #include "battle/screens/mini_status_page.h"
-#include "ui/event_source.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_msgbox.h"
+#include "ui/loop/event_source.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/maps/mode_switching.h"
 
 #include <algorithm>

@@ -16,9 +16,9 @@
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
 #include "graphics/surface_factory.h"
-#include "ui/frame_render.h"
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
+#include "ui/loop/frame_render.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 
 #include <algorithm>

@@ -10,9 +10,9 @@
 #include "screens/settings_screen.h"
 
 #include "files/settings.h"
-#include "ui/message_services.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_msgbox.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/events/event_state.h"
 #include "world/records/game_data.h"
 #include "world/records/lead_name.h"

@@ -1,9 +1,9 @@
 #include "screens/menus/member_order.h"
 
-#include "ui/key_symbols.h"
-#include "ui/message_services.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_msgbox.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 

@@ -4,7 +4,7 @@
 // the lead stays in slot 0.
 #pragma once
 
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 

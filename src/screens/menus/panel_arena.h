@@ -8,7 +8,7 @@
 
 #include "graphics/graph_interface.h"
 #include "screens/menus/panel_board.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
-#include "ui/key_symbols.h"
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // its title logo, and the run that tells whether the panel outlived its loop.
 #pragma once
 
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <string>

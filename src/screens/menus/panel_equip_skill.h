@@ -4,7 +4,7 @@
 // learnt art of that kind; choosing a name opens the member's status page.
 #pragma once
 
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 
 #include "base/zyr_color.h"
 #include "screens/menus/panel_board.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <string>

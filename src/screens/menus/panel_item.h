@@ -11,7 +11,7 @@
 // price from the entry's own shop slot.
 #pragma once
 
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 #include <string>

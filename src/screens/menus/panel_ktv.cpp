@@ -4,9 +4,9 @@
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
 #include "screens/menus/panel_board.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_msgbox.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 #include "world/records/text_building.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "screens/menus/panel_board.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "graphics/graph_interface.h"
 #include "screens/menus/panel_board.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_scrollbar.h"
-#include "ui/obj_text_view.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_scrollbar.h"
+#include "ui/widgets/obj_text_view.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 #include "world/records/text_building.h"

@@ -3,8 +3,8 @@
 #include "screens/menus/menu_screens.h"
 #include "screens/menus/q_menu.h"
 
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/maps/big_map.h"
 #include "world/maps/map_state.h"
 #include "world/maps/scene_map.h"

@@ -7,7 +7,7 @@
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
 #include "platform/sdl_platform.h"
-#include "ui/obj_animation.h"
+#include "ui/loop/obj_animation.h"
 #include "world/media/role_buttons.h"
 #include "world/records/game_data.h"
 #include "world/records/lead_name.h"

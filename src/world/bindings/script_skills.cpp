@@ -3,7 +3,7 @@
 #include "script/script_bridge.h"
 #include "script/script_runner.h"
 #include "script/velt_parser.h"
-#include "ui/obj_menu.h"
+#include "ui/widgets/obj_menu.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/headless_mode.h"
 #include "base/log.h"
-#include "ui/obj_msgbox.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 #include "world/records/lead_name.h"
 

@@ -1,8 +1,8 @@
 #include "world/events/event_instructions.h"
 
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
-#include "ui/owned_object.h"
+#include "ui/objects/message_services.h"
+#include "ui/objects/owned_object.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/events/dialogue.h"
 #include "world/events/event_interpreter.h"
 #include "world/records/lead_name.h"

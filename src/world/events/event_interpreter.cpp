@@ -2,8 +2,8 @@
 
 #include "base/log.h"
 #include "base/zyr_exception.h"
-#include "ui/busy_guard.h"
-#include "ui/message_services.h"
+#include "ui/loop/busy_guard.h"
+#include "ui/objects/message_services.h"
 #include "world/records/game_data.h"
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 //
 // Every instruction but 0 (redraw), 1 (talk) and 14 (fade) writes one trace
 // line before it runs.  A list that loops without waiting is watched by the
-// busy guard (ui/busy_guard.h): after kBusySteps instructions without an
+// busy guard (ui/loop/busy_guard.h): after kBusySteps instructions without an
 // event-loop pass the trace stops (one line says so) until the game waits
 // again, and the window's close button keeps working.
 //

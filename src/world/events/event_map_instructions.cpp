@@ -6,12 +6,12 @@
 // mode switch during a talk, a walk or a nested event may have deleted it.
 #include "world/events/event_instructions.h"
 
-#include "ui/obj_animation.h"
-#include "ui/owned_object.h"
+#include "ui/loop/obj_animation.h"
+#include "ui/objects/owned_object.h"
 #include "base/log.h"
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
-#include "ui/tile_geometry.h"
+#include "ui/loop/tile_geometry.h"
 #include "world/events/event_interpreter.h"
 #include "world/maps/scene_map.h"
 #include "world/maps/map_state.h"

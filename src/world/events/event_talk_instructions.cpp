@@ -3,8 +3,8 @@
 #include "world/events/event_instructions.h"
 
 #include "base/log.h"
-#include "ui/message_services.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/message_services.h"
+#include "ui/objects/zyr_object.h"
 #include "world/events/event_interpreter.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "world/maps/big_map.h"
-#include "ui/key_symbols.h"
+#include "ui/loop/key_symbols.h"
 #include "world/maps/map_callouts.h"
 
 #include "base/log.h"
 #include "platform/sdl_platform.h"
 #include "script/script_bridge.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/obj_timer.h"
 #include "world/records/game_data.h"
 #include "world/events/event_state.h"
 #include "world/maps/lead_role.h"

@@ -6,7 +6,7 @@
 
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
-#include "ui/tile_geometry.h"
+#include "ui/loop/tile_geometry.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"
 

@@ -2,7 +2,7 @@
 
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
-#include "ui/tile_geometry.h"
+#include "ui/loop/tile_geometry.h"
 #include "world/records/game_data.h"
 
 const int32_t boatFigureBase = 3715;

@@ -12,7 +12,7 @@
 #include "world/maps/obj_map.h"
 
 #include "files/settings.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/obj_timer.h"
 #include "world/records/game_data.h"
 
 #include <algorithm>

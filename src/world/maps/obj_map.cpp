@@ -4,8 +4,8 @@
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "platform/sdl_platform.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/loop/obj_timer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,9 +15,9 @@
 // again.
 #pragma once
 
-#include "ui/obj_button.h"
-#include "ui/tile_geometry.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/tile_geometry.h"
+#include "ui/objects/zyr_object.h"
+#include "ui/widgets/obj_button.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
 #include "platform/sdl_platform.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/obj_timer.h"
 #include "world/events/event_extended.h"
 #include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"

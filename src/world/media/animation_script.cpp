@@ -9,10 +9,10 @@
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
 #include "platform/sdl_platform.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_animation.h"
-#include "ui/obj_timer.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/loop/obj_animation.h"
+#include "ui/loop/obj_timer.h"
+#include "ui/objects/zyr_object.h"
 
 #include <array>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "platform/audio.h"
 #include "platform/sdl_platform.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
 #include "files/settings.h"
 
 extern "C" {

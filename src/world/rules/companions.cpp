@@ -1,6 +1,6 @@
 #include "world/rules/companions.h"
 
-#include "ui/event_source.h"
+#include "ui/loop/event_source.h"
 #include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"

@@ -1,8 +1,8 @@
 #include "world/rules/role_growth.h"
 
 #include "base/zyr_color.h"
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/events/dialogue.h"
 
 #include "world/rules/companions.h"

@@ -2,9 +2,9 @@
 // without a command; the "自动" menu and the policy dialog with keys.
 #include "battle/ai/ai_fixture.h"
 #include "battle/ai/obj_set_ai_dlg.h"
-#include "ui/key_symbols.h"
-#include "ui/obj_button.h"
-#include "ui/obj_menu.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_menu.h"
 
 #include <SDL/SDL.h>
 

@@ -4,7 +4,7 @@
 
 #include "battle/rules/formations.h"
 #include "support/log_guard.h"
-#include "ui/battle_view.h"
+#include "ui/objects/battle_view.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "graphics/picture_fixture.h"
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
-#include "ui/obj_button.h"
-#include "ui/obj_timer.h"
-#include "ui/ui_messages.h"
+#include "ui/loop/obj_timer.h"
+#include "ui/objects/ui_messages.h"
+#include "ui/widgets/obj_button.h"
 
 #include <optional>
 #include <string>

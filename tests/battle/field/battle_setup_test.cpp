@@ -4,8 +4,8 @@
 #include "battle/battle_fixture.h"
 
 #include "support/log_guard.h"
-#include "ui/obj_label.h"
-#include "ui/obj_menu.h"
+#include "ui/widgets/obj_label.h"
+#include "ui/widgets/obj_menu.h"
 
 #include <SDL/SDL.h>
 

@@ -12,8 +12,8 @@
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
 #include "graphics/surface_factory.h"
-#include "ui/obj_button.h"
-#include "ui/obj_msgbox.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <algorithm>
 

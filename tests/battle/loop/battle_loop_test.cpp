@@ -4,8 +4,8 @@
 
 #include "base/headless_mode.h"
 #include "support/log_guard.h"
-#include "ui/obj_timer.h"
-#include "ui/ui_messages.h"
+#include "ui/loop/obj_timer.h"
+#include "ui/objects/ui_messages.h"
 #include "world/maps/map_state.h"
 
 #include <algorithm>

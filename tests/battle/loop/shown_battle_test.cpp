@@ -4,9 +4,9 @@
 #include "battle/battle_fixture.h"
 
 #include "support/log_guard.h"
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/obj_timer.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "battle/screens/menu_fixture.h"
 
 #include "battle/screens/battle_input_hooks.h"
-#include "ui/obj_button.h"
+#include "ui/widgets/obj_button.h"
 
 #include <array>
 #include <memory>

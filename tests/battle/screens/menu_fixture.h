@@ -11,8 +11,8 @@
 #include "battle/field/attack_area.h"
 #include "battle/screens/battle_callouts.h"
 #include "support/log_guard.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_msgbox.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <deque>
 #include <functional>

@@ -13,7 +13,7 @@
 #include "battle/replays/replay_control.h"
 #include "battle/screens/playback_ctrl.h"
 #include "files/settings.h"
-#include "ui/obj_button.h"
+#include "ui/widgets/obj_button.h"
 
 #include <SDL/SDL.h>
 

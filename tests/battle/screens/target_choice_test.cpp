@@ -1,7 +1,7 @@
 #include "battle/screens/menu_fixture.h"
 
 #include "battle/loop/battle_scripts.h"
-#include "ui/obj_msgbox.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <algorithm>
 #include <cstring>

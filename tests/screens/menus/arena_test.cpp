@@ -4,8 +4,8 @@
 
 #include "screens/menus/panel_arena.h"
 #include "battle/screens/mini_status_page.h"
-#include "ui/obj_msgbox.h"
-#include "ui/message_services.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <SDL/SDL.h>
 #include <cstring>

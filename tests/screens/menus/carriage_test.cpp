@@ -3,7 +3,7 @@
 #include "screens/menus/menus_fixture.h"
 
 #include "screens/menus/carriage.h"
-#include "ui/obj_button.h"
+#include "ui/widgets/obj_button.h"
 #include "world/maps/map_state.h"
 
 namespace {

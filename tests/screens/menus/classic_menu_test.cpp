@@ -4,7 +4,7 @@
 
 #include "base/zyr_exception.h"
 #include "files/settings.h"
-#include "ui/obj_menu.h"
+#include "ui/widgets/obj_menu.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "base/zyr_exception.h"
 #include "screens/menus/equip_view.h"
-#include "ui/obj_button.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_scrollbar.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_scrollbar.h"
 #include "world/records/text_building.h"
 #include "world/rules/bag.h"
 

@@ -8,8 +8,8 @@
 #include "screens/menus/panel_task.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_text_view.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_text_view.h"
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 
 #include "screens/menus/panel_item.h"
 #include "script/velt_test_support.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_toggle_button.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_toggle_button.h"
 #include "world/events/event_state.h"
 #include "world/rules/bag.h"
 

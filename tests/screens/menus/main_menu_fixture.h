@@ -10,7 +10,7 @@
 #include "screens/menus/main_menu.h"
 #include "screens/menus/menu_screens.h"
 #include "screens/menus/q_menu.h"
-#include "ui/key_symbols.h"
+#include "ui/loop/key_symbols.h"
 #include "world/events/event_state.h"
 
 #include <algorithm>

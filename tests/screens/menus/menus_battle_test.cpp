@@ -5,7 +5,7 @@
 
 #include "screens/menus/equip_view.h"
 #include "screens/status/status_ui.h"
-#include "ui/obj_button.h"
+#include "ui/widgets/obj_button.h"
 #include "world/records/text_building.h"
 #include "world/rules/bag.h"
 

@@ -11,9 +11,9 @@
 #include "support/world_globals.h"
 
 #include "runners/velt_run/velt_run_core.h"
-#include "ui/key_symbols.h"
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
+#include "ui/loop/key_symbols.h"
+#include "ui/objects/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/game_script_folder.h"
 #include "world/records/game_data.h"
 

@@ -4,7 +4,7 @@
 
 #include "screens/menus/member_order.h"
 #include "screens/menus/panel_equip_skill.h"
-#include "ui/obj_menu.h"
+#include "ui/widgets/obj_menu.h"
 #include "world/records/text_building.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "screens/menus/panel_assign_point.h"
 #include "screens/menus/panel_heal.h"
 #include "screens/menus/panel_level_up.h"
-#include "ui/obj_button.h"
-#include "ui/obj_menu.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_menu.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "screens/menus/role_list.h"
 #include "screens/status/status_ui.h"
-#include "ui/obj_button.h"
-#include "ui/obj_menu.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_menu.h"
 #include "world/rules/companions.h"
 
 #include <algorithm>

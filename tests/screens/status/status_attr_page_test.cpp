@@ -4,7 +4,7 @@
 #include "screens/menus/menus_fixture.h"
 
 #include "screens/status/status_ui.h"
-#include "ui/obj_button.h"
+#include "ui/widgets/obj_button.h"
 #include "world/records/text_building.h"
 
 #include <functional>

@@ -7,9 +7,9 @@
 #include "base/zyr_exception.h"
 #include "support/temp_dir.h"
 #include "screens/status/status_ui.h"
-#include "ui/obj_button.h"
-#include "ui/obj_msgbox.h"
-#include "ui/obj_radio_button.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_msgbox.h"
+#include "ui/widgets/obj_radio_button.h"
 #include "world/records/text_building.h"
 
 #include <array>

@@ -5,8 +5,8 @@
 #include "files/file_services.h"
 #include "script/script_runner.h"
 #include "support/widget_fixture.h"
-#include "ui/obj_menu.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
+#include "ui/widgets/obj_menu.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -5,8 +5,8 @@
 #include "world/world_widget_test.h"
 
 #include "files/pak_archive.h"
-#include "ui/frame_render.h"
-#include "ui/obj_msgbox.h"
+#include "ui/loop/frame_render.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/events/dialogue.h"
 #include "world/media/role_portraits.h"
 #include "world/records/game_data.h"

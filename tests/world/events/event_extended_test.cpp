@@ -7,8 +7,8 @@
 
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
-#include "ui/event_source.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/event_source.h"
+#include "ui/objects/zyr_object.h"
 #include "world/rules/bag.h"
 
 #include <cstring>

@@ -4,9 +4,9 @@
 
 #include "base/zyr_exception.h"
 #include "support/log_guard.h"
-#include "ui/busy_guard.h"
-#include "ui/message_services.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/busy_guard.h"
+#include "ui/objects/message_services.h"
+#include "ui/objects/zyr_object.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 
 #include "graphics/graph_sdl.h"
 #include "platform/sdl_platform.h"
-#include "ui/tile_geometry.h"
+#include "ui/loop/tile_geometry.h"
 #include "world/events/event_state.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/map_callouts.h"

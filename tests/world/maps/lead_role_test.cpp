@@ -4,7 +4,7 @@
 
 #include "world/world_widget_test.h"
 
-#include "ui/tile_geometry.h"
+#include "ui/loop/tile_geometry.h"
 #include "world/records/game_data.h"
 
 namespace {

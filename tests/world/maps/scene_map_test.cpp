@@ -11,7 +11,7 @@
 #include "base/zyr_exception.h"
 #include "files/settings.h"
 #include "graphics/picture_id.h"
-#include "ui/obj_timer.h"
+#include "ui/loop/obj_timer.h"
 #include "world/maps/map_callouts.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/map_state.h"

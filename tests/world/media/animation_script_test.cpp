@@ -7,8 +7,8 @@
 #include "support/widget_fixture.h"
 
 #include "graphics/surface_factory.h"
-#include "ui/obj_animation.h"
-#include "ui/zyr_object.h"
+#include "ui/loop/obj_animation.h"
+#include "ui/objects/zyr_object.h"
 
 #include <gtest/gtest.h>
 

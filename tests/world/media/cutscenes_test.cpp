@@ -7,10 +7,10 @@
 #include "world/world_widget_test.h"
 
 #include "graphics/surface_factory.h"
-#include "ui/message_services.h"
-#include "ui/obj_msgbox.h"
-#include "ui/obj_picbox.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/message_services.h"
+#include "ui/objects/zyr_object.h"
+#include "ui/widgets/obj_msgbox.h"
+#include "ui/widgets/obj_picbox.h"
 #include "world/media/animation_script.h"
 #include "world/records/game_data.h"
 

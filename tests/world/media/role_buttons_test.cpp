@@ -7,9 +7,9 @@
 
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
-#include "ui/obj_menu.h"
-#include "ui/obj_msgbox.h"
-#include "ui/zyr_object.h"
+#include "ui/objects/zyr_object.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 
 #include <gtest/gtest.h>

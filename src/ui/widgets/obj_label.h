@@ -1,0 +1,43 @@
+// CObjLabel: a passive widget showing a piece of rich text that sizes the
+// label.  It draws itself onto the ScreenSurface, then its children, and takes
+// no input (it stays disabled).
+#pragma once
+
+#include "base/zyr_color.h"
+#include "ui/objects/zyr_object.h"
+
+#include <cstdint>
+
+class CObjLabel : public ZYR_Object {
+public:
+    // Position stored directly, size 0 x 0; a child of the parent when one is
+    // given; setText when a text is given; visible.
+    CObjLabel(ZYR_Object* parent, const char* text, int32_t x, int32_t y);
+    ~CObjLabel() override;
+
+    // A non-empty text is copied (font size 20 unless set) and sizes the
+    // label; an empty or null text leaves no text and keeps the size.
+    void setText(const char* text);
+    // A font file for this label (null: the surface's current fonts) and its
+    // size (20 when 0 or less).
+    void setFont(const char* path, int32_t size);
+    // Packed 0 draws in palette colour 33.
+    void setColor(const ZYR_COLOR& colour) { textColor = colour; }
+    // Width and height of the text laid out at the font size, wrapped at 600.
+    void fitToText();
+
+    void draw() override;
+
+    const char* getText() const { return text; }
+    const char* getFontFile() const { return fontFile; }
+    int8_t getFontSize() const { return fontSize; }
+
+    bool bold = false;     // drawn twice, one pixel apart
+    bool shadowed = false; // drawn with a shadow
+
+private:
+    char* text = nullptr;
+    char* fontFile = nullptr;
+    int8_t fontSize = 0;
+    ZYR_COLOR textColor;
+};
