@@ -290,6 +290,21 @@ TEST_F(DemoFolder, TheMedicineIconsAreRedGourds)
     releaseGameData();
 }
 
+// The status pages put their corner picture in the screen's bottom-right
+// corner over the page: it stays right of the attribute table (to x 499 on a
+// decorated page) and under the portrait figure's sash (y 350 on the screen),
+// so no row of the table and no more than the robe's hem lies under it.
+TEST_F(DemoFolder, TheStatusPagesCornersLeaveTheTableAndTheFigureClear)
+{
+    for (const char* name : {"bg_status_corner", "bg_summon_corner", "bg_legend_corner", "bg_beauty_corner"}) {
+        SCOPED_TRACE(name);
+        const Shot corner = loadShot(folder->file(std::string("mirel/pic/") + name + ".png"));
+        ASSERT_FALSE(corner.empty());
+        EXPECT_GE(640 - corner.width, 500);
+        EXPECT_GE(480 - corner.height, 350);
+    }
+}
+
 // Beyond their drawn layouts the hut 归舟小屋, the town, the mountain and the
 // temple show their terrain (trees, pines, boulders and rocks, the town's
 // river): a mix of pictures that blocks the way, not a field of one wall

@@ -127,12 +127,17 @@ void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top
     p.save(path, *s);
 }
 
+// The corner under the role's name and battle figure: a low plinth in the
+// page's bottom-right corner, right of the attribute table (which reaches
+// x 499 on the decorated pages) and under the portrait's robe from its sash
+// down, so that neither the table's rows nor the figure are covered.
 void corner(MenuPainter& p, const char* name, const ZYR_COLOR& colour)
 {
-    auto s = MenuPainter::blank(220, 160);
-    for (int k = 0; k < 6; ++k) {
-        const ZYR_COLOR ring(colour.red, colour.green, colour.blue, unsigned(40 + 20 * k));
-        s->drawRoundBox(20 + 20 * k, 20 + 14 * k, 200 - 20 * k, 140 - 14 * k, &kGold, &ring);
+    constexpr int kW = 130, kH = 70;
+    auto s = MenuPainter::blank(kW, kH);
+    for (int k = 0; k < 4; ++k) {
+        const ZYR_COLOR ring(colour.red, colour.green, colour.blue, unsigned(30 + 20 * k));
+        s->drawRoundBox(12 + 12 * k, 10 + 10 * k, kW - 12 - 12 * k, kH - 10 - 10 * k, &kGold, &ring);
     }
     p.save(std::string("mirel/pic/") + name + ".png", *s);
 }
