@@ -305,6 +305,27 @@ TEST_F(DemoFolder, TheStatusPagesCornersLeaveTheTableAndTheFigureClear)
     }
 }
 
+// The carriage's world picture shows the land in its sea: the water that
+// fills the map round the island is sea blue, the island's cells are not.
+TEST_F(DemoFolder, TheCarriagesWorldIsLandInTheSea)
+{
+    const Shot world = loadShot(folder->file("resource/world map.png"));
+    ASSERT_FALSE(world.empty());
+    // The carriage's place of a cell: its offset from cell (0, 0), scaled.
+    const auto at = [&](int x, int y) -> const ShotPixel& {
+        return world.at(int((8640 + 18 * (x - y)) * int64_t(world.width) / 17280),
+                        int(9 * (x + y) * int64_t(world.height) / 8640));
+    };
+    const auto sea = [](const ShotPixel& p) { return p.b > p.g && p.b > p.r + 30; };
+    const struct {
+        int x, y;
+        bool water;
+    } cells[] = {{100, 100, true}, {240, 150, true}, {300, 300, true}, {200, 240, true},
+                 {238, 233, false}, {236, 226, false}};
+    for (const auto& cell : cells)
+        EXPECT_EQ(sea(at(cell.x, cell.y)), cell.water) << cell.x << ", " << cell.y;
+}
+
 // Beyond their drawn layouts the hut 归舟小屋, the town, the mountain and the
 // temple show their terrain (trees, pines, boulders and rocks, the town's
 // river): a mix of pictures that blocks the way, not a field of one wall

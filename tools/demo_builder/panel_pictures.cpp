@@ -1,6 +1,7 @@
 #include "panel_pictures.h"
 
 #include "map_layouts.h"
+#include "world/maps/ground_blocks.h"
 #include "menu_painter.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@ using namespace menupaint;
 namespace {
 
 const ZYR_COLOR kSea(22, 52, 86, 255);
-const ZYR_COLOR kShore(196, 182, 128, 255);
 const ZYR_COLOR kBuilding(112, 84, 60, 255);
 // Dark enough for the scenes' names, which the carriage writes in the
 // captions' pale gold.
@@ -83,12 +83,12 @@ void worldPicture(MenuPainter& p, const WorldLayers& world)
             const size_t cell = size_t(y * kWorldMapSize + x);
             const int16_t g = cell < ground.size() ? ground[cell] : 0;
             const int16_t b = cell < building.size() ? building[cell] : 0;
+            // Water (the sea that fills the map round the land, the shallows
+            // the boat crosses) stays sea.
             if (b > 0)
                 s->fillRect(px, py, 1, 1, &kBuilding);
-            else if (g > 0)
+            else if (g > 0 && !groundIsWater(g / 2))
                 s->fillRect(px, py, 1, 1, &kLands[(g / 2) % 4]);
-            else if ((x + y) % 7 == 0 && (x * 3 + y) % 5 == 0)
-                s->fillRect(px, py, 1, 1, &kShore);
         }
     p.save("resource/world map.png", *s);
 }
