@@ -306,16 +306,30 @@ TEST_F(DemoFolder, TheStatusPagesCornersLeaveTheTableAndTheFigureClear)
 }
 
 // The carriage's world picture shows the land in its sea: the water that
-// fills the map round the island is sea blue, the island's cells are not.
-TEST_F(DemoFolder, TheCarriagesWorldIsLandInTheSea)
+// fills the map round the island is sea blue, the island's cells are not;
+// and it is large enough that the island's entrances (where the carriage
+// writes the scenes' names) lie apart by more than a name's height.
+TEST_F(DemoFolder, TheCarriagesWorldIsLandInTheSeaWithItsPlacesApart)
 {
     const Shot world = loadShot(folder->file("resource/world map.png"));
     ASSERT_FALSE(world.empty());
     // The carriage's place of a cell: its offset from cell (0, 0), scaled.
-    const auto at = [&](int x, int y) -> const ShotPixel& {
-        return world.at(int((8640 + 18 * (x - y)) * int64_t(world.width) / 17280),
-                        int(9 * (x + y) * int64_t(world.height) / 8640));
+    const auto place = [&](int x, int y) {
+        return std::pair<int, int>{int((8640 + 18 * (x - y)) * int64_t(world.width) / 17280),
+                                   int(9 * (x + y) * int64_t(world.height) / 8640)};
     };
+    const auto at = [&](int x, int y) -> const ShotPixel& {
+        const auto [px, py] = place(x, y);
+        return world.at(px, py);
+    };
+    // 云栖山, 澜州城 and 青禾村.
+    const std::pair<int, int> entrances[] = {place(238, 220), place(246, 228), place(238, 233)};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = i + 1; j < 3; ++j)
+            EXPECT_GT(std::max(std::abs(entrances[i].first - entrances[j].first),
+                               std::abs(entrances[i].second - entrances[j].second)),
+                      40)
+                << i << ", " << j;
     const auto sea = [](const ShotPixel& p) { return p.b > p.g && p.b > p.r + 30; };
     const struct {
         int x, y;

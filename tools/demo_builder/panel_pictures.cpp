@@ -67,7 +67,9 @@ void commentaryPlate(MenuPainter& p, const char* file, int w, int h)
 // ground is drawn, buildings darker, sampled once per pixel.
 void worldPicture(MenuPainter& p, const WorldLayers& world)
 {
-    constexpr int kW = 1440, kH = 720;
+    // A third of the world's size, so that the places of the demo's small
+    // island lie apart enough for their names.
+    constexpr int kW = 5760, kH = 2880;
     auto s = MenuPainter::blank(kW, kH);
     s->fillRect(0, 0, kW, kH, &kSea);
     const auto& ground = world.layer[WorldLayer::Ground];
