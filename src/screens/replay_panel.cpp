@@ -1,6 +1,7 @@
 #include "screens/replay_panel.h"
 
 #include "base/log.h"
+#include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_check.h"
@@ -40,6 +41,7 @@ constexpr const char* kReplayFileSuffix = ".zyrrep";
 constexpr size_t kReplayAffixLength = 7;
 constexpr int kReplayListWidth = 400, kReplayListHeight = 300, kReplayListY = 70;
 constexpr int kReplayButtonY = 370, kReplayButtonStep = 115;
+constexpr const char* kNoReplays = "暂无录像";
 constexpr int kReplayTooltipFontSize = 16;
 constexpr size_t kReplayDescriptionBytes = 500;
 constexpr size_t kReplayNoticeBytes = 200;
@@ -191,6 +193,16 @@ void CObjPanelReplay::build()
     keepButton->set_position(x0 + kReplayButtonStep, kReplayButtonY);
     deleteButton->set_position(x0 + 2 * kReplayButtonStep, kReplayButtonY);
     current = -1;
+    sayWhenEmpty();
+}
+
+void CObjPanelReplay::sayWhenEmpty()
+{
+    // Where a replay's description goes, in its colour: an empty list reads
+    // as a folder without replays, not as a panel that failed to fill.
+    if (listBox && paths.empty())
+        if (CObjMsgBox* note = listBox->getTooltipBox())
+            note->showText(kNoReplays, &colorYellow, &descriptionRect);
 }
 
 void CObjPanelReplay::scan()
@@ -365,6 +377,7 @@ void CObjPanelReplay::deleteReplay()
         return;
     // The item now at that place (or none) is the current one.
     readCurrent();
+    sayWhenEmpty();
 }
 
 void CObjPanelReplay::draw()

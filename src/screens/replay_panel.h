@@ -67,6 +67,7 @@ private:
     void listReplay(int32_t index, const std::string& path);
     // The current item from the list box, the buttons after it.
     void readCurrent();
+    void sayWhenEmpty();
     bool currentInList() const { return current >= 0 && size_t(current) < paths.size(); }
     void markUnplayable(int32_t index);
 

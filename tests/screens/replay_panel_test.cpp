@@ -208,8 +208,13 @@ TEST_F(ReplayPanel, IsLaidOutFullScreenWithTheDescriptionUnderTheList)
         EXPECT_EQ(panel.getDeleteButton()->getX(), 90 + 115 - 45 + 230);
         EXPECT_EQ(panel.getDeleteButton()->getY(), 370);
         EXPECT_EQ(panel.getKeepButton()->getHotKey(), '2');
-        // An empty folder: nothing listed, nothing to press, the folder made.
+        // An empty folder: nothing listed, nothing to press, the folder made;
+        // the description's place says there are no replays.
         EXPECT_EQ(list.getItemCount(), 0);
+        ASSERT_TRUE(list.getTooltipBox()->isVisible());
+        EXPECT_EQ(list.getTooltipBox()->getText(), std::string("暂无录像"));
+        EXPECT_EQ(list.getTooltipBox()->getX(), panel.getDescriptionRect().x);
+        EXPECT_EQ(list.getTooltipBox()->getY(), panel.getDescriptionRect().y);
         EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, false}));
         EXPECT_TRUE(fs::is_directory(folder().file("replay")));
         ui().tapKey('1');
@@ -325,6 +330,8 @@ TEST_F(ReplayPanel, DeletingTheLastItemMakesTheNewLastCurrentAndReadsItsButtons)
         EXPECT_TRUE(itemTexts(panel).empty());
         EXPECT_EQ(panel.getCurrent(), -1);
         EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, false}));
+        ASSERT_TRUE(panel.getListBox()->getTooltipBox()->isVisible());
+        EXPECT_EQ(panel.getListBox()->getTooltipBox()->getText(), std::string("暂无录像"));
         ui().tapKey(SDLK_ESCAPE);
     });
     EXPECT_EQ(panel.run(), -1);

@@ -290,6 +290,56 @@ TEST_F(DemoFolder, TheMedicineIconsAreRedGourds)
     releaseGameData();
 }
 
+// The status pages put their corner picture in the screen's bottom-right
+// corner over the page: it stays right of the attribute table (to x 499 on a
+// decorated page) and under the portrait figure's sash (y 350 on the screen),
+// so no row of the table and no more than the robe's hem lies under it.
+TEST_F(DemoFolder, TheStatusPagesCornersLeaveTheTableAndTheFigureClear)
+{
+    for (const char* name : {"bg_status_corner", "bg_summon_corner", "bg_legend_corner", "bg_beauty_corner"}) {
+        SCOPED_TRACE(name);
+        const Shot corner = loadShot(folder->file(std::string("mirel/pic/") + name + ".png"));
+        ASSERT_FALSE(corner.empty());
+        EXPECT_GE(640 - corner.width, 500);
+        EXPECT_GE(480 - corner.height, 350);
+    }
+}
+
+// The carriage's world picture shows the land in its sea: the water that
+// fills the map round the island is sea blue, the island's cells are not;
+// and it is large enough that the island's entrances (where the carriage
+// writes the scenes' names) lie apart by more than a name's height.
+TEST_F(DemoFolder, TheCarriagesWorldIsLandInTheSeaWithItsPlacesApart)
+{
+    const Shot world = loadShot(folder->file("resource/world map.png"));
+    ASSERT_FALSE(world.empty());
+    // The carriage's place of a cell: its offset from cell (0, 0), scaled.
+    const auto place = [&](int x, int y) {
+        return std::pair<int, int>{int((8640 + 18 * (x - y)) * int64_t(world.width) / 17280),
+                                   int(9 * (x + y) * int64_t(world.height) / 8640)};
+    };
+    const auto at = [&](int x, int y) -> const ShotPixel& {
+        const auto [px, py] = place(x, y);
+        return world.at(px, py);
+    };
+    // 云栖山, 澜州城 and 青禾村.
+    const std::pair<int, int> entrances[] = {place(238, 220), place(246, 228), place(238, 233)};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = i + 1; j < 3; ++j)
+            EXPECT_GT(std::max(std::abs(entrances[i].first - entrances[j].first),
+                               std::abs(entrances[i].second - entrances[j].second)),
+                      40)
+                << i << ", " << j;
+    const auto sea = [](const ShotPixel& p) { return p.b > p.g && p.b > p.r + 30; };
+    const struct {
+        int x, y;
+        bool water;
+    } cells[] = {{100, 100, true}, {240, 150, true}, {300, 300, true}, {200, 240, true},
+                 {238, 233, false}, {236, 226, false}};
+    for (const auto& cell : cells)
+        EXPECT_EQ(sea(at(cell.x, cell.y)), cell.water) << cell.x << ", " << cell.y;
+}
+
 // Beyond their drawn layouts the hut 归舟小屋, the town, the mountain and the
 // temple show their terrain (trees, pines, boulders and rocks, the town's
 // river): a mix of pictures that blocks the way, not a field of one wall

@@ -1,6 +1,7 @@
 #include "panel_pictures.h"
 
 #include "map_layouts.h"
+#include "world/maps/ground_blocks.h"
 #include "menu_painter.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@ using namespace menupaint;
 namespace {
 
 const ZYR_COLOR kSea(22, 52, 86, 255);
-const ZYR_COLOR kShore(196, 182, 128, 255);
 const ZYR_COLOR kBuilding(112, 84, 60, 255);
 // Dark enough for the scenes' names, which the carriage writes in the
 // captions' pale gold.
@@ -67,7 +67,9 @@ void commentaryPlate(MenuPainter& p, const char* file, int w, int h)
 // ground is drawn, buildings darker, sampled once per pixel.
 void worldPicture(MenuPainter& p, const WorldLayers& world)
 {
-    constexpr int kW = 1440, kH = 720;
+    // A third of the world's size, so that the places of the demo's small
+    // island lie apart enough for their names.
+    constexpr int kW = 5760, kH = 2880;
     auto s = MenuPainter::blank(kW, kH);
     s->fillRect(0, 0, kW, kH, &kSea);
     const auto& ground = world.layer[WorldLayer::Ground];
@@ -83,12 +85,12 @@ void worldPicture(MenuPainter& p, const WorldLayers& world)
             const size_t cell = size_t(y * kWorldMapSize + x);
             const int16_t g = cell < ground.size() ? ground[cell] : 0;
             const int16_t b = cell < building.size() ? building[cell] : 0;
+            // Water (the sea that fills the map round the land, the shallows
+            // the boat crosses) stays sea.
             if (b > 0)
                 s->fillRect(px, py, 1, 1, &kBuilding);
-            else if (g > 0)
+            else if (g > 0 && !groundIsWater(g / 2))
                 s->fillRect(px, py, 1, 1, &kLands[(g / 2) % 4]);
-            else if ((x + y) % 7 == 0 && (x * 3 + y) % 5 == 0)
-                s->fillRect(px, py, 1, 1, &kShore);
         }
     p.save("resource/world map.png", *s);
 }
@@ -127,12 +129,17 @@ void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top
     p.save(path, *s);
 }
 
+// The corner under the role's name and battle figure: a low plinth in the
+// page's bottom-right corner, right of the attribute table (which reaches
+// x 499 on the decorated pages) and under the portrait's robe from its sash
+// down, so that neither the table's rows nor the figure are covered.
 void corner(MenuPainter& p, const char* name, const ZYR_COLOR& colour)
 {
-    auto s = MenuPainter::blank(220, 160);
-    for (int k = 0; k < 6; ++k) {
-        const ZYR_COLOR ring(colour.red, colour.green, colour.blue, unsigned(40 + 20 * k));
-        s->drawRoundBox(20 + 20 * k, 20 + 14 * k, 200 - 20 * k, 140 - 14 * k, &kGold, &ring);
+    constexpr int kW = 130, kH = 70;
+    auto s = MenuPainter::blank(kW, kH);
+    for (int k = 0; k < 4; ++k) {
+        const ZYR_COLOR ring(colour.red, colour.green, colour.blue, unsigned(30 + 20 * k));
+        s->drawRoundBox(12 + 12 * k, 10 + 10 * k, kW - 12 - 12 * k, kH - 10 - 10 * k, &kGold, &ring);
     }
     p.save(std::string("mirel/pic/") + name + ".png", *s);
 }

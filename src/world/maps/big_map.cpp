@@ -1,4 +1,5 @@
 #include "world/maps/big_map.h"
+#include "world/maps/ground_blocks.h"
 #include "ui/loop/key_symbols.h"
 #include "world/maps/map_callouts.h"
 
@@ -99,8 +100,7 @@ bool CObjBigMap::isBoatCell(int32_t x, int32_t y)
 {
     if (x < 1 || x > kWorldMapSize - 2 || y < 1 || y > kWorldMapSize - 2)
         return false;
-    const int32_t code = groundCode(x, y);
-    return (code >= 179 && code <= 181) || (code >= 253 && code <= 335) || (code >= 508 && code <= 511);
+    return groundIsWater(groundCode(x, y));
 }
 
 bool CObjBigMap::canWalk(int32_t x, int32_t y)
