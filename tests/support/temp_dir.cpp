@@ -109,9 +109,11 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
     return runProgramWithInput(argv, folder, "", extraEnv, timeoutSeconds);
 }
 
-ProgramResult runProgramWithInput(const std::vector<std::string>& argv, const std::string& folder,
-                                  const std::string& input, const std::vector<std::string>& extraEnv,
-                                  int timeoutSeconds)
+namespace {
+
+ProgramResult runProgramOnce(const std::vector<std::string>& argv, const std::string& folder,
+                             const std::string& input, const std::vector<std::string>& extraEnv,
+                             int timeoutSeconds)
 {
     ProgramResult result;
     // The input waits in a memory file, so that writing it never blocks.
@@ -179,5 +181,30 @@ ProgramResult runProgramWithInput(const std::vector<std::string>& argv, const st
     waitpid(pid, &status, 0);
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
+    return result;
+}
+
+// In the sanitizer build the leak check at a child's exit stops every thread
+// of it; on a loaded machine it now and then crashes doing so while the GL
+// driver's threads are still about ("Tracer caught signal 11").  That is the
+// tool failing, not the child: the child is run again, at most twice.  A leak
+// the check finds is reported otherwise and is never run again.
+bool leakCheckCrashed(const ProgramResult& result)
+{
+    return result.output.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
+}
+
+} // namespace
+
+ProgramResult runProgramWithInput(const std::vector<std::string>& argv, const std::string& folder,
+                                  const std::string& input, const std::vector<std::string>& extraEnv,
+                                  int timeoutSeconds)
+{
+    ProgramResult result;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        result = runProgramOnce(argv, folder, input, extraEnv, timeoutSeconds);
+        if (!leakCheckCrashed(result))
+            break;
+    }
     return result;
 }

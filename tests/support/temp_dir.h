@@ -53,6 +53,8 @@ struct ProgramResult {
 
 // Runs a program with an argument vector in a folder, with extra environment
 // entries ("NAME=value"), and collects its output.  Never through a shell.
+// A child whose leak check crashed at its exit (the sanitizer build on a
+// loaded machine) is run again, at most twice.
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
                          const std::vector<std::string>& extraEnv = {},
                          int timeoutSeconds = kChildTimeLimitSeconds);

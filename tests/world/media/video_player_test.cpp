@@ -562,17 +562,14 @@ TEST(VideoPlayerOpenGL, PicturesArePresentedUnderTheXServer)
 {
     if (requireDisplay().empty())
         return;
-    // Tried again only where the tools around the test failed, not the test:
-    // an X server that resets when its last client leaves (the test command's
-    // does not) refuses the connections that come meanwhile, and the leak
-    // check at the child's exit can itself crash while it stops the GL
-    // driver's threads on a loaded machine ("Tracer caught signal 11").
+    // An X server that resets when its last client leaves (the test command's
+    // does not) refuses the connections that come meanwhile: that alone is tried
+    // again (runProgram itself runs a child again whose leak check crashed).
     ProgramResult run;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         run = runProgram({"/proc/self/exe", "--gtest_filter=VideoPlayerOpenGLChild.*"}, ".",
                          {std::string(kOpenGlChild) + "=1", "SDL_VIDEODRIVER=x11"}, 100);
-        if (run.output.find("Couldn't open X11 display") == std::string::npos &&
-            run.output.find("LeakSanitizer has encountered a fatal error") == std::string::npos)
+        if (run.output.find("Couldn't open X11 display") == std::string::npos)
             break;
     }
     EXPECT_EQ(run.exitStatus, 0) << run.output;
