@@ -24,7 +24,7 @@
 #include "screens/status/status_ui.h"
 #include "script/script_runner.h"
 #include "ui/loop/frame_render.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 #include "widget_scene.h"

@@ -14,8 +14,8 @@
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
-#include "ui/objects/message_services.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 
 inline std::filesystem::path startWidgetScene()

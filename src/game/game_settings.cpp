@@ -4,8 +4,8 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "platform/sdl_platform.h"
-#include "ui/objects/message_services.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/widgets/message_services.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
 

@@ -13,7 +13,7 @@
 #include "screens/update_dialog.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/objects/battle_view.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"
 #include "ui/widgets/obj_menu.h"

@@ -5,8 +5,8 @@
 #include "game/hot_keys.h"
 #include "graphics/graph_interface.h"
 #include "platform/sdl_platform.h"
-#include "ui/objects/message_services.h"
 #include "ui/objects/ui_messages.h"
+#include "ui/widgets/message_services.h"
 #include "world/maps/mode_switching.h"
 
 void resizeWindow(int32_t width, int32_t height)

@@ -25,7 +25,7 @@
 #include "ui/loop/event_source.h"
 #include "ui/loop/frame_render.h"
 #include "ui/loop/obj_timer.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/objects/zyr_object.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"

@@ -3,7 +3,7 @@
 #include "base/zyr_color.h"
 #include "base/zyr_exception.h"
 #include "graphics/graph_interface.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "screens/status/status_ui.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"

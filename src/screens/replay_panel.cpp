@@ -14,7 +14,7 @@
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
 #include "screens/start_menu.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_listbox.h"
 #include "ui/widgets/obj_msgbox.h"

@@ -19,7 +19,7 @@
 #include "screens/role_card.h"
 #include "screens/save_load_panel.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "world/media/animation_script.h"
 #include "world/media/cutscenes.h"

@@ -8,7 +8,7 @@
 #include "files/xml_config.h"
 #include "game/startup.h"
 #include "patch/patch_config.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 
 #include "support/file_size_limit.h"
 #include "support/game_process.h"

@@ -12,7 +12,7 @@
 #include "game/game_settings.h"
 #include "game/screen_root.h"
 #include "screens/update_dialog.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "world/records/game_data.h"
 #include "world/maps/map_state.h"
 

@@ -9,7 +9,7 @@
 #include "patch/patch_config.h"
 #include "screens/start_menu.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "world/saves/cycle_profile.h"
 #include "world/records/game_data.h"

@@ -12,7 +12,7 @@
 #include "ui/loop/frame_render.h"
 #include "ui/loop/obj_timer.h"
 #include "ui/objects/battle_view.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "base/game_palette.h"

@@ -12,7 +12,7 @@
 #include "base/replay_flags.h"
 #include "files/record_files.h"
 #include "files/record_layouts.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/events/event_callouts.h"
 #include "world/events/event_interpreter.h"

@@ -12,7 +12,7 @@
 #include "files/settings.h"
 #include "platform/sdl_platform.h"
 #include "ui/loop/frame_render.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "world/bindings/script_skills.h"

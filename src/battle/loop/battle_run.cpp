@@ -16,7 +16,7 @@
 #include "files/settings.h"
 #include "platform/audio.h"
 #include "ui/loop/obj_timer.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "world/maps/big_map.h"
 #include "world/maps/mode_switching.h"

@@ -13,7 +13,7 @@
 #include "battle/replays/replay_recording.h"
 #include "battle/screens/mini_status_page.h"
 #include "files/settings.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/maps/mode_switching.h"
 

@@ -9,7 +9,7 @@
 #include "battle/field/obj_battle.h"
 #include "battle/screens/mini_status_page.h"
 #include "ui/loop/frame_render.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/maps/map_state.h"
 #include "world/maps/mode_switching.h"

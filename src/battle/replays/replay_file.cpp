@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 
 #include <cstring>
 #include <limits>

@@ -5,7 +5,7 @@
 
 #include "base/log.h"
 #include "battle/field/obj_battle.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "world/maps/mode_switching.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "battle/field/obj_battle.h"
 #include "graphics/graph_interface.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "world/maps/mode_switching.h"

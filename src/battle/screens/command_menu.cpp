@@ -15,7 +15,7 @@
 #include "battle/screens/mini_status_page.h"
 #include "files/record_layouts.h"
 #include "ui/loop/event_source.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_menu.h"
 #include "world/bindings/script_skills.h"
 #include "world/records/description_texts.h"

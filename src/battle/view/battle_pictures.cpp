@@ -17,7 +17,7 @@
 #include "graphics/rle8_picture.h"
 #include "graphics/surface_factory.h"
 #include "ui/loop/frame_render.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 

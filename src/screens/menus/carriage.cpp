@@ -10,7 +10,7 @@
 #include "ui/loop/obj_animation.h"
 #include "ui/loop/obj_timer.h"
 #include "ui/loop/tile_geometry.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"

@@ -10,7 +10,7 @@
 #include "screens/settings_screen.h"
 
 #include "files/settings.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/events/event_state.h"

@@ -4,7 +4,7 @@
 #include "graphics/surface_factory.h"
 #include "screens/status/status_ui.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"

@@ -7,8 +7,8 @@
 
 #include "graphics/graph_interface.h"
 #include "script/script_bridge.h"
-#include "ui/objects/message_services.h"
-#include "ui/widgets/obj_input_box.h"
+#include "ui/dialogs/obj_input_box.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_picbox.h"

@@ -1,7 +1,7 @@
 #include "screens/menus/member_order.h"
 
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/records/description_texts.h"

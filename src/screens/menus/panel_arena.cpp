@@ -7,7 +7,7 @@
 #include "screens/menus/panel_board.h"
 #include "screens/menus/role_list.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_check_box.h"
 #include "ui/widgets/obj_msgbox.h"

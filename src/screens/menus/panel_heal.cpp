@@ -3,7 +3,7 @@
 #include "graphics/graph_interface.h"
 #include "screens/menus/panel_board.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_scrollbar.h"

@@ -3,7 +3,7 @@
 #include "screens/menus/menu_screens.h"
 #include "screens/menus/q_menu.h"
 
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/maps/big_map.h"
 #include "world/maps/map_state.h"

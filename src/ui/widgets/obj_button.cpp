@@ -7,7 +7,7 @@
 #include "platform/audio.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "base/zyr_exception.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/loop/obj_timer.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "platform/audio.h"
 #include "script/velt_parser.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/rules/bag.h"
 #include "world/events/dialogue.h"

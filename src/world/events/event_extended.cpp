@@ -19,7 +19,7 @@
 #include "platform/sdl_platform.h"
 #include "graphics/rich_text.h"
 #include "ui/loop/busy_guard.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/objects/zyr_object.h"
 #include "world/rules/bag.h"
 #include "world/rules/companions.h"

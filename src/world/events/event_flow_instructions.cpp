@@ -8,7 +8,7 @@
 #include "platform/audio.h"
 #include "platform/sdl_platform.h"
 #include "ui/loop/busy_guard.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"
 #include "world/saves/cycle_profile.h"

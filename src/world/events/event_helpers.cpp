@@ -1,7 +1,7 @@
 #include "world/events/event_instructions.h"
 
-#include "ui/objects/message_services.h"
 #include "ui/objects/owned_object.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/events/dialogue.h"
 #include "world/events/event_interpreter.h"

@@ -3,7 +3,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "ui/loop/busy_guard.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "world/records/game_data.h"
 
 #include <cstdio>

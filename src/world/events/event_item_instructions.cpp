@@ -4,7 +4,7 @@
 #include "world/events/event_instructions.h"
 
 #include "base/log.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "world/rules/bag.h"
 #include "world/events/event_callouts.h"
 #include "world/events/event_extended.h"

@@ -3,7 +3,7 @@
 // arts, portraits, and the companions sent home.
 #include "world/events/event_instructions.h"
 
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "world/rules/companions.h"
 #include "world/records/description_texts.h"
 #include "world/events/event_callouts.h"

@@ -3,8 +3,8 @@
 #include "world/events/event_instructions.h"
 
 #include "base/log.h"
-#include "ui/objects/message_services.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/widgets/message_services.h"
 #include "world/events/event_interpreter.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "platform/audio.h"
 #include "platform/sdl_platform.h"
 #include "script/script_bridge.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/objects/owned_object.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"

@@ -7,7 +7,7 @@
 #include "platform/sdl_platform.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/loop/obj_timer.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/objects/ui_messages.h"
 #include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"

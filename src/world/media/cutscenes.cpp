@@ -6,7 +6,7 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "platform/sdl_platform.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/objects/owned_object.h"
 #include "ui/objects/zyr_object.h"
 #include "ui/widgets/obj_picbox.h"

@@ -2,7 +2,7 @@
 
 #include "base/zyr_color.h"
 #include "script/script_bridge.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "world/rules/bag.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"

@@ -1,7 +1,7 @@
 #include "world/rules/role_growth.h"
 
 #include "base/zyr_color.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/events/dialogue.h"
 

@@ -7,7 +7,7 @@
 #include "files/atomic_file_writer.h"
 #include "files/file_services.h"
 #include "files/settings.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "world/records/game_data.h"
 #include "files/save_format.h"
 #include "world/saves/save_game.h"

@@ -14,7 +14,7 @@
 #include "platform/sdl_platform.h"
 #include "script/script_bridge.h"
 #include "ui/loop/frame_render.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_picbox.h"
 #include "world/rules/companions.h"
 #include "world/saves/cycle_profile.h"

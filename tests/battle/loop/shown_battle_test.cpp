@@ -5,7 +5,7 @@
 
 #include "support/log_guard.h"
 #include "ui/loop/obj_timer.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 
 #include "base/product.h"
 #include "support/log_guard.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 
 #include <gtest/gtest.h>
 

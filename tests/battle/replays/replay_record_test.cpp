@@ -6,7 +6,7 @@
 #include "battle/replays/replay_recording.h"
 
 #include "support/log_guard.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 
 #include <gtest/gtest.h>
 

@@ -202,7 +202,7 @@
 #include "ui/loop/frame_render.h"
 #include "ui/loop/obj_animation.h"
 #include "ui/loop/obj_timer.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "base/log.h"
 #include "base/text_encoding.h"

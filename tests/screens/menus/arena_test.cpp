@@ -4,7 +4,7 @@
 
 #include "screens/menus/panel_arena.h"
 #include "battle/screens/mini_status_page.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 
 #include <SDL/SDL.h>

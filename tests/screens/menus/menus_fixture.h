@@ -12,7 +12,7 @@
 
 #include "runners/velt_run/velt_run_core.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/game_script_folder.h"
 #include "world/records/game_data.h"

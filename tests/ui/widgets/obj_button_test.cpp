@@ -7,7 +7,7 @@
 #include "graphics/rich_text.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "platform/audio.h"

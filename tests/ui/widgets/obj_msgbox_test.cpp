@@ -8,7 +8,7 @@
 #include "graphics/rich_text.h"
 #include "files/file_services.h"
 #include "ui/loop/frame_render.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
 

@@ -5,8 +5,8 @@
 #include "base/zyr_exception.h"
 #include "support/log_guard.h"
 #include "ui/loop/busy_guard.h"
-#include "ui/objects/message_services.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/widgets/message_services.h"
 
 #include <string>
 

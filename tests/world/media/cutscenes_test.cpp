@@ -7,8 +7,8 @@
 #include "world/world_widget_test.h"
 
 #include "graphics/surface_factory.h"
-#include "ui/objects/message_services.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_picbox.h"
 #include "world/media/animation_script.h"

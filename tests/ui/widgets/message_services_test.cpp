@@ -8,7 +8,7 @@
 #include "files/settings.h"
 #include "base/zyr_exception.h"
 #include "ui/loop/event_source.h"
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/obj_input_box.h"
+#include "ui/dialogs/obj_input_box.h"
 
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"

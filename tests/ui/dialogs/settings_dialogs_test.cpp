@@ -1,18 +1,18 @@
 // The colour, palette, font-offset and help dialogs.
 #include "support/widget_fixture.h"
-#include "widget_input.h"
+#include "ui/widgets/widget_input.h"
 
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "support/settings_documents.h"
+#include "ui/dialogs/obj_font_adjust.h"
+#include "ui/dialogs/obj_help_dialog.h"
+#include "ui/dialogs/obj_palette.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_check_box.h"
-#include "ui/widgets/obj_font_adjust.h"
-#include "ui/widgets/obj_help_dialog.h"
 #include "ui/widgets/obj_label.h"
 #include "ui/widgets/obj_msgbox.h"
-#include "ui/widgets/obj_palette.h"
 #include "ui/widgets/obj_scrollbar.h"
 #include "ui/widgets/obj_text_view.h"
 

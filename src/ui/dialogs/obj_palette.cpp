@@ -1,4 +1,4 @@
-#include "ui/widgets/obj_palette.h"
+#include "ui/dialogs/obj_palette.h"
 
 #include "base/zyr_color.h"
 #include "files/settings.h"

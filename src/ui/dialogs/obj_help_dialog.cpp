@@ -1,4 +1,4 @@
-#include "ui/widgets/obj_help_dialog.h"
+#include "ui/dialogs/obj_help_dialog.h"
 
 #include "base/zyr_color.h"
 #include "files/compressed_file.h"

@@ -1,4 +1,4 @@
-#include "ui/objects/message_services.h"
+#include "ui/widgets/message_services.h"
 
 #include "base/headless_mode.h"
 #include "base/zyr_color.h"

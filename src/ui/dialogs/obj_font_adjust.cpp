@@ -1,4 +1,4 @@
-#include "ui/widgets/obj_font_adjust.h"
+#include "ui/dialogs/obj_font_adjust.h"
 
 #include "base/zyr_color.h"
 #include "files/settings.h"

@@ -1,7 +1,7 @@
 // The number input box and inputNumber.
 #include "support/widget_fixture.h"
 
-#include "ui/widgets/obj_input_box.h"
+#include "ui/dialogs/obj_input_box.h"
 
 #include <cstring>
 #include <string>
