@@ -667,16 +667,7 @@ void replaySeeds()
         {"bag-item-968", [](CReplayInfo& r) { r.bag[0].item = 968; }},
         {"crafted-item-968", [](CReplayInfo& r) { r.craftedItem = 968; }},
         {"crafted-art-past", [](CReplayInfo& r) { r.craftedArmourInternalArt = 1000; }},
-        {"no-participants",
-         [](CReplayInfo& r) {
-             r.participantRoles.clear();
-             r.participantTeams.clear();
-             r.participantNpc.clear();
-             r.participantX.clear();
-             r.participantY.clear();
-             r.participantRecords.clear();
-             r.roleCount = 0;
-         }},
+        {"no-participants", clearParticipants},
     };
     for (const auto& [name, change] : hostile) {
         const std::unique_ptr<CReplayInfo> replay = sampleReplay(true, 3);

@@ -4,10 +4,10 @@
 // the game's own state words, a flipped HP change, a set of effects never
 // applied and raw damaged bytes are not "ok", and a rule script failing in
 // a playback stops the playback, not the runner.
-#include "demo_folder_copy.h"
+#include "battle_run_fixture.h"
 #include "battle/replays/replay_digest.h"
 #include "battle/replays/replay_info.h"
-#include "files/xml_config.h"
+#include "battle/replays/replay_sample.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -24,35 +24,9 @@
 
 namespace {
 
-const std::string kBattleRun = std::string(MIREL_BINARY_DIR) + "/tests/runners/battle_run/battle_run";
 const std::string kKeptReplays = std::string(MIREL_SOURCE_DIR) + "/tests/fixtures/replays/";
 
-class HostileReplayTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        demo = new TempDir();
-        copyDemoFolder(demo->path());
-        CXMLConfig config(demo->file("config.xml"), false);
-        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL", "ShowHelpWhenBattle",
-                                "ShowTipWhenBattleEnd"})
-            config.setInt(key, 0, "");
-        config.setInt("BattleSpeed", 4, "");
-        config.save();
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
-    static ProgramResult run(const std::string& program, std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), program);
-        return runProgram(arguments, demo->path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
-    }
-    static TempDir* demo;
-};
-TempDir* HostileReplayTest::demo = nullptr;
+class HostileReplayTest : public BattleRunSuite {};
 
 // A kept replay or one recorded now, as the game reads it.
 std::unique_ptr<CReplayInfo> loadedReplay(const std::string& path)
@@ -92,17 +66,7 @@ TEST_F(HostileReplayTest, AReplayNamingThingsPastTheTablesIsRefusedWithTheChecks
          "participant 0 (role " + lead + ") wears item 968 as its weapon, outside the item table"},
         {"learned", [](CReplayInfo& r) { r.participantRecords[0][RoleField::ArtFirst + 1] = 30000; },
          "participant 0 (role " + lead + ") has learned art 30000 in slot 2, outside the art table"},
-        {"nobody",
-         [](CReplayInfo& r) {
-             r.participantRoles.clear();
-             r.participantTeams.clear();
-             r.participantNpc.clear();
-             r.participantX.clear();
-             r.participantY.clear();
-             r.participantRecords.clear();
-             r.roleCount = 0;
-         },
-         "the battle has no participants"},
+        {"nobody", clearParticipants, "the battle has no participants"},
         {"bag", [](CReplayInfo& r) { r.bag[0] = {968, 1}; }, "bag slot 0 holds item 968, outside the item table"},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // demo's battles headless and prints their roles and grids, and an attack
 // area; map_run builds a battle in the place entered, where the choice of
 // fighters waits for the keys.
+#include "battle_run_fixture.h"
 #include "demo_folder_copy.h"
 #include "shot_pixels.h"
 #include "battle/replays/replay_info.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const std::string kBattleRun = std::string(MIREL_BINARY_DIR) + "/tests/runners/battle_run/battle_run";
 const std::string kMapRun = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
 
 struct RoleLine {
@@ -62,32 +62,7 @@ std::vector<std::string> gridOf(const std::string& output)
     return {};
 }
 
-class BattleRunTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        demo = new TempDir();
-        copyDemoFolder(demo->path());
-        CXMLConfig config(demo->file("config.xml"), false);
-        for (const char* key : {"FirstTimeRun", "AutoUpdate", "Audio", "OpenGL", "ShowHelpWhenBattle",
-                                "ShowTipWhenBattleEnd"})
-            config.setInt(key, 0, "");
-        config.setInt("BattleSpeed", 4, "");
-        config.save();
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
-    static ProgramResult run(const std::string& program, std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), program);
-        return runProgram(arguments, demo->path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
-    }
-    static TempDir* demo;
-};
-TempDir* BattleRunTest::demo = nullptr;
+class BattleRunTest : public BattleRunSuite {};
 
 // Battle 1: the bandits on the mountain road (the chief and his two men, each
 // of his own record), the lead chosen to fight, in his padded jacket on the

@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/test_gaps.h"
+#include "support/window_capture.h"
 
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
@@ -427,15 +428,8 @@ TEST_F(MapRunTest, TheRealWindowOfBothBackEndsIsCapturedOnTheWorldMapAndInTheTow
             EXPECT_GT(distinctColours(path), 20u) << path << "\n" << run.output;
         }
     }
-    // For a look, the pictures stay in the build tree (each renamed into place).
-    const std::string look = std::string(MIREL_BINARY_DIR) + "/map_run_shots";
-    std::filesystem::create_directories(look);
-    for (const auto& entry : std::filesystem::directory_iterator(shots)) {
-        const std::string name = entry.path().filename().string();
-        const std::string part = look + "/" + name + ".part-" + std::to_string(getpid());
-        std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::rename(part, look + "/" + name);
-    }
+    // For a look, the pictures stay in the build tree.
+    keepPictures(shots, std::string(MIREL_BINARY_DIR) + "/map_run_shots");
 }
 
 // The OpenGL window resized by the player, as a window manager does it: the

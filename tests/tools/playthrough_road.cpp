@@ -87,6 +87,16 @@ ProgramResult playThroughStart(const std::string& folder, const PlaythroughStart
     return runProgram(argv, folder, environment);
 }
 
+std::vector<std::string> playthroughPictureNames(const PlaythroughStart& start)
+{
+    std::vector<std::string> names;
+    for (const std::string& step : start.steps)
+        for (const char* kind : {"shot:", "print:", "state:"})
+            if (step.rfind(kind, 0) == 0)
+                names.push_back(step.substr(std::string(kind).size()));
+    return names;
+}
+
 std::vector<std::string> playthroughWarnings(const std::string& output)
 {
     std::vector<std::string> lines;

@@ -38,5 +38,9 @@ void setPlaythroughSettings(const std::string& folder, const std::vector<std::pa
 ProgramResult playThroughStart(const std::string& folder, const PlaythroughStart& start,
                                const std::vector<std::string>& extra, const std::vector<std::string>& environment);
 
+// The names a start's steps give their pictures: every shot:, print: and
+// state: label, in order.
+std::vector<std::string> playthroughPictureNames(const PlaythroughStart& start);
+
 // The runner's "log warning:" and "log error:" lines.
 std::vector<std::string> playthroughWarnings(const std::string& output);

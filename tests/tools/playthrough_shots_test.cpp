@@ -7,31 +7,16 @@
 #include "demo_folder_copy.h"
 #include "playthrough_road.h"
 #include "shot_pixels.h"
-#include "support/private_x_server.h"
 #include "support/temp_dir.h"
-#include "support/test_gaps.h"
+#include "support/window_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The names a start's steps give their pictures: every shot:, print: and
-// state: label.
-std::vector<std::string> roadPictureNames(const PlaythroughStart& start)
-{
-    std::vector<std::string> names;
-    for (const std::string& step : start.steps)
-        for (const char* kind : {"shot:", "print:", "state:"})
-            if (step.rfind(kind, 0) == 0)
-                names.push_back(step.substr(std::string(kind).size()));
-    return names;
-}
 
 // Distinct colours of a picture, every second pixel of every second row.
 size_t roadShotColours(const Shot& shot)
@@ -45,56 +30,30 @@ size_t roadShotColours(const Shot& shot)
     return colours.size();
 }
 
-// Copies the run's pictures into the build folder, each renamed into place
-// (the test also runs in its program's whole run, perhaps at the same time).
-// Never throws: a picture that cannot be copied is left out.
-void keepRoadShots(const std::string& from, const std::string& to)
-{
-    std::error_code error;
-    std::filesystem::create_directories(to, error);
-    for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
-        const std::string name = entry.path().filename().string();
-        const std::string part = to + "/" + name + ".part-" + std::to_string(getpid());
-        if (std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing, error))
-            std::filesystem::rename(part, to + "/" + name, error);
-    }
-}
-
 class PlaythroughShots : public ::testing::TestWithParam<int> {};
 
 TEST_P(PlaythroughShots, TheMainRoadThroughTheRealWindowShowsEveryNamedPoint)
 {
     const int openGL = GetParam();
-    // The window is captured from the screen: on an X server of the test's
-    // own, where no window of another test can cover the game's.
-    const PrivateXServer server;
-    if (server.display().empty()) {
-        cannotRunHere("Xvfb does not start");
+    // The window is captured from the screen of an X server of the test's
+    // own; what was captured stays for a look, also when a start fails.
+    const WindowCapture capture(std::string("playthrough_shots/") + (openGL ? "gl" : "sw"));
+    if (!capture.started())
         return;
-    }
+    const TempDir& shots = capture.shots();
     TempDir folder;
     copyDemoFolder(folder.path());
     setPlaythroughSettings(folder.path(), {{"FirstTimeRun", 0}, {"AutoUpdate", 0}, {"Audio", 0}, {"OpenGL", openGL}});
-    TempDir shots;
-    // What was captured stays for a look, also when a start fails.
-    struct KeptForALook {
-        const TempDir& shots;
-        const int openGL;
-        ~KeptForALook()
-        {
-            keepRoadShots(shots.path(), std::string(MIREL_BINARY_DIR) + "/playthrough_shots/" + (openGL ? "gl" : "sw"));
-        }
-    } kept{shots, openGL};
     for (const PlaythroughStart& start : playthroughRoad("bandit_fight.txt")) {
         SCOPED_TRACE(start.script);
         const ProgramResult run =
             playThroughStart(folder.path(), start, {"--shots", shots.path(), "--point-shots", "--xwd-window"},
-                             {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
+                             capture.environment());
         ASSERT_EQ(run.exitStatus, 0) << run.output;
         ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
         EXPECT_EQ(playthroughWarnings(run.output), std::vector<std::string>{}) << run.output;
-        const std::vector<std::string> names = roadPictureNames(start);
+        const std::vector<std::string> names = playthroughPictureNames(start);
         EXPECT_FALSE(names.empty());
         for (const std::string& name : names) {
             const Shot shot = loadShot(shots.file(name + ".png"));

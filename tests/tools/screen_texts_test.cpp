@@ -9,17 +9,14 @@
 #include "demo_folder_copy.h"
 #include "playthrough_road.h"
 #include "shot_texts.h"
-#include "support/private_x_server.h"
 #include "support/temp_dir.h"
-#include "support/test_gaps.h"
 #include "support/text.h"
+#include "support/window_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,18 +74,6 @@ std::vector<PlaythroughStart> everyScreenRoad()
     return road;
 }
 
-void keepScreenShots(const std::string& from, const std::string& to)
-{
-    std::error_code error;
-    std::filesystem::create_directories(to, error);
-    for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
-        const std::string name = entry.path().filename().string();
-        const std::string part = to + "/" + name + ".part-" + std::to_string(getpid());
-        if (std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing, error))
-            std::filesystem::rename(part, to + "/" + name, error);
-    }
-}
-
 // The grey of a menu's disabled entries.
 const std::vector<ShotPixel> kDisabledCaptions = {{159, 159, 159}};
 
@@ -120,22 +105,12 @@ class ScreenTexts : public ::testing::TestWithParam<int> {};
 TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
 {
     const int openGL = GetParam();
-    const PrivateXServer server;
-    if (server.display().empty()) {
-        cannotRunHere("Xvfb does not start");
+    const WindowCapture capture(std::string("screen_shots/") + (openGL ? "gl" : "sw"));
+    if (!capture.started())
         return;
-    }
+    const TempDir& shots = capture.shots();
     TempDir folder;
     copyDemoFolder(folder.path());
-    TempDir shots;
-    struct KeptForALook {
-        const TempDir& shots;
-        const int openGL;
-        ~KeptForALook()
-        {
-            keepScreenShots(shots.path(), std::string(MIREL_BINARY_DIR) + "/screen_shots/" + (openGL ? "gl" : "sw"));
-        }
-    } kept{shots, openGL};
     std::vector<std::string> faults;
     std::set<std::string> knownSeen;
     size_t pictures = 0;
@@ -148,24 +123,21 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
                                                {"MenuStyle", start.script == "classic menu" ? 0 : 1}});
         const ProgramResult run = playThroughStart(
             folder.path(), start, {"--shots", shots.path(), "--point-shots", "--text-boxes", "--xwd-window"},
-            {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display()});
+            capture.environment());
         ASSERT_EQ(run.exitStatus, 0) << run.output;
         ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("capture failed"), std::string::npos) << run.output;
-        for (const std::string& step : start.steps)
-            for (const char* kind : {"shot:", "print:", "state:"})
-                if (step.rfind(kind, 0) == 0) {
-                    const std::string name = step.substr(std::string(kind).size());
-                    const Shot shot = loadShot(shots.file(name + ".png"));
-                    ASSERT_FALSE(shot.empty()) << name;
-                    ++pictures;
-                    for (const std::string& fault : shotTextFaults(
-                             shot, loadShotGlyphs(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
-                        if (isKnownFault(name, fault))
-                            knownSeen.insert(name);
-                        else
-                            faults.push_back(name + ": " + fault);
-                }
+        for (const std::string& name : playthroughPictureNames(start)) {
+            const Shot shot = loadShot(shots.file(name + ".png"));
+            ASSERT_FALSE(shot.empty()) << name;
+            ++pictures;
+            for (const std::string& fault :
+                 shotTextFaults(shot, loadShotGlyphs(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
+                if (isKnownFault(name, fault))
+                    knownSeen.insert(name);
+                else
+                    faults.push_back(name + ": " + fault);
+        }
     }
     EXPECT_GT(pictures, 40u);
     for (const KnownFault& known : kKnownFaults)

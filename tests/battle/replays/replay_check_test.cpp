@@ -74,16 +74,7 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
          "action 1 steals item 968 outside the item table"},
         {"transformation", [](CReplayInfo& r) { r.actions[3].damageLists[1][0].transformedInto = 120; },
          "action 3 turns a role into role 120 outside the role table"},
-        {"no participants",
-         [](CReplayInfo& r) {
-             for (auto* list : {&r.participantRoles, &r.participantX, &r.participantY})
-                 list->clear();
-             r.participantTeams.clear();
-             r.participantNpc.clear();
-             r.participantRecords.clear();
-             r.roleCount = 0;
-         },
-         "the battle has no participants"},
+        {"no participants", clearParticipants, "the battle has no participants"},
         {"worn item past the table", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Weapon] = 968; },
          "participant 0 (role 3) wears item 968 as its weapon, outside the item table"},
         {"carried item past the table",

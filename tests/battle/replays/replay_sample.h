@@ -23,6 +23,18 @@ inline std::string recordTables()
     return std::string(reinterpret_cast<const char*>(gameData.recordBlock), gameData.recordBlockSize);
 }
 
+// Takes every participant out of the record (a battle the check refuses).
+inline void clearParticipants(CReplayInfo& r)
+{
+    r.participantRoles.clear();
+    r.participantTeams.clear();
+    r.participantNpc.clear();
+    r.participantX.clear();
+    r.participantY.clear();
+    r.participantRecords.clear();
+    r.roleCount = 0;
+}
+
 // A record of two participants (roles 3 and 7), won in 4 rounds of the
 // turn-based mode, that parses as it is.  With tables, every table member
 // holds entries; `actions` turns alternate round markers and turns with
