@@ -87,6 +87,25 @@ uint8_t* newEntry(uint32_t size)
     return entry;
 }
 
+// Makes an entry of each stretch of the data that `ends` closes, in order,
+// filled by `fill(entry, start, size)` where it is not empty; false from
+// `fill` stops there and is returned.
+template <typename Fill>
+bool fillEntries(IdxGrpPair& pair, const std::vector<uint32_t>& ends, Fill fill)
+{
+    allocatePair(pair, int32_t(ends.size()));
+    uint32_t start = 0;
+    for (size_t n = 0; n < ends.size(); ++n) {
+        const uint32_t size = ends[n] - start;
+        pair.entries[n] = newEntry(size);
+        pair.sizes[n] = size;
+        if (size && !fill(pair.entries[n], start, size))
+            return false;
+        start = ends[n];
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t splitIdxGrp(const uint8_t* indexBytes, uint32_t indexSize, const uint8_t* data,
@@ -94,16 +113,10 @@ int32_t splitIdxGrp(const uint8_t* indexBytes, uint32_t indexSize, const uint8_t
 {
     freeIdxGrp(pair);
     const std::vector<uint32_t> ends = entryEnds(indexBytes, indexSize, dataSize, indexName, dataName);
-    allocatePair(pair, int32_t(ends.size()));
-    uint32_t start = 0;
-    for (size_t n = 0; n < ends.size(); ++n) {
-        const uint32_t size = ends[n] - start;
-        pair.entries[n] = newEntry(size);
-        pair.sizes[n] = size;
-        if (size)
-            memcpy(pair.entries[n], data + start, size);
-        start = ends[n];
-    }
+    fillEntries(pair, ends, [data](uint8_t* entry, uint32_t start, uint32_t size) {
+        memcpy(entry, data + start, size);
+        return true;
+    });
     return 0;
 }
 
@@ -117,17 +130,12 @@ int32_t readIdxGrp(const char* dataPath, const char* indexPath, IdxGrpPair& pair
         entryEnds(index.data(), uint32_t(index.size()), dataSize, indexPath, dataPath);
 
     // Each entry is read straight into its own buffer, in file order.
-    allocatePair(pair, int32_t(ends.size()));
-    uint32_t start = 0;
-    for (size_t n = 0; n < ends.size(); ++n) {
-        const uint32_t size = ends[n] - start;
-        pair.entries[n] = newEntry(size);
-        pair.sizes[n] = size;
-        if (size && fread(pair.entries[n], 1, size, data.get()) != size) {
-            freeIdxGrp(pair);
-            throw ZYR_Exception(ERR_OPEN, "File %s open error!", dataPath);
-        }
-        start = ends[n];
+    const bool read = fillEntries(pair, ends, [&data](uint8_t* entry, uint32_t, uint32_t size) {
+        return fread(entry, 1, size, data.get()) == size;
+    });
+    if (!read) {
+        freeIdxGrp(pair);
+        throw ZYR_Exception(ERR_OPEN, "File %s open error!", dataPath);
     }
     return 0;
 }

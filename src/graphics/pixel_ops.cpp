@@ -402,6 +402,21 @@ struct BlitArea {
     int sx = 0, sy = 0, tx = 0, ty = 0, w = 0, h = 0;
 };
 
+// Cuts one axis of a blit (target start, source start, length) to the limit
+// from `start` for `size`.
+void clipToLimit(int& target, int& source, int& length, int start, int size)
+{
+    const int before = start - target;
+    if (before > 0) {
+        length -= before;
+        target += before;
+        source += before;
+    }
+    const int after = target + length - (start + size);
+    if (after > 0)
+        length -= after;
+}
+
 // Clips as SDL_BlitSurface does: the source rectangle to the source (moving
 // the target by what was cut on the left and top), then the target to limit.
 BlitArea clipBlit(const SDL_Surface* source, const SDL_Rect* sourceRect, const SDL_Rect* targetRect,
@@ -431,24 +446,8 @@ BlitArea clipBlit(const SDL_Surface* source, const SDL_Rect* sourceRect, const S
         a.w = source->w;
         a.h = source->h;
     }
-    int cut = limit.x - a.tx;
-    if (cut > 0) {
-        a.w -= cut;
-        a.tx += cut;
-        a.sx += cut;
-    }
-    cut = a.tx + a.w - (limit.x + limit.w);
-    if (cut > 0)
-        a.w -= cut;
-    cut = limit.y - a.ty;
-    if (cut > 0) {
-        a.h -= cut;
-        a.ty += cut;
-        a.sy += cut;
-    }
-    cut = a.ty + a.h - (limit.y + limit.h);
-    if (cut > 0)
-        a.h -= cut;
+    clipToLimit(a.tx, a.sx, a.w, limit.x, limit.w);
+    clipToLimit(a.ty, a.sy, a.h, limit.y, limit.h);
     return a;
 }
 

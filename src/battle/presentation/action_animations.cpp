@@ -36,6 +36,15 @@ int32_t effectFrames(const uint8_t* table, int32_t index)
     return count > 0 ? count : 0;
 }
 
+// The frames of the table's effects before `index`: where its frames start.
+int32_t framesBefore(const uint8_t* table, int32_t index)
+{
+    int32_t first = 0;
+    for (int32_t k = 0; k < index; ++k)
+        first += effectFrames(table, k);
+    return first;
+}
+
 // Says once per effect why it shows fewer frames than its table gives, or
 // none at all.
 void noteEffectOnce(int32_t effect, const std::string& what)
@@ -188,9 +197,7 @@ void CObjSkillAni::loadFrames()
         const int32_t frames = effectFrames(gameData.EffectList, e);
         if (frames <= 0)
             return;
-        int32_t first = 0;
-        for (int32_t k = 0; k < e; ++k)
-            first += effectFrames(gameData.EffectList, k);
+        const int32_t first = framesBefore(gameData.EffectList, e);
         const int32_t shown = std::clamp(gameData.EffectPictures.count - first, 0, frames);
         if (shown < frames)
             noteEffectOnce(e, "has frames beyond the effect pictures; the animation stops there");
@@ -203,9 +210,7 @@ void CObjSkillAni::loadFrames()
     const int32_t frames = effectFrames(gameData.NewEffectIndex, k);
     if (frames <= 0)
         return;
-    int32_t start = 0;
-    for (int32_t i = 0; i < k; ++i)
-        start += effectFrames(gameData.NewEffectIndex, i);
+    const int32_t start = framesBefore(gameData.NewEffectIndex, k);
     constexpr int32_t kPairs = kNewEffectDataBytes / 4;
     int32_t shown = std::clamp(kPairs - start, 0, frames);
     if (shown < frames)

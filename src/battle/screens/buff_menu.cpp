@@ -79,6 +79,14 @@ int32_t concernValue(int16_t art, const CBattleRole& role, int side)
     return role.team == side ? found->second.ownSideValue : found->second.otherSideValue;
 }
 
+// The art a team table's key names (as `art`) and its concern value for the
+// role: 0 where the key names no art.
+int32_t concernOfKey(double key, const CBattleRole& role, int side, int16_t& art)
+{
+    art = int16_t(rounded(key));
+    return artInRange(art) ? concernValue(art, role, side) : 0;
+}
+
 void add(std::vector<BuffEntry>& entries, int16_t key, std::string name, int32_t value, bool beneficial,
          uint8_t kind, int16_t source, int palette)
 {
@@ -99,10 +107,8 @@ void collectTeamBuffs(std::vector<BuffEntry>& entries, const CBattleRole& role, 
 {
     const CObjBattle& battle = *currentBattle;
     for (const auto& [k, v] : battle.teamTalents[side]) {
-        const int16_t n = int16_t(rounded(k));
-        if (!artInRange(n))
-            continue;
-        const int32_t s = concernValue(n, role, side);
+        int16_t n = 0;
+        const int32_t s = concernOfKey(k, role, side, n);
         if (s <= 0)
             continue;
         const int32_t stacks = stackCount(v, capped);
@@ -119,10 +125,8 @@ void collectTeamBuffs(std::vector<BuffEntry>& entries, const CBattleRole& role, 
                 s == 1 ? 20 : 48);
     }
     for (const auto& [k, v] : battle.teamTimedBuffs[side]) {
-        const int16_t n = int16_t(rounded(k));
-        if (!artInRange(n))
-            continue;
-        const int32_t s = concernValue(n, role, side);
+        int16_t n = 0;
+        const int32_t s = concernOfKey(k, role, side, n);
         if (s <= 0)
             continue;
         const bool guarded = std::find(std::begin(kGuardedTeamArts), std::end(kGuardedTeamArts), n) !=

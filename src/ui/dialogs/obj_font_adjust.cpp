@@ -63,10 +63,8 @@ void CObjFontAdjust::run()
 
 void CObjFontAdjust::draw()
 {
-    if (CGraphInterface* screen = ScreenSurface) {
-        const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
-    }
+    if (CGraphInterface* screen = ScreenSurface)
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
     ZYR_Object::draw();
 }
 

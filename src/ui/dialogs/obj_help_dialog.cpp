@@ -113,10 +113,8 @@ void CObjHelpDlg::draw()
         growing = false;
         growTimer.reset();
     }
-    if (screen) {
-        const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
-    }
+    if (screen)
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
     ZYR_Object::draw();
 }
 

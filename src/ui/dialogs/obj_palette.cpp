@@ -91,8 +91,7 @@ void CObjPalette::select(int32_t index)
 void CObjPalette::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
-        const ZYR_COLOR fill(1, 1, 1, 95);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
         for (size_t i = 0; i < cells.size(); ++i) {
             const ZYR_COLOR swatch(paletteColors[i]);
             screen->fillRect(&cells[i], &swatch);

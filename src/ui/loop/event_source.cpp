@@ -7,6 +7,7 @@
 #include "ui/objects/zyr_object.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 bool gameQuitting = false;
@@ -360,24 +361,19 @@ bool CEventSDL::translate()
         e.code = MOUSE_MOVE;
         setPointer(sdlEvent_.motion.x, sdlEvent_.motion.y);
         return true;
-    case SDL_MOUSEBUTTONDOWN: {
-        static constexpr int32_t kDown[] = {0, MOUSE_LDOWN, MOUSE_MDOWN, MOUSE_RDOWN};
-        const int button = sdlEvent_.button.button;
-        if (button < 1 || button > 3)
-            return false;
-        e.type = MSG_MOUSE;
-        e.code = kDown[button];
-        setPointer(sdlEvent_.button.x, sdlEvent_.button.y);
-        return true;
-    }
+    case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+        // Per button (1 left, 2 middle, 3 right; 4 and 5 the wheel, which
+        // counts only as it is let go).
+        static constexpr int32_t kDown[] = {0, MOUSE_LDOWN, MOUSE_MDOWN, MOUSE_RDOWN};
         static constexpr int32_t kUp[] = {0, MOUSE_LUP, MOUSE_MUP, MOUSE_RUP, MOUSE_WHEELUP,
                                           MOUSE_WHEELDOWN};
+        const bool down = sdlEvent_.type == SDL_MOUSEBUTTONDOWN;
         const int button = sdlEvent_.button.button;
-        if (button < 1 || button > 5)
+        if (button < 1 || button >= (down ? int(std::size(kDown)) : int(std::size(kUp))))
             return false;
         e.type = MSG_MOUSE;
-        e.code = kUp[button];
+        e.code = down ? kDown[button] : kUp[button];
         setPointer(sdlEvent_.button.x, sdlEvent_.button.y);
         return true;
     }
