@@ -65,9 +65,9 @@ void CObjBoardPanel::placeOnBoard(int32_t width, const char* board, const char* 
     }
 }
 
-void CObjBoardPanel::placeInSideColumn(const char* logo)
+void CObjBoardPanel::placeInSideColumn(const char* board, const char* logo)
 {
-    placeOnBoard(460, "底图/队伍信息栏底板E.png", logo);
+    placeOnBoard(460, board, logo);
 }
 
 int32_t CObjBoardPanel::escapeOrChildren(int32_t type, int32_t code, void* data)
