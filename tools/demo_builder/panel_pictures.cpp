@@ -81,9 +81,11 @@ void commentaryPlate(MenuPainter& p, const char* file, int w, int h)
 // ground is drawn, buildings darker, sampled once per pixel.
 void worldPicture(MenuPainter& p, const WorldLayers& world)
 {
-    // A third of the world's size, so that the places of the demo's small
-    // island lie apart enough for their names.
-    constexpr int kW = 5760, kH = 2880;
+    // A quarter of the world's size: the places of the demo's small island
+    // lie apart enough for their names (the nearest two 36 pixels, a name's
+    // button is about 24 high), and the picture takes about 37 MB while the
+    // carriage shows it.
+    constexpr int kW = 4320, kH = 2160;
     auto s = MenuPainter::blank(kW, kH);
     s->fillRect(0, 0, kW, kH, &kSea);
     const auto& ground = world.layer[WorldLayer::Ground];
