@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr const char* kReplayBoard = "底图/队伍信息栏底板E.png";
 constexpr const char* kReplayTitle = "标题贴图/logo-C25录像.png";
 constexpr const char* kReplayPlate = "底图/解说栏底板2.png";
 constexpr const char* kReplayButtonPictures[3] = {"按键贴图/按键25-录像-1战斗播放", "按键贴图/按键25-录像-2永久保存",
@@ -146,7 +145,7 @@ int32_t CObjPanelReplay::run()
 void CObjPanelReplay::composeBoard()
 {
     delete surface_;
-    surface_ = boardWithLogo(kReplayBoard, kReplayTitle);
+    surface_ = boardWithLogo(darkSideBoard(), kReplayTitle);
     if (!surface_)
         return;
     if (std::unique_ptr<CGraphInterface> plate{loadImageSurface(panelPicture(kReplayPlate).c_str())})

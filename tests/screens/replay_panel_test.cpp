@@ -37,7 +37,7 @@ protected:
     {
         BattleWorld::SetUp();
         const std::string root = folder().path() + "/" + kReplayPanelPictures;
-        writeSolidPicture(root + "底图/队伍信息栏底板E.png", 460, 480, 40, 40, 40);
+        writeSolidPicture(root + "底图/队伍信息栏底板E2.png", 460, 480, 40, 40, 40);
         writeSolidPicture(root + "标题贴图/logo-C25录像.png", 150, 34, 200, 0, 0);
         writeSolidPicture(root + "底图/解说栏底板2.png", 390, 80, 0, 0, 200);
         for (const char* button : {"1战斗播放", "2永久保存", "3战斗删除"})

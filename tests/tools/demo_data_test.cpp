@@ -308,7 +308,8 @@ TEST_F(DemoFolder, TheStatusPagesCornersLeaveTheTableAndTheFigureClear)
 // The carriage's world picture shows the land in its sea: the water that
 // fills the map round the island is sea blue, the island's cells are not;
 // and it is large enough that the island's entrances (where the carriage
-// writes the scenes' names) lie apart by more than a name's height.
+// writes the scenes' names) lie apart by more than a name's height (its
+// button, 16-pixel text, about 24), and no larger than needed for that.
 TEST_F(DemoFolder, TheCarriagesWorldIsLandInTheSeaWithItsPlacesApart)
 {
     const Shot world = loadShot(folder->file("resource/world map.png"));
@@ -328,8 +329,9 @@ TEST_F(DemoFolder, TheCarriagesWorldIsLandInTheSeaWithItsPlacesApart)
         for (size_t j = i + 1; j < 3; ++j)
             EXPECT_GT(std::max(std::abs(entrances[i].first - entrances[j].first),
                                std::abs(entrances[i].second - entrances[j].second)),
-                      40)
+                      30)
                 << i << ", " << j;
+    EXPECT_LE(int64_t(world.width) * world.height, 4320 * 2160);
     const auto sea = [](const ShotPixel& p) { return p.b > p.g && p.b > p.r + 30; };
     const struct {
         int x, y;

@@ -134,8 +134,8 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
             for (int x = 76; x < 92; ++x)
                 digit += arts.at(x, y).g > 150 && arts.at(x, y).r < 120 && arts.at(x, y).b < 120;
         EXPECT_GT(digit, 12);
-        // "命中N%" in yellow over 陆辞远's cell, left of his point.
-        EXPECT_GT(near(aim, {338 - 36, 249 - 20, 338 + 20, 249 - 2}, {255, 255, 0}, 60), 30);
+        // "命中N%" in yellow over 陆辞远's life bars, above his figure.
+        EXPECT_GT(near(aim, {338 - 40, 249 - 100, 338 + 40, 249 - 40}, {255, 255, 0}, 60), 30);
         // The win's message across the field: dark text on a pale bar.
         int pale = 0, ink = 0;
         for (int y = 128; y < 152; ++y)

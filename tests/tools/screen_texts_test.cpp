@@ -10,12 +10,10 @@
 #include "playthrough_road.h"
 #include "shot_texts.h"
 #include "support/temp_dir.h"
-#include "support/text.h"
 #include "support/window_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -51,10 +49,12 @@ std::vector<PlaythroughStart> everyScreenRoad()
     insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {}));
     insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {}));
     insertAfter(second, "state:pastchief", playthroughSteps("every_screen.txt"));
-    // The fight's first blow: W opens the art menu, Return its target choice.
+    // The fight's first blow: W opens the art menu, Return its target
+    // choice, Right puts the target on the chief (his hit rate shown).
     const size_t blow = insertAfter(second, "tap:w", {});
-    insertAfter(second, "wait:300", {"shot:target"},
-                insertAfter(second, "wait:300", {"shot:artmenu"}, blow));
+    const size_t target = insertAfter(second, "wait:300", {"shot:target"},
+                                      insertAfter(second, "wait:300", {"shot:artmenu"}, blow));
+    insertAfter(second, "tap:right", {"wait:300", "shot:aim"}, target);
     insertAfter(second, "shot:monk", {"tap:y", "wait:1500", "shot:ending"});
     // The inserted "tap:y" stands for the road's.
     for (size_t i = 0; i + 1 < second.size(); ++i)
@@ -77,29 +77,6 @@ std::vector<PlaythroughStart> everyScreenRoad()
 // The grey of a menu's disabled entries.
 const std::vector<ShotPixel> kDisabledCaptions = {{159, 159, 159}};
 
-// Faults still open, each with why no picture or palette entry of the demo
-// can mend it: the task, arena and replay panels share their board (底板E)
-// with the music panel, which writes near-black on it while they write white,
-// light blue and yellow in fixed colours.  A fault listed here and no longer
-// found fails the test, so that the list only shrinks.
-struct KnownFault {
-    const char* picture;
-    const char8_t* text;
-};
-const KnownFault kKnownFaults[] = {
-    {"menu-tasks", u8"[暂无任务。]"},
-    {"menu-arena", u8"[自动保存录像]"},
-    {"menu-replays", u8"[auto"},
-};
-
-bool isKnownFault(const std::string& picture, const std::string& fault)
-{
-    for (const KnownFault& known : kKnownFaults)
-        if (picture == known.picture && fault.rfind(utf8(known.text), 0) == 0)
-            return true;
-    return false;
-}
-
 class ScreenTexts : public ::testing::TestWithParam<int> {};
 
 TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
@@ -112,7 +89,6 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
     TempDir folder;
     copyDemoFolder(folder.path());
     std::vector<std::string> faults;
-    std::set<std::string> knownSeen;
     size_t pictures = 0;
     for (const PlaythroughStart& start : everyScreenRoad()) {
         SCOPED_TRACE(start.script);
@@ -133,15 +109,10 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
             ++pictures;
             for (const std::string& fault :
                  shotTextFaults(shot, loadShotGlyphs(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
-                if (isKnownFault(name, fault))
-                    knownSeen.insert(name);
-                else
-                    faults.push_back(name + ": " + fault);
+                faults.push_back(name + ": " + fault);
         }
     }
     EXPECT_GT(pictures, 40u);
-    for (const KnownFault& known : kKnownFaults)
-        EXPECT_EQ(knownSeen.count(known.picture), 1u) << known.picture << " reads now: take it off the known faults";
     std::string listed;
     for (const std::string& fault : faults)
         listed += "\n  " + fault;

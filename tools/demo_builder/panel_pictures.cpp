@@ -53,6 +53,20 @@ void parchment(MenuPainter& p, const char* file, int w, int h, int darkFrom = 0)
     p.save(std::string(kBoards) + file, *s);
 }
 
+// The dark board of the task, arena and replay panels, which write white,
+// light blue and yellow: night ink with a gold rim and, from `darkFrom`, the
+// commentary's plate.
+void nightBoard(MenuPainter& p, const char* file, int w, int h, int darkFrom)
+{
+    auto s = MenuPainter::blank(w, h);
+    s->drawRoundBox(0, 0, w, h, &kGold, &kDeepInk);
+    gradient(*s, {3, 3, w - 6, h - 6}, ZYR_COLOR(40, 34, 30, 255), kDeepInk);
+    s->drawRect(4, 4, w - 8, h - 8, &kThinLine);
+    const ZYR_COLOR plate(30, 26, 34, 255);
+    s->drawRoundBox(6, darkFrom, w - 12, h - 6 - darkFrom, &kGold, &plate);
+    p.save(std::string(kBoards) + file, *s);
+}
+
 // A dark plate with a gold rim.
 void commentaryPlate(MenuPainter& p, const char* file, int w, int h)
 {
@@ -67,9 +81,11 @@ void commentaryPlate(MenuPainter& p, const char* file, int w, int h)
 // ground is drawn, buildings darker, sampled once per pixel.
 void worldPicture(MenuPainter& p, const WorldLayers& world)
 {
-    // A third of the world's size, so that the places of the demo's small
-    // island lie apart enough for their names.
-    constexpr int kW = 5760, kH = 2880;
+    // A quarter of the world's size: the places of the demo's small island
+    // lie apart enough for their names (the nearest two 36 pixels, a name's
+    // button is about 24 high), and the picture takes about 37 MB while the
+    // carriage shows it.
+    constexpr int kW = 4320, kH = 2160;
     auto s = MenuPainter::blank(kW, kH);
     s->fillRect(0, 0, kW, kH, &kSea);
     const auto& ground = world.layer[WorldLayer::Ground];
@@ -216,6 +232,7 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     parchment(p, "队伍信息栏底板A.png", 181, 480, 432);
     parchment(p, "队伍信息栏底板B2.png", 308, 400);
     parchment(p, "队伍信息栏底板E.png", 460, 480, 432);
+    nightBoard(p, "队伍信息栏底板E2.png", 460, 480, 432);
     parchment(p, "队伍信息栏底板F.png", 595, 480);
     // The commentary plates, where the panels write their pale notes.
     commentaryPlate(p, "解说栏底板3.png", 390, 48);

@@ -308,6 +308,9 @@ public:
     void redrawCellsInFront(int32_t x, int32_t y, const ZYR_RECT& clip, CGraphInterface* surface);
     // HP, MP and stamina bars over every living role on the screen.
     void drawLifeBars();
+    // Where the life bars of a role standing on the screen point `at` go:
+    // centred over its figure's picture.
+    ZYR_RECT lifeBarBox(const CBattleRole& role, const GridPoint& at) const;
     // The screen as it is now stands for the field until unfreezeView.
     void freezeView();
     void unfreezeView();
@@ -330,6 +333,9 @@ public:
     int32_t previewHitRate(int16_t receiver);
     // The rates over the receivers inside the area while a target is chosen.
     void drawHitRatePreview();
+    // The keyboard's target cell marked by a thick ring: its back half
+    // under the figures standing there, its front half over everything.
+    void drawTargetRing(bool front);
 
     // --- Choosing a cell (screens/target_choice.cpp) ------------------------------
     // Clears in selectMask the cells reachable from (x, y) within `range`

@@ -299,6 +299,13 @@ void CObjBattle::redrawCellsInFront(int32_t x, int32_t y, const ZYR_RECT& clip, 
         }
 }
 
+ZYR_RECT CObjBattle::lifeBarBox(const CBattleRole& role, const GridPoint& at) const
+{
+    const ZYR_RECT figure = pictureRect(findPicture(role.pictureNumber()));
+    return ZYR_RECT{at.x + figure.x + (figure.w - kLifeBoxWidth) / 2, at.y + figure.y - kLifeBoxHeight, kLifeBoxWidth,
+                    kLifeBoxHeight};
+}
+
 void CObjBattle::drawLifeBars()
 {
     CGraphInterface* screen = ScreenSurface;
@@ -310,10 +317,7 @@ void CObjBattle::drawLifeBars()
             const RoleRecord* record = role ? gameData.role(role->roleNumber) : nullptr;
             if (!record)
                 continue;
-            const GridPoint p = tileToScreen(x, y, viewX, viewY);
-            const ZYR_RECT figure = pictureRect(findPicture(role->pictureNumber()));
-            const ZYR_RECT box{p.x + figure.x + (figure.w - kLifeBoxWidth) / 2, p.y + figure.y - kLifeBoxHeight,
-                               kLifeBoxWidth, kLifeBoxHeight};
+            const ZYR_RECT box = lifeBarBox(*role, tileToScreen(x, y, viewX, viewY));
             if (emptyRect(meet(box, kScreenArea)))
                 continue;
             screen->fillRect(box.x, box.y, box.w, box.h, 0, 0, 0, 175);

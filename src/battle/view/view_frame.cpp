@@ -11,6 +11,7 @@
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
+#include "graphics/rich_text.h"
 #include "graphics/rle8_picture.h"
 #include "world/bindings/script_skills.h"
 #include "world/records/game_data.h"
@@ -30,6 +31,13 @@ constexpr int32_t kPreviewEnglishSize = 15;
 
 const ZYR_COLOR kGridOutline(255, 0, 255, 255);
 const ZYR_COLOR kRateColour(255, 255, 0, 255);
+// The target ring: a bright band between two dark edges, so that it stands
+// out on any ground and from the teams' thin cell marks.
+const ZYR_COLOR kRingCore(255, 255, 255, 255);
+const ZYR_COLOR kRingEdge(1, 1, 1, 255);
+constexpr int32_t kRingFirst = 2, kRingLast = 6; // its lines' distances outside the cell's outline
+// The rate's plate: as dark as the life bars' box.
+constexpr uint8_t kRatePlateAlpha = 175;
 
 } // namespace
 
@@ -107,6 +115,7 @@ void CObjBattle::drawView()
             clip.y += s.y;
             screen->drawBattlePic(s.x, s.y, building, &clip, 255, 0);
         }
+        drawTargetRing(false);
         const int16_t r = cellRoles[battleCell(targetCellX, targetCellY)];
         if (r < 0 || r >= roleCount)
             redrawCellsInFront(targetCellX, targetCellY, ZYR_RECT{0, 0, 640, 480}, screen);
@@ -138,6 +147,7 @@ void CObjBattle::drawView()
     if (ShowLifeBar)
         drawLifeBars();
 
+    drawTargetRing(true);
     drawHitRatePreview();
 
     if (gameData.battleMode == 2)
@@ -169,17 +179,37 @@ void CObjBattle::drawHitRatePreview()
             if (!receiver || receiver->team != side)
                 continue;
             const int32_t rate = previewHitRate(r);
-            const GridPoint s = tileToScreen(x, y, viewX, viewY);
             char text[32];
-            if (ShowHitRate == 1) {
-                std::snprintf(text, sizeof text, "命中%d%%", rate);
-                screen->drawShadowText(s.x - 36, s.y - 18, text, &kRateColour);
-            } else {
-                std::snprintf(text, sizeof text, "%d%%", rate);
-                screen->drawShadowText(s.x - 18, s.y - 18, text, &kRateColour);
-            }
+            std::snprintf(text, sizeof text, ShowHitRate == 1 ? "命中%d%%" : "%d%%", rate);
+            // Centred over the receiver's life bars on a dark plate of its
+            // own: drawn after every figure and bar, it is covered by none
+            // and no figure shows through it.
+            const ZYR_RECT size = layoutRichText(text, kPreviewChineseSize, 640);
+            const ZYR_RECT bars = lifeBarBox(*receiver, tileToScreen(x, y, viewX, viewY));
+            const int32_t left = std::clamp(bars.x + (bars.w - size.w) / 2, 2, 638 - size.w);
+            const int32_t top = std::clamp(bars.y - size.h - 1, 1, 479 - size.h);
+            screen->fillRect(left - 2, top - 1, size.w + 4, size.h + 1, 0, 0, 0, kRatePlateAlpha);
+            screen->drawShadowText(left, top, text, &kRateColour);
         }
     screen->setDefaultFonts();
+}
+
+void CObjBattle::drawTargetRing(bool front)
+{
+    CGraphInterface* screen = ScreenSurface;
+    if (!screen || !onBattleGrid(targetCellX, targetCellY))
+        return;
+    // The cell's outline is the diamond of half width 18 and half height 9
+    // around its middle; the ring's lines lie outside it, one pixel apart.
+    const GridPoint s = tileToScreen(targetCellX, targetCellY, viewX, viewY);
+    const int32_t cx = s.x, cy = s.y - 9;
+    for (int32_t d = kRingFirst; d <= kRingLast; ++d) {
+        const ZYR_COLOR* ink = d == kRingFirst || d == kRingLast ? &kRingEdge : &kRingCore;
+        const int32_t halfWidth = 18 + 2 * d, halfHeight = 9 + d;
+        const int32_t tipY = front ? cy + halfHeight : cy - halfHeight;
+        screen->drawLine(cx - halfWidth, cy, cx, tipY, ink);
+        screen->drawLine(cx, tipY, cx + halfWidth, cy, ink);
+    }
 }
 
 void CObjBattle::redrawSelectMask(int32_t mode)

@@ -85,7 +85,7 @@ int32_t CObjPanelArena::run()
 
 void CObjPanelArena::layout()
 {
-    placeInSideColumn("标题贴图/logo-C24对战.png");
+    placeInSideColumn(darkSideBoard(), "标题贴图/logo-C24对战.png");
     buildContents();
 }
 

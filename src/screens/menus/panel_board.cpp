@@ -1,5 +1,6 @@
 #include "screens/menus/panel_board.h"
 
+#include "files/file_services.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "ui/loop/key_symbols.h"
@@ -21,6 +22,11 @@ CGraphInterface* boardWithLogo(const char* board, const char* logo)
     if (std::unique_ptr<CGraphInterface> title{loadImageSurface(panelPicture(logo).c_str())})
         title->blitTo(surface, (surface->width - title->width) / 2, 0);
     return surface;
+}
+
+const char* darkSideBoard()
+{
+    return fileExists(panelPicture(kDarkSideBoard).c_str()) ? kDarkSideBoard : kPaleSideBoard;
 }
 
 int32_t runPanelLoop(ZYR_Object* panel, const int32_t& result)
@@ -65,9 +71,9 @@ void CObjBoardPanel::placeOnBoard(int32_t width, const char* board, const char* 
     }
 }
 
-void CObjBoardPanel::placeInSideColumn(const char* logo)
+void CObjBoardPanel::placeInSideColumn(const char* board, const char* logo)
 {
-    placeOnBoard(460, "底图/队伍信息栏底板E.png", logo);
+    placeOnBoard(460, board, logo);
 }
 
 int32_t CObjBoardPanel::escapeOrChildren(int32_t type, int32_t code, void* data)

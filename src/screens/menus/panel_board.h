@@ -42,6 +42,16 @@ protected:
     // (pictures of the panels' folder).
     void placeOnBoard(int32_t width, const char* board, const char* logo);
     // The place of the panels of the menu's side column (tasks, arena,
-    // music): 460 wide, on "队伍信息栏底板E".
-    void placeInSideColumn(const char* logo);
+    // music): 460 wide, on `board`, one of the two below.
+    void placeInSideColumn(const char* board, const char* logo);
 };
+
+// The side column's boards: the pale one of the music panel, which writes
+// near-black, and the dark one of the task, arena and replay panels, which
+// write white, light blue and yellow.
+inline constexpr const char* kPaleSideBoard = "底图/队伍信息栏底板E.png";
+inline constexpr const char* kDarkSideBoard = "底图/队伍信息栏底板E2.png";
+
+// The dark board where the data folder has it, else the pale one (a folder
+// made before the dark board existed still shows its panels on a board).
+const char* darkSideBoard();

@@ -328,10 +328,11 @@ void CObjPanelItem::buildSubTabs()
         tab->loadOnPictures(b.c_str(), b.c_str(), a.c_str());
         tab->getButton()->setHotKey(char('0' + n));
         tab->resizeWithButton(tab->getButton()->getWidth(), tab->getButton()->getHeight());
+        // Two columns, 1-5 and 6-9, side by side from the same row.
         if (n <= 5)
             tab->set_position(getX() + 7, getY() + 233 + kCell * (n - 1));
         else
-            tab->set_position(getX() + 49, getY() + 191 + kCell * (n - 6));
+            tab->set_position(getX() + 49, getY() + 233 + kCell * (n - 6));
         subTabs.push_back(tab);
     }
     invalidate();

@@ -95,7 +95,7 @@ int32_t CObjPanelKTV::run()
 
 void CObjPanelKTV::prepareScreen()
 {
-    placeInSideColumn("标题贴图/logo-C23点歌.png");
+    placeInSideColumn(kPaleSideBoard, "标题贴图/logo-C23点歌.png");
     // Without a parent the board also holds the explanation's.
     if (surface_)
         if (std::unique_ptr<CGraphInterface> board{loadImageSurface(panelPicture("底图/解说栏底板3.png").c_str())})

@@ -50,7 +50,7 @@ int32_t CObjPanelTask::run()
 
 void CObjPanelTask::prepareScreen()
 {
-    placeInSideColumn("标题贴图/logo-C22任务.png");
+    placeInSideColumn(darkSideBoard(), "标题贴图/logo-C22任务.png");
     delete textView;
     textView = new CObjTextView("");
     textView->set_parent(this);

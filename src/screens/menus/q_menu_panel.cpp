@@ -3,6 +3,7 @@
 // the open function with its slide.
 #include "screens/menus/q_menu.h"
 #include "screens/menus/menu_functions.h"
+#include "screens/menus/panel_board.h"
 
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
@@ -244,7 +245,10 @@ void CObjNewQMenu::composeSubscreen(int32_t function, bool animate)
         x = std::max(0, row->x);
         y = std::max(0, row->y);
         const std::string folder = menuPath("C11-45子界面贴图/");
-        std::unique_ptr<CGraphInterface> board(loadImageSurface((folder + "底图/" + row->background + ".png").c_str()));
+        std::string boardPath = folder + "底图/" + row->background + ".png";
+        if (boardPath == panelPicture(kDarkSideBoard))
+            boardPath = panelPicture(darkSideBoard());
+        std::unique_ptr<CGraphInterface> board(loadImageSurface(boardPath.c_str()));
         std::unique_ptr<CGraphInterface> title(loadImageSurface((folder + "标题贴图/" + row->title + ".png").c_str()));
         if (board && title) {
             if (isItemFunction(function)) {

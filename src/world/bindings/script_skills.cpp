@@ -144,8 +144,11 @@ void writeValues(DescriptionWriter& out, const SkillRecord& skill)
         out.colour(kLabelColour);
         out.text(value.label);
         out.colour(kValueColour);
+        // A space between the label and its number, as 命中 and the
+        // others of the header have, so that 移动距离3 does not read as one
+        // word; the five-column values keep their width.
         bool distance = value.field == SkillField::MoveDistance || value.field == SkillField::AreaSize;
-        out.format(distance ? "%-2d " : "%-5d  ", number);
+        out.format(distance ? " %-2d " : " %-5d ", number);
     }
 }
 

@@ -180,6 +180,20 @@ TEST_F(PanelItemTest, TheGridShowsIconsOfTheListAndTheTabsTheirNumbers)
     EXPECT_EQ(panel.subTabs[2]->getY(), 233 + 2 * 42);
 }
 
+TEST_F(PanelItemTest, TheManualsNineTabsStandInTwoColumnsStartingOnTheSameRow)
+{
+    CObjPanelItem panel(ItemKind::Manual, nullptr);
+    keys({kEscape});
+    panel.browse();
+    ASSERT_EQ(panel.subTabs.size(), 9u);
+    for (size_t n = 0; n < 9; ++n) {
+        SCOPED_TRACE(n + 1);
+        const size_t row = n < 5 ? n : n - 5;
+        EXPECT_EQ(panel.subTabs[n]->getX(), 22 + (n < 5 ? 7 : 49));
+        EXPECT_EQ(panel.subTabs[n]->getY(), 233 + 42 * int(row));
+    }
+}
+
 TEST_F(PanelItemTest, KeysMoveTheSelectionWithinTheList)
 {
     std::vector<std::pair<int, int>> many;

@@ -181,8 +181,10 @@ TEST_F(SubscreenTest, ThePicturesLieFlushStackedOrPlainAndStayOnTheScreen)
     title("logo-C11医疗", 100, 30, 201);
     board("队伍信息栏底板B", 200, 380, 202);
     title("logo-C14运功", 80, 40, 203);
-    board("队伍信息栏底板E", 700, 300, 204); // wider than the screen
+    board("队伍信息栏底板E2", 700, 300, 204); // wider than the screen
     title("logo-C22任务", 120, 30, 205);
+    board("队伍信息栏底板E", 460, 480, 209);
+    title("logo-C23点歌", 120, 30, 205);
     board("队伍信息栏底板G", 595, 480, 206);
     title("logo-C43秘笈", 150, 34, 207);
     board("队伍信息栏底板F", 595, 480, 208);
@@ -201,6 +203,7 @@ TEST_F(SubscreenTest, ThePicturesLieFlushStackedOrPlainAndStayOnTheScreen)
         {"arts: left of the title nothing yet", 4, 640 - 80 - 3, 480 - 380 - 10 - 40 + 2, {}},
         {"arts: board under the title and the gap", 4, 640 - 200 + 1, 480 - 380 + 5, {202, 10, 10}},
         {"tasks: too wide, clamped to x 0... and beyond", 13, 2, 100, {204, 10, 10}},
+        {"music: a board of its own, not the tasks'", 16, 2, 100, {209, 10, 10}},
         {"manuals: the title at the top left of the board", 26, 1, 1, {10, 207, 10}},
         {"manuals: the board", 26, 300, 300, {206, 10, 10}},
         {"save: no title, no picture", 19, 300, 300, {}},
@@ -216,6 +219,16 @@ TEST_F(SubscreenTest, ThePicturesLieFlushStackedOrPlainAndStayOnTheScreen)
             }();
         EXPECT_EQ(at(menu, c.x, c.y), expected) << c.name;
     }
+}
+
+TEST_F(SubscreenTest, AFolderWithoutTheDarkBoardShowsTheTasksOnThePaleOne)
+{
+    board("队伍信息栏底板E", 460, 480, 209);
+    title("logo-C22任务", 120, 30, 205);
+    CObjNewQMenu menu;
+    menu.rebuild();
+    menu.composeSubscreen(13, false);
+    EXPECT_EQ(at(menu, 2, 100), (std::array<int, 3>{209, 10, 10}));
 }
 
 TEST_F(SubscreenTest, TheMusicsBoardSitsOnItsPictureFiveAboveTheBottom)

@@ -61,8 +61,8 @@ TEST_F(SkillDescriptions, AnOrdinaryArtWithValuesCombinationsStateAndUse)
     setArtName(11, gbk(u8"后发"));
     art(11)[SkillField::TriggerArt] = 10;
     art(11)[SkillField::TriggerChance] = 25;
-    std::string expected = header(u8"长拳", 80, 2, 20) + labelled(u8"自伤", "5      ") +
-                           labelled(u8"移动距离", "3  ") + "#" + colour(240) + gbk(u8"后发") + "      " + colour(5) +
+    std::string expected = header(u8"长拳", 80, 2, 20) + labelled(u8"自伤", " 5     ") +
+                           labelled(u8"移动距离", " 3  ") + "#" + colour(240) + gbk(u8"后发") + "      " + colour(5) +
                            "25% " + colour(240) + gbk(u8"连环") + "      " + colour(5) + "40% " + colour(240) + "07%" +
                            colour(5) + gbk(u8"造成") + colour(240) + gbk(u8"虚弱三回合") + "#" + labelled(u8"使用效果：", gbk(u8"打出一套拳")) + "#";
     ASSERT_NE(describeSkill(10, false, false), nullptr);
