@@ -162,6 +162,19 @@ int32_t getFileSize(const char* path)
     return packedSize > uint32_t(INT32_MAX) ? -1 : int32_t(packedSize);
 }
 
+bool fileExistsNow(const char* path)
+{
+    if (!path)
+        return false;
+    // As readWholeFile finds it: a regular file that opens, else the packs.
+    const int fd = openRegularFile(path);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    return PackSet && PackSet->contains(path);
+}
+
 bool fileExists(const char* path)
 {
     if (!path)
@@ -169,16 +182,7 @@ bool fileExists(const char* path)
     auto cached = fileExistsCache.find(path);
     if (cached != fileExistsCache.end())
         return cached->second;
-
-    // As readWholeFile finds it: a regular file that opens, else the packs.
-    bool exists = false;
-    const int fd = openRegularFile(path);
-    if (fd >= 0) {
-        exists = true;
-        close(fd);
-    }
-    if (!exists && PackSet && PackSet->contains(path))
-        exists = true;
+    const bool exists = fileExistsNow(path);
     if (!hasPrefix(path, "save/") && !hasPrefix(path, "replay/"))
         fileExistsCache[path] = exists;
     return exists;

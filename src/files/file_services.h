@@ -40,6 +40,9 @@ int32_t getFileSize(const char* path);
 // while the game runs.
 bool fileExists(const char* path);
 
+// The same, asked of the disk and the packs now, without the cache.
+bool fileExistsNow(const char* path);
+
 // Forgets every cached result of fileExists.
 void clearFileExistsCache();
 

@@ -26,7 +26,7 @@ CGraphInterface* boardWithLogo(const char* board, const char* logo)
 
 const char* darkSideBoard()
 {
-    return fileExists(panelPicture(kDarkSideBoard).c_str()) ? kDarkSideBoard : kPaleSideBoard;
+    return fileExistsNow(panelPicture(kDarkSideBoard).c_str()) ? kDarkSideBoard : kPaleSideBoard;
 }
 
 int32_t runPanelLoop(ZYR_Object* panel, const int32_t& result)
