@@ -37,7 +37,7 @@ void startUpdater();
 
 // A modal text input window: the prompt (GBK, may be null) and an editable
 // initial text (GBK, may be null).  In full screen it first leaves full screen
-// through `leaveFullScreenHook` (not restored afterwards).  Returns the entered text in GBK (at most
+// through `platformCallouts.leaveFullScreen` (not restored afterwards).  Returns the entered text in GBK (at most
 // 999 bytes) in a buffer valid until the next call, or null when the dialog
 // was cancelled or closed, or when no display is available.  Null as well for
 // a text with a character that has no GBK form; `notGbk`, when given, is set
@@ -70,7 +70,3 @@ using InputTextHook =
 void setSystemMessageHook(SystemMessageHook hook);
 void setInputTextHook(InputTextHook hook);
 
-// Leaves full screen before the input window opens (the window could not be
-// seen over a full-screen game).  The game hands in its full-screen setter at
-// start-up; without it the dialog opens as things are.
-extern void (*leaveFullScreenHook)();

@@ -49,7 +49,7 @@ uint8_t getMouseState(int* x, int* y);
 
 // Scales a position in window pixels to the logical screen: x * surface width
 // / window width of the ScreenSurface (its sizes come through
-// `screenSizeHook`), likewise for y, unsigned and rounded down.  Before the
+// `platformCallouts.screenSizes`), likewise for y, unsigned and rounded down.  Before the
 // ScreenSurface exists, SDL's window is scaled to 640 x 480.
 // The factor is 1 when the window is the logical screen or no window exists.
 // The event loop uses it for pointer events.
@@ -57,19 +57,6 @@ void scaleToScreen(int* x, int* y);
 // The same for one coordinate with explicit sizes; a window size of 0 or less
 // leaves the value unchanged.
 int scaleCoordinate(int value, int logicalSize, int windowSize);
-
-// ---- Hooks handed in by the game at start-up ----------------------------------
-
-// Called by closePlatform after the mixer and before SDL goes, so that the
-// surfaces kept by the layers above (the picture caches) are freed while SDL
-// still runs.
-extern void (*platformClosingHook)();
-
-// The sizes scaleToScreen works with once the screen surface exists: its
-// logical size and the size of the window it is shown in.  Returns false while
-// there is no screen surface.
-using ScreenSizeHook = bool (*)(int* logicalWidth, int* logicalHeight, int* windowWidth, int* windowHeight);
-extern ScreenSizeHook screenSizeHook;
 
 // ---- Replaceable clock and input state ------------------------------------
 

@@ -7,6 +7,7 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
+#include "screens/screens_callouts.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/objects/message_services.h"
 #include "ui/widgets/obj_button.h"
@@ -23,7 +24,6 @@
 
 SettingsControls settingsControls;
 std::vector<std::string> FontFileList;
-void (*settingsFullScreenSetter)(int mode) = nullptr;
 
 namespace {
 
@@ -125,8 +125,8 @@ void onToggleChanged(CObjToggleButton* toggle)
     else if (toggle == c.aspect)
         KeepScreenRatio = state;
     else if (toggle == c.fullScreen) {
-        if (settingsFullScreenSetter)
-            settingsFullScreenSetter(state);
+        if (screensCallouts.setFullScreen)
+            screensCallouts.setFullScreen(state);
     } else if (toggle == c.language) {
         Language = state;
         requestFullRedraw();

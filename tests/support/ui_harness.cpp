@@ -2,6 +2,7 @@
 
 #include "ui/loop/event_source.h"
 #include "ui/loop/obj_timer.h"
+#include "ui/ui_callouts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -166,7 +167,7 @@ UiHarness::UiHarness(uint32_t startTicks)
     gameQuitting = false;
     CZYREvent::resetClickMemory();
     quitSignalReceived = 0;
-    savedQuitHandler_ = quitRequestHandler;
+    savedQuitHandler_ = uiCallouts.quitRequest;
 }
 
 UiHarness::~UiHarness()
@@ -185,7 +186,7 @@ UiHarness::~UiHarness()
     redrawNeeded = false;
     gameQuitting = false;
     CZYREvent::resetClickMemory();
-    quitRequestHandler = savedQuitHandler_;
+    uiCallouts.quitRequest = savedQuitHandler_;
     quitSignalReceived = 0;
     flushSdlEvents();
     setPlatformClock(nullptr);

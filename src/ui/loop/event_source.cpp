@@ -5,16 +5,16 @@
 #include "base/zyr_exception.h"
 #include "ui/loop/obj_timer.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/ui_callouts.h"
+#include "ui/ui_seams.h"
 
 #include <cstdlib>
 #include <vector>
 
 bool gameQuitting = false;
 uint64_t eventLoopPasses = 0;
-void (*quitRequestHandler)() = throwGameQuit;
 volatile std::sig_atomic_t quitSignalReceived = 0;
 
-EventSourceFactory eventSourceFactory = nullptr;
 
 CZYREvent* createEventSource()
 {
@@ -234,8 +234,8 @@ void CZYREvent::drainOne(uint32_t now, bool* stop)
     case MSG_QUIT:
         // The question may run loops that delete this source: nothing of it
         // is used after the call.
-        if (quitRequestHandler)
-            quitRequestHandler();
+        if (uiCallouts.quitRequest)
+            uiCallouts.quitRequest();
         break;
     default:
         break;
@@ -295,8 +295,8 @@ int takeQuitRequests()
     SDL_Event request;
     while (SDL_PeepEvents(&request, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
         ++taken;
-        if (quitRequestHandler)
-            quitRequestHandler();
+        if (uiCallouts.quitRequest)
+            uiCallouts.quitRequest();
     }
     return taken;
 }
