@@ -5,6 +5,7 @@
 #include "files/settings.h"
 #include "base/text_encoding.h"
 #include "platform/platform_callouts.h"
+#include "platform/platform_seams.h"
 
 #include <gtk/gtk.h>
 

@@ -54,19 +54,3 @@ const char* inputTextDialog(const char* prompt, const char* initial, bool* notGb
 // MIREL_CONSOLE_DIALOGS is set to anything but "0".
 void showSystemMessage(const char* text, const char* title);
 
-// ---- Replaceable dialogs ------------------------------------------------------
-// With a hook installed, the dialogs call it instead of the toolkit, with the
-// texts as the toolkit would receive them (UTF-8, already converted to
-// traditional characters when `Language` is 1).  An empty hook restores the
-// real dialog.
-
-// Receives the message text and the title.
-using SystemMessageHook = std::function<void(const std::string& text, const std::string& title)>;
-// Receives the prompt and the initial text; returns the entered text (UTF-8),
-// or nothing for a cancelled dialog.
-using InputTextHook =
-    std::function<std::optional<std::string>(const std::string& prompt, const std::string& initial)>;
-
-void setSystemMessageHook(SystemMessageHook hook);
-void setInputTextHook(InputTextHook hook);
-

@@ -7,6 +7,7 @@
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
 #include "platform/platform_callouts.h"
+#include "platform/platform_seams.h"
 
 #include <SDL/SDL_ttf.h>
 

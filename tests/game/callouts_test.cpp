@@ -77,6 +77,13 @@ TEST(Callouts, TestSeamsAreNeverSetByTheEngine)
         sourceLinesMatching(set, {"battle/battle_seams.cpp", "ui/ui_seams.cpp", "graphics/graphics_seams.cpp",
                                   "screens/menus/menu_screens.cpp"});
     EXPECT_TRUE(lines.empty()) << joined(lines);
+
+    // The platform's seams are setters, named only where they are declared
+    // and defined.
+    const std::regex called(R"(\b(setPlatformClock|setPlatformInput|setSystemMessageHook|setInputTextHook)\s*\()");
+    const std::vector<std::string> calls =
+        sourceLinesMatching(called, {"platform/platform_seams.h", "platform/sdl_platform.cpp", "platform/desktop.cpp"});
+    EXPECT_TRUE(calls.empty()) << joined(calls);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The services the program hands down to the lower layers at start-up.
 #include "game/engine_hooks.h"
+#include "platform/platform_seams.h"
 #include "world/world_callouts.h"
 #include "ui/ui_callouts.h"
 #include "script/script_callouts.h"

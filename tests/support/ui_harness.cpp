@@ -1,5 +1,6 @@
 #include "support/ui_harness.h"
 
+#include "platform/platform_seams.h"
 #include "ui/loop/event_source.h"
 #include "ui/loop/obj_timer.h"
 #include "ui/ui_callouts.h"

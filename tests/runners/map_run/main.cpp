@@ -186,6 +186,7 @@
 #include "world/world_callouts.h"
 #include "graphics/graphics_seams.h"
 #include "x_window.h"
+#include "platform/platform_seams.h"
 
 #include <algorithm>
 #include <map>

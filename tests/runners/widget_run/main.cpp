@@ -76,6 +76,7 @@
 // role table of "resource/mirel_save0.zx" itself, so that speakers have names
 // and portraits.
 #include "battle/screens/playback_ctrl.h"
+#include "platform/platform_seams.h"
 #include "ui/ui_callouts.h"
 #include "files/compressed_file.h"
 #include "screens/menus/carriage.h"

@@ -2,6 +2,7 @@
 // raw records, emulated addresses, key waits, nested events and name input.
 #include "world/event_fixture.h"
 
+#include "platform/platform_seams.h"
 #include "support/log_guard.h"
 #include "support/text.h"
 #include "ui/ui_callouts.h"

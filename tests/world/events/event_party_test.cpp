@@ -1,6 +1,7 @@
 // Joining and leaving, learning, items carried by roles, tasks, forging and
 // the end of a playthrough.
 #include "support/log_guard.h"
+#include "platform/platform_seams.h"
 #include "world/world_callouts.h"
 #include "world/event_fixture.h"
 #include "world/rules_fixture.h"
