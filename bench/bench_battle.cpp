@@ -37,6 +37,8 @@
 //
 // The battle view (drawing a frame, placing a figure, the whole-map
 // pictures): see the section at the end.
+#include "game/engine_hooks.h"
+#include "battle/battle_seams.h"
 #include "battle/field/attack_area.h"
 #include "battle/field/obj_battle.h"
 #include "battle/rules/art_records.h"
@@ -53,7 +55,6 @@
 #include "files/file_services.h"
 #include "battle/ai/battle_ai.h"
 #include "base/zyr_exception.h"
-#include "battle/bindings/battle_bindings.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/loop/enter_battle.h"
 #include "bench_timing.h"

@@ -6,6 +6,7 @@
 // per call (the loop's own cost included), x_lua (VELT over Lua, best runs)
 // and x_cpp (VELT over the C++ call).
 #include "bench_lua.h"
+#include "script/script_callouts.h"
 #include "script/script_runner.h"
 #include "script/velt_builtins.h"
 #include "world/records/game_data.h"
@@ -35,7 +36,7 @@ const std::string& scriptFolder()
         for (int n = 0; n < 9; ++n)
             gameData.RoleTable[n][RoleField::Level] = int16_t(n + 1);
         gameData.maxArtsPerRole = 20;
-        scriptSetUpHook = initScriptBindings;
+        scriptCallouts.setUp = initScriptBindings;
         return root;
     }();
     return folder;

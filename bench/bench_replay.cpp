@@ -18,9 +18,10 @@
 // so that ten stay, as after every battle once the folder is full.
 // BM_AutoSaveBesideTen reports "x_plain_save": its time over a plain save of
 // the same replay, measured in the same run.
+#include "game/engine_hooks.h"
+#include "battle/battle_seams.h"
 #include "../tests/runners/battle_run/battle_commands.h"
 #include "base/headless_mode.h"
-#include "battle/bindings/battle_bindings.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/loop/enter_battle.h"
 #include "bench_timing.h"

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "files/pak_archive.h"
+#include "platform/platform_seams.h"
 #include "graphics/graph_interface.h"
 #include "graphics/image_cache.h"
 #include "files/file_services.h"

@@ -26,6 +26,7 @@
 #include "world/events/event_variables.h"
 #include "world/records/game_data.h"
 #include "world/events/event_state.h"
+#include "world/world_callouts.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +52,7 @@ void setUpGame()
     gameData.difficulty = 1;
     gameData.recomputeDerivedValues();
     std::memset(eventVariables, 0, sizeof eventVariables);
-    eventCallouts = EventCallouts{};
+    worldCallouts.events = EventCallouts{};
     runningSceneEvent = -1;
     itemUsedOnEvent = -1;
     srand(4242);

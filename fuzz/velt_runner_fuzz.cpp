@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 
 #include "base/zyr_exception.h"
+#include "script/script_callouts.h"
 #include "script/script_runner.h"
 
 #include <string>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scriptRoot = "";
     resetScriptState();
     scriptText.assign(reinterpret_cast<const char*>(data), size);
-    scriptLoopPassHook = countLoopPass;
+    scriptCallouts.loopPass = countLoopPass;
     runOnce(scriptText, true);
     runOnce(scriptText, false);
     resetScriptState();

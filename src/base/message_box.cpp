@@ -1,15 +1,15 @@
 #include "base/message_box.h"
 
+#include "base/base_callouts.h"
 #include "base/text_encoding.h"
 
 #include <cstdio>
 
-MessageBoxHook messageBoxHook = nullptr;
 
 void showMessageBox(const char* text, const char* title)
 {
-    if (messageBoxHook) {
-        messageBoxHook(text, title);
+    if (baseCallouts.messageBox) {
+        baseCallouts.messageBox(text, title);
         return;
     }
     fprintf(stderr, "%s: %s\n", gbkToUtf8Escaped(title ? title : "").c_str(),

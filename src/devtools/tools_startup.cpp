@@ -37,8 +37,8 @@ void tryStep(const char* what, Step step)
 
 void startToolServices()
 {
-    // Message boxes print to the console; the log stays on the console.
-    messageBoxHook = nullptr;
+    // The log stays on the console (and so do the message boxes:
+    // installToolHooks).
     logToFile = false;
     // Under a file-size limit a write fails and takes its error path instead
     // of ending the process.

@@ -183,7 +183,7 @@ void initGame()
     StatusMessageBar = new CObjMsgBox(nullptr);
 
     // Closing the window asks the quit question from here on.
-    quitRequestHandler = confirmQuit;
+    installQuitQuestion();
 }
 
 void installQuitSignalHandlers()
@@ -252,8 +252,10 @@ int gameMain(int argc, char** argv)
     installEngineHooks();
     // The developer tools run in the working folder: a folder being built
     // may have no pack list yet.
-    if (argc > 1 && strcmp(argv[1], "--tools") == 0)
+    if (argc > 1 && strcmp(argv[1], "--tools") == 0) {
+        installToolHooks();
         exit(runDeveloperTools());
+    }
     findDataFolder();
     // Before SDL starts, which then leaves these signals to the program.
     installQuitSignalHandlers();

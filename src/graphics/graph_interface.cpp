@@ -14,7 +14,6 @@
 #include "base/zyr_exception.h"
 
 CGraphInterface* ScreenSurface = nullptr;
-TextDrawListener* textDrawListener = nullptr;
 
 namespace {
 

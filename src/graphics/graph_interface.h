@@ -205,23 +205,6 @@ public:
 // The window surface, made at start-up and deleted at shutdown.
 extern CGraphInterface* ScreenSurface;
 
-// A listener told where texts go: every glyph a surface draws (the box of
-// its inked pixels as they landed, clipped; nothing for a glyph that left no
-// pixel; its colour and bytes), every copy of one surface's part onto
-// another, and every surface whose pixels are freed.  Null (the default)
-// costs nothing; the screenshot runner sets one to learn where the texts of a
-// frame are.
-class TextDrawListener {
-public:
-    virtual ~TextDrawListener() = default;
-    virtual void glyphDrawn(const CGraphInterface* surface, const ZYR_RECT& ink, const ZYR_COLOR& colour,
-                            const char* text) = 0;
-    virtual void surfaceCopied(const CGraphInterface* source, const CGraphInterface* target, const ZYR_RECT& part,
-                               int x, int y) = 0;
-    virtual void surfaceFreed(const CGraphInterface* surface) = 0;
-};
-extern TextDrawListener* textDrawListener;
-
 // x in [r.x, r.x + r.w) and y in [r.y, r.y + r.h).
 bool pointInRect(const int point[2], const ZYR_RECT* rect);
 // Centre test with each halving truncated on its own: rectangles that share

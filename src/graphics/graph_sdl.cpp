@@ -3,6 +3,7 @@
 // blending and transforms are in pixel_ops.cpp.
 #include "graphics/graph_sdl.h"
 
+#include "graphics/graphics_seams.h"
 #include "graphics/image_cache.h"
 #include "graphics/picture_id.h"
 

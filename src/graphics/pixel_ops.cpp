@@ -1,5 +1,6 @@
 // Pixels, blending and transforms of the software surfaces.
 #include "graphics/pixel_ops.h"
+#include "graphics/graphics_seams.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_gfxPrimitives.h>

@@ -4,6 +4,8 @@
 #include "base/log.h"
 #include "files/settings.h"
 #include "base/text_encoding.h"
+#include "platform/platform_callouts.h"
+#include "platform/platform_seams.h"
 
 #include <gtk/gtk.h>
 
@@ -20,7 +22,6 @@
 
 int programArgc = 0;
 char** programArgv = nullptr;
-void (*leaveFullScreenHook)() = nullptr;
 
 const char* const kPatchDescriptionAddress = "https://update.mirel-game.example/mirel/gamepatch.zml";
 
@@ -222,8 +223,8 @@ const char* inputTextDialog(const char* prompt, const char* initial, bool* notGb
         *notGbk = false;
     static char result[kInputBufferSize];
     memset(result, 0, sizeof result);
-    if (FullScreen && leaveFullScreenHook)
-        leaveFullScreenHook(); // not restored afterwards
+    if (FullScreen && platformCallouts.leaveFullScreen)
+        platformCallouts.leaveFullScreen(); // not restored afterwards
     std::string promptText = toolkitText(prompt ? prompt : " ");
     std::string initialText = toolkitText(initial ? initial : "");
 

@@ -37,7 +37,7 @@ void startUpdater();
 
 // A modal text input window: the prompt (GBK, may be null) and an editable
 // initial text (GBK, may be null).  In full screen it first leaves full screen
-// through `leaveFullScreenHook` (not restored afterwards).  Returns the entered text in GBK (at most
+// through `platformCallouts.leaveFullScreen` (not restored afterwards).  Returns the entered text in GBK (at most
 // 999 bytes) in a buffer valid until the next call, or null when the dialog
 // was cancelled or closed, or when no display is available.  Null as well for
 // a text with a character that has no GBK form; `notGbk`, when given, is set
@@ -54,23 +54,3 @@ const char* inputTextDialog(const char* prompt, const char* initial, bool* notGb
 // MIREL_CONSOLE_DIALOGS is set to anything but "0".
 void showSystemMessage(const char* text, const char* title);
 
-// ---- Replaceable dialogs ------------------------------------------------------
-// With a hook installed, the dialogs call it instead of the toolkit, with the
-// texts as the toolkit would receive them (UTF-8, already converted to
-// traditional characters when `Language` is 1).  An empty hook restores the
-// real dialog.
-
-// Receives the message text and the title.
-using SystemMessageHook = std::function<void(const std::string& text, const std::string& title)>;
-// Receives the prompt and the initial text; returns the entered text (UTF-8),
-// or nothing for a cancelled dialog.
-using InputTextHook =
-    std::function<std::optional<std::string>(const std::string& prompt, const std::string& initial)>;
-
-void setSystemMessageHook(SystemMessageHook hook);
-void setInputTextHook(InputTextHook hook);
-
-// Leaves full screen before the input window opens (the window could not be
-// seen over a full-screen game).  The game hands in its full-screen setter at
-// start-up; without it the dialog opens as things are.
-extern void (*leaveFullScreenHook)();

@@ -6,6 +6,8 @@
 #include "files/settings.h"
 #include "base/text_encoding.h"
 #include "base/zyr_exception.h"
+#include "platform/platform_callouts.h"
+#include "platform/platform_seams.h"
 
 #include <SDL/SDL_ttf.h>
 
@@ -44,8 +46,6 @@ PlatformInput* activeInput = &sdlInput;
 
 } // namespace
 
-void (*platformClosingHook)() = nullptr;
-ScreenSizeHook screenSizeHook = nullptr;
 
 void initPlatform()
 {
@@ -97,8 +97,8 @@ void closePlatform()
     stopMusic();
     closeMixer();
     // The cached surfaces go before SDL does.
-    if (platformClosingHook)
-        platformClosingHook();
+    if (platformCallouts.closing)
+        platformCallouts.closing();
     TTF_Quit();
     SDL_Quit();
     closeChineseConverters();
@@ -168,7 +168,7 @@ void scaleToScreen(int* x, int* y)
     // stretches its logical screen over a window of any size; the software
     // back end's window is the surface itself.
     const bool screenKnown =
-        screenSizeHook && screenSizeHook(&logicalWidth, &logicalHeight, &windowWidth, &windowHeight);
+        platformCallouts.screenSizes && platformCallouts.screenSizes(&logicalWidth, &logicalHeight, &windowWidth, &windowHeight);
     if (!screenKnown) {
         logicalWidth = kLogicalScreenWidth;
         logicalHeight = kLogicalScreenHeight;

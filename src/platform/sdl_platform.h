@@ -2,10 +2,10 @@
 // whole program and wraps SDL's time, key and mouse state.  Screens, widgets
 // and game code use these functions instead of SDL for these tasks.
 //
-// The clock and the input state can be replaced (setPlatformClock,
-// setPlatformInput), so that code built on them can be driven without real
-// time passing and without a keyboard: SDL events pushed by a program do not
-// change SDL's key and mouse state.
+// Tests replace the clock and the input state (platform/platform_seams.h),
+// so that code built on them can be driven without real time passing and
+// without a keyboard: SDL events pushed by a program do not change SDL's key
+// and mouse state.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -49,7 +49,7 @@ uint8_t getMouseState(int* x, int* y);
 
 // Scales a position in window pixels to the logical screen: x * surface width
 // / window width of the ScreenSurface (its sizes come through
-// `screenSizeHook`), likewise for y, unsigned and rounded down.  Before the
+// `platformCallouts.screenSizes`), likewise for y, unsigned and rounded down.  Before the
 // ScreenSurface exists, SDL's window is scaled to 640 x 480.
 // The factor is 1 when the window is the logical screen or no window exists.
 // The event loop uses it for pointer events.
@@ -57,77 +57,3 @@ void scaleToScreen(int* x, int* y);
 // The same for one coordinate with explicit sizes; a window size of 0 or less
 // leaves the value unchanged.
 int scaleCoordinate(int value, int logicalSize, int windowSize);
-
-// ---- Hooks handed in by the game at start-up ----------------------------------
-
-// Called by closePlatform after the mixer and before SDL goes, so that the
-// surfaces kept by the layers above (the picture caches) are freed while SDL
-// still runs.
-extern void (*platformClosingHook)();
-
-// The sizes scaleToScreen works with once the screen surface exists: its
-// logical size and the size of the window it is shown in.  Returns false while
-// there is no screen surface.
-using ScreenSizeHook = bool (*)(int* logicalWidth, int* logicalHeight, int* windowWidth, int* windowHeight);
-extern ScreenSizeHook screenSizeHook;
-
-// ---- Replaceable clock and input state ------------------------------------
-
-// Source of time for getTicks and delayMs.
-class PlatformClock {
-public:
-    virtual ~PlatformClock() = default;
-    virtual uint32_t ticks() = 0;
-    virtual void delay(uint32_t ms) = 0;
-};
-
-// Source of key, modifier and mouse state for isKeyDown, getModState and
-// getMouseState.  Mouse positions are in window pixels, as SDL gives them.
-class PlatformInput {
-public:
-    virtual ~PlatformInput() = default;
-    virtual int keyDown(int key) = 0;
-    virtual SDLMod modState() = 0;
-    virtual uint8_t mouseState(int* x, int* y) = 0;
-};
-
-// Installs a clock (not owned); null goes back to SDL's clock.
-void setPlatformClock(PlatformClock* clock);
-// Installs an input source (not owned); null goes back to SDL's state.
-void setPlatformInput(PlatformInput* input);
-
-// A clock that only moves when told: delay advances it by the time asked for.
-class ManualClock : public PlatformClock {
-public:
-    explicit ManualClock(uint32_t start = 0) : now_(start) {}
-    uint32_t ticks() override { return now_; }
-    void delay(uint32_t ms) override { now_ += ms; }
-    void advance(uint32_t ms) { now_ += ms; }
-    void set(uint32_t now) { now_ = now; }
-
-private:
-    uint32_t now_;
-};
-
-// Input state set directly: keys held, modifiers, pointer and buttons.
-class ManualInput : public PlatformInput {
-public:
-    int keyDown(int key) override { return key >= 0 && key < SDLK_LAST ? keys[key] : 0; }
-    SDLMod modState() override { return mods; }
-    uint8_t mouseState(int* x, int* y) override
-    {
-        if (x)
-            *x = mouseX;
-        if (y)
-            *y = mouseY;
-        return buttons;
-    }
-    void press(int key) { if (key >= 0 && key < SDLK_LAST) keys[key] = 1; }
-    void release(int key) { if (key >= 0 && key < SDLK_LAST) keys[key] = 0; }
-
-    uint8_t keys[SDLK_LAST] = {};
-    SDLMod mods = KMOD_NONE;
-    int mouseX = 0;
-    int mouseY = 0;
-    uint8_t buttons = 0;
-};

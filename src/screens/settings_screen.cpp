@@ -9,6 +9,7 @@
 #include "platform/audio.h"
 #include "ui/dialogs/obj_font_adjust.h"
 #include "ui/dialogs/obj_palette.h"
+#include "screens/screens_callouts.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
@@ -23,7 +24,6 @@
 
 SettingsControls settingsControls;
 std::vector<std::string> FontFileList;
-void (*settingsFullScreenSetter)(int mode) = nullptr;
 
 namespace {
 
@@ -125,8 +125,8 @@ void onToggleChanged(CObjToggleButton* toggle)
     else if (toggle == c.aspect)
         KeepScreenRatio = state;
     else if (toggle == c.fullScreen) {
-        if (settingsFullScreenSetter)
-            settingsFullScreenSetter(state);
+        if (screensCallouts.setFullScreen)
+            screensCallouts.setFullScreen(state);
     } else if (toggle == c.language) {
         Language = state;
         requestFullRedraw();

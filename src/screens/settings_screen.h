@@ -38,9 +38,6 @@ extern SettingsControls settingsControls;
 // The font files the chooser offers, in the order the folder gave them.
 extern std::vector<std::string> FontFileList;
 
-// The program's full-screen setter (it rebuilds the screen surface and
-// saves FullScreen); filled at start-up.
-extern void (*settingsFullScreenSetter)(int mode);
 
 // Builds the screen, runs it until Escape, tears it down: 0.
 int32_t openSettings();

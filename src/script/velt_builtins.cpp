@@ -1,5 +1,6 @@
 #include "script/velt_builtins.h"
 
+#include "script/script_callouts.h"
 #include "script/script_runner.h"
 #include "script/velt_parser.h"
 
@@ -9,7 +10,6 @@ std::unordered_map<std::string, VELTStructFunction> structFunctionMap;
 std::unordered_map<std::string, double> constantValues;
 std::unordered_map<std::string, int32_t> constantCounts;
 
-void (*scriptSetUpHook)() = nullptr;
 
 namespace {
 bool setUpDone = false;
@@ -43,8 +43,8 @@ void runScriptSetUpOnce()
     if (setUpDone)
         return;
     setUpDone = true;
-    if (scriptSetUpHook)
-        scriptSetUpHook();
+    if (scriptCallouts.setUp)
+        scriptCallouts.setUp();
     else
         loadAliasFileOnce();
 }

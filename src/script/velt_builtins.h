@@ -88,11 +88,8 @@ CVELTVariable callSystemFunction(CVELTParser& parser, const std::string& name, V
 CVELTVariable callSystemFunction(CVELTParser& parser, const VELTSystemFunctionEntry* entry, const std::string& name,
                                  VELTVarTable& arguments);
 
-// The one-time set-up of the script machinery (constants, aliases, system
-// functions and variables) lives with the game's bindings, above the
-// language; the program hands it in here.  The first parser reset calls it,
-// once per program run; without it the reset only reads the alias file.
-extern void (*scriptSetUpHook)();
+// The one-time set-up of the script machinery (scriptCallouts.setUp,
+// script/script_callouts.h), once per program run.
 void runScriptSetUpOnce();
 // Lets the next parser reset run the set-up again (tests start anew with it).
 void forgetScriptSetUp();

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/zyr_exception.h"
+#include "script/script_callouts.h"
 #include "script/script_runner.h"
 
 #include <cmath>
@@ -848,8 +849,8 @@ int VELTCompiledRun::whileStatement(const VELTNode& n)
     // while := 每当 numeric-expr 的时候 block-or-statement
     // The block runs in every pass, also in the one whose condition is 0.
     for (;;) {
-        if (scriptLoopPassHook)
-            scriptLoopPassHook();
+        if (scriptCallouts.loopPass)
+            scriptCallouts.loopPass();
         double condition = number(n.a);
         if (condition != 0 && condition != 1) // a comparison gives one of these
             condition = roundHalfAway(condition);
@@ -902,8 +903,8 @@ int VELTCompiledRun::forEach(const VELTNode& n)
 
     // One pass: FLOW_NORMAL to go on, FLOW_LEAVE_LOOP to stop, FLOW_END to end the script.
     auto pass = [&](double keyValue, double entryValue) {
-        if (scriptLoopPassHook)
-            scriptLoopPassHook();
+        if (scriptCallouts.loopPass)
+            scriptCallouts.loopPass();
         auto store = [&](CVELTVariable& target, double v) {
             if (isPlainNumber(target) && !target.readOnly) {
                 target.number = v;

@@ -1,11 +1,11 @@
 // Assignment, conditional and loop statements.
 #include "base/log.h"
+#include "script/script_callouts.h"
 #include "base/zyr_exception.h"
 #include "script/velt_parser.h"
 
 #include <cmath>
 
-void (*scriptLoopPassHook)() = nullptr;
 
 void CVELTParser::parseAssignmentStatement()
 {
@@ -235,8 +235,8 @@ void CVELTParser::parseWhile()
     expectWord(K_WHILE, "每当");
     ParserPosition start = savePosition();
     for (;;) {
-        if (scriptLoopPassHook && !checkOnly)
-            scriptLoopPassHook();
+        if (scriptCallouts.loopPass && !checkOnly)
+            scriptCallouts.loopPass();
         restorePosition(start);
         double condition = roundHalfAway(parseNumericExpr());
         expectWord(K_WHEN, "的时候");
@@ -302,8 +302,8 @@ void CVELTParser::parseForEach()
 
     // One pass; false when the loop is left.
     auto pass = [&](double key, double value) {
-        if (scriptLoopPassHook)
-            scriptLoopPassHook();
+        if (scriptCallouts.loopPass)
+            scriptCallouts.loopPass();
         setNumber(*keyVariable, key);
         if (valueVariable)
             setNumber(*valueVariable, value);

@@ -112,10 +112,6 @@ constexpr int32_t kMaxScriptNesting = 1000;
 // The nesting of the runs in progress.
 extern int32_t scriptNesting;
 
-// Called at every pass of a loop (每当, 对每一个) of a run, never by the grammar
-// check: the program hands in its busy guard, so that a loop that never ends
-// still lets the window be closed.  Null: nothing is called.
-extern void (*scriptLoopPassHook)();
 
 // Counts changes that may remove entries from the program-wide variable
 // tables (emptying them); cached look-ups of older counts are not used.

@@ -12,12 +12,14 @@
 #pragma once
 
 #include "base/headless_mode.h"
+#include "world/world_callouts.h"
+#include "script/script_callouts.h"
 #include "battle/bindings/battle_bindings.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/commands/command_dispatch.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_trace.h"
-#include "battle/loop/command_source.h"
+#include "battle/battle_seams.h"
 #include "battle/loop/enter_battle.h"
 #include "battle/replays/replay_info.h"
 #include "files/settings.h"
@@ -91,8 +93,7 @@ protected:
         gameData.battleMode = 1;
 
         scripts_ = std::make_unique<GameScriptFolder>(folder());
-        registerBattleScriptFunctions();
-        battleRoleMembers = battleRoleMemberTable;
+        worldCallouts.battle = battleScriptCallouts();
     }
     void TearDown() override
     {
@@ -100,10 +101,7 @@ protected:
         field_ = nullptr;
         currentBattle = nullptr;
         scripts_.reset();
-        for (int index : {4, 17, 35, 36, 37, 39, 40, 42, 43})
-            provideSystemFunction(index, nullptr);
-        setBattleTileAccess({});
-        battleRoleMembers = nullptr;
+        worldCallouts.battle = {};
         WidgetTest::TearDown();
     }
 
@@ -190,8 +188,8 @@ protected:
     {
         BattleWorld::SetUp();
         resetBattleLayerGlobals();
-        scriptSetUpHook = setUpGameScriptBindings;
-        battleRoleMembers = battleRoleMemberTable;
+        scriptCallouts.setUp = setUpGameScriptBindings;
+        worldCallouts.battle.roleMembers = battleRoleMemberTable;
         for (const char* name : kScripts)
             script(name, "; 不做什么\n");
         UserConfig = new CXMLConfig("config.xml", false);

@@ -1,5 +1,10 @@
 // The services the program hands down to the lower layers at start-up.
 #include "game/engine_hooks.h"
+#include "platform/platform_seams.h"
+#include "world/world_callouts.h"
+#include "ui/ui_callouts.h"
+#include "script/script_callouts.h"
+#include "screens/screens_callouts.h"
 #include "screens/menus/carriage.h"
 #include "screens/menus/role_list.h"
 #include "screens/settings_screen.h"
@@ -84,24 +89,24 @@ TEST_F(EngineHooksTest, PicturesAreLookedUpInTheGameDataAndTheActionFrames)
 
 TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
 {
-    EXPECT_EQ(eventCallouts.playEnding, &playEnding);
+    EXPECT_EQ(worldCallouts.events.playEnding, &playEnding);
 }
 
 // Rows 68 and 70 reach the summoning and the role list; 'g' on the world
 // map reaches the carriage.
 TEST_F(EngineHooksTest, TheSummoningTheRoleListAndTheCarriageAreReached)
 {
-    EXPECT_NE(eventCallouts.summonCompanion, nullptr);
-    EXPECT_EQ(eventCallouts.chooseRole, &chooseRole);
-    EXPECT_EQ(mapCallouts.openCarriage, &openCarriage);
-    EXPECT_NE(settingsFullScreenSetter, nullptr);
+    EXPECT_NE(worldCallouts.events.summonCompanion, nullptr);
+    EXPECT_EQ(worldCallouts.events.chooseRole, &chooseRole);
+    EXPECT_EQ(worldCallouts.maps.openCarriage, &openCarriage);
+    EXPECT_NE(screensCallouts.setFullScreen, nullptr);
 }
 
 // Instructions 6 and 86 run their battles; the scripts see the battle's
 // variables, quiet outside a battle, from their first set-up on.
 TEST_F(EngineHooksTest, EventsEnterBattlesAndTheBattlesVariablesAreBoundAtTheSetUp)
 {
-    EXPECT_EQ(eventCallouts.enterBattle, &enterBattle);
+    EXPECT_EQ(worldCallouts.events.enterBattle, &enterBattle);
 
     TempDir scripts;
     scripts.write("alias.velt", "");
@@ -134,9 +139,9 @@ TEST_F(EngineHooksTest, TheBattlesMenusReachTheScreensOfTheMenus)
 
 TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
 {
-    EXPECT_EQ(eventCallouts.openShop, &openShop);
-    EXPECT_EQ(eventCallouts.openSellPanel, &openSellPanel);
-    EXPECT_EQ(eventCallouts.chooseItemFiltered, &chooseItemWithCaption);
+    EXPECT_EQ(worldCallouts.events.openShop, &openShop);
+    EXPECT_EQ(worldCallouts.events.openSellPanel, &openSellPanel);
+    EXPECT_EQ(worldCallouts.events.chooseItemFiltered, &chooseItemWithCaption);
 }
 
 // The battle's system functions answer from the first parser reset on.
@@ -144,8 +149,8 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
 {
     for (int index : {4, 17, 35, 36, 37, 39, 40, 42, 43})
         EXPECT_NE(systemFunctionOfIndex(index), nullptr) << index;
-    EXPECT_EQ(battleRoleMembers, &battleRoleMemberTable);
-    EXPECT_EQ(battleViewHook, &runningBattleView);
+    EXPECT_EQ(worldCallouts.battle.roleMembers, &battleRoleMemberTable);
+    EXPECT_EQ(uiCallouts.battleView, &runningBattleView);
 
     TempDir scripts;
     scripts.write("alias.velt", "");
@@ -202,9 +207,9 @@ TEST_F(EngineHooksTest, TheInputDialogLeavesFullScreen)
 
 TEST_F(EngineHooksTest, ClosingTheWindowEndsTheGame)
 {
-    ASSERT_NE(quitRequestHandler, nullptr);
+    ASSERT_NE(uiCallouts.quitRequest, nullptr);
     try {
-        quitRequestHandler();
+        uiCallouts.quitRequest();
         FAIL();
     } catch (ZYR_Exception& e) {
         EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
@@ -269,9 +274,9 @@ protected:
         ui_.emplace();
         busyGuard.reset();
         passes = 0;
-        programHook = scriptLoopPassHook;
+        programHook = scriptCallouts.loopPass;
         ASSERT_NE(programHook, nullptr);
-        scriptLoopPassHook = [] {
+        scriptCallouts.loopPass = [] {
             if (++passes > kWatchdogPasses)
                 throw std::runtime_error("watchdog: the loop was never interrupted");
             programHook();
@@ -279,7 +284,7 @@ protected:
     }
     void TearDown() override
     {
-        scriptLoopPassHook = programHook;
+        scriptCallouts.loopPass = programHook;
         busyGuard.reset();
         ui_.reset();
         resetScriptState();
@@ -339,7 +344,7 @@ TEST_F(LoopThatNeverWaits, ALoopThatEndsIsNeverCutShort)
 {
     static int asked;
     asked = 0;
-    quitRequestHandler = [] { ++asked; }; // the player answers "no"
+    uiCallouts.quitRequest = [] { ++asked; }; // the player answers "no"
     ui_->closeWindow();
     EXPECT_EQ(run(u8"$n <-- 0\n对每一个 从 1 到 250000 之中的 $i $n + <-- 1\n"
                   u8"如果 $n != 250000 那么 $x <-- 1 / 0\n"),

@@ -2,6 +2,7 @@
 // of the codes and brackets, styles, clipping, resume offsets, inline
 // pictures, font sizes restored, the top-offset probe and font errors.
 #include "picture_fixture.h"
+#include "graphics/graphics_seams.h"
 #include "support/log_guard.h"
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/test_gaps.h"
 #include "support/text.h"
+#include "platform/platform_seams.h"
 
 #include <gtest/gtest.h>
 

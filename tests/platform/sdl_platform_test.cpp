@@ -6,6 +6,7 @@
 #include "support/child_call.h"
 #include "support/temp_dir.h"
 #include "support/x_platform.h"
+#include "platform/platform_seams.h"
 
 #include <gtest/gtest.h>
 

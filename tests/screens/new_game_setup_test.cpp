@@ -2,6 +2,7 @@
 // companion copied as the lead, the surname rules, and the rolled branch
 // run through the name input and the keep-or-roll question.
 #include "support/game_process.h"
+#include "platform/platform_seams.h"
 #include "support/text.h"
 #include "world/world_widget_test.h"
 

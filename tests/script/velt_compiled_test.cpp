@@ -3,6 +3,7 @@
 // two must write the same log, give the same results and fail with the same
 // error at the same line and column, byte for byte.
 #include "support/log_guard.h"
+#include "script/script_callouts.h"
 #include "velt_test_support.h"
 #include "support/text.h"
 
@@ -148,7 +149,7 @@ protected:
             structFunctionMap[name] = testRecord;
         constantValues = {{"真", 1}, {"多", 7}, {"物品旧船桨", 5}, {"技能运气疗伤", 760}, {"角色贺伯", 2}};
         bindSystemVariables();
-        scriptLoopPassHook = countPass;
+        scriptCallouts.loopPass = countPass;
         writeScript("加", u8"$结果 <-- $参数1 + $参数2\n");
         writeScript("说", u8"显示 \"说\"\n$结果 <-- 1\n");
         writeScript("参数", u8"显示 $参数1, ~参数2, &参数3\n");
@@ -161,7 +162,7 @@ protected:
     }
     void TearDown() override
     {
-        scriptLoopPassHook = nullptr;
+        scriptCallouts.loopPass = nullptr;
         scriptCompiledRuns = true;
         for (const char* name : {"S记", "S改场景贴图", "S显示消息", "S播放视频", "S登记状态技能", "S限制人物数据",
                                  "S加倍", "S变量是否存在", "S大小", "S文", "S区间", "S已有物品数量"})

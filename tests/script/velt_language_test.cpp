@@ -1,6 +1,7 @@
 // The language as scripts see it: each case is a small script and the exact
 // log output of its run followed by the runner's result line.
 #include "velt_test_support.h"
+#include "script/script_callouts.h"
 #include "support/log_guard.h"
 #include "support/text.h"
 
@@ -383,9 +384,9 @@ TEST_F(VeltCalls, AChainOfScriptCallsCountsTowardsTheLimit)
 TEST_F(VeltLanguage, EveryLoopPassIsReportedToTheHook)
 {
     static int passes;
-    scriptLoopPassHook = [] { ++passes; };
+    scriptCallouts.loopPass = [] { ++passes; };
     struct Restore {
-        ~Restore() { scriptLoopPassHook = nullptr; }
+        ~Restore() { scriptCallouts.loopPass = nullptr; }
     } restore;
     const struct {
         const char8_t* script;

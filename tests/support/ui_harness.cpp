@@ -1,7 +1,9 @@
 #include "support/ui_harness.h"
 
+#include "platform/platform_seams.h"
 #include "ui/loop/event_source.h"
 #include "ui/loop/obj_timer.h"
+#include "ui/ui_callouts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -166,7 +168,7 @@ UiHarness::UiHarness(uint32_t startTicks)
     gameQuitting = false;
     CZYREvent::resetClickMemory();
     quitSignalReceived = 0;
-    savedQuitHandler_ = quitRequestHandler;
+    savedQuitHandler_ = uiCallouts.quitRequest;
 }
 
 UiHarness::~UiHarness()
@@ -185,7 +187,7 @@ UiHarness::~UiHarness()
     redrawNeeded = false;
     gameQuitting = false;
     CZYREvent::resetClickMemory();
-    quitRequestHandler = savedQuitHandler_;
+    uiCallouts.quitRequest = savedQuitHandler_;
     quitSignalReceived = 0;
     flushSdlEvents();
     setPlatformClock(nullptr);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "platform/sdl_platform.h"
+#include "platform/platform_seams.h"
 #include "ui/loop/event_source.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"

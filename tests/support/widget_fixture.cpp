@@ -1,6 +1,7 @@
 #include "support/widget_fixture.h"
 
 #include "graphics/picture_fixture.h"
+#include "ui/ui_callouts.h"
 
 #include "base/replay_flags.h"
 #include "graphics/graph_sdl.h"
@@ -38,7 +39,7 @@ void resetServiceState()
     replaySeeking = false;
     animationPause = false;
     messagePause = false;
-    battleViewHook = nullptr;
+    uiCallouts.battleView = nullptr;
     quitSignalReceived = 0;
     StatusMessageBar = nullptr;
     SkipDialogueButton = nullptr;

@@ -14,6 +14,7 @@
 #include "world/maps/obj_map.h"
 #include "world/records/game_data.h"
 #include "world/saves/save_game.h"
+#include "world/world_callouts.h"
 
 #include <cstring>
 
@@ -35,7 +36,7 @@ void resetWorldGlobals()
 
     // Events.
     std::memset(eventVariables, 0, sizeof eventVariables);
-    eventCallouts = EventCallouts{};
+    worldCallouts.events = EventCallouts{};
     runningSceneEvent = -1;
     itemUsedOnEvent = -1;
     forgeSlotKind = 0;
@@ -53,12 +54,12 @@ void resetWorldGlobals()
     sceneFigureBase = kStartSceneFigureBase;
 
     // Saves.
-    savedSlotLoadedHook = nullptr;
-    titleMenuVisibilityHook = nullptr;
+    worldCallouts.savedSlotLoaded = nullptr;
+    worldCallouts.showTitleMenu = nullptr;
 
     // Bindings.
     resetScriptBindings();
-    battleRoleMembers = nullptr;
+    worldCallouts.battle.roleMembers = nullptr;
 
     // The headless mode of battles and its ledger.
     headlessMode = false;

@@ -1,6 +1,8 @@
 // The demo game's data folder: built from data/demo/ by the builder, read back
 // by the game's own readers, started by the game, and the same bytes every time.
 #include "base/zyr_color.h"
+#include "world/world_callouts.h"
+#include "script/script_callouts.h"
 #include "demo_builder.h"
 #include "demo_folder_copy.h"
 #include "demo_movie.h"
@@ -1351,11 +1353,11 @@ TEST_F(DemoEvents, TheSwordsmanClosesTheTaskAndTeachesTheArtOnce)
     // only the call is seen.
     static std::vector<std::array<int, 3>> shown;
     shown.clear();
-    const auto savedCallout = eventCallouts.playActionAndEffect;
-    eventCallouts.playActionAndEffect = [](int role, int action, int effect) { shown.push_back({role, action, effect}); };
+    const auto savedCallout = worldCallouts.events.playActionAndEffect;
+    worldCallouts.events.playActionAndEffect = [](int role, int action, int effect) { shown.push_back({role, action, effect}); };
     runningSceneEvent = 1;
     run(698);
-    eventCallouts.playActionAndEffect = savedCallout;
+    worldCallouts.events.playActionAndEffect = savedCallout;
     EXPECT_EQ(shown, (std::vector<std::array<int, 3>>{{4, 2, 2}}));
     EXPECT_TRUE(gameData.TaskList.empty());
     EXPECT_EQ(getRoleSkillLevel(0, 2), 2);
@@ -1374,7 +1376,7 @@ TEST_F(DemoEvents, TheMountainPlaysItsVideoOncePerRunAndTheOarOpensThePath)
     const std::string savedRoot = scriptRoot;
     scriptRoot = "mirel/velt/";
     resetScriptBindings();
-    scriptSetUpHook = initScriptBindings;
+    scriptCallouts.setUp = initScriptBindings;
     resetScriptState();
     auto enterMountain = [this] {
         const uint32_t before = ui_->clock().ticks();
@@ -1396,7 +1398,7 @@ TEST_F(DemoEvents, TheMountainPlaysItsVideoOncePerRunAndTheOarOpensThePath)
     const std::string log = logged.consoleText();
     resetScriptState();
     resetScriptBindings();
-    scriptSetUpHook = nullptr;
+    scriptCallouts.setUp = nullptr;
     scriptRoot = savedRoot;
 
     EXPECT_EQ(gameData.statusSkillSet.count(760), 1u);

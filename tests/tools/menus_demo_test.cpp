@@ -8,6 +8,7 @@
 
 #include "base/text_encoding.h"
 #include "files/xml_config.h"
+#include "script/script_callouts.h"
 #include "script/script_runner.h"
 #include "script/velt_builtins.h"
 #include "support/game_process.h"
@@ -53,7 +54,7 @@ protected:
             loadResourceFiles();
             scriptRoot = "mirel/velt/";
             resetScriptState();
-            scriptSetUpHook = initScriptBindings;
+            scriptCallouts.setUp = initScriptBindings;
             ASSERT_EQ(loadGame(0, 1, 1), 0);
             change();
             EXPECT_EQ(writeSaveSlot(slot), 0);

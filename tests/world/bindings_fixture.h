@@ -3,6 +3,7 @@
 #pragma once
 
 #include "script/velt_builtins.h"
+#include "script/script_callouts.h"
 #include "script/velt_test_support.h"
 #include "support/log_guard.h"
 #include "support/text.h"
@@ -23,12 +24,12 @@ protected:
     {
         ScriptWorld::SetUp();
         resetScriptBindings();
-        scriptSetUpHook = initScriptBindings;
+        scriptCallouts.setUp = initScriptBindings;
     }
     void TearDown() override
     {
         resetScriptBindings();
-        scriptSetUpHook = nullptr;
+        scriptCallouts.setUp = nullptr;
         ScriptWorld::TearDown();
     }
 

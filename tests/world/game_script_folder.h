@@ -5,6 +5,7 @@
 #pragma once
 
 #include "script/script_runner.h"
+#include "script/script_callouts.h"
 #include "script/velt_builtins.h"
 #include "support/temp_dir.h"
 #include "world/bindings/script_bindings.h"
@@ -19,13 +20,13 @@ public:
         folder.write("velt/alias.velt", "");
         resetScriptState();
         resetScriptBindings();
-        scriptSetUpHook = initScriptBindings;
+        scriptCallouts.setUp = initScriptBindings;
     }
     ~GameScriptFolder()
     {
         resetScriptState();
         resetScriptBindings();
-        scriptSetUpHook = nullptr;
+        scriptCallouts.setUp = nullptr;
         scriptRoot = savedRoot_;
     }
     GameScriptFolder(const GameScriptFolder&) = delete;

@@ -1,8 +1,8 @@
 #include "battle/ai/battle_random.h"
 
-#include <cstdlib>
+#include "battle/battle_seams.h"
 
-std::function<int32_t()> battleRandomSource;
+#include <cstdlib>
 
 int32_t battleRand()
 {

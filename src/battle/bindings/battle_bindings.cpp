@@ -198,31 +198,28 @@ constexpr char kSpecialMoveHits[] = "S特技是否命中";
 
 } // namespace
 
-void registerBattleScriptFunctions()
+BattleScriptCallouts battleScriptCallouts()
 {
-    provideSystemFunction(4, dispatchSystemCall<formationsOf, kFormations>);
-    provideSystemFunction(17, dispatchSystemCall<rebuildGrid, kRebuildGrid>);
-    provideSystemFunction(35, dispatchSystemCall<playArtAnimation, kPlayArtAnimation>);
-    provideSystemFunction(36, dispatchSystemCall<chooseAttackTarget, kChooseTarget>);
-    provideSystemFunction(37, dispatchSystemCall<roleOnCell, kRoleOnCell>);
-    provideSystemFunction(39, dispatchSystemCall<addBattleRole, kAddRole>);
-    provideSystemFunction(40, dispatchSystemCall<eatMedicineShown, kEatMedicine>);
-    provideSystemFunction(42, dispatchSystemCall<showAndApplyEffects, kShowEffects>);
-    provideSystemFunction(43, dispatchSystemCall<specialMoveHits, kSpecialMoveHits>);
-    setBattleTileAccess({runningMapNumber, setRunningTile});
+    BattleScriptCallouts battle;
+    battle.findFormations = dispatchSystemCall<formationsOf, kFormations>;
+    battle.rebuildGrid = dispatchSystemCall<rebuildGrid, kRebuildGrid>;
+    battle.playArtAnimation = dispatchSystemCall<playArtAnimation, kPlayArtAnimation>;
+    battle.chooseAttackTarget = dispatchSystemCall<chooseAttackTarget, kChooseTarget>;
+    battle.roleOnCell = dispatchSystemCall<roleOnCell, kRoleOnCell>;
+    battle.addBattleRole = dispatchSystemCall<addBattleRole, kAddRole>;
+    battle.eatMedicineShown = dispatchSystemCall<eatMedicineShown, kEatMedicine>;
+    battle.showEffects = dispatchSystemCall<showAndApplyEffects, kShowEffects>;
+    battle.specialMoveHits = dispatchSystemCall<specialMoveHits, kSpecialMoveHits>;
+    battle.runningMap = runningMapNumber;
+    battle.setTile = setRunningTile;
+    battle.roleMembers = battleRoleMemberTable;
+    return battle;
 }
 
 void setUpGameScriptBindings()
 {
     initScriptBindings();
     bindIdleBattleVariables();
-}
-
-void installBattleScripting()
-{
-    scriptSetUpHook = setUpGameScriptBindings;
-    registerBattleScriptFunctions();
-    battleRoleMembers = battleRoleMemberTable;
 }
 
 const VELTVarTable* battleRoleMemberTable(int battleId, bool effects)

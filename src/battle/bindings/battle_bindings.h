@@ -2,32 +2,26 @@
 // script system functions of the battle, the running map's tiles for the
 // tile functions, the battle roles' member tables for "S战场角色资料" and
 // "S角色受伤资料", and the view the widgets follow.  The program hands them
-// down at start-up (game/engine_hooks.cpp).
+// down at start-up (installBattleScripting, game/engine_hooks.cpp).
 #pragma once
 
 #include "script/velt_variable.h"
+#include "world/world_callouts.h"
 
 struct BattleView;
 
-// Gives the system-function table the battle's functions: 查找全部阵法 (4),
-// 战场数据修正 (17), 播放技能动画 (35), 选择攻击目标 (36), 获得战场角色 (37),
-// 增加战斗角色 (39), 吃药并显示 (40) and 显示伤害 (42), and the tile
-// functions the running battle's map.  Before the first parser reset.
-void registerBattleScriptFunctions();
+// The battle's part of the world's callouts: its system functions 查找全部阵法
+// (4), 战场数据修正 (17), 播放技能动画 (35), 选择攻击目标 (36), 获得战场角色
+// (37), 增加战斗角色 (39), 吃药并显示 (40), 显示伤害 (42) and 特技是否命中 (43),
+// the running battle's map and tile change for the tile functions, and the
+// battle roles' member tables (battleRoleMemberTable).
+BattleScriptCallouts battleScriptCallouts();
 
 // The scripts' bindings as the game makes them at the first parser reset:
 // the world's (constants, aliases, system functions and variables), then
 // the battle's variables bound to their storage outside a battle (the
 // world's bindings cannot name the battle's members).
 void setUpGameScriptBindings();
-
-// Hands the scripts the battle as the game does at start-up, before the
-// first parser reset: setUpGameScriptBindings as the parser's set-up, the
-// battle's script functions (registerBattleScriptFunctions) and the battle
-// roles' member tables.  The game, the script runner on a data folder and
-// the battle runners share it, so a script sees the same functions and
-// variables in each.
-void installBattleScripting();
 
 // The state table (or with `effects` the effect table) of the running
 // battle's role with that battle index; null when there is none.

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-std::function<void(const std::string& line)> battleTraceSink;
-
 void traceBattle(const char* format, ...)
 {
     if (!battleTraceSink)

@@ -1,7 +1,7 @@
 // The battle's trace: one line for each thing that decides a battle, handed
-// to one optional sink (tests, the runners and the benchmark set it; the game
-// leaves it empty and pays nothing).  The lines, GBK like every text of the
-// game:
+// to one optional sink (battleTraceSink in battle/battle_seams.h: tests,
+// the runners and the benchmark set it; the game leaves it empty and pays
+// nothing).  The lines, GBK like every text of the game:
 //
 //   round N                  a turn-based round begins
 //   actor I round N          the role of battle index I is chosen to act
@@ -12,12 +12,10 @@
 //   result R rounds N        the battle has ended
 #pragma once
 
+#include "battle/battle_seams.h"
 #include "battle/commands/attack_info.h"
 
-#include <functional>
 #include <string>
-
-extern std::function<void(const std::string& line)> battleTraceSink;
 
 // True while a sink listens.
 inline bool battleTraced()

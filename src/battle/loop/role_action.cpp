@@ -7,7 +7,7 @@
 
 #include "battle/commands/command_dispatch.h"
 #include "battle/loop/battle_scripts.h"
-#include "battle/loop/command_source.h"
+#include "battle/battle_seams.h"
 #include "base/headless_mode.h"
 #include "battle/replays/replay_info.h"
 #include "battle/replays/replay_recording.h"

@@ -6,6 +6,7 @@
 #include "battle/presentation/action_presentation.h"
 
 #include "base/headless_mode.h"
+#include "battle/battle_seams.h"
 #include "battle/field/attack_area.h"
 #include "battle/field/obj_battle.h"
 #include "battle/presentation/action_animations.h"
@@ -16,7 +17,6 @@
 
 #include <memory>
 
-void (*actionShownObserver)(const ActionPresentation& shown, int32_t effectsPlaced) = nullptr;
 
 namespace {
 

@@ -17,7 +17,3 @@ struct ActionPresentation {
 // its item's animation; any other command, or an art or item outside its
 // table, kind 0, effect 0, sound 0.
 ActionPresentation actionPresentation(const attack_info& command);
-
-// Sees each action shown (tests): its presentation and the effect
-// animations placed (0 when nothing is shown).
-extern void (*actionShownObserver)(const ActionPresentation& shown, int32_t effectsPlaced);

@@ -4,6 +4,7 @@
 #include "battle/replays/replay_control.h"
 
 #include "base/headless_mode.h"
+#include "battle/battle_seams.h"
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "battle/field/obj_battle.h"
@@ -19,7 +20,6 @@
 #include <cstring>
 
 PlaybackBarCalls playbackBarCalls;
-void (*playbackPausePointHook)(CObjBattle& field) = nullptr;
 
 namespace {
 

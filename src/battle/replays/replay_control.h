@@ -31,12 +31,6 @@ struct PlaybackBarCalls {
 };
 extern PlaybackBarCalls playbackBarCalls;
 
-// Called at every pause point of a playback before the pause is waited for
-// (tests and the headless runners act there: seek, stop, pause).  In the
-// headless mode nobody can press play, so a pause still holding after the
-// hook ends at once.
-extern void (*playbackPausePointHook)(CObjBattle& field);
-
 // What a playback keeps of the player's game: the role, item and art tables,
 // the bag, the party, the companions at home and the battle maps (which a
 // script's tile change alters in place) as copies, the rest of the game state

@@ -1,9 +1,11 @@
-// What the battle's menus reach above the battle: the screens of the menus
-// that a player opens from the field (a role's status screen, the list of
-// the battle's roles, the equipment view and the bag panel).  The program
-// fills these at start-up (game/engine_hooks.cpp).  A call whose screen is
+// What the battle reaches above itself: the screens that a player opens from
+// the field's menus (a role's status screen, the list of the battle's roles,
+// the equipment view and the bag panel) and from the playback bar (the bag
+// for looking).  The program fills these at start-up
+// (game/engine_hooks.cpp) and nowhere else.  A menu's call whose screen is
 // missing throws error 19 naming the screen before anything changes: the
-// battle never shows a stand-in.
+// battle never shows a stand-in.  What tests and the runners set instead is
+// in battle/battle_seams.h.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,13 @@ struct BattleCallouts {
     // The bag panel over one item category (3 medicine, 4 hidden weapons):
     // the item chosen, negative when the player cancelled.
     int32_t (*chooseBagItem)(int32_t category) = nullptr;
+    // The bag's item panel of one kind (0 story items .. 4 hidden weapons)
+    // for looking only, from the playback bar; returns when it closes.
+    // Empty: the bar's look-up menu opens nothing.
+    void (*lookAtBag)(int kind) = nullptr;
+
+    // Every slot empty again.
+    void reset() { *this = BattleCallouts(); }
 };
 
 extern BattleCallouts battleCallouts;

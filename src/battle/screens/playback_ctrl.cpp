@@ -4,6 +4,7 @@
 #include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_control.h"
+#include "battle/screens/battle_callouts.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
 #include "ui/loop/key_symbols.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <string>
 
-void (*playbackLookUpHook)(int kind) = nullptr;
 
 namespace {
 
@@ -209,8 +209,8 @@ void CObjPlaybackCtrl::showLookUpMenu()
     const int32_t chosen = menu->show(true, false, true);
     menu.reset();
     // The two role entries are offered but open nothing.
-    if (chosen >= 0 && chosen < kPlaybackItemKinds && playbackLookUpHook)
-        playbackLookUpHook(chosen);
+    if (chosen >= 0 && chosen < kPlaybackItemKinds && battleCallouts.lookAtBag)
+        battleCallouts.lookAtBag(chosen);
 }
 
 int32_t CObjPlaybackCtrl::handle_message(int32_t type, int32_t code, void* data)

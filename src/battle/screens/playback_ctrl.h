@@ -17,10 +17,6 @@
 
 class CObjButton;
 
-// Opens the bag's item panel of that kind (0 story items .. 4 hidden
-// weapons) for looking only, and returns when it closes.  Filled at start-up
-// by the program (the panel lives above the battle).
-extern void (*playbackLookUpHook)(int kind);
 
 // Fills the field's playback-bar calls (battle/replays/replay_control.h)
 // with this bar: made at (5, 399) as the field's child, told the action

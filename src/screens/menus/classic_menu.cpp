@@ -5,9 +5,10 @@
 #include "screens/menus/main_menu.h"
 
 #include "screens/menus/menu_functions.h"
-#include "screens/menus/menu_screens.h"
+#include "screens/screens_seams.h"
 #include "screens/menus/q_menu.h"
 #include "screens/settings_screen.h"
+#include "screens/screens_callouts.h"
 
 #include "files/settings.h"
 #include "ui/widgets/message_services.h"
@@ -358,8 +359,8 @@ bool openSystemMenu()
                                   runAlone(menuScreens.replay(nullptr));
                               break;
                           case MenuFunction::FullScreen:
-                              if (settingsFullScreenSetter)
-                                  settingsFullScreenSetter(-1);
+                              if (screensCallouts.setFullScreen)
+                                  screensCallouts.setFullScreen(-1);
                               break;
                           case MenuFunction::Settings: menuScreens.openSettings(); break;
                           case MenuFunction::Credits: menuScreens.showCredits(); break;

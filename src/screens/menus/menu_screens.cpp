@@ -1,4 +1,4 @@
-#include "screens/menus/menu_screens.h"
+#include "screens/screens_seams.h"
 
 #include "screens/credits.h"
 #include "screens/menus/carriage.h"

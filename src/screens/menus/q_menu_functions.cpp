@@ -1,6 +1,6 @@
 // The picture menu's dispatcher: what each function button does.
 #include "screens/menus/menu_functions.h"
-#include "screens/menus/menu_screens.h"
+#include "screens/screens_seams.h"
 #include "screens/menus/q_menu.h"
 
 #include "ui/widgets/message_services.h"

@@ -7,7 +7,7 @@
 // event interpreter stops its trace then).  Once it is busy, or once it has
 // worked kBusyMs milliseconds without a pass (steps that each take long), the
 // quit requests are taken out of the input queue every kBusyTakeMs and handed
-// to `quitRequestHandler`; every other input stays queued for the loop that
+// to `uiCallouts.quitRequest`; every other input stays queued for the loop that
 // comes next.  The guard never ends the work: the handler decides (the game's
 // quit leaves by its exception; an answer "no" lets the work go on, and a
 // loop that may end still ends).  The signal flag (SIGTERM, SIGINT) is
@@ -23,12 +23,14 @@
 // interpreter counts one step per instruction, checks `busy()` before
 // writing its trace line and logs once when `step()` reports the threshold;
 // the script runner counts one step per loop pass through its hook
-// (`scriptLoopPassHook`, filled in game/engine_hooks.cpp).
+// (`scriptCallouts.loopPass`, filled in game/engine_hooks.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "ui/loop/event_source.h"
+#include "ui/ui_callouts.h"
+#include "script/script_callouts.h"
 
 // Steps without an event-loop pass after which the work counts as busy.
 constexpr uint32_t kBusySteps = 100000;

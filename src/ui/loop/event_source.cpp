@@ -5,6 +5,8 @@
 #include "base/zyr_exception.h"
 #include "ui/loop/obj_timer.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/ui_callouts.h"
+#include "ui/ui_seams.h"
 
 #include <cstdlib>
 #include <iterator>
@@ -12,10 +14,8 @@
 
 bool gameQuitting = false;
 uint64_t eventLoopPasses = 0;
-void (*quitRequestHandler)() = throwGameQuit;
 volatile std::sig_atomic_t quitSignalReceived = 0;
 
-EventSourceFactory eventSourceFactory = nullptr;
 
 CZYREvent* createEventSource()
 {
@@ -235,8 +235,8 @@ void CZYREvent::drainOne(uint32_t now, bool* stop)
     case MSG_QUIT:
         // The question may run loops that delete this source: nothing of it
         // is used after the call.
-        if (quitRequestHandler)
-            quitRequestHandler();
+        if (uiCallouts.quitRequest)
+            uiCallouts.quitRequest();
         break;
     default:
         break;
@@ -296,8 +296,8 @@ int takeQuitRequests()
     SDL_Event request;
     while (SDL_PeepEvents(&request, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
         ++taken;
-        if (quitRequestHandler)
-            quitRequestHandler();
+        if (uiCallouts.quitRequest)
+            uiCallouts.quitRequest();
     }
     return taken;
 }

@@ -84,11 +84,9 @@ private:
     SDL_Event sdlEvent_ = {};
 };
 
-// A new event source for a loop (the outermost one or a modal one): the
-// factory's when one is set (tests drive the loops through their own sources),
-// else an SDL event source.  Its loop runs until it is deleted or stopped.
-using EventSourceFactory = CZYREvent* (*)();
-extern EventSourceFactory eventSourceFactory;
+// A new event source for a loop (the outermost one or a modal one):
+// eventSourceFactory's (ui/ui_seams.h) when one is set, else an SDL event
+// source.  Its loop runs until it is deleted or stopped.
 CZYREvent* createEventSource();
 
 // Set first thing at shutdown; the event loop and the router stop on it.
@@ -100,15 +98,9 @@ extern uint64_t eventLoopPasses;
 
 // Takes the quit requests (the window's close button, and SIGTERM or SIGINT
 // through `quitSignalReceived`) out of the input queue and hands each to
-// `quitRequestHandler`, leaving every other input queued.  The number taken.
+// `uiCallouts.quitRequest` (ui/ui_callouts.h), leaving every other input queued.  The number taken.
 int takeQuitRequests();
 
-// Asked when the window is closed, by the loop that read the request, right
-// after reading it (never from inside the translation: while the question is
-// open the source that read the request may be deleted).  The game's quit
-// question goes here; until it is installed the game ends at once.  The
-// request is not routed to any object.
-extern void (*quitRequestHandler)();
 
 // Set by the program's SIGTERM and SIGINT handlers: the running loop ends the
 // game as a normal quit (the game-quit exception) at its next pass.

@@ -1,10 +1,12 @@
 // What the widgets need to know of a running battle field, which lives in a
-// higher layer: the program fills `battleViewHook` at start-up, and it
+// higher layer: the program fills `uiCallouts.battleView` at start-up, and it
 // answers while a field runs.
 // Frame animations stay fixed to the battle map while the view scrolls and
 // take the battle speed; a wait for a key leaves the focus alone during a
 // replay playback.
 #pragma once
+
+#include "ui/ui_callouts.h"
 
 #include <cstdint>
 
@@ -15,11 +17,9 @@ struct BattleView {
 };
 
 // Fills `view` and answers true while the game is in battle with a battle
-// field; null (no battle code installed) counts as outside battle.
-extern bool (*battleViewHook)(BattleView* view);
-
-// The hook's answer, false when none is installed.
+// field: the callout's answer; empty (no battle code installed) counts as
+// outside battle.
 inline bool currentBattleView(BattleView* view)
 {
-    return battleViewHook != nullptr && battleViewHook(view);
+    return uiCallouts.battleView != nullptr && uiCallouts.battleView(view);
 }

@@ -21,7 +21,6 @@
 
 CObjMsgBox* StatusMessageBar = nullptr;
 CObjButton* SkipDialogueButton = nullptr;
-bool (*battleViewHook)(BattleView* view) = nullptr;
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "ui/loop/obj_timer.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
+#include "ui/ui_callouts.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
 const char* const kChoiceBoxPicture = "mirel/pic/各种流程菜单/底图/选择框.png";
-CGraphInterface* (*rolePortraitLoader)(int role) = nullptr;
 
 const char* const kDialogueFramePicture = "mirel/pic/各种流程菜单/底图/图框a.png";
 const char* const kNarrationFramePicture = "mirel/pic/各种流程菜单/底图/图框b.png";
@@ -444,9 +444,9 @@ void CObjMsgBox::drawDialogue()
     CGraphInterface* screen = ScreenSurface;
     screen->drawPicFile(dialoguePosition == 2 ? kNarrationFramePicture : kDialogueFramePicture, 0, 0);
     if (speaker >= 0) {
-        if ((!portrait || portraitOf != speaker) && rolePortraitLoader) {
+        if ((!portrait || portraitOf != speaker) && uiCallouts.rolePortrait) {
             delete portrait;
-            portrait = rolePortraitLoader(int16_t(speaker));
+            portrait = uiCallouts.rolePortrait(int16_t(speaker));
             portraitOf = speaker;
         }
         if (portrait)

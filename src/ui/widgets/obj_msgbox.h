@@ -41,10 +41,6 @@ enum TipKind : int32_t {
 
 // Picture files of the boxes.
 extern const char* const kChoiceBoxPicture;    // the 300 x 100 question and confirmation box
-// Makes the portrait surface of a role number for the dialogue frame (the
-// game data's look-up, handed down at start-up); while it is unset dialogues
-// show no portrait.  The box owns what it returns.
-extern CGraphInterface* (*rolePortraitLoader)(int role);
 
 extern const char* const kDialogueFramePicture; // frame with the speaker's name plate
 extern const char* const kNarrationFramePicture; // frame of position 2 (no speaker)

@@ -2,6 +2,7 @@
 
 #include "script/velt_parser.h"
 #include "world/records/game_data.h"
+#include "world/world_callouts.h"
 
 #include <cmath>
 #include <memory>
@@ -10,7 +11,6 @@
 #include <unordered_set>
 #include <vector>
 
-const VELTVarTable* (*battleRoleMembers)(int battleId, bool effects) = nullptr;
 
 namespace {
 
@@ -221,9 +221,9 @@ VELTVarTable recordStruct(CVELTParser& parser, VELTVarTable& arguments, const Re
 VELTVarTable battleStruct(CVELTParser& parser, VELTVarTable& arguments, bool effects)
 {
     int32_t id = singleIntParameter(parser, arguments);
-    if (gameData.GameStateWords[StateWord::currentPlace] != Place::Battle || !battleRoleMembers)
+    if (gameData.GameStateWords[StateWord::currentPlace] != Place::Battle || !worldCallouts.battle.roleMembers)
         parser.error(4096, "不在战斗中，不可以使用 战场人物资料 函数。");
-    const VELTVarTable* members = battleRoleMembers(id, effects);
+    const VELTVarTable* members = worldCallouts.battle.roleMembers(id, effects);
     if (!members)
         parser.error(4096, "战场ID为 %d 的人物不存在。", id);
     return *members;

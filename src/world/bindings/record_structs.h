@@ -26,10 +26,3 @@ VELTVarTable suitStruct(CVELTParser& parser, VELTVarTable& arguments);        //
 VELTVarTable battleRoleStruct(CVELTParser& parser, VELTVarTable& arguments);  // S战场角色资料
 VELTVarTable battleEffectStruct(CVELTParser& parser, VELTVarTable& arguments); // S角色受伤资料
 
-// The battle hands its role tables in while a battle field exists: the member
-// table of the battle role with that id (with `effects`, of its effect
-// record), or null when no role has the id.  Null while there is no battle.
-// Scripts get a copy; its battle members find their role through the role's
-// binding token, so a copy kept after the role is gone raises a script error
-// instead of reaching freed memory.
-extern const VELTVarTable* (*battleRoleMembers)(int battleId, bool effects);

@@ -1,6 +1,7 @@
 #include "world/bindings/system_functions.h"
 
 #include "world/bindings/system_call.h"
+#include "world/world_callouts.h"
 
 #include "base/log.h"
 #include "platform/audio.h"
@@ -269,13 +270,10 @@ void sceneTile(SystemCall& call)
     call.setResult(sceneCell(call) / 2);
 }
 
-// The running battle's map and its tile change, handed in by the battle.
-BattleTileAccess battleTiles;
-
 // The battle map of argument 1: -1 is the running battle's map.
 int battleMapOf(SystemCall& call)
 {
-    const int running = battleTiles.runningMap ? battleTiles.runningMap() : -1;
+    const int running = worldCallouts.battle.runningMap ? worldCallouts.battle.runningMap() : -1;
     if (call.arg(1) == -1) {
         if (running < 0)
             call.parser.error(4096, "不在战斗中，不能使用-1作为参数。");
@@ -302,10 +300,10 @@ void setBattleTile(SystemCall& call)
     const int map = battleMapOf(call);
     uint8_t* cell = battleCell(call, map);
     // The running battle's map changes through the field, which redraws.
-    const int running = battleTiles.runningMap ? battleTiles.runningMap() : -1;
+    const int running = worldCallouts.battle.runningMap ? worldCallouts.battle.runningMap() : -1;
     const int layer = call.arg(2);
-    if (map == running && battleTiles.setTile && (layer == 0 || layer == 1)) {
-        battleTiles.setTile(layer, call.arg(3), call.arg(4), call.arg(5));
+    if (map == running && worldCallouts.battle.setTile && (layer == 0 || layer == 1)) {
+        worldCallouts.battle.setTile(layer, call.arg(3), call.arg(4), call.arg(5));
         return;
     }
     uint16_t value = uint16_t(tileValue(call.arg(5)));
@@ -434,8 +432,8 @@ constexpr char kLimit[] = "S限制人物数据";
 constexpr char kLearn[] = "S添加技能";
 
 // Code by dispatch index.  The battle's functions (4, 17, 35, 36, 37, 39, 40,
-// 42 and 43) have none here: the battle provides them at start-up
-// (provideSystemFunction); an index still without code answers "未实现".
+// 42 and 43) have none here: they are the battle's callouts
+// (battleFunctionOfIndex); an index still without code answers "未实现".
 constexpr VELTSystemFunction kCodeOfIndex[kSystemFunctionIndexes] = {
     /* 0 */ dispatchSystemCall<sizeOf, kSize>,
     /* 1 */ dispatchSystemCall<randomNumber, kRandom>,
@@ -487,8 +485,23 @@ constexpr VELTSystemFunction kCodeOfIndex[kSystemFunctionIndexes] = {
     /* 47 */ dispatchSystemCall<learnArt, kLearn>,
 };
 
-// Codes a higher layer gave the indexes the table leaves without one.
-VELTSystemFunction providedCode[kSystemFunctionIndexes] = {};
+// The battle's function of a dispatch index, from the world's callouts.
+VELTSystemFunction battleFunctionOfIndex(int index)
+{
+    const BattleScriptCallouts& battle = worldCallouts.battle;
+    switch (index) {
+    case 4: return battle.findFormations;
+    case 17: return battle.rebuildGrid;
+    case 35: return battle.playArtAnimation;
+    case 36: return battle.chooseAttackTarget;
+    case 37: return battle.roleOnCell;
+    case 39: return battle.addBattleRole;
+    case 40: return battle.eatMedicineShown;
+    case 42: return battle.showEffects;
+    case 43: return battle.specialMoveHits;
+    default: return nullptr;
+    }
+}
 
 } // namespace
 
@@ -496,20 +509,7 @@ VELTSystemFunction systemFunctionOfIndex(int index)
 {
     if (index < 0 || index >= kSystemFunctionIndexes)
         return nullptr;
-    return kCodeOfIndex[index] ? kCodeOfIndex[index] : providedCode[index];
-}
-
-bool provideSystemFunction(int index, VELTSystemFunction code)
-{
-    if (index < 0 || index >= kSystemFunctionIndexes || kCodeOfIndex[index])
-        return false;
-    providedCode[index] = code;
-    return true;
-}
-
-void setBattleTileAccess(const BattleTileAccess& access)
-{
-    battleTiles = access;
+    return kCodeOfIndex[index] ? kCodeOfIndex[index] : battleFunctionOfIndex(index);
 }
 
 void registerSystemFunctions()

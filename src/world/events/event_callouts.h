@@ -1,6 +1,7 @@
 // What event instructions reach above the world: the battle, the panels and
-// menus, the title screen, the ending and the mode switching.  The program
-// fills these at start-up (game/engine_hooks.cpp).  An instruction whose
+// menus, the title screen, the ending and the mode switching; the world's
+// callouts hold them (worldCallouts.events, world/world_callouts.h), which
+// the program fills at start-up (game/engine_hooks.cpp).  An instruction whose
 // service is still missing throws error 19 "未实现的指令 %d %d\n" (opcode,
 // p1) before it changes anything: it never takes a branch by guess.
 #pragma once
@@ -38,5 +39,3 @@ struct EventCallouts {
     // lead's scene cell, waiting for both (50/44).
     void (*playActionAndEffect)(int role, int action, int effect) = nullptr;
 };
-
-extern EventCallouts eventCallouts;

@@ -11,6 +11,7 @@
 // indexes are unsigned 16-bit; every index is checked, and a sub-instruction
 // with an index outside its table does nothing.
 #include "world/events/event_extended.h"
+#include "world/world_callouts.h"
 #include "world/events/event_instructions.h"
 
 #include "base/log.h"
@@ -689,7 +690,7 @@ int sub_randomNumber(const ExtendedInstruction& e)
 
 int sub_toTheWorldMap(const ExtendedInstruction& e)
 {
-    if (!eventCallouts.enterBigMap)
+    if (!worldCallouts.events.enterBigMap)
         throwUnavailableInstruction(e.instruction());
     const auto x = e.operand(3, 0), y = e.operand(4, 1);
     if (!x || !y)
@@ -700,7 +701,7 @@ int sub_toTheWorldMap(const ExtendedInstruction& e)
     }
     gameData.GameStateWords[StateWord::worldX] = *x;
     gameData.GameStateWords[StateWord::worldY] = *y;
-    eventCallouts.enterBigMap();
+    worldCallouts.events.enterBigMap();
     return 0;
 }
 
@@ -710,7 +711,7 @@ int sub_callEventOrChangeScene(const ExtendedInstruction& e)
     for (int k = 0; k < 5; ++k)
         if (!(args[k] = e.operand(3 + k, k)))
             return 0;
-    if (*args[0] == kSceneExitEvent && !eventCallouts.enterScene)
+    if (*args[0] == kSceneExitEvent && !worldCallouts.events.enterScene)
         throwUnavailableInstruction(e.instruction());
     for (int k = 0; k < 4; ++k)
         eventVariables[kCallArguments + k] = *args[1 + k];
@@ -729,13 +730,13 @@ int sub_callEventOrChangeScene(const ExtendedInstruction& e)
     header[StateWord::currentScene] = *args[1];
     header[StateWord::sceneX] = header[StateWord::sceneViewX] = *args[2];
     header[StateWord::sceneY] = header[StateWord::sceneViewY] = *args[3];
-    eventCallouts.enterScene(-1);
+    worldCallouts.events.enterScene(-1);
     return 0;
 }
 
 int sub_actionAndEffectAnimation(const ExtendedInstruction& e)
 {
-    if (!eventCallouts.playActionAndEffect)
+    if (!worldCallouts.events.playActionAndEffect)
         throwUnavailableInstruction(e.instruction());
     const auto role = e.operand(3, 0), action = e.operand(4, 1), effect = e.operand(5, 2);
     if (!role || !action || !effect)
@@ -743,7 +744,7 @@ int sub_actionAndEffectAnimation(const ExtendedInstruction& e)
     const uint32_t mapId = inScene() && currentSceneMap ? currentSceneMap->getId() : 0;
     if (mapId)
         currentSceneMap->set_enabled(false);
-    eventCallouts.playActionAndEffect(*role, *action, *effect);
+    worldCallouts.events.playActionAndEffect(*role, *action, *effect);
     // The map is touched again only when it is still the shown one.
     if (mapId && inScene() && currentSceneMap && currentSceneMap->getId() == mapId) {
         currentSceneMap->set_enabled(true);
@@ -762,9 +763,9 @@ int sub_enterAName(const ExtendedInstruction& e)
 
 int sub_shop(const ExtendedInstruction& e)
 {
-    if (!eventCallouts.openShop)
+    if (!worldCallouts.events.openShop)
         throwUnavailableInstruction(e.instruction());
-    eventCallouts.openShop(e.p(2), e.p(3));
+    worldCallouts.events.openShop(e.p(2), e.p(3));
     return 0;
 }
 

@@ -17,19 +17,19 @@
 #include "world/events/event_variables.h"
 #include "world/rules/role_growth.h"
 #include "world/maps/map_state.h"
+#include "world/world_callouts.h"
 
 #include <algorithm>
 #include <cstdio>
 
-EventCallouts eventCallouts;
 
 namespace {
 
 int battle(const int16_t* instruction, int noAllies)
 {
-    if (!eventCallouts.enterBattle)
+    if (!worldCallouts.events.enterBattle)
         throwUnavailableInstruction(instruction);
-    const bool won = eventCallouts.enterBattle(instruction[1], instruction[4], noAllies);
+    const bool won = worldCallouts.events.enterBattle(instruction[1], instruction[4], noAllies);
     return won ? jumpBy(instruction[2]) : jumpBy(instruction[3]);
 }
 
@@ -72,11 +72,11 @@ int inst_fadeToBlack(const int16_t*)
 
 int inst_gameOver(const int16_t* instruction)
 {
-    if (!eventCallouts.runTitleScreen)
+    if (!worldCallouts.events.runTitleScreen)
         throwUnavailableInstruction(instruction);
     if (ScreenRoot)
         ScreenRoot->send_message(MSG_GAME, GAME_LOSE, nullptr);
-    eventCallouts.runTitleScreen();
+    worldCallouts.events.runTitleScreen();
     return 0;
 }
 
@@ -135,11 +135,11 @@ void recordFinishedPlaythrough()
 
 int inst_endPlaythrough(const int16_t* instruction)
 {
-    if (!eventCallouts.playEnding || !eventCallouts.runTitleScreen)
+    if (!worldCallouts.events.playEnding || !worldCallouts.events.runTitleScreen)
         throwUnavailableInstruction(instruction);
     recordFinishedPlaythrough();
-    eventCallouts.playEnding(instruction[1]);
-    eventCallouts.runTitleScreen();
+    worldCallouts.events.playEnding(instruction[1]);
+    worldCallouts.events.runTitleScreen();
     return 0;
 }
 
@@ -158,12 +158,12 @@ int inst_sound(const int16_t* instruction)
 int inst_savePoint(const int16_t* instruction)
 {
     int16_t* header = gameData.GameStateWords;
-    if (!eventCallouts.chooseAndSaveGame) {
+    if (!worldCallouts.events.chooseAndSaveGame) {
         header[StateWord::resumeEvent] = 0;
         header[StateWord::resumeOffset] = 0;
         throwUnavailableInstruction(instruction);
     }
-    eventCallouts.chooseAndSaveGame();
+    worldCallouts.events.chooseAndSaveGame();
     header[StateWord::resumeEvent] = 0;
     header[StateWord::resumeOffset] = 0;
     return 0;

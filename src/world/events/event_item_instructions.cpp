@@ -11,6 +11,7 @@
 #include "world/events/event_interpreter.h"
 #include "world/rules/role_growth.h"
 #include "world/events/event_state.h"
+#include "world/world_callouts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -219,9 +220,9 @@ int inst_roleGainsItem(const int16_t* instruction)
 
 int inst_sell(const int16_t* instruction)
 {
-    if (!eventCallouts.openSellPanel)
+    if (!worldCallouts.events.openSellPanel)
         throwUnavailableInstruction(instruction);
-    eventCallouts.openSellPanel(instruction[1]);
+    worldCallouts.events.openSellPanel(instruction[1]);
     return 0;
 }
 
@@ -259,12 +260,12 @@ int inst_forge(const int16_t* instruction)
     }
     if (!leadCanForge(*lead, slot))
         return 0;
-    if (!eventCallouts.chooseItemFiltered)
+    if (!worldCallouts.events.chooseItemFiltered)
         throwUnavailableInstruction(instruction);
     if (askYesNo("是否要强化装备？", 8, 1) != 0)
         return 0;
     forgeSlotKind = slot;
-    const int material = eventCallouts.chooseItemFiltered(ItemKind::Equipment, "请选择用于打造的装备", forgingFilter);
+    const int material = worldCallouts.events.chooseItemFiltered(ItemKind::Equipment, "请选择用于打造的装备", forgingFilter);
     if (material < 0 || !eventItem(instruction, material))
         return 0;
     gainOrLoseItem(worn, -1);

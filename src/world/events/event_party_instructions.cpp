@@ -9,6 +9,7 @@
 #include "world/events/event_callouts.h"
 #include "world/events/event_interpreter.h"
 #include "world/rules/role_growth.h"
+#include "world/world_callouts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -332,17 +333,17 @@ int inst_setSex(const int16_t* instruction)
 
 int inst_summonCompanions(const int16_t* instruction)
 {
-    if (!eventCallouts.summonCompanion)
+    if (!worldCallouts.events.summonCompanion)
         throwUnavailableInstruction(instruction);
-    eventCallouts.summonCompanion();
+    worldCallouts.events.summonCompanion();
     return 0;
 }
 
 int inst_companionList(const int16_t* instruction)
 {
-    if (!eventCallouts.chooseRole)
+    if (!worldCallouts.events.chooseRole)
         throwUnavailableInstruction(instruction);
-    eventCallouts.chooseRole(4, 1, -1);
+    worldCallouts.events.chooseRole(4, 1, -1);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "world/maps/big_map.h"
+#include "world/world_callouts.h"
 #include "world/maps/ground_blocks.h"
 #include "ui/loop/key_symbols.h"
 #include "world/maps/map_callouts.h"
@@ -224,18 +225,18 @@ int32_t CObjBigMap::handle_message(int32_t type, int32_t code, void* data)
         // The carriage, the healing panel and the main menu, reached through
         // the callouts; a key whose screen is missing is taken all the same.
         if (key == kKeyCarriage) {
-            if (mapCallouts.openCarriage)
-                mapCallouts.openCarriage();
+            if (worldCallouts.maps.openCarriage)
+                worldCallouts.maps.openCarriage();
             return 1;
         }
         if (key == KEYSYM_F1) {
-            if (mapCallouts.openHealPanel)
-                mapCallouts.openHealPanel();
+            if (worldCallouts.maps.openHealPanel)
+                worldCallouts.maps.openHealPanel();
             return 1;
         }
         if (key == KEYSYM_ESCAPE) {
-            if (mapCallouts.openMainMenu)
-                mapCallouts.openMainMenu();
+            if (worldCallouts.maps.openMainMenu)
+                worldCallouts.maps.openMainMenu();
             // An item chosen in the menu has no event to act on here.
             itemToUse = -1;
             return 1;

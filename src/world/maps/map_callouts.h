@@ -1,5 +1,6 @@
-// What the maps reach above the world: the panels their hot keys open.  The
-// program fills these at start-up (game/engine_hooks.cpp); a key whose
+// What the maps reach above the world: the panels their hot keys open; the
+// world's callouts hold them (worldCallouts.maps, world/world_callouts.h),
+// which the program fills at start-up (game/engine_hooks.cpp); a key whose
 // panel is missing is taken and does nothing.
 #pragma once
 
@@ -13,5 +14,3 @@ struct MapCallouts {
     // Escape on the maps: the main menu.
     void (*openMainMenu)() = nullptr;
 };
-
-extern MapCallouts mapCallouts;

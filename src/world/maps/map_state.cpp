@@ -6,4 +6,3 @@ CObjSceneMap* currentSceneMap = nullptr;
 int32_t lastBattleResult = 0;
 int32_t lastBattleRounds = 0;
 bool carriageMouseScroll = false;
-MapCallouts mapCallouts;

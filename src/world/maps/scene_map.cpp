@@ -17,6 +17,7 @@
 #include "world/maps/map_callouts.h"
 #include "world/maps/map_state.h"
 #include "world/events/event_state.h"
+#include "world/world_callouts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -360,9 +361,9 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
             // The main menu first; a story item chosen there is then used on
             // the cell the lead faces.  The menu may load a game or leave the
             // scene: this map is then gone or no longer the place.
-            if (mapCallouts.openMainMenu) {
+            if (worldCallouts.maps.openMainMenu) {
                 const uint32_t id = getId();
-                mapCallouts.openMainMenu();
+                worldCallouts.maps.openMainMenu();
                 if (!is_object_alive(id) || stateWords()[StateWord::currentPlace] != Place::Scene)
                     return 1;
             }
@@ -383,8 +384,8 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
                 showStatusMessage(kSceneNameMs, "%s  音乐：music/%d.mp3", text.c_str(),
                                   int(scene[SceneField::EntryMusic]));
         } else if (key == KEYSYM_F1) {
-            if (mapCallouts.openHealPanel)
-                mapCallouts.openHealPanel();
+            if (worldCallouts.maps.openHealPanel)
+                worldCallouts.maps.openHealPanel();
         }
         return 0;
     }

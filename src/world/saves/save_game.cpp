@@ -24,6 +24,7 @@
 #include "world/records/record_texts.h"
 #include "files/save_format.h"
 #include "world/saves/save_thumbnail.h"
+#include "world/world_callouts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -503,8 +504,6 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
 
 } // namespace
 
-void (*savedSlotLoadedHook)() = nullptr;
-void (*titleMenuVisibilityHook)(bool visible) = nullptr;
 
 std::string placeFault(const int16_t* words, uint32_t sceneCount)
 {
@@ -661,8 +660,8 @@ int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty)
     rebuildDerivedState();
     writeLog("Game progress %d is loaded.\n", slot);
     callScriptInt(kAfterLoadHook, 1, slot);
-    if (slot != 0 && savedSlotLoadedHook)
-        savedSlotLoadedHook();
+    if (slot != 0 && worldCallouts.savedSlotLoaded)
+        worldCallouts.savedSlotLoaded();
     return 0;
 }
 
@@ -689,13 +688,13 @@ int32_t loadGameAndResume(int32_t slot)
         words[StateWord::resumeOffset] = 0;
         return 0;
     }
-    if (titleMenuVisibilityHook)
-        titleMenuVisibilityHook(false);
+    if (worldCallouts.showTitleMenu)
+        worldCallouts.showTitleMenu(false);
     runEvent(int16_t(event), int16_t(offset));
     words[StateWord::resumeEvent] = 0;
     words[StateWord::resumeOffset] = 0;
-    if (titleMenuVisibilityHook)
-        titleMenuVisibilityHook(true);
+    if (worldCallouts.showTitleMenu)
+        worldCallouts.showTitleMenu(true);
     return 0;
 }
 

@@ -74,11 +74,6 @@ int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty);
 // its offset, with the title menu hidden meanwhile.
 int32_t loadGameAndResume(int32_t slot);
 
-// Filled by the program (none: nothing happens): the patch notice, shown
-// after a saved slot was loaded, and the title menu hidden (false) and shown
-// again (true) around a resumed event.
-extern void (*savedSlotLoadedHook)();
-extern void (*titleMenuVisibilityHook)(bool visible);
 
 // Fills S所有轻功 and S所有内功 from the manuals of the item table.
 void rebuildManualArtCollections();

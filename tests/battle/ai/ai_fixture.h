@@ -4,6 +4,7 @@
 // helpers that give roles arts, items and modes.
 #pragma once
 
+#include "battle/battle_seams.h"
 #include "battle/ai/battle_ai.h"
 #include "battle/ai/battle_random.h"
 #include "battle/commands/command_fixture.h"

@@ -1,5 +1,6 @@
 // A computer-led turn: its least time on screen, the second attack, a turn
 // without a command; the "自动" menu and the policy dialog with keys.
+#include "battle/battle_seams.h"
 #include "battle/ai/ai_fixture.h"
 #include "battle/ai/obj_set_ai_dlg.h"
 #include "ui/loop/key_symbols.h"

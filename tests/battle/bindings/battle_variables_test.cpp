@@ -3,6 +3,7 @@
 // battle.
 #include "battle/battle_fixture.h"
 
+#include "script/script_callouts.h"
 #include "support/log_guard.h"
 
 #include <string>
@@ -82,7 +83,7 @@ TEST_F(BattleVariables, ASecondBattleShowsItsOwnValuesAndNoneOutsideABattle)
 TEST_F(BattleVariables, TheSetUpBindsTheQuietStorageBeforeTheFirstScript)
 {
     resetScriptBindings();
-    scriptSetUpHook = setUpGameScriptBindings;
+    scriptCallouts.setUp = setUpGameScriptBindings;
     const std::string output = runScript(u8"显示并换行 $S战斗状态, \"/\", ?S大小(&S攻击范围内的角色)\n");
     EXPECT_NE(output.find("0 / 0"), std::string::npos) << output;
     // A field bound before any script ran is not unbound by the set-up.

@@ -9,6 +9,7 @@
 #include "world/events/event_callouts.h"
 #include "world/events/event_instructions.h"
 #include "world/maps/scene_map.h"
+#include "world/world_callouts.h"
 
 #include "support/log_guard.h"
 
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         BattleGame::SetUp();
-        eventCallouts.enterBattle = enterBattle;
+        worldCallouts.events.enterBattle = enterBattle;
     }
     // Battle 1: the lead against role 1; the start hook sets the result.
     void decidedBattle(int result)

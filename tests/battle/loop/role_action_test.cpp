@@ -1,5 +1,6 @@
 // One role's turn: the hooks around it, its actions, who controls it, and the
 // wait carried through.
+#include "battle/battle_seams.h"
 #include "battle/battle_fixture.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 // How an action is shown: its kind, effect and sound; the strike animation's
 // frames and fallbacks; the effect frames of both tables; what a seek and the
 // headless mode still do; an action played on the screen with its effects.
+#include "battle/battle_seams.h"
 #include "battle/action_frames.h"
 #include "battle/field/attack_area.h"
 #include "support/log_guard.h"

@@ -3,6 +3,7 @@
 // whole battle played again from its record (hooks applying effects
 // included), seeks and stops rewinding at the pause points, and the player's
 // game written back however the playback ends.
+#include "battle/battle_seams.h"
 #include "battle/battle_fixture.h"
 #include "battle/replays/replay_control.h"
 #include "battle/replays/replay_info.h"

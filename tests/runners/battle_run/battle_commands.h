@@ -20,7 +20,7 @@
 
 #include "battle/commands/command_dispatch.h"
 #include "battle/field/obj_battle.h"
-#include "battle/loop/command_source.h"
+#include "battle/battle_seams.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
 

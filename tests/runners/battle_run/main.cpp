@@ -53,12 +53,13 @@
 // effects than the record holds there, or ends with a role or the state
 // digest otherwise than the record kept at its end (records made by this
 // program keep it), is not "ok" either.
+#include "game/engine_hooks.h"
+#include "battle/battle_seams.h"
 #include "battle_commands.h"
 #include "battle_report.h"
 
 #include "base/headless_mode.h"
 #include "base/zyr_exception.h"
-#include "battle/bindings/battle_bindings.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/field/attack_area.h"
 #include "battle/loop/battle_trace.h"

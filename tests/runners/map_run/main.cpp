@@ -181,7 +181,12 @@
 // After the last step the game ends as by the signal SIGTERM; a quit chosen
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
+#include "battle/battle_seams.h"
+
+#include "world/world_callouts.h"
+#include "graphics/graphics_seams.h"
 #include "x_window.h"
+#include "platform/platform_seams.h"
 
 #include <algorithm>
 #include <map>
@@ -1384,8 +1389,8 @@ int main(int argc, char** argv)
             std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
             std::fflush(stdout);
         };
-        gameTitleMenuHook = titleMenuVisibilityHook;
-        titleMenuVisibilityHook = noteResumedEvent;
+        gameTitleMenuHook = worldCallouts.showTitleMenu;
+        worldCallouts.showTitleMenu = noteResumedEvent;
         if (loadGameAndResume(slot) != 0)
             throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slot);
         resumedEvent = -1;
@@ -1408,7 +1413,7 @@ int main(int argc, char** argv)
         status = 1;
     }
     driver.reset();
-    titleMenuVisibilityHook = gameTitleMenuHook;
+    worldCallouts.showTitleMenu = gameTitleMenuHook;
     std::fflush(stdout);
     setPlatformClock(nullptr);
     setPlatformInput(nullptr);

@@ -9,9 +9,10 @@
 // variables as the game installs them (outside a battle); with --blank-game, a minimal game of one
 // role whose fields are all 0, 20 art slots, zeroed formations and suits and
 // empty game collections.  Without either, scripts run over no game at all.
+#include "game/engine_hooks.h"
 #include "velt_run_core.h"
+#include "script/script_callouts.h"
 
-#include "battle/bindings/battle_bindings.h"
 #include "devtools/tools_startup.h"
 #include "files/file_services.h"
 #include "script/velt_builtins.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     bool withData = false;
     if (argc > 1 && strcmp(argv[1], "--blank-game") == 0) {
         makeBlankGame();
-        scriptSetUpHook = initScriptBindings;
+        scriptCallouts.setUp = initScriptBindings;
         first = 2;
     } else if (argc > 2 && strcmp(argv[1], "--data") == 0) {
         if (chdir(argv[2]) != 0) {

@@ -76,6 +76,8 @@
 // role table of "resource/mirel_save0.zx" itself, so that speakers have names
 // and portraits.
 #include "battle/screens/playback_ctrl.h"
+#include "platform/platform_seams.h"
+#include "ui/ui_callouts.h"
 #include "files/compressed_file.h"
 #include "screens/menus/carriage.h"
 #include "screens/menus/panel_arena.h"
@@ -755,7 +757,7 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
                     skip->getParent() == ScreenRoot ? "child of the root" : "elsewhere");
         std::printf("frame timer: %u ms\n", FrameTimer->getInterval());
         std::printf("status bar: layer %d\n", StatusMessageBar->getLayer());
-        std::printf("closing the window: %s\n", quitRequestHandler == confirmQuit ? "asks" : "quits");
+        std::printf("closing the window: %s\n", uiCallouts.quitRequest == confirmQuit ? "asks" : "quits");
         return 0;
     }
     if (const std::optional<int32_t> result = runWidgetsII(kind, args))

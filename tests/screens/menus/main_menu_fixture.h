@@ -8,7 +8,7 @@
 #include "screens/menus/menus_fixture.h"
 
 #include "screens/menus/main_menu.h"
-#include "screens/menus/menu_screens.h"
+#include "screens/screens_seams.h"
 #include "screens/menus/q_menu.h"
 #include "ui/loop/key_symbols.h"
 #include "world/events/event_state.h"

@@ -6,6 +6,7 @@
 
 #include "base/zyr_exception.h"
 #include "ui/loop/busy_guard.h"
+#include "ui/ui_callouts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         quitAsked = 0;
-        quitRequestHandler = countQuitRequest;
+        uiCallouts.quitRequest = countQuitRequest;
         busyGuard.reset();
     }
     void TearDown() override { busyGuard.reset(); }
@@ -90,7 +91,7 @@ TEST_F(BusyGuard, BusyWorkLooksAgainEveryEightMilliseconds)
 // stands still (a test runner's) still ends at its next step.
 TEST_F(BusyGuard, TheSignalFlagEndsTheWorkAtItsNextStepWhateverTheClock)
 {
-    quitRequestHandler = throwGameQuit;
+    uiCallouts.quitRequest = throwGameQuit;
     for (uint32_t before : {0u, kBusySteps, 2 * kBusySteps}) {
         busyGuard.reset();
         steps(before);
@@ -122,7 +123,7 @@ TEST_F(BusyGuard, AnEventLoopPassStartsTheCountAgain)
 
 TEST_F(BusyGuard, TheGamesQuitLeavesTheWorkByItsException)
 {
-    quitRequestHandler = throwGameQuit;
+    uiCallouts.quitRequest = throwGameQuit;
     ui.closeWindow();
     steps(kBusySteps - 1);
     try {
@@ -178,7 +179,7 @@ TEST_F(BusyGuard, WaitingTakesQuitRequestsAndIsNoWork)
     EXPECT_EQ(quitAsked, 1);
     EXPECT_EQ(ui.pendingEvents(), 0);
 
-    quitRequestHandler = throwGameQuit;
+    uiCallouts.quitRequest = throwGameQuit;
     quitSignalReceived = 1;
     try {
         busyGuard.wait(60000);

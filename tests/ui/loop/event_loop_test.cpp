@@ -5,6 +5,7 @@
 #include "graphics/graph_interface.h"
 #include "base/zyr_exception.h"
 #include "ui/loop/obj_timer.h"
+#include "ui/ui_callouts.h"
 
 #include <gtest/gtest.h>
 
@@ -243,14 +244,14 @@ TEST(WindowRouting, ClosingAsksTheQuitQuestionAtOnce)
     ui.makeScreenRoot(&journal);
     static int asked;
     asked = 0;
-    quitRequestHandler = [] { ++asked; }; // answered "no"
+    uiCallouts.quitRequest = [] { ++asked; }; // answered "no"
     ui.closeWindow();
     ui.tapKey(SDLK_q);
     ui.runUntilIdle();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(journalTexts(journal).size(), 2u); // the game goes on
 
-    quitRequestHandler = throwGameQuit; // answered "yes"
+    uiCallouts.quitRequest = throwGameQuit; // answered "yes"
     ui.closeWindow();
     try {
         ui.runUntilIdle();

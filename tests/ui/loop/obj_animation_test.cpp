@@ -3,6 +3,7 @@
 #include "support/widget_fixture.h"
 
 #include "graphics/picture_fixture.h"
+#include "ui/ui_callouts.h"
 
 #include "base/replay_flags.h"
 #include "files/settings.h"
@@ -217,7 +218,7 @@ TEST_F(AnimationTest, TheIntervalFollowsTheWalkingOrBattleSpeed)
     EXPECT_EQ(walking.getTimer()->getInterval(), 51u);
 
     static bool battleRuns;
-    battleViewHook = [](BattleView* view) {
+    uiCallouts.battleView = [](BattleView* view) {
         view->centreX = 10;
         view->centreY = 10;
         return battleRuns;
@@ -239,7 +240,7 @@ TEST_F(AnimationTest, InBattleTheAnimationStaysOverItsMapCell)
 {
     static BattleView view;
     view = BattleView{20, 20, false};
-    battleViewHook = [](BattleView* v) {
+    uiCallouts.battleView = [](BattleView* v) {
         *v = view;
         return true;
     };

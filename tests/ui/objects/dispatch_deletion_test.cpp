@@ -4,6 +4,7 @@
 #include "support/ui_harness.h"
 
 #include "base/zyr_exception.h"
+#include "ui/ui_seams.h"
 
 #include <gtest/gtest.h>
 

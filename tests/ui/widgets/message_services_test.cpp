@@ -11,6 +11,7 @@
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
+#include "ui/ui_callouts.h"
 
 #include <functional>
 #include <string>
@@ -315,7 +316,7 @@ TEST_F(WaitTest, AFloatingMessageIsNotMadeWhileAReplaySeeks)
 
 TEST_F(WaitTest, AnsweringNoToTheQuitQuestionChangesNothing)
 {
-    quitRequestHandler = confirmQuit;
+    uiCallouts.quitRequest = confirmQuit;
     at(50, [this] { ui().closeWindow(); });
     at(100, [this] {
         ASSERT_EQ(shownBoxes().size(), 1u);
@@ -330,7 +331,7 @@ TEST_F(WaitTest, AnsweringNoToTheQuitQuestionChangesNothing)
 
 TEST_F(WaitTest, AnsweringYesEndsTheGame)
 {
-    quitRequestHandler = confirmQuit;
+    uiCallouts.quitRequest = confirmQuit;
     at(50, [this] { ui().closeWindow(); });
     at(100, [this] { ui().tapKey(SDLK_y); });
     try {
@@ -346,7 +347,7 @@ TEST_F(WaitTest, ASecondCloseWhileTheQuestionIsOpenAsksNothing)
 {
     static int asked;
     asked = 0;
-    quitRequestHandler = [] {
+    uiCallouts.quitRequest = [] {
         ++asked;
         confirmQuit();
     };
@@ -365,7 +366,7 @@ TEST_F(WaitTest, AWaitTimingOutUnderTheQuestionLeavesNothingBehind)
 {
     // The wait that read the close request times out while the question is
     // open and deletes its event source; after the answer nothing of it is used.
-    quitRequestHandler = confirmQuit;
+    uiCallouts.quitRequest = confirmQuit;
     at(50, [this] { ui().closeWindow(); });
     at(600, [this] { ui().tapKey(SDLK_n); });
     EXPECT_EQ(waitForKey(false, 300), -1);

@@ -1,6 +1,7 @@
 // Story dialogue over the message box with the game's data: talk texts, the
 // speaker's name and portrait, the lead's name put in.
 #include "support/log_guard.h"
+#include "ui/ui_callouts.h"
 #include "support/pak_builder.h"
 #include "world/world_widget_test.h"
 
@@ -43,12 +44,12 @@ protected:
                                  {{"resource/head/3.png", folder().read("staging-head.png")}}));
         folder().write("pak/pak.txt", "pak/heads.pak\n");
         PackSet = new CPakArchive("pak/pak.txt");
-        rolePortraitLoader = loadRolePortrait; // as the program hands it down
+        uiCallouts.rolePortrait = loadRolePortrait; // as the program hands it down
         startFrameTimer();
     }
     void TearDown() override
     {
-        rolePortraitLoader = nullptr;
+        uiCallouts.rolePortrait = nullptr;
         delete PackSet;
         PackSet = nullptr;
         WorldWidgetTest::TearDown();

@@ -2,8 +2,11 @@
 // raw records, emulated addresses, key waits, nested events and name input.
 #include "world/event_fixture.h"
 
+#include "platform/platform_seams.h"
 #include "support/log_guard.h"
 #include "support/text.h"
+#include "ui/ui_callouts.h"
+#include "world/world_callouts.h"
 
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
@@ -188,7 +191,7 @@ TEST_F(EventTest, TheDelayTakesQuitRequestsAndTheSignalWhileItWaits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        quitRequestHandler = c.handler;
+        uiCallouts.quitRequest = c.handler;
         quitRequestsAnswered = 0;
         if (c.signal)
             quitSignalReceived = 1;
@@ -259,7 +262,7 @@ TEST_F(EventTest, UnimplementedSubInstructionsThrowOrReportAsListed)
 TEST_F(EventTest, ASceneExitStoresThePlaceAndRequestsTheScene)
 {
     static int requested = 0;
-    eventCallouts.enterScene = [](int scene) { requested = scene; };
+    worldCallouts.events.enterScene = [](int scene) { requested = scene; };
     call(ext(43, 0, 999, 12, 30, 31, 0));
     EXPECT_EQ(requested, -1);
     EXPECT_EQ(header()[StateWord::currentScene], 12);
@@ -295,8 +298,8 @@ TEST_F(EventTest, APlaceOutsideItsMapIsNeitherStoredNorEntered)
         SCOPED_TRACE(c.name);
         resetGame();
         gameData.allocateRecordTables(kRoles, kItemNumbers, 10, 1000, 5);
-        eventCallouts.enterScene = [](int) { ++requests; };
-        eventCallouts.enterBigMap = [] { ++requests; };
+        worldCallouts.events.enterScene = [](int) { ++requests; };
+        worldCallouts.events.enterBigMap = [] { ++requests; };
         requests = 0;
         redrawNeeded = false;
         for (int w = 0; w < kStateWords; ++w)
@@ -315,8 +318,8 @@ TEST_F(EventTest, APlaceOutsideItsMapIsNeitherStoredNorEntered)
     }
     // The edges of the maps are places.
     resetGame();
-    eventCallouts.enterBigMap = [] { ++requests; };
-    eventCallouts.enterScene = [](int) { ++requests; };
+    worldCallouts.events.enterBigMap = [] { ++requests; };
+    worldCallouts.events.enterScene = [](int) { ++requests; };
     requests = 0;
     call(ext(42, 0, 479, 0));
     EXPECT_EQ(header()[StateWord::worldX], 479);

@@ -7,6 +7,8 @@
 #include "ui/loop/busy_guard.h"
 #include "ui/objects/zyr_object.h"
 #include "ui/widgets/message_services.h"
+#include "ui/ui_callouts.h"
+#include "world/world_callouts.h"
 
 #include <string>
 
@@ -107,7 +109,7 @@ void recordResumePoint()
 
 TEST_F(EventTest, TheSavePointHoldsTheResumePointWhileThePanelIsOpen)
 {
-    eventCallouts.chooseAndSaveGame = recordResumePoint;
+    worldCallouts.events.chooseAndSaveGame = recordResumePoint;
     setEvents({{3, passes(10) + Words{71, -1}}});
     const std::string log = runLogged(3);
     EXPECT_EQ(log.substr(log.size() - trace(71, {}).size()), trace(71, {}));
@@ -222,7 +224,7 @@ void takeQuit()
 TEST_F(EventTest, AnEndlessListStopsTracingAtTheThresholdAndHandsOnTheQuitRequest)
 {
     busyGuard.reset();
-    quitRequestHandler = takeQuit;
+    uiCallouts.quitRequest = takeQuit;
     quitAsked = false;
     ui().closeWindow();
     std::string log;

@@ -1,6 +1,8 @@
 // Joining and leaving, learning, items carried by roles, tasks, forging and
 // the end of a playthrough.
 #include "support/log_guard.h"
+#include "platform/platform_seams.h"
+#include "world/world_callouts.h"
 #include "world/event_fixture.h"
 #include "world/rules_fixture.h"
 
@@ -164,7 +166,7 @@ int chooseMaterial(int category, const char* caption, int (*filter)(int))
 
 TEST_F(PartyTest, ForgingAWeaponCombinesTheTwoPiecesAndTakesTheMoney)
 {
-    eventCallouts.chooseItemFiltered = chooseMaterial;
+    worldCallouts.events.chooseItemFiltered = chooseMaterial;
     setInputTextHook([](const std::string&, const std::string&) { return std::optional<std::string>(); });
     setItemName(12, "青锋剑");
     setItemName(13, "铁剑");
@@ -209,7 +211,7 @@ TEST_F(PartyTest, ForgingAWeaponCombinesTheTwoPiecesAndTakesTheMoney)
 
 TEST_F(PartyTest, ForgingRefusesWithoutAPieceOrStrength)
 {
-    eventCallouts.chooseItemFiltered = chooseMaterial;
+    worldCallouts.events.chooseItemFiltered = chooseMaterial;
     call({74, 0});
     EXPECT_EQ(notices().back().first, "不可打造，因为没有穿上对应装备，或该装备不可用于打造。");
     role(0)[RoleField::Armour] = 12;
@@ -233,8 +235,8 @@ protected:
         PartyTest::SetUp();
         endingPlayed = -1;
         titleShown = 0;
-        eventCallouts.playEnding = [](int ending) { endingPlayed = ending; };
-        eventCallouts.runTitleScreen = [] { ++titleShown; };
+        worldCallouts.events.playEnding = [](int ending) { endingPlayed = ending; };
+        worldCallouts.events.runTitleScreen = [] { ++titleShown; };
         std::filesystem::create_directories("save");
         gameData.CompanionsMet.thisPlaythrough = {56, 76};
         // 56 and 76 never keep values: the companions here are 30 and 31.

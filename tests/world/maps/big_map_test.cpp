@@ -6,6 +6,7 @@
 #include "world/world_map_fixture.h"
 
 #include "support/log_guard.h"
+#include "world/world_callouts.h"
 
 #include "graphics/graph_sdl.h"
 #include "platform/sdl_platform.h"
@@ -381,17 +382,17 @@ struct RecordedCallouts {
     RecordedCallouts()
     {
         calls.clear();
-        mapCallouts.openMainMenu = [] {
+        worldCallouts.maps.openMainMenu = [] {
             calls.push_back("menu item " + std::to_string(itemToUse));
             itemToUse = 5; // a use in the menu finds no event on the world map
         };
-        mapCallouts.openHealPanel = [] { calls.push_back("heal"); };
-        mapCallouts.openCarriage = [] {
+        worldCallouts.maps.openHealPanel = [] { calls.push_back("heal"); };
+        worldCallouts.maps.openCarriage = [] {
             calls.push_back("carriage");
             return int32_t(1);
         };
     }
-    ~RecordedCallouts() { mapCallouts = MapCallouts{}; }
+    ~RecordedCallouts() { worldCallouts.maps = MapCallouts{}; }
 };
 
 } // namespace

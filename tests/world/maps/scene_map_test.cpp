@@ -6,6 +6,7 @@
 #include "support/idx_grp_fill.h"
 #include "support/log_guard.h"
 #include "support/picture_bytes.h"
+#include "world/world_callouts.h"
 
 #include "base/game_palette.h"
 #include "base/zyr_exception.h"
@@ -252,7 +253,7 @@ TEST_F(SceneMapTest, AnExitMarkerUnderTheLeadAtActivationIsNotRun)
 {
     static int requests = 0;
     requests = 0;
-    eventCallouts.enterScene = [](int) { ++requests; };
+    worldCallouts.events.enterScene = [](int) { ++requests; };
     putEvent(4, 10, 10, 0, 0, 12);
     scene()[SceneField::Exit1X] = 10; // an exit under the lead does not leave either
     scene()[SceneField::Exit1Y] = 10;
@@ -382,7 +383,7 @@ TEST_F(SceneMapTest, AnArrivalEventStopsAWalkOnItsCell)
 
 TEST_F(SceneMapTest, AnArrivalEventThatSwitchesPlacesLeavesTheMapAlone)
 {
-    eventCallouts.enterScene = [](int) {
+    worldCallouts.events.enterScene = [](int) {
         delete currentSceneMap;
         currentSceneMap = nullptr;
     };
@@ -517,13 +518,13 @@ TEST_F(SceneMapTest, EscapeOpensTheMainMenuFirstAndUsesTheItemChosenThere)
     static int16_t chosenInMenu;
     static int menus, heals;
     menus = heals = 0;
-    mapCallouts.openMainMenu = [] {
+    worldCallouts.maps.openMainMenu = [] {
         ++menus;
         itemToUse = chosenInMenu;
     };
-    mapCallouts.openHealPanel = [] { ++heals; };
+    worldCallouts.maps.openHealPanel = [] { ++heals; };
     struct PutBack {
-        ~PutBack() { mapCallouts = MapCallouts{}; }
+        ~PutBack() { worldCallouts.maps = MapCallouts{}; }
     } putBack;
 
     chosenInMenu = 3;
@@ -546,12 +547,12 @@ TEST_F(SceneMapTest, AMenuThatLeavesTheSceneIsNotFollowedByTheItemStep)
     event(9)[SceneEventField::ItemScript] = 11;
     CObjSceneMap& map = makeActive();
     map.lead->facing = 0;
-    mapCallouts.openMainMenu = [] {
+    worldCallouts.maps.openMainMenu = [] {
         itemToUse = 3;
         gameData.GameStateWords[StateWord::currentPlace] = Place::WorldMap;
     };
     struct PutBack {
-        ~PutBack() { mapCallouts = MapCallouts{}; }
+        ~PutBack() { worldCallouts.maps = MapCallouts{}; }
     } putBack;
     EXPECT_EQ(logged([&] { key(map, 27); }), "");
     EXPECT_EQ(var(11), 0);
@@ -788,7 +789,7 @@ TEST_F(SceneMapTest, PlaceLeadAndPathWalkMoveTheLeadOnTheMap)
 
 TEST_F(SceneMapTest, AWalkThroughADoorThatSwitchesPlacesEndsCleanly)
 {
-    eventCallouts.enterScene = [](int) {
+    worldCallouts.events.enterScene = [](int) {
         delete currentSceneMap;
         currentSceneMap = nullptr;
     };

@@ -9,6 +9,7 @@
 #include "graphics/graph_sdl_gl.h"
 #include "files/settings.h"
 #include "platform/audio.h"
+#include "platform/platform_seams.h"
 #include <SDL/SDL_mixer.h>
 #include "graphics/surface_factory.h"
 #include "support/log_guard.h"

@@ -2,6 +2,7 @@
 // leave the game as it was, versions, a full disk, the new game and the
 // manual collections.
 #include "support/file_size_limit.h"
+#include "world/world_callouts.h"
 #include "support/idx_grp_fill.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
@@ -1297,14 +1298,14 @@ TEST_F(SaveGameTest, AnInterruptedEventRunsOnFromItsOffsetWithTheTitleMenuAside)
     const int16_t words[] = {40, 1, 40, 9, -1};
     fillIdxGrp(gameData.EventScripts, {"", "", "", std::string(reinterpret_cast<const char*>(words), sizeof words)});
     titleMenuShown.clear();
-    titleMenuVisibilityHook = [](bool visible) { titleMenuShown.push_back(visible); };
+    worldCallouts.showTitleMenu = [](bool visible) { titleMenuShown.push_back(visible); };
     patchNotices = 0;
-    savedSlotLoadedHook = [] { ++patchNotices; };
+    worldCallouts.savedSlotLoaded = [] { ++patchNotices; };
     LoggedSince logged;
     EXPECT_EQ(loadGameAndResume(1), 0);
     const std::string log = logged.consoleText();
-    titleMenuVisibilityHook = nullptr;
-    savedSlotLoadedHook = nullptr;
+    worldCallouts.showTitleMenu = nullptr;
+    worldCallouts.savedSlotLoaded = nullptr;
     EXPECT_NE(log.find("Instruction 40 is called. Parameter length = 1, para: 9"), std::string::npos) << log;
     EXPECT_EQ(log.find("para: 1 \n"), std::string::npos) << log;
     EXPECT_EQ(gameData.GameStateWords[StateWord::sceneFacing], 9);

@@ -1,8 +1,11 @@
+// What tests set in the screens, and nothing else.
+//
 // The screens the two main menus open, in one table: the panels (made with
 // the picture menu as parent, or without one for the text menu), the
 // full-screen screens and the party actions.  Every entry starts connected to
-// its screen; one left empty makes its menu entry close at once.  Tests swap
-// entries for stubs and call resetMenuScreens afterwards.
+// its screen (screens/menus/menu_screens.cpp) and the game never changes it;
+// one left empty makes its menu entry close at once.  Tests swap entries for
+// stubs and call resetMenuScreens afterwards.
 #pragma once
 
 #include <cstdint>

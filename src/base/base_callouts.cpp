@@ -1,0 +1,3 @@
+#include "base/base_callouts.h"
+
+BaseCallouts baseCallouts;

@@ -1,0 +1,16 @@
+// What the lowest layer reaches above itself, filled by the program at
+// start-up (game/engine_hooks.cpp) and nowhere else.  Each slot left empty
+// has a plain default, written beside it.
+#pragma once
+
+struct BaseCallouts {
+    // The desktop's information box for the low layers' messages
+    // (base/message_box.h): text and title, both GBK.  Empty (the tools, the
+    // tests of the low layers): the text goes to standard error.
+    void (*messageBox)(const char* text, const char* title) = nullptr;
+
+    // Every slot empty again.
+    void reset() { *this = BaseCallouts(); }
+};
+
+extern BaseCallouts baseCallouts;

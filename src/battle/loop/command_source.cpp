@@ -1,3 +1,0 @@
-#include "battle/loop/command_source.h"
-
-BattleCommandSource battleCommandSource;

@@ -1,0 +1,3 @@
+#include "graphics/graphics_seams.h"
+
+TextDrawListener* textDrawListener = nullptr;

@@ -1,0 +1,3 @@
+#include "platform/platform_callouts.h"
+
+PlatformCallouts platformCallouts;

@@ -1,0 +1,3 @@
+#include "screens/screens_callouts.h"
+
+ScreensCallouts screensCallouts;

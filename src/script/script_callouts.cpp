@@ -1,0 +1,3 @@
+#include "script/script_callouts.h"
+
+ScriptCallouts scriptCallouts;

@@ -1,0 +1,3 @@
+#include "ui/ui_callouts.h"
+
+UiCallouts uiCallouts;

@@ -1,0 +1,3 @@
+#include "ui/ui_seams.h"
+
+EventSourceFactory eventSourceFactory = nullptr;

@@ -1,0 +1,3 @@
+#include "world/world_callouts.h"
+
+WorldCallouts worldCallouts;
