@@ -208,10 +208,8 @@ void installEngineHooks()
     battleViewHook = runningBattleView;
 
     // battle/screens/playback_ctrl.h: the playback bar's look-up menu opens
-    // the bag's panels for looking; battle/replays/replay_control.h: a
-    // playback shows the bar.
+    // the bag's panels for looking.
     playbackLookUpHook = lookAtBag;
-    connectPlaybackBar();
 
     // world/event_callouts.h: the save panel and the title sequence.
     eventCallouts.chooseAndSaveGame = saveFromEvent;
