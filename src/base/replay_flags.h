@@ -1,4 +1,8 @@
-// Program-wide flags of battle replay playback that other subsystems consult.
+// The three flags of a battle replay's playback that the layers below the
+// battle read (sounds, the message services, waits, frame animations).  They
+// cannot ask the battle, so the flags live here; the playback's own state is
+// the battle's (battle/replays/playback_state.h), which alone sets
+// `replaySeeking` and `animationPause`.
 #pragma once
 
 // True while a battle replay jumps to another action: sounds stay silent and

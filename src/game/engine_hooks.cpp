@@ -257,8 +257,6 @@ void installEngineHooks()
     battleCallouts.showBattleEquipment = showBattleEquipment;
     battleCallouts.chooseBagItem = chooseBattleItem;
     battleCallouts.lookAtBag = lookAtBag;
-    // battle/replays/replay_control.h: a playback shows the bar.
-    connectPlaybackBar();
 
     // ---- screens: the full-screen toggle acts through the setter that
     // rebuilds the screen surface.

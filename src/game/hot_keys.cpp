@@ -12,7 +12,6 @@
 #include "platform/audio.h"
 #include "screens/update_dialog.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/objects/battle_view.h"
 #include "ui/widgets/message_services.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"
@@ -122,8 +121,8 @@ int32_t handleHotKey(int32_t key, bool alt)
     if (key != HotKey::P) {
         // Any other key lets paused messages time out again, except during a
         // replay's playback, whose controls own the pause.
-        BattleView battle;
-        if (!(currentBattleView(&battle) && battle.playback))
+        const bool inBattle = gameData.GameStateWords[StateWord::currentPlace] == Place::Battle;
+        if (!(inBattle && currentBattle && currentBattle->playback))
             messagePause = false;
     }
     switch (key) {

@@ -147,7 +147,7 @@ void CObjBattle::counterAttack(attack_info hit, bool preemptive)
 
 void CObjBattle::showArtBanner(const attack_info& c)
 {
-    if (replaySeeking || (playback && seeking))
+    if (replaySeeking || (playback && playbackState.seeking))
         return;
     std::string text = artBannerText(c);
     if (text.empty())

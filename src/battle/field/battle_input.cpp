@@ -5,8 +5,6 @@
 // the mouse drags the view, hovers over cells and roles, confirms a target
 // and opens a role's status screen; the timers blink the highlight and tick
 // the half-real-time wait.
-#include "battle/field/battle_input.h"
-
 #include "battle/field/obj_battle.h"
 #include "battle/screens/battle_callouts.h"
 #include "battle/screens/mini_status_page.h"
@@ -14,6 +12,7 @@
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
 #include "ui/dialogs/obj_help_dialog.h"
+#include "ui/loop/key_symbols.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
@@ -29,7 +28,8 @@ namespace {
 // The playback bar takes the keys it knows before the field does.
 int32_t offerToPlaybackBar(CObjBattle& field, int32_t type, int32_t code, void* data)
 {
-    return field.playbackBar && type == MSG_KEY ? field.playbackBar->send_message(type, code, data) : 0;
+    CObjPlaybackCtrl* bar = field.playbackState.playbackBar;
+    return bar && type == MSG_KEY ? bar->send_message(type, code, data) : 0;
 }
 
 // The bar's buttons drive the playback.
@@ -40,30 +40,13 @@ void playbackBarNotice(CObjBattle& field, int32_t notice)
     case NOTICE_PAUSE: field.pausePlayback(); break;
     case NOTICE_STOP: field.endPlayback(); break;
     case NOTICE_SEEK:
-        if (field.playbackBar)
-            field.seekReplay(field.playbackBar->getPosition(), -1);
+        if (CObjPlaybackCtrl* bar = field.playbackState.playbackBar)
+            field.seekReplay(bar->getPosition(), -1);
         break;
     default: break;
     }
 }
 
-} // namespace
-
-BattleReplayInput battleReplayInput{offerToPlaybackBar, playbackBarNotice};
-
-namespace {
-
-constexpr int32_t kKeyReturn = 13;
-constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeySpace = 32;
-constexpr int32_t kKeyPadEnter = 271;
-constexpr int32_t kKeyUp = 273;
-constexpr int32_t kKeyDown = 274;
-constexpr int32_t kKeyRight = 275;
-constexpr int32_t kKeyLeft = 276;
-constexpr int32_t kKeyF1 = 282;
-constexpr int32_t kAltBits = 0x300;
-constexpr int32_t kCtrlBits = 0xC0;
 // A press becomes a drag once the pointer is this far away in x or in y.
 constexpr int32_t kDragSlack = 9;
 // Pointers right of this x put the cursor's status page on the left.
@@ -88,17 +71,17 @@ bool liveAndEnabled(const ZYR_Object* object)
 GridPoint stepped(int32_t x, int32_t y, int32_t key)
 {
     switch (key) {
-    case kKeyUp: return {x, y - 1};
-    case kKeyDown: return {x, y + 1};
-    case kKeyLeft: return {x - 1, y};
-    case kKeyRight: return {x + 1, y};
+    case KEYSYM_UP: return {x, y - 1};
+    case KEYSYM_DOWN: return {x, y + 1};
+    case KEYSYM_LEFT: return {x - 1, y};
+    case KEYSYM_RIGHT: return {x + 1, y};
     default: return {x, y};
     }
 }
 
 bool arrowKey(int32_t key)
 {
-    return key == kKeyUp || key == kKeyDown || key == kKeyLeft || key == kKeyRight;
+    return key == KEYSYM_UP || key == KEYSYM_DOWN || key == KEYSYM_LEFT || key == KEYSYM_RIGHT;
 }
 
 // The cursor's status page shows the living role of battle index r (placed
@@ -239,12 +222,12 @@ int32_t CObjBattle::handle_message(int32_t type, int32_t code, void* data)
     if (const int32_t handled = CObjMap::handle_message(type, code, data))
         return handled;
     if (playback) {
-        if (seeking)
+        if (playbackState.seeking)
             return 0;
         const bool barKey = type == MSG_KEY && code == KEY_PRESS && data &&
-                            (static_cast<const KeyMessageData*>(data)->modifiers & kAltBits) == 0;
-        if ((barKey || type == MSG_MOUSE) && battleReplayInput.offerToBar)
-            if (const int32_t taken = battleReplayInput.offerToBar(*this, type, code, data))
+                            (static_cast<const KeyMessageData*>(data)->modifiers & kAltModifiers) == 0;
+        if (barKey || type == MSG_MOUSE)
+            if (const int32_t taken = offerToPlaybackBar(*this, type, code, data))
                 return taken;
     }
     switch (type) {
@@ -259,13 +242,13 @@ int32_t CObjBattle::handle_message(int32_t type, int32_t code, void* data)
 
 int32_t CObjBattle::handleKeyPress(const KeyMessageData& key)
 {
-    if (key.key == kKeyEscape)
+    if (key.key == KEYSYM_ESCAPE)
         cancelAutoBattle(*this);
-    if (key.key == kKeyF1) {
+    if (key.key == KEYSYM_F1) {
         showBattleHelp(*this);
         return 1;
     }
-    if (key.modifiers & kAltBits) {
+    if (key.modifiers & kAltModifiers) {
         // Alt with the arrows moves a free view; without one it does nothing.
         if (freeView && arrowKey(key.key)) {
             const GridPoint centre = stepped(viewX, viewY, key.key);
@@ -275,7 +258,7 @@ int32_t CObjBattle::handleKeyPress(const KeyMessageData& key)
         }
         return 0;
     }
-    if (key.modifiers & kCtrlBits) {
+    if (key.modifiers & kCtrlModifiers) {
         if (!liveAndEnabled(actorStatusPage))
             return 0;
         KeyMessageData copy = key;
@@ -284,9 +267,9 @@ int32_t CObjBattle::handleKeyPress(const KeyMessageData& key)
     }
     if (!targetChoice(*this))
         return 0;
-    if (key.key == kKeySpace || key.key == kKeyReturn || key.key == kKeyPadEnter) {
+    if (isConfirmKey(key.key)) {
         end_modal_loop();
-    } else if (key.key == kKeyEscape) {
+    } else if (key.key == KEYSYM_ESCAPE) {
         targetCellX = -1;
         targetCellY = -1;
         end_modal_loop();
@@ -326,7 +309,7 @@ int32_t CObjBattle::handleMouse(int32_t code, const MouseMessageData& pointer)
         return 0;
     case MOUSE_LCLICK:
         if (targetChoice(*this)) {
-            KeyMessageData enter{kKeyReturn, 0};
+            KeyMessageData enter{KEYSYM_RETURN, 0};
             send_message(MSG_KEY, KEY_PRESS, &enter);
         } else if (inspecting(*this)) {
             const GridPoint cell = pointedCell(*this, pointer.x, pointer.y);
@@ -400,7 +383,7 @@ int32_t CObjBattle::handleNotice(int32_t code, void* sender)
     switch (code) {
     case NOTICE_CLICKED:
         if (sender != nullptr && sender == cancelAutoButton) {
-            KeyMessageData escape{kKeyEscape, 0};
+            KeyMessageData escape{KEYSYM_ESCAPE, 0};
             send_message(MSG_KEY, KEY_PRESS, &escape);
         }
         return 1;
@@ -408,8 +391,7 @@ int32_t CObjBattle::handleNotice(int32_t code, void* sender)
     case NOTICE_PAUSE:
     case NOTICE_STOP:
     case NOTICE_SEEK:
-        if (battleReplayInput.barNotice)
-            battleReplayInput.barNotice(*this, code);
+        playbackBarNotice(*this, code);
         return 1;
     default: return 0;
     }

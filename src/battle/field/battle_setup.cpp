@@ -82,10 +82,11 @@ void CObjBattle::setupRoles()
     removeAllRoles();
     if (playback) {
         // The recorded roles at their recorded battle indexes.
-        const bool starting = playbackStarting;
-        playbackStarting = true;
+        bool& starting = playbackState.playbackStarting;
+        const bool before = starting;
+        starting = true;
         rewindReplay();
-        playbackStarting = starting;
+        starting = before;
         return;
     }
 

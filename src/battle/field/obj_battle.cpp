@@ -8,7 +8,7 @@
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/bindings/battle_variables.h"
-#include "battle/replays/replay_control.h"
+#include "battle/screens/playback_ctrl.h"
 #include "battle/replays/replay_info.h"
 #include "battle/screens/mini_status_page.h"
 #include "graphics/graph_interface.h"
@@ -144,13 +144,12 @@ CObjBattle::~CObjBattle()
     if (battleVariablesField() == this)
         bindIdleBattleVariables();
     delete battleLog;
-    delete pauseHolder;
+    delete playbackState.pauseHolder;
     // A live battle's record is the field's; a played one stays its caller's.
     if (!playback)
         deleteReplay(replay);
     delete actorStatusPage;
-    if (playbackBar && playbackBarCalls.destroy)
-        playbackBarCalls.destroy(playbackBar);
+    delete playbackState.playbackBar;
     delete groundDarkSurface;
     delete groundSurface;
     delete buildingSurface;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "battle/commands/attack_info.h"
+#include "battle/replays/playback_state.h"
 #include "battle/roles/battle_role.h"
 #include "files/record_layouts.h"
 #include "script/velt_collection.h"
@@ -35,10 +36,8 @@ class CObjButton;
 class CObjMenu;
 class CObjMiniStatusPage;
 class CObjMsgBox;
-class CObjPlaybackCtrl;
 class CObjTimer;
 class CReplayInfo;
-struct PlaybackBackup;
 
 // The battle grid: 64 x 64 cells, cell (x, y) at x + 64 y of every mask.
 constexpr int32_t kBattleGridSize = 64;
@@ -427,22 +426,12 @@ public:
     VELTCollection teamTalents[2];  // "S队伍0团队天赋", "S队伍1团队天赋"
     VELTCollection teamTimedBuffs[2]; // "S队伍0限时buff", "S队伍1限时buff"
     VELTCollection rolesInArea;     // "S攻击范围内的角色"
+    // The battle plays a loaded replay back (fixed by the constructor); the
+    // replay is the one recorded or played.
     bool playback = false;
     CReplayInfo* replay = nullptr;
-    bool replayPlaying = false;
-    bool seeking = false;
-    int32_t seekAction = 0;
-    int32_t seekAttack = 0;
-    int32_t recordedRounds = 0;
-    int32_t recordedActions = 0;
-    ZYR_Object* pauseHolder = nullptr;
+    PlaybackState playbackState;
     std::vector<ZYR_Object*> effectAnimations;
-    CObjPlaybackCtrl* playbackBar = nullptr;
-    bool playbackStarting = false;
-    // A stop or seek asked for a rewind, which the next pause point makes.
-    bool rewindPending = false;
-    // The player's game while a playback runs (runBattle's).
-    PlaybackBackup* playbackBackup = nullptr;
     CGraphInterface* snapshotPicture = nullptr;
     CGraphInterface* groundDarkSurface = nullptr;
     CGraphInterface* groundSurface = nullptr;
@@ -540,8 +529,6 @@ private:
     void removeAllRoles();
     // Rewinds when a rewind is pending (throws); false otherwise.
     bool takePendingRewind();
-    // Ends the pause's modal loop, if one holds the battle.
-    void endPauseWait();
     // Playback: the actor's page while a key is waited for, then the
     // recorded commands of the turn dispatched (role_action.cpp).
     void playRecordedTurn(int16_t battleIndex);

@@ -8,7 +8,8 @@
 #include "base/headless_mode.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_scripts.h"
-#include "battle/replays/replay_control.h"
+#include "battle/replays/replay_info.h"
+#include "battle/screens/playback_ctrl.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "world/maps/mode_switching.h"
@@ -133,8 +134,8 @@ int16_t CObjBattle::nextRecordedActor()
 
 void CObjBattle::showPlaybackPosition()
 {
-    if (playbackBar && playbackBarCalls.showPosition && replay)
-        playbackBarCalls.showPosition(*playbackBar, std::max(replay->actionCursor, int32_t(0)));
+    if (playbackState.playbackBar && replay)
+        playbackState.playbackBar->showPosition(std::max(replay->actionCursor, int32_t(0)));
 }
 
 int32_t CObjBattle::timeSliceGrowth(int32_t actionValue)

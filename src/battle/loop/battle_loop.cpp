@@ -109,8 +109,8 @@ void CObjBattle::runBattleLoop()
     if (!playback) {
         makeSnapshotPicture();
         showBattleTip("mirel/text/battle_help.txt", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle");
-    } else if (playbackStarting) {
-        playbackStarting = false;
+    } else if (playbackState.playbackStarting) {
+        playbackState.playbackStarting = false;
         showBattleTip("mirel/text/replay_help.txt", "&A进入replay时自动显示本帮助", "ShowHelpWhenReplay");
     }
     writeLog("battle starts\n");

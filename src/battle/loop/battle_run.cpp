@@ -8,9 +8,7 @@
 #include "base/zyr_color.h"
 #include "base/zyr_exception.h"
 #include "base/log.h"
-#include "base/replay_flags.h"
 #include "battle/replays/replay_check.h"
-#include "battle/replays/replay_control.h"
 #include "battle/replays/replay_digest.h"
 #include "battle/replays/replay_info.h"
 #include "files/settings.h"
@@ -27,7 +25,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
@@ -68,53 +65,21 @@ void addCounter(int16_t& field, int32_t amount)
 int32_t CObjBattle::runBattle(bool noXp, bool alone)
 {
     uiState = BATTLE_UI_IDLE;
-    // A playback leaves the game as it found it, however it ends.
-    std::unique_ptr<PlaybackBackup> backup;
-    struct GameComesBack {
+    // A playback leaves the game as it found it, however the battle ends.
+    struct PlaybackFinishes {
         CObjBattle& field;
         const uint32_t id;
-        std::unique_ptr<PlaybackBackup>& backup;
-        ~GameComesBack()
+        ~PlaybackFinishes()
         {
-            if (!backup)
-                return;
-            backup->restoreAll();
-            if (get_object_by_id(id) == &field) {
-                field.playbackBackup = nullptr;
-                field.seeking = false;
-                field.rewindPending = false;
-                field.playbackStarting = false;
-            }
+            if (get_object_by_id(id) == &field)
+                field.playbackState.finish(field);
         }
-    } comesBack{*this, getId(), backup};
+    } playbackFinishes{*this, getId()};
     // The game's own state words, before a playback writes a replay's.
     int16_t savedWords[kStateWords];
     std::memcpy(savedWords, gameData.GameStateWords, sizeof savedWords);
-    if (playback) {
-        std::string fault;
-        if (!replay || !replayFitsGame(*replay, fault)) {
-            logWarning("Battle replay of battle %d is not played: %s.\n", int(battleNumber),
-                       replay ? fault.c_str() : "no replay");
-            return 0;
-        }
-        CObjBattle* const running = currentBattle;
-        currentBattle = this;
-        backup = std::make_unique<PlaybackBackup>();
-        backup->take();
-        currentBattle = running;
-        playbackBackup = backup.get();
-        replay->strayRoleLogged = false;
-        replay->rewind();
-        recordedActions = int32_t(replay->actions.size());
-        recordedRounds = replay->rounds;
-        if (playbackBarCalls.destroy)
-            playbackBarCalls.destroy(playbackBar);
-        playbackBar = playbackBarCalls.make ? playbackBarCalls.make(*this, recordedActions) : nullptr;
-        playbackStarting = true;
-        rewindPending = false;
-        seeking = false;
-        pausePlayback();
-    }
+    if (playback && !playbackState.start(*this))
+        return 0;
 
     delete blinkTimer;
     blinkTimer = new CObjTimer(kBlinkMs, this);
@@ -139,9 +104,7 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         mapBefore->set_visible(false);
     }
 
-    if (playback) {
-        adjustNpc = replay ? replay->adjustNpc : 0;
-    } else {
+    if (!playback) {
         adjustNpc = noAllies ? 0 : 1;
         // The record of this battle starts from the game as it is now and
         // the roles just set up.
@@ -181,16 +144,12 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
                 break;
         }
     }
-    if (playback) {
-        replaySeeking = false;
-        seeking = false;
-        animationPause = false;
-        messagePause = false;
-    } else if (replay) {
+    if (!playback && replay) {
         // How the battle ended, for a playback to be held against.
         keepEndState(*replay, battleEndState(*this));
     }
     if (!scriptFault.empty()) {
+        playbackState.stopHolding();
         logWarning("Battle replay of battle %d stops on a script error: %s\n", int(battleNumber),
                    scriptFault.c_str());
         result = 1;
@@ -201,25 +160,22 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
     restoreAfterBattle();
     EnableSkipButton = savedSkipButton;
     if (playback) {
-        // Nothing of a played battle stays in the game; the replay stays
-        // its caller's.
-        replay = nullptr;
-        playbackBackup = nullptr;
-        if (backup)
-            backup->restoreAll();
-        backup.reset();
-    } else if (replay) {
-        if (gameData.battleMode == 2) {
-            for (const CBattleRole* role : roles)
-                replay->rounds = std::max(replay->rounds, int32_t(role->ownRounds));
-        } else {
-            replay->rounds = roundCount;
+        // Nothing of a played battle stays in the game.
+        playbackState.finish(*this);
+    } else {
+        if (replay) {
+            if (gameData.battleMode == 2) {
+                for (const CBattleRole* role : roles)
+                    replay->rounds = std::max(replay->rounds, int32_t(role->ownRounds));
+            } else {
+                replay->rounds = roundCount;
+            }
+            replay->result = result;
+            autoSaveReplay();
         }
-        replay->result = result;
-        autoSaveReplay();
+        if (!noExperience)
+            settleAfterBattle();
     }
-    if (!playback && !noExperience)
-        settleAfterBattle();
 
     std::memcpy(gameData.GameStateWords, savedWords, sizeof savedWords);
     if (CObjMap* map = mapOfPlace(placeBefore)) {

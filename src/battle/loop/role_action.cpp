@@ -100,7 +100,7 @@ void CObjBattle::oneRoleAction(int16_t i)
 void CObjBattle::playRecordedTurn(int16_t i)
 {
     checkSeekReached();
-    if (!seeking) {
+    if (!playbackState.seeking) {
         // The page goes at the end of the wait, or with an exception.
         const StatusPageGone pageGone{actorStatusPage};
         if (!showingSkipped()) {

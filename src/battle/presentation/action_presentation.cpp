@@ -57,7 +57,7 @@ ActionPresentation actionPresentation(const attack_info& c)
 
 void CObjBattle::playActionAnimation(const attack_info& c, int32_t areaType, int32_t areaSize)
 {
-    const bool shown = !showingSkipped() && !(playback && seeking);
+    const bool shown = !showingSkipped() && !(playback && playbackState.seeking);
     const int32_t before = uiState;
     uiState = BATTLE_UI_ANIMATION;
     CBattleRole* actor = roleAt(c.actor);

@@ -1,25 +1,22 @@
 // Pausing, resuming, stopping and seeking a playback, the pause points where
-// the battle holds and rewinds, the rebuild of the recorded roles, and the
-// player's game kept aside while a replay plays.
-#include "battle/replays/replay_control.h"
+// the battle holds and rewinds, and the rebuild of the recorded roles.
+#include "battle/replays/playback_state.h"
 
 #include "base/headless_mode.h"
 #include "battle/battle_seams.h"
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "battle/field/obj_battle.h"
+#include "battle/replays/replay_info.h"
 #include "battle/screens/mini_status_page.h"
 #include "ui/loop/frame_render.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
-#include "world/maps/map_state.h"
-#include "world/maps/mode_switching.h"
-#include "world/rules/companions.h"
 
 #include <algorithm>
 #include <cstring>
 
-PlaybackBarCalls playbackBarCalls;
+#include <vector>
 
 namespace {
 
@@ -27,83 +24,15 @@ constexpr int32_t kStatusMs = 2000;
 // Seeks this far or farther show a hint first.
 constexpr int32_t kLongSeek = 30;
 
-template <typename Record>
-void copyTable(std::vector<Record>& copy, const Record* table, uint32_t count)
-{
-    copy.assign(table, table ? table + count : table);
-}
-
-template <typename Record>
-void writeTable(const std::vector<Record>& copy, Record* table, uint32_t count)
-{
-    if (table)
-        std::copy_n(copy.begin(), std::min<size_t>(copy.size(), count), table);
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-// The player's game
-
-void PlaybackBackup::take()
-{
-    copyTable(roles, gameData.RoleTable, gameData.roleCount);
-    copyTable(items, gameData.ItemTable, gameData.itemCount);
-    copyTable(arts, gameData.SkillTable, gameData.skillCount);
-    std::memcpy(bag, gameData.Bag, sizeof bag);
-    std::memcpy(team, gameData.TeamList, sizeof team);
-    std::memcpy(home, gameData.HomeCompanionList, sizeof home);
-    teamCount = gameData.teamMemberCount;
-    homeCount = gameData.homeCompanionCount;
-    lastResult = lastBattleResult;
-    lastRounds = lastBattleRounds;
-    battleMode = gameData.battleMode;
-    const IdxGrpPair& maps = gameData.BattleFieldMaps;
-    battleMaps.assign(size_t(std::max(maps.count, 0)), {});
-    for (int32_t map = 0; map < maps.count; ++map)
-        if (battleMapLoaded(map))
-            battleMaps[size_t(map)].assign(maps.entries[map], maps.entries[map] + kBattleMapBytes);
-    snapshot.snapshotGameState();
-}
-
-void PlaybackBackup::writeBackCopies() const
-{
-    writeTable(roles, gameData.RoleTable, gameData.roleCount);
-    writeTable(items, gameData.ItemTable, gameData.itemCount);
-    writeTable(arts, gameData.SkillTable, gameData.skillCount);
-    std::memcpy(gameData.Bag, bag, sizeof bag);
-    std::memcpy(gameData.TeamList, team, sizeof team);
-    std::memcpy(gameData.HomeCompanionList, home, sizeof home);
-    gameData.teamMemberCount = teamCount;
-    gameData.homeCompanionCount = homeCount;
-    const IdxGrpPair& maps = gameData.BattleFieldMaps;
-    for (int32_t map = 0; map < maps.count && size_t(map) < battleMaps.size(); ++map) {
-        const std::vector<uint8_t>& kept = battleMaps[size_t(map)];
-        if (!kept.empty() && battleMapLoaded(map) && std::memcmp(maps.entries[map], kept.data(), kept.size()) != 0)
-            std::memcpy(maps.entries[map], kept.data(), kept.size());
-    }
-}
-
-void PlaybackBackup::restoreAll() const
-{
-    snapshot.restoreGameState();
-    writeBackCopies();
-    gameData.battleMode = battleMode;
-    lastBattleResult = lastResult;
-    lastBattleRounds = lastRounds;
-    replaySeeking = false;
-    animationPause = false;
-    messagePause = false;
-}
 
 // ---------------------------------------------------------------------------
 // Pause points
 
 bool CObjBattle::takePendingRewind()
 {
-    if (!playback || !rewindPending)
+    if (!playback || !playbackState.takeRewind())
         return false;
-    rewindPending = false;
     rewindReplay();
     return true;
 }
@@ -113,24 +42,14 @@ void CObjBattle::checkSeekReached()
     if (!playback)
         return;
     takePendingRewind();
-    if (!seeking || !replay)
-        return;
-    if (replay->actionCursor > seekAction ||
-        (replay->actionCursor == seekAction && replay->attackCursor >= seekAttack))
+    if (replay && playbackState.seekReached(replay->actionCursor, replay->attackCursor))
         stopSeeking();
 }
 
 void CObjBattle::stopSeeking()
 {
-    replaySeeking = false;
-    seeking = false;
-    seekAction = 0;
-    seekAttack = 0;
-    // A seek made while paused ends paused.
-    if (playback && !replayPlaying) {
-        animationPause = true;
-        messagePause = true;
-    }
+    if (playback)
+        playbackState.stopSeeking();
     if (battleLog)
         battleLog->set_visible(false);
     invalidate();
@@ -144,21 +63,22 @@ void CObjBattle::waitWhilePaused()
     if (playbackPausePointHook)
         playbackPausePointHook(*this);
     takePendingRewind();
-    if (replayPlaying || seeking)
+    if (playbackState.replayPlaying || playbackState.seeking)
         return;
     if (headlessMode) {
         // Nobody can press play.
         resumePlayback();
         return;
     }
-    delete pauseHolder;
-    pauseHolder = new ZYR_Object(KIND_HOLDER, nullptr);
+    ZYR_Object*& holder = playbackState.pauseHolder;
+    delete holder;
+    holder = new ZYR_Object(KIND_HOLDER, nullptr);
     const uint32_t id = getId();
-    pauseHolder->run_modal_loop();
+    holder->run_modal_loop();
     if (!is_object_alive(id))
         return;
-    delete pauseHolder;
-    pauseHolder = nullptr;
+    delete holder;
+    holder = nullptr;
     takePendingRewind();
 }
 
@@ -169,9 +89,7 @@ void CObjBattle::pausePlayback()
 {
     if (!playback)
         return;
-    replayPlaying = false;
-    animationPause = true;
-    messagePause = true;
+    playbackState.pause();
     freeView = true;
     pausedInspect = true;
     delete frozenScreen;
@@ -180,24 +98,14 @@ void CObjBattle::pausePlayback()
     showStatusMessage(kStatusMs, "%s", "Replay暂停");
 }
 
-void CObjBattle::endPauseWait()
-{
-    if (pauseHolder)
-        pauseHolder->end_modal_loop();
-}
-
 void CObjBattle::resumePlayback()
 {
     if (!playback)
         return;
-    replayPlaying = true;
-    animationPause = false;
-    messagePause = false;
+    playbackState.resume();
     freeView = false;
     pausedInspect = false;
     uiState = BATTLE_UI_IDLE;
-    // The holder is deleted by the wait it holds, once its loop has ended.
-    endPauseWait();
     delete actorStatusPage;
     actorStatusPage = nullptr;
     delete cursorStatusPage;
@@ -218,12 +126,8 @@ void CObjBattle::stopPlayback()
     if (!playback)
         return;
     result = 1;
-    // Everything waiting ends; the battle unwinds at its next pause point.
-    replaySeeking = true;
-    animationPause = false;
-    messagePause = false;
-    rewindPending = true;
-    endPauseWait();
+    // The battle unwinds at its next pause point.
+    playbackState.stop();
 }
 
 void CObjBattle::seekReplay(int32_t action, int32_t attack)
@@ -239,14 +143,7 @@ void CObjBattle::seekReplay(int32_t action, int32_t attack)
             forceRedraw();
         }
     }
-    replaySeeking = true;
-    seeking = true;
-    seekAction = std::clamp(action, 0, std::max(int32_t(replay->actions.size()) - 1, 0));
-    seekAttack = std::max(attack, -1);
-    animationPause = false;
-    messagePause = false;
-    rewindPending = true;
-    endPauseWait();
+    playbackState.seek(action, attack, int32_t(replay->actions.size()));
 }
 
 void CObjBattle::rewindReplay()
@@ -262,10 +159,10 @@ void CObjBattle::rewindReplay()
 
     // Every pass starts from the game the first one found, the field's
     // picture too where a script changed its map.
-    if (playbackBackup) {
+    if (playbackState.running()) {
         const std::vector<uint16_t> shown =
             mapLayers ? std::vector<uint16_t>(mapLayers, mapLayers + 2 * kBattleCells) : std::vector<uint16_t>();
-        playbackBackup->writeBackCopies();
+        playbackState.writeBackGame();
         for (int32_t cell = 0; cell < int32_t(shown.size()); ++cell)
             if (shown[size_t(cell)] != mapLayers[cell])
                 repaintTile(cell / kBattleCells, cell % kBattleCells % kBattleGridSize,
@@ -292,7 +189,7 @@ void CObjBattle::rewindReplay()
     stopWalk();
     if (replay)
         replay->rewind();
-    if (playbackStarting)
+    if (playbackState.playbackStarting)
         return;
     throw ZYR_Exception(ERR_REPLAY_REWIND, "Replay rewind");
 }

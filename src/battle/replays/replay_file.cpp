@@ -1,6 +1,7 @@
-// The replay file: the payload's exact size, its writer and its reader (which
-// refuses what its bytes cannot hold before it allocates anything), and the
-// file inside the game's compressed document, written atomically.
+// The replay file: the payload's layout, written once and walked to write,
+// read (refusing what its bytes cannot hold before it allocates anything) and
+// measure it, and the file inside the game's compressed document, written
+// atomically.
 #include "battle/replays/replay_info.h"
 
 #include "base/log.h"
@@ -8,9 +9,13 @@
 #include "files/file_services.h"
 #include "ui/widgets/message_services.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -22,32 +27,56 @@ constexpr size_t kSnapshotMinBytes = RoleActionEffect::kImageBytes + 4;
 constexpr size_t kActionMinBytes = 5 + 4 + 4 + 4;
 constexpr size_t kStateSkillBytes = 18;
 
+// The payload's layout is written once, in the walk functions below, and
+// walked three ways: by a writer, by a reader (which never reads past the end
+// and takes no count the bytes left cannot hold) and by a measure.  A walk
+// function takes the record as const to write or measure it and as mutable
+// to read it; only a list's length and its emptying depend on the way.
+
+// What the writer and the measure share: values, counts and texts go out
+// as bytes.
+template <class Way>
+struct PayloadOutput {
+    static constexpr bool kReads = false;
+
+    template <class T>
+    bool value(const T& v)
+    {
+        return way().bytes(&v, sizeof v);
+    }
+    bool count(int32_t n, size_t /*each*/) { return value(n); }
+    bool text(const std::string& s, uint32_t /*limit*/)
+    {
+        return count(int32_t(s.size()), 1) && way().bytes(s.data(), s.size());
+    }
+
+private:
+    Way& way() { return static_cast<Way&>(*this); }
+};
+
 // Writes little-endian values at a cursor.
-struct PayloadWriter {
+struct PayloadWriter : PayloadOutput<PayloadWriter> {
+    explicit PayloadWriter(uint8_t*& cursor) : at(cursor) {}
     uint8_t*& at;
 
-    void bytes(const void* data, size_t size)
+    bool bytes(const void* data, size_t size)
     {
         if (size > 0)
             std::memcpy(at, data, size);
         at += size;
+        return true;
     }
-    template <class T>
-    void value(T v)
+    bool effect(const RoleActionEffect& effect)
     {
-        bytes(&v, sizeof v);
-    }
-    void count(size_t n) { value(int32_t(n)); }
-    void text(const std::string& s)
-    {
-        count(s.size());
-        bytes(s.data(), s.size());
+        effect.serialize(at);
+        return true;
     }
 };
 
 // Reads little-endian values, never past `end`; every read is false when the
 // bytes do not hold it.
 struct PayloadReader {
+    static constexpr bool kReads = true;
     const uint8_t*& at;
     const uint8_t* end;
 
@@ -85,142 +114,283 @@ struct PayloadReader {
         at += length;
         return true;
     }
+    bool effect(RoleActionEffect& effect) { return effect.parse(at, end); }
 };
 
-template <class T>
-void writeValues(PayloadWriter& out, const T& values)
-{
-    out.count(values.size());
-    for (const auto& v : values)
-        out.value(v);
-}
-
-template <class T>
-bool readValues(PayloadReader& in, std::vector<T>& values)
-{
-    int32_t n = 0;
-    if (!in.count(n, sizeof(T)))
-        return false;
-    values.resize(size_t(n));
-    return in.bytes(values.data(), size_t(n) * sizeof(T));
-}
-
-void writeCollection(PayloadWriter& out, const VELTCollection& collection)
-{
-    out.count(collection.size());
-    for (const VELTCollection::Entry& entry : collection) {
-        out.value(entry.first);
-        out.value(entry.second);
-    }
-}
-
-bool readCollection(PayloadReader& in, VELTCollection& collection)
-{
-    int32_t n = 0;
-    if (!in.count(n, 16))
-        return false;
-    collection.clear();
-    for (int32_t i = 0; i < n; ++i) {
-        double key = 0, value = 0;
-        in.value(key);
-        in.value(value);
-        collection[key] = value;
-    }
-    return true;
-}
-
-template <class Record>
-void writeRecordMap(PayloadWriter& out, const std::map<int16_t, Record>& records)
-{
-    out.count(records.size());
-    for (const auto& [number, record] : records) {
-        out.value(number);
-        out.bytes(&record, sizeof record);
-    }
-}
-
-template <class Record>
-bool readRecordMap(PayloadReader& in, std::map<int16_t, Record>& records)
-{
-    int32_t n = 0;
-    if (!in.count(n, 2 + sizeof(Record)))
-        return false;
-    records.clear();
-    for (int32_t i = 0; i < n; ++i) {
-        int16_t number = 0;
-        Record record;
-        in.value(number);
-        in.bytes(&record, sizeof record);
-        records[number] = record;
-    }
-    return true;
-}
-
-void writeTextMap(PayloadWriter& out, const std::map<int16_t, std::string>& texts)
-{
-    out.count(texts.size());
-    for (const auto& [key, text] : texts) {
-        out.value(key);
-        out.text(text);
-    }
-}
-
-bool readTextMap(PayloadReader& in, std::map<int16_t, std::string>& texts)
-{
-    int32_t n = 0;
-    if (!in.count(n, 6))
-        return false;
-    texts.clear();
-    for (int32_t i = 0; i < n; ++i) {
-        int16_t key = 0;
-        std::string text;
-        if (!in.value(key) || !in.text(text, kReplayTextLimit))
-            return false;
-        texts[key] = std::move(text);
-    }
-    return true;
-}
-
-int64_t effectListSize(const ReplayAction::EffectList& list)
-{
+// Counts the bytes a writer would write.
+struct PayloadMeasure : PayloadOutput<PayloadMeasure> {
     int64_t size = 0;
-    for (const RoleActionEffect& effect : list)
+
+    bool bytes(const void* /*data*/, size_t n)
+    {
+        size += int64_t(n);
+        return true;
+    }
+    bool effect(const RoleActionEffect& effect)
+    {
         size += effect.serializedSize();
-    return size;
-}
+        return true;
+    }
+};
 
-void writeEffectList(PayloadWriter& out, const ReplayAction::EffectList& list)
+// The state block's fields at their offsets, written into or read from a
+// block of kReplayStateBytes.
+struct BlockWriter {
+    uint8_t* block;
+    template <class T>
+    void at(int offset, const T& value)
+    {
+        std::memcpy(block + offset, &value, sizeof value);
+    }
+};
+
+struct BlockReader {
+    const uint8_t* block;
+    template <class T>
+    void at(int offset, T& value)
+    {
+        std::memcpy(&value, block + offset, sizeof value);
+    }
+};
+
+template <class Block, class Replay>
+void walkStateFields(Block& block, Replay& r)
 {
-    out.count(list.size());
-    for (const RoleActionEffect& effect : list)
-        effect.serialize(out.at);
+    using O = ReplayStateOffset;
+    static_assert(O::Bag + sizeof(BagSlot) * kBagSlots == O::CraftedItem);
+    static_assert(O::BattleRecord + sizeof(BattleRecord) == O::Reserved);
+    static_assert(O::Reserved + kReplayReservedBytes == O::End);
+    block.at(O::TablesIncluded, r.tablesIncluded);
+    block.at(O::RecordedAt, r.recordedAt);
+    block.at(O::BattleMode, r.battleMode);
+    block.at(O::Playthrough, r.playthrough);
+    block.at(O::Difficulty, r.difficulty);
+    block.at(O::KnowledgeCap, r.knowledgeCap);
+    block.at(O::PlaythroughBonus, r.playthroughBonus);
+    block.at(O::BattleNumber, r.battleNumber);
+    block.at(O::BattleMap, r.battleMap);
+    block.at(O::AdjustNpc, r.adjustNpc);
+    block.at(O::RoleCount, r.roleCount);
+    block.at(O::Rounds, r.rounds);
+    block.at(O::Result, r.result);
+    block.at(O::Bag, r.bag);
+    block.at(O::CraftedItem, r.craftedItem);
+    block.at(O::CraftedArmourInternalArt, r.craftedArmourInternalArt);
+    block.at(O::CraftedArmourLightArt, r.craftedArmourLightArt);
+    block.at(O::BattleRecord, r.battleRecord);
+    block.at(O::Reserved, r.reserved);
 }
 
-bool readEffectList(PayloadReader& in, ReplayAction::EffectList& list)
+// A list's element count: the list's own when writing, the stored one
+// (checked against the bytes left, each element at least `each` bytes) when
+// reading.
+template <class Io, class List>
+bool walkCount(Io& io, const List& list, int32_t& n, size_t each)
+{
+    n = int32_t(list.size());
+    return io.count(n, each);
+}
+
+// A counted run of plain values stored as they lie in memory.
+template <class Io, class Values>
+bool walkValues(Io& io, Values& values)
+{
+    using T = typename std::remove_const_t<Values>::value_type;
+    int32_t n = 0;
+    if (!walkCount(io, values, n, sizeof(T)))
+        return false;
+    if constexpr (Io::kReads)
+        values.resize(size_t(n));
+    return io.bytes(values.data(), size_t(n) * sizeof(T));
+}
+
+// A counted run of elements, each walked by `one`; read, each is walked into
+// a new Element and handed to `keep` with the container emptied first.
+template <class Element, class Io, class Container, class One, class Keep>
+bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep)
 {
     int32_t n = 0;
-    if (!in.count(n, kSnapshotMinBytes))
+    if (!walkCount(io, container, n, each))
         return false;
-    list.clear();
-    list.reserve(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        list.emplace_back();
-        if (!list.back().parse(in.at, in.end))
-            return false;
+    if constexpr (Io::kReads) {
+        container.clear();
+        if constexpr (requires { container.reserve(size_t(n)); })
+            container.reserve(size_t(n));
+        for (int32_t i = 0; i < n; ++i) {
+            Element element{};
+            if (!one(io, element))
+                return false;
+            keep(container, std::move(element));
+        }
+        return true;
+    } else {
+        for (const auto& element : container)
+            if (!one(io, element))
+                return false;
+        return true;
     }
+}
+
+// A counted run of int16 values held as a set.
+template <class Io, class Set>
+bool walkNumberSet(Io& io, Set& set)
+{
+    return walkRun<int16_t>(
+        io, set, sizeof(int16_t), [](auto& way, auto& number) { return way.value(number); },
+        [](auto& numbers, int16_t number) { numbers.insert(number); });
+}
+
+// A counted run of list elements, each walked by `one`.
+template <class Io, class List, class One>
+bool walkList(Io& io, List& list, size_t each, One one)
+{
+    return walkRun<typename std::remove_const_t<List>::value_type>(
+        io, list, each, one, [](auto& elements, auto&& element) { elements.push_back(std::move(element)); });
+}
+
+// A counted run of (key, value) entries, each walked by `entry`, in the
+// table's order.
+template <class Key, class Value, class Io, class Table, class Entry>
+bool walkEntries(Io& io, Table& table, size_t each, Entry entry)
+{
+    return walkRun<std::pair<Key, Value>>(
+        io, table, each, [entry](auto& way, auto& item) { return entry(way, item.first, item.second); },
+        [](auto& entries, auto&& item) { entries[item.first] = std::move(item.second); });
+}
+
+template <class Io, class List>
+bool walkEffects(Io& io, List& list)
+{
+    return walkList(io, list, kSnapshotMinBytes, [](auto& way, auto& effect) { return way.effect(effect); });
+}
+
+// A command keeps its bytes but the last, which is stored as 0 and read as 0.
+template <class Io, class Command>
+bool walkCommand(Io& io, Command& command)
+{
+    uint8_t last = 0;
+    if (!io.bytes(&command, kCommandBytesKept) || !io.value(last))
+        return false;
+    if constexpr (Io::kReads)
+        command.reserved49 = 0;
     return true;
 }
 
-template <class T>
-void put(uint8_t* block, int offset, T value)
+template <class Io, class Action>
+bool walkAction(Io& io, Action& action)
 {
-    std::memcpy(block + offset, &value, sizeof value);
+    return io.value(action.actor) && io.value(action.round) && io.value(action.actsAgain) &&
+           walkList(io, action.attacks, kCommandSlotBytes,
+                    [](auto& way, auto& command) { return walkCommand(way, command); }) &&
+           walkEffects(io, action.baseStates) &&
+           walkList(io, action.damageLists, 4, [](auto& way, auto& list) { return walkEffects(way, list); });
 }
 
-template <class T>
-void get(const uint8_t* block, int offset, T& value)
+template <class Io, class Replay>
+bool walkVersions(Io& io, Replay& r)
 {
-    std::memcpy(&value, block + offset, sizeof value);
+    return io.text(r.version, kReplayTextLimit) && io.text(r.build, kReplayTextLimit);
+}
+
+template <class Io, class Replay>
+bool walkStateBlock(Io& io, Replay& r)
+{
+    uint8_t block[kReplayStateBytes];
+    if constexpr (Io::kReads) {
+        if (!io.bytes(block, sizeof block))
+            return false;
+        r.readStateBlock(block);
+        return true;
+    } else {
+        r.writeStateBlock(block);
+        return io.bytes(block, sizeof block);
+    }
+}
+
+template <class Io, class Replay>
+bool walkParticipants(Io& io, Replay& r)
+{
+    return walkValues(io, r.team) && walkValues(io, r.participantRoles) && walkValues(io, r.participantTeams) &&
+           walkValues(io, r.participantNpc) && walkValues(io, r.participantX) && walkValues(io, r.participantY) &&
+           walkValues(io, r.participantRecords);
+}
+
+// A record read without tables holds none.
+void emptyTables(CReplayInfo& r)
+{
+    r.itemRecords.clear();
+    r.artRecords.clear();
+    r.spareTexts1.clear();
+    r.spareTexts2.clear();
+    r.internalArts.clear();
+    r.lightArts.clear();
+    r.stateArts.clear();
+    r.teamStateArts.clear();
+    r.stateSkillTable.clear();
+}
+
+// The tables a record may carry (when `tablesIncluded`).
+template <class Io, class Replay>
+bool walkTables(Io& io, Replay& r)
+{
+    if constexpr (Io::kReads)
+        emptyTables(r);
+    if (!r.tablesIncluded)
+        return true;
+    const auto record = [](auto& way, auto& number, auto& value) {
+        return way.value(number) && way.bytes(&value, sizeof value);
+    };
+    const auto text = [](auto& way, auto& key, auto& value) {
+        return way.value(key) && way.text(value, kReplayTextLimit);
+    };
+    const auto numbers = [](auto& way, auto& key, auto& value) { return way.value(key) && way.value(value); };
+    const auto stateSkill = [](auto& way, auto& key, auto& entry) {
+        uint16_t unused = 0;
+        return way.value(key) && way.value(entry.art) && way.value(unused) && way.value(entry.firstValue) &&
+               way.value(entry.ownSideValue) && way.value(entry.otherSideValue);
+    };
+    return io.bytes(&r.listTables, sizeof r.listTables) &&
+           walkEntries<int16_t, ItemRecord>(io, r.itemRecords, 2 + sizeof(ItemRecord), record) &&
+           walkEntries<int16_t, SkillRecord>(io, r.artRecords, 2 + sizeof(SkillRecord), record) &&
+           walkEntries<int16_t, std::string>(io, r.spareTexts1, 6, text) &&
+           walkEntries<int16_t, std::string>(io, r.spareTexts2, 6, text) &&
+           walkEntries<double, double>(io, r.internalArts, 16, numbers) &&
+           walkEntries<double, double>(io, r.lightArts, 16, numbers) &&
+           walkEntries<double, double>(io, r.stateArts, 16, numbers) &&
+           walkEntries<double, double>(io, r.teamStateArts, 16, numbers) &&
+           walkEntries<int16_t, StateSkillEntry>(io, r.stateSkillTable, kStateSkillBytes, stateSkill);
+}
+
+// Every participant list holds the role count's entries.
+bool participantsAgree(const CReplayInfo& r)
+{
+    const size_t roles = r.participantRoles.size();
+    return r.roleCount >= 0 && size_t(r.roleCount) == roles && r.participantTeams.size() == roles &&
+           r.participantNpc.size() == roles && r.participantX.size() == roles && r.participantY.size() == roles &&
+           r.participantRecords.size() == roles;
+}
+
+// The parts of the payload after its version texts, in their order.
+enum class BodyPart { StateBlock, ObtainedItems, Participants, Tables, Actions };
+
+// The body, part by part; `done`(part, walked) answers whether to go on (the
+// reader refuses there and checks what it has read).
+template <class Io, class Replay, class Done>
+bool walkBody(Io& io, Replay& r, Done done)
+{
+    return done(BodyPart::StateBlock, walkStateBlock(io, r)) &&
+           done(BodyPart::ObtainedItems, walkNumberSet(io, r.itemsObtained)) &&
+           done(BodyPart::Participants, walkParticipants(io, r)) && done(BodyPart::Tables, walkTables(io, r)) &&
+           done(BodyPart::Actions, walkList(io, r.actions, kActionMinBytes,
+                                            [](auto& way, auto& action) { return walkAction(way, action); }));
+}
+
+// The whole payload, written or measured.
+template <class Io>
+bool walkPayload(Io& io, const CReplayInfo& r)
+{
+    return io.text(r.magic, kReplayMagicLimit) && walkVersions(io, r) &&
+           walkBody(io, r, [](BodyPart, bool walked) { return walked; });
 }
 
 } // namespace
@@ -230,54 +400,21 @@ void get(const uint8_t* block, int offset, T& value)
 
 int64_t ReplayAction::serializedSize() const
 {
-    int64_t size = 5 + 4 + int64_t(kCommandSlotBytes) * int64_t(attacks.size()) + 4 + effectListSize(baseStates) + 4;
-    for (const EffectList& list : damageLists)
-        size += 4 + effectListSize(list);
-    return size;
+    PayloadMeasure measure;
+    walkAction(measure, *this);
+    return measure.size;
 }
 
 void ReplayAction::serialize(uint8_t*& cursor) const
 {
     PayloadWriter out{cursor};
-    out.value(actor);
-    out.value(round);
-    out.value(actsAgain);
-    out.count(attacks.size());
-    for (const attack_info& command : attacks) {
-        out.bytes(&command, kCommandBytesKept);
-        out.value(uint8_t(0));
-    }
-    writeEffectList(out, baseStates);
-    out.count(damageLists.size());
-    for (const EffectList& list : damageLists)
-        writeEffectList(out, list);
+    walkAction(out, *this);
 }
 
 bool ReplayAction::parse(const uint8_t*& cursor, const uint8_t* end)
 {
     PayloadReader in{cursor, end};
-    int32_t n = 0;
-    if (!in.value(actor) || !in.value(round) || !in.value(actsAgain) || !in.count(n, kCommandSlotBytes))
-        return false;
-    attacks.clear();
-    attacks.reserve(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        attack_info command(-1);
-        in.bytes(&command, kCommandBytesKept);
-        command.reserved49 = 0;
-        ++in.at;
-        attacks.push_back(command);
-    }
-    if (!readEffectList(in, baseStates) || !in.count(n, 4))
-        return false;
-    damageLists.clear();
-    damageLists.reserve(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        damageLists.emplace_back();
-        if (!readEffectList(in, damageLists.back()))
-            return false;
-    }
-    return true;
+    return walkAction(in, *this);
 }
 
 // ---------------------------------------------------------------------------
@@ -285,54 +422,15 @@ bool ReplayAction::parse(const uint8_t*& cursor, const uint8_t* end)
 
 void CReplayInfo::writeStateBlock(uint8_t* block) const
 {
-    using O = ReplayStateOffset;
     std::memset(block, 0, kReplayStateBytes);
-    put(block, O::TablesIncluded, tablesIncluded);
-    put(block, O::RecordedAt, recordedAt);
-    put(block, O::BattleMode, battleMode);
-    put(block, O::Playthrough, playthrough);
-    put(block, O::Difficulty, difficulty);
-    put(block, O::KnowledgeCap, knowledgeCap);
-    put(block, O::PlaythroughBonus, playthroughBonus);
-    put(block, O::BattleNumber, battleNumber);
-    put(block, O::BattleMap, battleMap);
-    put(block, O::AdjustNpc, adjustNpc);
-    put(block, O::RoleCount, roleCount);
-    put(block, O::Rounds, rounds);
-    put(block, O::Result, result);
-    std::memcpy(block + O::Bag, bag, sizeof bag);
-    put(block, O::CraftedItem, craftedItem);
-    put(block, O::CraftedArmourInternalArt, craftedArmourInternalArt);
-    put(block, O::CraftedArmourLightArt, craftedArmourLightArt);
-    std::memcpy(block + O::BattleRecord, &battleRecord, sizeof battleRecord);
-    std::memcpy(block + O::Reserved, reserved, sizeof reserved);
+    BlockWriter out{block};
+    walkStateFields(out, *this);
 }
 
 void CReplayInfo::readStateBlock(const uint8_t* block)
 {
-    using O = ReplayStateOffset;
-    static_assert(O::Bag + sizeof(BagSlot) * kBagSlots == O::CraftedItem);
-    static_assert(O::BattleRecord + sizeof(BattleRecord) == O::Reserved);
-    static_assert(O::Reserved + kReplayReservedBytes == O::End);
-    get(block, O::TablesIncluded, tablesIncluded);
-    get(block, O::RecordedAt, recordedAt);
-    get(block, O::BattleMode, battleMode);
-    get(block, O::Playthrough, playthrough);
-    get(block, O::Difficulty, difficulty);
-    get(block, O::KnowledgeCap, knowledgeCap);
-    get(block, O::PlaythroughBonus, playthroughBonus);
-    get(block, O::BattleNumber, battleNumber);
-    get(block, O::BattleMap, battleMap);
-    get(block, O::AdjustNpc, adjustNpc);
-    get(block, O::RoleCount, roleCount);
-    get(block, O::Rounds, rounds);
-    get(block, O::Result, result);
-    std::memcpy(bag, block + O::Bag, sizeof bag);
-    get(block, O::CraftedItem, craftedItem);
-    get(block, O::CraftedArmourInternalArt, craftedArmourInternalArt);
-    get(block, O::CraftedArmourLightArt, craftedArmourLightArt);
-    std::memcpy(&battleRecord, block + O::BattleRecord, sizeof battleRecord);
-    std::memcpy(reserved, block + O::Reserved, sizeof reserved);
+    BlockReader in{block};
+    walkStateFields(in, *this);
 }
 
 // ---------------------------------------------------------------------------
@@ -346,66 +444,16 @@ int32_t CReplayInfo::estimateSize() const
 
 int64_t CReplayInfo::payloadSize() const
 {
-    int64_t size = 12 + int64_t(magic.size() + version.size() + build.size()) + kReplayStateBytes + 32;
-    size += 2 * int64_t(itemsObtained.size() + team.size() + participantRoles.size() + participantX.size() +
-                        participantY.size());
-    size += int64_t(participantTeams.size() + participantNpc.size());
-    size += int64_t(sizeof(RoleRecord)) * int64_t(participantRecords.size());
-    if (tablesIncluded) {
-        size += int64_t(sizeof listTables) + 36;
-        size += int64_t(2 + sizeof(ItemRecord)) * int64_t(itemRecords.size());
-        size += int64_t(2 + sizeof(SkillRecord)) * int64_t(artRecords.size());
-        for (const auto* texts : {&spareTexts1, &spareTexts2})
-            for (const auto& entry : *texts)
-                size += 6 + int64_t(entry.second.size());
-        size += 16 * int64_t(internalArts.size() + lightArts.size() + stateArts.size() + teamStateArts.size());
-        size += int64_t(kStateSkillBytes) * int64_t(stateSkillTable.size());
-    }
-    size += 4;
-    for (const ReplayAction& action : actions)
-        size += action.serializedSize();
-    return size;
+    PayloadMeasure measure;
+    walkPayload(measure, *this);
+    return measure.size;
 }
 
 int32_t CReplayInfo::serialize(uint8_t*& cursor) const
 {
     uint8_t* const start = cursor;
     PayloadWriter out{cursor};
-    out.text(magic);
-    out.text(version);
-    out.text(build);
-    writeStateBlock(cursor);
-    cursor += kReplayStateBytes;
-    writeValues(out, itemsObtained);
-    writeValues(out, team);
-    writeValues(out, participantRoles);
-    writeValues(out, participantTeams);
-    writeValues(out, participantNpc);
-    writeValues(out, participantX);
-    writeValues(out, participantY);
-    out.count(participantRecords.size());
-    out.bytes(participantRecords.data(), participantRecords.size() * sizeof(RoleRecord));
-    if (tablesIncluded) {
-        out.bytes(&listTables, sizeof listTables);
-        writeRecordMap(out, itemRecords);
-        writeRecordMap(out, artRecords);
-        writeTextMap(out, spareTexts1);
-        writeTextMap(out, spareTexts2);
-        for (const VELTCollection* collection : {&internalArts, &lightArts, &stateArts, &teamStateArts})
-            writeCollection(out, *collection);
-        out.count(stateSkillTable.size());
-        for (const auto& [key, entry] : stateSkillTable) {
-            out.value(key);
-            out.value(entry.art);
-            out.value(uint16_t(0));
-            out.value(entry.firstValue);
-            out.value(entry.ownSideValue);
-            out.value(entry.otherSideValue);
-        }
-    }
-    out.count(actions.size());
-    for (const ReplayAction& action : actions)
-        action.serialize(cursor);
+    walkPayload(out, *this);
     return int32_t(cursor - start);
 }
 
@@ -435,13 +483,14 @@ int32_t CReplayInfo::parse(const uint8_t*& cursor, const uint8_t* end)
         return 0;
     }
     PayloadReader in{cursor, end};
+    // A stored magic longer than any replay's is no replay's.
     uint32_t length = 0;
     if (!in.value(length) || length > kReplayMagicLimit || in.left() < length ||
         !(magic.assign(reinterpret_cast<const char*>(in.at), length), in.at += length, magic == kReplayMagic)) {
         refuse("not a replay (magic)");
         return 0;
     }
-    if (!in.text(version, kReplayTextLimit) || !in.text(build, kReplayTextLimit)) {
+    if (!walkVersions(in, *this)) {
         refuse("ends inside its version texts");
         return 0;
     }
@@ -466,73 +515,28 @@ int32_t CReplayInfo::parse(const uint8_t*& cursor, const uint8_t* end)
 bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end)
 {
     PayloadReader in{cursor, end};
-    if (in.left() < size_t(kReplayStateBytes))
-        return refuse("ends inside its state block");
-    readStateBlock(in.at);
-    in.at += kReplayStateBytes;
-    if (battleMode < 1 || battleMode > 2)
-        return refuse("battle mode outside 1..2");
-    if (result < 1 || result > 2)
-        return refuse("result outside 1..2");
-
-    int32_t n = 0;
-    if (!in.count(n, 2))
-        return refuse("ends inside its obtained items");
-    itemsObtained.clear();
-    for (int32_t i = 0; i < n; ++i) {
-        int16_t item = 0;
-        in.value(item);
-        itemsObtained.insert(item);
-    }
-    if (!readValues(in, team) || !readValues(in, participantRoles) || !readValues(in, participantTeams) ||
-        !readValues(in, participantNpc) || !readValues(in, participantX) || !readValues(in, participantY) ||
-        !readValues(in, participantRecords))
-        return refuse("ends inside its participants");
-    const size_t roles = participantRoles.size();
-    if (roleCount < 0 || size_t(roleCount) != roles || participantTeams.size() != roles ||
-        participantNpc.size() != roles || participantX.size() != roles || participantY.size() != roles ||
-        participantRecords.size() != roles)
-        return refuse("participant lists unlike each other or the role count");
-
-    itemRecords.clear();
-    artRecords.clear();
-    spareTexts1.clear();
-    spareTexts2.clear();
-    internalArts.clear();
-    lightArts.clear();
-    stateArts.clear();
-    teamStateArts.clear();
-    stateSkillTable.clear();
-    if (tablesIncluded) {
-        if (!in.bytes(&listTables, sizeof listTables) || !readRecordMap(in, itemRecords) ||
-            !readRecordMap(in, artRecords) || !readTextMap(in, spareTexts1) || !readTextMap(in, spareTexts2) ||
-            !readCollection(in, internalArts) || !readCollection(in, lightArts) || !readCollection(in, stateArts) ||
-            !readCollection(in, teamStateArts) || !in.count(n, kStateSkillBytes))
-            return refuse("ends inside its tables");
-        for (int32_t i = 0; i < n; ++i) {
-            int16_t key = 0;
-            uint16_t unused = 0;
-            StateSkillEntry entry;
-            in.value(key);
-            in.value(entry.art);
-            in.value(unused);
-            in.value(entry.firstValue);
-            in.value(entry.ownSideValue);
-            in.value(entry.otherSideValue);
-            stateSkillTable[key] = entry;
+    return walkBody(in, *this, [this](BodyPart part, bool walked) {
+        switch (part) {
+        case BodyPart::StateBlock:
+            if (!walked)
+                return refuse("ends inside its state block");
+            if (battleMode < 1 || battleMode > 2)
+                return refuse("battle mode outside 1..2");
+            if (result < 1 || result > 2)
+                return refuse("result outside 1..2");
+            return true;
+        case BodyPart::ObtainedItems: return walked || refuse("ends inside its obtained items");
+        case BodyPart::Participants:
+            if (!walked)
+                return refuse("ends inside its participants");
+            if (!participantsAgree(*this))
+                return refuse("participant lists unlike each other or the role count");
+            return true;
+        case BodyPart::Tables: return walked || refuse("ends inside its tables");
+        case BodyPart::Actions: return walked || refuse("ends inside its actions");
         }
-    }
-
-    if (!in.count(n, kActionMinBytes))
-        return refuse("ends inside its actions");
-    actions.clear();
-    actions.reserve(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        actions.emplace_back();
-        if (!actions.back().parse(cursor, end))
-            return refuse("ends inside its actions");
-    }
-    return true;
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t kGiveUpRounds = 20;
-constexpr int32_t kAltBits = 0x100 | 0x200;
 constexpr int32_t kShortcutDigitSize = 16;
 constexpr int32_t kShortcutDigitPalette = 48;
 constexpr int32_t kShortcutCount = 3;
@@ -85,7 +84,7 @@ int32_t onCommandMenuMessage(int32_t type, int32_t code, void* data)
     if (type != MSG_KEY || !data)
         return 0;
     const KeyMessageData& key = *static_cast<const KeyMessageData*>(data);
-    if ((key.modifiers & (kCtrlModifiers | kAltBits)) != 0 || key.key == KEYSYM_F1) {
+    if ((key.modifiers & (kCtrlModifiers | kAltModifiers)) != 0 || key.key == KEYSYM_F1) {
         battle->send_message(type, code, data);
         return 1;
     }

@@ -1,9 +1,9 @@
 #include "battle/screens/playback_ctrl.h"
 
+#include "base/headless_mode.h"
 #include "base/log.h"
 #include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
-#include "battle/replays/replay_control.h"
 #include "battle/screens/battle_callouts.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
@@ -29,9 +29,12 @@ const ZYR_COLOR kPlaybackGreen(0, 255, 0, 255);
 const ZYR_COLOR kPlaybackWhite(255, 255, 255, 255);
 
 // A picture of the bar, or null; each is loaded once per bar, and a missing
-// one logged then.
+// one logged then.  Nothing is drawn in the headless mode: no picture is
+// loaded then.
 CGraphInterface* playbackBarPicture(const std::string& path)
 {
+    if (headlessMode)
+        return nullptr;
     CGraphInterface* picture = loadImageSurface(path.c_str());
     if (!picture)
         logWarning("The playback bar's picture %s is missing; it is drawn without it.\n", path.c_str());
@@ -40,30 +43,13 @@ CGraphInterface* playbackBarPicture(const std::string& path)
 
 constexpr int32_t kPlaybackBarX = 5, kPlaybackBarY = 399;
 
-CObjPlaybackCtrl* makePlaybackBar(CObjBattle& field, int32_t actions)
+} // namespace
+
+CObjPlaybackCtrl* makePlaybackBar(ZYR_Object& field, int32_t actions)
 {
     auto* bar = new CObjPlaybackCtrl(&field, actions);
     bar->set_position(kPlaybackBarX, kPlaybackBarY);
     return bar;
-}
-
-void showPlaybackBarPosition(CObjPlaybackCtrl& bar, int32_t action)
-{
-    bar.showPosition(action);
-}
-
-void destroyPlaybackBar(CObjPlaybackCtrl* bar)
-{
-    delete bar;
-}
-
-} // namespace
-
-void connectPlaybackBar()
-{
-    playbackBarCalls.make = makePlaybackBar;
-    playbackBarCalls.showPosition = showPlaybackBarPosition;
-    playbackBarCalls.destroy = destroyPlaybackBar;
 }
 
 CObjPlaybackCtrl::CObjPlaybackCtrl(ZYR_Object* parent, int32_t count)

@@ -18,10 +18,11 @@
 class CObjButton;
 
 
-// Fills the field's playback-bar calls (battle/replays/replay_control.h)
-// with this bar: made at (5, 399) as the field's child, told the action
-// shown, deleted.
-void connectPlaybackBar();
+class CObjPlaybackCtrl;
+
+// A new bar for a playback of that many actions, at (5, 399) as the field's
+// child.
+CObjPlaybackCtrl* makePlaybackBar(ZYR_Object& field, int32_t actions);
 
 class CObjPlaybackCtrl : public ZYR_Object {
 public:

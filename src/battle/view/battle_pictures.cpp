@@ -381,14 +381,14 @@ void CObjBattle::centreViewOnActor()
 
 void CObjBattle::showBattleMessage(const char* text, const ZYR_COLOR& colour)
 {
-    if ((playback && seeking) || replaySeeking)
+    if ((playback && playbackState.seeking) || replaySeeking)
         return;
     showTimedMessage(text, &colour, 1300 - 100 * BattleSpeed, 0);
 }
 
 void CObjBattle::showBattleLog(const char* text, const ZYR_COLOR& colour)
 {
-    if ((playback && seeking) || replaySeeking || !battleLog)
+    if ((playback && playbackState.seeking) || replaySeeking || !battleLog)
         return;
     battleLog->showText(text, &colour, nullptr);
     battleLog->set_visible(true);

@@ -74,13 +74,13 @@ int32_t CObjBattle::previewHitRate(int16_t receiver)
 void CObjBattle::drawView()
 {
     CGraphInterface* screen = ScreenSurface;
-    if (!screen || gameData.GameStateWords[StateWord::currentPlace] != Place::Battle || (playback && seeking))
+    if (!screen || gameData.GameStateWords[StateWord::currentPlace] != Place::Battle || (playback && playbackState.seeking))
         return;
     if (frozenScreenShown && frozenScreen) {
         frozenScreen->blitTo(screen, 0, 0);
         if (gameData.battleMode == 2)
             drawProgressBar();
-        if (playback && !replayPlaying)
+        if (playback && !playbackState.replayPlaying)
             ZYR_Object::draw();
         drawCursor();
         return;

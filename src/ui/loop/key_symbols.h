@@ -28,8 +28,10 @@ enum WidgetKey : int32_t {
     KEYSYM_LCTRL = 306,
 };
 
-// Modifier bits of the left and right Ctrl keys.
+// Modifier bits of the left and right Ctrl keys, and of the left and right
+// Alt keys.
 constexpr int32_t kCtrlModifiers = 0x40 | 0x80;
+constexpr int32_t kAltModifiers = 0x100 | 0x200;
 
 // The key of a KEY_PRESS message, or -1 for any other message.
 inline int32_t pressedKey(int32_t type, int32_t code, const void* data)

@@ -13,7 +13,9 @@
 struct BattleView {
     int32_t centreX = 0;  // the view's centre tile
     int32_t centreY = 0;
-    bool playback = false; // a replay is being played back
+    // A replay is being played back: its bar keeps the focus while a wait
+    // for a key runs (the one thing of a playback the widgets must know).
+    bool playback = false;
 };
 
 // Fills `view` and answers true while the game is in battle with a battle

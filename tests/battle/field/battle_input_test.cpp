@@ -4,11 +4,13 @@
 // and auto battle; the drags of a free view; the status screen a click
 // opens; nothing outside the battle place or while a replay seeks.
 #include "battle/battle_fixture.h"
+#include "support/log_guard.h"
 
+#include "base/replay_flags.h"
 #include "base/zyr_exception.h"
-#include "battle/field/battle_input.h"
 #include "battle/screens/battle_callouts.h"
 #include "battle/screens/mini_status_page.h"
+#include "battle/screens/playback_ctrl.h"
 #include "graphics/picture_fixture.h"
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
@@ -54,7 +56,6 @@ protected:
     void TearDown() override
     {
         battleCallouts = BattleCallouts{};
-        battleReplayInput = BattleReplayInput{};
         BattleWorld::TearDown();
     }
     // A pointer over the middle of a cell with the current view.
@@ -450,12 +451,18 @@ TEST_F(BattleInput, TheCancelButtonAndTheTimersAndTheBarsNotices)
     // The bar's notices: taken and harmless while nothing plays them.
     for (int32_t notice : {NOTICE_PLAY, NOTICE_PAUSE, NOTICE_STOP, NOTICE_SEEK})
         EXPECT_EQ(f.send_message(MSG_NOTICE, notice, nullptr), 1) << notice;
-    static std::vector<int32_t> played;
-    played.clear();
-    battleReplayInput.barNotice = [](CObjBattle&, int32_t notice) { played.push_back(notice); };
-    for (int32_t notice : {NOTICE_PLAY, NOTICE_PAUSE, NOTICE_STOP, NOTICE_SEEK})
-        f.send_message(MSG_NOTICE, notice, nullptr);
-    EXPECT_EQ(played, (std::vector<int32_t>{NOTICE_PLAY, NOTICE_PAUSE, NOTICE_STOP, NOTICE_SEEK}));
+    EXPECT_FALSE(f.playbackState.replayPlaying || animationPause || messagePause);
+    // In a playback they drive it; a seek without a bar has no position to go to.
+    f.playback = true;
+    EXPECT_EQ(f.send_message(MSG_NOTICE, NOTICE_PAUSE, nullptr), 1);
+    EXPECT_FALSE(f.playbackState.replayPlaying);
+    EXPECT_TRUE(animationPause && messagePause && f.freeView);
+    EXPECT_EQ(f.send_message(MSG_NOTICE, NOTICE_SEEK, nullptr), 1);
+    EXPECT_FALSE(f.playbackState.seeking || f.playbackState.rewindPending);
+    EXPECT_EQ(f.send_message(MSG_NOTICE, NOTICE_PLAY, nullptr), 1);
+    EXPECT_TRUE(f.playbackState.replayPlaying);
+    EXPECT_FALSE(animationPause || messagePause || f.freeView);
+    f.playback = false;
     for (int32_t notice = NOTICE_HOVER; notice <= NOTICE_CHECK_TOGGLED; ++notice)
         EXPECT_EQ(f.send_message(MSG_NOTICE, notice, nullptr), 0) << notice;
 
@@ -484,12 +491,8 @@ TEST_F(BattleInput, NothingOutsideTheBattlePlaceOrWhileAReplaySeeks)
         EXPECT_EQ(f.viewX, 20);
         EXPECT_EQ(f.dragStartX, -1);
     };
-    static int offered = 0;
-    offered = 0;
-    battleReplayInput.offerToBar = [](CObjBattle&, int32_t, int32_t, void*) {
-        ++offered;
-        return 1;
-    };
+    ExpectLogged noPictures("The playback bar's picture"); // none in this folder
+    const CObjPlaybackCtrl* bar = f.playbackState.playbackBar = makePlaybackBar(f, 5);
     for (int16_t place : {int16_t(Place::Scene), int16_t(Place::WorldMap), int16_t(Place::Title)}) {
         SCOPED_TRACE(place);
         gameData.GameStateWords[StateWord::currentPlace] = place;
@@ -502,21 +505,27 @@ TEST_F(BattleInput, NothingOutsideTheBattlePlaceOrWhileAReplaySeeks)
     }
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     f.playback = true;
-    f.seeking = true;
+    f.playbackState.seeking = true;
     EXPECT_EQ(key(kEscape), 0);
     EXPECT_EQ(key(kRight), 0);
     EXPECT_EQ(mouse(MOUSE_LDOWN, {300, 200}), 0);
     EXPECT_EQ(f.send_message(MSG_NOTICE, NOTICE_PLAY, nullptr), 0);
     untouched();
-    EXPECT_EQ(offered, 0);
-    // A playing replay offers keys without Alt and the mouse to its bar first.
-    f.seeking = false;
-    EXPECT_EQ(key(kEscape), 1);
-    EXPECT_EQ(mouse(MOUSE_MOVE, {300, 200}), 1);
-    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(bar->getPosition(), 0);
+    // A playing replay offers keys without Alt to its bar first: Space plays,
+    // Right moves the bar on.
+    f.playbackState.seeking = false;
+    EXPECT_EQ(key(kSpace), 1);
+    EXPECT_TRUE(bar->isPlaying());
+    EXPECT_TRUE(f.playbackState.replayPlaying);
+    EXPECT_EQ(key(kRight), 1);
+    EXPECT_EQ(bar->getPosition(), 1);
     untouched();
+    // Paused again, the view is free: Alt and an arrow move it, past the bar.
+    EXPECT_EQ(key(kSpace), 1);
+    EXPECT_FALSE(f.playbackState.replayPlaying);
     EXPECT_EQ(key(kRight, kAlt), 0);
-    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(bar->getPosition(), 1);
     EXPECT_EQ(f.viewX, 21);
 }
 

@@ -406,4 +406,23 @@ TEST_F(ReplayFile, OurReaderReadsAnIndependentWritersPayload)
     EXPECT_EQ(asText(replay.serialized()), theirs);
 }
 
+// The kept replays of the demo's battles: each payload read gives a record
+// that is written back to the same bytes and measured at their size.
+TEST_F(ReplayFile, TheKeptReplaysWriteBackTheirOwnBytes)
+{
+    const std::string folder = std::string(MIREL_SOURCE_DIR) + "/tests/fixtures/replays/";
+    for (const char* name : {"bandits_turns.zyrrep", "bandits_half_real_time.zyrrep", "sparring_turns.zyrrep"}) {
+        SCOPED_TRACE(name);
+        char* buffer = nullptr;
+        const int32_t size = readCompressedDocument((folder + name).c_str(), buffer, uint32_t(kReplayPayloadLimit));
+        ASSERT_GT(size, 0);
+        const std::string kept(buffer, size_t(size));
+        deleteBuffer(buffer);
+        CReplayInfo replay;
+        ASSERT_EQ(parseBytes(replay, kept), size) << replay.refusal;
+        EXPECT_EQ(replay.payloadSize(), size);
+        EXPECT_TRUE(asText(replay.serialized()) == kept);
+    }
+}
+
 } // namespace

@@ -5,7 +5,6 @@
 // game written back however the playback ends.
 #include "battle/battle_seams.h"
 #include "battle/battle_fixture.h"
-#include "battle/replays/replay_control.h"
 #include "battle/replays/replay_info.h"
 #include "battle/screens/playback_ctrl.h"
 
@@ -387,21 +386,16 @@ TEST_F(ReplayPlayback, RightHeldAtTheLastActionStartsNoSeekAndThePlaybackEnds)
     std::unique_ptr<CReplayInfo> replay = record();
     const int32_t last = int32_t(replay->actions.size()) - 1;
     ASSERT_GE(last, 2);
-    connectPlaybackBar();
-    struct Disconnect {
-        ~Disconnect() { playbackBarCalls = PlaybackBarCalls{}; }
-    } disconnect;
-    ExpectLogged noPictures("The playback bar's picture"); // none in this folder
     int visits = 0, seeks = 0;
     pausePoint = [&](CObjBattle& f) {
-        ASSERT_NE(f.playbackBar, nullptr);
+        ASSERT_NE(f.playbackState.playbackBar, nullptr);
         if (f.replay->actionCursor != last || ++visits > 3)
             return; // a playback that would never end ends after three
         for (int repeat = 0; repeat < 5; ++repeat)
             for (int modifiers : {int(KMOD_LCTRL), 0}) {
                 KeyMessageData data{SDLK_RIGHT, modifiers};
                 f.send_message(MSG_KEY, KEY_PRESS, &data);
-                seeks += f.seeking ? 1 : 0;
+                seeks += f.playbackState.seeking ? 1 : 0;
             }
     };
     playBack(*replay);
@@ -424,12 +418,12 @@ TEST_F(ReplayPlayback, SeekTargetsAreLimitedAndALongOneShowsAHint)
         CObjBattle field(replay.get());
         currentBattle = &field;
         field.seekReplay(row.action, row.attack);
-        EXPECT_EQ(field.seekAction, row.seekAction);
-        EXPECT_EQ(field.seekAttack, row.seekAttack);
-        EXPECT_TRUE(field.seeking && replaySeeking && field.rewindPending);
+        EXPECT_EQ(field.playbackState.seekAction, row.seekAction);
+        EXPECT_EQ(field.playbackState.seekAttack, row.seekAttack);
+        EXPECT_TRUE(field.playbackState.seeking && replaySeeking && field.playbackState.rewindPending);
         EXPECT_EQ(field.battleLogText.find("快进快退") != std::string::npos, row.hint) << row.action;
         field.stopSeeking();
-        EXPECT_FALSE(field.seeking || replaySeeking);
+        EXPECT_FALSE(field.playbackState.seeking || replaySeeking);
         // The field has not started playing: the seek ends paused.
         EXPECT_TRUE(animationPause && messagePause);
         animationPause = messagePause = false;

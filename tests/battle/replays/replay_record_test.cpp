@@ -209,7 +209,7 @@ TEST_F(ReplayRecording, TheDispatcherRecordsEveryCommandBeforeItRuns)
 
     // Nothing is recorded in playback (playing, so no pause holds it).
     field().playback = true;
-    field().replayPlaying = true;
+    field().playbackState.replayPlaying = true;
     battleRoleAIControl(apply);
     field().playback = false;
     EXPECT_EQ(replay->actions[0].attacks.size(), 2u);

@@ -10,7 +10,6 @@
 
 #include "base/replay_flags.h"
 #include "battle/field/obj_battle.h"
-#include "battle/replays/replay_control.h"
 #include "battle/screens/playback_ctrl.h"
 #include "files/settings.h"
 #include "ui/widgets/obj_button.h"
@@ -248,7 +247,6 @@ class PlaybackBarOnTheField : public BattleWorld {
 protected:
     void TearDown() override
     {
-        playbackBarCalls = PlaybackBarCalls{}; // as before the test: no bar
         replaySeeking = false;
         animationPause = false;
         messagePause = false;
@@ -263,26 +261,25 @@ TEST_F(PlaybackBarOnTheField, TheFieldHandsTheBarItsKeysAndTheBarsNoticesControl
     auto* field = new CObjBattle(replay.get());
     std::unique_ptr<CObjBattle> owned(field);
     field->set_enabled(true); // as the battle's run does
-    connectPlaybackBar();
     ExpectLogged noPictures("The playback bar's picture"); // none in this folder
-    field->playbackBar = playbackBarCalls.make(*field, int32_t(replay->actions.size()));
-    ASSERT_NE(field->playbackBar, nullptr);
-    EXPECT_EQ(field->playbackBar->getParent(), field);
-    EXPECT_EQ(field->playbackBar->getX(), 5);
-    EXPECT_EQ(field->playbackBar->getY(), 399);
+    field->playbackState.playbackBar = makePlaybackBar(*field, int32_t(replay->actions.size()));
+    ASSERT_NE(field->playbackState.playbackBar, nullptr);
+    EXPECT_EQ(field->playbackState.playbackBar->getParent(), field);
+    EXPECT_EQ(field->playbackState.playbackBar->getX(), 5);
+    EXPECT_EQ(field->playbackState.playbackBar->getY(), 399);
     const auto key = [&](int32_t symbol) {
         KeyMessageData data{symbol, 0};
         return field->send_message(MSG_KEY, KEY_PRESS, &data);
     };
     EXPECT_EQ(key(SDLK_SPACE), 1);
-    EXPECT_TRUE(field->replayPlaying);
+    EXPECT_TRUE(field->playbackState.replayPlaying);
     EXPECT_EQ(key(SDLK_SPACE), 1);
-    EXPECT_FALSE(field->replayPlaying);
+    EXPECT_FALSE(field->playbackState.replayPlaying);
     EXPECT_EQ(key(SDLK_RIGHT), 1);
-    EXPECT_TRUE(field->seeking);
-    EXPECT_EQ(field->seekAction, 1);
-    playbackBarCalls.showPosition(*field->playbackBar, 3);
-    EXPECT_EQ(field->playbackBar->getPosition(), 3);
+    EXPECT_TRUE(field->playbackState.seeking);
+    EXPECT_EQ(field->playbackState.seekAction, 1);
+    field->playbackState.playbackBar->showPosition(3);
+    EXPECT_EQ(field->playbackState.playbackBar->getPosition(), 3);
 }
 
 } // namespace

@@ -635,11 +635,11 @@ bool conditionHolds(const std::string& condition)
     if (what == "result")
         return (currentBattle ? currentBattle->result : lastBattleResult) == value;
     if (what == "playing")
-        return currentBattle && currentBattle->playback && currentBattle->replayPlaying == (value != 0);
+        return currentBattle && currentBattle->playback && currentBattle->playbackState.replayPlaying == (value != 0);
     if (what == "seeking")
-        return currentBattle && currentBattle->playback && currentBattle->seeking == (value != 0);
+        return currentBattle && currentBattle->playback && currentBattle->playbackState.seeking == (value != 0);
     if (what == "held")
-        return currentBattle && currentBattle->playback && (currentBattle->pauseHolder != nullptr) == (value != 0);
+        return currentBattle && currentBattle->playback && (currentBattle->playbackState.pauseHolder != nullptr) == (value != 0);
     if (what == "strike")
         return currentBattle && currentBattle->walkingRole == value && currentBattle->uiState == BATTLE_UI_ANIMATION;
     if (what == "effect")
@@ -1035,7 +1035,7 @@ void noteBattleEnd(const std::string& traceLine)
     if (traceLine.rfind("result ", 0) != 0 || !currentBattle)
         return;
     ReplayEndLine line;
-    line.playback = currentBattle->playbackBackup != nullptr;
+    line.playback = currentBattle->playbackState.running();
     takeReplayEndLine(*currentBattle, line);
     std::printf("%s\n", traceLine.c_str());
     battle_report::printRoleStates(*currentBattle);
@@ -1077,9 +1077,9 @@ void printPlayback(const std::string& label)
     } else {
         const CObjBattle& field = *currentBattle;
         std::printf("%s: playback %d playing %d seeking %d held %d action %d of %d\n", label.c_str(),
-                    field.playback ? 1 : 0, field.replayPlaying ? 1 : 0, field.seeking ? 1 : 0,
-                    field.pauseHolder ? 1 : 0, field.replay ? int(field.replay->actionCursor) : -1,
-                    int(field.recordedActions));
+                    field.playback ? 1 : 0, field.playbackState.replayPlaying ? 1 : 0, field.playbackState.seeking ? 1 : 0,
+                    field.playbackState.pauseHolder ? 1 : 0, field.replay ? int(field.replay->actionCursor) : -1,
+                    int(field.playbackState.recordedActions));
     }
     std::fflush(stdout);
 }
