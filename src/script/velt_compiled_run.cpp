@@ -9,6 +9,8 @@
 #include "script/script_runner.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 bool scriptCompiledRuns = true;
 
@@ -17,9 +19,35 @@ namespace {
 // What ends a statement early: the signals of 重新循环, 结束循环 and 结束.
 enum Flow : int { FLOW_NORMAL, FLOW_NEXT_PASS, FLOW_LEAVE_LOOP, FLOW_END };
 
-bool isPlainNumber(const CVELTVariable& variable)
+// The flags unused, bound, type and readOnly lie in four bytes in a row, so
+// that the hot tests read them at once.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CVELTVariable, bound) == offsetof(CVELTVariable, unused) + 1 &&
+              offsetof(CVELTVariable, type) == offsetof(CVELTVariable, unused) + 2 &&
+              offsetof(CVELTVariable, readOnly) == offsetof(CVELTVariable, unused) + 3);
+#pragma GCC diagnostic pop
+
+inline uint32_t flagWord(const CVELTVariable& variable)
 {
-    return variable.type == VELT_NUMBER && !variable.accessor && !variable.bound;
+    uint32_t word;
+    memcpy(&word, &variable.unused, sizeof word);
+    return word;
+}
+
+// unused = 0, bound = 0, type = VELT_NUMBER (readOnly not looked at).
+constexpr uint32_t kNumberFlags = uint32_t(VELT_NUMBER) << 16;
+
+// A declared number read straight from its record.
+inline bool readsPlain(const CVELTVariable& variable)
+{
+    return (flagWord(variable) & 0xFFFFFF) == kNumberFlags && !variable.accessor;
+}
+
+// A declared number stored straight into its record (not read-only either).
+inline bool storesPlain(const CVELTVariable& variable)
+{
+    return flagWord(variable) == kNumberFlags && !variable.accessor;
 }
 
 } // namespace
@@ -64,7 +92,14 @@ private:
     bool checks(int32_t n) const { return n >= 0 && nodes_[n].checks(); }
 
     // ---- variables ----
-    CVELTVariable* variable(VELTSlot& slot);
+    CVELTVariable* variable(VELTSlot& slot)
+    {
+        if (!slot.scope)
+            return slot.record->unused ? nullptr : slot.record;
+        return scopedVariable(slot);
+    }
+    // A name of the S or G table.
+    CVELTVariable* scopedVariable(VELTSlot& slot);
     CVELTVariable* reference(int32_t ref);
     CVELTVariable* member(const VELTNode& step, CVELTVariable* structure);
     CVELTVariable& declare(int32_t ref, int type, const VELTNode& at);
@@ -85,7 +120,7 @@ private:
     }
     double readNumber(CVELTVariable& variable, const VELTNode& at)
     {
-        if (isPlainNumber(variable))
+        if (readsPlain(variable))
             return variable.number;
         sync(at);
         return p_.getNumber(variable);
@@ -97,7 +132,7 @@ private:
         const VELTNode& e = nodes_[n];
         if (e.op == OP_LOCAL_NUMBER) {
             const CVELTVariable* found = e.record();
-            if (!found->unused && isPlainNumber(*found))
+            if (readsPlain(*found))
                 return found->number;
             return localNumber(e);
         }
@@ -167,10 +202,8 @@ private:
 
 // ---------------------------------------------------------------- variables
 
-CVELTVariable* VELTCompiledRun::variable(VELTSlot& slot)
+CVELTVariable* VELTCompiledRun::scopedVariable(VELTSlot& slot)
 {
-    if (!slot.scope)
-        return slot.record->unused ? nullptr : slot.record;
     if (!slot.record || slot.generation != variableGeneration) {
         VELTVarTable& table = slot.scope == 'S' ? systemVariables : globalVariables;
         auto found = table.find(*slot.name);
@@ -302,7 +335,7 @@ double VELTCompiledRun::localNumber(const VELTNode& n)
 double VELTCompiledRun::variableNumber(const VELTNode& n)
 {
     // variable-operand := "$" variable-ref [ "[" numeric-expr "]" ]
-    CVELTVariable* found = reference(n.a);
+    CVELTVariable* found = n.a < -1 ? variable(slots_[-2 - n.a]) : reference(n.a);
     double key = 0;
     if (n.b >= 0)
         key = number(n.b);
@@ -727,7 +760,7 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
     }
     if (value < -30000)
         logWarning("%s ca\n", p_.scriptPath.c_str());
-    if (isPlainNumber(*target) && !target->readOnly) {
+    if (storesPlain(*target)) {
         target->number = value;
         return;
     }
@@ -796,6 +829,15 @@ bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)
     constexpr int kFew = 8;
     if (literal.op != OP_COLLECTION_LIT)
         return false;
+    if (literal.a >= 0 && nodes_[literal.a].next < 0) {
+        // One entry, the common case.
+        const VELTNode& pair = nodes_[literal.a];
+        double key = number(pair.a);
+        double item = pair.b >= 0 ? number(pair.b) : 0;
+        VELTCollection& current = target.bound ? *p_.collectionPlace(target) : target.collection;
+        current[key] = item;
+        return true;
+    }
     VELTCollection::Entry entries[kFew];
     int count = 0;
     for (int32_t entry = literal.a; entry >= 0; entry = nodes_[entry].next)
@@ -905,7 +947,7 @@ int VELTCompiledRun::forEach(const VELTNode& n)
         if (scriptLoopPassHook)
             scriptLoopPassHook();
         auto store = [&](CVELTVariable& target, double v) {
-            if (isPlainNumber(target) && !target.readOnly) {
+            if (storesPlain(target)) {
                 target.number = v;
             } else {
                 sync(passAt, names.depth());
@@ -918,7 +960,7 @@ int VELTCompiledRun::forEach(const VELTNode& n)
         afterBlock = false;
         int flow;
         try {
-            flow = exec(n.b);
+            flow = loopBody(n.b);
         } catch (ZYR_Exception& signal) {
             if (signal.errorNumber() == ERR_LOOP_CONTINUE) {
                 passAt = p_.index_;
