@@ -181,8 +181,13 @@ private:
     void display(const VELTNode& n);
     void print(const VELTNode& n);
 
-    // What the reader does with text it only checks.
-    void check(int32_t n);
+    // What the reader does with text it only checks (nothing for a subtree without a checked step).
+    void check(int32_t n)
+    {
+        if (checks(n))
+            checkNode(nodes_[n]);
+    }
+    void checkNode(const VELTNode& e);
     void checkList(int32_t head)
     {
         for (int32_t n = head; n >= 0; n = nodes_[n].next)
@@ -1064,11 +1069,8 @@ void VELTCompiledRun::print(const VELTNode& n)
 
 // ---------------------------------------------------------------- checked text
 
-void VELTCompiledRun::check(int32_t n)
+void VELTCompiledRun::checkNode(const VELTNode& e)
 {
-    if (!checks(n))
-        return;
-    const VELTNode& e = nodes_[n];
     switch (e.op) {
     case OP_CONSTANT: constant(e); return;
     case OP_CALL: {

@@ -185,6 +185,8 @@ void CVELTParser::reset()
     runTable.clear();
     runRecords_.clear();
     runTableClear_ = true;
+    frame_.clear();
+    frameOnly_ = true;
     parameterRecords_.clear();
     ++runGeneration_;
     vacantRecord = nullptr;
@@ -351,7 +353,7 @@ size_t CVELTParser::frameBytes() const
     auto heldText = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
     size_t total = runTable.size() * kEntry + runTable.bucket_count() * sizeof(void*) +
                    runRecords_.capacity() * sizeof(void*) + parameterRecords_.capacity() * sizeof(void*) +
-                   argumentLists_.capacity() * sizeof(void*);
+                   argumentLists_.capacity() * sizeof(void*) + frame_.capacity() * sizeof(void*);
     for (const auto& [name, record] : runTable)
         total += heldText(name) + heldText(record.name);
     for (const auto& list : argumentLists_) {
@@ -364,6 +366,22 @@ size_t CVELTParser::frameBytes() const
 
 void CVELTParser::clearRunTable()
 {
+    if (frameOnly_) {
+        for (CVELTVariable* variable : frame_) {
+            variable->unused = true;
+            if (variable->type == VELT_NUMBER) {
+                variable->type = VELT_NONE;
+                variable->number = 0;
+            } else {
+                releaseValue(*variable);
+            }
+        }
+        frame_.clear();
+        runTableClear_ = true;
+        return;
+    }
+    frame_.clear();
+    frameOnly_ = true;
     // The table only grows (entries are replaced in place, never erased one
     // by one), so a list of its records is complete while the sizes agree.
     if (runRecords_.size() != runTable.size()) {
@@ -405,6 +423,8 @@ void CVELTParser::startRunTable(VELTParameters parameters)
         clearRunTable();
     runTableClear_ = false; // the run fills it
     if (VELTArgumentList* arguments = parameters.list) {
+        if (arguments->count)
+            frameOnly_ = false;
         // Argument i goes into the record of its name, found once per text.
         for (size_t i = 0; i < arguments->count; ++i) {
             CVELTVariable& argument = arguments->slots[i];
@@ -418,6 +438,7 @@ void CVELTParser::startRunTable(VELTParameters parameters)
     VELTVarTable* table = parameters.table;
     if (!table || table->empty())
         return;
+    frameOnly_ = false;
     // Each parameter takes the record of its name, or brings its own entry.
     for (auto entry = table->begin(); entry != table->end();) {
         auto next = std::next(entry);
@@ -624,8 +645,10 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
         return parser.occupyRecord(*parser.vacantRecord, type);
     }
     VELTVarTable& table = scopeTable(parser, name);
-    if (&table == &parser.runTable)
+    if (&table == &parser.runTable) {
         parser.runTableClear_ = false;
+        parser.frameOnly_ = false;
+    }
     auto [entry, inserted] = table.try_emplace(name);
     if (!inserted && !entry->second.unused)
         parser.error(4096, "变量 %s 已经存在。", name.c_str());

@@ -205,7 +205,9 @@ public:
 
     // Empties the run table, or makes it the given parameters (left empty).
     // Its entries stay as unused records (see CVELTVariable::unused), so a
-    // name found in an earlier run is found at the same place again.
+    // name found in an earlier run is found at the same place again.  A run
+    // whose records were all taken through the frame (see frame_) gives back
+    // just those.
     void clearRunTable();
     void startRunTable(VELTParameters parameters);
     // The same for number arguments, the most common call.
@@ -222,12 +224,15 @@ public:
             record.unused = false;
             record.type = VELT_NUMBER;
             record.number = numbers[i];
+            frame_.push_back(&record);
         }
     }
     // A declaration taking an unused record of the run table (it keeps its name).
     CVELTVariable& occupyRecord(CVELTVariable& record, int type)
     {
         runTableClear_ = false;
+        if (record.name.empty() || record.name[0] != 'L') // a record of the run table
+            frame_.push_back(&record);
         record.unused = false;
         record.type = int8_t(type);
         if (type == VELT_STRUCT)
@@ -511,6 +516,14 @@ private:
     // No record of runTable is in use: a run may start without emptying it.
     // Whatever declares into runTable clears the flag.
     bool runTableClear_ = true;
+    // The frame of the run in progress: the run-table records it took by a
+    // declaration or as number arguments, each taken from its released state.
+    // While frameOnly_ no record was taken another way (arguments of other
+    // kinds, parameter tables, a new entry), so ending the run gives back
+    // just these; a number among them holds nothing but its type and value,
+    // as a number record cannot be given anything else.
+    std::vector<CVELTVariable*> frame_;
+    bool frameOnly_ = true;
 };
 
 // Variables by scope: S system, G global, L the parser's local table, others
