@@ -252,7 +252,6 @@ bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, si
                                 VELTResultPlace& result)
 {
     // runToEnd's steps, the script's body run compiled straight away.
-    parser.rewind();
     ++parser.runCount;
     parser.startRunTable(arguments, count);
     bool errorMark = false;
@@ -260,7 +259,7 @@ bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, si
         RunGuard guard(parser);
         parser.checkOnly = false;
         try {
-            parser.nextToken();
+            parser.readFirstToken();
             parser.runCompiledScript();
         } catch (ZYR_Exception& signal) {
             errorMark = endedBySignal(parser, signal);

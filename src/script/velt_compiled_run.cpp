@@ -102,7 +102,16 @@ private:
     CVELTVariable* scopedVariable(VELTSlot& slot);
     CVELTVariable* reference(int32_t ref);
     CVELTVariable* member(const VELTNode& step, CVELTVariable* structure);
-    CVELTVariable& declare(int32_t ref, int type, const VELTNode& at);
+    CVELTVariable& declare(int32_t ref, int type, const VELTNode& at)
+    {
+        // A declared name has no member steps: its reference is plain.
+        VELTSlot& slot = slots_[-2 - ref];
+        if (!slot.scope && slot.record->unused)
+            return p_.occupyRecord(*slot.record, type);
+        return declareElsewhere(slot, type, at);
+    }
+    // The declaration of a name of the S or G table, or of a record in use (4096).
+    CVELTVariable& declareElsewhere(VELTSlot& slot, int type, const VELTNode& at);
     const std::string& baseName(int32_t ref) const
     {
         return *slots_[ref < -1 ? -2 - ref : nodes_[ref].a].name;
@@ -278,10 +287,8 @@ CVELTVariable* VELTCompiledRun::member(const VELTNode& step, CVELTVariable* stru
     return found;
 }
 
-CVELTVariable& VELTCompiledRun::declare(int32_t ref, int type, const VELTNode& at)
+CVELTVariable& VELTCompiledRun::declareElsewhere(VELTSlot& slot, int type, const VELTNode& at)
 {
-    // A declared name has no member steps: its reference is plain.
-    VELTSlot& slot = slots_[-2 - ref];
     if (slot.scope) {
         sync(at);
         return declareVariable(p_, *slot.name, type); // 4135 for S

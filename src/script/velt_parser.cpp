@@ -364,22 +364,13 @@ size_t CVELTParser::frameBytes() const
     return total;
 }
 
-void CVELTParser::clearRunTable()
+void CVELTParser::releaseRecord(CVELTVariable& record)
 {
-    if (frameOnly_) {
-        for (CVELTVariable* variable : frame_) {
-            variable->unused = true;
-            if (variable->type == VELT_NUMBER) {
-                variable->type = VELT_NONE;
-                variable->number = 0;
-            } else {
-                releaseValue(*variable);
-            }
-        }
-        frame_.clear();
-        runTableClear_ = true;
-        return;
-    }
+    releaseValue(record);
+}
+
+void CVELTParser::clearWholeRunTable()
+{
     frame_.clear();
     frameOnly_ = true;
     // The table only grows (entries are replaced in place, never erased one

@@ -202,13 +202,36 @@ public:
     void loadString(const char* text);
     // Back to the first token of the text (none read yet).
     void rewind();
+    // The same, with the first token read.
+    void readFirstToken()
+    {
+        index_ = -1;
+        nextToken();
+    }
 
     // Empties the run table, or makes it the given parameters (left empty).
     // Its entries stay as unused records (see CVELTVariable::unused), so a
     // name found in an earlier run is found at the same place again.  A run
     // whose records were all taken through the frame (see frame_) gives back
     // just those.
-    void clearRunTable();
+    void clearRunTable()
+    {
+        if (!frameOnly_) {
+            clearWholeRunTable();
+            return;
+        }
+        for (CVELTVariable* variable : frame_) {
+            variable->unused = true;
+            if (variable->type == VELT_NUMBER) {
+                variable->type = VELT_NONE;
+                variable->number = 0;
+            } else {
+                releaseRecord(*variable);
+            }
+        }
+        frame_.clear();
+        runTableClear_ = true;
+    }
     void startRunTable(VELTParameters parameters);
     // The same for number arguments, the most common call.
     void startRunTable(const double* numbers, size_t count)
@@ -415,6 +438,10 @@ private:
         nextToken();
     }
     CVELTVariable* lookUpVariableRef();
+    // clearRunTable when records were taken outside the frame: every record of the table.
+    void clearWholeRunTable();
+    // Gives back what a record holds; it keeps its name.
+    static void releaseRecord(CVELTVariable& record);
     CVELTVariable* findResultRecord();
     // The run-table record of 参数(i+1), made when missing.
     CVELTVariable& parameterRecord(size_t i);
