@@ -146,7 +146,7 @@ private:
             return localNumber(e);
         }
         if (e.op == OP_NUMBER)
-            return tokens_[e.at].number;
+            return e.value();
         if (e.op == OP_CHAIN)
             return chain(e);
         return otherNumber(e);
