@@ -149,6 +149,8 @@ private:
             return e.value();
         if (e.op == OP_CHAIN)
             return chain(e);
+        if (e.op == OP_VARIABLE)
+            return variableNumber(e);
         return otherNumber(e);
     }
     double otherNumber(const VELTNode& e);
