@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/zyr_exception.h"
+#include "script/script_run_steps.h"
 #include "script/script_runner.h"
 
 #include <cmath>
@@ -85,6 +86,8 @@ public:
         scriptNesting = base_ + depth + adjust_;
     }
     int32_t signalAt() const { return signalAt_; }
+    // The compiled run of a whole script (CVELTParser::runCompiledScript).
+    __attribute__((always_inline)) static void runScript(CVELTParser& parser);
 
 private:
     const VELTNode& node(int32_t n) const { return nodes_[n]; }
@@ -1208,10 +1211,10 @@ void CVELTParser::runScriptBody()
     parseScript();
 }
 
-void CVELTParser::runCompiledScript()
+inline void VELTCompiledRun::runScript(CVELTParser& parser)
 {
-    VELTCompiledCode& code = *compiled_;
-    VELTCompiledRun run(*this, code);
+    VELTCompiledCode& code = *parser.compiled_;
+    VELTCompiledRun run(parser, code);
     int flow = run.exec(code.script);
     if (flow == FLOW_NEXT_PASS || flow == FLOW_LEAVE_LOOP) {
         run.sync(run.signalAt(), 0);
@@ -1219,9 +1222,35 @@ void CVELTParser::runCompiledScript()
     }
     // The end of the text, or 结束: the run ends normally either way.
     if (flow == FLOW_NORMAL) {
-        index_ = code.scriptEnd;
-        token_ = &tokens_[size_t(index_)];
+        parser.index_ = code.scriptEnd;
+        parser.token_ = &parser.tokens_[size_t(parser.index_)];
     } else {
         run.sync(run.signalAt(), 0);
     }
+}
+
+void CVELTParser::runCompiledScript()
+{
+    VELTCompiledRun::runScript(*this);
+}
+
+bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, size_t count, double& number,
+                                VELTResultPlace& result)
+{
+    // The steps of runToEnd (script_runner.cpp), the script's body run
+    // compiled straight away.
+    ++parser.runCount;
+    parser.startRunTable(arguments, count);
+    bool errorMark = false;
+    {
+        ScriptRunGuard guard(parser);
+        parser.checkOnly = false;
+        try {
+            parser.readFirstToken();
+            VELTCompiledRun::runScript(parser);
+        } catch (ZYR_Exception& signal) {
+            errorMark = endedBySignal(parser, signal);
+        }
+    }
+    return numberResult(parser, errorMark, number, result);
 }
