@@ -254,8 +254,8 @@ public:
     CVELTVariable& occupyRecord(CVELTVariable& record, int type)
     {
         runTableClear_ = false;
-        if (record.name.empty() || record.name[0] != 'L') // a record of the run table
-            frame_.push_back(&record);
+        if (record.name.empty() || (record.name[0] != 'L' && record.name[0] != 'G' && record.name[0] != 'S'))
+            frame_.push_back(&record); // a record of the run table
         record.unused = false;
         record.type = int8_t(type);
         if (type == VELT_STRUCT)
