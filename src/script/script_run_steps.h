@@ -29,7 +29,7 @@ private:
 
 // The end of a run by a signal, called where it is caught: true for loop
 // control outside every loop, which the run logs and marks as an error;
-// false for 结束; other errors go on.
+// false for 结束; other errors go on, the run table emptied.
 bool endedBySignal(CVELTParser& parser, ZYR_Exception& signal);
 
 // The result of a run read as a number (see runResolvedScriptForNumber); the

@@ -158,7 +158,10 @@ bool endedBySignal(CVELTParser& parser, ZYR_Exception& signal)
     case ERR_SCRIPT_END: return false;
     case ERR_LOOP_CONTINUE: parser.logError(4105, "循环体之外的 继续循环。"); return true;
     case ERR_LOOP_BREAK: parser.logError(4106, "循环体之外的 结束循环。"); return true;
-    default: throw;
+    default:
+        // An error: the run's frame is given back now, as by the other ways out.
+        parser.clearRunTable();
+        throw;
     }
 }
 

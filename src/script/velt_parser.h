@@ -57,9 +57,8 @@ struct VELTCompiledCode;
 //   参数1, 参数2, ... found once per text) and 结果 (resultRecord_).
 // - A script runs at most once at a time (a running script is refused), so
 //   its run-table records are the frame of its one run: a run notes the
-//   records it takes (frame_) and gives back just those when it ends (after
-//   an error: when the script next starts); a run that took records another
-//   way empties the whole table.
+//   records it takes (frame_) and gives back just those when it ends, by
+//   whatever way; a run that took records another way empties the whole table.
 // - A call's target is kept on its name token while scriptGeneration is
 //   unchanged; it is raised whenever names may resolve anew (aliases read,
 //   parser cache cleared), and only those steps delete cached parsers, so the

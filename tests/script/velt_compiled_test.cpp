@@ -902,6 +902,14 @@ TEST_F(VeltCompiled, AScriptCalledAgainStartsWithoutTheVariablesOfItsLastRun)
             EXPECT_EQ(starts, 12u) << output;
         }
     }
+    // A run ended by an error holds none of its variables (nor their values) after it.
+    expectSame(u8"显示 ?帧(1), ?帧(6)\n");
+    auto callee = parserCache.find(gbk(u8"帧"));
+    ASSERT_NE(callee, parserCache.end());
+    for (const auto& [name, record] : callee->second->runTable) {
+        EXPECT_TRUE(record.unused) << name;
+        EXPECT_TRUE(record.string.empty() && record.collection.empty() && !record.members) << name;
+    }
 }
 
 // Changes the function table while it runs: adds functions until the table
