@@ -154,9 +154,13 @@ private:
             return chain(e);
         if (e.op == OP_VARIABLE)
             return variableNumber(e);
+        if (e.op == OP_CALL_NUMBER)
+            return callNumber(e);
         return otherNumber(e);
     }
     double otherNumber(const VELTNode& e);
+    // ?call as a number.
+    double callNumber(const VELTNode& e);
     double localNumber(const VELTNode& n);
     double chainLogic(int32_t n, double value);
     // Raises an operator's error where the reader stands after its right operand.
@@ -318,25 +322,28 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
         double sign = e.b ? -1 : 1;
         return sign * number(e.a);
     }
-    case OP_CALL_NUMBER: {
-        const VELTNode& c = nodes_[e.a];
-        // Made only when the result is not a plain number.
-        VELTResultPlace result;
-        if (c.op == OP_CALL) {
-            double value;
-            if (callForNumber(c, value, result))
-                return value;
-        } else {
-            result = call(c);
-        }
-        if (result->type != VELT_NUMBER) {
-            sync(e);
-            p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
-        }
-        return readNumber(*result, e);
-    }
+    case OP_CALL_NUMBER: return callNumber(e);
     default: return 0;
     }
+}
+
+double VELTCompiledRun::callNumber(const VELTNode& e)
+{
+    const VELTNode& c = nodes_[e.a];
+    // Made only when the result is not a plain number.
+    VELTResultPlace result;
+    if (c.op == OP_CALL) {
+        double value;
+        if (c.sub ? callWithNumbers(c, value, result) : callForNumber(c, value, result))
+            return value;
+    } else {
+        result = call(c);
+    }
+    if (result->type != VELT_NUMBER) {
+        sync(e);
+        p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
+    }
+    return readNumber(*result, e);
 }
 
 double VELTCompiledRun::localNumber(const VELTNode& n)
