@@ -188,6 +188,8 @@ private:
 
     // ---- statements ----
     void assignNumber(const VELTNode& n);
+    // The rest of an assignment whose target (or none) and value were found.
+    __attribute__((noinline)) void assignNumberTo(const VELTNode& n, CVELTVariable* target, double value);
     void assignString(const VELTNode& n);
     void assignCollection(const VELTNode& n);
     bool addLiteral(CVELTVariable& target, const VELTNode& literal);
@@ -751,6 +753,28 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
     // number-assignment := "$" variable-ref [ op ] "<--" numeric-expr
     CVELTVariable* target = targetOf(n.a);
     double value = number(n.b);
+    if (__builtin_expect(!target, 0) && n.sub == W_NONE)
+        target = &declare(n.a, VELT_NUMBER, n);
+    if (target && storesPlain(*target)) {
+        // A declared number of its own: =, +, - and * straight into it.
+        double result;
+        switch (n.sub) {
+        case W_NONE: result = value; break;
+        case W_PLUS: result = target->number + value; break;
+        case W_MINUS: result = target->number - value; break;
+        case W_STAR: result = target->number * value; break;
+        default: result = -30001; break; // / and %: below
+        }
+        if (result >= -30000) {
+            target->number = result;
+            return;
+        }
+    }
+    assignNumberTo(n, target, value);
+}
+
+void VELTCompiledRun::assignNumberTo(const VELTNode& n, CVELTVariable* target, double value)
+{
     if (!target) {
         if (n.sub != W_NONE) {
             sync(n);
