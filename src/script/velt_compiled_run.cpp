@@ -65,11 +65,20 @@ public:
     VELTCompiledRun& operator=(const VELTCompiledRun&) = delete;
 
     int exec(int32_t n);
+    // The same, with a number assignment (the most common statement) run without the dispatch.
+    __attribute__((always_inline)) int statement(int32_t n)
+    {
+        if (n >= 0 && nodes_[n].op == OP_ASSIGN_NUMBER) {
+            assignNumber(nodes_[n]);
+            return 0; // FLOW_NORMAL
+        }
+        return exec(n);
+    }
     // The body of a loop: a block's statements without a call of exec for the block.
     __attribute__((always_inline)) int loopBody(int32_t n)
     {
         if (n < 0 || nodes_[n].op != OP_BLOCK)
-            return exec(n);
+            return statement(n);
         for (int32_t item = nodes_[n].a; item >= 0; item = nodes_[item].next) {
             if (nodes_[item].op == OP_ASSIGN_NUMBER)
                 assignNumber(nodes_[item]);
@@ -923,14 +932,14 @@ int VELTCompiledRun::ifStatement(const VELTNode& n)
 {
     // if := 如果 numeric-expr 那么 block-or-statement [ 否则 block-or-statement ]
     if (isTrue(number(n.a))) {
-        if (int flow = exec(n.b))
+        if (int flow = statement(n.b))
             return flow;
         if (n.c >= 0)
             check(n.c);
         return FLOW_NORMAL;
     }
     check(n.b);
-    return n.c >= 0 ? exec(n.c) : FLOW_NORMAL;
+    return n.c >= 0 ? statement(n.c) : FLOW_NORMAL;
 }
 
 int VELTCompiledRun::whileStatement(const VELTNode& n)
