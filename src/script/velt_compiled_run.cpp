@@ -766,14 +766,15 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
         target = &declare(n.a, VELT_NUMBER, n);
     if (target && storesPlain(*target)) {
         // A declared number of its own: =, +, - and * straight into it.
-        double result;
-        switch (n.sub) {
-        case W_NONE: result = value; break;
-        case W_PLUS: result = target->number + value; break;
-        case W_MINUS: result = target->number - value; break;
-        case W_STAR: result = target->number * value; break;
-        default: result = -30001; break; // / and %: below
-        }
+        double result = -30001; // / and %: below
+        if (n.sub == W_NONE)
+            result = value;
+        else if (n.sub == W_PLUS)
+            result = target->number + value;
+        else if (n.sub == W_MINUS)
+            result = target->number - value;
+        else if (n.sub == W_STAR)
+            result = target->number * value;
         if (result >= -30000) {
             target->number = result;
             return;
@@ -949,12 +950,10 @@ int VELTCompiledRun::whileStatement(const VELTNode& n)
     for (;;) {
         if (scriptLoopPassHook)
             scriptLoopPassHook();
-        double condition = number(n.a);
-        if (condition != 0 && condition != 1) // a comparison gives one of these
-            condition = roundHalfAway(condition);
+        bool last = endsLoop(number(n.a));
         if (int flow = loopBody(n.b))
             return flow;
-        if (condition == 0)
+        if (last)
             return FLOW_NORMAL;
     }
 }
