@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "script/script_files.h"
+#include "script/script_run_steps.h"
 #include "script/velt_builtins.h"
 
 #include <vector>
@@ -26,27 +27,6 @@ bool scriptExists(const std::string& path)
 {
     return scriptFileExists(scriptRoot + path + ".velt");
 }
-
-// Counts a run in progress for as long as it parses, also when an exception
-// leaves it.
-class RunGuard {
-public:
-    explicit RunGuard(CVELTParser& parser) : parser_(parser)
-    {
-        ++scriptRunDepth;
-        parser_.running = true;
-    }
-    ~RunGuard()
-    {
-        --scriptRunDepth;
-        parser_.running = false;
-    }
-    RunGuard(const RunGuard&) = delete;
-    RunGuard& operator=(const RunGuard&) = delete;
-
-private:
-    CVELTParser& parser_;
-};
 
 // A script running itself is refused on purpose: its one parser holds the
 // running text's position and run table, which a second run would overwrite.
@@ -172,19 +152,20 @@ CVELTVariable runScript(CVELTParser* caller, const std::string& name, VELTParame
     return runResolvedScript(caller, path, parameters, checkOnly);
 }
 
-namespace {
-
-// The end of a run by a signal: true for loop control outside every loop,
-// which the run logs and marks as an error; false for 结束; other errors go on.
 bool endedBySignal(CVELTParser& parser, ZYR_Exception& signal)
 {
     switch (signal.errorNumber()) {
     case ERR_SCRIPT_END: return false;
     case ERR_LOOP_CONTINUE: parser.logError(4105, "循环体之外的 继续循环。"); return true;
     case ERR_LOOP_BREAK: parser.logError(4106, "循环体之外的 结束循环。"); return true;
-    default: throw;
+    default:
+        // An error: the run's frame is given back now, as by the other ways out.
+        parser.clearRunTable();
+        throw;
     }
 }
+
+namespace {
 
 // Runs a loaded script to its end; true when it ended with the error mark
 // (loop control outside every loop).  The run table still holds the run's
@@ -198,7 +179,7 @@ bool runToEnd(CVELTParser& parser, VELTParameters parameters, bool checkOnly)
     parser.startRunTable(parameters);
     bool errorMark = false;
     {
-        RunGuard guard(parser);
+        ScriptRunGuard guard(parser);
         parser.checkOnly = checkOnly;
         try {
             parser.runScriptBody();
@@ -207,23 +188,6 @@ bool runToEnd(CVELTParser& parser, VELTParameters parameters, bool checkOnly)
         }
     }
     return errorMark;
-}
-
-// The result of a run read as a number (see runResolvedScriptForNumber); the
-// run table is emptied.
-bool numberResult(CVELTParser& parser, bool errorMark, double& number, VELTResultPlace& result)
-{
-    CVELTVariable* found = parser.findResult();
-    if (!found || (found->type == VELT_NUMBER && !found->accessor && !found->bound)) {
-        number = errorMark ? -1 : found ? found->number : 0;
-        parser.clearRunTable();
-        return true;
-    }
-    result = std::move(*found);
-    parser.clearRunTable();
-    if (errorMark)
-        result->number = -1;
-    return false;
 }
 
 } // namespace
@@ -246,27 +210,6 @@ bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VE
         refuseRecursion(caller, path);
     bool errorMark = runToEnd(*parser, parameters, false);
     return numberResult(*parser, errorMark, number, result);
-}
-
-bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, size_t count, double& number,
-                                VELTResultPlace& result)
-{
-    // runToEnd's steps, the script's body run compiled straight away.
-    parser.rewind();
-    ++parser.runCount;
-    parser.startRunTable(arguments, count);
-    bool errorMark = false;
-    {
-        RunGuard guard(parser);
-        parser.checkOnly = false;
-        try {
-            parser.nextToken();
-            parser.runCompiledScript();
-        } catch (ZYR_Exception& signal) {
-            errorMark = endedBySignal(parser, signal);
-        }
-    }
-    return numberResult(parser, errorMark, number, result);
 }
 
 CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VELTParameters parameters,

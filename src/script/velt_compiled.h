@@ -37,7 +37,7 @@ inline int32_t plainReference(int32_t slot) { return -2 - slot; }
 
 enum VELTOp : uint8_t {
     // numeric expressions
-    OP_NUMBER,       // literal: the value of token `at`
+    OP_NUMBER,       // literal: its value in b and c; `at` = the token after it
     OP_CONSTANT,     // @name: token `at`
     OP_VARIABLE,     // $ref [ [index] ]: a = reference, b = index or -1
     OP_LOCAL_NUMBER, // $name of the run or local table, no member or index: a = slot, its record in b and c
@@ -128,8 +128,16 @@ struct VELTNode {
         return record;
     }
     void setRecord(CVELTVariable* record) { memcpy(&b, &record, sizeof record); }
+    // The value of an OP_NUMBER, kept in b and c.
+    double value() const
+    {
+        double value;
+        memcpy(&value, &b, sizeof value);
+        return value;
+    }
+    void setValue(double value) { memcpy(&b, &value, sizeof value); }
     // Where the reader stands after an operand of a chain.
-    int32_t end() const { return op == OP_LOCAL_NUMBER ? at : c; }
+    int32_t end() const { return op == OP_LOCAL_NUMBER || op == OP_NUMBER ? at : c; }
     int depth() const { return depthAndChecks >> 1; }
     bool checks() const { return depthAndChecks & 1; }
     void setDepth(int depth) { depthAndChecks = uint16_t(depth << 1 | (depthAndChecks & 1)); }

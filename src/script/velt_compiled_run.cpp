@@ -7,9 +7,12 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "script/script_callouts.h"
+#include "script/script_run_steps.h"
 #include "script/script_runner.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 bool scriptCompiledRuns = true;
 
@@ -18,9 +21,35 @@ namespace {
 // What ends a statement early: the signals of 重新循环, 结束循环 and 结束.
 enum Flow : int { FLOW_NORMAL, FLOW_NEXT_PASS, FLOW_LEAVE_LOOP, FLOW_END };
 
-bool isPlainNumber(const CVELTVariable& variable)
+// The flags unused, bound, type and readOnly lie in four bytes in a row, so
+// that the hot tests read them at once.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CVELTVariable, bound) == offsetof(CVELTVariable, unused) + 1 &&
+              offsetof(CVELTVariable, type) == offsetof(CVELTVariable, unused) + 2 &&
+              offsetof(CVELTVariable, readOnly) == offsetof(CVELTVariable, unused) + 3);
+#pragma GCC diagnostic pop
+
+inline uint32_t flagWord(const CVELTVariable& variable)
 {
-    return variable.type == VELT_NUMBER && !variable.accessor && !variable.bound;
+    uint32_t word;
+    memcpy(&word, &variable.unused, sizeof word);
+    return word;
+}
+
+// unused = 0, bound = 0, type = VELT_NUMBER (readOnly not looked at).
+constexpr uint32_t kNumberFlags = uint32_t(VELT_NUMBER) << 16;
+
+// A declared number read straight from its record.
+inline bool readsPlain(const CVELTVariable& variable)
+{
+    return (flagWord(variable) & 0xFFFFFF) == kNumberFlags && !variable.accessor;
+}
+
+// A declared number stored straight into its record (not read-only either).
+inline bool storesPlain(const CVELTVariable& variable)
+{
+    return flagWord(variable) == kNumberFlags && !variable.accessor;
 }
 
 } // namespace
@@ -37,11 +66,20 @@ public:
     VELTCompiledRun& operator=(const VELTCompiledRun&) = delete;
 
     int exec(int32_t n);
+    // The same, with a number assignment (the most common statement) run without the dispatch.
+    __attribute__((always_inline)) int statement(int32_t n)
+    {
+        if (n >= 0 && nodes_[n].op == OP_ASSIGN_NUMBER) {
+            assignNumber(nodes_[n]);
+            return 0; // FLOW_NORMAL
+        }
+        return exec(n);
+    }
     // The body of a loop: a block's statements without a call of exec for the block.
     __attribute__((always_inline)) int loopBody(int32_t n)
     {
         if (n < 0 || nodes_[n].op != OP_BLOCK)
-            return exec(n);
+            return statement(n);
         for (int32_t item = nodes_[n].a; item >= 0; item = nodes_[item].next) {
             if (nodes_[item].op == OP_ASSIGN_NUMBER)
                 assignNumber(nodes_[item]);
@@ -58,6 +96,8 @@ public:
         scriptNesting = base_ + depth + adjust_;
     }
     int32_t signalAt() const { return signalAt_; }
+    // The compiled run of a whole script (CVELTParser::runCompiledScript).
+    __attribute__((always_inline)) static void runScript(CVELTParser& parser);
 
 private:
     const VELTNode& node(int32_t n) const { return nodes_[n]; }
@@ -65,10 +105,26 @@ private:
     bool checks(int32_t n) const { return n >= 0 && nodes_[n].checks(); }
 
     // ---- variables ----
-    CVELTVariable* variable(VELTSlot& slot);
+    CVELTVariable* variable(VELTSlot& slot)
+    {
+        if (!slot.scope)
+            return slot.record->unused ? nullptr : slot.record;
+        return scopedVariable(slot);
+    }
+    // A name of the S or G table.
+    CVELTVariable* scopedVariable(VELTSlot& slot);
     CVELTVariable* reference(int32_t ref);
     CVELTVariable* member(const VELTNode& step, CVELTVariable* structure);
-    CVELTVariable& declare(int32_t ref, int type, const VELTNode& at);
+    CVELTVariable& declare(int32_t ref, int type, const VELTNode& at)
+    {
+        // A declared name has no member steps: its reference is plain.
+        VELTSlot& slot = slots_[-2 - ref];
+        if (!slot.scope && slot.record->unused)
+            return p_.occupyRecord(*slot.record, type);
+        return declareElsewhere(slot, type, at);
+    }
+    // The declaration of a name of the S or G table, or of a record in use (4096).
+    CVELTVariable& declareElsewhere(VELTSlot& slot, int type, const VELTNode& at);
     const std::string& baseName(int32_t ref) const
     {
         return *slots_[ref < -1 ? -2 - ref : nodes_[ref].a].name;
@@ -86,7 +142,7 @@ private:
     }
     double readNumber(CVELTVariable& variable, const VELTNode& at)
     {
-        if (isPlainNumber(variable))
+        if (readsPlain(variable))
             return variable.number;
         sync(at);
         return p_.getNumber(variable);
@@ -98,17 +154,23 @@ private:
         const VELTNode& e = nodes_[n];
         if (e.op == OP_LOCAL_NUMBER) {
             const CVELTVariable* found = e.record();
-            if (!found->unused && isPlainNumber(*found))
+            if (readsPlain(*found))
                 return found->number;
             return localNumber(e);
         }
         if (e.op == OP_NUMBER)
-            return tokens_[e.at].number;
+            return e.value();
         if (e.op == OP_CHAIN)
             return chain(e);
+        if (e.op == OP_VARIABLE)
+            return variableNumber(e);
+        if (e.op == OP_CALL_NUMBER)
+            return callNumber(e);
         return otherNumber(e);
     }
     double otherNumber(const VELTNode& e);
+    // ?call as a number.
+    double callNumber(const VELTNode& e);
     double localNumber(const VELTNode& n);
     double chainLogic(int32_t n, double value);
     // Raises an operator's error where the reader stands after its right operand.
@@ -136,6 +198,8 @@ private:
 
     // ---- statements ----
     void assignNumber(const VELTNode& n);
+    // The rest of an assignment whose target (or none) and value were found.
+    __attribute__((noinline)) void assignNumberTo(const VELTNode& n, CVELTVariable* target, double value);
     void assignString(const VELTNode& n);
     void assignCollection(const VELTNode& n);
     bool addLiteral(CVELTVariable& target, const VELTNode& literal);
@@ -147,8 +211,13 @@ private:
     void display(const VELTNode& n);
     void print(const VELTNode& n);
 
-    // What the reader does with text it only checks.
-    void check(int32_t n);
+    // What the reader does with text it only checks (nothing for a subtree without a checked step).
+    void check(int32_t n)
+    {
+        if (checks(n))
+            checkNode(nodes_[n]);
+    }
+    void checkNode(const VELTNode& e);
     void checkList(int32_t head)
     {
         for (int32_t n = head; n >= 0; n = nodes_[n].next)
@@ -168,10 +237,8 @@ private:
 
 // ---------------------------------------------------------------- variables
 
-CVELTVariable* VELTCompiledRun::variable(VELTSlot& slot)
+CVELTVariable* VELTCompiledRun::scopedVariable(VELTSlot& slot)
 {
-    if (!slot.scope)
-        return slot.record->unused ? nullptr : slot.record;
     if (!slot.record || slot.generation != variableGeneration) {
         VELTVarTable& table = slot.scope == 'S' ? systemVariables : globalVariables;
         auto found = table.find(*slot.name);
@@ -241,10 +308,8 @@ CVELTVariable* VELTCompiledRun::member(const VELTNode& step, CVELTVariable* stru
     return found;
 }
 
-CVELTVariable& VELTCompiledRun::declare(int32_t ref, int type, const VELTNode& at)
+CVELTVariable& VELTCompiledRun::declareElsewhere(VELTSlot& slot, int type, const VELTNode& at)
 {
-    // A declared name has no member steps: its reference is plain.
-    VELTSlot& slot = slots_[-2 - ref];
     if (slot.scope) {
         sync(at);
         return declareVariable(p_, *slot.name, type); // 4135 for S
@@ -269,25 +334,28 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
         double sign = e.b ? -1 : 1;
         return sign * number(e.a);
     }
-    case OP_CALL_NUMBER: {
-        const VELTNode& c = nodes_[e.a];
-        // Made only when the result is not a plain number.
-        VELTResultPlace result;
-        if (c.op == OP_CALL) {
-            double value;
-            if (callForNumber(c, value, result))
-                return value;
-        } else {
-            result = call(c);
-        }
-        if (result->type != VELT_NUMBER) {
-            sync(e);
-            p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
-        }
-        return readNumber(*result, e);
-    }
+    case OP_CALL_NUMBER: return callNumber(e);
     default: return 0;
     }
+}
+
+double VELTCompiledRun::callNumber(const VELTNode& e)
+{
+    const VELTNode& c = nodes_[e.a];
+    // Made only when the result is not a plain number.
+    VELTResultPlace result;
+    if (c.op == OP_CALL) {
+        double value;
+        if (c.sub ? callWithNumbers(c, value, result) : callForNumber(c, value, result))
+            return value;
+    } else {
+        result = call(c);
+    }
+    if (result->type != VELT_NUMBER) {
+        sync(e);
+        p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
+    }
+    return readNumber(*result, e);
 }
 
 double VELTCompiledRun::localNumber(const VELTNode& n)
@@ -303,7 +371,7 @@ double VELTCompiledRun::localNumber(const VELTNode& n)
 double VELTCompiledRun::variableNumber(const VELTNode& n)
 {
     // variable-operand := "$" variable-ref [ "[" numeric-expr "]" ]
-    CVELTVariable* found = reference(n.a);
+    CVELTVariable* found = n.a < -1 ? variable(slots_[-2 - n.a]) : reference(n.a);
     double key = 0;
     if (n.b >= 0)
         key = number(n.b);
@@ -695,6 +763,29 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
     // number-assignment := "$" variable-ref [ op ] "<--" numeric-expr
     CVELTVariable* target = targetOf(n.a);
     double value = number(n.b);
+    if (__builtin_expect(!target, 0) && n.sub == W_NONE)
+        target = &declare(n.a, VELT_NUMBER, n);
+    if (target && storesPlain(*target)) {
+        // A declared number of its own: =, +, - and * straight into it.
+        double result = -30001; // / and %: below
+        if (n.sub == W_NONE)
+            result = value;
+        else if (n.sub == W_PLUS)
+            result = target->number + value;
+        else if (n.sub == W_MINUS)
+            result = target->number - value;
+        else if (n.sub == W_STAR)
+            result = target->number * value;
+        if (result >= -30000) {
+            target->number = result;
+            return;
+        }
+    }
+    assignNumberTo(n, target, value);
+}
+
+void VELTCompiledRun::assignNumberTo(const VELTNode& n, CVELTVariable* target, double value)
+{
     if (!target) {
         if (n.sub != W_NONE) {
             sync(n);
@@ -728,7 +819,7 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
     }
     if (value < -30000)
         logWarning("%s ca\n", p_.scriptPath.c_str());
-    if (isPlainNumber(*target) && !target->readOnly) {
+    if (storesPlain(*target)) {
         target->number = value;
         return;
     }
@@ -797,6 +888,15 @@ bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)
     constexpr int kFew = 8;
     if (literal.op != OP_COLLECTION_LIT)
         return false;
+    if (literal.a >= 0 && nodes_[literal.a].next < 0) {
+        // One entry, the common case.
+        const VELTNode& pair = nodes_[literal.a];
+        double key = number(pair.a);
+        double item = pair.b >= 0 ? number(pair.b) : 0;
+        VELTCollection& current = target.bound ? *p_.collectionPlace(target) : target.collection;
+        current[key] = item;
+        return true;
+    }
     VELTCollection::Entry entries[kFew];
     int count = 0;
     for (int32_t entry = literal.a; entry >= 0; entry = nodes_[entry].next)
@@ -834,14 +934,14 @@ int VELTCompiledRun::ifStatement(const VELTNode& n)
 {
     // if := 如果 numeric-expr 那么 block-or-statement [ 否则 block-or-statement ]
     if (isTrue(number(n.a))) {
-        if (int flow = exec(n.b))
+        if (int flow = statement(n.b))
             return flow;
         if (n.c >= 0)
             check(n.c);
         return FLOW_NORMAL;
     }
     check(n.b);
-    return n.c >= 0 ? exec(n.c) : FLOW_NORMAL;
+    return n.c >= 0 ? statement(n.c) : FLOW_NORMAL;
 }
 
 int VELTCompiledRun::whileStatement(const VELTNode& n)
@@ -851,12 +951,10 @@ int VELTCompiledRun::whileStatement(const VELTNode& n)
     for (;;) {
         if (scriptCallouts.loopPass)
             scriptCallouts.loopPass();
-        double condition = number(n.a);
-        if (condition != 0 && condition != 1) // a comparison gives one of these
-            condition = roundHalfAway(condition);
+        bool last = endsLoop(number(n.a));
         if (int flow = loopBody(n.b))
             return flow;
-        if (condition == 0)
+        if (last)
             return FLOW_NORMAL;
     }
 }
@@ -906,7 +1004,7 @@ int VELTCompiledRun::forEach(const VELTNode& n)
         if (scriptCallouts.loopPass)
             scriptCallouts.loopPass();
         auto store = [&](CVELTVariable& target, double v) {
-            if (isPlainNumber(target) && !target.readOnly) {
+            if (storesPlain(target)) {
                 target.number = v;
             } else {
                 sync(passAt, names.depth());
@@ -919,7 +1017,7 @@ int VELTCompiledRun::forEach(const VELTNode& n)
         afterBlock = false;
         int flow;
         try {
-            flow = exec(n.b);
+            flow = loopBody(n.b);
         } catch (ZYR_Exception& signal) {
             if (signal.errorNumber() == ERR_LOOP_CONTINUE) {
                 passAt = p_.index_;
@@ -1023,11 +1121,8 @@ void VELTCompiledRun::print(const VELTNode& n)
 
 // ---------------------------------------------------------------- checked text
 
-void VELTCompiledRun::check(int32_t n)
+void VELTCompiledRun::checkNode(const VELTNode& e)
 {
-    if (!checks(n))
-        return;
-    const VELTNode& e = nodes_[n];
     switch (e.op) {
     case OP_CONSTANT: constant(e); return;
     case OP_CALL: {
@@ -1156,10 +1251,10 @@ void CVELTParser::runScriptBody()
     parseScript();
 }
 
-void CVELTParser::runCompiledScript()
+inline void VELTCompiledRun::runScript(CVELTParser& parser)
 {
-    VELTCompiledCode& code = *compiled_;
-    VELTCompiledRun run(*this, code);
+    VELTCompiledCode& code = *parser.compiled_;
+    VELTCompiledRun run(parser, code);
     int flow = run.exec(code.script);
     if (flow == FLOW_NEXT_PASS || flow == FLOW_LEAVE_LOOP) {
         run.sync(run.signalAt(), 0);
@@ -1167,9 +1262,35 @@ void CVELTParser::runCompiledScript()
     }
     // The end of the text, or 结束: the run ends normally either way.
     if (flow == FLOW_NORMAL) {
-        index_ = code.scriptEnd;
-        token_ = &tokens_[size_t(index_)];
+        parser.index_ = code.scriptEnd;
+        parser.token_ = &parser.tokens_[size_t(parser.index_)];
     } else {
         run.sync(run.signalAt(), 0);
     }
+}
+
+void CVELTParser::runCompiledScript()
+{
+    VELTCompiledRun::runScript(*this);
+}
+
+bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, size_t count, double& number,
+                                VELTResultPlace& result)
+{
+    // The steps of runToEnd (script_runner.cpp), the script's body run
+    // compiled straight away.
+    ++parser.runCount;
+    parser.startRunTable(arguments, count);
+    bool errorMark = false;
+    {
+        ScriptRunGuard guard(parser);
+        parser.checkOnly = false;
+        try {
+            parser.readFirstToken();
+            VELTCompiledRun::runScript(parser);
+        } catch (ZYR_Exception& signal) {
+            errorMark = endedBySignal(parser, signal);
+        }
+    }
+    return numberResult(parser, errorMark, number, result);
 }

@@ -123,7 +123,7 @@ private:
     {
         VELTNode& n = code_.nodes[size_t(operand)];
         n.sub = op;
-        if (n.op != OP_LOCAL_NUMBER) // its end is its own position; b and c hold its record
+        if (n.op != OP_LOCAL_NUMBER && n.op != OP_NUMBER) // their end is their own position; b and c hold their record or value
             n.c = pos_;
         code_.nodes[size_t(last)].next = operand;
         last = operand;
@@ -689,9 +689,11 @@ int32_t VELTCompiler::unary()
     //        | "@" identifier | "$" variable-ref [ "[" numeric-expr "]" ] | "?" call
     switch (kind()) {
     case TOKEN_NUMBER: {
-        int32_t at = pos_;
+        double value = tokens_[size_t(pos_)].number;
         advance();
-        return node(OP_NUMBER, at);
+        int32_t n = node(OP_NUMBER, pos_);
+        code_.nodes[size_t(n)].setValue(value);
+        return n;
     }
     case TOKEN_LOGICAL:
         if (isWord(W_NOT)) {

@@ -238,10 +238,10 @@ void CVELTParser::parseWhile()
         if (scriptCallouts.loopPass && !checkOnly)
             scriptCallouts.loopPass();
         restorePosition(start);
-        double condition = roundHalfAway(parseNumericExpr());
+        bool last = endsLoop(parseNumericExpr());
         expectWord(K_WHEN, "的时候");
         parseBlockOrStatement();
-        if (condition == 0)
+        if (last)
             break;
     }
 }

@@ -185,6 +185,8 @@ void CVELTParser::reset()
     runTable.clear();
     runRecords_.clear();
     runTableClear_ = true;
+    frame_.clear();
+    frameOnly_ = true;
     parameterRecords_.clear();
     ++runGeneration_;
     vacantRecord = nullptr;
@@ -351,7 +353,7 @@ size_t CVELTParser::frameBytes() const
     auto heldText = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
     size_t total = runTable.size() * kEntry + runTable.bucket_count() * sizeof(void*) +
                    runRecords_.capacity() * sizeof(void*) + parameterRecords_.capacity() * sizeof(void*) +
-                   argumentLists_.capacity() * sizeof(void*);
+                   argumentLists_.capacity() * sizeof(void*) + frame_.capacity() * sizeof(void*);
     for (const auto& [name, record] : runTable)
         total += heldText(name) + heldText(record.name);
     for (const auto& list : argumentLists_) {
@@ -362,8 +364,15 @@ size_t CVELTParser::frameBytes() const
     return total;
 }
 
-void CVELTParser::clearRunTable()
+void CVELTParser::releaseRecord(CVELTVariable& record)
 {
+    releaseValue(record);
+}
+
+void CVELTParser::clearWholeRunTable()
+{
+    frame_.clear();
+    frameOnly_ = true;
     // The table only grows (entries are replaced in place, never erased one
     // by one), so a list of its records is complete while the sizes agree.
     if (runRecords_.size() != runTable.size()) {
@@ -405,6 +414,8 @@ void CVELTParser::startRunTable(VELTParameters parameters)
         clearRunTable();
     runTableClear_ = false; // the run fills it
     if (VELTArgumentList* arguments = parameters.list) {
+        if (arguments->count)
+            frameOnly_ = false;
         // Argument i goes into the record of its name, found once per text.
         for (size_t i = 0; i < arguments->count; ++i) {
             CVELTVariable& argument = arguments->slots[i];
@@ -418,6 +429,7 @@ void CVELTParser::startRunTable(VELTParameters parameters)
     VELTVarTable* table = parameters.table;
     if (!table || table->empty())
         return;
+    frameOnly_ = false;
     // Each parameter takes the record of its name, or brings its own entry.
     for (auto entry = table->begin(); entry != table->end();) {
         auto next = std::next(entry);
@@ -624,8 +636,10 @@ CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int
         return parser.occupyRecord(*parser.vacantRecord, type);
     }
     VELTVarTable& table = scopeTable(parser, name);
-    if (&table == &parser.runTable)
+    if (&table == &parser.runTable) {
         parser.runTableClear_ = false;
+        parser.frameOnly_ = false;
+    }
     auto [entry, inserted] = table.try_emplace(name);
     if (!inserted && !entry->second.unused)
         parser.error(4096, "变量 %s 已经存在。", name.c_str());

@@ -55,6 +55,10 @@ struct VELTCompiledCode;
 // - An unused record stands for no variable; the next declaration of its name
 //   takes it (vacantRecord), as do the arguments of a call (the records of
 //   参数1, 参数2, ... found once per text) and 结果 (resultRecord_).
+// - A script runs at most once at a time (a running script is refused), so
+//   its run-table records are the frame of its one run: a run notes the
+//   records it takes (frame_) and gives back just those when it ends, by
+//   whatever way; a run that took records another way empties the whole table.
 // - A call's target is kept on its name token while scriptGeneration is
 //   unchanged; it is raised whenever names may resolve anew (aliases read,
 //   parser cache cleared), and only those steps delete cached parsers, so the
@@ -198,11 +202,36 @@ public:
     void loadString(const char* text);
     // Back to the first token of the text (none read yet).
     void rewind();
+    // The same, with the first token read.
+    void readFirstToken()
+    {
+        index_ = -1;
+        nextToken();
+    }
 
     // Empties the run table, or makes it the given parameters (left empty).
     // Its entries stay as unused records (see CVELTVariable::unused), so a
-    // name found in an earlier run is found at the same place again.
-    void clearRunTable();
+    // name found in an earlier run is found at the same place again.  A run
+    // whose records were all taken through the frame (see frame_) gives back
+    // just those.
+    void clearRunTable()
+    {
+        if (!frameOnly_) {
+            clearWholeRunTable();
+            return;
+        }
+        for (CVELTVariable* variable : frame_) {
+            variable->unused = true;
+            if (variable->type == VELT_NUMBER) {
+                variable->type = VELT_NONE;
+                variable->number = 0;
+            } else {
+                releaseRecord(*variable);
+            }
+        }
+        frame_.clear();
+        runTableClear_ = true;
+    }
     void startRunTable(VELTParameters parameters);
     // The same for number arguments, the most common call.
     void startRunTable(const double* numbers, size_t count)
@@ -218,12 +247,15 @@ public:
             record.unused = false;
             record.type = VELT_NUMBER;
             record.number = numbers[i];
+            frame_.push_back(&record);
         }
     }
     // A declaration taking an unused record of the run table (it keeps its name).
     CVELTVariable& occupyRecord(CVELTVariable& record, int type)
     {
         runTableClear_ = false;
+        if (record.name.empty() || (record.name[0] != 'L' && record.name[0] != 'G' && record.name[0] != 'S'))
+            frame_.push_back(&record); // a record of the run table
         record.unused = false;
         record.type = int8_t(type);
         if (type == VELT_STRUCT)
@@ -406,6 +438,10 @@ private:
         nextToken();
     }
     CVELTVariable* lookUpVariableRef();
+    // clearRunTable when records were taken outside the frame: every record of the table.
+    void clearWholeRunTable();
+    // Gives back what a record holds; it keeps its name.
+    static void releaseRecord(CVELTVariable& record);
     CVELTVariable* findResultRecord();
     // The run-table record of 参数(i+1), made when missing.
     CVELTVariable& parameterRecord(size_t i);
@@ -507,6 +543,14 @@ private:
     // No record of runTable is in use: a run may start without emptying it.
     // Whatever declares into runTable clears the flag.
     bool runTableClear_ = true;
+    // The frame of the run in progress: the run-table records it took by a
+    // declaration or as number arguments, each taken from its released state.
+    // While frameOnly_ no record was taken another way (arguments of other
+    // kinds, parameter tables, a new entry), so ending the run gives back
+    // just these; a number among them holds nothing but its type and value,
+    // as a number record cannot be given anything else.
+    std::vector<CVELTVariable*> frame_;
+    bool frameOnly_ = true;
 };
 
 // Variables by scope: S system, G global, L the parser's local table, others

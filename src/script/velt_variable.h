@@ -127,6 +127,13 @@ inline double roundHalfAway(double value)
     return whole;
 }
 
+// Whether a 每当 condition ends its loop after the pass: it rounds (half
+// away from zero) to 0.
+inline bool endsLoop(double condition)
+{
+    return __builtin_fabs(condition) < 0.5;
+}
+
 // Remainder of two whole numbers with the sign of the dividend (divisor not 0).
 inline double wholeRemainder(double dividend, double divisor)
 {

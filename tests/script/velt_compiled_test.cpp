@@ -867,6 +867,52 @@ TEST_F(VeltCompiled, CallsEndingThroughEveryWayOutRunAlike)
     expectSame(u8"显示 ?加(?回(1), ?往(2))\n显示 ?S加倍(?回(3))\n");
 }
 
+TEST_F(VeltCompiled, AScriptCalledAgainStartsWithoutTheVariablesOfItsLastRun)
+{
+    // The callee shows which of its variables exist when it starts, declares
+    // one of every kind and leaves the way its first argument names: 1 its
+    // end, 2 结束, 3 结束循环 outside a loop, 4 结束 inside a loop, 5 its end
+    // after a loop, 6 an error.  Every next call must find none of them.
+    writeScript("帧", u8"显示 ?S变量是否存在(\"甲\"), ?S变量是否存在(\"乙\"), ?S变量是否存在(\"丙\"), "
+                      u8"?S变量是否存在(\"丁\"), ?S变量是否存在(\"结果\"), ?S变量是否存在(\"参数2\")\n"
+                      u8"$甲 <-- $参数1\n~乙 <-- \"乙\"\n&丙 <-- {1:$参数1}\n#丁 <-- ?S测试资料(1)\n"
+                      u8"如果 $参数1 = 2 那么 结束\n如果 $参数1 = 3 那么 结束循环\n如果 $参数1 = 6 那么 $甲 <-- 1 / 0\n"
+                      u8"对每一个 从 1 到 2 之中的 $k {\n  如果 $参数1 = 4 那么 结束\n}\n$结果 <-- $甲 + ?大小(#丁)\n");
+    const char8_t* scripts[] = {
+        // number arguments, the call's own path; the error ends the caller too
+        u8"对每一个 从 1 到 6 之中的 $i 显示 ?帧($i), $i\n",
+        // arguments of other kinds between number calls
+        u8"对每一个 从 1 到 6 之中的 $i 显示 ?帧($i, \"文\"), ?帧($i), ?帧($i, {1}), ?帧($i)\n",
+        u8"显示 ?帧(?加(1, 0)), ?帧(?帧(5)), ?帧(?文(\"a\"))\n",
+        // a text result moved out between number calls
+        u8"显示 ?文(\"a\"), ?帧(1), ?文(\"b\"), ?帧(5)\n",
+        // what the caller sees of its own variables after each way out
+        u8"$甲 <-- 9\n~乙 <-- \"外\"\n显示 ?帧(1), $甲, ~乙, ?帧(2), ?帧(3), ?帧(4), $甲, ~乙\n"
+        u8"显示 ?S变量是否存在(\"丙\"), ?S变量是否存在(\"结果\"), ?帧(6), $甲\n",
+        u8"对每一个 从 1 到 3 之中的 $甲 {\n  $乙 <-- ?帧($甲 + 2)\n  显示 $甲, $乙\n}\n",
+    };
+    for (const char8_t* script : scripts) {
+        SCOPED_TRACE(utf8(script));
+        std::string output = expectSame(script);
+        EXPECT_EQ(output.find(utf8(u8"已经存在")), std::string::npos) << output;
+        if (script == scripts[0]) {
+            // Each of the six calls of each run starts with no variable.
+            size_t starts = 0;
+            for (size_t at = 0; (at = output.find("0 0 0 0 0 0 ", at)) != std::string::npos; at += 12)
+                ++starts;
+            EXPECT_EQ(starts, 12u) << output;
+        }
+    }
+    // A run ended by an error holds none of its variables (nor their values) after it.
+    expectSame(u8"显示 ?帧(1), ?帧(6)\n");
+    auto callee = parserCache.find(gbk(u8"帧"));
+    ASSERT_NE(callee, parserCache.end());
+    for (const auto& [name, record] : callee->second->runTable) {
+        EXPECT_TRUE(record.unused) << name;
+        EXPECT_TRUE(record.string.empty() && record.collection.empty() && !record.members) << name;
+    }
+}
+
 // Changes the function table while it runs: adds functions until the table
 // grows (it rehashes), removes itself and puts itself back, then returns its
 // argument doubled.
@@ -1012,6 +1058,24 @@ TEST_F(VeltCompiled, TheNestingLimitIsReachedAtTheSameLevelBothWays)
         writeScript("case", u8"显示 ?s0()\n");
         std::string output = expectSameRuns("case");
         EXPECT_EQ(scriptNesting, 0);
+    }
+    // Chains to the limit whose innermost call leaves every way (its end,
+    // 结束, 结束循环, an error, a call of the outermost script, which is
+    // running): every script of the chain must start its next run without
+    // its variable, however its run ended.
+    const char8_t* innermost[] = {u8"$结果 <-- $参数1\n", u8"$结果 <-- $参数1\n结束\n$结果 <-- 0\n", u8"结束循环\n",
+                                  u8"$结果 <-- $参数1 / 0\n", u8"$结果 <-- ?s0($参数1)\n"};
+    for (int length : {300, 332, 333, 334}) {
+        for (const char8_t* last : innermost) {
+            SCOPED_TRACE(std::to_string(length) + " " + utf8(last));
+            for (int i = 0; i + 1 < length; ++i)
+                writeScript("s" + std::to_string(i), utf8(u8"$有 <-- ?S变量是否存在(\"x\")\n$x <-- (?s") +
+                                                         std::to_string(i + 1) + utf8(u8"($参数1 + $有)))\n"));
+            writeScript("s" + std::to_string(length - 1), last);
+            writeScript("case", u8"显示 ?s0(1)\n显示 ?s0(2)\n");
+            expectSameRuns("case");
+            EXPECT_EQ(scriptNesting, 0);
+        }
     }
     // The same with number arguments handed along.
     for (int length : {330, 332, 333, 334, 340}) {

@@ -191,6 +191,10 @@ TEST_F(VeltLanguage, LoopsAndTheirSignals)
         {u8"$i <-- 0\n每当 $i < 3 的时候 {\n  $i + <-- 1\n}\n显示 $i\n", u8"4 结果: 数值 0\n"},
         {u8"$i <-- 0\n每当 0 的时候 { $i + <-- 1 }\n显示 $i\n", u8"1 结果: 数值 0\n"},
         {u8"$i <-- 0\n每当 0.4 的时候 $i + <-- 1\n显示 $i\n", u8"1 结果: 数值 0\n"},
+        // A condition ends the loop when it rounds (half away from zero) to 0: 0.5 and -0.5 do not.
+        {u8"$x <-- 2\n每当 $x 的时候 {\n  显示 $x\n  $x - <-- 0.25\n}\n",
+         u8"2 1.75 1.5 1.25 1 0.75 0.5 0.25 结果: 数值 0\n"},
+        {u8"$x <-- -1\n每当 $x 的时候 {\n  显示 $x\n  $x + <-- 0.25\n}\n", u8"-1 -0.75 -0.5 -0.25 结果: 数值 0\n"},
         {u8"对每一个 从 1 到 3 之中的 $k:$v 显示 1\n",
          u8"语法错误(#4132)：脚本 case.velt 行1 列32：数值循环不可以使用 $变量:$变量 作为循环量。\n"
          u8"exception: 4096 语法错误(#4132)：脚本 case.velt 行1 列32。\n"},
