@@ -87,12 +87,12 @@ const Program kPrograms[] = {
 
 // The built-ins the programs call, as the game's bindings would give them:
 // a system function of one number and a record of four members.
-CVELTVariable absoluteValue(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult absoluteValue(CVELTParser& parser, VELTArguments arguments)
 {
-    return CVELTVariable::makeNumber("结果", std::fabs(parser.getNumber(arguments.at("参数1"))));
+    return std::fabs(parser.getNumber(arguments[0]));
 }
 
-VELTVarTable benchRecord(CVELTParser&, VELTVarTable&)
+VELTVarTable benchRecord(CVELTParser&, VELTArguments)
 {
     VELTVarTable members;
     createVariable("攻击", VELT_NUMBER, members).number = 30;

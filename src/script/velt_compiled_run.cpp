@@ -604,10 +604,7 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResu
             return runCompiledScriptForNumber(*callee, values, count, value, result);
         return p_.invokeScriptForNumber(target, nameToken, VELTParameters(values, count), value, result);
     }
-    CVELTParser::CallFrame frame(p_);
-    for (size_t i = 0; i < count; ++i)
-        frame.arguments.add(VELT_NUMBER).number = values[i];
-    return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
+    return p_.invokeSystemForNumber(target, name, values, count, value, result);
 }
 
 void VELTCompiledRun::arguments(int32_t head, VELTArgumentList& list)
