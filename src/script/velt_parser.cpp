@@ -842,7 +842,7 @@ VELTVarTable getStructMembers(CVELTParser& parser, CVELTVariable& variable)
     return variable.members ? *variable.members : VELTVarTable();
 }
 
-void setStructMembers(CVELTParser& parser, CVELTVariable& variable, const VELTVarTable& members)
+void setStructMembers(CVELTParser& parser, CVELTVariable& variable, VELTVarTable&& members)
 {
     if (variable.type != VELT_STRUCT)
         parser.error(4110, "变量 %s 不是结构型变量。", variable.name.c_str());
@@ -850,7 +850,7 @@ void setStructMembers(CVELTParser& parser, CVELTVariable& variable, const VELTVa
         parser.error(4111, "变量 %s 只读，不可修改。", variable.name.c_str());
     if (parser.checkOnly)
         return;
-    variable.members = std::make_shared<VELTVarTable>(members);
+    variable.members = std::make_shared<VELTVarTable>(std::move(members));
 }
 
 int32_t singleIntParameter(CVELTParser& parser, VELTArguments arguments)

@@ -520,8 +520,9 @@ private:
 CVELTVariable* findVariable(CVELTParser& parser, const std::string& name, VELTVarTable* members = nullptr);
 // Creates a variable in the scope its name selects (4135 for S, 4096 when it exists).
 CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int type);
-// Members of a structure variable (a copy) and their replacement.
+// Members of a structure variable (a copy) and their replacement (the
+// table is taken, not copied).
 VELTVarTable getStructMembers(CVELTParser& parser, CVELTVariable& variable);
-void setStructMembers(CVELTParser& parser, CVELTVariable& variable, const VELTVarTable& members);
+void setStructMembers(CVELTParser& parser, CVELTVariable& variable, VELTVarTable&& members);
 // The single integer argument 参数1 of a built-in (4121 / 4122 / 4110).
 int32_t singleIntParameter(CVELTParser& parser, VELTArguments arguments);
