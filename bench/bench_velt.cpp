@@ -80,19 +80,23 @@ const Program kPrograms[] = {
      "  $r.攻击 <-- $i % 100\n}\n$结果 <-- $s\n",
      "local r = {attack = 30, defence = 12, life = 100, speed = 5}\nlocal s = 0\nfor i = 1, 100000 do\n"
      "  s = s + r.attack + r.defence * 2\n  r.attack = i % 100\nend\nreturn s\n"},
+    {"structure_making",
+     "$s <-- 0\n对每一个 从 1 到 10000 之中的 $i {\n  #r <-- ?S大记录($i)\n  $s + <-- $r.甲5\n}\n$结果 <-- $s\n",
+     "local proto = {}\nfor i = 0, 62 do proto[\"a\" .. i] = i end\nlocal s = 0\nfor i = 1, 10000 do\n"
+     "  local r = {}\n  for k, v in pairs(proto) do r[k] = v end\n  s = s + r.a5\nend\nreturn s\n"},
     {"system_function",
      "$s <-- 0\n对每一个 从 1 到 100000 之中的 $i {\n  $s + <-- ?S绝对值($i - 50000)\n}\n$结果 <-- $s\n",
      "local abs = math.abs\nlocal s = 0\nfor i = 1, 100000 do\n  s = s + abs(i - 50000)\nend\nreturn s\n"},
 };
 
 // The built-ins the programs call, as the game's bindings would give them:
-// a system function of one number and a record of four members.
-CVELTVariable absoluteValue(CVELTParser& parser, VELTVarTable& arguments)
+// a system function of one number, a record of four members and one of 63.
+VELTSystemResult absoluteValue(CVELTParser& parser, VELTArguments arguments)
 {
-    return CVELTVariable::makeNumber("结果", std::fabs(parser.getNumber(arguments.at("参数1"))));
+    return std::fabs(parser.getNumber(arguments[0]));
 }
 
-VELTVarTable benchRecord(CVELTParser&, VELTVarTable&)
+VELTVarTable benchRecord(CVELTParser&, VELTArguments)
 {
     VELTVarTable members;
     createVariable("攻击", VELT_NUMBER, members).number = 30;
@@ -100,6 +104,19 @@ VELTVarTable benchRecord(CVELTParser&, VELTVarTable&)
     createVariable("生命", VELT_NUMBER, members).number = 100;
     createVariable("速度", VELT_NUMBER, members).number = 5;
     return members;
+}
+
+// A record of 63 numbers, as the game's role records have, copied from
+// its type's table at each call.
+VELTVarTable bigRecord(CVELTParser&, VELTArguments)
+{
+    static VELTVarTable prototype = [] {
+        VELTVarTable members;
+        for (int i = 0; i < 63; ++i)
+            createVariable("甲" + std::to_string(i), VELT_NUMBER, members).number = i;
+        return members;
+    }();
+    return prototype;
 }
 
 // A folder with the programs as scripts, made once per run.
@@ -124,6 +141,7 @@ void runProgram(benchmark::State& state, const Program& program)
     resetScriptState();
     systemFunctionMap["S绝对值"] = {absoluteValue, 1};
     structFunctionMap["S记录"] = benchRecord;
+    structFunctionMap["S大记录"] = bigRecord;
     double lua = luaSeconds(program.lua);
     double fastest = 1e9;
     for (auto _ : state) {
@@ -148,7 +166,9 @@ static void BM_VeltCollection(benchmark::State& state) { runProgram(state, kProg
 static void BM_VeltCallChain(benchmark::State& state) { runProgram(state, kPrograms[4]); }
 static void BM_VeltRuleQuery(benchmark::State& state) { runProgram(state, kPrograms[5]); }
 static void BM_VeltStructureMembers(benchmark::State& state) { runProgram(state, kPrograms[6]); }
-static void BM_VeltSystemFunction(benchmark::State& state) { runProgram(state, kPrograms[7]); }
+static void BM_VeltStructureMaking(benchmark::State& state) { runProgram(state, kPrograms[7]); }
+static void BM_VeltSystemFunction(benchmark::State& state) { runProgram(state, kPrograms[8]); }
+BENCHMARK(BM_VeltStructureMaking)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltCounting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltNestedLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeltStringBuilding)->Unit(benchmark::kMillisecond);

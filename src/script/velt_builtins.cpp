@@ -15,14 +15,27 @@ namespace {
 bool setUpDone = false;
 }
 
-CVELTVariable callSystemFunction(CVELTParser& parser, const std::string& name, VELTVarTable& arguments)
+VELTSystemResult::VELTSystemResult(std::string text) : variable_(CVELTVariable::makeNumber("结果", 0))
+{
+    variable_->type = VELT_STRING;
+    variable_->string = std::move(text);
+}
+
+CVELTVariable VELTSystemResult::toVariable() &&
+{
+    if (variable_)
+        return std::move(*variable_);
+    return CVELTVariable::makeNumber("结果", number_);
+}
+
+VELTSystemResult callSystemFunction(CVELTParser& parser, const std::string& name, VELTArguments arguments)
 {
     auto found = systemFunctionMap.find(name);
     return callSystemFunction(parser, found == systemFunctionMap.end() ? nullptr : &found->second, name, arguments);
 }
 
-CVELTVariable callSystemFunction(CVELTParser& parser, const VELTSystemFunctionEntry* entry, const std::string& name,
-                                 VELTVarTable& arguments)
+VELTSystemResult callSystemFunction(CVELTParser& parser, const VELTSystemFunctionEntry* entry, const std::string& name,
+                                    VELTArguments arguments)
 {
     if (!entry)
         parser.error(4102, "内建函数 %s 不存在。", name.c_str());

@@ -6,21 +6,48 @@
 #include "script/velt_variable.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 class CVELTParser;
 
-// A system function: takes the calling parser and the argument table
-// (参数1 .. 参数N) and returns its result variable 结果.
-using VELTSystemFunction = CVELTVariable (*)(CVELTParser& parser, VELTVarTable& arguments);
+// The arguments of a system or struct function by position: [0] is 参数1.
+// A view of the caller's own argument records (each named after its
+// position) for as long as the call runs; nothing is copied to make it.
+using VELTArguments = std::span<const CVELTVariable>;
+
+// What a system function gives back: a plain number or text as it is, or a
+// whole variable for anything else (a collection, a value of the game's).
+class VELTSystemResult {
+public:
+    VELTSystemResult(double number) : number_(number) {}
+    VELTSystemResult(std::string text);
+    VELTSystemResult(CVELTVariable variable) : variable_(std::move(variable)) {}
+
+    // A plain number (not a variable that merely holds one).
+    bool isNumber() const { return !variable_; }
+    double number() const { return number_; }
+    // The result as the variable 结果 a script sees.
+    CVELTVariable toVariable() &&;
+
+private:
+    double number_ = 0;
+    // Any other result, text included: a script takes text as a variable.
+    std::optional<CVELTVariable> variable_;
+};
+
+// A system function: takes the calling parser and its arguments and returns
+// its result.
+using VELTSystemFunction = VELTSystemResult (*)(CVELTParser& parser, VELTArguments arguments);
 struct VELTSystemFunctionEntry {
     VELTSystemFunction handler = nullptr;
     int32_t parameterCount = -1; // -1: any number
 };
 // A struct function returns a member table over a game record.
-using VELTStructFunction = VELTVarTable (*)(CVELTParser& parser, VELTVarTable& arguments);
+using VELTStructFunction = VELTVarTable (*)(CVELTParser& parser, VELTArguments arguments);
 
 // One row of the system-function table: the name without the "S", the index
 // that selects the function's code, and its parameter count (-1: any number).
@@ -82,11 +109,11 @@ extern std::unordered_map<std::string, int32_t> constantCounts;
 // Runs a system function by name: 4102 when there is none, 4121 / 4122 for a
 // wrong number of arguments, 4096 when the function has no code (a null
 // handler); otherwise the handler's result.
-CVELTVariable callSystemFunction(CVELTParser& parser, const std::string& name, VELTVarTable& arguments);
+VELTSystemResult callSystemFunction(CVELTParser& parser, const std::string& name, VELTArguments arguments);
 // The same with the entry already found (null: there is none); the entry is
 // copied before its handler runs, which may change the table.
-CVELTVariable callSystemFunction(CVELTParser& parser, const VELTSystemFunctionEntry* entry, const std::string& name,
-                                 VELTVarTable& arguments);
+VELTSystemResult callSystemFunction(CVELTParser& parser, const VELTSystemFunctionEntry* entry, const std::string& name,
+                                    VELTArguments arguments);
 
 // The one-time set-up of the script machinery (scriptCallouts.setUp,
 // script/script_callouts.h), once per program run.

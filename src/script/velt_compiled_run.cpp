@@ -113,7 +113,28 @@ private:
     }
     // A name of the S or G table.
     CVELTVariable* scopedVariable(VELTSlot& slot);
-    CVELTVariable* reference(int32_t ref);
+    CVELTVariable* reference(int32_t ref)
+    {
+        if (ref < -1)
+            return variable(slots_[-2 - ref]);
+        // One member of a structure of the run or local table whose member
+        // table was seen at this place before: the member kept here.
+        if (ref >= 0) {
+            const VELTNode& r = nodes_[ref];
+            const VELTSlot& slot = slots_[r.a];
+            if (r.b >= 0 && !slot.scope) {
+                const CVELTVariable* found = slot.record;
+                const VELTNode& step = nodes_[r.b];
+                if (!found->unused && found->type == VELT_STRUCT && found->members && step.next < 0 && step.b < 0) {
+                    const VELTMemberCache& cache = members_[step.a];
+                    if (cache.table.get() == found->members.get())
+                        return cache.member;
+                }
+            }
+        }
+        return findReference(ref);
+    }
+    CVELTVariable* findReference(int32_t ref);
     CVELTVariable* member(const VELTNode& step, CVELTVariable* structure);
     CVELTVariable& declare(int32_t ref, int type, const VELTNode& at)
     {
@@ -248,7 +269,7 @@ CVELTVariable* VELTCompiledRun::scopedVariable(VELTSlot& slot)
     return slot.record && !slot.record->unused ? slot.record : nullptr;
 }
 
-CVELTVariable* VELTCompiledRun::reference(int32_t ref)
+CVELTVariable* VELTCompiledRun::findReference(int32_t ref)
 {
     // variable-ref := identifier { "." identifier }
     if (ref < -1)
@@ -673,10 +694,7 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResu
             return runCompiledScriptForNumber(*callee, values, count, value, result);
         return p_.invokeScriptForNumber(target, nameToken, VELTParameters(values, count), value, result);
     }
-    CVELTParser::CallFrame frame(p_);
-    for (size_t i = 0; i < count; ++i)
-        frame.arguments.add(VELT_NUMBER).number = values[i];
-    return p_.invokeCallForNumber(target, nameToken, name, frame.arguments, value, result);
+    return p_.invokeSystemForNumber(target, name, values, count, value, result);
 }
 
 void VELTCompiledRun::arguments(int32_t head, VELTArgumentList& list)

@@ -8,23 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// The arguments lent as a table for one call, taken back when it ends.
-class LentTable {
-public:
-    explicit LentTable(VELTArgumentList& list) : table(list.lendTable()), list_(list) {}
-    ~LentTable() { list_.giveBackTable(); }
-    LentTable(const LentTable&) = delete;
-    LentTable& operator=(const LentTable&) = delete;
-    VELTVarTable& table;
-
-private:
-    VELTArgumentList& list_;
-};
-
-} // namespace
-
 double CVELTParser::parseNumericExpr()
 {
     // numeric-expr := comparison { ( 且 | 或 ) comparison }
@@ -499,6 +482,23 @@ VELTCallCache& CVELTParser::callTarget(const VELTToken& nameToken, const std::st
 }
 
 namespace {
+// A system function's result read as a number: true with just the number
+// when it is a plain number, else false with the whole result.
+bool takeNumber(VELTSystemResult&& value, double& number, VELTResultPlace& result)
+{
+    if (value.isNumber()) {
+        number = value.number();
+        return true;
+    }
+    CVELTVariable whole = std::move(value).toVariable();
+    if (whole.type == VELT_NUMBER && !whole.accessor && !whole.bound) {
+        number = whole.number;
+        return true;
+    }
+    result = std::move(whole);
+    return false;
+}
+
 // The entry a system function's call site names, looked up again only after
 // the function table changed.
 const VELTSystemFunctionEntry* systemEntry(VELTCallCache& target, const std::string& name)
@@ -518,11 +518,8 @@ CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& na
 {
     if (checkOnly)
         return CVELTVariable::makeNumber("结果", 0);
-    if (target.system) {
-        // System functions receive their arguments as a table.
-        LentTable lent(arguments);
-        return callSystemFunction(*this, systemEntry(target, name), name, lent.table);
-    }
+    if (target.system)
+        return callSystemFunction(*this, systemEntry(target, name), name, arguments.view()).toVariable();
     CVELTParser* used = nullptr;
     uint32_t generation = scriptGeneration;
     CVELTVariable result = runResolvedScript(this, target.path, &arguments, false, target.parser, &used);
@@ -534,17 +531,18 @@ CVELTVariable CVELTParser::invokeCall(VELTCallCache& target, const VELTToken& na
 bool CVELTParser::invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
                                       VELTArgumentList& arguments, double& number, VELTResultPlace& result)
 {
-    if (target.system) {
-        LentTable lent(arguments);
-        CVELTVariable value = callSystemFunction(*this, systemEntry(target, name), name, lent.table);
-        if (value.type == VELT_NUMBER && !value.accessor && !value.bound) {
-            number = value.number;
-            return true;
-        }
-        result = std::move(value);
-        return false;
-    }
+    if (target.system)
+        return takeNumber(callSystemFunction(*this, systemEntry(target, name), name, arguments.view()), number, result);
     return invokeScriptForNumber(target, nameToken, &arguments, number, result);
+}
+
+bool CVELTParser::invokeSystemForNumber(VELTCallCache& target, const std::string& name, const double* values,
+                                        size_t count, double& number, VELTResultPlace& result)
+{
+    CallFrame frame(*this);
+    frame.arguments.addNumbers(values, count);
+    return takeNumber(callSystemFunction(*this, systemEntry(target, name), name, frame.arguments.view()), number,
+                      result);
 }
 
 bool CVELTParser::invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
@@ -560,8 +558,7 @@ bool CVELTParser::invokeScriptForNumber(VELTCallCache& target, const VELTToken& 
 
 VELTVarTable CVELTParser::callStructFunction(VELTStructFunction function, VELTArgumentList& arguments)
 {
-    LentTable lent(arguments);
-    return function(*this, lent.table);
+    return function(*this, arguments.view());
 }
 
 CVELTVariable CVELTParser::parseStructureSize()

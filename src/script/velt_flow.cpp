@@ -197,7 +197,7 @@ void CVELTParser::parseStructAssignment()
         return;
     if (!variable)
         variable = &declareVariable(*this, *name, VELT_STRUCT);
-    setStructMembers(*this, *variable, members);
+    setStructMembers(*this, *variable, std::move(members));
 }
 
 void CVELTParser::runSkipped(void (CVELTParser::*part)())

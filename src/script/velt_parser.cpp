@@ -273,8 +273,13 @@ CVELTVariable& VELTArgumentList::add(int type)
         snprintf(name, sizeof name, "参数%d", int(count + 1));
         slots.emplace_back().name = name;
     }
+    // A slot past the ones in use holds nothing but what a called script
+    // left when it took the values (its number, type and places).
     CVELTVariable& slot = slots[count++];
-    releaseValue(slot);
+    if (holdsNothingElse(slot))
+        slot.number = 0;
+    else
+        releaseValue(slot);
     slot.unused = false;
     slot.type = int8_t(type);
     if (type == VELT_STRUCT)
@@ -282,67 +287,31 @@ CVELTVariable& VELTArgumentList::add(int type)
     return slot;
 }
 
-VELTVarTable& VELTArgumentList::lendTable()
+void VELTArgumentList::addNumbers(const double* values, size_t n)
 {
-    // The table keeps its entries from the call before: the entry of position
-    // i still has its name, so only the values move in.  Entries beyond the
-    // arguments go to the spares; entries kept from earlier calls take new
-    // positions, so a call allocates nothing once its depth has seen as many
-    // arguments.
-    while (lent_.size() > count) {
-        spareEntries_.push_back(table_.extract(slots[lent_.size() - 1].name)); // its key
-        lent_.pop_back();
-    }
-    for (size_t i = 0; i < count; ++i) {
-        CVELTVariable& slot = slots[i];
-        if (i == lent_.size()) {
-            CVELTVariable* entry;
-            if (spareEntries_.empty()) {
-                entry = &table_.try_emplace(slot.name).first->second;
-                entry->name = slot.name;
-            } else {
-                VELTVarTable::node_type node = std::move(spareEntries_.back());
-                spareEntries_.pop_back();
-                node.key() = slot.name;
-                node.mapped().name = slot.name;
-                entry = &table_.insert(std::move(node)).position->second;
-            }
-            lent_.push_back(entry);
+    for (size_t i = 0; i < n; ++i) {
+        if (count < slots.size() && holdsNothingElse(slots[count])) {
+            CVELTVariable& slot = slots[count++];
+            slot.unused = false;
+            slot.type = VELT_NUMBER;
+            slot.number = values[i];
+        } else {
+            add(VELT_NUMBER).number = values[i];
         }
-        takeValue(*lent_[i], slot);
     }
-    count = 0;
-    return table_;
-}
-
-void VELTArgumentList::giveBackTable()
-{
-    // What a function left in its argument table is given back.  The entries
-    // stay for the next call unless the function changed the table itself.
-    // An entry counts as kept only under the key of its position: a function
-    // may erase an argument and insert another name, and the new entry may
-    // then live at the address of the old one (or be the old node renamed).
-    bool kept = table_.size() == lent_.size();
-    for (auto& entry : table_) {
-        if (kept) {
-            auto position = std::find(lent_.begin(), lent_.end(), &entry.second);
-            kept = position != lent_.end() && entry.first == slots[size_t(position - lent_.begin())].name;
-        }
-        releaseValue(entry.second);
-        if (entry.second.name != entry.first)
-            entry.second.name = entry.first;
-    }
-    if (kept)
-        return;
-    lent_.clear();
-    while (!table_.empty())
-        spareEntries_.push_back(table_.extract(table_.begin()));
 }
 
 void VELTArgumentList::clear()
 {
-    for (size_t i = 0; i < count; ++i)
-        releaseValue(slots[i]);
+    for (size_t i = 0; i < count; ++i) {
+        CVELTVariable& slot = slots[i];
+        if (holdsNothingElse(slot)) {
+            slot.type = VELT_NONE; // a plain number, the common argument
+            slot.number = 0;
+        } else {
+            releaseValue(slot);
+        }
+    }
     count = 0;
 }
 
@@ -887,7 +856,7 @@ VELTVarTable getStructMembers(CVELTParser& parser, CVELTVariable& variable)
     return variable.members ? *variable.members : VELTVarTable();
 }
 
-void setStructMembers(CVELTParser& parser, CVELTVariable& variable, const VELTVarTable& members)
+void setStructMembers(CVELTParser& parser, CVELTVariable& variable, VELTVarTable&& members)
 {
     if (variable.type != VELT_STRUCT)
         parser.error(4110, "变量 %s 不是结构型变量。", variable.name.c_str());
@@ -895,15 +864,14 @@ void setStructMembers(CVELTParser& parser, CVELTVariable& variable, const VELTVa
         parser.error(4111, "变量 %s 只读，不可修改。", variable.name.c_str());
     if (parser.checkOnly)
         return;
-    variable.members = std::make_shared<VELTVarTable>(members);
+    variable.members = std::make_shared<VELTVarTable>(std::move(members));
 }
 
-int32_t singleIntParameter(CVELTParser& parser, VELTVarTable& parameters)
+int32_t singleIntParameter(CVELTParser& parser, VELTArguments arguments)
 {
-    auto found = parameters.find("参数1");
-    if (found == parameters.end())
+    if (arguments.empty())
         parser.error(4121, "需要一个参数。");
-    if (parameters.size() >= 2)
+    if (arguments.size() >= 2)
         parser.error(4122, "参数太多，只需要一个参数。");
-    return int32_t(toInteger(parser.getNumber(found->second)));
+    return int32_t(toInteger(parser.getNumber(arguments[0])));
 }

@@ -141,18 +141,12 @@ struct VELTArgumentList {
 
     // The next argument, a fresh variable of `type` named after its position.
     CVELTVariable& add(int type);
-    // The arguments as a table (for system and struct functions); the list is
-    // left empty.  The table and its entries are kept for the next call:
-    // giveBackTable gives back their values.
-    VELTVarTable& lendTable();
-    void giveBackTable();
+    // Number arguments, one after the other.
+    void addNumbers(const double* values, size_t n);
+    // The arguments in use, as system and struct functions see them.
+    VELTArguments view() const { return VELTArguments(slots.data(), count); }
     // Gives back what the arguments in use hold; the list is left empty.
     void clear();
-
-private:
-    VELTVarTable table_;
-    std::vector<CVELTVariable*> lent_; // the entry of each position in table_
-    std::vector<VELTVarTable::node_type> spareEntries_;
 };
 
 // What a run starts with: a table of named parameters, the argument list of
@@ -302,6 +296,11 @@ public:
     }
     std::string getString(CVELTVariable& variable);
     VELTCollection getCollection(CVELTVariable& variable);
+    // The same for an argument of a system or struct function, which is
+    // read-only to the function: reading, even through an accessor, leaves
+    // the argument's record as it was.
+    double getNumber(const CVELTVariable& argument) { return getNumber(const_cast<CVELTVariable&>(argument)); }
+    std::string getString(const CVELTVariable& argument) { return getString(const_cast<CVELTVariable&>(argument)); }
     void setNumber(CVELTVariable& variable, double value)
     {
         if (!checkOnly && variable.type == VELT_NUMBER && !variable.readOnly && !variable.accessor && !variable.bound)
@@ -498,6 +497,9 @@ private:
     // the whole result.
     bool invokeCallForNumber(VELTCallCache& target, const VELTToken& nameToken, const std::string& name,
                              VELTArgumentList& arguments, double& number, VELTResultPlace& result);
+    // The same for a system function called with number arguments.
+    bool invokeSystemForNumber(VELTCallCache& target, const std::string& name, const double* values, size_t count,
+                               double& number, VELTResultPlace& result);
     // The same for a script (not a system function) called with number arguments.
     bool invokeScriptForNumber(VELTCallCache& target, const VELTToken& nameToken, VELTParameters arguments,
                                double& number, VELTResultPlace& result);
@@ -513,7 +515,7 @@ private:
     private:
         CVELTParser& parser_;
     };
-    // Lends the arguments as a table to a struct function and takes it back.
+    // Calls a struct function with the arguments of the list.
     VELTVarTable callStructFunction(VELTStructFunction function, VELTArgumentList& arguments);
     // Runs the statement at the current token compiled when it compiles
     // cleanly and fits under the nesting limit; false when the reader must.
@@ -558,8 +560,9 @@ private:
 CVELTVariable* findVariable(CVELTParser& parser, const std::string& name, VELTVarTable* members = nullptr);
 // Creates a variable in the scope its name selects (4135 for S, 4096 when it exists).
 CVELTVariable& declareVariable(CVELTParser& parser, const std::string& name, int type);
-// Members of a structure variable (a copy) and their replacement.
+// Members of a structure variable (a copy) and their replacement (the
+// table is taken, not copied).
 VELTVarTable getStructMembers(CVELTParser& parser, CVELTVariable& variable);
-void setStructMembers(CVELTParser& parser, CVELTVariable& variable, const VELTVarTable& members);
+void setStructMembers(CVELTParser& parser, CVELTVariable& variable, VELTVarTable&& members);
 // The single integer argument 参数1 of a built-in (4121 / 4122 / 4110).
-int32_t singleIntParameter(CVELTParser& parser, VELTVarTable& parameters);
+int32_t singleIntParameter(CVELTParser& parser, VELTArguments arguments);

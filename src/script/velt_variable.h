@@ -14,9 +14,42 @@
 #include <vector>
 
 struct CVELTVariable;
+
+// Memory of the entries of variable tables.  A structure's member table is
+// copied whole from its record type's table at every call of its struct
+// function and freed with the structure; entries given back are kept by
+// size and taken again by the next table instead of going through malloc.
+// Scripts and their tables live on the main thread only.
+void* allocateTableEntry(size_t bytes);
+void releaseTableEntry(void* block, size_t bytes) noexcept;
+
+template <class T>
+struct VELTTableAllocator {
+    using value_type = T;
+    VELTTableAllocator() = default;
+    template <class U>
+    VELTTableAllocator(const VELTTableAllocator<U>&) noexcept {}
+    T* allocate(size_t count)
+    {
+        if (count == 1)
+            return static_cast<T*>(allocateTableEntry(sizeof(T)));
+        return static_cast<T*>(::operator new(count * sizeof(T)));
+    }
+    void deallocate(T* block, size_t count) noexcept
+    {
+        if (count == 1)
+            releaseTableEntry(block, sizeof(T));
+        else
+            ::operator delete(block);
+    }
+    template <class U>
+    bool operator==(const VELTTableAllocator<U>&) const noexcept { return true; }
+};
+
 // A variable table: name (bytes) to variable.  References to entries stay
 // valid until the entry is replaced or the table emptied.
-using VELTVarTable = std::unordered_map<std::string, CVELTVariable>;
+using VELTVarTable = std::unordered_map<std::string, CVELTVariable, std::hash<std::string>, std::equal_to<std::string>,
+                                        VELTTableAllocator<std::pair<const std::string, CVELTVariable>>>;
 
 // Value types of a variable.
 enum VELTType : int8_t {

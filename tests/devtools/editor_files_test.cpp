@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-VELTVarTable noMembers(CVELTParser&, VELTVarTable&)
+VELTVarTable noMembers(CVELTParser&, VELTArguments)
 {
     return {};
 }

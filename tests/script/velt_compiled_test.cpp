@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <map>
 #include <set>
 
 namespace compiled_cases {
@@ -23,66 +22,67 @@ namespace {
 
 // ---------------------------------------------------------------- built-ins of the test
 
-CVELTVariable doubleIt(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult doubleIt(CVELTParser& parser, VELTArguments arguments)
 {
-    return CVELTVariable::makeNumber("结果", 2 * parser.getNumber(arguments.at("参数1")));
+    return 2 * parser.getNumber(arguments[0]);
+}
+
+// The same, handing back a whole variable that holds the number.
+VELTSystemResult doubleAsVariable(CVELTParser& parser, VELTArguments arguments)
+{
+    return CVELTVariable::makeNumber("结果", 2 * parser.getNumber(arguments[0]));
 }
 
 // Writes its arguments in order and returns their count: the order of calls
 // and of their arguments shows in the log.
-CVELTVariable noteArguments(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult noteArguments(CVELTParser& parser, VELTArguments arguments)
 {
     writeLog("[");
-    for (size_t i = 1; i <= arguments.size(); ++i) {
-        auto found = arguments.find("参数" + std::to_string(i));
-        if (found != arguments.end())
-            parser.printValue(found->second);
+    for (const CVELTVariable& argument : arguments) {
+        CVELTVariable shown = argument;
+        parser.printValue(shown);
     }
     writeLog("] ");
-    return CVELTVariable::makeNumber("结果", double(arguments.size()));
+    return double(arguments.size());
 }
 
 // 1 when the variable named by the string argument exists.
-CVELTVariable variableExists(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult variableExists(CVELTParser& parser, VELTArguments arguments)
 {
-    const CVELTVariable& name = arguments.at("参数1");
-    return CVELTVariable::makeNumber("结果", name.type == VELT_STRING && findVariable(parser, name.string) ? 1 : 0);
+    const CVELTVariable& name = arguments[0];
+    return name.type == VELT_STRING && findVariable(parser, name.string) ? 1.0 : 0.0;
 }
 
 // The size of a collection, structure or string.
-CVELTVariable sizeOf(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult sizeOf(CVELTParser& parser, VELTArguments arguments)
 {
-    const CVELTVariable& value = arguments.at("参数1");
+    const CVELTVariable& value = arguments[0];
     switch (value.type) {
-    case VELT_COLLECTION: return CVELTVariable::makeNumber("结果", double(value.collection.size()));
-    case VELT_STRING: return CVELTVariable::makeNumber("结果", double(value.string.size()));
+    case VELT_COLLECTION: return double(value.collection.size());
+    case VELT_STRING: return double(value.string.size());
     default: parser.error(4110, "参数必须是集合、结构体或字符串类型。");
     }
 }
 
 // A string and a collection result.
-CVELTVariable textOf(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult textOf(CVELTParser& parser, VELTArguments arguments)
 {
-    CVELTVariable result;
-    result.name = "结果";
-    result.type = VELT_STRING;
-    result.string = "文" + std::to_string(int(parser.getNumber(arguments.at("参数1"))));
-    return result;
+    return "文" + std::to_string(int(parser.getNumber(arguments[0])));
 }
 
-CVELTVariable rangeOf(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult rangeOf(CVELTParser& parser, VELTArguments arguments)
 {
     CVELTVariable result;
     result.name = "结果";
     result.type = VELT_COLLECTION;
-    int count = int(parser.getNumber(arguments.at("参数1")));
+    int count = int(parser.getNumber(arguments[0]));
     for (int i = 0; i < count; ++i)
         result.collection[i] = i * 10;
     return result;
 }
 
 // A record of numbers and a text, some members read-only.
-VELTVarTable testRecord(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable testRecord(CVELTParser& parser, VELTArguments arguments)
 {
     int32_t number = singleIntParameter(parser, arguments);
     if (number < 0)
@@ -144,7 +144,7 @@ protected:
         systemFunctionMap["S大小"] = {sizeOf, 1};
         systemFunctionMap["S文"] = {textOf, 1};
         systemFunctionMap["S区间"] = {rangeOf, 1};
-        systemFunctionMap["S已有物品数量"] = {doubleIt, 1};
+        systemFunctionMap["S已有物品数量"] = {doubleAsVariable, 1};
         for (const char* name : {"S测试资料", "S角色资料", "S物品资料"})
             structFunctionMap[name] = testRecord;
         constantValues = {{"真", 1}, {"多", 7}, {"物品旧船桨", 5}, {"技能运气疗伤", 760}, {"角色贺伯", 2}};
@@ -744,24 +744,22 @@ TEST_F(VeltCompiled, AliasesReadAgainChangeWhatACallRunsAlike)
                                u8"exception: 4096 语法错误(#4101)：脚本 case.velt 行1 列13。\n"));
 }
 
-// A system function that changes its own argument table: the next call at
-// the same depth must still see its arguments under their names.
-CVELTVariable reshapeArguments(CVELTParser& parser, VELTVarTable& arguments)
+// A system function of any number of arguments: the sum of its numbers,
+// as a whole variable when there are two (the next call at the same depth
+// must see only its own arguments).
+VELTSystemResult sumArguments(CVELTParser& parser, VELTArguments arguments)
 {
     double sum = 0;
-    for (const auto& [name, value] : arguments)
-        sum += value.type == VELT_NUMBER ? parser.getNumber(const_cast<CVELTVariable&>(value)) : 0;
-    if (arguments.count("参数1")) {
-        arguments.erase("参数1");
-        arguments["外"].number = 5;
-        arguments["参数2"].name = "改";
-    }
-    return CVELTVariable::makeNumber("结果", sum);
+    for (const CVELTVariable& value : arguments)
+        sum += value.type == VELT_NUMBER ? parser.getNumber(value) : 0;
+    if (arguments.size() == 2)
+        return CVELTVariable::makeNumber("结果", sum);
+    return sum;
 }
 
 TEST_F(VeltCompiled, CallsWithNumberArgumentsRunAlike)
 {
-    systemFunctionMap["S改参"] = {reshapeArguments, -1};
+    systemFunctionMap["S改参"] = {sumArguments, -1};
     writeScript("四", u8"$伤 <-- $参数1 * 2 - $参数2\n如果 $伤 < 1 那么 $伤 <-- 1\n"
                       u8"如果 $参数4 > 3 那么 $伤 <-- $伤 / 2 否则 $伤 <-- $伤 + $参数3 * 3\n$结果 <-- $伤 % 1000\n");
     writeScript("九", u8"$结果 <-- $参数1 + $参数9\n");
@@ -797,36 +795,25 @@ TEST_F(VeltCompiled, CallsWithNumberArgumentsRunAlike)
     systemFunctionMap.erase("S改参");
 }
 
-// Shows the arguments as the function sees them (names in order, values),
-// then renames the node of 参数1: the renamed entry keeps the address of the
-// argument it was, whatever the allocator does.
-CVELTVariable renameFirstArgument(CVELTParser&, VELTVarTable& arguments)
+// Shows the arguments as the function sees them (names in order, values).
+VELTSystemResult showArguments(CVELTParser&, VELTArguments arguments)
 {
-    std::map<std::string, double> seen;
-    for (const auto& [name, value] : arguments)
-        seen[name] = value.number;
-    for (const auto& [name, number] : seen)
-        writeLog("%s=%g ", name.c_str(), number);
-    auto node = arguments.extract("参数1");
-    if (!node.empty()) {
-        node.key() = "外";
-        arguments.insert(std::move(node));
-    }
-    return CVELTVariable::makeNumber("结果", double(seen.size()));
+    for (const CVELTVariable& argument : arguments)
+        writeLog("%s=%g ", argument.name.c_str(), argument.number);
+    return double(arguments.size());
 }
 
-TEST_F(VeltCompiled, ASystemFunctionThatRenamesAnArgumentLeavesTheNextCallItsArguments)
+TEST_F(VeltCompiled, ASystemFunctionSeesExactlyItsOwnArgumentsUnderTheirNames)
 {
-    // The entry left under another name at the address of an argument must
-    // not be taken for that argument by the next call at the same depth.
-    systemFunctionMap["S换名"] = {renameFirstArgument, -1};
+    // Calls at the same depth one after another, with more and fewer
+    // arguments than the call before: none sees another's.
+    systemFunctionMap["S换名"] = {showArguments, -1};
     std::string output = expectSame(u8"显示 ?S换名(1, 2)\n显示 ?S换名(3, 4)\n显示 ?S换名(5)\n"
                                     u8"显示 ?S换名(6, 7, 8)\n显示 ?S换名()\n显示 ?S换名(9, 10)\n");
     systemFunctionMap.erase("S换名");
     for (const char8_t* seen : {u8"参数1=3 参数2=4 2", u8"参数1=5 1", u8"参数1=6 参数2=7 参数3=8 3",
                                 u8"参数1=9 参数2=10 2"})
         EXPECT_NE(output.find(utf8(seen)), std::string::npos) << utf8(seen) << "\n" << output;
-    EXPECT_EQ(output.find(utf8(u8"外")), std::string::npos) << output;
 }
 
 TEST_F(VeltCompiled, CallsEndingThroughEveryWayOutRunAlike)
@@ -916,9 +903,9 @@ TEST_F(VeltCompiled, AScriptCalledAgainStartsWithoutTheVariablesOfItsLastRun)
 // Changes the function table while it runs: adds functions until the table
 // grows (it rehashes), removes itself and puts itself back, then returns its
 // argument doubled.
-CVELTVariable reshapeFunctionTable(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult reshapeFunctionTable(CVELTParser& parser, VELTArguments arguments)
 {
-    double value = parser.getNumber(arguments.at("参数1"));
+    double value = parser.getNumber(arguments[0]);
     auto self = systemFunctionMap.at("S改表");
     systemFunctionMap.erase("S改表");
     for (int i = 0; i < 64; ++i)
@@ -928,7 +915,7 @@ CVELTVariable reshapeFunctionTable(CVELTParser& parser, VELTVarTable& arguments)
     for (int i = 0; i < 64; ++i)
         systemFunctionMap.erase("S临时" + std::to_string(i));
     systemFunctionMap["S改表"] = self;
-    return CVELTVariable::makeNumber("结果", 2 * value);
+    return 2 * value;
 }
 
 TEST_F(VeltCompiled, ASystemFunctionThatChangesTheFunctionTableWhileItRunsRunsAlike)
@@ -961,10 +948,10 @@ TEST_F(VeltCompiled, ASystemFunctionThatChangesTheFunctionTableWhileItRunsRunsAl
 }
 
 // Removes S加倍 from the function table while the caller runs.
-CVELTVariable removeDoubling(CVELTParser&, VELTVarTable&)
+VELTSystemResult removeDoubling(CVELTParser&, VELTArguments)
 {
     systemFunctionMap.erase("S加倍");
-    return CVELTVariable::makeNumber("结果", 0);
+    return 0.0;
 }
 
 TEST_F(VeltCompiled, ACallSiteFindsASystemFunctionRemovedWhileItsScriptRunsMissing)

@@ -214,12 +214,12 @@ TEST_F(VeltLanguage, LoopsAndTheirSignals)
 }
 
 // Built-ins registered by the test: a system function and a struct function.
-CVELTVariable doubleIt(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult doubleIt(CVELTParser& parser, VELTArguments arguments)
 {
-    return CVELTVariable::makeNumber("结果", 2 * parser.getNumber(arguments.at("参数1")));
+    return 2 * parser.getNumber(arguments[0]);
 }
 
-VELTVarTable testRecord(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable testRecord(CVELTParser& parser, VELTArguments arguments)
 {
     int32_t number = singleIntParameter(parser, arguments);
     VELTVarTable members;

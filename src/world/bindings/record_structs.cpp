@@ -208,7 +208,7 @@ void bindLayoutFields(const RecordSource& source, int record, VELTVarTable& memb
         entry.second.accessorArgument |= record << kFieldBits;
 }
 
-VELTVarTable recordStruct(CVELTParser& parser, VELTVarTable& arguments, const RecordSource& source)
+VELTVarTable recordStruct(CVELTParser& parser, VELTArguments arguments, const RecordSource& source)
 {
     int32_t n = singleIntParameter(parser, arguments);
     if (!source.fields(n))
@@ -218,7 +218,7 @@ VELTVarTable recordStruct(CVELTParser& parser, VELTVarTable& arguments, const Re
     return members;
 }
 
-VELTVarTable battleStruct(CVELTParser& parser, VELTVarTable& arguments, bool effects)
+VELTVarTable battleStruct(CVELTParser& parser, VELTArguments arguments, bool effects)
 {
     int32_t id = singleIntParameter(parser, arguments);
     if (gameData.GameStateWords[StateWord::currentPlace] != Place::Battle || !worldCallouts.battle.roleMembers)
@@ -241,7 +241,7 @@ void bindRoleFields(int role, VELTVarTable& members)
         arts.collection = learnedArts(*record);
 }
 
-VELTVarTable roleStruct(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable roleStruct(CVELTParser& parser, VELTArguments arguments)
 {
     int32_t n = singleIntParameter(parser, arguments);
     if (!gameData.role(n))
@@ -251,37 +251,37 @@ VELTVarTable roleStruct(CVELTParser& parser, VELTVarTable& arguments)
     return members;
 }
 
-VELTVarTable itemStruct(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable itemStruct(CVELTParser& parser, VELTArguments arguments)
 {
     return recordStruct(parser, arguments, kItems);
 }
 
-VELTVarTable skillStruct(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable skillStruct(CVELTParser& parser, VELTArguments arguments)
 {
     return recordStruct(parser, arguments, kSkills);
 }
 
-VELTVarTable sceneStruct(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable sceneStruct(CVELTParser& parser, VELTArguments arguments)
 {
     return recordStruct(parser, arguments, kScenes);
 }
 
-VELTVarTable formationStruct(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable formationStruct(CVELTParser& parser, VELTArguments arguments)
 {
     return recordStruct(parser, arguments, kFormations);
 }
 
-VELTVarTable suitStruct(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable suitStruct(CVELTParser& parser, VELTArguments arguments)
 {
     return recordStruct(parser, arguments, kSuits);
 }
 
-VELTVarTable battleRoleStruct(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable battleRoleStruct(CVELTParser& parser, VELTArguments arguments)
 {
     return battleStruct(parser, arguments, false);
 }
 
-VELTVarTable battleEffectStruct(CVELTParser& parser, VELTVarTable& arguments)
+VELTVarTable battleEffectStruct(CVELTParser& parser, VELTArguments arguments)
 {
     return battleStruct(parser, arguments, true);
 }

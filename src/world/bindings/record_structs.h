@@ -8,6 +8,7 @@
 // raises its struct function's message.
 #pragma once
 
+#include "script/velt_builtins.h"
 #include "script/velt_variable.h"
 
 class CVELTParser;
@@ -17,12 +18,12 @@ class CVELTParser;
 void bindRoleFields(int role, VELTVarTable& members);
 
 // The struct functions, by the names scripts call them with.
-VELTVarTable roleStruct(CVELTParser& parser, VELTVarTable& arguments);        // S角色资料
-VELTVarTable itemStruct(CVELTParser& parser, VELTVarTable& arguments);        // S物品资料
-VELTVarTable skillStruct(CVELTParser& parser, VELTVarTable& arguments);       // S技能资料
-VELTVarTable sceneStruct(CVELTParser& parser, VELTVarTable& arguments);       // S场景资料
-VELTVarTable formationStruct(CVELTParser& parser, VELTVarTable& arguments);   // S阵法资料
-VELTVarTable suitStruct(CVELTParser& parser, VELTVarTable& arguments);        // S套装资料
-VELTVarTable battleRoleStruct(CVELTParser& parser, VELTVarTable& arguments);  // S战场角色资料
-VELTVarTable battleEffectStruct(CVELTParser& parser, VELTVarTable& arguments); // S角色受伤资料
+VELTVarTable roleStruct(CVELTParser& parser, VELTArguments arguments);        // S角色资料
+VELTVarTable itemStruct(CVELTParser& parser, VELTArguments arguments);        // S物品资料
+VELTVarTable skillStruct(CVELTParser& parser, VELTArguments arguments);       // S技能资料
+VELTVarTable sceneStruct(CVELTParser& parser, VELTArguments arguments);       // S场景资料
+VELTVarTable formationStruct(CVELTParser& parser, VELTArguments arguments);   // S阵法资料
+VELTVarTable suitStruct(CVELTParser& parser, VELTArguments arguments);        // S套装资料
+VELTVarTable battleRoleStruct(CVELTParser& parser, VELTArguments arguments);  // S战场角色资料
+VELTVarTable battleEffectStruct(CVELTParser& parser, VELTArguments arguments); // S角色受伤资料
 

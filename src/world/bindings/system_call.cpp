@@ -1,20 +1,6 @@
 #include "world/bindings/system_call.h"
 
-#include <cstdio>
-
 namespace {
-
-const std::string& resultName()
-{
-    static const std::string text = "结果";
-    return text;
-}
-
-const std::string& argumentName(int k)
-{
-    static const std::string names[] = {"", "参数1", "参数2", "参数3", "参数4", "参数5", "参数6", "参数7", "参数8"};
-    return names[k];
-}
 
 int32_t toInt(double value)
 {
@@ -26,48 +12,38 @@ int32_t toInt(double value)
 
 } // namespace
 
-CVELTVariable SystemCall::startResult()
+void SystemCall::refuseParameter()
 {
-    return CVELTVariable::makeNumber(resultName(), 0);
+    parser.error(4096, "参数解析错误，可能是因为类型为非数值型。");
 }
 
-SystemCall::SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name, CVELTVariable& result)
-    : parser(parser), name(name), result(result), arguments_(arguments)
+void SystemCall::setResult(std::string text)
 {
-    count = int(arguments.size());
-    // 参数1 .. 参数8 by their names; the table is small, so it is read
-    // through once instead of looked up name by name.
-    const std::string& first = argumentName(1);
-    size_t stem = first.size() - 1; // "参数"
-    for (auto& [key, argument] : arguments) {
-        if (key.size() != first.size() || key.compare(0, stem, first, 0, stem) != 0)
-            continue;
-        int k = key[stem] - '0';
-        if (k < 1 || k > kMaxArguments || k > count)
-            continue;
-        parameters[k] = &argument;
-        integers[k] = argument.type == VELT_NUMBER ? toInt(argument.number) : 0;
-    }
+    variable_ = CVELTVariable::makeNumber("结果", 0);
+    variable_->type = VELT_STRING;
+    variable_->string = std::move(text);
+    whole_ = true;
 }
 
-const CVELTVariable& SystemCall::parameter(int k)
+void SystemCall::setResult(VELTCollection collection)
 {
-    const CVELTVariable* found = k <= kMaxArguments ? parameters[k] : nullptr;
-    if (k > kMaxArguments) {
-        char further[32];
-        snprintf(further, sizeof further, "参数%d", k);
-        auto entry = arguments_.find(further);
-        found = entry == arguments_.end() ? nullptr : &entry->second;
-    }
-    if (!found)
-        parser.error(4096, "参数解析错误，可能是因为类型为非数值型。");
-    return *found;
+    variable_ = CVELTVariable::makeNumber("结果", 0);
+    variable_->type = VELT_COLLECTION;
+    variable_->collection = std::move(collection);
+    whole_ = true;
+}
+
+VELTSystemResult SystemCall::takeResult()
+{
+    if (!whole_)
+        return number_;
+    return std::move(*variable_);
 }
 
 int32_t SystemCall::arg(int k)
 {
-    if (k <= kMaxArguments)
-        return integers[k];
+    if (k <= kQuietArguments && (k < 1 || k > count))
+        return 0; // a missing argument among the first eight reads as 0
     const CVELTVariable& argument = parameter(k);
     return argument.type == VELT_NUMBER ? toInt(argument.number) : 0;
 }

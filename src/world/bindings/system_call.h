@@ -1,5 +1,5 @@
-// One call of a script system function: the calling parser, the argument
-// table, the arguments as integers and the result 结果.  The functions of the
+// One call of a script system function: the calling parser, the arguments
+// by position and the result 结果.  The functions of the
 // table (system_functions.cpp) and those a higher layer provides (the battle's)
 // take their arguments through it, so that each check raises the one error
 // the scripts know (4096, 4104) with the script's position.
@@ -15,13 +15,21 @@
 
 class SystemCall {
 public:
-    // `result` is the variable the function returns, a number 0 named 结果 at first.
-    SystemCall(CVELTParser& parser, VELTVarTable& arguments, const char* name, CVELTVariable& result);
+    SystemCall(CVELTParser& parser, VELTArguments arguments, const char* name)
+        : parser(parser), name(name), count(int(arguments.size())), arguments_(arguments)
+    {
+    }
 
-    // 参数k itself; error 4096 when the table lacks it.
-    const CVELTVariable& parameter(int k);
+    // 参数k itself; error 4096 when the call has fewer arguments.
+    const CVELTVariable& parameter(int k)
+    {
+        if (k < 1 || k > count)
+            refuseParameter();
+        return arguments_[size_t(k - 1)];
+    }
     // The k-th argument as an integer (k from 1), rounded halves away from
-    // zero and saturated at the int32 range; 0 for an argument of another type.
+    // zero and saturated at the int32 range; 0 for an argument of another
+    // type, and for one of the first eight that the call lacks.
     int32_t arg(int k);
     double number(int k);
     std::string text(int k);
@@ -32,29 +40,26 @@ public:
     int32_t art(int k) { return index(k, 0, int32_t(gameData.skillCount) - 1); }
     int32_t item(int k) { return index(k, 0, int32_t(gameData.itemCount) - 1); }
 
-    // What `result` starts as.
-    static CVELTVariable startResult();
-
-    void setResult(double value) { result.number = value; }
+    // The result 结果 is the number 0 until one of these sets it.
+    void setResult(double value) { number_ = value; }
+    void setResult(std::string text);
     // Makes the result a collection.
-    void setResult(VELTCollection collection)
-    {
-        result.type = VELT_COLLECTION;
-        result.number = 0;
-        result.collection = std::move(collection);
-    }
+    void setResult(VELTCollection collection);
+    // The result as the language takes it.
+    VELTSystemResult takeResult();
 
     CVELTParser& parser;
     const char* name;
-    CVELTVariable& result;
     int count = 0;
 
 private:
-    // Arguments found once; 最大数 and 最小数 may have more, looked up by name.
-    static constexpr int kMaxArguments = 8;
-    VELTVarTable& arguments_;
-    const CVELTVariable* parameters[kMaxArguments + 1] = {};
-    int32_t integers[kMaxArguments + 1] = {};
+    static constexpr int kQuietArguments = 8;
+    [[noreturn]] void refuseParameter();
+
+    VELTArguments arguments_;
+    double number_ = 0;
+    bool whole_ = false;   // the result is `variable_`, not the plain number
+    VELTResultPlace variable_; // made only for a result other than a number
 };
 
 using SystemCode = void (*)(SystemCall& call);
@@ -62,10 +67,9 @@ using SystemCode = void (*)(SystemCall& call);
 // The handler the language calls for a function of this code; `name` is the
 // function's name with its "S", for the messages.
 template <SystemCode code, const char* name>
-CVELTVariable dispatchSystemCall(CVELTParser& parser, VELTVarTable& arguments)
+VELTSystemResult dispatchSystemCall(CVELTParser& parser, VELTArguments arguments)
 {
-    CVELTVariable result = SystemCall::startResult();
-    SystemCall call(parser, arguments, name, result);
+    SystemCall call(parser, arguments, name);
     code(call);
-    return result;
+    return call.takeResult();
 }

@@ -74,9 +74,7 @@ void numberText(SystemCall& call)
 {
     char text[64];
     snprintf(text, sizeof text, "%g", call.number(1));
-    call.result.type = VELT_STRING;
-    call.result.number = 0;
-    call.result.string = text;
+    call.setResult(std::string(text));
 }
 
 void extremum(SystemCall& call, bool greatest)

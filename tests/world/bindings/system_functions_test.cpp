@@ -1,6 +1,7 @@
 #include "world/bindings/system_functions.h"
 
 #include "support/log_guard.h"
+#include "world/bindings/system_call.h"
 #include "world/bindings_fixture.h"
 #include "world/rules/role_growth.h"
 
@@ -50,6 +51,53 @@ TEST_F(SystemFunctions, NumbersStringsAndVariables)
         {u8"显示 ?S不存在(1)\n", u8"语法错误(#4101)：脚本 case.velt 行1 列14：函数 S不存在 不存在。\n"
                                  u8"exception: 4096 语法错误(#4101)：脚本 case.velt 行1 列14。\n"},
     });
+}
+
+TEST_F(SystemFunctions, ACallReadsItsArgumentsByPositionAndGivesPlainResultsBack)
+{
+    CVELTParser parser;
+    CVELTVariable arguments[3] = {CVELTVariable::makeNumber("参数1", 2.5), CVELTVariable::makeNumber("参数2", 0),
+                                  CVELTVariable::makeNumber("参数3", -3e10)};
+    arguments[1].type = VELT_STRING;
+    arguments[1].string = "甲";
+    SystemCall call(parser, arguments, "S试");
+    EXPECT_EQ(call.count, 3);
+    EXPECT_EQ(call.arg(1), 3);         // halves away from zero
+    EXPECT_EQ(call.arg(2), 0);         // not a number
+    EXPECT_EQ(call.arg(3), INT32_MIN); // saturated
+    EXPECT_EQ(call.arg(4), 0);         // missing among the first eight
+    EXPECT_EQ(call.number(1), 2.5);
+    EXPECT_EQ(call.text(2), "甲");
+    EXPECT_EQ(call.text(1), "");
+    EXPECT_EQ(&call.parameter(3), &arguments[2]); // the caller's own record, not a copy
+
+    VELTSystemResult number = call.takeResult();
+    ASSERT_TRUE(number.isNumber());
+    EXPECT_EQ(number.number(), 0);
+    call.setResult(7.0);
+    EXPECT_EQ(call.takeResult().number(), 7);
+
+    call.setResult(std::string("乙"));
+    VELTSystemResult text = call.takeResult();
+    EXPECT_FALSE(text.isNumber());
+    CVELTVariable textVariable = std::move(text).toVariable();
+    EXPECT_EQ(textVariable.name, "结果");
+    EXPECT_EQ(textVariable.type, VELT_STRING);
+    EXPECT_EQ(textVariable.string, "乙");
+    EXPECT_EQ(textVariable.number, 0);
+
+    VELTCollection collection;
+    collection[1] = 2;
+    call.setResult(collection);
+    CVELTVariable collectionVariable = call.takeResult().toVariable();
+    EXPECT_EQ(collectionVariable.name, "结果");
+    EXPECT_EQ(collectionVariable.type, VELT_COLLECTION);
+    EXPECT_EQ(collectionVariable.collection.size(), 1u);
+
+    CVELTVariable plain = VELTSystemResult(4.0).toVariable();
+    EXPECT_EQ(plain.name, "结果");
+    EXPECT_EQ(plain.type, VELT_NUMBER);
+    EXPECT_EQ(plain.number, 4);
 }
 
 TEST_F(SystemFunctions, TheRunCountOfTheCallingScript)
