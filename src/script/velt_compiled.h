@@ -44,7 +44,10 @@ enum VELTOp : uint8_t {
     OP_CALL_NUMBER,  // ?call as a number: a = call
     OP_NOT,          // !a
     OP_SIGN,         // b = 1 for -, 0 for +: sign * a
-    OP_CHAIN,        // a = first operand; the others follow by `next`, each with its operator in `sub`
+    OP_CHAIN,        // a = first operand; the others follow by `next`, each with its operator in `sub`;
+                     // b = NUMBER_CHAIN or INNER_NUMBER_CHAIN while compiling, when it joins numbers only
+    OP_FLAT,         // a chain of numbers, local numbers and such chains as a sequence of steps:
+                     // a = first step (VELTCompiledCode::steps), b = count
     // string expressions
     OP_STRING,       // literal: the text of token `at`
     OP_STRING_VAR,   // ~ref: a = reference
@@ -105,6 +108,33 @@ enum VELTChainOp : uint8_t {
     CH_ADD, CH_SUBTRACT, CH_MULTIPLY, CH_POWER, CH_DIVIDE, CH_REMAINDER,
     CH_UNION, CH_DIFFERENCE, CH_INTERSECTION,
 };
+
+// One step of an OP_FLAT chain, run in order on one running value: a load
+// (operator CH_NONE) or an operator applied with the operand as right side.
+// A chain as the right operand saves the running value first (STEP_SAVE)
+// and is joined to it afterwards (STEP_JOIN).
+// STEP_WHOLE_REMAINDER is % by a whole number literal of the narrow range other than 0.
+enum VELTStepKind : uint8_t { STEP_NUMBER, STEP_LOCAL, STEP_SAVE, STEP_JOIN, STEP_WHOLE_REMAINDER };
+
+// Marks of an OP_CHAIN of numbers (its b): not yet flattened, or part of an outer one.
+enum : int32_t { NUMBER_CHAIN = 1, INNER_NUMBER_CHAIN = 2 };
+
+// Saved values an OP_FLAT chain may need at once.
+constexpr int kMaxFlatDepth = 8;
+
+struct VELTStep {
+    uint8_t kind = STEP_NUMBER;
+    uint8_t op = 0;     // VELTChainOp; CH_NONE for a load
+    uint8_t code = 0;   // kind * 16 + op, what the run switches on
+    int32_t node = -1;  // the operand's node: where its errors are raised
+    union {
+        double value;           // STEP_NUMBER
+        CVELTVariable* record;  // STEP_LOCAL
+    };
+    VELTStep() : value(0) {}
+    void setCode() { code = uint8_t(kind * 16 + op); }
+};
+static_assert(sizeof(VELTStep) == 16);
 
 struct VELTNode {
     uint8_t op = 0;
@@ -178,6 +208,7 @@ struct VELTCompiledStatement {
 // Everything compiled for one text; freed with the parser or its next text.
 struct VELTCompiledCode {
     std::vector<VELTNode> nodes;
+    std::vector<VELTStep> steps; // of OP_FLAT nodes
     std::vector<VELTSlot> slots;
     std::vector<VELTMemberCache> members;
     std::vector<std::string> names; // names of several parts (a/b)

@@ -57,7 +57,7 @@ inline bool storesPlain(const CVELTVariable& variable)
 class VELTCompiledRun {
 public:
     VELTCompiledRun(CVELTParser& parser, VELTCompiledCode& code)
-        : p_(parser), nodes_(code.nodes.data()), slots_(code.slots.data()), members_(code.members.data()),
+        : p_(parser), nodes_(code.nodes.data()), steps_(code.steps.data()), slots_(code.slots.data()), members_(code.members.data()),
           names_(code.names.data()), tokens_(parser.tokens_.data()), base_(scriptNesting)
     {
     }
@@ -181,6 +181,8 @@ private:
         }
         if (e.op == OP_NUMBER)
             return e.value();
+        if (e.op == OP_FLAT)
+            return flat(e);
         if (e.op == OP_CHAIN)
             return chain(e);
         if (e.op == OP_VARIABLE)
@@ -192,7 +194,7 @@ private:
     double otherNumber(const VELTNode& e);
     // ?call as a number.
     double callNumber(const VELTNode& e);
-    double localNumber(const VELTNode& n);
+    __attribute__((noinline)) double localNumber(const VELTNode& n);
     double chainLogic(int32_t n, double value);
     // Raises an operator's error where the reader stands after its right operand.
     [[noreturn]] __attribute__((noinline, cold)) void refuse(const VELTNode& operand, int code, const char* text)
@@ -202,6 +204,8 @@ private:
     }
     double variableNumber(const VELTNode& n);
     double chain(const VELTNode& n);
+    double flat(const VELTNode& n);
+    __attribute__((noinline)) double remainder(const VELTStep& step, double value, double right);
     __attribute__((noinline)) double powerOrQuotient(const VELTNode& operand, double value, double right);
     double constant(const VELTNode& n);
     void appendString(int32_t n, std::string& out);
@@ -247,6 +251,7 @@ private:
 
     CVELTParser& p_;
     const VELTNode* nodes_;
+    const VELTStep* steps_;
     VELTSlot* slots_;
     VELTMemberCache* members_;
     const std::string* names_;
@@ -454,6 +459,67 @@ double VELTCompiledRun::chain(const VELTNode& n)
         }
     }
     return value;
+}
+
+// The operators of a step whose right operand is RIGHT (read once, after the
+// value before it), one case each under the step's code (kind * 16 + operator).
+#define VELT_FLAT_OPERATORS(KIND, RIGHT)                                                                   \
+    case KIND * 16 + CH_NONE: value = (RIGHT); break;                                                     \
+    case KIND * 16 + CH_EQUAL: value = compareNumbers(CMP_EQUAL, value, (RIGHT)); break;                  \
+    case KIND * 16 + CH_NOT_EQUAL: value = compareNumbers(CMP_NOT_EQUAL, value, (RIGHT)); break;          \
+    case KIND * 16 + CH_GREATER: value = compareNumbers(CMP_GREATER, value, (RIGHT)); break;              \
+    case KIND * 16 + CH_GREATER_EQUAL: value = compareNumbers(CMP_GREATER_EQUAL, value, (RIGHT)); break;  \
+    case KIND * 16 + CH_LESS: value = compareNumbers(CMP_LESS, value, (RIGHT)); break;                    \
+    case KIND * 16 + CH_LESS_EQUAL: value = compareNumbers(CMP_LESS_EQUAL, value, (RIGHT)); break;        \
+    case KIND * 16 + CH_ADD: value += (RIGHT); break;                                                     \
+    case KIND * 16 + CH_SUBTRACT: value -= (RIGHT); break;                                                \
+    case KIND * 16 + CH_MULTIPLY: value *= (RIGHT); break;                                                \
+    case KIND * 16 + CH_POWER:                                                                            \
+    case KIND * 16 + CH_DIVIDE: value = powerOrQuotient(nodes_[step->node], value, (RIGHT)); break;       \
+    case KIND * 16 + CH_REMAINDER: value = remainder(*step, value, (RIGHT)); break;
+
+double VELTCompiledRun::flat(const VELTNode& n)
+{
+    // The chain's operands and operators in the order chain() meets them.
+    double value = 0;
+    double saved[kMaxFlatDepth];
+    int depth = 0;
+    for (const VELTStep *step = steps_ + n.a, *end = step + n.b; step != end; ++step) {
+        switch (step->code) {
+            VELT_FLAT_OPERATORS(STEP_NUMBER, step->value)
+            VELT_FLAT_OPERATORS(STEP_LOCAL, readsPlain(*step->record) ? step->record->number
+                                                                       : localNumber(nodes_[step->node]))
+        case STEP_WHOLE_REMAINDER * 16 + CH_REMAINDER:
+            // The divisor is whole: a whole dividend of the narrow range needs no rounding.
+            if (value >= -2147483647.0 && value <= 2147483647.0 && double(int32_t(value)) == value)
+                value = double(int32_t(value) % int32_t(step->value));
+            else
+                value = remainder(*step, value, step->value);
+            break;
+        default:
+            if (step->kind == STEP_SAVE) {
+                saved[depth++] = value;
+            } else { // STEP_JOIN
+                double right = value;
+                value = saved[--depth];
+                switch (step->op) {
+                    VELT_FLAT_OPERATORS(0, right)
+                default: break;
+                }
+            }
+            break;
+        }
+    }
+    return value;
+}
+#undef VELT_FLAT_OPERATORS
+
+double VELTCompiledRun::remainder(const VELTStep& step, double value, double right)
+{
+    double result;
+    if (!remainderOf(value, right, result))
+        refuse(nodes_[step.node], 4128, "除数为0。");
+    return result;
 }
 
 // ** and / (kept out of chain, whose common operators need fewer registers).
@@ -1173,6 +1239,7 @@ void VELTCompiledRun::checkNode(const VELTNode& e)
             check(e.a);
         return;
     }
+    case OP_FLAT: return; // numbers only: nothing to check
     case OP_CHAIN:
     case OP_CONCAT:
     case OP_SET_CHAIN:

@@ -5,6 +5,7 @@
 // left to the reader.
 #include "script/velt_compiled.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -158,6 +159,15 @@ private:
     int32_t product();
     int32_t unary();
     int32_t chain(uint8_t op, int32_t first);
+    bool numbersOnly(int32_t n) const;
+    void flatOperand(int32_t operand, uint8_t op);
+
+public:
+    // Turns each chain of numbers added from node `from` on that is not part
+    // of another into steps (OP_FLAT).
+    void flattenChains(size_t from);
+
+private:
     int32_t stringExpr();
     int32_t stringTerm();
     int32_t collectionExprInPlace();
@@ -611,7 +621,60 @@ int32_t VELTCompiler::chain(uint8_t op, int32_t first)
 {
     if (code_.nodes[size_t(first)].next < 0)
         return first;
-    return listNode(op, pos_, first);
+    int32_t n = listNode(op, pos_, first);
+    if (op == OP_CHAIN && numbersOnly(n))
+        code_.nodes[size_t(n)].b = NUMBER_CHAIN;
+    return n;
+}
+
+// Whether a chain joins numbers, local numbers and such chains by arithmetic
+// and comparisons only (it can run as steps, see flattenChains).
+bool VELTCompiler::numbersOnly(int32_t n) const
+{
+    int32_t first = code_.nodes[size_t(n)].a;
+    for (int32_t k = first; k >= 0; k = code_.nodes[size_t(k)].next) {
+        const VELTNode& operand = code_.nodes[size_t(k)];
+        bool simple = operand.op == OP_NUMBER || operand.op == OP_LOCAL_NUMBER ||
+                      (operand.op == OP_CHAIN && operand.b == NUMBER_CHAIN);
+        if (!simple || (k != first && (operand.sub < CH_EQUAL || operand.sub > CH_REMAINDER)))
+            return false;
+    }
+    return true;
+}
+
+// The steps of one operand of a chain being flattened, joined by `op`; a
+// chain inside is left as it is (it never runs on its own).
+void VELTCompiler::flatOperand(int32_t operand, uint8_t op)
+{
+    VELTNode& e = code_.nodes[size_t(operand)];
+    VELTStep step;
+    step.op = op;
+    step.node = operand;
+    if (e.op == OP_NUMBER) {
+        double value = e.value();
+        bool whole = value >= -2147483647.0 && value <= 2147483647.0 && double(int32_t(value)) == value && value != 0;
+        step.kind = op == CH_REMAINDER && whole ? STEP_WHOLE_REMAINDER : STEP_NUMBER;
+        step.value = value;
+    } else if (e.op == OP_LOCAL_NUMBER) {
+        step.kind = STEP_LOCAL;
+        step.record = e.record();
+    } else {
+        e.b = INNER_NUMBER_CHAIN;
+        if (op != CH_NONE) {
+            VELTStep save;
+            save.kind = STEP_SAVE;
+            save.node = operand;
+            save.setCode();
+            code_.steps.push_back(save);
+        }
+        for (int32_t k = e.a; k >= 0; k = code_.nodes[size_t(k)].next)
+            flatOperand(k, k == e.a ? uint8_t(CH_NONE) : code_.nodes[size_t(k)].sub);
+        if (op == CH_NONE)
+            return;
+        step.kind = STEP_JOIN;
+    }
+    step.setCode();
+    code_.steps.push_back(step);
 }
 
 int32_t VELTCompiler::numericExpr()
@@ -1036,24 +1099,52 @@ int32_t VELTCompiler::argument()
 
 // ---------------------------------------------------------------- entry points
 
+void VELTCompiler::flattenChains(size_t from)
+{
+    // An outer chain comes after the chains inside it.
+    for (size_t n = code_.nodes.size(); n-- > from;) {
+        if (code_.nodes[n].op != OP_CHAIN || code_.nodes[n].b != NUMBER_CHAIN)
+            continue;
+        size_t start = code_.steps.size();
+        flatOperand(int32_t(n), CH_NONE);
+        int depth = 0, deepest = 0;
+        for (size_t i = start; i < code_.steps.size(); ++i) {
+            if (code_.steps[i].kind == STEP_SAVE)
+                deepest = std::max(deepest, ++depth);
+            else if (code_.steps[i].kind == STEP_JOIN)
+                --depth;
+        }
+        if (deepest > kMaxFlatDepth) {
+            code_.steps.resize(start); // runs as the tree it is
+            continue;
+        }
+        VELTNode& chainNode = code_.nodes[n];
+        chainNode.op = OP_FLAT;
+        chainNode.a = int32_t(start);
+        chainNode.b = int32_t(code_.steps.size() - start);
+    }
+    code_.steps.shrink_to_fit();
+}
+
 namespace {
 
 // Drops what a compile that did not finish added.
 struct CodeMark {
     explicit CodeMark(VELTCompiledCode& code)
-        : code(code), nodes(code.nodes.size()), slots(code.slots.size()), members(code.members.size()),
-          names(code.names.size())
+        : code(code), nodes(code.nodes.size()), steps(code.steps.size()), slots(code.slots.size()),
+          members(code.members.size()), names(code.names.size())
     {
     }
     void rollBack()
     {
         code.nodes.resize(nodes);
+        code.steps.resize(steps);
         code.slots.resize(slots);
         code.members.resize(members);
         code.names.resize(names);
     }
     VELTCompiledCode& code;
-    size_t nodes, slots, members, names;
+    size_t nodes, steps, slots, members, names;
 };
 
 } // namespace
@@ -1074,6 +1165,7 @@ int32_t compileStatement(CVELTParser& parser, VELTCompiledCode& code, int32_t in
         int32_t root = compiler.statement();
         if (root < 0)
             return STATEMENT_READ; // nothing to run
+        compiler.flattenChains(mark.nodes);
         VELTCompiledStatement statement;
         statement.root = root;
         statement.end = compiler.position();
@@ -1095,6 +1187,7 @@ bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
         code.script = compiler.scriptBody();
         code.scriptDepth = uint16_t(compiler.maxDepth());
         code.scriptEnd = compiler.position();
+        compiler.flattenChains(mark.nodes);
         code.nodes.shrink_to_fit();
         code.slots.shrink_to_fit();
         code.members.shrink_to_fit();
@@ -1114,7 +1207,7 @@ bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
 
 size_t VELTCompiledCode::bytes() const
 {
-    size_t total = nodes.capacity() * sizeof(VELTNode) + slots.capacity() * sizeof(VELTSlot) +
+    size_t total = nodes.capacity() * sizeof(VELTNode) + steps.capacity() * sizeof(VELTStep) + slots.capacity() * sizeof(VELTSlot) +
                    members.capacity() * sizeof(VELTMemberCache) + statementAt.capacity() * sizeof(int32_t) +
                    statements.capacity() * sizeof(VELTCompiledStatement) + names.capacity() * sizeof(std::string);
     for (const std::string& text : names)
