@@ -48,6 +48,7 @@ enum VELTOp : uint8_t {
                      // b = NUMBER_CHAIN or INNER_NUMBER_CHAIN while compiling, when it joins numbers only
     OP_FLAT,         // a chain of numbers, local numbers and such chains as a sequence of steps:
                      // a = first step (VELTCompiledCode::steps), b = count
+    OP_LOCAL_OP_NUMBER, // OP_FLAT of two steps: a local number, an operator and a number literal
     // string expressions
     OP_STRING,       // literal: the text of token `at`
     OP_STRING_VAR,   // ~ref: a = reference

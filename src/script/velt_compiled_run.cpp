@@ -181,6 +181,8 @@ private:
         }
         if (e.op == OP_NUMBER)
             return e.value();
+        if (e.op == OP_LOCAL_OP_NUMBER)
+            return localOpNumber(e);
         if (e.op == OP_FLAT)
             return flat(e);
         if (e.op == OP_CHAIN)
@@ -205,6 +207,7 @@ private:
     double variableNumber(const VELTNode& n);
     double chain(const VELTNode& n);
     double flat(const VELTNode& n);
+    __attribute__((always_inline)) inline double localOpNumber(const VELTNode& n);
     __attribute__((noinline)) double remainder(const VELTStep& step, double value, double right);
     __attribute__((noinline)) double powerOrQuotient(const VELTNode& operand, double value, double right);
     double constant(const VELTNode& n);
@@ -509,6 +512,23 @@ double VELTCompiledRun::flat(const VELTNode& n)
             }
             break;
         }
+    }
+    return value;
+}
+
+double VELTCompiledRun::localOpNumber(const VELTNode& n)
+{
+    const VELTStep* step = steps_ + n.a;
+    const CVELTVariable* found = step->record;
+    double value = readsPlain(*found) ? found->number : localNumber(nodes_[step->node]);
+    ++step;
+    switch (step->code) {
+        VELT_FLAT_OPERATORS(STEP_NUMBER, step->value)
+    case STEP_WHOLE_REMAINDER * 16 + CH_REMAINDER:
+        if (value >= -2147483647.0 && value <= 2147483647.0 && double(int32_t(value)) == value)
+            return double(int32_t(value) % int32_t(step->value));
+        return remainder(*step, value, step->value);
+    default: break;
     }
     return value;
 }
@@ -1239,7 +1259,8 @@ void VELTCompiledRun::checkNode(const VELTNode& e)
             check(e.a);
         return;
     }
-    case OP_FLAT: return; // numbers only: nothing to check
+    case OP_FLAT:
+    case OP_LOCAL_OP_NUMBER: return; // numbers only: nothing to check
     case OP_CHAIN:
     case OP_CONCAT:
     case OP_SET_CHAIN:

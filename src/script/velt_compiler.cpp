@@ -1119,7 +1119,9 @@ void VELTCompiler::flattenChains(size_t from)
             continue;
         }
         VELTNode& chainNode = code_.nodes[n];
-        chainNode.op = OP_FLAT;
+        bool pair = code_.steps.size() - start == 2 && code_.steps[start].kind == STEP_LOCAL &&
+                    (code_.steps[start + 1].kind == STEP_NUMBER || code_.steps[start + 1].kind == STEP_WHOLE_REMAINDER);
+        chainNode.op = pair ? OP_LOCAL_OP_NUMBER : OP_FLAT;
         chainNode.a = int32_t(start);
         chainNode.b = int32_t(code_.steps.size() - start);
     }
