@@ -1361,7 +1361,7 @@ inline void VELTCompiledRun::runScript(CVELTParser& parser)
 {
     VELTCompiledCode& code = *parser.compiled_;
     VELTCompiledRun run(parser, code);
-    int flow = run.exec(code.script);
+    int flow = run.loopBody(code.script); // the script's statements, without a call for its block
     if (flow == FLOW_NEXT_PASS || flow == FLOW_LEAVE_LOOP) {
         run.sync(run.signalAt(), 0);
         raiseSignal(flow);
