@@ -196,6 +196,10 @@ private:
     double otherNumber(const VELTNode& e);
     // ?call as a number.
     double callNumber(const VELTNode& e);
+    // ?大小(...) as a number.
+    __attribute__((noinline)) double sizeNumber(const VELTNode& e, const VELTNode& c);
+    // A call's result that is not a plain number, read as one.
+    __attribute__((noinline)) double resultNumber(const VELTNode& e, const VELTNode& c, CVELTVariable& result);
     __attribute__((noinline)) double localNumber(const VELTNode& n);
     double chainLogic(int32_t n, double value);
     // Raises an operator's error where the reader stands after its right operand.
@@ -371,20 +375,29 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
 double VELTCompiledRun::callNumber(const VELTNode& e)
 {
     const VELTNode& c = nodes_[e.a];
+    if (c.op != OP_CALL)
+        return sizeNumber(e, c);
     // Made only when the result is not a plain number.
     VELTResultPlace result;
-    if (c.op == OP_CALL) {
-        double value;
-        if (c.sub ? callWithNumbers(c, value, result) : callForNumber(c, value, result))
-            return value;
-    } else {
-        result = call(c);
-    }
-    if (result->type != VELT_NUMBER) {
+    double value;
+    if (c.sub ? callWithNumbers(c, value, result) : callForNumber(c, value, result))
+        return value;
+    return resultNumber(e, c, *result);
+}
+
+double VELTCompiledRun::sizeNumber(const VELTNode& e, const VELTNode& c)
+{
+    CVELTVariable result = call(c);
+    return resultNumber(e, c, result);
+}
+
+double VELTCompiledRun::resultNumber(const VELTNode& e, const VELTNode& c, CVELTVariable& result)
+{
+    if (result.type != VELT_NUMBER) {
         sync(e);
         p_.error(4110, "函数 %s 的返回值不是数值类型。", callName(c).c_str());
     }
-    return readNumber(*result, e);
+    return readNumber(result, e);
 }
 
 double VELTCompiledRun::localNumber(const VELTNode& n)
