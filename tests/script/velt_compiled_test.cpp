@@ -431,6 +431,50 @@ TEST_F(VeltCompiled, StatementsOfEveryKindRunAlike)
     }
 }
 
+// Chains of numbers and local numbers run as steps: a chain inside another as
+// either side, % by a whole literal and by anything else, each error where
+// the reader raises it, and a chain too deep for the steps left as a tree.
+TEST_F(VeltCompiled, NumberChainsRunAsStepsAlike)
+{
+    const std::string prelude = utf8(u8"$a <-- 7\n$b <-- -2.5\n$z <-- 0\n");
+    const char8_t* cases[] = {
+        u8"显示 $a % 3 + ($b * 2 - ($a / 4)) > 1 = 1, $a - $b * ($a + 1) % 4, 2 ** $a - 1\n",
+        u8"显示 $b % 2, $a % 2.5, 7.5 % 2, -7.5 % 2, $b % -1, 3000000000 % 7, $a % 3000000000\n",
+        u8"显示 $a = 7.00001, $a <> 7, $a >= $b + 9.5, $b <= -2.5, $a < $a, ($a > 1) + ($b > 1)\n",
+        u8"$r <-- 1 - (2 - (3 - (4 - (5 - (6 - (7 - (8 - (9 - (10 - $a)))))))))\n显示 $r\n",
+        u8"显示 1\n显示 $a % 0\n",
+        u8"显示 1 + 2 / ($a - $a)\n",
+        u8"显示 $a + $z % ($b + 2.5)\n",
+        u8"显示 $z ** 2\n",
+        u8"显示 2 * ($a - $未定 * 3)\n",
+        u8"显示 $a % 5 + $未定\n",
+        u8"显示 $未定 % 5\n",
+        u8"$结果 <-- $a * 2 - $b\n如果 $结果 < 1 那么 $结果 <-- 1\n",
+    };
+    for (const char8_t* text : cases) {
+        SCOPED_TRACE(utf8(text));
+        expectSame(prelude + utf8(text));
+    }
+    // The forms the cases took: steps, a pair of a local number and a
+    // literal, and the deep chain as a tree.
+    const VELTCompiledCode* code = nullptr;
+    auto count = [&](uint8_t op) {
+        return std::count_if(code->nodes.begin(), code->nodes.end(), [&](const VELTNode& n) { return n.op == op; });
+    };
+    expectSame(prelude + utf8(cases[0]));
+    code = compiledCase();
+    ASSERT_NE(code, nullptr);
+    EXPECT_GT(count(OP_FLAT), 0);
+    expectSame(prelude + utf8(cases[1]));
+    code = compiledCase();
+    ASSERT_NE(code, nullptr);
+    EXPECT_GT(count(OP_LOCAL_OP_NUMBER), 0);
+    expectSame(prelude + utf8(cases[3]));
+    code = compiledCase();
+    ASSERT_NE(code, nullptr);
+    EXPECT_GT(count(OP_CHAIN), 0);
+}
+
 TEST_F(VeltCompiled, CleanScriptsRunCompiledWholeAndBrokenOnesStatementByStatement)
 {
     expectSame(u8"$a <-- 1\n如果 $a = 1 那么 {\n  显示 ?加($a, 1)\n}\n");
@@ -461,6 +505,7 @@ TEST_F(VeltCompiled, CleanScriptsRunCompiledWholeAndBrokenOnesStatementByStateme
 // Statements written with a blank between tokens, so that each can be left
 // out, doubled or replaced one token at a time.
 const char8_t* const kStatements[] = {
+    u8"$b <-- $a % 3 + ( $a * 2 - ( $a / 4 ) ) > 1 = $a - 2 ** $a % 5",
     u8"显示 ?说 ( ) , 1 + 2 * $a , ~s + \"y\" , &x , #r",
     u8"$a <-- ?加 ( $a , 2 ) * ( 3 - 1 ) / $a",
     u8"$a + <-- ?S记 ( $a , ~s , &x ) % 5",
