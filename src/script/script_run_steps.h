@@ -34,7 +34,7 @@ bool endedBySignal(CVELTParser& parser, ZYR_Exception& signal);
 
 // The result of a run read as a number (see runResolvedScriptForNumber); the
 // run table is emptied.
-inline bool numberResult(CVELTParser& parser, bool errorMark, double& number, VELTResultPlace& result)
+__attribute__((always_inline)) inline bool numberResult(CVELTParser& parser, bool errorMark, double& number, VELTResultPlace& result)
 {
     CVELTVariable* found = parser.findResult();
     if (!found || (found->type == VELT_NUMBER && !found->accessor && !found->bound)) {

@@ -42,11 +42,6 @@ CVELTVariable runResolvedScript(CVELTParser* caller, const std::string& path, VE
 // number when 结果 is a plain number (or missing), else false with the whole result.
 bool runResolvedScriptForNumber(CVELTParser* caller, const std::string& path, VELTParameters parameters,
                                 CVELTParser* known, CVELTParser** used, double& number, VELTResultPlace& result);
-// The same for the cached parser of a script that is not running and runs
-// its whole text compiled (CVELTParser::runsCompiled), called with number
-// arguments 参数1 .. 参数count.
-bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, size_t count, double& number,
-                                VELTResultPlace& result);
 CVELTVariable loadAndRunScript(CVELTParser& parser, CVELTParser* caller, const std::string& name,
                                VELTParameters parameters, bool checkOnly);
 CVELTVariable runLoadedScript(CVELTParser& parser, VELTParameters parameters, bool checkOnly);

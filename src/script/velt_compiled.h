@@ -185,6 +185,7 @@ struct VELTSlot {
     const std::string* name = nullptr; // the identifier token's text
     uint32_t generation = 0;
     char scope = 0;                    // 'S', 'G', or 0 for a record of its own
+    bool ofRunTable = false;           // the own record is of the run table (not the local one)
 };
 
 // The member a member step found last, with its table held so that the

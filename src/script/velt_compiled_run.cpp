@@ -66,27 +66,41 @@ public:
     VELTCompiledRun& operator=(const VELTCompiledRun&) = delete;
 
     int exec(int32_t n);
-    // The same, with a number assignment (the most common statement) run without the dispatch.
+    // The same, with the most common statements (a number assignment, 如果)
+    // run without the dispatch.
     __attribute__((always_inline)) int statement(int32_t n)
     {
-        if (n >= 0 && nodes_[n].op == OP_ASSIGN_NUMBER) {
-            assignNumber(nodes_[n]);
+        if (n < 0)
+            return 0; // FLOW_NORMAL: an empty statement
+        return listedStatement(nodes_[n], n);
+    }
+    __attribute__((always_inline)) int listedStatement(const VELTNode& s, int32_t n)
+    {
+        if (s.op == OP_ASSIGN_NUMBER) {
+            assignNumber(s);
             return 0; // FLOW_NORMAL
         }
+        if (s.op == OP_IF)
+            return ifStatement(s);
         return exec(n);
+    }
+    // The statements of a block or list, from its first.
+    __attribute__((always_inline)) int statements(int32_t first)
+    {
+        for (int32_t item = first; item >= 0;) {
+            const VELTNode& s = nodes_[item];
+            if (int flow = listedStatement(s, item))
+                return flow;
+            item = s.next;
+        }
+        return 0; // FLOW_NORMAL
     }
     // The body of a loop: a block's statements without a call of exec for the block.
     __attribute__((always_inline)) int loopBody(int32_t n)
     {
         if (n < 0 || nodes_[n].op != OP_BLOCK)
             return statement(n);
-        for (int32_t item = nodes_[n].a; item >= 0; item = nodes_[item].next) {
-            if (nodes_[item].op == OP_ASSIGN_NUMBER)
-                assignNumber(nodes_[item]);
-            else if (int flow = exec(item))
-                return flow;
-        }
-        return 0; // FLOW_NORMAL
+        return statements(nodes_[n].a);
     }
     // Puts the parser on a token (and the nesting where the reader has it).
     void sync(int32_t at, int depth)
@@ -141,7 +155,7 @@ private:
         // A declared name has no member steps: its reference is plain.
         VELTSlot& slot = slots_[-2 - ref];
         if (!slot.scope && slot.record->unused)
-            return p_.occupyRecord(*slot.record, type);
+            return p_.occupyRecord(*slot.record, type, slot.ofRunTable);
         return declareElsewhere(slot, type, at);
     }
     // The declaration of a name of the S or G table, or of a record in use (4096).
@@ -170,28 +184,25 @@ private:
     }
 
     // ---- expressions ----
-    double number(int32_t n)
+    double number(int32_t n) { return inlineNumber(n); }
+    // The same, built in where a statement or a call reads its numbers.
+    __attribute__((always_inline)) double inlineNumber(int32_t n)
     {
         const VELTNode& e = nodes_[n];
-        if (e.op == OP_LOCAL_NUMBER) {
+        switch (e.op) {
+        case OP_LOCAL_NUMBER: {
             const CVELTVariable* found = e.record();
             if (readsPlain(*found))
                 return found->number;
             return localNumber(e);
         }
-        if (e.op == OP_NUMBER)
-            return e.value();
-        if (e.op == OP_LOCAL_OP_NUMBER)
-            return localOpNumber(e);
-        if (e.op == OP_FLAT)
-            return flat(e);
-        if (e.op == OP_CHAIN)
-            return chain(e);
-        if (e.op == OP_VARIABLE)
-            return variableNumber(e);
-        if (e.op == OP_CALL_NUMBER)
-            return callNumber(e);
-        return otherNumber(e);
+        case OP_NUMBER: return e.value();
+        case OP_LOCAL_OP_NUMBER: return localOpNumber(e);
+        case OP_FLAT: return flat(e);
+        case OP_CHAIN: return chain(e);
+        case OP_CALL_NUMBER: return callNumber(e);
+        default: return otherNumber(e);
+        }
     }
     double otherNumber(const VELTNode& e);
     // ?call as a number.
@@ -223,8 +234,19 @@ private:
     CVELTVariable call(const VELTNode& n);
     // A call whose result is read as a number: true with just the number
     // when it is a plain one, else false with the whole result.
-    bool callForNumber(const VELTNode& n, double& value, VELTResultPlace& result);
-    bool callWithNumbers(const VELTNode& n, double& value, VELTResultPlace& result);
+    __attribute__((noinline)) bool callForNumber(const VELTNode& n, double& value, VELTResultPlace& result);
+    // The same for a call whose arguments are all numbers; inlined into
+    // callNumber, so that a script calling a script costs one frame of the
+    // machine's stack for the call besides its statement.
+    __attribute__((always_inline)) inline bool callWithNumbers(const VELTNode& n, double& value,
+                                                               VELTResultPlace& result);
+    // The cached parser of a script that is not running and runs its whole
+    // text compiled (CVELTParser::runsCompiled), called with number arguments
+    // 参数1 .. 参数count: true with just the number when 结果 is a plain number
+    // (or missing), else false with the whole result.
+    __attribute__((always_inline)) static inline bool runScriptForNumber(CVELTParser& parser, const double* arguments,
+                                                                       size_t count, double& number,
+                                                                       VELTResultPlace& result);
     void arguments(int32_t head, VELTArgumentList& list);
     void argument(const VELTNode& n, VELTArgumentList& list);
 
@@ -372,19 +394,6 @@ double VELTCompiledRun::otherNumber(const VELTNode& e)
     }
 }
 
-double VELTCompiledRun::callNumber(const VELTNode& e)
-{
-    const VELTNode& c = nodes_[e.a];
-    if (c.op != OP_CALL)
-        return sizeNumber(e, c);
-    // Made only when the result is not a plain number.
-    VELTResultPlace result;
-    double value;
-    if (c.sub ? callWithNumbers(c, value, result) : callForNumber(c, value, result))
-        return value;
-    return resultNumber(e, c, *result);
-}
-
 double VELTCompiledRun::sizeNumber(const VELTNode& e, const VELTNode& c)
 {
     CVELTVariable result = call(c);
@@ -494,40 +503,74 @@ double VELTCompiledRun::chain(const VELTNode& n)
     case KIND * 16 + CH_DIVIDE: value = powerOrQuotient(nodes_[step->node], value, (RIGHT)); break;       \
     case KIND * 16 + CH_REMAINDER: value = remainder(*step, value, (RIGHT)); break;
 
+// One step's operator: applies it with RIGHT and goes on to the next step.
+#define VELT_FLAT_HANDLERS(K, RIGHT)                                                                          \
+    K##_NONE: value = (RIGHT); VELT_NEXT_STEP;                                                                \
+    K##_EQ: value = compareNumbers(CMP_EQUAL, value, (RIGHT)); VELT_NEXT_STEP;                               \
+    K##_NE: value = compareNumbers(CMP_NOT_EQUAL, value, (RIGHT)); VELT_NEXT_STEP;                           \
+    K##_GT: value = compareNumbers(CMP_GREATER, value, (RIGHT)); VELT_NEXT_STEP;                             \
+    K##_GE: value = compareNumbers(CMP_GREATER_EQUAL, value, (RIGHT)); VELT_NEXT_STEP;                       \
+    K##_LT: value = compareNumbers(CMP_LESS, value, (RIGHT)); VELT_NEXT_STEP;                                \
+    K##_LE: value = compareNumbers(CMP_LESS_EQUAL, value, (RIGHT)); VELT_NEXT_STEP;                          \
+    K##_ADD: value += (RIGHT); VELT_NEXT_STEP;                                                                \
+    K##_SUB: value -= (RIGHT); VELT_NEXT_STEP;                                                                \
+    K##_MUL: value *= (RIGHT); VELT_NEXT_STEP;                                                                \
+    K##_POW: K##_DIV: value = powerOrQuotient(nodes_[step->node], value, (RIGHT)); VELT_NEXT_STEP;            \
+    K##_REM: value = remainder(*step, value, (RIGHT)); VELT_NEXT_STEP;
+#define VELT_FLAT_LABELS(K)                                                                                   \
+    &&K##_NONE, &&unknown, &&unknown, &&unknown, &&K##_EQ, &&K##_NE, &&K##_GT, &&K##_GE, &&K##_LT, &&K##_LE, \
+        &&K##_ADD, &&K##_SUB, &&K##_MUL, &&K##_POW, &&K##_DIV, &&K##_REM
+
 double VELTCompiledRun::flat(const VELTNode& n)
 {
     // The chain's operands and operators in the order chain() meets them.
+    // Each step's code jumps straight to the next step's (GCC's labels as
+    // values): one jump of its own per operator is far easier for the
+    // processor to foresee than one shared switch.
+    static const void* const kCodes[80] = {
+        VELT_FLAT_LABELS(number), VELT_FLAT_LABELS(local),
+        &&save, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown,
+        &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown,
+        VELT_FLAT_LABELS(join),
+        &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown,
+        &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&wholeRemainder,
+    };
     double value = 0;
+    double right = 0;
     double saved[kMaxFlatDepth];
     int depth = 0;
-    for (const VELTStep *step = steps_ + n.a, *end = step + n.b; step != end; ++step) {
-        switch (step->code) {
-            VELT_FLAT_OPERATORS(STEP_NUMBER, step->value)
-            VELT_FLAT_OPERATORS(STEP_LOCAL, readsPlain(*step->record) ? step->record->number
-                                                                       : localNumber(nodes_[step->node]))
-        case STEP_WHOLE_REMAINDER * 16 + CH_REMAINDER:
-            // The divisor is whole: a whole dividend of the narrow range needs no rounding.
-            if (value >= -2147483647.0 && value <= 2147483647.0 && double(int32_t(value)) == value)
-                value = double(int32_t(value) % int32_t(step->value));
-            else
-                value = remainder(*step, value, step->value);
-            break;
-        default:
-            if (step->kind == STEP_SAVE) {
-                saved[depth++] = value;
-            } else { // STEP_JOIN
-                double right = value;
-                value = saved[--depth];
-                switch (step->op) {
-                    VELT_FLAT_OPERATORS(0, right)
-                default: break;
-                }
-            }
-            break;
-        }
-    }
-    return value;
+    const VELTStep* step = steps_ + n.a;
+    const VELTStep* const end = step + n.b;
+#define VELT_NEXT_STEP                        \
+    if (++step == end)                        \
+        return value;                         \
+    goto* kCodes[step->code]
+    if (step == end)
+        return value;
+    goto* kCodes[step->code];
+    VELT_FLAT_HANDLERS(number, step->value)
+    VELT_FLAT_HANDLERS(local, readsPlain(*step->record) ? step->record->number : localNumber(nodes_[step->node]))
+save:
+    saved[depth++] = value;
+    VELT_NEXT_STEP;
+unknown:
+    VELT_NEXT_STEP;
+    VELT_FLAT_HANDLERS(joinRight, right)
+wholeRemainder:
+    // The divisor is whole: a whole dividend of the narrow range needs no rounding.
+    if (value >= -2147483647.0 && value <= 2147483647.0 && double(int32_t(value)) == value)
+        value = double(int32_t(value) % int32_t(step->value));
+    else
+        value = remainder(*step, value, step->value);
+    VELT_NEXT_STEP;
+#define VELT_JOIN(OP) join_##OP: right = value; value = saved[--depth]; goto joinRight_##OP;
+    VELT_JOIN(NONE) VELT_JOIN(EQ) VELT_JOIN(NE) VELT_JOIN(GT) VELT_JOIN(GE) VELT_JOIN(LT) VELT_JOIN(LE)
+    VELT_JOIN(ADD) VELT_JOIN(SUB) VELT_JOIN(MUL) VELT_JOIN(POW) VELT_JOIN(DIV) VELT_JOIN(REM)
+#undef VELT_JOIN
+#undef VELT_NEXT_STEP
 }
+#undef VELT_FLAT_HANDLERS
+#undef VELT_FLAT_LABELS
 
 double VELTCompiledRun::localOpNumber(const VELTNode& n)
 {
@@ -757,8 +800,6 @@ CVELTVariable VELTCompiledRun::call(const VELTNode& n)
 
 bool VELTCompiledRun::callForNumber(const VELTNode& n, double& value, VELTResultPlace& result)
 {
-    if (n.sub)
-        return callWithNumbers(n, value, result);
     CVELTParser::CallFrame frame(p_);
     arguments(n.a, frame.arguments);
     const VELTToken& nameToken = tokens_[n.c];
@@ -775,7 +816,7 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResu
     double values[kMaxNumberArguments];
     size_t count = 0;
     for (int32_t a = n.a; a >= 0; a = nodes_[a].next)
-        values[count++] = number(nodes_[a].a);
+        values[count++] = inlineNumber(nodes_[a].a);
     const VELTToken& nameToken = tokens_[n.c];
     sync(n);
     // A script found before and run compiled: straight onto its records.
@@ -783,14 +824,14 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResu
     if (known && known->generation == scriptGeneration && !known->system) {
         CVELTParser* callee = known->parser;
         if (callee && !callee->running && callee->runsCompiled())
-            return runCompiledScriptForNumber(*callee, values, count, value, result);
+            return runScriptForNumber(*callee, values, count, value, result);
     }
     const std::string& name = callName(n);
     VELTCallCache& target = p_.callTarget(nameToken, name);
     if (!target.system) {
         CVELTParser* callee = target.parser;
         if (callee && !callee->running && callee->runsCompiled())
-            return runCompiledScriptForNumber(*callee, values, count, value, result);
+            return runScriptForNumber(*callee, values, count, value, result);
         return p_.invokeScriptForNumber(target, nameToken, VELTParameters(values, count), value, result);
     }
     return p_.invokeSystemForNumber(target, name, values, count, value, result);
@@ -851,14 +892,7 @@ int VELTCompiledRun::exec(int32_t n)
     const VELTNode& s = nodes_[n];
     switch (s.op) {
     case OP_BLOCK:
-    case OP_ASSIGN_LIST:
-        for (int32_t item = s.a; item >= 0; item = nodes_[item].next) {
-            if (nodes_[item].op == OP_ASSIGN_NUMBER) // the most common statement, without a second dispatch
-                assignNumber(nodes_[item]);
-            else if (int flow = exec(item))
-                return flow;
-        }
-        return FLOW_NORMAL;
+    case OP_ASSIGN_LIST: return statements(s.a);
     case OP_ASSIGN_NUMBER: assignNumber(s); return FLOW_NORMAL;
     case OP_ASSIGN_STRING: assignString(s); return FLOW_NORMAL;
     case OP_ASSIGN_COLLECTION: assignCollection(s); return FLOW_NORMAL;
@@ -879,7 +913,7 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
 {
     // number-assignment := "$" variable-ref [ op ] "<--" numeric-expr
     CVELTVariable* target = targetOf(n.a);
-    double value = number(n.b);
+    double value = inlineNumber(n.b);
     if (__builtin_expect(!target, 0) && n.sub == W_NONE)
         target = &declare(n.a, VELT_NUMBER, n);
     if (target && storesPlain(*target)) {
@@ -1050,7 +1084,7 @@ void VELTCompiledRun::assignStructure(const VELTNode& n)
 int VELTCompiledRun::ifStatement(const VELTNode& n)
 {
     // if := 如果 numeric-expr 那么 block-or-statement [ 否则 block-or-statement ]
-    if (isTrue(number(n.a))) {
+    if (isTrue(inlineNumber(n.a))) {
         if (int flow = statement(n.b))
             return flow;
         if (n.c >= 0)
@@ -1393,8 +1427,8 @@ void CVELTParser::runCompiledScript()
     VELTCompiledRun::runScript(*this);
 }
 
-bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, size_t count, double& number,
-                                VELTResultPlace& result)
+inline bool VELTCompiledRun::runScriptForNumber(CVELTParser& parser, const double* arguments, size_t count,
+                                                double& number, VELTResultPlace& result)
 {
     // The steps of runToEnd (script_runner.cpp), the script's body run
     // compiled straight away.
@@ -1405,11 +1439,26 @@ bool runCompiledScriptForNumber(CVELTParser& parser, const double* arguments, si
         ScriptRunGuard guard(parser);
         parser.checkOnly = false;
         try {
-            parser.readFirstToken();
-            VELTCompiledRun::runScript(parser);
+            // Not put on its first token: the compiled run puts the parser
+            // where the reader would stand before anything can report a place,
+            // and on the text's end when it ends.
+            runScript(parser);
         } catch (ZYR_Exception& signal) {
             errorMark = endedBySignal(parser, signal);
         }
     }
     return numberResult(parser, errorMark, number, result);
+}
+
+double VELTCompiledRun::callNumber(const VELTNode& e)
+{
+    const VELTNode& c = nodes_[e.a];
+    if (c.op != OP_CALL)
+        return sizeNumber(e, c);
+    // Made only when the result is not a plain number.
+    VELTResultPlace result;
+    double value;
+    if (c.sub ? callWithNumbers(c, value, result) : callForNumber(c, value, result))
+        return value;
+    return resultNumber(e, c, *result);
 }

@@ -216,6 +216,7 @@ int32_t VELTCompiler::slot(int32_t tokenIndex)
             entry->second.unused = true;
         }
         s.record = &entry->second;
+        s.ofRunTable = first != 'L';
     }
     code_.slots.push_back(s);
     return int32_t(code_.slots.size()) - 1;

@@ -208,7 +208,7 @@ public:
     // name found in an earlier run is found at the same place again.  A run
     // whose records were all taken through the frame (see frame_) gives back
     // just those.
-    void clearRunTable()
+    __attribute__((always_inline)) void clearRunTable()
     {
         if (!frameOnly_) {
             clearWholeRunTable();
@@ -228,7 +228,7 @@ public:
     }
     void startRunTable(VELTParameters parameters);
     // The same for number arguments, the most common call.
-    void startRunTable(const double* numbers, size_t count)
+    __attribute__((always_inline)) void startRunTable(const double* numbers, size_t count)
     {
         if (!runTableClear_)
             clearRunTable();
@@ -247,9 +247,15 @@ public:
     // A declaration taking an unused record of the run table (it keeps its name).
     CVELTVariable& occupyRecord(CVELTVariable& record, int type)
     {
+        bool ofRunTable = record.name.empty() || (record.name[0] != 'L' && record.name[0] != 'G' && record.name[0] != 'S');
+        return occupyRecord(record, type, ofRunTable);
+    }
+    // The same for a record known to be of the run table or not.
+    CVELTVariable& occupyRecord(CVELTVariable& record, int type, bool ofRunTable)
+    {
         runTableClear_ = false;
-        if (record.name.empty() || (record.name[0] != 'L' && record.name[0] != 'G' && record.name[0] != 'S'))
-            frame_.push_back(&record); // a record of the run table
+        if (ofRunTable)
+            frame_.push_back(&record);
         record.unused = false;
         record.type = int8_t(type);
         if (type == VELT_STRUCT)
