@@ -74,6 +74,7 @@ enum VELTOp : uint8_t {
     OP_REF,    // a = slot, b = first member step; `at` = the first "." (4127)
     OP_MEMBER, // a = member cache, b = slot for a scoped name or -1, c = name token
     // statements
+    OP_STEPS,         // statements of numbers only (see VELTCompiler::groupStatements) as steps: a = first, b = count
     OP_BLOCK,         // a = first statement
     OP_ASSIGN_NUMBER, // a = reference, b = value, sub = operator
     OP_ASSIGN_STRING, // sub = 1 to append
@@ -115,7 +116,13 @@ enum VELTChainOp : uint8_t {
 // A chain as the right operand saves the running value first (STEP_SAVE)
 // and is joined to it afterwards (STEP_JOIN).
 // STEP_WHOLE_REMAINDER is % by a whole number literal of the narrow range other than 0.
-enum VELTStepKind : uint8_t { STEP_NUMBER, STEP_LOCAL, STEP_SAVE, STEP_JOIN, STEP_WHOLE_REMAINDER };
+// The steps of statements (OP_STEPS) add: STEP_STORE, the running value
+// assigned as the number assignment `node` does (its own record in `record`);
+// STEP_BRANCH, on to the step `node` when the running value is not true;
+// STEP_JUMP, on to the step `node`.  A step index equal to the end ends them.
+enum VELTStepKind : uint8_t {
+    STEP_NUMBER, STEP_LOCAL, STEP_SAVE, STEP_JOIN, STEP_WHOLE_REMAINDER, STEP_STORE, STEP_BRANCH, STEP_JUMP,
+};
 
 // Marks of an OP_CHAIN of numbers (its b): not yet flattened, or part of an outer one.
 enum : int32_t { NUMBER_CHAIN = 1, INNER_NUMBER_CHAIN = 2 };

@@ -76,6 +76,10 @@ public:
     }
     __attribute__((always_inline)) int listedStatement(const VELTNode& s, int32_t n)
     {
+        if (s.op == OP_STEPS) {
+            runSteps(s);
+            return 0; // FLOW_NORMAL
+        }
         if (s.op == OP_ASSIGN_NUMBER) {
             assignNumber(s);
             return 0; // FLOW_NORMAL
@@ -198,7 +202,7 @@ private:
         }
         case OP_NUMBER: return e.value();
         case OP_LOCAL_OP_NUMBER: return localOpNumber(e);
-        case OP_FLAT: return flat(e);
+        case OP_FLAT: return runSteps(e);
         case OP_CHAIN: return chain(e);
         case OP_CALL_NUMBER: return callNumber(e);
         default: return otherNumber(e);
@@ -221,7 +225,8 @@ private:
     }
     double variableNumber(const VELTNode& n);
     double chain(const VELTNode& n);
-    double flat(const VELTNode& n);
+    // The steps of an OP_FLAT or OP_STEPS node; the running value at their end.
+    double runSteps(const VELTNode& n);
     __attribute__((always_inline)) inline double localOpNumber(const VELTNode& n);
     __attribute__((noinline)) double remainder(const VELTStep& step, double value, double right);
     __attribute__((noinline)) double powerOrQuotient(const VELTNode& operand, double value, double right);
@@ -252,6 +257,12 @@ private:
 
     // ---- statements ----
     void assignNumber(const VELTNode& n);
+    // The rest of a number assignment once its target (or none) and value were found.
+    __attribute__((always_inline)) inline void storeNumber(const VELTNode& n, CVELTVariable* target, double value);
+    __attribute__((noinline)) void storeStep(const VELTStep& step, double value)
+    {
+        storeNumber(nodes_[step.node], step.record->unused ? nullptr : step.record, value);
+    }
     // The rest of an assignment whose target (or none) and value were found.
     __attribute__((noinline)) void assignNumberTo(const VELTNode& n, CVELTVariable* target, double value);
     void assignString(const VELTNode& n);
@@ -521,20 +532,25 @@ double VELTCompiledRun::chain(const VELTNode& n)
     &&K##_NONE, &&unknown, &&unknown, &&unknown, &&K##_EQ, &&K##_NE, &&K##_GT, &&K##_GE, &&K##_LT, &&K##_LE, \
         &&K##_ADD, &&K##_SUB, &&K##_MUL, &&K##_POW, &&K##_DIV, &&K##_REM
 
-double VELTCompiledRun::flat(const VELTNode& n)
+double VELTCompiledRun::runSteps(const VELTNode& n)
 {
-    // The chain's operands and operators in the order chain() meets them.
-    // Each step's code jumps straight to the next step's (GCC's labels as
-    // values): one jump of its own per operator is far easier for the
-    // processor to foresee than one shared switch.
-    static const void* const kCodes[80] = {
+    // A chain's operands and operators in the order chain() meets them, or
+    // the statements of a row (OP_STEPS) in the order they run.  Each step's
+    // code jumps straight to the next step's (GCC's labels as values): one
+    // jump of its own per operator is far easier for the processor to
+    // foresee than one shared switch.
+#define VELT_ONE_CODE(LABEL)                                                                                 \
+    &&LABEL, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, \
+        &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown
+    static const void* const kCodes[128] = {
         VELT_FLAT_LABELS(number), VELT_FLAT_LABELS(local),
-        &&save, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown,
-        &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown,
+        VELT_ONE_CODE(save),
         VELT_FLAT_LABELS(join),
         &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown,
         &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&wholeRemainder,
+        VELT_ONE_CODE(store), VELT_ONE_CODE(branch), VELT_ONE_CODE(jump),
     };
+#undef VELT_ONE_CODE
     double value = 0;
     double right = 0;
     double saved[kMaxFlatDepth];
@@ -563,6 +579,18 @@ wholeRemainder:
     else
         value = remainder(*step, value, step->value);
     VELT_NEXT_STEP;
+store:
+    storeStep(*step, value);
+    VELT_NEXT_STEP;
+branch:
+    if (isTrue(value)) {
+        VELT_NEXT_STEP;
+    }
+jump:
+    step = steps_ + step->node;
+    if (step == end)
+        return value;
+    goto* kCodes[step->code];
 #define VELT_JOIN(OP) join_##OP: right = value; value = saved[--depth]; goto joinRight_##OP;
     VELT_JOIN(NONE) VELT_JOIN(EQ) VELT_JOIN(NE) VELT_JOIN(GT) VELT_JOIN(GE) VELT_JOIN(LT) VELT_JOIN(LE)
     VELT_JOIN(ADD) VELT_JOIN(SUB) VELT_JOIN(MUL) VELT_JOIN(POW) VELT_JOIN(DIV) VELT_JOIN(REM)
@@ -893,6 +921,7 @@ int VELTCompiledRun::exec(int32_t n)
     switch (s.op) {
     case OP_BLOCK:
     case OP_ASSIGN_LIST: return statements(s.a);
+    case OP_STEPS: runSteps(s); return FLOW_NORMAL;
     case OP_ASSIGN_NUMBER: assignNumber(s); return FLOW_NORMAL;
     case OP_ASSIGN_STRING: assignString(s); return FLOW_NORMAL;
     case OP_ASSIGN_COLLECTION: assignCollection(s); return FLOW_NORMAL;
@@ -913,7 +942,11 @@ void VELTCompiledRun::assignNumber(const VELTNode& n)
 {
     // number-assignment := "$" variable-ref [ op ] "<--" numeric-expr
     CVELTVariable* target = targetOf(n.a);
-    double value = inlineNumber(n.b);
+    storeNumber(n, target, inlineNumber(n.b));
+}
+
+void VELTCompiledRun::storeNumber(const VELTNode& n, CVELTVariable* target, double value)
+{
     if (__builtin_expect(!target, 0) && n.sub == W_NONE)
         target = &declare(n.a, VELT_NUMBER, n);
     if (target && storesPlain(*target)) {
@@ -1307,7 +1340,8 @@ void VELTCompiledRun::checkNode(const VELTNode& e)
         return;
     }
     case OP_FLAT:
-    case OP_LOCAL_OP_NUMBER: return; // numbers only: nothing to check
+    case OP_LOCAL_OP_NUMBER:
+    case OP_STEPS: return; // numbers only: nothing to check
     case OP_CHAIN:
     case OP_CONCAT:
     case OP_SET_CHAIN:

@@ -166,8 +166,27 @@ public:
     // Turns each chain of numbers added from node `from` on that is not part
     // of another into steps (OP_FLAT).
     void flattenChains(size_t from);
+    // Turns each row of statements of numbers only (see simpleStatement)
+    // added from node `from` on into one sequence of steps (OP_STEPS); the
+    // steps from `fromStep` on that no node runs any more are dropped.
+    void groupStatements(size_t from, size_t fromStep);
 
 private:
+    // A number read without a call or a check: a literal, a local number, or
+    // a flattened chain of them.
+    bool simpleValue(int32_t n) const;
+    // An assignment of such a number to a name of the run or local table, a
+    // 如果 on such a number whose parts are such statements, or a block of them.
+    bool simpleStatement(int32_t n) const;
+    void valueSteps(int32_t n);
+    void statementSteps(int32_t n);
+    void dropUnusedSteps(size_t from, size_t fromStep);
+    // The steps of a simple statement, or of the rows of simple statements of
+    // a list from `head`, each as an OP_STEPS node; the first statement or node.
+    int32_t stepsNode(int32_t first, int32_t stop);
+    int32_t groupList(int32_t head);
+    std::vector<bool> grouped_; // statements whose steps were taken into a sequence
+
     int32_t stringExpr();
     int32_t stringTerm();
     int32_t collectionExprInPlace();
@@ -1129,6 +1148,195 @@ void VELTCompiler::flattenChains(size_t from)
     code_.steps.shrink_to_fit();
 }
 
+bool VELTCompiler::simpleValue(int32_t n) const
+{
+    if (n < 0)
+        return false;
+    uint8_t op = code_.nodes[size_t(n)].op;
+    return op == OP_NUMBER || op == OP_LOCAL_NUMBER || op == OP_LOCAL_OP_NUMBER || op == OP_FLAT;
+}
+
+bool VELTCompiler::simpleStatement(int32_t n) const
+{
+    const VELTNode& s = code_.nodes[size_t(n)];
+    if (s.checks())
+        return false;
+    switch (s.op) {
+    case OP_ASSIGN_NUMBER:
+        return s.a < -1 && code_.slots[size_t(-2 - s.a)].scope == 0 && simpleValue(s.b);
+    case OP_IF:
+        return simpleValue(s.a) && (s.b < 0 || simpleStatement(s.b)) && (s.c < 0 || simpleStatement(s.c));
+    case OP_BLOCK:
+        for (int32_t item = s.a; item >= 0; item = code_.nodes[size_t(item)].next)
+            if (!simpleStatement(item))
+                return false;
+        return true;
+    default: return false;
+    }
+}
+
+void VELTCompiler::valueSteps(int32_t n)
+{
+    grouped_[size_t(n)] = true;
+    const VELTNode& e = code_.nodes[size_t(n)];
+    VELTStep step;
+    step.node = n;
+    if (e.op == OP_NUMBER) {
+        step.kind = STEP_NUMBER;
+        step.value = e.value();
+    } else if (e.op == OP_LOCAL_NUMBER) {
+        step.kind = STEP_LOCAL;
+        step.record = e.record();
+    } else { // a flattened chain: its steps again
+        for (int32_t k = e.a; k < e.a + e.b; ++k) {
+            VELTStep copy = code_.steps[size_t(k)];
+            code_.steps.push_back(copy);
+        }
+        return;
+    }
+    step.setCode();
+    code_.steps.push_back(step);
+}
+
+void VELTCompiler::statementSteps(int32_t n)
+{
+    grouped_[size_t(n)] = true;
+    const VELTNode s = code_.nodes[size_t(n)];
+    if (s.op == OP_BLOCK) {
+        for (int32_t item = s.a; item >= 0; item = code_.nodes[size_t(item)].next)
+            statementSteps(item);
+        return;
+    }
+    valueSteps(s.op == OP_ASSIGN_NUMBER ? s.b : s.a);
+    VELTStep step;
+    step.node = n;
+    if (s.op == OP_ASSIGN_NUMBER) {
+        step.kind = STEP_STORE;
+        step.record = code_.slots[size_t(-2 - s.a)].record;
+        step.setCode();
+        code_.steps.push_back(step);
+        return;
+    }
+    // 如果: on past the then-part when the condition is not true.
+    size_t branch = code_.steps.size();
+    step.kind = STEP_BRANCH;
+    step.setCode();
+    code_.steps.push_back(step);
+    if (s.b >= 0)
+        statementSteps(s.b);
+    if (s.c >= 0) {
+        size_t jump = code_.steps.size();
+        step.kind = STEP_JUMP;
+        step.setCode();
+        code_.steps.push_back(step);
+        code_.steps[branch].node = int32_t(code_.steps.size());
+        statementSteps(s.c);
+        code_.steps[jump].node = int32_t(code_.steps.size());
+    } else {
+        code_.steps[branch].node = int32_t(code_.steps.size());
+    }
+}
+
+int32_t VELTCompiler::stepsNode(int32_t first, int32_t stop)
+{
+    const VELTNode& start = code_.nodes[size_t(first)];
+    int32_t at = start.at;
+    int depth = start.depth();
+    size_t begin = code_.steps.size();
+    for (int32_t item = first; item != stop; item = code_.nodes[size_t(item)].next)
+        statementSteps(item);
+    VELTNode n;
+    n.op = OP_STEPS;
+    n.at = at;
+    n.a = int32_t(begin);
+    n.b = int32_t(code_.steps.size() - begin);
+    n.setDepth(depth);
+    code_.nodes.push_back(n);
+    return int32_t(code_.nodes.size()) - 1;
+}
+
+int32_t VELTCompiler::groupList(int32_t head)
+{
+    int32_t newHead = -1, last = -1;
+    for (int32_t item = head; item >= 0;) {
+        int32_t next = code_.nodes[size_t(item)].next;
+        if (!simpleStatement(item)) {
+            link(newHead, last, item);
+            item = next;
+            continue;
+        }
+        int32_t stop = next;
+        while (stop >= 0 && simpleStatement(stop))
+            stop = code_.nodes[size_t(stop)].next;
+        int32_t row = stepsNode(item, stop);
+        link(newHead, last, row);
+        code_.nodes[size_t(row)].next = stop;
+        item = stop;
+    }
+    if (last >= 0)
+        code_.nodes[size_t(last)].next = -1;
+    return newHead;
+}
+
+void VELTCompiler::groupStatements(size_t from, size_t fromStep)
+{
+    // Outer statements come after the statements inside them: from the last
+    // back, an outer row takes what is inside it, which is then passed over.
+    size_t count = code_.nodes.size();
+    grouped_.assign(count, false);
+    for (size_t n = count; n-- > from;) {
+        if (grouped_[n])
+            continue;
+        uint8_t op = code_.nodes[n].op;
+        if (op == OP_BLOCK) {
+            int32_t head = groupList(code_.nodes[n].a);
+            code_.nodes[n].a = head;
+        } else if (op == OP_IF || op == OP_WHILE || op == OP_FOR_EACH) {
+            // A part that is one simple statement (not a block) runs as steps too.
+            int32_t VELTNode::*parts[] = {&VELTNode::b, &VELTNode::c};
+            for (auto part : parts) {
+                if (part == &VELTNode::c && op != OP_IF)
+                    continue;
+                int32_t child = code_.nodes[n].*part;
+                if (child >= 0 && code_.nodes[size_t(child)].op != OP_BLOCK && simpleStatement(child)) {
+                    int32_t row = stepsNode(child, code_.nodes[size_t(child)].next);
+                    code_.nodes[n].*part = row;
+                }
+            }
+        }
+    }
+    dropUnusedSteps(from, fromStep);
+    grouped_.clear();
+    code_.steps.shrink_to_fit();
+}
+
+void VELTCompiler::dropUnusedSteps(size_t from, size_t fromStep)
+{
+    // The steps of a chain taken into a row are run from the row's copy: only
+    // the nodes that still run keep theirs, moved together.
+    std::vector<VELTStep> kept;
+    for (size_t n = from; n < code_.nodes.size(); ++n) {
+        VELTNode& e = code_.nodes[n];
+        if (e.op != OP_FLAT && e.op != OP_LOCAL_OP_NUMBER && e.op != OP_STEPS)
+            continue;
+        if (n < grouped_.size() && grouped_[n]) {
+            e.b = 0; // runs no more
+            continue;
+        }
+        int32_t start = int32_t(fromStep + kept.size());
+        int32_t shift = start - e.a;
+        for (int32_t k = e.a; k < e.a + e.b; ++k) {
+            VELTStep step = code_.steps[size_t(k)];
+            if (step.kind == STEP_BRANCH || step.kind == STEP_JUMP)
+                step.node += shift;
+            kept.push_back(step);
+        }
+        e.a = start;
+    }
+    code_.steps.resize(fromStep);
+    code_.steps.insert(code_.steps.end(), kept.begin(), kept.end());
+}
+
 namespace {
 
 // Drops what a compile that did not finish added.
@@ -1169,6 +1377,7 @@ int32_t compileStatement(CVELTParser& parser, VELTCompiledCode& code, int32_t in
         if (root < 0)
             return STATEMENT_READ; // nothing to run
         compiler.flattenChains(mark.nodes);
+        compiler.groupStatements(mark.nodes, mark.steps);
         VELTCompiledStatement statement;
         statement.root = root;
         statement.end = compiler.position();
@@ -1191,6 +1400,7 @@ bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
         code.scriptDepth = uint16_t(compiler.maxDepth());
         code.scriptEnd = compiler.position();
         compiler.flattenChains(mark.nodes);
+        compiler.groupStatements(mark.nodes, mark.steps);
         code.nodes.shrink_to_fit();
         code.slots.shrink_to_fit();
         code.members.shrink_to_fit();

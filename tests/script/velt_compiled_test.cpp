@@ -475,6 +475,42 @@ TEST_F(VeltCompiled, NumberChainsRunAsStepsAlike)
     EXPECT_GT(count(OP_CHAIN), 0);
 }
 
+// Rows of number statements run as one sequence of steps: declarations,
+// every assignment operator, 如果 with and without 否则 and blocks inside,
+// loop bodies of one statement, names of the local table, a called script's
+// arguments and result, and each error where the reader raises it.
+TEST_F(VeltCompiled, RowsOfNumberStatementsRunAsStepsAlike)
+{
+    writeScript("行", utf8(u8"$伤 <-- $参数1 * 2 - $参数2\n如果 $伤 < 1 那么 $伤 <-- 1\n"
+                           u8"如果 $参数2 > 3 那么 $伤 <-- $伤 / 2 否则 $伤 <-- $伤 + 3\n$结果 <-- $伤 % 1000\n"));
+    const char8_t* cases[] = {
+        u8"$a <-- 5\n$b <-- $a * 2 - 1\n$a + <-- $b\n$a - <-- 2\n$a * <-- 3\n$a / <-- 4\n$a % <-- 7\n显示 $a, $b\n",
+        u8"$a <-- 1\n如果 $a > 0 那么 $b <-- 2 否则 $b <-- 3\n"
+        u8"如果 $a < 0 那么 {\n  $c <-- 1\n  $d <-- 2\n} 否则 {\n  如果 $a = 1 那么 $c <-- 5\n  $d <-- $c * 2\n}\n"
+        u8"如果 $a - 1 那么 $e <-- 1\n显示 $b, $c, $d\n显示 $e\n",
+        u8"$a <-- 1\n$b <-- $a + $未定\n",
+        u8"$a <-- 1\n$未定 + <-- 1\n",
+        u8"$a <-- 0\n$b <-- 5\n$b / <-- $a\n",
+        u8"$a <-- 1\n$a - <-- 40000\n显示 $a\n",
+        u8"$a <-- 1\n$a <-- 1 / ($a - 1)\n",
+        u8"$L甲 <-- 2\n$L甲 * <-- 3\n$L乙 <-- $L甲 + 1\n显示 $L甲, $L乙\n",
+        u8"~a <-- \"x\"\n$b <-- 1\n$a <-- 1\n",
+        u8"$b <-- 1\n$b <-- 2\n",
+        u8"$s <-- 0\n对每一个 从 1 到 5 之中的 $i $s + <-- $i * $i\n$j <-- 0\n每当 $j < 3 的时候 $j + <-- 1\n"
+        u8"显示 $s, $j\n",
+        u8"$s <-- 0\n对每一个 从 1 到 4 之中的 $i {\n  $s + <-- ?行($i, $i % 5)\n  $t <-- $s % 3\n}\n显示 $s, $t, ?行(0, 9)\n",
+    };
+    for (const char8_t* text : cases) {
+        SCOPED_TRACE(utf8(text));
+        expectSame(text);
+    }
+    expectSame(cases[0]);
+    const VELTCompiledCode* code = compiledCase();
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(std::count_if(code->nodes.begin(), code->nodes.end(), [](const VELTNode& n) { return n.op == OP_STEPS; }),
+              1);
+}
+
 TEST_F(VeltCompiled, CleanScriptsRunCompiledWholeAndBrokenOnesStatementByStatement)
 {
     expectSame(u8"$a <-- 1\n如果 $a = 1 那么 {\n  显示 ?加($a, 1)\n}\n");
@@ -489,7 +525,8 @@ TEST_F(VeltCompiled, CleanScriptsRunCompiledWholeAndBrokenOnesStatementByStateme
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->script, STATEMENT_READ);
     EXPECT_EQ(code->statements.size(), 3u);
-    // A compiled script costs a few times its text.
+    // A compiled script costs a few times its text (its tree, and the steps
+    // of its rows of number statements).
     std::string text = velt_run::toGbk(utf8(u8"$s <-- 0\n对每一个 从 1 到 10 之中的 $i {\n  如果 $i % 2 = 0 那么 {\n"
                                             u8"    $s + <-- $i * 2\n  } 否则 {\n    $s - <-- 1\n  }\n}\n"
                                             u8"显示 $s, ?加($s, 1)\n$结果 <-- $s\n"));
@@ -497,7 +534,7 @@ TEST_F(VeltCompiled, CleanScriptsRunCompiledWholeAndBrokenOnesStatementByStateme
     captureOutput([&] { runScriptText(parser, text.c_str(), nullptr, false); });
     ASSERT_NE(parser.compiledForm(), nullptr);
     EXPECT_GE(parser.compiledForm()->script, 0);
-    EXPECT_LE(parser.compiledForm()->bytes(), 6 * text.size());
+    EXPECT_LE(parser.compiledForm()->bytes(), 8 * text.size());
 }
 
 // ---------------------------------------------------------------- errors at every position
