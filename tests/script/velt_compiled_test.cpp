@@ -499,6 +499,11 @@ TEST_F(VeltCompiled, RowsOfNumberStatementsRunAsStepsAlike)
         u8"$s <-- 0\n对每一个 从 1 到 5 之中的 $i $s + <-- $i * $i\n$j <-- 0\n每当 $j < 3 的时候 $j + <-- 1\n"
         u8"显示 $s, $j\n",
         u8"$s <-- 0\n对每一个 从 1 到 4 之中的 $i {\n  $s + <-- ?行($i, $i % 5)\n  $t <-- $s % 3\n}\n显示 $s, $t, ?行(0, 9)\n",
+        u8"$a <-- ?加(1, 2)\n$a + <-- ?加($a, 1)\n$b + <-- ?加($a, 1)\n",
+        u8"$a <-- ?加(1, 2)\n$c <-- ?大小(#r)\n",
+        u8"$a <-- 0\n如果 $a 那么 {\n  $b <-- ?不存在(1)\n  $c <-- 2\n}\n显示 1\n",
+        u8"$a <-- 0\n如果 $a 那么 每当 $a < 1 的时候 $b <-- ?不存在(1)\n显示 1\n",
+        u8"$a <-- ?不存在(1)\n",
     };
     for (const char8_t* text : cases) {
         SCOPED_TRACE(utf8(text));
