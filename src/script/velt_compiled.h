@@ -46,7 +46,7 @@ enum VELTOp : uint8_t {
     OP_SIGN,         // b = 1 for -, 0 for +: sign * a
     OP_CHAIN,        // a = first operand; the others follow by `next`, each with its operator in `sub`;
                      // b = NUMBER_CHAIN or INNER_NUMBER_CHAIN while compiling, when it joins numbers only
-    OP_FLAT,         // a chain of numbers, local numbers and such chains as a sequence of steps:
+    OP_FLAT,         // a chain of numbers, variables and such chains as a sequence of steps:
                      // a = first step (VELTCompiledCode::steps), b = count
     OP_LOCAL_OP_NUMBER, // OP_FLAT of two steps: a local number, an operator and a number literal
     // string expressions
@@ -116,12 +116,15 @@ enum VELTChainOp : uint8_t {
 // A chain as the right operand saves the running value first (STEP_SAVE)
 // and is joined to it afterwards (STEP_JOIN).
 // STEP_WHOLE_REMAINDER is % by a whole number literal of the narrow range other than 0.
+// STEP_VARIABLE reads the OP_VARIABLE `node` (a member, a name of the S or G
+// table, an element of a collection) as the tree would.
 // The steps of statements (OP_STEPS) add: STEP_STORE, the running value
 // assigned as the number assignment `node` does (its own record in `record`);
 // STEP_BRANCH, on to the step `node` when the running value is not true;
 // STEP_JUMP, on to the step `node`.  A step index equal to the end ends them.
 enum VELTStepKind : uint8_t {
     STEP_NUMBER, STEP_LOCAL, STEP_SAVE, STEP_JOIN, STEP_WHOLE_REMAINDER, STEP_STORE, STEP_BRANCH, STEP_JUMP,
+    STEP_VARIABLE,
 };
 
 // Marks of an OP_CHAIN of numbers (its b): not yet flattened, or part of an outer one.

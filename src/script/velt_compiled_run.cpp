@@ -542,13 +542,14 @@ double VELTCompiledRun::runSteps(const VELTNode& n)
 #define VELT_ONE_CODE(LABEL)                                                                                 \
     &&LABEL, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, \
         &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown
-    static const void* const kCodes[128] = {
+    static const void* const kCodes[144] = {
         VELT_FLAT_LABELS(number), VELT_FLAT_LABELS(local),
         VELT_ONE_CODE(save),
         VELT_FLAT_LABELS(join),
         &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown,
         &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&unknown, &&wholeRemainder,
         VELT_ONE_CODE(store), VELT_ONE_CODE(branch), VELT_ONE_CODE(jump),
+        VELT_FLAT_LABELS(variable),
     };
 #undef VELT_ONE_CODE
     double value = 0;
@@ -566,6 +567,7 @@ double VELTCompiledRun::runSteps(const VELTNode& n)
     goto* kCodes[step->code];
     VELT_FLAT_HANDLERS(number, step->value)
     VELT_FLAT_HANDLERS(local, readsPlain(*step->record) ? step->record->number : localNumber(nodes_[step->node]))
+    VELT_FLAT_HANDLERS(variable, variableNumber(nodes_[step->node]))
 save:
     saved[depth++] = value;
     VELT_NEXT_STEP;

@@ -172,8 +172,8 @@ public:
     void groupStatements(size_t from, size_t fromStep);
 
 private:
-    // A number read without a call or a check: a literal, a local number, or
-    // a flattened chain of them.
+    // A number read without a call or a check: a literal, a variable, or a
+    // flattened chain of them.
     bool simpleValue(int32_t n) const;
     // An assignment of such a number to a name of the run or local table, a
     // 如果 on such a number whose parts are such statements, or a block of them.
@@ -647,14 +647,15 @@ int32_t VELTCompiler::chain(uint8_t op, int32_t first)
     return n;
 }
 
-// Whether a chain joins numbers, local numbers and such chains by arithmetic
-// and comparisons only (it can run as steps, see flattenChains).
+// Whether a chain joins numbers, variables without a check and such chains
+// by arithmetic and comparisons only (it can run as steps, see flattenChains).
 bool VELTCompiler::numbersOnly(int32_t n) const
 {
     int32_t first = code_.nodes[size_t(n)].a;
     for (int32_t k = first; k >= 0; k = code_.nodes[size_t(k)].next) {
         const VELTNode& operand = code_.nodes[size_t(k)];
         bool simple = operand.op == OP_NUMBER || operand.op == OP_LOCAL_NUMBER ||
+                      (operand.op == OP_VARIABLE && !operand.checks()) ||
                       (operand.op == OP_CHAIN && operand.b == NUMBER_CHAIN);
         if (!simple || (k != first && (operand.sub < CH_EQUAL || operand.sub > CH_REMAINDER)))
             return false;
@@ -678,6 +679,8 @@ void VELTCompiler::flatOperand(int32_t operand, uint8_t op)
     } else if (e.op == OP_LOCAL_NUMBER) {
         step.kind = STEP_LOCAL;
         step.record = e.record();
+    } else if (e.op == OP_VARIABLE) {
+        step.kind = STEP_VARIABLE;
     } else {
         e.b = INNER_NUMBER_CHAIN;
         if (op != CH_NONE) {
@@ -1152,8 +1155,9 @@ bool VELTCompiler::simpleValue(int32_t n) const
 {
     if (n < 0)
         return false;
-    uint8_t op = code_.nodes[size_t(n)].op;
-    return op == OP_NUMBER || op == OP_LOCAL_NUMBER || op == OP_LOCAL_OP_NUMBER || op == OP_FLAT;
+    const VELTNode& e = code_.nodes[size_t(n)];
+    return e.op == OP_NUMBER || e.op == OP_LOCAL_NUMBER || e.op == OP_LOCAL_OP_NUMBER || e.op == OP_FLAT ||
+           (e.op == OP_VARIABLE && !e.checks());
 }
 
 bool VELTCompiler::simpleStatement(int32_t n) const
@@ -1187,6 +1191,8 @@ void VELTCompiler::valueSteps(int32_t n)
     } else if (e.op == OP_LOCAL_NUMBER) {
         step.kind = STEP_LOCAL;
         step.record = e.record();
+    } else if (e.op == OP_VARIABLE) {
+        step.kind = STEP_VARIABLE;
     } else { // a flattened chain: its steps again
         for (int32_t k = e.a; k < e.a + e.b; ++k) {
             VELTStep copy = code_.steps[size_t(k)];

@@ -321,7 +321,8 @@ TEST_F(VeltCompiled, TheDemoScriptsRunAlikeBothWays)
         frameBytes += parser->second->frameBytes();
         textBytes += velt_run::toGbk(readFileBytes((root / (name + ".velt")).string())).size();
     }
-    EXPECT_LE(compiledBytes, 3 * textBytes);
+    // The tree of each statement, and the steps its numbers and rows of number statements run as.
+    EXPECT_LE(compiledBytes, 4 * textBytes);
     // The compiled forms with the frames their runs keep.
     EXPECT_LE(compiledBytes + frameBytes, size_t(4) << 20);
     RecordProperty("compiled_bytes", std::to_string(compiledBytes));
@@ -450,6 +451,16 @@ TEST_F(VeltCompiled, NumberChainsRunAsStepsAlike)
         u8"显示 $a % 5 + $未定\n",
         u8"显示 $未定 % 5\n",
         u8"$结果 <-- $a * 2 - $b\n如果 $结果 < 1 那么 $结果 <-- 1\n",
+        // Variables among the steps: members, S and G names, bound and served
+        // numbers, elements of collections, and each way they fail.
+        u8"#r <-- ?S测试资料(3)\n显示 $r.甲 * 2 + $r.当前生命 - $a, $r.甲 > $r.性别 + 1\n$s <-- $r.甲 + $r.加当前生命\n显示 $s\n",
+        u8"#r <-- ?S测试资料(3)\n显示 $r.甲 + $r.乙\n",
+        u8"#r <-- ?S测试资料(3)\n显示 $r.甲 + $r.无此\n",
+        u8"$G总 <-- 4\n显示 $G总 * $a + $S二 - $S读, $S钟 + $S钟 * 2\n$t <-- $S钟 - $G总\n显示 $t\n",
+        u8"&c <-- {1 : 10, 2 : 20}\n$s <-- $c[1] + $c[$a - 5] * 2\n显示 $s\n$t <-- $c[$a]\n",
+        u8"&c <-- {1 : 10}\n显示 $a + $c[3]\n",
+        u8"显示 $a + $G无此 * 2\n",
+        u8"~w <-- \"x\"\n显示 $a + $w\n",
     };
     for (const char8_t* text : cases) {
         SCOPED_TRACE(utf8(text));
