@@ -237,6 +237,17 @@ private:
     VELTVarTable structure(const VELTNode& n);
     const std::string& callName(const VELTNode& call) const;
     CVELTVariable call(const VELTNode& n);
+    // The call of a string or collection expression (e), whose result must be
+    // of the given type, named in its error.
+    CVELTVariable callOf(const VELTNode& e, int type, const char* typeName)
+    {
+        const VELTNode& c = nodes_[e.a];
+        CVELTVariable result = call(c);
+        sync(e);
+        if (result.type != type)
+            p_.error(4110, "函数 %s 的返回值不是%s。", callName(c).c_str(), typeName);
+        return result;
+    }
     // A call whose result is read as a number: true with just the number
     // when it is a plain one, else false with the whole result.
     __attribute__((noinline)) bool callForNumber(const VELTNode& n, double& value, VELTResultPlace& result);
@@ -699,11 +710,7 @@ void VELTCompiledRun::appendString(int32_t n, std::string& out)
         return;
     }
     case OP_CALL_STRING: {
-        const VELTNode& c = nodes_[e.a];
-        CVELTVariable result = call(c);
-        sync(e);
-        if (result.type != VELT_STRING)
-            p_.error(4110, "函数 %s 的返回值不是字符串。", callName(c).c_str());
+        CVELTVariable result = callOf(e, VELT_STRING, "字符串");
         out += p_.getString(result);
         return;
     }
@@ -737,11 +744,7 @@ VELTCollection VELTCompiledRun::collection(int32_t n)
         return value;
     }
     case OP_CALL_COLLECTION: {
-        const VELTNode& c = nodes_[e.a];
-        CVELTVariable result = call(c);
-        sync(e);
-        if (result.type != VELT_COLLECTION)
-            p_.error(4110, "函数 %s 的返回值不是集合类型。", callName(c).c_str());
+        CVELTVariable result = callOf(e, VELT_COLLECTION, "集合类型");
         return p_.getCollection(result);
     }
     case OP_SET_CHAIN: {

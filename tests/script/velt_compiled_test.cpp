@@ -424,6 +424,8 @@ TEST_F(VeltCompiled, StatementsOfEveryKindRunAlike)
         u8"显示 $r.甲\n",
         u8"~x <-- \"a\" + 1\n",
         u8"$x <-- ?S文(1)\n",
+        u8"~s <-- ?加(1, 2)\n",
+        u8"&c <-- ?加(1, 2)\n",
         u8"$i <-- 0\n每当 $i < 3 的时候 {\n  $i + <-- 1\n  如果 $i = 2 那么 重新循环\n  显示 $i\n}\n",
     };
     for (const char8_t* script : scripts) {
