@@ -229,6 +229,14 @@ private:
     double runSteps(const VELTNode& n);
     __attribute__((always_inline)) inline double localOpNumber(const VELTNode& n);
     __attribute__((noinline)) double remainder(const VELTStep& step, double value, double right);
+    // % by a whole number literal (STEP_WHOLE_REMAINDER): a whole dividend of
+    // the narrow range needs no rounding.
+    __attribute__((always_inline)) double remainderByWhole(const VELTStep& step, double value)
+    {
+        if (value >= -2147483647.0 && value <= 2147483647.0 && double(int32_t(value)) == value)
+            return double(int32_t(value) % int32_t(step.value));
+        return remainder(step, value, step.value);
+    }
     __attribute__((noinline)) double powerOrQuotient(const VELTNode& operand, double value, double right);
     double constant(const VELTNode& n);
     void appendString(int32_t n, std::string& out);
@@ -270,6 +278,7 @@ private:
     void assignNumber(const VELTNode& n);
     // The rest of a number assignment once its target (or none) and value were found.
     __attribute__((always_inline)) inline void storeNumber(const VELTNode& n, CVELTVariable* target, double value);
+    // A row's STEP_STORE, out of line: built into runSteps it slowed the loops.
     __attribute__((noinline)) void storeStep(const VELTStep& step, double value)
     {
         storeNumber(nodes_[step.node], step.record->unused ? nullptr : step.record, value);
@@ -586,11 +595,7 @@ unknown:
     VELT_NEXT_STEP;
     VELT_FLAT_HANDLERS(joinRight, right)
 wholeRemainder:
-    // The divisor is whole: a whole dividend of the narrow range needs no rounding.
-    if (value >= -2147483647.0 && value <= 2147483647.0 && double(int32_t(value)) == value)
-        value = double(int32_t(value) % int32_t(step->value));
-    else
-        value = remainder(*step, value, step->value);
+    value = remainderByWhole(*step, value);
     VELT_NEXT_STEP;
 store:
     storeStep(*step, value);
@@ -621,10 +626,7 @@ double VELTCompiledRun::localOpNumber(const VELTNode& n)
     ++step;
     switch (step->code) {
         VELT_FLAT_OPERATORS(STEP_NUMBER, step->value)
-    case STEP_WHOLE_REMAINDER * 16 + CH_REMAINDER:
-        if (value >= -2147483647.0 && value <= 2147483647.0 && double(int32_t(value)) == value)
-            return double(int32_t(value) % int32_t(step->value));
-        return remainder(*step, value, step->value);
+    case STEP_WHOLE_REMAINDER * 16 + CH_REMAINDER: return remainderByWhole(*step, value);
     default: break;
     }
     return value;

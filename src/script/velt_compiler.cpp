@@ -181,10 +181,15 @@ private:
     void valueSteps(int32_t n);
     void statementSteps(int32_t n);
     void dropUnusedSteps(size_t from, size_t fromStep);
-    // The steps of a simple statement, or of the rows of simple statements of
-    // a list from `head`, each as an OP_STEPS node; the first statement or node.
+    // The OP_STEPS node of the simple statements of a list from `first` to
+    // `stop` (not included).
     int32_t stepsNode(int32_t first, int32_t stop);
+    // The list from `head` with each row of simple statements as its
+    // OP_STEPS node; its new head.
     int32_t groupList(int32_t head);
+    // A part of 如果 or a loop body that is one simple statement (not a
+    // block) as its OP_STEPS node.
+    void groupPart(int32_t& part);
     std::vector<bool> grouped_; // statements whose steps were taken into a sequence
 
     int32_t stringExpr();
@@ -1284,6 +1289,12 @@ int32_t VELTCompiler::groupList(int32_t head)
     return newHead;
 }
 
+void VELTCompiler::groupPart(int32_t& part)
+{
+    if (part >= 0 && code_.nodes[size_t(part)].op != OP_BLOCK && simpleStatement(part))
+        part = stepsNode(part, code_.nodes[size_t(part)].next);
+}
+
 void VELTCompiler::groupStatements(size_t from, size_t fromStep)
 {
     // Outer statements come after the statements inside them: from the last
@@ -1298,16 +1309,14 @@ void VELTCompiler::groupStatements(size_t from, size_t fromStep)
             int32_t head = groupList(code_.nodes[n].a);
             code_.nodes[n].a = head;
         } else if (op == OP_IF || op == OP_WHILE || op == OP_FOR_EACH) {
-            // A part that is one simple statement (not a block) runs as steps too.
-            int32_t VELTNode::*parts[] = {&VELTNode::b, &VELTNode::c};
-            for (auto part : parts) {
-                if (part == &VELTNode::c && op != OP_IF)
-                    continue;
-                int32_t child = code_.nodes[n].*part;
-                if (child >= 0 && code_.nodes[size_t(child)].op != OP_BLOCK && simpleStatement(child)) {
-                    int32_t row = stepsNode(child, code_.nodes[size_t(child)].next);
-                    code_.nodes[n].*part = row;
-                }
+            // Through a copy: a new node may move the node list.
+            int32_t part = code_.nodes[n].b;
+            groupPart(part);
+            code_.nodes[n].b = part;
+            if (op == OP_IF) {
+                part = code_.nodes[n].c;
+                groupPart(part);
+                code_.nodes[n].c = part;
             }
         }
     }
