@@ -351,6 +351,10 @@ void scriptSeeds()
         {"continuation", "显示 1 + '\n 2 ; 注释\n"},
         {"errors", "显示 (1 + 2\n显示 \"open\n显示 1 / 0\n"},
         {"loop-forever", "每当 1 的时候 {}\n"},
+        {"number-rows", "$a <-- 1\n$b <-- 2\n$a + <-- 3\n$a * <-- $b + 1\n$a - <-- 2 * $b % 3\n$a / <-- 2\n"
+                        "$a % <-- 4\n如果 $a < $b 那么 $a <-- 7 否则 {\n$b <-- $a\n$a + <-- 1\n}\n"
+                        "对每一个 从 1 到 5 之中的 $i $a + <-- $i * 2 - $b\n每当 $b < 9 的时候 $b + <-- $a % 3 + 1\n"
+                        "显示 $a, $b, $i\n$结果 <-- $a * 1000 + $b\n"},
     };
     for (const char* file : {"加载存档后的处理.velt", "游戏开始后的处理.velt", "进入场景时的处理.velt", "alias.velt"})
         scripts.emplace_back(std::string("demo-") + std::to_string(scripts.size()),

@@ -1,14 +1,20 @@
 // Fuzz target of the VELT parser and runner on any text: the grammar check,
-// then a run.  A run may make at most 2000 loop passes (counted through the
-// loop-pass hook, which throws past them), so no text loops for ever; errors
-// of the script are its normal end here.  Runs go on the fuzzer's own stack:
-// the parser's nesting limit must keep the deep seeds within it.
+// then a run read statement by statement, then a run of the compiled
+// statements; the two runs must log the same lines and end alike (the same
+// result, or the same error), else the target aborts with both.  A run may
+// make at most 2000 loop passes (counted through the loop-pass hook, which
+// throws past them), so no text loops for ever; errors of the script are its
+// normal end here.  Runs go on the fuzzer's own stack: the parser's nesting
+// limit must keep the deep seeds within it.
 #include "fuzz_support.h"
 
+#include "base/log.h"
 #include "base/zyr_exception.h"
 #include "script/script_callouts.h"
 #include "script/script_runner.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -24,14 +30,29 @@ void countLoopPass()
 
 std::string scriptText;
 
-void runOnce(const std::string& text, bool checkOnly)
+// What a run leaves to be seen: its log lines, then its result or its error.
+std::string runOnce(const std::string& text, bool checkOnly, bool compiled)
 {
+    resetScriptState();
+    scriptCompiledRuns = compiled;
+    std::string seen;
+    LogSink previous = setLogSink([&seen](LogLevel, const std::string& line) { seen += line + "\n"; });
     CVELTParser parser;
     loopPassesLeft = kLoopPasses;
     try {
-        runScriptText(parser, text.c_str(), nullptr, checkOnly);
-    } catch (const ZYR_Exception&) {
+        CVELTVariable result = runScriptText(parser, text.c_str(), nullptr, checkOnly);
+        flushLogLine();
+        char number[64];
+        snprintf(number, sizeof number, "%.17g", result.number);
+        seen += "result type " + std::to_string(result.type) + " number " + number + " text " + result.string +
+                " collection " + std::to_string(result.collection.size()) + "\n";
+    } catch (const ZYR_Exception& error) {
+        flushLogLine();
+        seen += "error " + std::to_string(error.errorNumber()) + " " + error.message() + "\n";
     }
+    setLogSink(previous);
+    scriptCompiledRuns = true;
+    return seen;
 }
 
 } // namespace
@@ -40,11 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enterWorkFolder();
     scriptRoot = "";
-    resetScriptState();
     scriptText.assign(reinterpret_cast<const char*>(data), size);
     scriptCallouts.loopPass = countLoopPass;
-    runOnce(scriptText, true);
-    runOnce(scriptText, false);
+    runOnce(scriptText, true, true);
+    std::string read = runOnce(scriptText, false, false);
+    std::string compiled = runOnce(scriptText, false, true);
     resetScriptState();
+    if (read != compiled) {
+        fprintf(stderr, "velt_runner: the two runs differ\n--- read:\n%s--- compiled:\n%s", read.c_str(),
+                compiled.c_str());
+        abort();
+    }
     return 0;
 }
