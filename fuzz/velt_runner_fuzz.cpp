@@ -30,13 +30,33 @@ void countLoopPass()
 
 std::string scriptText;
 
+// Sends the log's lines to a text and runs the statements compiled or not,
+// for as long as it lives.
+class RunSetting {
+public:
+    RunSetting(std::string& seen, bool compiled)
+        : previous_(setLogSink([&seen](LogLevel, const std::string& line) { seen += line + "\n"; }))
+    {
+        scriptCompiledRuns = compiled;
+    }
+    ~RunSetting()
+    {
+        setLogSink(previous_);
+        scriptCompiledRuns = true;
+    }
+    RunSetting(const RunSetting&) = delete;
+    RunSetting& operator=(const RunSetting&) = delete;
+
+private:
+    LogSink previous_;
+};
+
 // What a run leaves to be seen: its log lines, then its result or its error.
 std::string runOnce(const std::string& text, bool checkOnly, bool compiled)
 {
     resetScriptState();
-    scriptCompiledRuns = compiled;
     std::string seen;
-    LogSink previous = setLogSink([&seen](LogLevel, const std::string& line) { seen += line + "\n"; });
+    RunSetting setting(seen, compiled);
     CVELTParser parser;
     loopPassesLeft = kLoopPasses;
     try {
@@ -50,8 +70,6 @@ std::string runOnce(const std::string& text, bool checkOnly, bool compiled)
         flushLogLine();
         seen += "error " + std::to_string(error.errorNumber()) + " " + error.message() + "\n";
     }
-    setLogSink(previous);
-    scriptCompiledRuns = true;
     return seen;
 }
 
