@@ -355,6 +355,10 @@ void scriptSeeds()
                         "$a % <-- 4\n如果 $a < $b 那么 $a <-- 7 否则 {\n$b <-- $a\n$a + <-- 1\n}\n"
                         "对每一个 从 1 到 5 之中的 $i $a + <-- $i * 2 - $b\n每当 $b < 9 的时候 $b + <-- $a % 3 + 1\n"
                         "显示 $a, $b, $i\n$结果 <-- $a * 1000 + $b\n"},
+        // The scripts the runner's target gives a text to call (velt_runner_fuzz.cpp).
+        {"calls", "$a <-- ?加(1, 2)\n~s <-- ?文(\"x\")\n&c <-- ?集(3)\n? 停()\n$d <-- ?环(3) + ?环(20)\n"
+                  "显示 $a, ~s, $c[2], $d\n$结果 <-- ?加(?加($a, 2), $d) + ?错()\n"},
+        {"calls-refused", "$b <-- ?深(1)\n显示 $b\n$b <-- ?深(4)\n"},
     };
     for (const char* file : {"加载存档后的处理.velt", "游戏开始后的处理.velt", "进入场景时的处理.velt", "alias.velt"})
         scripts.emplace_back(std::string("demo-") + std::to_string(scripts.size()),

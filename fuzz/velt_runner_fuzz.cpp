@@ -1,7 +1,8 @@
 // Fuzz target of the VELT parser and runner on any text: the grammar check,
 // then a run read statement by statement, then a run of the compiled
 // statements; the two runs must log the same lines and end alike (the same
-// result, or the same error), else the target aborts with both.  A run may
+// result, or the same error), else the target aborts with both.  The text may
+// call a few scripts of its own (writeCalledScripts).  A run may
 // make at most 2000 loop passes (counted through the loop-pass hook, which
 // throws past them), so no text loops for ever; errors of the script are its
 // normal end here.  Runs go on the fuzzer's own stack: the parser's nesting
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,6 +31,32 @@ void countLoopPass()
 }
 
 std::string scriptText;
+
+// Scripts a text may call, in the folder of scripts below the work folder:
+// results of each type, each way out of a run (结束, an error), a loop left
+// early, and two scripts that call each other until one is refused as running.
+void writeCalledScripts()
+{
+    static bool written = false;
+    if (written)
+        return;
+    written = true;
+    const char* const scripts[][2] = {
+        {"加", "$结果 <-- $参数1 + $参数2\n"},
+        {"文", "~结果 <-- \"文\" + ~参数1\n"},
+        {"集", "&结果 <-- {1, 2:$参数1}\n"},
+        {"停", "显示 \"停\"\n结束\n显示 \"不到\"\n"},
+        {"错", "显示 \"错\"\n$x <-- 1 / 0\n"},
+        {"环", "对每一个 从 1 到 9 之中的 $i {\n  如果 $i = $参数1 那么 结束循环\n}\n$结果 <-- $i\n"},
+        {"深", "如果 $参数1 > 0 那么 $结果 <-- ?浅($参数1 - 1) + 1 否则 $结果 <-- 0\n"},
+        {"浅", "如果 $参数1 > 0 那么 $结果 <-- ?深($参数1 - 1) + 1 否则 $结果 <-- 0\n"},
+    };
+    const std::string folder = fuzz::workFolder() + "/velt/";
+    mkdir(folder.c_str(), 0755);
+    fuzz::writeFile(folder + "alias.velt", "");
+    for (const auto& script : scripts)
+        fuzz::writeFile(folder + script[0] + ".velt", script[1]);
+}
 
 // Sends the log's lines to a text and runs the statements compiled or not,
 // for as long as it lives.
@@ -78,7 +106,8 @@ std::string runOnce(const std::string& text, bool checkOnly, bool compiled)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enterWorkFolder();
-    scriptRoot = "";
+    writeCalledScripts();
+    scriptRoot = fuzz::workFolder() + "/velt/";
     scriptText.assign(reinterpret_cast<const char*>(data), size);
     scriptCallouts.loopPass = countLoopPass;
     runOnce(scriptText, true, true);
