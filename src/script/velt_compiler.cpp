@@ -1188,25 +1188,15 @@ void VELTCompiler::valueSteps(int32_t n)
 {
     grouped_[size_t(n)] = true;
     const VELTNode& e = code_.nodes[size_t(n)];
-    VELTStep step;
-    step.node = n;
-    if (e.op == OP_NUMBER) {
-        step.kind = STEP_NUMBER;
-        step.value = e.value();
-    } else if (e.op == OP_LOCAL_NUMBER) {
-        step.kind = STEP_LOCAL;
-        step.record = e.record();
-    } else if (e.op == OP_VARIABLE) {
-        step.kind = STEP_VARIABLE;
-    } else { // a flattened chain: its steps again
-        for (int32_t k = e.a; k < e.a + e.b; ++k) {
-            VELTStep copy = code_.steps[size_t(k)];
-            code_.steps.push_back(copy);
-        }
+    if (e.op != OP_FLAT && e.op != OP_LOCAL_OP_NUMBER) {
+        flatOperand(n, CH_NONE); // a literal or a variable: its load
         return;
     }
-    step.setCode();
-    code_.steps.push_back(step);
+    // A flattened chain: its steps again.
+    for (int32_t k = e.a; k < e.a + e.b; ++k) {
+        VELTStep copy = code_.steps[size_t(k)];
+        code_.steps.push_back(copy);
+    }
 }
 
 void VELTCompiler::statementSteps(int32_t n)

@@ -234,6 +234,14 @@ protected:
         return expectSameRuns("case", arguments, utf8Text);
     }
     std::string expectSame(const char8_t* utf8Text) { return expectSame(utf8(utf8Text)); }
+    // Each script of a table, named in a failure.
+    template <size_t N> void expectEachSame(const char8_t* const (&utf8Texts)[N])
+    {
+        for (const char8_t* text : utf8Texts) {
+            SCOPED_TRACE(utf8(text));
+            expectSame(text);
+        }
+    }
 
     // What the compiled run of "case" kept.
     const VELTCompiledCode* compiledCase()
@@ -428,10 +436,7 @@ TEST_F(VeltCompiled, StatementsOfEveryKindRunAlike)
         u8"&c <-- ?加(1, 2)\n",
         u8"$i <-- 0\n每当 $i < 3 的时候 {\n  $i + <-- 1\n  如果 $i = 2 那么 重新循环\n  显示 $i\n}\n",
     };
-    for (const char8_t* script : scripts) {
-        SCOPED_TRACE(utf8(script));
-        expectSame(script);
-    }
+    expectEachSame(scripts);
 }
 
 // Chains of numbers and local numbers run as steps: a chain inside another as
@@ -518,10 +523,7 @@ TEST_F(VeltCompiled, RowsOfNumberStatementsRunAsStepsAlike)
         u8"$a <-- 0\n如果 $a 那么 每当 $a < 1 的时候 $b <-- ?不存在(1)\n显示 1\n",
         u8"$a <-- ?不存在(1)\n",
     };
-    for (const char8_t* text : cases) {
-        SCOPED_TRACE(utf8(text));
-        expectSame(text);
-    }
+    expectEachSame(cases);
     expectSame(cases[0]);
     const VELTCompiledCode* code = compiledCase();
     ASSERT_NE(code, nullptr);
@@ -888,10 +890,7 @@ TEST_F(VeltCompiled, CallsWithNumberArgumentsRunAlike)
         u8"显示 ?S改参(1, 2), ?S改参(3, 4), ?S改参(5), ?S改参(6, 7, 8), ?S改参()\n",
         u8"对每一个 从 1 到 3 之中的 $i 显示 ?S改参($i, $i), ?S记($i, 2)\n",
     };
-    for (const char8_t* script : scripts) {
-        SCOPED_TRACE(utf8(script));
-        expectSame(script);
-    }
+    expectEachSame(scripts);
     systemFunctionMap.erase("S改参");
 }
 
