@@ -43,6 +43,7 @@ __attribute__((always_inline)) inline bool numberResult(CVELTParser& parser, boo
         return true;
     }
     result = std::move(*found);
+    found->name = result->name; // the record keeps its name
     parser.clearRunTable();
     if (errorMark)
         result->number = -1;

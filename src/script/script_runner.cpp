@@ -256,8 +256,11 @@ CVELTVariable runLoadedScript(CVELTParser& parser, VELTParameters parameters, bo
     bool errorMark = runToEnd(parser, parameters, checkOnly);
     static const std::string resultName = "结果";
     CVELTVariable* found = checkOnly ? nullptr : parser.findResult();
-    // The run table is emptied next: its 结果 is moved out.
+    // The run table is emptied next: its 结果 is moved out (the record keeps
+    // its name, which the next run's messages show).
     CVELTVariable result = found ? std::move(*found) : CVELTVariable::makeNumber(resultName, 0);
+    if (found)
+        found->name = result.name;
     parser.clearRunTable();
     if (errorMark)
         result.number = -1;

@@ -231,6 +231,12 @@ struct VELTCompiledCode {
     int32_t script = STATEMENT_UNTRIED; // first statement (OP_BLOCK list) or STATEMENT_*
     uint16_t scriptDepth = 0;
     int32_t scriptEnd = 0;
+    // The script's last top-level statement when it is "$结果 <-- number"
+    // (a formula), else -1.  A run whose result is read as a number runs the
+    // statements before it, then takes its value as the result without
+    // declaring 结果 when nothing declared 结果 before (what the run would
+    // leave is the same number, and the run gives 结果 back at once).
+    int32_t formula = -1;
 
     size_t bytes() const;
 };

@@ -99,6 +99,29 @@ public:
         }
         return 0; // FLOW_NORMAL
     }
+    // The statements of a list from `first` up to `stop` (not run).
+    __attribute__((always_inline)) int statementsBefore(int32_t first, int32_t stop)
+    {
+        for (int32_t item = first; item != stop;) {
+            const VELTNode& s = nodes_[item];
+            if (int flow = listedStatement(s, item))
+                return flow;
+            item = s.next;
+        }
+        return 0; // FLOW_NORMAL
+    }
+    // A script's formula "$结果 <-- number" (assignNumber): true with just the
+    // value when 结果 is still undeclared after it, else stored as the
+    // assignment would.
+    __attribute__((always_inline)) bool formula(const VELTNode& n, double& value)
+    {
+        CVELTVariable* target = targetOf(n.a);
+        value = inlineNumber(n.b);
+        if (!target && slots_[-2 - n.a].record->unused)
+            return true;
+        storeNumber(n, target, value);
+        return false;
+    }
     // The body of a loop: a block's statements without a call of exec for the block.
     __attribute__((always_inline)) int loopBody(int32_t n)
     {
@@ -115,7 +138,10 @@ public:
     }
     int32_t signalAt() const { return signalAt_; }
     // The compiled run of a whole script (CVELTParser::runCompiledScript).
-    __attribute__((always_inline)) static void runScript(CVELTParser& parser);
+    // Given a place for a number, a script ending in a formula (see
+    // VELTCompiledCode::formula) may leave its result there instead of in 结果:
+    // true when it did.
+    __attribute__((always_inline)) static bool runScript(CVELTParser& parser, double* formulaValue = nullptr);
 
 private:
     const VELTNode& node(int32_t n) const { return nodes_[n]; }
@@ -1445,11 +1471,19 @@ void CVELTParser::runScriptBody()
     parseScript();
 }
 
-inline void VELTCompiledRun::runScript(CVELTParser& parser)
+inline bool VELTCompiledRun::runScript(CVELTParser& parser, double* formulaValue)
 {
     VELTCompiledCode& code = *parser.compiled_;
     VELTCompiledRun run(parser, code);
-    int flow = run.loopBody(code.script); // the script's statements, without a call for its block
+    int flow;
+    bool formulaTaken = false;
+    if (formulaValue && code.formula >= 0) {
+        flow = run.statementsBefore(run.nodes_[code.script].a, code.formula);
+        if (flow == FLOW_NORMAL)
+            formulaTaken = run.formula(run.nodes_[code.formula], *formulaValue);
+    } else {
+        flow = run.loopBody(code.script); // the script's statements, without a call for its block
+    }
     if (flow == FLOW_NEXT_PASS || flow == FLOW_LEAVE_LOOP) {
         run.sync(run.signalAt(), 0);
         raiseSignal(flow);
@@ -1461,6 +1495,7 @@ inline void VELTCompiledRun::runScript(CVELTParser& parser)
     } else {
         run.sync(run.signalAt(), 0);
     }
+    return formulaTaken;
 }
 
 void CVELTParser::runCompiledScript()
@@ -1476,6 +1511,7 @@ inline bool VELTCompiledRun::runScriptForNumber(CVELTParser& parser, const doubl
     ++parser.runCount;
     parser.startRunTable(arguments, count);
     bool errorMark = false;
+    bool formulaTaken = false; // the number is the result; 结果 was not declared
     {
         ScriptRunGuard guard(parser);
         parser.checkOnly = false;
@@ -1483,10 +1519,14 @@ inline bool VELTCompiledRun::runScriptForNumber(CVELTParser& parser, const doubl
             // Not put on its first token: the compiled run puts the parser
             // where the reader would stand before anything can report a place,
             // and on the text's end when it ends.
-            runScript(parser);
+            formulaTaken = runScript(parser, &number);
         } catch (ZYR_Exception& signal) {
             errorMark = endedBySignal(parser, signal);
         }
+    }
+    if (formulaTaken) {
+        parser.clearRunTable();
+        return true;
     }
     return numberResult(parser, errorMark, number, result);
 }

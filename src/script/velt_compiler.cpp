@@ -27,6 +27,11 @@ public:
     int32_t position() const { return pos_; }
     size_t tokenCount() const { return tokens_.size(); }
     int maxDepth() const { return maxDepth_; }
+    // The last statement of the script's top level (`script`) when it is
+    // "$结果 <-- number", else -1.  It is kept out of the rows of steps, so
+    // that a run whose result is read as a number can take the value without
+    // declaring 结果 (see VELTCompiledCode::formula).
+    int32_t findFormula(int32_t script);
     // After a compile that did not finish: the statements being read when it
     // stopped.  None of them compiles either: read from its own start it
     // meets the same tokens, and a path too deep for the nesting limit is as
@@ -191,6 +196,7 @@ private:
     // block) as its OP_STEPS node.
     void groupPart(int32_t& part);
     std::vector<bool> grouped_; // statements whose steps were taken into a sequence
+    int32_t formula_ = -1;      // see findFormula
 
     int32_t stringExpr();
     int32_t stringTerm();
@@ -1168,7 +1174,7 @@ bool VELTCompiler::simpleValue(int32_t n) const
 bool VELTCompiler::simpleStatement(int32_t n) const
 {
     const VELTNode& s = code_.nodes[size_t(n)];
-    if (s.checks())
+    if (s.checks() || n == formula_)
         return false;
     switch (s.op) {
     case OP_ASSIGN_NUMBER:
@@ -1404,6 +1410,7 @@ bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
         code.script = compiler.scriptBody();
         code.scriptDepth = uint16_t(compiler.maxDepth());
         code.scriptEnd = compiler.position();
+        code.formula = compiler.findFormula(code.script);
         compiler.flattenChains(mark.nodes);
         compiler.groupStatements(mark.nodes, mark.steps);
         code.nodes.shrink_to_fit();
@@ -1414,6 +1421,7 @@ bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
     } catch (const NotClean&) {
         mark.rollBack();
         code.script = STATEMENT_READ;
+        code.formula = -1;
         if (!compiler.unfinished().empty()) {
             if (code.statementAt.empty())
                 code.statementAt.assign(compiler.tokenCount(), STATEMENT_UNTRIED);
@@ -1421,6 +1429,24 @@ bool compileScript(CVELTParser& parser, VELTCompiledCode& code)
         }
         return false;
     }
+}
+
+int32_t VELTCompiler::findFormula(int32_t script)
+{
+    static const std::string resultName = "结果";
+    int32_t last = -1;
+    for (int32_t item = code_.nodes[size_t(script)].a; item >= 0; item = code_.nodes[size_t(item)].next)
+        last = item;
+    if (last < 0)
+        return -1;
+    const VELTNode& s = code_.nodes[size_t(last)];
+    if (s.op != OP_ASSIGN_NUMBER || s.sub != W_NONE || s.a >= -1)
+        return -1;
+    const VELTSlot& target = code_.slots[size_t(-2 - s.a)];
+    if (target.scope || !target.ofRunTable || *target.name != resultName)
+        return -1;
+    formula_ = last;
+    return last;
 }
 
 size_t VELTCompiledCode::bytes() const

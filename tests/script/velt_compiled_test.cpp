@@ -953,6 +953,50 @@ TEST_F(VeltCompiled, CallsEndingThroughEveryWayOutRunAlike)
     expectSame(u8"显示 ?加(?回(1), ?往(2))\n显示 ?S加倍(?回(3))\n");
 }
 
+TEST_F(VeltCompiled, AScriptEndingInAFormulaGivesWhatItsAssignmentWould)
+{
+    // A script whose last statement is "$结果 <-- number", called for a
+    // number, hands the value back without declaring 结果 unless something
+    // declared it before.  Each callee differs in what comes first or how the
+    // formula ends, some only from the third or fourth call on, when calls
+    // for a number take the compiled callee straight away.  The caller reads
+    // its own 结果 after each call.
+    writeScript("式", u8"$结果 <-- $参数1 * 2 - 1\n");
+    writeScript("式前", u8"$甲 <-- $参数1 + 1\n如果 $甲 > 3 那么 $甲 <-- 3\n$结果 <-- $甲 * 10\n");
+    writeScript("式再", u8"$结果 <-- 1\n$结果 <-- $结果 + $参数1\n");
+    writeScript("式文", u8"如果 $参数1 = 4 那么 ~结果 <-- \"文\"\n$结果 <-- $参数1\n");
+    writeScript("式止", u8"如果 $参数1 > 2 那么 结束\n$结果 <-- $参数1\n");
+    writeScript("式离", u8"如果 $参数1 > 2 那么 结束循环\n$结果 <-- $参数1\n");
+    writeScript("式见", u8"$结果 <-- ?S变量是否存在(\"结果\") * 100 + $参数1\n");
+    writeScript("式误", u8"$结果 <-- $参数1 / ($参数1 - 3)\n");
+    writeScript("式空", u8"$结果 <-- ?式空空($参数1)\n");
+    writeScript("式空空", u8"显示 $参数1\n");
+    for (const char8_t* callee : {u8"式", u8"式前", u8"式再", u8"式文", u8"式止", u8"式离", u8"式见", u8"式误", u8"式空"}) {
+        std::string name = utf8(callee);
+        std::string text = "?" + name + utf8(u8"(1)\n$t <-- ?") + name + "(2) + ?" + name +
+                           utf8(u8"(1)\n显示 $t\n$结果 <-- 5\n对每一个 从 1 到 4 之中的 $i {\n  $s <-- ?") + name +
+                           utf8(u8"($i)\n  显示 $s, $结果\n}\n");
+        SCOPED_TRACE(text);
+        expectSame(text);
+        auto found = parserCache.find(velt_run::toGbk(name));
+        ASSERT_NE(found, parserCache.end());
+        ASSERT_NE(found->second->compiledForm(), nullptr);
+        EXPECT_GE(found->second->compiledForm()->formula, 0);
+        for (const auto& [recordName, record] : found->second->runTable)
+            EXPECT_TRUE(record.unused) << recordName;
+    }
+    // Not a formula: another operator, a member, a name of another table.
+    for (const char8_t* text : {u8"$结果 <-- 1\n$结果 + <-- $参数1\n", u8"$结果 <-- $参数1\n显示 1\n",
+                                u8"$G结果 <-- $参数1\n"}) {
+        writeScript("非式", text);
+        expectSame(u8"显示 ?非式(1), ?非式(2)\n");
+        auto found = parserCache.find(gbk(u8"非式"));
+        ASSERT_NE(found, parserCache.end());
+        ASSERT_NE(found->second->compiledForm(), nullptr);
+        EXPECT_EQ(found->second->compiledForm()->formula, -1) << utf8(text);
+    }
+}
+
 TEST_F(VeltCompiled, AScriptCalledAgainStartsWithoutTheVariablesOfItsLastRun)
 {
     // The callee shows which of its variables exist when it starts, declares
