@@ -482,7 +482,7 @@ double VELTCompiledRun::variableNumber(const VELTNode& n)
     CVELTVariable* found = n.a < -1 ? variable(slots_[-2 - n.a]) : reference(n.a);
     double key = 0;
     if (n.b >= 0)
-        key = number(n.b);
+        key = inlineNumber(n.b);
     if (!found) {
         sync(n);
         p_.error(4127, "变量$%s在使用前未被定义。", baseName(n.a).c_str());
@@ -1108,8 +1108,8 @@ bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)
     if (literal.a >= 0 && nodes_[literal.a].next < 0) {
         // One entry, the common case.
         const VELTNode& pair = nodes_[literal.a];
-        double key = number(pair.a);
-        double item = pair.b >= 0 ? number(pair.b) : 0;
+        double key = inlineNumber(pair.a);
+        double item = pair.b >= 0 ? inlineNumber(pair.b) : 0;
         VELTCollection& current = target.bound ? *p_.collectionPlace(target) : target.collection;
         current[key] = item;
         return true;
@@ -1261,14 +1261,51 @@ int VELTCompiledRun::forEach(const VELTNode& n)
         for (const auto& [k, v] : entries)
             if ((flow = pass(k, v)) != FLOW_NORMAL)
                 break;
-    } else if (step > 0) {
-        for (double counter = from; counter <= to; counter += step)
-            if ((flow = pass(counter, 0)) != FLOW_NORMAL)
-                break;
     } else {
-        for (double counter = from; counter >= to; counter += step)
-            if ((flow = pass(counter, 0)) != FLOW_NORMAL)
-                break;
+        // The passes of a range, as `pass` runs them, with the body's
+        // statements found once: the statements of its block, or itself.
+        const bool block = n.b >= 0 && nodes_[n.b].op == OP_BLOCK;
+        const int32_t first = block ? nodes_[n.b].a : n.b;
+        auto rangePass = [&](double counter) __attribute__((always_inline)) {
+            if (scriptCallouts.loopPass)
+                scriptCallouts.loopPass();
+            if (storesPlain(*key)) {
+                key->number = counter;
+            } else {
+                sync(passAt, names.depth());
+                p_.setNumber(*key, counter);
+            }
+            afterBlock = false;
+            int passFlow;
+            try {
+                passFlow = block ? statements(first) : statement(first);
+            } catch (ZYR_Exception& signal) {
+                if (signal.errorNumber() == ERR_LOOP_CONTINUE) {
+                    passAt = p_.index_;
+                    return int(FLOW_NORMAL);
+                }
+                if (signal.errorNumber() == ERR_LOOP_BREAK)
+                    return int(FLOW_LEAVE_LOOP);
+                throw;
+            }
+            if (passFlow == FLOW_NORMAL) {
+                afterBlock = true;
+                passAt = n.at;
+            } else if (passFlow == FLOW_NEXT_PASS) {
+                passAt = signalAt_;
+                passFlow = FLOW_NORMAL;
+            }
+            return passFlow;
+        };
+        if (step > 0) {
+            for (double counter = from; counter <= to; counter += step)
+                if ((flow = rangePass(counter)) != FLOW_NORMAL)
+                    break;
+        } else {
+            for (double counter = from; counter >= to; counter += step)
+                if ((flow = rangePass(counter)) != FLOW_NORMAL)
+                    break;
+        }
     }
     if (flow == FLOW_END)
         return flow;
