@@ -359,6 +359,7 @@ void scriptSeeds()
         {"calls", "$a <-- ?加(1, 2)\n~s <-- ?文(\"x\")\n&c <-- ?集(3)\n? 停()\n$d <-- ?环(3) + ?环(20)\n"
                   "显示 $a, ~s, $c[2], $d\n$结果 <-- ?加(?加($a, 2), $d) + ?错()\n"},
         {"calls-refused", "$b <-- ?深(1)\n显示 $b\n$b <-- ?深(4)\n"},
+        {"calls-formula", "对每一个 从 -2 到 7 之中的 $i {\n  $f <-- ?式($i)\n  显示 $f\n}\n"},
     };
     for (const char* file : {"加载存档后的处理.velt", "游戏开始后的处理.velt", "进入场景时的处理.velt", "alias.velt"})
         scripts.emplace_back(std::string("demo-") + std::to_string(scripts.size()),

@@ -624,6 +624,18 @@ wholeRemainder:
     value = remainderByWhole(*step, value);
     VELT_NEXT_STEP;
 store:
+    // "<--" or "+ <--" into a declared number of its own, else as the assignment does.
+    if (storesPlain(*step->record)) {
+        uint8_t op = nodes_[step->node].sub;
+        if (op == W_NONE) {
+            step->record->number = value;
+            VELT_NEXT_STEP;
+        }
+        if (op == W_PLUS) {
+            step->record->number += value;
+            VELT_NEXT_STEP;
+        }
+    }
     storeStep(*step, value);
     VELT_NEXT_STEP;
 branch:
