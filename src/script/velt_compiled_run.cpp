@@ -894,10 +894,16 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResu
     sync(n);
     // A script found before and run compiled: straight onto its records.
     VELTCallCache* known = nameToken.call.get();
-    if (known && known->generation == scriptGeneration && !known->system) {
-        CVELTParser* callee = known->parser;
-        if (callee && !callee->running && callee->runsCompiled())
-            return runScriptForNumber(*callee, values, count, value, result);
+    if (known && known->generation == scriptGeneration) {
+        if (!known->system) {
+            CVELTParser* callee = known->parser;
+            if (callee && !callee->running && callee->runsCompiled())
+                return runScriptForNumber(*callee, values, count, value, result);
+        } else {
+            // A system function found before (callTarget would keep it).
+            return p_.invokeSystemForNumber(*known, n.b >= 0 ? names_[n.b] : nameToken.text, values, count, value,
+                                            result);
+        }
     }
     const std::string& name = callName(n);
     VELTCallCache& target = p_.callTarget(nameToken, name);

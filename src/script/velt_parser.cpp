@@ -287,7 +287,7 @@ CVELTVariable& VELTArgumentList::add(int type)
     return slot;
 }
 
-void VELTArgumentList::addNumbers(const double* values, size_t n)
+void VELTArgumentList::addNumbersToAnySlots(const double* values, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         if (count < slots.size() && holdsNothingElse(slots[count])) {
@@ -312,6 +312,8 @@ void VELTArgumentList::clear()
             releaseValue(slot);
         }
     }
+    if (clean < count)
+        clean = count;
     count = 0;
 }
 
@@ -393,6 +395,7 @@ void CVELTParser::startRunTable(VELTParameters parameters)
             takeValue(*parameterRecords_[i], argument);
         }
         arguments->count = 0;
+        arguments->clean = 0; // the slots may keep what the records now hold
         return;
     }
     VELTVarTable* table = parameters.table;

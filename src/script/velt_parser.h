@@ -138,11 +138,28 @@ struct ParserPosition {
 struct VELTArgumentList {
     std::vector<CVELTVariable> slots;
     size_t count = 0; // slots in use
+    // The first `clean` slots hold nothing but a type and a number when not
+    // in use (what clear leaves); a called script taking the values may
+    // leave places behind in the others.
+    size_t clean = 0;
 
     // The next argument, a fresh variable of `type` named after its position.
     CVELTVariable& add(int type);
     // Number arguments, one after the other.
-    void addNumbers(const double* values, size_t n);
+    void addNumbers(const double* values, size_t n)
+    {
+        if (count + n > clean) {
+            addNumbersToAnySlots(values, n);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            CVELTVariable& slot = slots[count++];
+            slot.unused = false;
+            slot.type = VELT_NUMBER;
+            slot.number = values[i];
+        }
+    }
+    void addNumbersToAnySlots(const double* values, size_t n);
     // The arguments in use, as system and struct functions see them.
     VELTArguments view() const { return VELTArguments(slots.data(), count); }
     // Gives back what the arguments in use hold; the list is left empty.
