@@ -106,18 +106,15 @@ VELTCollection::EntryBuffer::EntryBuffer(const EntryBuffer& other)
         memcpy(data_, other.data_, size_ * sizeof(Entry));
 }
 
-void VELTCollection::EntryBuffer::push(double key, double value)
+void VELTCollection::EntryBuffer::grow()
 {
-    if (size_ == capacity_) {
-        size_t capacity = capacity_ ? capacity_ * 2 : 4;
-        Entry* grown = static_cast<Entry*>(allocateCollectionStorage(capacity * sizeof(Entry)));
-        if (size_)
-            memcpy(grown, data_, size_ * sizeof(Entry));
-        releaseCollectionStorage(data_, capacity_ * sizeof(Entry));
-        data_ = grown;
-        capacity_ = capacity;
-    }
-    data_[size_++] = {key, value};
+    size_t capacity = capacity_ ? capacity_ * 2 : 4;
+    Entry* grown = static_cast<Entry*>(allocateCollectionStorage(capacity * sizeof(Entry)));
+    if (size_)
+        memcpy(grown, data_, size_ * sizeof(Entry));
+    releaseCollectionStorage(data_, capacity_ * sizeof(Entry));
+    data_ = grown;
+    capacity_ = capacity;
 }
 
 VELTCollection::VELTCollection(std::initializer_list<Entry> entries)
@@ -225,7 +222,7 @@ void VELTCollection::rebuild()
     }
 }
 
-double& VELTCollection::operator[](double key)
+double& VELTCollection::findOrAdd(double key)
 {
     if (key == 0.0)
         key = 0.0;

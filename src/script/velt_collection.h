@@ -69,11 +69,17 @@ public:
         Entry& operator[](size_t i) { return data_[i]; }
         const Entry& operator[](size_t i) const { return data_[i]; }
         Entry& back() { return data_[size_ - 1]; }
-        void push(double key, double value);
+        void push(double key, double value)
+        {
+            if (size_ == capacity_)
+                grow();
+            data_[size_++] = {key, value};
+        }
         void shrink(size_t size) { size_ = size; }
         void clear() { size_ = 0; }
 
     private:
+        void grow(); // doubles the room
         Entry* data_ = nullptr;
         size_t size_ = 0;
         size_t capacity_ = 0;
@@ -123,7 +129,24 @@ public:
     }
     double* find(double key) { return const_cast<double*>(static_cast<const VELTCollection*>(this)->find(key)); }
     size_t count(double key) const { return find(key) ? 1 : 0; }
-    double& operator[](double key);
+    // The value under a key, made 0 when the key is new.
+    double& operator[](double key)
+    {
+        // A list's own entries and its next one, the common case, straight away.
+        if (dense_ && key >= 1.0 && key <= double(entries_.size() + 1)) {
+            size_t whole = size_t(key);
+            if (double(whole) == key) {
+                if (whole <= entries_.size())
+                    return entries_[whole - 1].second;
+                if (whole == entries_.size() + 1) {
+                    entries_.push(key, 0.0);
+                    ++size_;
+                    return entries_.back().second;
+                }
+            }
+        }
+        return findOrAdd(key);
+    }
     void emplace(double key, double value);
     void erase(double key);
     bool operator==(const VELTCollection& other) const;
@@ -145,6 +168,7 @@ private:
         }
         return -1;
     }
+    double& findOrAdd(double key);
     // Leaves the dense layout for good: the index is built as for any keys.
     void leaveDense();
     void rebuild();

@@ -313,6 +313,9 @@ private:
     __attribute__((noinline)) void assignNumberTo(const VELTNode& n, CVELTVariable* target, double value);
     void assignString(const VELTNode& n);
     void assignCollection(const VELTNode& n);
+    // "+ <--" of a literal of a few entries (none, or two and more: one is
+    // added by assignCollection itself) to a collection in place; false when
+    // the value is not such a literal.
     bool addLiteral(CVELTVariable& target, const VELTNode& literal);
     void assignStructure(const VELTNode& n);
     int ifStatement(const VELTNode& n);
@@ -1106,9 +1109,20 @@ void VELTCompiledRun::assignCollection(const VELTNode& n)
 {
     // collection-assignment := "&" variable-ref [ "+" | "-" | "*" ] "<--" collection-expr
     CVELTVariable* target = targetOf(n.a);
-    if (n.sub == W_PLUS && target && target->type == VELT_COLLECTION && !target->readOnly && !target->accessor &&
-        addLiteral(*target, nodes_[n.b]))
-        return;
+    if (n.sub == W_PLUS && target && target->type == VELT_COLLECTION && !target->readOnly && !target->accessor) {
+        const VELTNode& literal = nodes_[n.b];
+        if (literal.op == OP_COLLECTION_LIT && literal.a >= 0 && nodes_[literal.a].next < 0) {
+            // One entry, the common case, as addLiteral adds it.
+            const VELTNode& pair = nodes_[literal.a];
+            double key = inlineNumber(pair.a);
+            double item = pair.b >= 0 ? inlineNumber(pair.b) : 0;
+            VELTCollection& current = target->bound ? *p_.collectionPlace(*target) : target->collection;
+            current[key] = item;
+            return;
+        }
+        if (addLiteral(*target, literal))
+            return;
+    }
     VELTCollection value = collection(n.b);
     if (!target)
         target = &declare(n.a, VELT_COLLECTION, n);
@@ -1123,15 +1137,6 @@ bool VELTCompiledRun::addLiteral(CVELTVariable& target, const VELTNode& literal)
     constexpr int kFew = 8;
     if (literal.op != OP_COLLECTION_LIT)
         return false;
-    if (literal.a >= 0 && nodes_[literal.a].next < 0) {
-        // One entry, the common case.
-        const VELTNode& pair = nodes_[literal.a];
-        double key = inlineNumber(pair.a);
-        double item = pair.b >= 0 ? inlineNumber(pair.b) : 0;
-        VELTCollection& current = target.bound ? *p_.collectionPlace(target) : target.collection;
-        current[key] = item;
-        return true;
-    }
     VELTCollection::Entry entries[kFew];
     int count = 0;
     for (int32_t entry = literal.a; entry >= 0; entry = nodes_[entry].next)

@@ -280,6 +280,14 @@ TEST(VeltCollections, SetOperationsAndKeys)
         }
     }
 
+    // Keys far past a list's end turn it into any other collection; none is lost.
+    VELTCollection far{{1, 1}};
+    for (double key : {1e300, 18446744073709551616.0, HUGE_VAL, -HUGE_VAL, 4.5e15, 2.0})
+        far[key] = 2;
+    EXPECT_EQ(far.size(), 7u);
+    for (double key : {1.0, 1e300, 18446744073709551616.0, HUGE_VAL, -HUGE_VAL, 4.5e15, 2.0})
+        EXPECT_TRUE(far.count(key)) << key;
+
     double order = -1;
     for (const auto& [key, value] : VELTCollection{{3, 0}, {1, 0}, {2, 0}}) {
         EXPECT_NE(key, order);
