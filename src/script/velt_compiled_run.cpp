@@ -264,6 +264,13 @@ private:
         return remainder(step, value, step.value);
     }
     __attribute__((noinline)) double powerOrQuotient(const VELTNode& operand, double value, double right);
+    // A step's "/": a divisor away from 0 straight away, else refused as powerOrQuotient does.
+    __attribute__((always_inline)) double quotient(const VELTStep& step, double value, double right)
+    {
+        if (std::fabs(right) >= kTolerance)
+            return value / right;
+        return powerOrQuotient(nodes_[step.node], value, right);
+    }
     double constant(const VELTNode& n);
     void appendString(int32_t n, std::string& out);
     VELTCollection collection(int32_t n);
@@ -559,8 +566,8 @@ double VELTCompiledRun::chain(const VELTNode& n)
     case KIND * 16 + CH_ADD: value += (RIGHT); break;                                                     \
     case KIND * 16 + CH_SUBTRACT: value -= (RIGHT); break;                                                \
     case KIND * 16 + CH_MULTIPLY: value *= (RIGHT); break;                                                \
-    case KIND * 16 + CH_POWER:                                                                            \
-    case KIND * 16 + CH_DIVIDE: value = powerOrQuotient(nodes_[step->node], value, (RIGHT)); break;       \
+    case KIND * 16 + CH_POWER: value = powerOrQuotient(nodes_[step->node], value, (RIGHT)); break;        \
+    case KIND * 16 + CH_DIVIDE: value = quotient(*step, value, (RIGHT)); break;                           \
     case KIND * 16 + CH_REMAINDER: value = remainder(*step, value, (RIGHT)); break;
 
 // One step's operator: applies it with RIGHT and goes on to the next step.
@@ -575,7 +582,8 @@ double VELTCompiledRun::chain(const VELTNode& n)
     K##_ADD: value += (RIGHT); VELT_NEXT_STEP;                                                                \
     K##_SUB: value -= (RIGHT); VELT_NEXT_STEP;                                                                \
     K##_MUL: value *= (RIGHT); VELT_NEXT_STEP;                                                                \
-    K##_POW: K##_DIV: value = powerOrQuotient(nodes_[step->node], value, (RIGHT)); VELT_NEXT_STEP;            \
+    K##_POW: value = powerOrQuotient(nodes_[step->node], value, (RIGHT)); VELT_NEXT_STEP;                      \
+    K##_DIV: value = quotient(*step, value, (RIGHT)); VELT_NEXT_STEP;                                         \
     K##_REM: value = remainder(*step, value, (RIGHT)); VELT_NEXT_STEP;
 #define VELT_FLAT_LABELS(K)                                                                                   \
     &&K##_NONE, &&unknown, &&unknown, &&unknown, &&K##_EQ, &&K##_NE, &&K##_GT, &&K##_GE, &&K##_LT, &&K##_LE, \
