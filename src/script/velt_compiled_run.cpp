@@ -1247,8 +1247,12 @@ int VELTCompiledRun::forEach(const VELTNode& n)
     bool afterBlock = false; // the last pass ran the block to its end
     int32_t passAt = names.at; // where the reader stands when a pass begins
 
+    // The body's statements, found once: the statements of its block, or itself.
+    const bool block = n.b >= 0 && nodes_[n.b].op == OP_BLOCK;
+    const int32_t first = block ? nodes_[n.b].a : n.b;
+
     // One pass: FLOW_NORMAL to go on, FLOW_LEAVE_LOOP to stop, FLOW_END to end the script.
-    auto pass = [&](double keyValue, double entryValue) {
+    auto pass = [&](double keyValue, double entryValue) __attribute__((always_inline)) {
         if (scriptCallouts.loopPass)
             scriptCallouts.loopPass();
         auto store = [&](CVELTVariable& target, double v) {
@@ -1265,7 +1269,7 @@ int VELTCompiledRun::forEach(const VELTNode& n)
         afterBlock = false;
         int flow;
         try {
-            flow = loopBody(n.b);
+            flow = block ? statements(first) : statement(first);
         } catch (ZYR_Exception& signal) {
             if (signal.errorNumber() == ERR_LOOP_CONTINUE) {
                 passAt = p_.index_;
@@ -1292,51 +1296,14 @@ int VELTCompiledRun::forEach(const VELTNode& n)
         for (const auto& [k, v] : entries)
             if ((flow = pass(k, v)) != FLOW_NORMAL)
                 break;
+    } else if (step > 0) {
+        for (double counter = from; counter <= to; counter += step)
+            if ((flow = pass(counter, 0)) != FLOW_NORMAL)
+                break;
     } else {
-        // The passes of a range, as `pass` runs them, with the body's
-        // statements found once: the statements of its block, or itself.
-        const bool block = n.b >= 0 && nodes_[n.b].op == OP_BLOCK;
-        const int32_t first = block ? nodes_[n.b].a : n.b;
-        auto rangePass = [&](double counter) __attribute__((always_inline)) {
-            if (scriptCallouts.loopPass)
-                scriptCallouts.loopPass();
-            if (storesPlain(*key)) {
-                key->number = counter;
-            } else {
-                sync(passAt, names.depth());
-                p_.setNumber(*key, counter);
-            }
-            afterBlock = false;
-            int passFlow;
-            try {
-                passFlow = block ? statements(first) : statement(first);
-            } catch (ZYR_Exception& signal) {
-                if (signal.errorNumber() == ERR_LOOP_CONTINUE) {
-                    passAt = p_.index_;
-                    return int(FLOW_NORMAL);
-                }
-                if (signal.errorNumber() == ERR_LOOP_BREAK)
-                    return int(FLOW_LEAVE_LOOP);
-                throw;
-            }
-            if (passFlow == FLOW_NORMAL) {
-                afterBlock = true;
-                passAt = n.at;
-            } else if (passFlow == FLOW_NEXT_PASS) {
-                passAt = signalAt_;
-                passFlow = FLOW_NORMAL;
-            }
-            return passFlow;
-        };
-        if (step > 0) {
-            for (double counter = from; counter <= to; counter += step)
-                if ((flow = rangePass(counter)) != FLOW_NORMAL)
-                    break;
-        } else {
-            for (double counter = from; counter >= to; counter += step)
-                if ((flow = rangePass(counter)) != FLOW_NORMAL)
-                    break;
-        }
+        for (double counter = from; counter >= to; counter += step)
+            if ((flow = pass(counter, 0)) != FLOW_NORMAL)
+                break;
     }
     if (flow == FLOW_END)
         return flow;

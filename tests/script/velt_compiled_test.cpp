@@ -243,12 +243,13 @@ protected:
         }
     }
 
-    // What the compiled run of "case" kept.
-    const VELTCompiledCode* compiledCase()
+    // What the compiled runs of a script (by its UTF-8 name) kept.
+    const VELTCompiledCode* compiledScript(const std::string& utf8Name)
     {
-        auto found = parserCache.find("case");
+        auto found = parserCache.find(velt_run::toGbk(utf8Name));
         return found == parserCache.end() ? nullptr : found->second->compiledForm();
     }
+    const VELTCompiledCode* compiledCase() { return compiledScript("case"); }
 };
 
 // ---------------------------------------------------------------- the scripts of the suite
@@ -978,22 +979,20 @@ TEST_F(VeltCompiled, AScriptEndingInAFormulaGivesWhatItsAssignmentWould)
                            utf8(u8"($i)\n  显示 $s, $结果\n}\n");
         SCOPED_TRACE(text);
         expectSame(text);
-        auto found = parserCache.find(velt_run::toGbk(name));
-        ASSERT_NE(found, parserCache.end());
-        ASSERT_NE(found->second->compiledForm(), nullptr);
-        EXPECT_GE(found->second->compiledForm()->formula, 0);
-        for (const auto& [recordName, record] : found->second->runTable)
+        const VELTCompiledCode* code = compiledScript(name);
+        ASSERT_NE(code, nullptr);
+        EXPECT_GE(code->formula, 0);
+        for (const auto& [recordName, record] : parserCache.at(velt_run::toGbk(name))->runTable)
             EXPECT_TRUE(record.unused) << recordName;
     }
-    // Not a formula: another operator, a member, a name of another table.
+    // Not a formula: another operator, a statement after it, a name of another table.
     for (const char8_t* text : {u8"$结果 <-- 1\n$结果 + <-- $参数1\n", u8"$结果 <-- $参数1\n显示 1\n",
                                 u8"$G结果 <-- $参数1\n"}) {
         writeScript("非式", text);
         expectSame(u8"显示 ?非式(1), ?非式(2)\n");
-        auto found = parserCache.find(gbk(u8"非式"));
-        ASSERT_NE(found, parserCache.end());
-        ASSERT_NE(found->second->compiledForm(), nullptr);
-        EXPECT_EQ(found->second->compiledForm()->formula, -1) << utf8(text);
+        const VELTCompiledCode* code = compiledScript(utf8(u8"非式"));
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->formula, -1) << utf8(text);
     }
 }
 
