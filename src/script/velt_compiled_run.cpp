@@ -117,7 +117,7 @@ public:
     {
         CVELTVariable* target = targetOf(n.a);
         value = inlineNumber(n.b);
-        if (!target && slots_[-2 - n.a].record->unused)
+        if (!target && slots_[-2 - n.a].record->unused && value >= kLowestQuietNumber)
             return true;
         storeNumber(n, target, value);
         return false;
@@ -635,15 +635,13 @@ wholeRemainder:
     value = remainderByWhole(*step, value);
     VELT_NEXT_STEP;
 store:
-    // "<--" or "+ <--" into a declared number of its own, else as the assignment does.
+    // "<--" or "+ <--" into a declared number of its own, else (and for a
+    // result the assignment warns of) as the assignment does.
     if (storesPlain(*step->record)) {
         uint8_t op = nodes_[step->node].sub;
-        if (op == W_NONE) {
-            step->record->number = value;
-            VELT_NEXT_STEP;
-        }
-        if (op == W_PLUS) {
-            step->record->number += value;
+        double result = op == W_NONE ? value : step->record->number + value;
+        if ((op == W_NONE || op == W_PLUS) && result >= kLowestQuietNumber) {
+            step->record->number = result;
             VELT_NEXT_STEP;
         }
     }
@@ -1013,7 +1011,7 @@ void VELTCompiledRun::storeNumber(const VELTNode& n, CVELTVariable* target, doub
         target = &declare(n.a, VELT_NUMBER, n);
     if (target && storesPlain(*target)) {
         // A declared number of its own: =, +, - and * straight into it.
-        double result = -30001; // / and %: below
+        double result = kLowestQuietNumber - 1; // / and %, and a result warned of: below
         if (n.sub == W_NONE)
             result = value;
         else if (n.sub == W_PLUS)
@@ -1022,7 +1020,7 @@ void VELTCompiledRun::storeNumber(const VELTNode& n, CVELTVariable* target, doub
             result = target->number - value;
         else if (n.sub == W_STAR)
             result = target->number * value;
-        if (result >= -30000) {
+        if (result >= kLowestQuietNumber) {
             target->number = result;
             return;
         }
@@ -1063,7 +1061,7 @@ void VELTCompiledRun::assignNumberTo(const VELTNode& n, CVELTVariable* target, d
         }
         }
     }
-    if (value < -30000)
+    if (value < kLowestQuietNumber)
         logWarning("%s ca\n", p_.scriptPath.c_str());
     if (storesPlain(*target)) {
         target->number = value;

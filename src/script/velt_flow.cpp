@@ -86,7 +86,7 @@ void CVELTParser::parseNumberAssignment()
         }
         }
     }
-    if (value < -30000)
+    if (value < kLowestQuietNumber)
         logWarning("%s ca\n", scriptPath.c_str());
     setNumber(*variable, value);
 }

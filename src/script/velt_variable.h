@@ -141,6 +141,9 @@ VELTCollection intersectCollections(const VELTCollection& a, const VELTCollectio
 // is true (conditions, 且, 或) and a divisor closer to 0 is refused.
 constexpr double kTolerance = 0.0001;
 
+// A number assignment whose result is below this logs the warning "<script> ca".
+constexpr double kLowestQuietNumber = -30000;
+
 inline bool isTrue(double value)
 {
     return value >= kTolerance || value <= -kTolerance;

@@ -511,6 +511,7 @@ TEST_F(VeltCompiled, RowsOfNumberStatementsRunAsStepsAlike)
         u8"$a <-- 1\n$未定 + <-- 1\n",
         u8"$a <-- 0\n$b <-- 5\n$b / <-- $a\n",
         u8"$a <-- 1\n$a - <-- 40000\n显示 $a\n",
+        u8"$a <-- 1\n$b <-- 0\n$a <-- $b - 40000\n$b + <-- $a / 2\n$b + <-- $a / 2\n$a <-- $b + 10000\n显示 $a, $b\n",
         u8"$a <-- 1\n$a <-- 1 / ($a - 1)\n",
         u8"$L甲 <-- 2\n$L甲 * <-- 3\n$L乙 <-- $L甲 + 1\n显示 $L甲, $L乙\n",
         u8"~a <-- \"x\"\n$b <-- 1\n$a <-- 1\n",
@@ -972,7 +973,9 @@ TEST_F(VeltCompiled, AScriptEndingInAFormulaGivesWhatItsAssignmentWould)
     writeScript("式误", u8"$结果 <-- $参数1 / ($参数1 - 3)\n");
     writeScript("式空", u8"$结果 <-- ?式空空($参数1)\n");
     writeScript("式空空", u8"显示 $参数1\n");
-    for (const char8_t* callee : {u8"式", u8"式前", u8"式再", u8"式文", u8"式止", u8"式离", u8"式见", u8"式误", u8"式空"}) {
+    writeScript("式低", u8"$结果 <-- $参数1 * -15000\n"); // from the third call on below what the assignment warns of
+    for (const char8_t* callee :
+         {u8"式", u8"式前", u8"式再", u8"式文", u8"式止", u8"式离", u8"式见", u8"式误", u8"式空", u8"式低"}) {
         std::string name = utf8(callee);
         std::string text = "?" + name + utf8(u8"(1)\n$t <-- ?") + name + "(2) + ?" + name +
                            utf8(u8"(1)\n显示 $t\n$结果 <-- 5\n对每一个 从 1 到 4 之中的 $i {\n  $s <-- ?") + name +
