@@ -234,8 +234,9 @@ struct VELTCompiledCode {
     // The script's last top-level statement when it is "$结果 <-- number"
     // (a formula), else -1.  A run whose result is read as a number runs the
     // statements before it, then takes its value as the result without
-    // declaring 结果 when nothing declared 结果 before (what the run would
-    // leave is the same number, and the run gives 结果 back at once).
+    // declaring 结果 when nothing declared 结果 before and the assignment
+    // would store the value without a warning (what the run would leave is
+    // the same number, and the run gives 结果 back at once).
     int32_t formula = -1;
 
     size_t bytes() const;

@@ -54,6 +54,9 @@ inline bool storesPlain(const CVELTVariable& variable)
 
 } // namespace
 
+// The name ?大小(...) is called by in messages.
+const std::string kSizeName = "大小";
+
 class VELTCompiledRun {
 public:
     VELTCompiledRun(CVELTParser& parser, VELTCompiledCode& code)
@@ -89,17 +92,8 @@ public:
         return exec(n);
     }
     // The statements of a block or list, from its first.
-    __attribute__((always_inline)) int statements(int32_t first)
-    {
-        for (int32_t item = first; item >= 0;) {
-            const VELTNode& s = nodes_[item];
-            if (int flow = listedStatement(s, item))
-                return flow;
-            item = s.next;
-        }
-        return 0; // FLOW_NORMAL
-    }
-    // The statements of a list from `first` up to `stop` (not run).
+    __attribute__((always_inline)) int statements(int32_t first) { return statementsBefore(first, -1); }
+    // The statements of a list from `first` up to `stop` (not run; -1 for its end).
     __attribute__((always_inline)) int statementsBefore(int32_t first, int32_t stop)
     {
         for (int32_t item = first; item != stop;) {
@@ -111,8 +105,8 @@ public:
         return 0; // FLOW_NORMAL
     }
     // A script's formula "$结果 <-- number" (assignNumber): true with just the
-    // value when 结果 is still undeclared after it, else stored as the
-    // assignment would.
+    // value when 结果 is still undeclared after it and the assignment would
+    // store it without a word, else stored as the assignment would.
     __attribute__((always_inline)) bool formula(const VELTNode& n, double& value)
     {
         CVELTVariable* target = targetOf(n.a);
@@ -276,7 +270,12 @@ private:
     VELTCollection collection(int32_t n);
     const VELTCollection& collectionInPlace(int32_t n, VELTCollection& scratch);
     VELTVarTable structure(const VELTNode& n);
-    const std::string& callName(const VELTNode& call) const;
+    const std::string& callName(const VELTNode& call) const
+    {
+        if (call.op == OP_SIZE)
+            return kSizeName;
+        return call.b >= 0 ? names_[call.b] : tokens_[call.c].text;
+    }
     CVELTVariable call(const VELTNode& n);
     // The call of a string or collection expression (e), whose result must be
     // of the given type, named in its error.
@@ -850,13 +849,6 @@ VELTVarTable VELTCompiledRun::structure(const VELTNode& n)
 
 // ---------------------------------------------------------------- calls
 
-const std::string& VELTCompiledRun::callName(const VELTNode& c) const
-{
-    static const std::string sizeName = "大小";
-    if (c.op == OP_SIZE)
-        return sizeName;
-    return c.b >= 0 ? names_[c.b] : tokens_[c.c].text;
-}
 
 CVELTVariable VELTCompiledRun::call(const VELTNode& n)
 {
@@ -910,8 +902,7 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResu
                 return runScriptForNumber(*callee, values, count, value, result);
         } else {
             // A system function found before (callTarget would keep it).
-            return p_.invokeSystemForNumber(*known, n.b >= 0 ? names_[n.b] : nameToken.text, values, count, value,
-                                            result);
+            return p_.invokeSystemForNumber(*known, callName(n), values, count, value, result);
         }
     }
     const std::string& name = callName(n);
