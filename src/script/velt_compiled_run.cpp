@@ -109,9 +109,11 @@ public:
     // store it without a word, else stored as the assignment would.
     __attribute__((always_inline)) bool formula(const VELTNode& n, double& value)
     {
-        CVELTVariable* target = targetOf(n.a);
+        // 结果 is a name of the run table (VELTCompiler::findFormula): its own record.
+        CVELTVariable* record = slots_[-2 - n.a].record;
+        CVELTVariable* target = record->unused ? nullptr : record;
         value = inlineNumber(n.b);
-        if (!target && slots_[-2 - n.a].record->unused && value >= kLowestQuietNumber)
+        if (!target && record->unused && value >= kLowestQuietNumber)
             return true;
         storeNumber(n, target, value);
         return false;
