@@ -226,17 +226,8 @@ double& VELTCollection::findOrAdd(double key)
 {
     if (key == 0.0)
         key = 0.0;
-    if (dense_) {
-        int32_t entry = denseEntry(key);
-        if (entry >= 0)
-            return entries_[size_t(entry)].second;
-        if (key == double(entries_.size() + 1)) {
-            entries_.push(key, 0.0);
-            ++size_;
-            return entries_.back().second;
-        }
-        leaveDense();
-    }
+    if (dense_)
+        leaveDense(); // operator[] found neither an entry of the list nor its next key
     uint64_t bits = keyBits(key);
     size_t freeSlot = 0;
     bool crowded = false;

@@ -133,16 +133,14 @@ public:
     double& operator[](double key)
     {
         // A list's own entries and its next one, the common case, straight away.
-        if (dense_ && key >= 1.0 && key <= double(entries_.size() + 1)) {
-            size_t whole = size_t(key);
-            if (double(whole) == key) {
-                if (whole <= entries_.size())
-                    return entries_[whole - 1].second;
-                if (whole == entries_.size() + 1) {
-                    entries_.push(key, 0.0);
-                    ++size_;
-                    return entries_.back().second;
-                }
+        if (dense_) {
+            int32_t entry = denseEntry(key);
+            if (entry >= 0)
+                return entries_[size_t(entry)].second;
+            if (key == double(entries_.size() + 1)) {
+                entries_.push(key, 0.0);
+                ++size_;
+                return entries_.back().second;
             }
         }
         return findOrAdd(key);
@@ -168,6 +166,7 @@ private:
         }
         return -1;
     }
+    // operator[] for any other key (a list turns into any collection).
     double& findOrAdd(double key);
     // Leaves the dense layout for good: the index is built as for any keys.
     void leaveDense();

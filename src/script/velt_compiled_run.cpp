@@ -310,6 +310,29 @@ private:
 
     // ---- statements ----
     void assignNumber(const VELTNode& n);
+    // The common number assignment: "<--", "+ <--", "- <--" or "* <--" (op)
+    // into a declared number of its own, its result not one the assignment
+    // warns of.  True when done; else the assignment must (storeNumber).
+    __attribute__((always_inline)) static bool storeInPlace(CVELTVariable& target, uint8_t op, double value)
+    {
+        if (!storesPlain(target))
+            return false;
+        double result;
+        if (op == W_NONE)
+            result = value;
+        else if (op == W_PLUS)
+            result = target.number + value;
+        else if (op == W_MINUS)
+            result = target.number - value;
+        else if (op == W_STAR)
+            result = target.number * value;
+        else
+            return false; // / and %
+        if (!(result >= kLowestQuietNumber))
+            return false;
+        target.number = result;
+        return true;
+    }
     // The rest of a number assignment once its target (or none) and value were found.
     __attribute__((always_inline)) inline void storeNumber(const VELTNode& n, CVELTVariable* target, double value);
     // A row's STEP_STORE, out of line: built into runSteps it slowed the loops.
@@ -636,15 +659,8 @@ wholeRemainder:
     value = remainderByWhole(*step, value);
     VELT_NEXT_STEP;
 store:
-    // "<--" or "+ <--" into a declared number of its own, else (and for a
-    // result the assignment warns of) as the assignment does.
-    if (storesPlain(*step->record)) {
-        uint8_t op = nodes_[step->node].sub;
-        double result = op == W_NONE ? value : step->record->number + value;
-        if ((op == W_NONE || op == W_PLUS) && result >= kLowestQuietNumber) {
-            step->record->number = result;
-            VELT_NEXT_STEP;
-        }
+    if (storeInPlace(*step->record, nodes_[step->node].sub, value)) {
+        VELT_NEXT_STEP;
     }
     storeStep(*step, value);
     VELT_NEXT_STEP;
@@ -895,27 +911,19 @@ bool VELTCompiledRun::callWithNumbers(const VELTNode& n, double& value, VELTResu
         values[count++] = inlineNumber(nodes_[a].a);
     const VELTToken& nameToken = tokens_[n.c];
     sync(n);
-    // A script found before and run compiled: straight onto its records.
+    // What the name was found to be, kept on its token (callTarget finds it
+    // again only when names may resolve anew).
     VELTCallCache* known = nameToken.call.get();
-    if (known && known->generation == scriptGeneration) {
-        if (!known->system) {
-            CVELTParser* callee = known->parser;
-            if (callee && !callee->running && callee->runsCompiled())
-                return runScriptForNumber(*callee, values, count, value, result);
-        } else {
-            // A system function found before (callTarget would keep it).
-            return p_.invokeSystemForNumber(*known, callName(n), values, count, value, result);
-        }
-    }
-    const std::string& name = callName(n);
-    VELTCallCache& target = p_.callTarget(nameToken, name);
+    VELTCallCache& target =
+        known && known->generation == scriptGeneration ? *known : p_.callTarget(nameToken, callName(n));
     if (!target.system) {
+        // A script run compiled before: straight onto its records.
         CVELTParser* callee = target.parser;
         if (callee && !callee->running && callee->runsCompiled())
             return runScriptForNumber(*callee, values, count, value, result);
         return p_.invokeScriptForNumber(target, nameToken, VELTParameters(values, count), value, result);
     }
-    return p_.invokeSystemForNumber(target, name, values, count, value, result);
+    return p_.invokeSystemForNumber(target, callName(n), values, count, value, result);
 }
 
 void VELTCompiledRun::arguments(int32_t head, VELTArgumentList& list)
@@ -1002,22 +1010,8 @@ void VELTCompiledRun::storeNumber(const VELTNode& n, CVELTVariable* target, doub
 {
     if (__builtin_expect(!target, 0) && n.sub == W_NONE)
         target = &declare(n.a, VELT_NUMBER, n);
-    if (target && storesPlain(*target)) {
-        // A declared number of its own: =, +, - and * straight into it.
-        double result = kLowestQuietNumber - 1; // / and %, and a result warned of: below
-        if (n.sub == W_NONE)
-            result = value;
-        else if (n.sub == W_PLUS)
-            result = target->number + value;
-        else if (n.sub == W_MINUS)
-            result = target->number - value;
-        else if (n.sub == W_STAR)
-            result = target->number * value;
-        if (result >= kLowestQuietNumber) {
-            target->number = result;
-            return;
-        }
-    }
+    if (target && storeInPlace(*target, n.sub, value))
+        return;
     assignNumberTo(n, target, value);
 }
 

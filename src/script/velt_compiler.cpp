@@ -196,7 +196,6 @@ private:
     // block) as its OP_STEPS node.
     void groupPart(int32_t& part);
     std::vector<bool> grouped_; // statements whose steps were taken into a sequence
-    int32_t formula_ = -1;      // see findFormula
 
     int32_t stringExpr();
     int32_t stringTerm();
@@ -1174,7 +1173,7 @@ bool VELTCompiler::simpleValue(int32_t n) const
 bool VELTCompiler::simpleStatement(int32_t n) const
 {
     const VELTNode& s = code_.nodes[size_t(n)];
-    if (s.checks() || n == formula_)
+    if (s.checks() || n == code_.formula)
         return false;
     switch (s.op) {
     case OP_ASSIGN_NUMBER:
@@ -1445,7 +1444,6 @@ int32_t VELTCompiler::findFormula(int32_t script)
     const VELTSlot& target = code_.slots[size_t(-2 - s.a)];
     if (target.scope || !target.ofRunTable || *target.name != resultName)
         return -1;
-    formula_ = last;
     return last;
 }
 
