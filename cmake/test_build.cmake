@@ -26,6 +26,34 @@ endif()
 option(MIREL_UNITY_BUILD "Compile the test programs in batches of files (unity builds)" OFF)
 set(MIREL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
 
+# mirel_compile_alone(<target>): each C++ file of the target compiled once more
+# on its own, for its errors and warnings only (no code is made).  In a batch a
+# file sees what the files before it included, so an include it lacks hides
+# there; here it fails the build as it would fail the plain build.  The files
+# are compiled with the target's own flags and its libraries' usage
+# requirements, as the target <target>_alone, part of every build that batches.
+function(mirel_compile_alone target)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  set(alone ${target}_alone)
+  add_library(${alone} OBJECT ${sources})
+  set_target_properties(${alone} PROPERTIES
+    UNITY_BUILD OFF
+    CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/compile_alone.sh)
+  # Read when the build is written, so that what the target is given after
+  # this call counts too.
+  target_include_directories(${alone} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${alone} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${alone} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+  if(libraries)
+    target_link_libraries(${alone} PRIVATE ${libraries})
+  endif()
+endfunction()
+
 # mirel_unity_build(<target>...): batches for these targets where unity builds are on.
 function(mirel_unity_build)
   if(NOT MIREL_UNITY_BUILD)
@@ -38,5 +66,6 @@ function(mirel_unity_build)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
+    mirel_compile_alone(${target})
   endforeach()
 endfunction()

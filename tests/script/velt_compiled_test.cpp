@@ -1037,7 +1037,7 @@ TEST_F(VeltCompiled, AScriptCalledAgainStartsWithoutTheVariablesOfItsLastRun)
     }
     // A run ended by an error holds none of its variables (nor their values) after it.
     expectSame(u8"显示 ?帧(1), ?帧(6)\n");
-    auto callee = parserCache.find(gbk(u8"帧"));
+    auto callee = parserCache.find(velt_run::toGbk(utf8(u8"帧")));
     ASSERT_NE(callee, parserCache.end());
     for (const auto& [name, record] : callee->second->runTable) {
         EXPECT_TRUE(record.unused) << name;

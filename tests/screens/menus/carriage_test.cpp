@@ -1,6 +1,7 @@
 // The carriage: places on the world picture, labels at the spread places,
 // scrolling by the edges and the keys, and its refusals.
 #include "screens/menus/menus_fixture.h"
+#include "support/log_guard.h"
 
 #include "screens/menus/carriage.h"
 #include "ui/widgets/obj_button.h"
