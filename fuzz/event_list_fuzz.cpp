@@ -19,6 +19,7 @@
 #include "base/zyr_exception.h"
 #include "files/record_files.h"
 #include "files/record_layouts.h"
+#include "platform/quit_signal.h"
 #include "ui/loop/busy_guard.h"
 #include "ui/loop/event_source.h"
 #include "world/events/event_callouts.h"

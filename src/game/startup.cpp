@@ -14,6 +14,7 @@
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
 #include "platform/desktop.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
 #include "files/file_services.h"

@@ -1,6 +1,7 @@
 #include "support/ui_harness.h"
 
 #include "platform/platform_seams.h"
+#include "platform/quit_signal.h"
 #include "ui/loop/event_source.h"
 #include "ui/loop/obj_timer.h"
 #include "ui/ui_callouts.h"

@@ -8,6 +8,7 @@
 #include "graphics/image_cache.h"
 #include "files/file_services.h"
 #include "files/settings.h"
+#include "platform/quit_signal.h"
 #include "graphics/surface_factory.h"
 #include "ui/loop/event_source.h"
 #include "ui/loop/frame_render.h"

@@ -1,5 +1,6 @@
 #include "ui/loop/busy_guard.h"
 
+#include "platform/quit_signal.h"
 #include "platform/sdl_platform.h"
 
 #include <algorithm>

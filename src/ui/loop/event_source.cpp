@@ -1,6 +1,7 @@
 #include "ui/loop/event_source.h"
 
 #include "graphics/graph_interface.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl_platform.h"
 #include "base/zyr_exception.h"
 #include "ui/loop/obj_timer.h"
@@ -14,8 +15,6 @@
 
 bool gameQuitting = false;
 uint64_t eventLoopPasses = 0;
-volatile std::sig_atomic_t quitSignalReceived = 0;
-
 
 CZYREvent* createEventSource()
 {

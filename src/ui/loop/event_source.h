@@ -12,7 +12,6 @@
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdint>
 
 class ZYR_Object;
@@ -96,12 +95,9 @@ extern bool gameQuitting;
 // busy guard watches it).
 extern uint64_t eventLoopPasses;
 
-// Takes the quit requests (the window's close button, and SIGTERM or SIGINT
-// through `quitSignalReceived`) out of the input queue and hands each to
-// `uiCallouts.quitRequest` (ui/ui_callouts.h), leaving every other input queued.  The number taken.
+// Takes the quit requests (the window's close button) out of the input queue
+// and hands each to `uiCallouts.quitRequest` (ui/ui_callouts.h), leaving every
+// other input queued.  The number taken.  SIGTERM or SIGINT
+// (`quitSignalReceived`, platform/quit_signal.h) ends the game at once, as a
+// normal quit, without a question.
 int takeQuitRequests();
-
-
-// Set by the program's SIGTERM and SIGINT handlers: the running loop ends the
-// game as a normal quit (the game-quit exception) at its next pass.
-extern volatile std::sig_atomic_t quitSignalReceived;

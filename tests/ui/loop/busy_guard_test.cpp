@@ -5,6 +5,7 @@
 #include "support/ui_harness.h"
 
 #include "base/zyr_exception.h"
+#include "platform/quit_signal.h"
 #include "ui/loop/busy_guard.h"
 #include "ui/ui_callouts.h"
 

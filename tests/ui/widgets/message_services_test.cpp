@@ -7,6 +7,7 @@
 #include "base/replay_flags.h"
 #include "files/settings.h"
 #include "base/zyr_exception.h"
+#include "platform/quit_signal.h"
 #include "ui/loop/event_source.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"

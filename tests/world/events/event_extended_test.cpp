@@ -10,6 +10,7 @@
 
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
+#include "platform/quit_signal.h"
 #include "ui/loop/event_source.h"
 #include "ui/objects/zyr_object.h"
 #include "world/rules/bag.h"

@@ -1,0 +1,3 @@
+#include "platform/quit_signal.h"
+
+volatile std::sig_atomic_t quitSignalReceived = 0;
