@@ -64,6 +64,19 @@ void onQuitSignal(int)
     quitSignalReceived = 1;
 }
 
+// Shows the failure that ends the game and answers the exit status: 1, or a
+// normal quit's 0 when SIGTERM or SIGINT closes the box (its text then goes
+// to the console).
+int reportFailure(ZYR_Exception& failure)
+{
+    try {
+        showSystemMessage(failure.fullMessage(), "Error");
+    } catch (ZYR_Exception& quit) {
+        return quit.errorNumber() == ERR_GAME_QUIT ? 0 : 1;
+    }
+    return 1;
+}
+
 template <class Object>
 void deleteGlobal(Object*& object)
 {
@@ -277,18 +290,14 @@ int gameMain(int argc, char** argv)
         std::unique_ptr<CZYREvent> outermost(createEventSource());
         outermost->run();
     } catch (ZYR_Exception& e) {
-        if (e.errorNumber() != ERR_GAME_QUIT) {
-            showSystemMessage(e.fullMessage(), "Error");
-            status = 1;
-        }
+        if (e.errorNumber() != ERR_GAME_QUIT)
+            status = reportFailure(e);
     } catch (std::exception& e) {
         ZYR_Exception wrapped(ERR_INTERNAL, "%s", e.what());
-        showSystemMessage(wrapped.fullMessage(), "Error");
-        status = 1;
+        status = reportFailure(wrapped);
     } catch (...) {
         ZYR_Exception wrapped(ERR_INTERNAL, "Unknown failure.");
-        showSystemMessage(wrapped.fullMessage(), "Error");
-        status = 1;
+        status = reportFailure(wrapped);
     }
     shutdownGame(status);
 }

@@ -12,8 +12,10 @@
 void findDataFolder();
 
 void initGame();
-// SIGTERM and SIGINT end the game as a normal quit at the event loop's next
-// pass.  Installed before SDL starts, so that SDL leaves them alone.
+// SIGTERM and SIGINT end the game as a normal quit (status 0) in every state:
+// at the next pass of the event loop that runs, at the next step of busy work,
+// and in the desktop's dialogs, also before SDL is up and in the box that
+// reports a failure.  Installed before SDL starts, so that SDL leaves them alone.
 void installQuitSignalHandlers();
 // Tears the services down in order and ends the process with `status`.
 [[noreturn]] void shutdownGame(int status = 0);

@@ -2,10 +2,12 @@
 
 #include "base/product.h"
 #include "base/log.h"
+#include "base/zyr_exception.h"
 #include "files/settings.h"
 #include "base/text_encoding.h"
 #include "platform/platform_callouts.h"
 #include "platform/platform_seams.h"
+#include "platform/quit_signal.h"
 
 #include <gtk/gtk.h>
 
@@ -31,6 +33,9 @@ constexpr const char* kOpener = "xdg-open";
 constexpr const char* kUpdater = "./mirel_updater";
 // The input dialog's result: at most 999 bytes of text and a terminating 0.
 constexpr size_t kInputBufferSize = 1000;
+// How often an open dialog looks at the quit signal flag, in milliseconds.
+// The signal handlers only set the flag; the toolkit's loop would wait on.
+constexpr guint kQuitSignalLookMs = 50;
 
 SystemMessageHook messageHook;
 InputTextHook inputHook;
@@ -104,6 +109,38 @@ void drainToolkitEvents()
         gtk_main_iteration();
 }
 
+// What a dialog shows on the console: without a display, and when SIGTERM or
+// SIGINT closes its box (the text is not lost).
+void printToConsole(const std::string& title, const std::string& text)
+{
+    fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+// After SIGTERM or SIGINT no dialog opens and an open one closes: the game
+// ends as a normal quit.
+void leaveOnQuitSignal()
+{
+    if (quitSignalReceived)
+        throwGameQuit();
+}
+
+// The same for the information box, whose text then goes to the console.
+void leaveMessageOnQuitSignal(const std::string& title, const std::string& text)
+{
+    if (!quitSignalReceived)
+        return;
+    printToConsole(title, text);
+    throwGameQuit();
+}
+
+// Closes the information box once the quit signal has come.
+gboolean closeMessageOnQuitSignal(gpointer dialog)
+{
+    if (quitSignalReceived)
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_NONE);
+    return TRUE; // removed by the dialog's caller
+}
+
 // ---- The input window -----------------------------------------------------
 
 struct InputDialogState {
@@ -145,6 +182,14 @@ gboolean inputTextDialogDelete(GtkWidget*, GdkEvent*, gpointer)
     return TRUE; // already destroyed
 }
 
+// Closes the input window, as Cancel does, once the quit signal has come.
+gboolean closeInputOnQuitSignal(gpointer)
+{
+    if (quitSignalReceived && inputState.window)
+        endInputDialog();
+    return TRUE; // removed by the window's caller
+}
+
 std::optional<std::string> runInputWindow(const std::string& prompt, const std::string& initial)
 {
     inputState = InputDialogState();
@@ -172,7 +217,9 @@ std::optional<std::string> runInputWindow(const std::string& prompt, const std::
     g_signal_connect(inputState.cancelButton, "clicked", G_CALLBACK(inputTextDialogCancel), nullptr);
     g_signal_connect(window, "delete-event", G_CALLBACK(inputTextDialogDelete), nullptr);
     gtk_widget_show_all(window);
+    const guint signalWatch = g_timeout_add(kQuitSignalLookMs, closeInputOnQuitSignal, nullptr);
     gtk_main();
+    g_source_remove(signalWatch);
     drainToolkitEvents();
     if (!inputState.confirmed)
         return std::nullopt;
@@ -223,6 +270,7 @@ const char* inputTextDialog(const char* prompt, const char* initial, bool* notGb
         *notGbk = false;
     static char result[kInputBufferSize];
     memset(result, 0, sizeof result);
+    leaveOnQuitSignal();
     if (FullScreen && platformCallouts.leaveFullScreen)
         platformCallouts.leaveFullScreen(); // not restored afterwards
     std::string promptText = toolkitText(prompt ? prompt : " ");
@@ -237,6 +285,7 @@ const char* inputTextDialog(const char* prompt, const char* initial, bool* notGb
         fprintf(stderr, "%s (no display for text input)\n", promptText.c_str());
         return nullptr;
     }
+    leaveOnQuitSignal();
     if (!entered)
         return nullptr;
     if (!fromToolkitText(*entered, result)) {
@@ -251,18 +300,22 @@ void showSystemMessage(const char* text, const char* title)
 {
     std::string messageText = toolkitText(text ? text : "");
     std::string titleText = toolkitText(title ? title : productName);
+    leaveMessageOnQuitSignal(titleText, messageText);
     if (messageHook) {
         messageHook(messageText, titleText);
         return;
     }
     if (!toolkitReady()) {
-        fprintf(stderr, "%s: %s\n", titleText.c_str(), messageText.c_str());
+        printToConsole(titleText, messageText);
         return;
     }
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
                                                GTK_BUTTONS_OK, "%s", messageText.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), titleText.c_str());
+    const guint signalWatch = g_timeout_add(kQuitSignalLookMs, closeMessageOnQuitSignal, dialog);
     gtk_dialog_run(GTK_DIALOG(dialog));
+    g_source_remove(signalWatch);
     gtk_widget_destroy(dialog);
     drainToolkitEvents();
+    leaveMessageOnQuitSignal(titleText, messageText);
 }

@@ -52,5 +52,11 @@ const char* inputTextDialog(const char* prompt, const char* initial, bool* notGb
 // Both dialogs fall back to the console as without a display in a headless run
 // (SDL_VIDEODRIVER=dummy) and when the environment variable
 // MIREL_CONSOLE_DIALOGS is set to anything but "0".
+//
+// SIGTERM and SIGINT (`quitSignalReceived`, platform/quit_signal.h) end the
+// game in a dialog too: an open dialog closes (it looks every 50 ms), and
+// none opens once the signal has come; both then throw the game-quit
+// exception (throwGameQuit) as the event loops do.  The information box's text
+// goes to standard error then as "title: text", as without a display.
 void showSystemMessage(const char* text, const char* title);
 

@@ -8,6 +8,8 @@
 #include "support/test_gaps.h"
 #include "support/text.h"
 #include "platform/platform_seams.h"
+#include "platform/quit_signal.h"
+#include "base/zyr_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <functional>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,13 +199,43 @@ protected:
     void SetUp() override { resetSettingsGlobals(); }
     void TearDown() override
     {
+        quitSignalReceived = 0;
         setSystemMessageHook(nullptr);
         setInputTextHook(nullptr);
         resetSettingsGlobals();
     }
 };
 
+// The error number a call leaves by (0: it returned).
+int errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ZYR_Exception& e) {
+        return e.errorNumber();
+    }
+    return 0;
+}
+
 } // namespace
+
+TEST_F(DialogTest, AfterTheQuitSignalNoDialogOpensAndTheGameQuits)
+{
+    // SIGTERM or SIGINT came while the game worked: a box that would open now
+    // ends the game as a normal quit instead, its text left on the console.
+    int dialogsShown = 0;
+    setSystemMessageHook([&](const std::string&, const std::string&) { ++dialogsShown; });
+    setInputTextHook([&](const std::string&, const std::string&) -> std::optional<std::string> {
+        ++dialogsShown;
+        return std::string("x");
+    });
+    quitSignalReceived = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(errorOf([] { showSystemMessage("数据缺失", "Error"); }), ERR_GAME_QUIT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), utf8(u8"Error: 数据缺失\n"));
+    EXPECT_EQ(errorOf([] { inputTextDialog("名字", "李四"); }), ERR_GAME_QUIT);
+    EXPECT_EQ(dialogsShown, 0);
+}
 
 TEST_F(DialogTest, MessageTextReachesTheToolkitExactlyInUtf8)
 {
@@ -462,7 +495,11 @@ protected:
         if (!display || !*display || !gtk_init_check(nullptr, nullptr))
             cannotRunHere("no X display for the toolkit");
     }
-    void TearDown() override { resetSettingsGlobals(); }
+    void TearDown() override
+    {
+        quitSignalReceived = 0;
+        resetSettingsGlobals();
+    }
 
     // Runs a dialog call with the action queued before it and a watchdog armed.
     template <typename Call>
@@ -523,4 +560,34 @@ TEST_F(RealDialogTest, InputWindowCancelledOrClosedGivesNothing)
     result = "x";
     run(close, [&] { result = inputTextDialog("名字", "旧名字"); });
     EXPECT_EQ(result, nullptr);
+}
+
+TEST_F(RealDialogTest, TheQuitSignalClosesAnOpenDialogAndTheGameQuits)
+{
+    // The signal's handler only sets the flag while the toolkit's loop waits
+    // for the player; the dialog goes, and the call ends the game as a
+    // normal quit.  The box's text stays on the console.
+    struct Case {
+        const char* title;
+        std::function<void()> open;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"Error", [] { showSystemMessage("还剩%d次%s", "Error"); }, utf8(u8"Error: 还剩%d次%s\n")},
+        {"Input", [] { inputTextDialog("名字", "旧名字"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        DialogAction signal{c.title, [](GtkWidget*) { quitSignalReceived = 1; }};
+        int error = 0;
+        testing::internal::CaptureStderr();
+        run(signal, [&] { error = errorOf(c.open); });
+        const std::string console = testing::internal::GetCapturedStderr();
+        quitSignalReceived = 0;
+        EXPECT_EQ(error, ERR_GAME_QUIT);
+        EXPECT_EQ(findWindow(c.title), nullptr);
+        if (!c.console.empty()) {
+            EXPECT_NE(console.find(c.console), std::string::npos) << console;
+        }
+    }
 }
