@@ -7,6 +7,7 @@
 #include "graphics/graph_interface.h"
 #include "base/log.h"
 #include "platform/audio.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl_platform.h"
 #include "ui/objects/zyr_object.h"
 #include "files/settings.h"
@@ -421,6 +422,10 @@ void VideoPlayback::run(unsigned scale)
         }
         const bool over = inputEnded && pendingVideo.empty() && audioQueueEmpty();
 
+        // SIGTERM or SIGINT: the flag stays, and the game ends at its next
+        // loop pass or step.
+        if (quitSignalReceived)
+            break;
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {

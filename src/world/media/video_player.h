@@ -34,7 +34,8 @@ struct SwsContext;
 // `scale` reach its time stamp in its stream's units (Matroska and FLV count
 // milliseconds: scale 1; a stream counting frames at 25 per second: scale 40);
 // scale 0 counts as 1.  Releasing Escape or a quit request stops the video
-// (the quit request stays queued for the game).  Returns 0 when the video was
+// (the quit request stays queued for the game), and so does SIGTERM or SIGINT
+// (`quitSignalReceived` stays set for the game).  Returns 0 when the video was
 // played; -1, with nothing opened, when the file cannot be opened or read,
 // holds neither sound nor picture, or a decoder is missing ("Unsupported
 // codec!") or cannot be opened.

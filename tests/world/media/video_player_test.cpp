@@ -10,6 +10,7 @@
 #include "files/settings.h"
 #include "platform/audio.h"
 #include "platform/platform_seams.h"
+#include "platform/quit_signal.h"
 #include <SDL/SDL_mixer.h>
 #include "graphics/surface_factory.h"
 #include "support/log_guard.h"
@@ -204,7 +205,7 @@ const std::vector<Sample> kThirdsSamples = {
 // What the sound device saw: never opened, or played most of the clip's sound.
 enum class Sound { NeverOpened, PlayedThrough, Any };
 
-enum class Before { Nothing, EscapeReleased, EscapeHeld, QuitRequested, NoDevice, AudioOff, ShortWatchdog };
+enum class Before { Nothing, EscapeReleased, EscapeHeld, QuitRequested, QuitSignal, NoDevice, AudioOff, ShortWatchdog };
 
 struct Row {
     const char* name;
@@ -277,6 +278,7 @@ TEST_F(VideoPlayerTest, PlaysEndsAndLeavesNoThreadBehind)
         {"Escape held does not stop", "small.mkv", 1, Before::EscapeHeld, 0, {{500, 320, 240, Colour::Red}},
          Sound::NeverOpened, 0, nullptr},
         {"a quit request stops at once", "thirds.mkv", 1, Before::QuitRequested, 0, {}, Sound::Any, 0, nullptr},
+        {"SIGTERM's flag stops at once", "thirds.mkv", 1, Before::QuitSignal, 0, {}, Sound::Any, 0, nullptr},
         {"a refused sound device drops the sound", "thirds.mkv", 1, Before::NoDevice, 0, kThirdsSamples,
          Sound::NeverOpened, 0, "SDL_OpenAudio: "},
         {"Audio off drops the sound", "thirds.mkv", 1, Before::AudioOff, 0, kThirdsSamples, Sound::NeverOpened, 0,
@@ -307,6 +309,8 @@ TEST_F(VideoPlayerTest, PlaysEndsAndLeavesNoThreadBehind)
             ui.pressKey(SDLK_ESCAPE);
         if (row.before == Before::QuitRequested)
             ui.closeWindow();
+        if (row.before == Before::QuitSignal)
+            quitSignalReceived = 1;
         clock.start(1000, row.samples, hour);
 
         const int threadsBefore = threadCount();
@@ -314,6 +318,9 @@ TEST_F(VideoPlayerTest, PlaysEndsAndLeavesNoThreadBehind)
         const int result = playVideo(*row.clip ? clips->path(row.clip).c_str() : clips->path("none.mkv").c_str(),
                                      row.scale);
         const std::string log = logged.consoleText();
+        // The flag stays for the game, which ends at its next loop pass.
+        EXPECT_EQ(int(quitSignalReceived), row.before == Before::QuitSignal ? 1 : 0);
+        quitSignalReceived = 0;
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(threadCount(), threadsBefore);
         EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
@@ -332,7 +339,8 @@ TEST_F(VideoPlayerTest, PlaysEndsAndLeavesNoThreadBehind)
                 << int(seen.green) << ", " << int(seen.blue) << " is not " << colourName(sample.expected);
         }
         const uint32_t elapsed = clock.ManualClock::ticks() - clock.origin;
-        if (row.before == Before::EscapeReleased || row.before == Before::QuitRequested) {
+        if (row.before == Before::EscapeReleased || row.before == Before::QuitRequested ||
+            row.before == Before::QuitSignal) {
             EXPECT_LE(elapsed, 1u);
         }
         if (row.before == Before::QuitRequested) {
