@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <memory>
 #include <cstdlib>
@@ -48,13 +49,21 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker, int t
     return runProgramUntil({binary}, folder, marker, timeoutSeconds, settleMs, quitSignal, fileSizeLimit);
 }
 
-GameRun runProgramUntil(const std::vector<std::string>& argv, const std::string& folder, const std::string& marker,
-                        int timeoutSeconds, int settleMs, int quitSignal, unsigned long fileSizeLimit)
+namespace {
+
+// A started child: its process number and the read end of its output.
+struct Child {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+Child startChild(const std::vector<std::string>& argv, const std::string& folder,
+                 const std::vector<std::string>& environment, unsigned long fileSizeLimit)
 {
-    GameRun run;
+    Child child;
     int fds[2];
     if (argv.empty() || pipe(fds) != 0)
-        return run;
+        return child;
     std::vector<char*> words;
     for (const std::string& word : argv)
         words.push_back(const_cast<char*>(word.c_str()));
@@ -63,7 +72,7 @@ GameRun runProgramUntil(const std::vector<std::string>& argv, const std::string&
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        return run;
+        return child;
     }
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
@@ -74,6 +83,11 @@ GameRun runProgramUntil(const std::vector<std::string>& argv, const std::string&
             _exit(126);
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        for (const std::string& entry : environment) {
+            const size_t equals = entry.find('=');
+            if (equals != std::string::npos)
+                setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+        }
         if (fileSizeLimit != 0) {
             rlimit limit;
             getrlimit(RLIMIT_FSIZE, &limit);
@@ -85,42 +99,90 @@ GameRun runProgramUntil(const std::vector<std::string>& argv, const std::string&
         _exit(127);
     }
     close(fds[1]);
+    child.pid = pid;
+    child.output = fds[0];
+    return child;
+}
 
+// Reads the child's output until `ready` answers true (asked every 100 ms),
+// the output ends or `timeoutSeconds` pass.  False when the output ended.
+bool readUntil(const Child& child, GameRun& run, const std::function<bool(pid_t, const std::string&)>& ready,
+               int timeoutSeconds)
+{
     bool open = true;
     for (int waited = 0; open && waited < timeoutSeconds * 1000; waited += 100) {
-        if (run.output.find(marker) != std::string::npos)
+        if (ready(child.pid, run.output))
             break;
-        open = readSome(fds[0], run.output, 100);
+        open = readSome(child.output, run.output, 100);
     }
-    run.reachedMarker = run.output.find(marker) != std::string::npos;
-    for (int waited = 0; open && waited < settleMs; waited += 50)
-        open = readSome(fds[0], run.output, 50);
+    return open;
+}
 
+// Sends the signal to a child still running, collects the rest of its output
+// and its exit status.
+void endChild(const Child& child, GameRun& run, bool open, int quitSignal, int timeoutSeconds)
+{
     int status = 0;
-    run.stillRunning = waitpid(pid, &status, WNOHANG) == 0;
+    run.stillRunning = waitpid(child.pid, &status, WNOHANG) == 0;
     if (run.stillRunning) {
-        kill(pid, quitSignal);
+        kill(child.pid, quitSignal);
         bool ended = false;
         for (int waited = 0; waited < timeoutSeconds * 1000; waited += 50) {
             if (open)
-                open = readSome(fds[0], run.output, 50);
+                open = readSome(child.output, run.output, 50);
             else
                 usleep(50 * 1000);
-            if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
                 ended = true;
                 break;
             }
         }
         if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
         }
     }
     for (int waited = 0; open && waited < 5000; waited += 100)
-        open = readSome(fds[0], run.output, 100);
-    close(fds[0]);
+        open = readSome(child.output, run.output, 100);
+    close(child.output);
     if (WIFEXITED(status))
         run.exitStatus = WEXITSTATUS(status);
+}
+
+} // namespace
+
+GameRun runProgramUntil(const std::vector<std::string>& argv, const std::string& folder, const std::string& marker,
+                        int timeoutSeconds, int settleMs, int quitSignal, unsigned long fileSizeLimit)
+{
+    GameRun run;
+    const Child child = startChild(argv, folder, {}, fileSizeLimit);
+    if (child.pid < 0)
+        return run;
+    bool open = readUntil(
+        child, run, [&marker](pid_t, const std::string& output) { return output.find(marker) != std::string::npos; },
+        timeoutSeconds);
+    run.reachedMarker = run.output.find(marker) != std::string::npos;
+    for (int waited = 0; open && waited < settleMs; waited += 50)
+        open = readSome(child.output, run.output, 50);
+    endChild(child, run, open, quitSignal, timeoutSeconds);
+    return run;
+}
+
+GameRun runProgramWhen(const std::vector<std::string>& argv, const std::string& folder,
+                       const std::vector<std::string>& environment,
+                       const std::function<bool(pid_t child, const std::string& output)>& ready, int quitSignal,
+                       int timeoutSeconds)
+{
+    GameRun run;
+    const Child child = startChild(argv, folder, environment, 0);
+    if (child.pid < 0)
+        return run;
+    bool readyAtLast = false;
+    const bool open = readUntil(
+        child, run,
+        [&](pid_t pid, const std::string& output) { return readyAtLast = ready(pid, output); }, timeoutSeconds);
+    run.reachedMarker = readyAtLast;
+    endChild(child, run, open, quitSignal, timeoutSeconds);
     return run;
 }
 

@@ -1,20 +1,22 @@
 // Runs the game program as a child process up to a point and then ends it with
-// a signal: the program waits in its outermost event loop, and SIGTERM and
-// SIGINT end it as a normal quit.
+// a signal: SIGTERM and SIGINT end it as a normal quit, wherever it waits (its
+// outermost event loop, a box).
 #pragma once
 
 #include "support/temp_dir.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
 struct GameRun {
-    int exitStatus = -1;       // -1 when the child did not exit normally
-    std::string output;        // standard output and standard error together
-    bool reachedMarker = false;
-    bool stillRunning = false; // the program was still running when asked to quit
+    int exitStatus = -1;        // -1 when the child did not exit normally
+    std::string output;         // standard output and standard error together
+    bool reachedMarker = false; // the marker came (runProgramWhen: `ready` answered true)
+    bool stillRunning = false;  // the program was still running when asked to quit
 };
 
 // Starts MIREL_BINARY in `folder` (headless SDL drivers), waits until its output
@@ -29,6 +31,17 @@ GameRun runGameUntil(const std::string& folder, const std::string& marker = "gam
 GameRun runProgramUntil(const std::vector<std::string>& argv, const std::string& folder, const std::string& marker,
                         int timeoutSeconds = kChildTimeLimitSeconds, int settleMs = 300, int quitSignal = 15,
                         unsigned long fileSizeLimit = 0);
+
+// Starts `argv` in `folder` (headless SDL drivers unless `environment`, entries
+// "NAME=value", says otherwise) and sends it `quitSignal` as soon as `ready`
+// answers true, asked every 100 ms with the child's process number and its
+// output so far (or when the program ends, or `timeoutSeconds` pass); then
+// collects the rest of its output.  `reachedMarker` tells whether `ready`
+// answered true.
+GameRun runProgramWhen(const std::vector<std::string>& argv, const std::string& folder,
+                       const std::vector<std::string>& environment,
+                       const std::function<bool(pid_t child, const std::string& output)>& ready, int quitSignal,
+                       int timeoutSeconds = kChildTimeLimitSeconds);
 
 // Writes the new game "resource/mirel_save0.zx" of empty records of these
 // counts (they must match "resource/Ranger.idx"): the lead alone on the world

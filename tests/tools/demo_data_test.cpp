@@ -61,6 +61,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -729,6 +730,45 @@ TEST_F(DemoFolder, TheWidgetRunnerShowsTheStartUpObjectsAndTheBoxes)
         {{"timed", "青禾渡", "5000", "2", "--keys", "-,space"}, {"result: 0"}},
         {{"notice", "青禾渡", "300"}, {"result: 0"}},
     });
+}
+
+TEST_F(DemoFolder, SigtermAndSigintEndTheGameInItsOwnBoxes)
+{
+    // The game's own boxes wait in modal loops of their own; the signal ends
+    // the game from there as a normal quit.  A box is up once the runner's
+    // first picture is written: its key timer takes it from the box's loop.
+    {
+        CXMLConfig config(folder->file("config.xml"), false);
+        for (const char* key : {"FirstTimeRun", "OpenGL", "AutoUpdate", "Audio"})
+            config.setInt(key, 0, "");
+        config.save();
+    }
+    const std::string runner = std::string(MIREL_BINARY_DIR) + "/tests/runners/widget_run/widget_run";
+    struct Case {
+        std::vector<std::string> box;
+        int signal;
+    };
+    const Case cases[] = {
+        {{"message", utf8(u8"青禾渡")}, SIGTERM},
+        {{"question", utf8(u8"走吗？")}, SIGINT},
+        {{"number", utf8(u8"数量"), "1", "99"}, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box.front());
+        TempDir shots;
+        std::vector<std::string> argv = {runner, folder->path()};
+        argv.insert(argv.end(), c.box.begin(), c.box.end());
+        argv.insert(argv.end(), {"--keys", "-", "--shot", shots.file("box")});
+        const GameRun run = runProgramWhen(
+            argv, folder->path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+            [&](pid_t, const std::string&) { return std::filesystem::exists(shots.file("box-0.png")); }, c.signal);
+        ASSERT_TRUE(run.reachedMarker) << "the box never showed\n" << run.output;
+        EXPECT_TRUE(run.stillRunning) << run.output;
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("\nexception: 2 Game quit.\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("result:"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Platform closed."), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(DemoFolder, TheWidgetRunnerShowsNoticesDialogueAndAnimations)
