@@ -64,15 +64,13 @@ void onQuitSignal(int)
     quitSignalReceived = 1;
 }
 
-// Shows the failure that ends the game and answers the exit status: 1, or a
-// normal quit's 0 when SIGTERM or SIGINT closes the box (its text then goes
-// to the console).
+// Shows the failure that ends the game; the exit status is 1 however the box
+// closes (SIGTERM or SIGINT closes it too, its text then on the console).
 int reportFailure(ZYR_Exception& failure)
 {
     try {
         showSystemMessage(failure.fullMessage(), "Error");
-    } catch (ZYR_Exception& quit) {
-        return quit.errorNumber() == ERR_GAME_QUIT ? 0 : 1;
+    } catch (ZYR_Exception&) {
     }
     return 1;
 }

@@ -14,8 +14,9 @@ void findDataFolder();
 void initGame();
 // SIGTERM and SIGINT end the game as a normal quit (status 0) in every state:
 // at the next pass of the event loop that runs, at the next step of busy work,
-// and in the desktop's dialogs, also before SDL is up and in the box that
-// reports a failure.  Installed before SDL starts, so that SDL leaves them alone.
+// and in the desktop's dialogs, also before SDL is up.  In the box that
+// reports a failure they close it, and the game ends with the failure's status
+// 1.  Installed before SDL starts, so that SDL leaves them alone.
 void installQuitSignalHandlers();
 // Tears the services down in order and ends the process with `status`.
 [[noreturn]] void shutdownGame(int status = 0);

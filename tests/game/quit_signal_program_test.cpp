@@ -1,8 +1,9 @@
-// SIGTERM and SIGINT end the game program as a normal quit in every state,
-// also while one of the desktop's boxes waits for its OK: the first-run
-// notice, shown before SDL is up, and the box that reports a failure (here:
-// SDL finds no video driver).  The box is seen on the X server before the
-// signal is sent.
+// SIGTERM and SIGINT end the game program in every state, also while one of
+// the desktop's boxes waits for its OK: the first-run notice, shown before SDL
+// is up, closes and the game quits normally; the box that reports a failure
+// (here: SDL finds no video driver) closes and the game ends with the
+// failure's status.  The box is seen on the X server before the signal is
+// sent.
 #include "support/game_process.h"
 
 #include "files/xml_config.h"
@@ -25,7 +26,7 @@ extern "C" const char* __lsan_default_suppressions();
 
 namespace {
 
-TEST(QuitSignalInABox, TheDesktopsBoxesEndTheGameAsANormalQuit)
+TEST(QuitSignalInABox, TheDesktopsBoxesCloseAndTheGameEnds)
 {
     const std::string display = requireDisplay();
     if (display.empty())
@@ -40,11 +41,12 @@ TEST(QuitSignalInABox, TheDesktopsBoxesEndTheGameAsANormalQuit)
         int firstTimeRun;
         std::string title;   // the box's, UTF-8
         std::string console; // a part of what the closed box leaves on the console
+        int status;          // a normal quit, or the failure's
     };
     const Case cases[] = {
         {"the first-run notice, before SDL is up", 1, utf8(u8"欢迎 welcome"),
-         utf8(u8"欢迎 welcome: 感谢您玩玉简绛霓录。")},
-        {"the box reporting a failure", 0, "Error", "Error: Exception caught.\nError number: 9."},
+         utf8(u8"欢迎 welcome: 感谢您玩玉简绛霓录。"), 0},
+        {"the box reporting a failure", 0, "Error", "Error: Exception caught.\nError number: 9.", 1},
     };
     for (const Case& c : cases) {
         for (const int signal : {SIGTERM, SIGINT}) {
@@ -59,7 +61,7 @@ TEST(QuitSignalInABox, TheDesktopsBoxesEndTheGameAsANormalQuit)
                 [&](pid_t child, const std::string&) { return watch.shows(child, c.title); }, signal);
             ASSERT_TRUE(run.reachedMarker) << "the box never showed\n" << run.output;
             EXPECT_TRUE(run.stillRunning) << run.output;
-            EXPECT_EQ(run.exitStatus, 0) << run.output;
+            EXPECT_EQ(run.exitStatus, c.status) << run.output;
             EXPECT_NE(run.output.find(c.console), std::string::npos) << run.output;
             EXPECT_NE(run.output.find("Platform closed."), std::string::npos) << run.output; // the whole shutdown
             // The notice never had its OK: it shows again next time.

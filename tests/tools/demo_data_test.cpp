@@ -732,7 +732,10 @@ TEST_F(DemoFolder, TheWidgetRunnerShowsTheStartUpObjectsAndTheBoxes)
     });
 }
 
-TEST_F(DemoFolder, SigtermAndSigintEndTheGameInItsOwnBoxes)
+// Only the runner runs here: the suite stays out of test_tools' whole run.
+class OwnBoxSignals : public DemoFolder {};
+
+TEST_F(OwnBoxSignals, SigtermAndSigintEndTheGameInItsOwnBoxes)
 {
     // The game's own boxes wait in modal loops of their own; the signal ends
     // the game from there as a normal quit.  A box is up once the runner's
