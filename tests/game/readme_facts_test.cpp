@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSource = MIREL_SOURCE_DIR;
-const fs::path kBinary = MIREL_BINARY_DIR;
 
 // The text of every file below `folder` whose name ends in one of `endings`
 // (or, with no endings, every file), one after the other.
@@ -105,6 +104,15 @@ bool commandOf(const std::string& word, Command& command)
     return false;
 }
 
+// Whether a build puts a program at `path` (relative to the build folder): the
+// folder of the tree that the path mirrors makes it.
+bool buildMakes(const std::string& path)
+{
+    const fs::path program = path;
+    const std::string lists = readFileBytes((kSource / program.parent_path() / "CMakeLists.txt").string());
+    return lists.find("add_executable(" + program.filename().string() + " ") != std::string::npos;
+}
+
 // A word of code as a path or an option: without the brackets and the
 // punctuation of the sentence around it.
 std::string bareWord(std::string word)
@@ -141,7 +149,7 @@ std::string faultsOf(const std::string& readmeName, const std::string& markdown)
                 options = folderText(command.source, {".cpp", ".h"});
                 if (!fs::exists(command.source))
                     faults.insert("`" + bare + "`: " + command.source.string() + " is not there");
-                if (bare.rfind("build/", 0) == 0 && !fs::exists(kBinary / bare.substr(6)))
+                if (bare.rfind("build/", 0) == 0 && !buildMakes(bare.substr(6)))
                     faults.insert("`" + bare + "`: the build makes no " + bare.substr(6));
                 // From a folder of the build (`cd build/demo && ../tests/runners/...`).
                 else if (bare.find("tests/runners/") != std::string::npos && bare.rfind("build/", 0) != 0 &&
