@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
+#include "files/record_files.h"
 #include "platform/sdl_platform.h"
 #include "battle/action_frames.h"
 #include "battle/field/obj_battle.h"
@@ -12,12 +13,14 @@
 #include "world/maps/mode_switching.h"
 #include "world/maps/scene_map.h"
 #include "world/records/game_data.h"
+#include "world/records/strike_frames.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +55,15 @@ void noteEffectOnce(int32_t effect, const std::string& what)
     static std::set<int32_t> told;
     if (told.insert(effect).second)
         logWarning("Effect %d %s.\n", int(effect), what.c_str());
+}
+
+// Says once per role and action set why the role's strikes show fewer
+// frames than its record asks for, or none.
+void noteStrikeOnce(int32_t role, int32_t set, const std::string& what)
+{
+    static std::set<std::pair<int32_t, int32_t>> told;
+    if (told.insert({role, set}).second)
+        logWarning("Role %d %s.\n", int(role), what.c_str());
 }
 
 } // namespace
@@ -90,14 +102,27 @@ CObjRoleActionAni::CObjRoleActionAni(int32_t roleNumber) : ZYR_Object(KIND_ANIMA
         return;
     for (int32_t k = 0; k < kActionKinds; ++k)
         frameCounts_[k] = (*record)[RoleField::ActionFramesFirst + k];
-    action_ = (*record)[RoleField::Figure] % 10000;
-    if (action_ < 0 || action_ >= kActionCount)
-        throw ZYR_Exception(ERR_INDEX, "错误：人物的出招动画索引值(%d)过大。", int(action_));
+    action_ = actionSetOf(*record);
+    if (!hasStrikeFrames(*record))
+        return;
+    if (action_ < 0 || action_ >= kActionCount) {
+        noteStrikeOnce(roleNumber_, action_,
+                       "strikes with action set " + std::to_string(action_) + ", outside 0-" +
+                           std::to_string(kActionCount - 1) + "; it strikes without frames");
+        return;
+    }
     if (!actionFramesLoaded(action_)) {
         char data[64], index[64];
         std::snprintf(data, sizeof data, "fight/fmp%03d", int(action_));
         std::snprintf(index, sizeof index, "fight/fdx%03d", int(action_));
-        readIdxGrp(data, index, ActionFrames[action_]);
+        try {
+            readIdxGrp(data, index, ActionFrames[action_]);
+        } catch (const ZYR_Exception& e) {
+            noteStrikeOnce(roleNumber_, action_,
+                           "strikes with action set " + std::to_string(action_) + ", whose frames cannot be read (" +
+                               e.message() + "); it strikes without frames");
+            return;
+        }
     }
     buildAnimations();
 }
@@ -122,21 +147,30 @@ void CObjRoleActionAni::freeRoleActionAnimations()
 void CObjRoleActionAni::buildAnimations()
 {
     freeRoleActionAnimations();
-    const int32_t pictures = ActionFrames[action_].count;
+    // The set's pictures in order; a direction's frames end with the last.
+    const int32_t pictures = std::min(ActionFrames[action_].count, kFramesPerAction);
     int32_t k = 0;
+    bool cut = false;
     for (int32_t kind = 0; kind < kActionKinds; ++kind) {
         const int32_t frames = frameCounts_[kind];
         if (frames <= 0)
             continue;
         present_[kind] = true;
         for (int32_t direction = 0; direction < kActionDirections; ++direction) {
+            const int32_t shown = std::min(frames, pictures - k);
+            cut = cut || shown < frames;
             CObjAnimation* animation = new CObjAnimation();
-            animation->setSpriteFrameCount(frames);
-            for (int32_t j = 0; j < frames && k < pictures && k < kFramesPerAction; ++j, ++k)
+            animation->setSpriteFrameCount(shown);
+            for (int32_t j = 0; j < shown; ++j, ++k)
                 animation->setSpriteFrame(j, actionFrameId(action_, k), 0, 0);
             groups_[kind][direction] = animation;
         }
     }
+    if (cut)
+        noteStrikeOnce(roleNumber_, action_,
+                       "asks for more frames (fields 35-39) than the " + std::to_string(pictures) +
+                           " pictures of action set " + std::to_string(action_) +
+                           "; its strikes end where the pictures end");
 }
 
 CObjAnimation* CObjRoleActionAni::animation(int32_t kind, int32_t direction) const

@@ -8,12 +8,10 @@
 #include "ui/loop/obj_animation.h"
 #include "ui/loop/tile_geometry.h"
 #include "ui/objects/zyr_object.h"
+#include "world/records/strike_frames.h" // kActionKinds, kActionDirections
 
 #include <cstdint>
 
-// Action kinds 0-4 of a role's frames (fields 35-39 of its record).
-constexpr int32_t kActionKinds = 5;
-constexpr int32_t kActionDirections = 4;
 // Effects 200 and above are drawn once over the whole screen.
 constexpr int32_t kLargeEffectFirst = 200;
 constexpr int32_t kLargeEffectCount = 304;
@@ -26,9 +24,12 @@ GridPoint cellOnScreen(int32_t x, int32_t y, bool useWorldMapObject);
 
 class CObjRoleActionAni : public ZYR_Object {
 public:
-    // The role's frames (loaded on first use of its animation number).  A
-    // number outside 0..999 is ZYR_Exception 18; a role outside the role
-    // table has no frames.
+    // The role's frames (its action set loaded on first use).  A role outside
+    // the role table, or whose counts are all 0 or less, has no frames, and
+    // its set is not read.  A set outside 0..999 or one that cannot be read
+    // leaves the role without frames; a set shorter than the counts ask for
+    // ends each direction's frames with its last picture.  Each of these is
+    // logged once per role and set.
     explicit CObjRoleActionAni(int32_t roleNumber);
     ~CObjRoleActionAni() override;
 

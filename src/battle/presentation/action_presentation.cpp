@@ -86,8 +86,7 @@ void CObjBattle::playActionAnimation(const attack_info& c, int32_t areaType, int
         // The actor leaves the pre-drawn map while it strikes: the strike's
         // frames play over a still picture of the field without it.  It comes
         // back facing its target, and the effects play over that picture.
-        // The frames are read first, so that a role whose frames cannot be
-        // read leaves the field as it was.
+        // A role whose frames cannot be read strikes without them.
         strike = std::make_unique<CObjRoleActionAni>(actor->roleNumber);
         placeRoleSprite(actor->battleIndex, false, nullptr);
         walkingRole = actor->battleIndex;

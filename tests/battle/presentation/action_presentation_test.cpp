@@ -137,27 +137,97 @@ TEST_F(Presentation, StrikeFramesFollowTheKindsThatExist)
     EXPECT_EQ(strike.current(), strike.animation(3, 0));
 }
 
-TEST_F(Presentation, AShortFrameSetStopsTheFrames)
+// Frames past the set's last picture would show the field without the actor:
+// each direction's frames end with the set, however large the counts.
+TEST_F(Presentation, AShortFrameSetEndsTheFramesWithItsLastPicture)
 {
-    figure(30, {0, 2, 0, 0, 0}, 5);
-    CObjRoleActionAni strike(30);
-    EXPECT_EQ(strike.animation(1, 2)->getSpriteFrameId(0), 300000000 + kShownFigure * 10000 + 4);
-    EXPECT_EQ(strike.animation(1, 2)->getSpriteFrameId(1), 0) << "no sixth picture";
-    EXPECT_EQ(strike.animation(1, 3)->getSpriteFrameId(0), 0);
+    struct Case {
+        int role;
+        std::vector<int16_t> counts;
+        int pictures;
+        std::array<int, 4> frames; // of kind 1, per direction
+        const char* logged;
+    };
+    const Case cases[] = {
+        {30, {0, 2, 0, 0, 0}, 5, {2, 2, 1, 0}, "Role 30 asks for more frames (fields 35-39) than the 5 pictures"},
+        {31, {0, 32767, 4, 4, 0}, 48, {48, 0, 0, 0},
+         "Role 31 asks for more frames (fields 35-39) than the 48 pictures of action set 12; its strikes end where "
+         "the pictures end"},
+        {32, {0, 4, 4, 4, 0}, 48, {4, 4, 4, 4}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        figure(c.role, c.counts, c.pictures);
+        ExpectLogged told(c.logged);
+        const size_t before = loggedLines().size();
+        for (int again = 0; again < 2; ++again) {
+            CObjRoleActionAni strike(c.role);
+            for (int direction = 0; direction < 4; ++direction)
+                EXPECT_EQ(strike.animation(1, direction)->getFrameCount(), c.frames[size_t(direction)]) << direction;
+            const int third = c.frames[0] + c.frames[1];
+            EXPECT_EQ(strike.animation(1, 2)->getSpriteFrameId(0),
+                      c.frames[2] ? 300000000 + kShownFigure * 10000 + third : 0);
+            // A direction without frames shows nothing and ends at once.
+            strike.playAndWait(5, 5, 3, ArtKind::Fist);
+        }
+        EXPECT_EQ(loggedLines().size() - before, c.logged[0] ? 1u : 0u) << "told once";
+    }
 }
 
-TEST_F(Presentation, AnAnimationNumberOutsideTheTableIsRefused)
+// A set outside 0-999 or one the data folder cannot give: the strike shows no
+// frames and the battle goes on, told once per role and set.  A role without
+// frame counts reads no set at all.
+TEST_F(Presentation, AStrikeWhoseFramesCannotBeReadIsShownWithoutThem)
 {
-    for (int number : {1000, 11000, -3}) {
-        role(31)[RoleField::Figure] = int16_t(number);
-        try {
-            CObjRoleActionAni strike(31);
-            ADD_FAILURE() << number << " was taken";
-        } catch (const ZYR_Exception& e) {
-            EXPECT_EQ(e.errorNumber(), 18) << number;
-            EXPECT_NE(std::string(e.message()).find("过大"), std::string::npos) << number;
+    struct Case {
+        int role;
+        int16_t figure;
+        std::vector<int16_t> counts;
+        int action;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {40, 1000, {0, 4, 0, 0, 0}, 1000,
+         "Role 40 strikes with action set 1000, outside 0-999; it strikes without frames"},
+        {41, 11000, {0, 4, 0, 0, 0}, 1000, "Role 41 strikes with action set 1000, outside 0-999"},
+        {42, -3, {4, 0, 0, 0, 0}, -3, "Role 42 strikes with action set -3, outside 0-999"},
+        {43, 16, {0, 4, 4, 4, 0}, 16,
+         "Role 43 strikes with action set 16, whose frames cannot be read (File fight/fdx016 open error!); it "
+         "strikes without frames"},
+        {44, 17, {0, 0, 0, 0, 0}, 17, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        role(c.role)[RoleField::Figure] = c.figure;
+        for (int k = 0; k < 5; ++k)
+            role(c.role)[RoleField::ActionFramesFirst + k] = c.counts[size_t(k)];
+        ExpectLogged told(c.logged);
+        const size_t before = loggedLines().size();
+        for (int again = 0; again < 3; ++again) {
+            CObjRoleActionAni strike(c.role);
+            EXPECT_EQ(strike.actionNumber(), c.action);
+            for (int kind = 0; kind < 5; ++kind)
+                EXPECT_EQ(strike.animation(kind, 0), nullptr) << kind;
+            strike.playAndWait(5, 5, 1, ArtKind::Fist);
+            EXPECT_EQ(strike.current(), nullptr);
         }
+        EXPECT_EQ(loggedLines().size() - before, c.logged[0] ? 1u : 0u) << "told once";
+        EXPECT_FALSE(actionFramesLoaded(16));
     }
+
+    // On the field: the actor strikes without frames, the effect plays on.
+    headlessMode = false;
+    setWord(gameData.EffectList, 5, 2);
+    fillIdxGrp(gameData.EffectPictures, std::vector<std::string>(10, std::string("x")));
+    art(kShownArt)[SkillField::EffectNumber] = 5;
+    const int16_t actor = put(43, 0, 10, 10);
+    put(31, 1, 12, 10);
+    field().playActionAnimation(attack(actor, kShownArt, 12, 10), -1, -1);
+    EXPECT_EQ(lastShown.placed, 1);
+    EXPECT_EQ(at(actor).facing, 1);
+    EXPECT_EQ(field().walkingRole, -1);
+    EXPECT_EQ(field().uiState, BATTLE_UI_IDLE);
+    headlessMode = true;
 }
 
 TEST_F(Presentation, EffectFramesFromBothTables)
