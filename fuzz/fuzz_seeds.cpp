@@ -667,7 +667,8 @@ void replaySeeds()
     seed("replay_payload", "newer", bytes(*newer));
     // Records the check refuses for what they would write into the game:
     // items and arts past the small game's tables in a participant's record,
-    // the bag and the crafted words, and a battle without participants.
+    // the bag and the crafted words, strike frames no action set can hold,
+    // and a battle without participants.
     const std::pair<const char*, std::function<void(CReplayInfo&)>> hostile[] = {
         {"worn-item-968", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Weapon] = 968; }},
         {"carried-item-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::CarriedItemFirst + 2] = 5000; }},
@@ -676,6 +677,8 @@ void replaySeeds()
         {"bag-item-968", [](CReplayInfo& r) { r.bag[0].item = 968; }},
         {"crafted-item-968", [](CReplayInfo& r) { r.craftedItem = 968; }},
         {"crafted-art-past", [](CReplayInfo& r) { r.craftedArmourInternalArt = 1000; }},
+        {"action-set-past", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Figure] = 1016; }},
+        {"frames-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::ActionFramesFirst] = 32767; }},
         {"no-participants", clearParticipants},
     };
     for (const auto& [name, change] : hostile) {

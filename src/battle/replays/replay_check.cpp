@@ -4,6 +4,7 @@
 #include "battle/replays/replay_info.h"
 #include "files/record_references.h"
 #include "world/records/game_data.h"
+#include "world/records/strike_frames.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -89,8 +90,11 @@ bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
             return fail(fault, "participant %d is in team %d", int(k), int(replay.participantTeams[k]));
         // The playback writes the participants' records into the role table.
         if (k < replay.participantRecords.size())
-            if (const std::string why = roleReferenceFault(replay.participantRecords[k], tables); !why.empty())
-                return fail(fault, "participant %d (role %d) %s", int(k), replay.participantRoles[k], why.c_str());
+            for (const std::string& why : {roleReferenceFault(replay.participantRecords[k], tables),
+                                           strikeFramesFault(replay.participantRecords[k])})
+                if (!why.empty())
+                    return fail(fault, "participant %d (role %d) %s", int(k), replay.participantRoles[k],
+                                why.c_str());
     }
     if (const std::string why = bagReferenceFault(replay.bag, tables); !why.empty())
         return fail(fault, "%s", why.c_str());

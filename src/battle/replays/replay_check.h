@@ -8,8 +8,8 @@
 class CReplayInfo;
 
 // True when the record is loaded and its battle, battle map, participants
-// (at least one; role numbers, teams 0 and 1, and the items and arts their
-// records name), bag, crafted item and crafted armour arts, party, commands
+// (at least one; role numbers, teams 0 and 1, the items and arts their
+// records name, and strike frames an action set can hold), bag, crafted item and crafted armour arts, party, commands
 // (move cells up to 63, arts and items) and effect snapshots (stolen art and
 // talent, stolen item, transformation; a snapshot of battle index -1 only as
 // an empty separator) fit the game's tables.  Otherwise false, and `fault` says what is wrong.

@@ -22,6 +22,7 @@
 #include "world/records/game_data.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/record_texts.h"
+#include "world/records/strike_frames.h"
 #include "files/save_format.h"
 #include "world/saves/save_thumbnail.h"
 #include "world/world_callouts.h"
@@ -66,13 +67,17 @@ void checkSlot(int32_t slot, int32_t lowest)
 
 // Why records name something past the tables (what the roles wear, carry
 // and know, the bag, the party), or "": the rules would meet it as a script
-// error in the next battle or menu.
+// error in the next battle or menu.  A role's strike frames that no data
+// folder can hold are refused too.
 std::string referenceFault(std::span<const RoleRecord> roles, std::span<const BagSlot> bag,
                            std::span<const int16_t> party, const RecordTableSizes& tables)
 {
-    for (size_t n = 0; n < roles.size(); ++n)
+    for (size_t n = 0; n < roles.size(); ++n) {
         if (const std::string why = roleReferenceFault(roles[n], tables); !why.empty())
             return "role " + std::to_string(n) + " " + why;
+        if (const std::string why = strikeFramesFault(roles[n]); !why.empty())
+            return "role " + std::to_string(n) + " " + why;
+    }
     if (std::string why = bagReferenceFault(bag, tables); !why.empty())
         return why;
     return partyReferenceFault(party, tables);

@@ -42,8 +42,9 @@ void makeSaveFolder();
 // be written is not retried.  1 for a slot outside 1..11 (nothing happens),
 // else 0; the player is told once: the cause of a failure
 // (saveFailedMessage), or that the save went uncompressed.  A place a load
-// would refuse, or records naming an item, art or role past the tables, are
-// not saved (no retry) and the player is told.
+// would refuse, or records naming an item, art or role past the tables or
+// strike frames no action set can hold, are not saved (no retry) and the
+// player is told.
 int32_t saveGame(int32_t slot);
 // What the player is told when a save fails: why the file could not be
 // written (`writeError`, an errno value, see CFileCompress::saveArchive), or
@@ -55,10 +56,10 @@ std::string saveFailedMessage(int writeError);
 std::vector<int> slotPictureCandidates();
 // Writes the slot archive and the profile: 0, or 1 when the archive cannot be
 // written or the place or the records are ones a load would refuse
-// (placeFault, or a record naming an item, art or role past the tables;
-// logged, nothing written).  ZYR_Exception 1 for a slot outside 1..11.  This
-// form compresses as the setting says and tells the player of a file it
-// cannot write.
+// (placeFault, or a record naming an item, art or role past the tables or
+// strike frames no action set can hold; logged, nothing written).
+// ZYR_Exception 1 for a slot outside 1..11.  This form compresses as the
+// setting says and tells the player of a file it cannot write.
 int32_t writeSaveSlot(int32_t slot);
 // The same, compressed or not, telling nobody: `writeError` (when given)
 // receives why the slot's file could not be written, 0 for any other failure.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -35,6 +36,12 @@ TEST_F(ReplayCheck, ARecordOfThisGamesBattleFits)
     replay->participantRecords[1][RoleField::ArtFirst] = -3;
     replay->bag[5].item = -1;
     replay->craftedItem = -1;
+    // Strike frames of a set this folder lacks show without them; a role
+    // without frames may have any figure.
+    replay->participantRecords[0][RoleField::Figure] = 16;
+    replay->participantRecords[0][RoleField::ActionFramesFirst + 1] = 4;
+    replay->participantRecords[1][RoleField::Figure] = -1;
+    std::fill_n(&replay->participantRecords[1][RoleField::ActionFramesFirst], 5, int16_t(0));
     EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
 }
 
@@ -84,6 +91,19 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
          "participant 1 (role 7) has art 1000 as its light art, outside the art table"},
         {"learned art past the table", [](CReplayInfo& r) { r.participantRecords[0][RoleField::ArtFirst + 5] = 1000; },
          "participant 0 (role 3) has learned art 1000 in slot 6, outside the art table"},
+        {"action set past 999",
+         [](CReplayInfo& r) {
+             r.participantRecords[1][RoleField::Figure] = 1016;
+             r.participantRecords[1][RoleField::ActionFramesFirst + 2] = 4;
+         },
+         "participant 1 (role 7) strikes with action set 1016, outside 0-999"},
+        {"a frame count no action set holds",
+         [](CReplayInfo& r) {
+             r.participantRecords[0][RoleField::Figure] = 5;
+             for (int kind = 0; kind < 5; ++kind)
+                 r.participantRecords[0][RoleField::ActionFramesFirst + kind] = int16_t(kind == 1 ? 32767 : 0);
+         },
+         "participant 0 (role 3) strikes with 131068 frames, more than the 10000 an action set can hold"},
         {"bag item past the table", [](CReplayInfo& r) { r.bag[2].item = 968; },
          "bag slot 2 holds item 968, outside the item table"},
         {"crafted item past the table", [](CReplayInfo& r) { r.craftedItem = 968; },
@@ -126,6 +146,9 @@ TEST_F(ReplayCheck, TheRefusedSeedsOfTheFuzzTargetsAreRefusedForTheirRecords)
         {"refused_demo_worn_item_968", "participant 0 (role 0) wears item 968 as its weapon, outside the item table"},
         {"refused_demo_bag_item_968", "bag slot 0 holds item 968, outside the item table"},
         {"refused_demo_no_participants", "the battle has no participants"},
+        {"refused_demo_figure_1016", "participant 0 (role 0) strikes with action set 1016, outside 0-999"},
+        {"refused_demo_frames_32767",
+         "participant 0 (role 0) strikes with 131100 frames, more than the 10000 an action set can hold"},
     };
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.file);

@@ -172,9 +172,13 @@ protected:
         g.recomputeDerivedValues();
     }
     // The items a role wears and carries and the arts it has: entries of
-    // the tables or none (a load refuses the rest).
+    // the tables or none; strike frames an action set can hold (a load
+    // refuses the rest).
     static void nameOnlyTableEntries(RoleRecord& role, int n)
     {
+        role[RoleField::Figure] = int16_t(n % 1000);
+        for (int k = 0; k < 5; ++k)
+            role[RoleField::ActionFramesFirst + k] = int16_t((n + k) % 4);
         for (int f : {RoleField::Weapon, RoleField::Armour, RoleField::Mount})
             role[f] = int16_t((n + f) % 3 ? (n + f) % kItems : -1);
         for (int k = 0; k < kCarriedItemSlots; ++k)
@@ -623,8 +627,10 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
 
 // A slot whose records name an item, art or role past its own tables (a
 // lead wearing item 968 of a table of 968) is refused as it is read: the
-// rules would meet it as a script error in the next battle.  The writer
-// refuses to save such a game, as the loader would refuse the slot.
+// rules would meet it as a script error in the next battle.  So is a role
+// whose strike frames no action set can hold.  The writer refuses to save
+// such a game, as the loader would refuse the slot.  A set this data folder
+// lacks is no fault of the slot: the strike shows without it.
 TEST_F(SaveGameTest, RecordsNamingThingsPastTheTablesAreNeitherLoadedNorSaved)
 {
     struct Records {
@@ -654,6 +660,18 @@ TEST_F(SaveGameTest, RecordsNamingThingsPastTheTablesAreNeitherLoadedNorSaved)
          "bag slot 967 holds item 30, outside the item table"},
         {"the party", [](Records r) { r.team[29] = int16_t(kRoles); },
          "party slot 29 is role 340, outside the role table"},
+        {"the lead's action set",
+         [](Records r) {
+             r.roles[0][RoleField::Figure] = 1016;
+             r.roles[0][RoleField::ActionFramesFirst + 1] = 4;
+         },
+         "role 0 strikes with action set 1016, outside 0-999"},
+        {"a frame count",
+         [](Records r) {
+             for (int kind = 0; kind < 5; ++kind)
+                 r.roles[5][RoleField::ActionFramesFirst + kind] = int16_t(kind == 3 ? 32767 : 0);
+         },
+         "role 5 strikes with 131068 frames, more than the 10000 an action set can hold"},
     };
     fillGame();
     compressSaves = false;
@@ -697,10 +715,17 @@ TEST_F(SaveGameTest, RecordsNamingThingsPastTheTablesAreNeitherLoadedNorSaved)
     gameData.RoleTable[0][RoleField::Weapon] = -1;
     gameData.RoleTable[0][RoleField::ArtFirst] = -7;
     gameData.Bag[1] = {-2, 0};
+    // An action set of 0-999, here one the folder lacks; no frames, any set.
+    gameData.RoleTable[0][RoleField::Figure] = 16;
+    gameData.RoleTable[0][RoleField::ActionFramesFirst + 1] = 4;
+    gameData.RoleTable[1][RoleField::Figure] = 1016;
+    std::fill_n(&gameData.RoleTable[1][RoleField::ActionFramesFirst], 5, int16_t(0));
     ASSERT_EQ(writeSaveSlot(1), 0);
     gameData.reset();
     EXPECT_EQ(loadGame(1, 1, 1), 0);
     EXPECT_EQ(gameData.RoleTable[0][RoleField::Weapon], -1);
+    EXPECT_EQ(gameData.RoleTable[0][RoleField::Figure], 16);
+    EXPECT_EQ(gameData.RoleTable[1][RoleField::Figure], 1016);
 }
 
 TEST_F(SaveGameTest, ASlotWithItsOwnIndexLoadsWithItsOwnRecordCounts)
