@@ -127,18 +127,23 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         SkipDialogueButton->set_visible(false);
 
     // A replay rewinding restarts the loop while the battle has no result.
-    std::string scriptFault;
+    bool playbackFailed = false, scriptFault = false;
+    std::string playbackFault;
     for (;;) {
         try {
             runBattleLoop();
             break;
         } catch (const ZYR_Exception& e) {
-            // A script error while a replay plays stops the playback, not the game.
-            if (playback && e.errorNumber() >= ERR_SCRIPT && e.errorNumber() <= kLastScriptError) {
-                scriptFault = e.message();
+            // Any error while a replay plays (a script's, or one of what it
+            // shows) stops the playback, not the game; quitting still quits.
+            const int32_t code = e.errorNumber();
+            if (playback && code != ERR_REPLAY_REWIND && code != ERR_GAME_QUIT) {
+                playbackFailed = true;
+                playbackFault = e.message();
+                scriptFault = code >= ERR_SCRIPT && code <= kLastScriptError;
                 break;
             }
-            if (e.errorNumber() != ERR_REPLAY_REWIND)
+            if (code != ERR_REPLAY_REWIND)
                 throw;
             if (result != 0)
                 break;
@@ -148,12 +153,13 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         // How the battle ended, for a playback to be held against.
         keepEndState(*replay, battleEndState(*this));
     }
-    if (!scriptFault.empty()) {
+    if (playbackFailed) {
         playbackState.stopHolding();
-        logWarning("Battle replay of battle %d stops on a script error: %s\n", int(battleNumber),
-                   scriptFault.c_str());
+        logWarning("Battle replay of battle %d stops on %s: %s\n", int(battleNumber),
+                   scriptFault ? "a script error" : "an error", playbackFault.c_str());
         result = 1;
-        const std::string text = std::string("录像中的脚本出错，播放停止：#") + scriptFault;
+        const std::string text =
+            std::string(scriptFault ? "录像中的脚本出错，播放停止：#" : "录像播放出错，播放停止：#") + playbackFault;
         showMessageBox(text.c_str(), &colorBlack, nullptr);
     }
 

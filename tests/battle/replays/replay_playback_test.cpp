@@ -470,10 +470,25 @@ TEST_F(ReplayPlayback, AScriptErrorOrAnExceptionMidPlaybackStillGivesTheGameBack
                                 sizeof gameData.GameStateWords) == words);
         EXPECT_FALSE(replaySeeking || animationPause || messagePause);
     }
-    // Any other exception still leaves the battle, and the game comes back.
+    // Any other error of what the playback shows stops it the same way.
+    for (const int32_t code : {ERR_OPEN, ERR_INDEX, ERR_INTERNAL}) {
+        SCOPED_TRACE(code);
+        pausePoint = [code](CObjBattle& f) {
+            if (f.replay->actionCursor == 2)
+                throw ZYR_Exception(code, "File fight/fdx016 open error!");
+        };
+        ExpectLogged stopped("Battle replay of battle 0 stops on an error: File fight/fdx016 open error!");
+        const std::string before = gameBytes();
+        trace.clear();
+        EXPECT_NO_THROW(playBack(*replay));
+        EXPECT_TRUE(traced("result ").empty());
+        EXPECT_EQ(gameBytes(), before);
+        EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+    }
+    // Quitting the game still leaves the battle, and the game comes back.
     pausePoint = [](CObjBattle& f) {
         if (f.replay->actionCursor == 2)
-            throw ZYR_Exception(ERR_INTERNAL, "broken mid-playback");
+            throw ZYR_Exception(ERR_GAME_QUIT, "Game quit.");
     };
     GameVersion = "V3.30";
     const std::string before = gameBytes();
@@ -522,7 +537,7 @@ TEST_F(ReplayPlayback, EveryWayOutGivesTheGameItsOwnBattleModeBack)
                 if (way == Way::Stop)
                     f.stopPlayback();
                 if (way == Way::Break)
-                    throw ZYR_Exception(ERR_INTERNAL, "broken mid-playback");
+                    throw ZYR_Exception(ERR_GAME_QUIT, "Game quit.");
             };
             gameData.battleMode = mode;
             if (way == Way::Break)
