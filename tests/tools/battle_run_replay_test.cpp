@@ -49,7 +49,8 @@ std::string verdictOf(const std::string& output, const std::string& file)
 // A replay whose records name an item past the demo's 968 items, with no
 // participants, or with a bag item past the table, is refused with the
 // check's reason before anything is played: before, the playback wrote it
-// into the game and the rule scripts' error ended the runner.
+// into the game and the rule scripts' error ended the runner.  So is one
+// whose lead strikes with frames no action set can hold.
 TEST_F(HostileReplayTest, AReplayNamingThingsPastTheTablesIsRefusedWithTheChecksReason)
 {
     TempDir files;
@@ -68,6 +69,10 @@ TEST_F(HostileReplayTest, AReplayNamingThingsPastTheTablesIsRefusedWithTheChecks
          "participant 0 (role " + lead + ") has learned art 30000 in slot 2, outside the art table"},
         {"nobody", clearParticipants, "the battle has no participants"},
         {"bag", [](CReplayInfo& r) { r.bag[0] = {968, 1}; }, "bag slot 0 holds item 968, outside the item table"},
+        {"action set", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Figure] = 1016; },
+         "participant 0 (role " + lead + ") strikes with action set 1016, outside 0-999"},
+        {"frames", [](CReplayInfo& r) { r.participantRecords[0][RoleField::ActionFramesFirst + 1] = 32767; },
+         "participant 0 (role " + lead + ") strikes with 131100 frames, more than the 10000 an action set can hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
