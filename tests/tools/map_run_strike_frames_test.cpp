@@ -1,0 +1,128 @@
+// The strike frames of a damaged replay, through the title's replay panel of
+// the map runner on a copy of the demo: the kept bandit replay with one field
+// of the lead's record changed.  A set the demo lacks plays to the end with
+// the lead striking without frames; a set no folder can have and a frame
+// count no set can hold are refused when the panel lists them.
+#include "demo_folder_copy.h"
+#include "files/compressed_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace map_run_strike_frames {
+
+const std::string kRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
+// Where the lead's record starts in the kept bandit replay's payload: its
+// field 0 (the figure), then field 36 (the frames of kind 1) 72 bytes on.
+constexpr size_t kLeadFigure = 5323;
+constexpr size_t kLeadFistFrames = kLeadFigure + 2 * 36;
+
+// The line "LABEL: ..." of the output without its label, or "".
+std::string lineOf(const std::string& output, const std::string& label)
+{
+    const std::string start = "\n" + label + ": ";
+    const size_t at = output.find(start);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + start.size();
+    return output.substr(from, output.find('\n', from) - from);
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class MapRunStrikeFramesTest : public DemoFolderSuite {
+protected:
+    // The kept bandit replay's payload with one int16 of it set to `value`,
+    // written as the game writes replays into the folder's "replay/NAME.zyrrep".
+    static void writeDamagedReplay(const TempDir& folder, const std::string& name, size_t at, int16_t value)
+    {
+        std::ifstream in(std::string(MIREL_TEST_FIXTURES) + "/fuzz/replay_payload/demo_bandits_turns",
+                         std::ios::binary);
+        std::vector<char> payload{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GT(payload.size(), at + 2);
+        std::memcpy(payload.data() + at, &value, 2);
+        std::filesystem::create_directories(folder.file("replay"));
+        ASSERT_GT(writeCompressedDocument(payload.data(), int32_t(payload.size()),
+                                          folder.file("replay/" + name + ".zyrrep").c_str(), true, true),
+                  0);
+    }
+    static ProgramResult fromTitle(const TempDir& folder, const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> argv = {kRunner, folder.path(), "--title", "--keys"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        return runProgram(argv, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    }
+};
+
+// One bit of the lead's figure (0 -> 16): the demo has action sets 0-7.  The
+// replay is listed and plays to its end; the lead strikes without frames,
+// said once, and the panel, the game as the title left it and the title come
+// back, where the first strike used to end the program.
+TEST_F(MapRunStrikeFramesTest, AReplayWhoseLeadsFramesTheFolderLacksPlaysToItsEnd)
+{
+    TempDir folder;
+    copyDemo(folder);
+    writeDamagedReplay(folder, "lead16", kLeadFigure, 16);
+    const ProgramResult run =
+        fromTitle(folder, {"state:before", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down",
+                           "wait:200", "screen:listed", "tap:1", "wait:battle=1", "wait:500", "tap:space",
+                           "wait:playing=1", "wait:focus=114", "tap:return", "wait:focus=113", "taps:return:battle=0", "wait:focus=114", "screen:back",
+                           "state:after", "tap:escape", "wait:focus=123", "print:title"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(lineOf(run.output, "listed"), "replays 1 current 0 playable 1 item lead16") << run.output;
+    EXPECT_EQ(occurrences(run.output, "Role 0 strikes with action set 16, whose frames cannot be read (File "
+                                      "fight/fdx016 open error!); it strikes without frames."),
+              1u)
+        << run.output;
+    EXPECT_EQ(run.output.find("stops on"), std::string::npos) << run.output;
+    EXPECT_EQ(lineOf(run.output, "back"), "replays 1 current 0 playable 1 item lead16") << run.output;
+    EXPECT_FALSE(lineOf(run.output, "before").empty()) << run.output;
+    EXPECT_EQ(lineOf(run.output, "after"), lineOf(run.output, "before"));
+    EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
+}
+
+// A set past 999 and frames no set can hold: the panel lists both as not
+// playable and logs why; play does nothing.
+TEST_F(MapRunStrikeFramesTest, AReplayWhoseLeadsFramesNoFolderCanHoldIsNotPlayable)
+{
+    TempDir folder;
+    copyDemo(folder);
+    writeDamagedReplay(folder, "frames", kLeadFistFrames, 32767);
+    writeDamagedReplay(folder, "set1016", kLeadFigure, 1016);
+    const ProgramResult run =
+        fromTitle(folder, {"tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200",
+                           "screen:first", "tap:1", "wait:300", "screen:played", "tap:down", "wait:200",
+                           "screen:second", "tap:escape", "wait:focus=123", "print:title"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(lineOf(run.output, "first"), "replays 2 current 0 playable 0 item ? frames") << run.output;
+    EXPECT_EQ(lineOf(run.output, "played"), "replays 2 current 0 playable 0 item ? frames") << run.output;
+    EXPECT_EQ(lineOf(run.output, "second"), "replays 2 current 1 playable 0 item ? set1016") << run.output;
+    EXPECT_NE(run.output.find("Replay replay/frames.zyrrep does not fit this game: participant 0 (role 0) strikes "
+                              "with 131100 frames, more than the 10000 an action set can hold."),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Replay replay/set1016.zyrrep does not fit this game: participant 0 (role 0) strikes "
+                              "with action set 1016, outside 0-999."),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Role 0 strikes"), std::string::npos) << "nothing was played";
+    EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
+}
+
+} // namespace map_run_strike_frames
