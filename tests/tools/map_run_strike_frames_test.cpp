@@ -2,7 +2,8 @@
 // the map runner on a copy of the demo: the kept bandit replay with one field
 // of the lead's record changed.  A set the demo lacks plays to the end with
 // the lead striking without frames; a set no folder can have and a frame
-// count no set can hold are refused when the panel lists them.
+// count no set can hold are refused when the panel lists them.  A game whose
+// lead has such a set fights a battle on screen to its end the same way.
 #include "demo_folder_copy.h"
 #include "files/compressed_file.h"
 #include "support/temp_dir.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +125,43 @@ TEST_F(MapRunStrikeFramesTest, AReplayWhoseLeadsFramesNoFolderCanHoldIsNotPlayab
         << run.output;
     EXPECT_EQ(run.output.find("Role 0 strikes"), std::string::npos) << "nothing was played";
     EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
+}
+
+// The new game with its lead's figure 16 (the int16 at byte 3932 of the
+// record set, unpacked and packed again with tools 7 and 8): the sparring
+// bout, played on screen by the computer, ends with its result; the lead
+// strikes without frames, said once, where the first strike used to end the
+// program.
+TEST_F(MapRunStrikeFramesTest, AGameWhoseLeadsFramesTheFolderLacksFightsOnScreen)
+{
+    TempDir folder;
+    copyDemo(folder);
+    const char* program = std::getenv("MIREL_BINARY");
+    ASSERT_NE(program, nullptr);
+    const ProgramResult unpacked = runProgramWithInput({program, "--tools"}, folder.path(), "7\n0\n");
+    ASSERT_EQ(unpacked.exitStatus, 0) << unpacked.output;
+    std::string records = folder.read("save/Ranger.grp");
+    ASSERT_GT(records.size(), 3934u);
+    ASSERT_EQ(records.substr(3932, 2), std::string(2, '\0')) << "the lead's figure 0";
+    records[3932] = 16;
+    folder.write("save/Ranger.grp", records);
+    const ProgramResult packed = runProgramWithInput({program, "--tools"}, folder.path(), "8\n0\n");
+    ASSERT_EQ(packed.exitStatus, 0) << packed.output;
+    // The bout ends once a role has acted in round 3.
+    folder.write("mirel/velt/角色行动后的处理.velt", "如果 $S当前回合数 >= 3 那么 $S战斗状态 <-- 1\n");
+
+    const ProgramResult run = runProgram(
+        {kRunner, folder.path(), "--battle", "2", "--ai", "--seed", "1", "--keys", "wait:500", "tap:escape",
+         "wait:result=1", "taps:return:battle=0", "lead:after"},
+        folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nresult 1 rounds 3\n"), std::string::npos) << run.output;
+    EXPECT_EQ(occurrences(run.output, "Role 0 strikes with action set 16, whose frames cannot be read (File "
+                                      "fight/fdx016 open error!); it strikes without frames."),
+              1u)
+        << run.output;
+    EXPECT_NE(lineOf(run.output, "after").find(" figure 16 "), std::string::npos) << run.output;
 }
 
 } // namespace map_run_strike_frames
