@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kCopiedFirst = RoleField::Name; // fields 4..142
 constexpr int kCopiedLast = 142;
-constexpr int kMonsterPortrait = 528;
 
 RoleRecord& lead()
 {
@@ -175,7 +174,7 @@ void setUpNewGameFrom(const NewGameChoices& choices)
         role[RoleField::Talent] = int16_t(choices.talentArt);
         const bool monster = choices.sexIndex == 1;
         role[RoleField::Sex] = monster ? 2 : 0;
-        role[RoleField::Figure] = monster ? kMonsterPortrait : 0;
+        role[RoleField::Figure] = monster ? kOtherLeadFigure : 0;
         setPlace(Place::Title);
         for (;;) {
             RoleRecord rolled = role;

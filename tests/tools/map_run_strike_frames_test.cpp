@@ -1,9 +1,9 @@
 // The strike frames of a damaged replay, through the title's replay panel of
 // the map runner on a copy of the demo: the kept bandit replay with one field
-// of the lead's record changed.  A set the demo lacks plays to the end with
-// the lead striking without frames; a set no folder can have and a frame
-// count no set can hold are refused when the panel lists them.  A game whose
-// lead has such a set fights a battle on screen to its end the same way.
+// of the lead's record changed.  A set the demo lacks, a set no folder can
+// have and a frame count no set can hold are refused when the panel lists
+// them.  A new game whose lead strikes with a set the demo lacks fights a
+// battle on screen to its end, the lead striking without frames.
 #include "demo_folder_copy.h"
 #include "files/compressed_file.h"
 #include "support/temp_dir.h"
@@ -70,59 +70,36 @@ protected:
     }
 };
 
-// One bit of the lead's figure (0 -> 16): the demo has action sets 0-7.  The
-// replay is listed and plays to its end; the lead strikes without frames,
-// said once, and the panel, the game as the title left it and the title come
-// back, where the first strike used to end the program.
-TEST_F(MapRunStrikeFramesTest, AReplayWhoseLeadsFramesTheFolderLacksPlaysToItsEnd)
-{
-    TempDir folder;
-    copyDemo(folder);
-    writeDamagedReplay(folder, "lead16", kLeadFigure, 16);
-    const ProgramResult run =
-        fromTitle(folder, {"state:before", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down",
-                           "wait:200", "screen:listed", "tap:1", "wait:battle=1", "wait:500", "tap:space",
-                           "wait:playing=1", "wait:focus=114", "tap:return", "wait:focus=113", "taps:return:battle=0", "wait:focus=114", "screen:back",
-                           "state:after", "tap:escape", "wait:focus=123", "print:title"});
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
-    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
-    EXPECT_EQ(lineOf(run.output, "listed"), "replays 1 current 0 playable 1 item lead16") << run.output;
-    EXPECT_EQ(occurrences(run.output, "Role 0 strikes with action set 16, whose frames cannot be read (File "
-                                      "fight/fdx016 open error!); it strikes without frames."),
-              1u)
-        << run.output;
-    EXPECT_EQ(run.output.find("stops on"), std::string::npos) << run.output;
-    EXPECT_EQ(lineOf(run.output, "back"), "replays 1 current 0 playable 1 item lead16") << run.output;
-    EXPECT_FALSE(lineOf(run.output, "before").empty()) << run.output;
-    EXPECT_EQ(lineOf(run.output, "after"), lineOf(run.output, "before"));
-    EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
-}
-
-// A set past 999 and frames no set can hold: the panel lists both as not
-// playable and logs why; play does nothing.
-TEST_F(MapRunStrikeFramesTest, AReplayWhoseLeadsFramesNoFolderCanHoldIsNotPlayable)
+// A set the demo lacks (one bit of the lead's figure, 0 -> 16: the demo has
+// action sets 0-7 and 528), a set past 999 and frames no set can hold: the
+// panel lists each as not playable and logs why; play does nothing, where the
+// first strike of the first used to end the program.
+TEST_F(MapRunStrikeFramesTest, AReplayWhoseLeadsFramesAreNotInTheFolderIsNotPlayable)
 {
     TempDir folder;
     copyDemo(folder);
     writeDamagedReplay(folder, "frames", kLeadFistFrames, 32767);
+    writeDamagedReplay(folder, "lead16", kLeadFigure, 16);
     writeDamagedReplay(folder, "set1016", kLeadFigure, 1016);
     const ProgramResult run =
         fromTitle(folder, {"tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200",
                            "screen:first", "tap:1", "wait:300", "screen:played", "tap:down", "wait:200",
-                           "screen:second", "tap:escape", "wait:focus=123", "print:title"});
+                           "screen:second", "tap:1", "wait:300", "tap:down", "wait:200", "screen:third",
+                           "tap:escape", "wait:focus=123", "print:title"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
-    EXPECT_EQ(lineOf(run.output, "first"), "replays 2 current 0 playable 0 item ? frames") << run.output;
-    EXPECT_EQ(lineOf(run.output, "played"), "replays 2 current 0 playable 0 item ? frames") << run.output;
-    EXPECT_EQ(lineOf(run.output, "second"), "replays 2 current 1 playable 0 item ? set1016") << run.output;
-    EXPECT_NE(run.output.find("Replay replay/frames.zyrrep does not fit this game: participant 0 (role 0) strikes "
-                              "with 131100 frames, more than the 10000 an action set can hold."),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("Replay replay/set1016.zyrrep does not fit this game: participant 0 (role 0) strikes "
-                              "with action set 1016, outside 0-999."),
-              std::string::npos)
-        << run.output;
+    EXPECT_EQ(lineOf(run.output, "first"), "replays 3 current 0 playable 0 item ? frames") << run.output;
+    EXPECT_EQ(lineOf(run.output, "played"), "replays 3 current 0 playable 0 item ? frames") << run.output;
+    EXPECT_EQ(lineOf(run.output, "second"), "replays 3 current 1 playable 0 item ? lead16") << run.output;
+    EXPECT_EQ(lineOf(run.output, "third"), "replays 3 current 2 playable 0 item ? set1016") << run.output;
+    for (const char* refusal :
+         {"Replay replay/frames.zyrrep does not fit this game: participant 0 (role 0) strikes with 131100 frames, "
+          "more than the 10000 an action set can hold.",
+          "Replay replay/lead16.zyrrep does not fit this game: participant 0 (role 0) strikes with action set 16, "
+          "which the data folder does not have (fight/fdx016).",
+          "Replay replay/set1016.zyrrep does not fit this game: participant 0 (role 0) strikes with action set "
+          "1016, outside 0-999."})
+        EXPECT_NE(run.output.find(refusal), std::string::npos) << refusal << "\n" << run.output;
     EXPECT_EQ(run.output.find("Role 0 strikes"), std::string::npos) << "nothing was played";
     EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
 }

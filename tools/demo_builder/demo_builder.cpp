@@ -24,6 +24,7 @@
 #include "patch/patch_documents.h"
 #include "base/text_encoding.h"
 #include "world/maps/ground_blocks.h"
+#include "world/rules/new_playthrough.h"
 #include "world/records/game_data.h"
 #include "files/record_layouts.h"
 #include "files/resource_writer.h"
@@ -156,6 +157,10 @@ void writeActionFiles(Output& out, const RecordTable& roles)
             throw BuildError("roles.txt: role " + std::to_string(n) + " gives figure " + std::to_string(figure) +
                              " other 出招帧数 than an earlier role");
     }
+    // The figure the game gives a lead who is not a man, whatever the table
+    // says: a new playthrough gives it 13 frames of kind 0, the new game keeps
+    // the lead's counts, which the 52 pictures of those 13 frames cover.
+    figures.emplace(kOtherLeadFigure, std::array<int16_t, 5>{kOtherLeadFirstFrames, 0, 0, 0, 0});
     fs::create_directories(out.path("fight"));
     for (const auto& [figure, counts] : figures) {
         char data[32], index[32];

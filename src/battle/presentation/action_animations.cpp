@@ -112,11 +112,9 @@ CObjRoleActionAni::CObjRoleActionAni(int32_t roleNumber) : ZYR_Object(KIND_ANIMA
         return;
     }
     if (!actionFramesLoaded(action_)) {
-        char data[64], index[64];
-        std::snprintf(data, sizeof data, "fight/fmp%03d", int(action_));
-        std::snprintf(index, sizeof index, "fight/fdx%03d", int(action_));
         try {
-            readIdxGrp(data, index, ActionFrames[action_]);
+            readIdxGrp(actionSetDataFile(action_).c_str(), actionSetIndexFile(action_).c_str(),
+                       ActionFrames[action_]);
         } catch (const ZYR_Exception& e) {
             noteStrikeOnce(roleNumber_, action_,
                            "strikes with action set " + std::to_string(action_) + ", whose frames cannot be read (" +

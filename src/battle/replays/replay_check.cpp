@@ -92,7 +92,8 @@ bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
         // The playback writes the participants' records into the role table.
         if (k < replay.participantRecords.size())
             for (const std::string& why : {roleReferenceFault(replay.participantRecords[k], tables),
-                                           strikeFramesFault(replay.participantRecords[k])})
+                                           strikeFramesFault(replay.participantRecords[k]),
+                                           missingActionSetFault(replay.participantRecords[k])})
                 if (!why.empty())
                     return fail(fault, "participant %d (role %d) %s", int(k), replay.participantRoles[k],
                                 why.c_str());

@@ -1,6 +1,9 @@
 #include "world/records/strike_frames.h"
 
+#include "files/file_services.h"
 #include "graphics/picture_id.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -41,5 +44,33 @@ std::string strikeFramesFault(const RoleRecord& role)
     if (pictures > kFramesPerAction)
         return "strikes with " + std::to_string(pictures) + " frames, more than the " +
                std::to_string(kFramesPerAction) + " an action set can hold";
+    return {};
+}
+
+std::string actionSetDataFile(int32_t set)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "fight/fmp%03d", int(set));
+    return name;
+}
+
+std::string actionSetIndexFile(int32_t set)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "fight/fdx%03d", int(set));
+    return name;
+}
+
+std::string missingActionSetFault(const RoleRecord& role)
+{
+    if (!hasStrikeFrames(role))
+        return {};
+    const int32_t set = actionSetOf(role);
+    if (set < 0 || set >= kActionCount)
+        return {};
+    for (const std::string& file : {actionSetIndexFile(set), actionSetDataFile(set)})
+        if (!fileExists(file.c_str()))
+            return "strikes with action set " + std::to_string(set) + ", which the data folder does not have (" +
+                   file + ")";
     return {};
 }

@@ -8,8 +8,10 @@
 //
 // A save slot, the new game and a replay are refused when one of their roles
 // asks for frames no data folder can hold (the set's number has three digits,
-// its pictures are numbered below 10000); a set the data folder lacks, or a
-// set shorter than the counts, is put up with when the strike is drawn.
+// its pictures are numbered below 10000); a save slot and a replay also when
+// one of their roles strikes with a set this data folder lacks.  A set that
+// goes missing afterwards, or one shorter than the counts, is put up with when
+// the strike is drawn.
 #pragma once
 
 #include "files/record_layouts.h"
@@ -34,3 +36,12 @@ int32_t strikePicturesWanted(const RoleRecord& role);
 // an action set can hold"), or "" for a role without frames or whose frames a
 // set can hold.
 std::string strikeFramesFault(const RoleRecord& role);
+// The files of action set `set`: its pictures ("fight/fmp%03d") and their
+// index ("fight/fdx%03d").
+std::string actionSetDataFile(int32_t set);
+std::string actionSetIndexFile(int32_t set);
+// Why the role's strike frames are not in this data folder ("strikes with
+// action set 16, which the data folder does not have (fight/fdx016)"), or ""
+// for a role without frames or whose set's two files the folder (or its
+// packs) holds.  A set no folder can hold is strikeFramesFault's.
+std::string missingActionSetFault(const RoleRecord& role);

@@ -33,10 +33,6 @@ constexpr LegendPreset kPresets[kLegendPresets] = {
     {"苏落雁", 1, 2, 5000, 400, 400, 400, 100, 100, 100, 100, 200, 200, 200, 200, 200, 2, 10, 266, 925, 786},
 };
 
-// The portrait of a lead who is not a man, and its action frames.
-constexpr int kOtherLeadPortrait = 528;
-constexpr int kOtherLeadFirstFrames = 13;
-
 // Cycles the profile keeps: a playthrough P reads cycle P - 1 of them.
 bool hasRecordedCycle(uint32_t playthrough)
 {
@@ -169,7 +165,7 @@ void startPlaythrough(uint32_t playthrough, int difficulty)
 
     RoleRecord* lead = gameData.role(0);
     if (lead && (*lead)[RoleField::Sex] != 0 && (*lead)[RoleField::Figure] == 0) {
-        (*lead)[RoleField::Figure] = kOtherLeadPortrait;
+        (*lead)[RoleField::Figure] = kOtherLeadFigure;
         (*lead)[RoleField::ActionFramesFirst] = kOtherLeadFirstFrames;
         std::fill(&(*lead)[RoleField::ActionFramesFirst + 1], &(*lead)[RoleField::ActionFramesFirst + 1] + 4,
                   int16_t(0));

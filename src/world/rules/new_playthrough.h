@@ -6,6 +6,13 @@
 
 constexpr int kLegendPresets = 8;
 
+// The figure of a lead who is not a man: the new game gives it to a lead
+// chosen as one, and a new playthrough to a lead who is not a man and has
+// figure 0, with kOtherLeadFirstFrames frames of action kind 0 and no others.
+// A data folder holds its action set.
+constexpr int16_t kOtherLeadFigure = 528;
+constexpr int16_t kOtherLeadFirstFrames = 13;
+
 // Rewrites the lead (role 0) as legend preset 0..7: name, surname length,
 // sex, attributes, equipped arts and talent.
 void applyLegendPreset(int preset);

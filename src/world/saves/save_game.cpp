@@ -341,6 +341,11 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
     if (!decodeTables(archive, recordName, slotEntryName('D', slot), slotEntryName('S', slot), loaded,
                       fault))
         return refuseSlot(slot, fault);
+    // The roles' strike frames are this data folder's: a slot whose role
+    // strikes with a set the folder lacks would end its next battle.
+    for (size_t n = 0; n < loaded.records.roles.size(); ++n)
+        if (const std::string why = missingActionSetFault(loaded.records.roles[n]); !why.empty())
+            return refuseSlot(slot, {recordName, "role " + std::to_string(n) + " " + why});
 
     const std::string storyName = slotEntryName('j', slot);
     if (archive.findEntry(storyName, data, size) != 0) {

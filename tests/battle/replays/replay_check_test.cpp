@@ -3,18 +3,32 @@
 #include "battle/battle_fixture.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_sample.h"
+#include "files/file_services.h"
+#include "world/records/strike_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
 namespace {
 
-class ReplayCheck : public BattleWorld {};
+class ReplayCheck : public BattleWorld {
+protected:
+    // Puts the files of these action sets into the test's data folder.
+    void holdActionSets(std::initializer_list<int> sets)
+    {
+        for (const int set : sets) {
+            folder().write(actionSetIndexFile(set), "");
+            folder().write(actionSetDataFile(set), "");
+        }
+        clearFileExistsCache();
+    }
+};
 
 TEST_F(ReplayCheck, ARecordOfThisGamesBattleFits)
 {
@@ -36,8 +50,9 @@ TEST_F(ReplayCheck, ARecordOfThisGamesBattleFits)
     replay->participantRecords[1][RoleField::ArtFirst] = -3;
     replay->bag[5].item = -1;
     replay->craftedItem = -1;
-    // Strike frames of a set this folder lacks show without them; a role
-    // without frames may have any figure.
+    // Strike frames of a set this folder holds; a role without frames may have
+    // any figure.
+    holdActionSets({16});
     replay->participantRecords[0][RoleField::Figure] = 16;
     replay->participantRecords[0][RoleField::ActionFramesFirst + 1] = 4;
     replay->participantRecords[1][RoleField::Figure] = -1;
@@ -104,6 +119,12 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
                  r.participantRecords[0][RoleField::ActionFramesFirst + kind] = int16_t(kind == 1 ? 32767 : 0);
          },
          "participant 0 (role 3) strikes with 131068 frames, more than the 10000 an action set can hold"},
+        {"an action set the data folder lacks",
+         [](CReplayInfo& r) {
+             r.participantRecords[0][RoleField::Figure] = 10017;
+             r.participantRecords[0][RoleField::ActionFramesFirst + 1] = 4;
+         },
+         "participant 0 (role 3) strikes with action set 17, which the data folder does not have (fight/fdx017)"},
         {"bag item past the table", [](CReplayInfo& r) { r.bag[2].item = 968; },
          "bag slot 2 holds item 968, outside the item table"},
         {"crafted item past the table", [](CReplayInfo& r) { r.craftedItem = 968; },
@@ -150,6 +171,7 @@ TEST_F(ReplayCheck, TheRefusedSeedsOfTheFuzzTargetsAreRefusedForTheirRecords)
         {"refused_demo_frames_32767",
          "participant 0 (role 0) strikes with 131100 frames, more than the 10000 an action set can hold"},
     };
+    holdActionSets({0, 1, 2, 3, 4, 5, 6, 7}); // the demo's
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.file);
         std::ifstream in(std::string(MIREL_TEST_FIXTURES) + "/fuzz/replay_payload/" + seed.file, std::ios::binary);

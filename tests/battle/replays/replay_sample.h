@@ -4,6 +4,7 @@
 
 #include "battle/replays/replay_info.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,10 @@ inline std::unique_ptr<CReplayInfo> sampleReplay(bool tables, int actions)
     for (int k = 0; k < 2; ++k)
         for (int f = 0; f < RoleRecord::kFieldCount; ++f)
             r.participantRecords[size_t(k)][f] = int16_t(k * 300 + f); // items and arts of the tables
+    // Without strike frames: a role with them needs its action set in the
+    // data folder (the checks of the frames have cases of their own).
+    for (RoleRecord& record : r.participantRecords)
+        std::fill_n(&record[RoleField::ActionFramesFirst], 5, int16_t(0));
     if (tables) {
         uint8_t* lists = reinterpret_cast<uint8_t*>(&r.listTables);
         for (size_t i = 0; i < sizeof r.listTables; ++i)

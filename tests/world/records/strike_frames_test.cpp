@@ -1,7 +1,9 @@
 // A role's strike frames held against what an action set can hold: one row
 // per record, the fault a slot or a replay is refused with, or none.
 #include "world/records/strike_frames.h"
+#include "files/file_services.h"
 #include "files/record_layouts.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,37 @@ TEST(StrikeFrames, FramesNoActionSetCanHoldAreFaultsOfTheRecord)
         EXPECT_EQ(hasStrikeFrames(role), c.pictures > 0);
         EXPECT_EQ(strikeFramesFault(role), c.fault);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(StrikeFrames, ASetThisFolderLacksIsAFaultOfASlotOrAReplay)
+{
+    TempDir folder;
+    ScopedChdir inFolder(folder.path());
+    for (const char* file : {"fight/fdx003", "fight/fmp003", "fight/fdx004"})
+        folder.write(file, "");
+    clearFileExistsCache();
+    const struct {
+        const char* name;
+        int16_t figure;
+        std::array<int16_t, 5> counts;
+        const char* fault;
+    } cases[] = {
+        {"a set the folder holds", 3, {0, 4, 4, 4, 0}, ""},
+        {"the same set by a second portrait", 10003, {4, 0, 0, 0, 0}, ""},
+        {"a set without its pictures", 4, {4, 0, 0, 0, 0},
+         "strikes with action set 4, which the data folder does not have (fight/fmp004)"},
+        {"a set the folder lacks", 16, {0, 4, 4, 4, 0},
+         "strikes with action set 16, which the data folder does not have (fight/fdx016)"},
+        {"no frames: no set needed", 16, {0, 0, 0, 0, 0}, ""},
+        {"a set no folder holds is another fault", 1016, {0, 4, 4, 4, 0}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(missingActionSetFault(roleWith(c.figure, c.counts)), c.fault) << c.name;
+    clearFileExistsCache();
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include "files/save_format.h"
 #include "world/saves/save_game.h"
 #include "world/saves/save_thumbnail.h"
+#include "world/records/strike_frames.h"
+#include "files/file_services.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -88,6 +90,9 @@ const std::string& gameSnapshot()
     return s;
 }
 
+// The action sets of the test's folder (0-7, as in the demo).
+constexpr int kActionSets = 8;
+
 class SaveGameTest : public WorldWidgetTest {
 protected:
     void SetUp() override
@@ -101,6 +106,12 @@ protected:
         resetScriptState();
         const std::vector<uint8_t> index = encodeRecordSections(kRoles, kItems, kScenes, kArts, kShops);
         folder().write("resource/Ranger.idx", bytesOf(index.data(), index.size()));
+        // The action sets the roles strike with (a slot naming another is refused).
+        for (int set = 0; set < kActionSets; ++set) {
+            folder().write(actionSetIndexFile(set), "");
+            folder().write(actionSetDataFile(set), "");
+        }
+        clearFileExistsCache();
         compressSaves = true;
         RemindIncompatible = 1;
         SaveCompatibleVersion.clear();
@@ -172,11 +183,11 @@ protected:
         g.recomputeDerivedValues();
     }
     // The items a role wears and carries and the arts it has: entries of
-    // the tables or none; strike frames an action set can hold (a load
+    // the tables or none; strike frames of a set the folder has (a load
     // refuses the rest).
     static void nameOnlyTableEntries(RoleRecord& role, int n)
     {
-        role[RoleField::Figure] = int16_t(n % 1000);
+        role[RoleField::Figure] = int16_t(n % kActionSets);
         for (int k = 0; k < 5; ++k)
             role[RoleField::ActionFramesFirst + k] = int16_t((n + k) % 4);
         for (int f : {RoleField::Weapon, RoleField::Armour, RoleField::Mount})
@@ -629,8 +640,8 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndChangeNothing)
 // lead wearing item 968 of a table of 968) is refused as it is read: the
 // rules would meet it as a script error in the next battle.  So is a role
 // whose strike frames no action set can hold.  The writer refuses to save
-// such a game, as the loader would refuse the slot.  A set this data folder
-// lacks is no fault of the slot: the strike shows without it.
+// such a game, as the loader would refuse the slot.  A slot whose role strikes
+// with a set this data folder lacks is saved but not loaded.
 TEST_F(SaveGameTest, RecordsNamingThingsPastTheTablesAreNeitherLoadedNorSaved)
 {
     struct Records {
@@ -715,13 +726,22 @@ TEST_F(SaveGameTest, RecordsNamingThingsPastTheTablesAreNeitherLoadedNorSaved)
     gameData.RoleTable[0][RoleField::Weapon] = -1;
     gameData.RoleTable[0][RoleField::ArtFirst] = -7;
     gameData.Bag[1] = {-2, 0};
-    // An action set of 0-999, here one the folder lacks; no frames, any set.
+    // An action set of 0-999 that this folder lacks is saved (the folder may
+    // get it back) but not loaded here; no frames, any set.
     gameData.RoleTable[0][RoleField::Figure] = 16;
     gameData.RoleTable[0][RoleField::ActionFramesFirst + 1] = 4;
     gameData.RoleTable[1][RoleField::Figure] = 1016;
     std::fill_n(&gameData.RoleTable[1][RoleField::ActionFramesFirst], 5, int16_t(0));
     ASSERT_EQ(writeSaveSlot(1), 0);
     gameData.reset();
+    {
+        ExpectLogged refused("Game progress 1 cannot be loaded: save/R1.grp: role 0 strikes with action set 16, "
+                             "which the data folder does not have (fight/fdx016).");
+        EXPECT_EQ(loadGame(1, 1, 1), 1);
+    }
+    folder().write("fight/fdx016", "");
+    folder().write("fight/fmp016", "");
+    clearFileExistsCache();
     EXPECT_EQ(loadGame(1, 1, 1), 0);
     EXPECT_EQ(gameData.RoleTable[0][RoleField::Weapon], -1);
     EXPECT_EQ(gameData.RoleTable[0][RoleField::Figure], 16);
