@@ -15,7 +15,6 @@
 #include "ui/widgets/message_services.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"
-#include "ui/widgets/obj_menu.h"
 #include "world/records/game_data.h"
 #include "world/maps/mode_switching.h"
 
@@ -78,20 +77,6 @@ void cycleShowHitRate()
         UserConfig->setInt("ShowHitRate", ShowHitRate, kHitRateComment);
     static const char* const kTexts[] = {"战斗中不显示命中率", "战斗中显示命中率文字和数字", "战斗中显示命中率数字"};
     showStatus(kTexts[ShowHitRate]);
-}
-
-// F4 without Alt: a running battle past its twentieth round is lost, and its
-// command menu, when one is open, is closed as by Escape.
-void giveUpLongBattle()
-{
-    CObjBattle* battle = currentBattle;
-    if (!battle || !battleMayBeGivenUp(*battle))
-        return;
-    battle->result = 2;
-    if (CObjMenu* menu = battle->commandMenu; menu && menu->isEnabled()) {
-        KeyMessageData escape{KEYSYM_ESCAPE, 0};
-        menu->send_message(MSG_KEY, KEY_PRESS, &escape);
-    }
 }
 
 } // namespace
@@ -189,8 +174,8 @@ int32_t handleHotKey(int32_t key, bool alt)
         if (alt) {
             if (ScreenRoot)
                 ScreenRoot->send_message(MSG_WINDOW, WINDOW_QUIT, nullptr);
-        } else {
-            giveUpLongBattle();
+        } else if (currentBattle) {
+            giveUpBattle(*currentBattle);
         }
         return 1;
     case HotKey::F5:

@@ -1,7 +1,8 @@
 // The screen root's keys over a running battle: F4 without Alt gives up a
 // battle past its twentieth round (turn-based by the round counter,
 // half-real-time by any role's own rounds) and closes an open command menu,
-// and does nothing before; Tab's life-bar setter asks the field to redraw.
+// and does nothing before, by the rule the command menu's hook follows too;
+// Tab's life-bar setter asks the field to redraw.
 #include "battle/battle_fixture.h"
 
 #include "battle/screens/battle_input_hooks.h"
@@ -79,6 +80,55 @@ TEST_F(BattleHotKeys, F4ClosesTheOpenCommandMenuWhenItGivesUp)
     handleHotKey(HotKey::F4, false);
     EXPECT_EQ(f.result, 2);
     EXPECT_EQ(menu.current, -1); // Escape left the menu
+}
+
+// F4 gives a battle up by one rule whichever way it comes: through the
+// screen root's hot keys (where the game offers it first) or through the
+// hook of the command menu (where a key the root lets pass arrives).  Both
+// end alike, the question whether the menu takes input included.
+TEST_F(BattleHotKeys, F4EndsAlikeThroughTheRootAndThroughTheCommandMenusHook)
+{
+    enum Menu { None, Open, NotTakingInput };
+    enum Way { Root, Hook };
+    const struct {
+        const char* name;
+        int mode, roundCount;
+        Menu menu;
+        int result, current;
+    } rows[] = {
+        {"round 20, the menu open: nothing", 1, 20, Open, 0, 1},
+        {"round 21, the menu open: lost, closed", 1, 21, Open, 2, -1},
+        {"round 21, a box over the menu: lost, the menu stays", 1, 21, NotTakingInput, 2, 1},
+        {"round 21, no menu: lost", 1, 21, None, 2, 1},
+        {"half-real-time, 20 own rounds: nothing", 2, 0, Open, 0, 1},
+    };
+    for (const auto& row : rows)
+        for (Way way : {Root, Hook}) {
+            SCOPED_TRACE(std::string(row.name) + (way == Root ? " (root)" : " (hook)"));
+            CObjBattle& f = field();
+            gameData.battleMode = row.mode;
+            f.roundCount = row.roundCount;
+            f.roles[0]->ownRounds = 20;
+            f.roles[1]->ownRounds = 0;
+            f.result = 0;
+            CObjMenu menu(0);
+            menu.addItem("攻击", nullptr, nullptr, 1);
+            menu.addItem("等待", nullptr, nullptr, 1);
+            menu.current = 1;
+            menu.set_message_hook(onCommandMenuMessage);
+            menu.set_enabled(row.menu == Open);
+            f.commandMenu = row.menu == None ? nullptr : &menu;
+            struct Unhook {
+                CObjBattle& field;
+                ~Unhook() { field.commandMenu = nullptr; }
+            } unhook{f};
+            KeyMessageData f4{HotKey::F4, 0};
+            const int32_t consumed =
+                way == Root ? handleHotKey(HotKey::F4, false) : onCommandMenuMessage(MSG_KEY, KEY_PRESS, &f4);
+            EXPECT_EQ(consumed, 1);
+            EXPECT_EQ(f.result, row.result);
+            EXPECT_EQ(menu.current, row.current);
+        }
 }
 
 TEST_F(BattleHotKeys, TheLifeBarSetterRedrawsTheFieldOnlyInBattle)

@@ -64,6 +64,18 @@ bool battleMayBeGivenUp(const CObjBattle& battle)
     return false;
 }
 
+bool giveUpBattle(CObjBattle& battle)
+{
+    if (!battleMayBeGivenUp(battle))
+        return false;
+    battle.result = 2;
+    if (CObjMenu* menu = battle.commandMenu; menu && menu->isEnabled()) {
+        KeyMessageData escape{KEYSYM_ESCAPE, 0};
+        menu->send_message(MSG_KEY, KEY_PRESS, &escape);
+    }
+    return true;
+}
+
 int32_t onCommandMenuMessage(int32_t type, int32_t code, void* data)
 {
     CObjBattle* battle = currentBattle;
@@ -98,12 +110,7 @@ int32_t onCommandMenuMessage(int32_t type, int32_t code, void* data)
         return 0;
     }
     if (key.key == KEYSYM_F4) {
-        if (battleMayBeGivenUp(*battle))
-            battle->result = 2;
-        if (CObjMenu* menu = battle->commandMenu) {
-            KeyMessageData escape{KEYSYM_ESCAPE, 0};
-            menu->send_message(MSG_KEY, KEY_PRESS, &escape);
-        }
+        giveUpBattle(*battle);
         return 1;
     }
     return 0;

@@ -95,20 +95,28 @@ TEST_F(InputHooks, TheCommandMenusDigitsAreQuickChoicesAndModifiedKeysGoToTheFie
     }
 }
 
-TEST_F(InputHooks, F4GivesUpOnlyAfterRoundTwenty)
+// F4 in the command menu follows the one give-up rule: lost only after round
+// 20, and only then is an open menu that takes input closed as by Escape;
+// the key is the hook's either way.
+TEST_F(InputHooks, F4InTheCommandMenuGivesUpOnlyAfterRoundTwenty)
 {
+    enum Menu { None, Open, NotTakingInput };
     struct Case {
         const char* name;
         int mode;
         int rounds;          // turn-based: the field's round
         int enemyOwnRounds;  // half-real-time: a dead enemy's own rounds
+        Menu menu;
         int result;
+        bool closed;
     };
     const Case cases[] = {
-        {"turn-based round 20: the menu closes", 1, 20, 0, 0},
-        {"turn-based round 21: lost", 1, 21, 0, 2},
-        {"half-real-time: a dead enemy's 21 rounds count", 2, 3, 21, 2},
-        {"half-real-time: 20 rounds are not enough", 2, 30, 20, 0},
+        {"turn-based round 20: nothing, the menu stays", 1, 20, 0, Open, 0, false},
+        {"turn-based round 21: lost, the menu closes", 1, 21, 0, Open, 2, true},
+        {"turn-based round 21, a box over the menu: lost, the menu stays", 1, 21, 0, NotTakingInput, 2, false},
+        {"turn-based round 21 without a menu: lost", 1, 21, 0, None, 2, false},
+        {"half-real-time: a dead enemy's 21 rounds count", 2, 3, 21, Open, 2, true},
+        {"half-real-time: 20 rounds are not enough", 2, 30, 20, Open, 0, false},
     };
     for (const Case& c : cases) {
         gameData.battleMode = c.mode;
@@ -117,12 +125,15 @@ TEST_F(InputHooks, F4GivesUpOnlyAfterRoundTwenty)
         at(1).alive = 0;
         at(1).ownRounds = int16_t(c.enemyOwnRounds);
         EXPECT_EQ(battleMayBeGivenUp(field()), c.result == 2) << c.name;
-        // F4 in the waiting command menu: Escape closes it.
-        commandMenu();
-        key(SDLK_F4);
-        const int32_t chosen = field().commandMenu->show(true, false, true);
-        EXPECT_EQ(chosen, -1) << c.name;
+        if (c.menu != None) {
+            commandMenu().current = 1;
+            field().commandMenu->set_enabled(c.menu == Open);
+        }
+        EXPECT_EQ(press(onCommandMenuMessage, SDLK_F4), 1) << c.name;
         EXPECT_EQ(field().result, c.result) << c.name;
+        if (c.menu != None) {
+            EXPECT_EQ(field().commandMenu->current, c.closed ? -1 : 1) << c.name;
+        }
         delete field().commandMenu;
         field().commandMenu = nullptr;
     }
