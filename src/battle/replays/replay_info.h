@@ -343,9 +343,12 @@ public:
     void logStrayRole(const char* what, int32_t battleIndex);
 
 private:
-    // Puts the record of an item or art (above 0, in its table) into the
-    // record's copies once.
+    // Puts the record of an item (in its table) into the record's copies
+    // once; the caller says which values of its slot name an item (a worn
+    // slot by isWornSlotFilled, a carried slot and the crafted item above 0,
+    // a bag slot up to its first empty one).
     void copyItem(int16_t item);
+    // The same for an art above 0 in its table.
     void copyArt(int16_t art);
     // The pending effects of the running battle's roles, appended to `out`.
     int32_t snapshotPendingEffects(ReplayAction::EffectList& out) const;

@@ -42,7 +42,7 @@ void restoreListTables(const ReplayListTables& tables)
 
 void CReplayInfo::copyItem(int16_t item)
 {
-    const ItemRecord* record = item > 0 ? gameData.item(item) : nullptr;
+    const ItemRecord* record = gameData.item(item);
     if (!record || !copiedItems.insert(item).second)
         return;
     itemRecords[item] = *record;
@@ -111,8 +111,10 @@ int32_t CReplayInfo::snapshotGameState()
                          (*item)[ItemField::Kind] == ItemKind::HiddenWeapon))
                 copyItem(slot.item);
         }
-        // The crafted item is an item; the crafted armour's arts are arts.
-        copyItem(craftedItem);
+        // The crafted item is an item (0: nothing was forged); the crafted
+        // armour's arts are arts.
+        if (craftedItem > 0)
+            copyItem(craftedItem);
         copyArt(craftedArmourInternalArt);
         copyArt(craftedArmourLightArt);
         internalArts = gameData.internalSkillSet;
@@ -154,7 +156,8 @@ void CReplayInfo::addParticipant(int32_t battleIndex)
         if (r[RoleField::CarriedItemFirst + k] > 0 && r[RoleField::CarriedCountFirst + k] > 0)
             copyItem(r[RoleField::CarriedItemFirst + k]);
     for (int slot = RoleField::Weapon; slot <= RoleField::Mount; ++slot)
-        copyItem(r[slot]);
+        if (isWornSlotFilled(r[slot]))
+            copyItem(r[slot]);
 
     copyArt(r[RoleField::Talent]);
     copyArt(r[RoleField::InternalArt]);

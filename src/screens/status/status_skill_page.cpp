@@ -357,10 +357,13 @@ void CObjStatusUI::toggleShortcut(int32_t digit)
         return;
     if (slot < kFirstArtSlot || slot >= slotCount || !hasCaption(slot))
         return;
-    const int field = RoleField::ShortcutFirst + digit - 1;
-    const int16_t value = record[field] == slot - 19 ? int16_t(0) : int16_t(slot - 19);
-    record[field] = value;
-    if (RoleRecord* stored = gameData.role(roleNumber))
-        (*stored)[field] = value;
+    // The same key on the art it names clears it; the page shows what the
+    // role's record now holds.
+    const int32_t art = slot - kFirstArtSlot;
+    setRoleSkillHotkey(roleNumber, shortcutSlot(record, digit) == art ? -1 : art, digit);
+    if (const RoleRecord* stored = gameData.role(roleNumber)) {
+        const int field = RoleField::ShortcutFirst + digit - 1;
+        record[field] = (*stored)[field];
+    }
     showSkillPage(-1);
 }

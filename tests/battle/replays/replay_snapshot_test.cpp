@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,36 @@ TEST_F(ReplaySnapshot, CopiesEachItemAndArtTheBattleMayUseOnce)
         arts.push_back(entry.first);
     EXPECT_EQ(items, (std::vector<int16_t>{5, 7, 20, 21, 22, 23}));
     EXPECT_EQ(arts, (std::vector<int16_t>{30, 31, 32}));
+}
+
+// A worn slot holds an item from 0 on (item 0 is an item like any other):
+// the worn item's record is copied by the rule its attached art is read by.
+TEST_F(ReplaySnapshot, AWornItemIsCopiedByTheWornSlotsRuleWithItsAttachedArt)
+{
+    const struct {
+        int16_t weapon;
+        std::vector<int16_t> items, arts;
+    } rows[] = {
+        {-1, {}, {}},
+        {0, {0}, {30}},
+        {20, {20}, {31}},
+    };
+    item(0)[ItemField::AttachedArt] = 30;
+    item(20)[ItemField::AttachedArt] = 31;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.weapon);
+        role(10)[RoleField::Weapon] = row.weapon;
+        twoRoles();
+        CReplayInfo replay;
+        replay.snapshotGameState();
+        std::vector<int16_t> items, arts;
+        for (const auto& entry : replay.itemRecords)
+            items.push_back(entry.first);
+        for (const auto& entry : replay.artRecords)
+            arts.push_back(entry.first);
+        EXPECT_EQ(items, row.items);
+        EXPECT_EQ(arts, row.arts);
+    }
 }
 
 TEST_F(ReplaySnapshot, WithoutTablesNoneAreTakenAndARestoreKeepsThemOut)
