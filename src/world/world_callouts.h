@@ -5,25 +5,28 @@
 // role tables).  Each slot left empty has a plain default, written beside it.
 #pragma once
 
-#include "script/velt_builtins.h"
 #include "script/velt_variable.h"
 #include "world/events/event_callouts.h"
 #include "world/maps/map_callouts.h"
 
+#include <span>
+
+class SystemCall;
+
+// A system function's code handed in by the function's name in the world's
+// table (world/bindings/system_functions.cpp), written without the "S".
+struct NamedSystemFunction {
+    const char* name = nullptr;
+    void (*code)(SystemCall& call) = nullptr;
+};
+
 // What the scripts' bindings reach of a running battle, whose field lives
-// above the world.  The battle's own system functions have a dispatch index
-// each (in brackets) and no code in the world's table
-// (world/bindings/system_functions.h); an empty one answers "未实现".
+// above the world.
 struct BattleScriptCallouts {
-    VELTSystemFunction findFormations = nullptr;     // 查找全部阵法 (4)
-    VELTSystemFunction rebuildGrid = nullptr;        // 战场数据修正 (17)
-    VELTSystemFunction playArtAnimation = nullptr;   // 播放技能动画 (35)
-    VELTSystemFunction chooseAttackTarget = nullptr; // 选择攻击目标 (36)
-    VELTSystemFunction roleOnCell = nullptr;         // 获得战场角色 (37)
-    VELTSystemFunction addBattleRole = nullptr;      // 增加战斗角色 (39)
-    VELTSystemFunction eatMedicineShown = nullptr;   // 吃药并显示 (40)
-    VELTSystemFunction showEffects = nullptr;        // 显示伤害 (42)
-    VELTSystemFunction specialMoveHits = nullptr;    // 特技是否命中 (43)
+    // The battle's own system functions, by name: their rows in the world's
+    // table have no code; one left out answers "未实现".  Taken when the
+    // functions are registered (the first parser reset).
+    std::span<const NamedSystemFunction> systemFunctions;
 
     // What 修改战场贴图 and 获得战场贴图 need: the number of the running
     // battle's map (-1 while no battle runs) and its tile change, which

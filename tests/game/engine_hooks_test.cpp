@@ -144,11 +144,11 @@ TEST_F(EngineHooksTest, TheShopTheSaleAndTheForgingOpenTheBagPanel)
     EXPECT_EQ(worldCallouts.events.chooseItemFiltered, &chooseItemWithCaption);
 }
 
-// The battle's system functions answer from the first parser reset on.
+// The battle's system functions answer from the first parser reset on: the
+// battle hands in a code for every row of the table without one.
 TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
 {
-    for (int index : {4, 17, 35, 36, 37, 39, 40, 42, 43})
-        EXPECT_NE(systemFunctionOfIndex(index), nullptr) << index;
+    EXPECT_FALSE(worldCallouts.battle.systemFunctions.empty());
     EXPECT_EQ(worldCallouts.battle.roleMembers, &battleRoleMemberTable);
     EXPECT_EQ(uiCallouts.battleView, &runningBattleView);
 
@@ -171,6 +171,10 @@ TEST_F(EngineHooksTest, TheBattleGivesTheScriptsItsFunctionsTablesAndView)
     };
     ExpectLogged notInBattle("不在战斗中，不能使用本函数。");
     const std::string outside = messageOf(u8"?S获得战场角色(1, 1)\n");
+    for (const VELTFuncEntry& row : systemFunctionRows) {
+        EXPECT_NE(systemFunctionOfIndex(row.index), nullptr) << row.index;
+        EXPECT_NE(systemFunctionMap.at(std::string("S") + row.name).handler, nullptr) << row.index;
+    }
     const std::string later = messageOf(u8"?S选择攻击目标(0, 0, 0, 0, 0, 0)\n");
     // 特技是否命中 answers outside a battle too: 0.
     const std::string hits = messageOf(u8"如果 ?S特技是否命中(0, 100) = 0 那么 ?S获得战场角色(2, 2)\n");

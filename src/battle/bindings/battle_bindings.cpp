@@ -46,26 +46,27 @@ CObjBattle& battleOf(SystemCall& call)
     return *battle;
 }
 
-// 查找全部阵法(battle index)
+// (battle index): the formations the role stands in with living members of
+// its side.
 void formationsOf(SystemCall& call)
 {
     call.setResult(findAllFormations(call.arg(1)));
 }
 
-// 战场数据修正()
+// (): the field's grid and living roles anew from the roles' HP and flags.
 void rebuildGrid(SystemCall& call)
 {
     battleOf(call).rebuildRoleGrid();
 }
 
-// 获得战场角色(x, y)
+// (x, y): the battle index of the living role on the cell, else -1.
 void roleOnCell(SystemCall& call)
 {
     const CBattleRole* role = battleOf(call).livingRoleOn(call.arg(1), call.arg(2));
     call.setResult(role ? role->battleIndex : -1);
 }
 
-// 增加战斗角色(role, team, x, y, computer-led, restore to full)
+// (role, team, x, y, computer-led, restore to full): a role joins the field.
 void addBattleRole(SystemCall& call)
 {
     CObjBattle& battle = battleOf(call);
@@ -80,8 +81,8 @@ void addBattleRole(SystemCall& call)
     }
 }
 
-// 吃药并显示(battle role, item, a3): a medicine eaten through the item script,
-// its name in a box while what changed is shown.
+// (battle role, item, a3): a medicine eaten through the item script, its
+// name in a box while what changed is shown.
 void eatMedicineShown(SystemCall& call)
 {
     CObjBattle& battle = battleOf(call);
@@ -107,8 +108,8 @@ void eatMedicineShown(SystemCall& call)
     box.close();
 }
 
-// 显示伤害(a1): the pending effects shown and applied, as after an action of
-// nobody in particular; nothing outside a battle.
+// (a1): the pending effects shown and applied, as after an action of nobody
+// in particular; nothing outside a battle.
 void showAndApplyEffects(SystemCall&)
 {
     if (CObjBattle* battle = runningBattle()) {
@@ -117,9 +118,9 @@ void showAndApplyEffects(SystemCall&)
     }
 }
 
-// 特技是否命中(battle role, chance): outside a battle 0; in a playback what
-// was recorded (1 unless the set the coming apply loads has the role dodge);
-// else 1 with the chance in percent.
+// (battle role, chance): outside a battle 0; in a playback what was recorded
+// (1 unless the set the coming apply loads has the role dodge); else 1 with
+// the chance in percent.
 void specialMoveHits(SystemCall& call)
 {
     CObjBattle* battle = runningBattle();
@@ -135,8 +136,8 @@ void specialMoveHits(SystemCall& call)
     call.setResult(rand() % 100 < call.arg(2) ? 1 : 0);
 }
 
-// 播放技能动画(battle role, art, x, y, area type, area size): the art's
-// action shown from the role at the cell, with that area.
+// (battle role, art, x, y, area type, area size): the art's action shown
+// from the role at the cell, with that area.
 void playArtAnimation(SystemCall& call)
 {
     CObjBattle& battle = battleOf(call);
@@ -150,9 +151,9 @@ void playArtAnimation(SystemCall& call)
     battle.playActionAnimation(command, call.arg(5), call.arg(6));
 }
 
-// 选择攻击目标(battle role, reach, area type, area size, side, extra area):
-// the player's target cell around the role, {0: x, 1: y}, or an empty table
-// when the player cancelled.  Side 1 the role's own, 2 as it is, any other
+// (battle role, reach, area type, area size, side, extra area): the player's
+// target cell around the role, {0: x, 1: y}, or an empty table when the
+// player cancelled.  Side 1 the role's own, 2 as it is, any other
 // the other side; the role's extra area when the sixth argument is not 0.
 void chooseAttackTarget(SystemCall& call)
 {
@@ -186,30 +187,21 @@ void setRunningTile(int layer, int x, int y, int picture)
         battle->setTile(layer, x, y, picture);
 }
 
-constexpr char kFormations[] = "S查找全部阵法";
-constexpr char kRebuildGrid[] = "S战场数据修正";
-constexpr char kRoleOnCell[] = "S获得战场角色";
-constexpr char kAddRole[] = "S增加战斗角色";
-constexpr char kEatMedicine[] = "S吃药并显示";
-constexpr char kShowEffects[] = "S显示伤害";
-constexpr char kPlayArtAnimation[] = "S播放技能动画";
-constexpr char kChooseTarget[] = "S选择攻击目标";
-constexpr char kSpecialMoveHits[] = "S特技是否命中";
+// The battle's system functions by their names in the world's table.
+constexpr NamedSystemFunction kBattleFunctions[] = {
+    {"查找全部阵法", formationsOf},     {"战场数据修正", rebuildGrid},
+    {"播放技能动画", playArtAnimation}, {"选择攻击目标", chooseAttackTarget},
+    {"获得战场角色", roleOnCell},       {"增加战斗角色", addBattleRole},
+    {"吃药并显示", eatMedicineShown},   {"显示伤害", showAndApplyEffects},
+    {"特技是否命中", specialMoveHits},
+};
 
 } // namespace
 
 BattleScriptCallouts battleScriptCallouts()
 {
     BattleScriptCallouts battle;
-    battle.findFormations = dispatchSystemCall<formationsOf, kFormations>;
-    battle.rebuildGrid = dispatchSystemCall<rebuildGrid, kRebuildGrid>;
-    battle.playArtAnimation = dispatchSystemCall<playArtAnimation, kPlayArtAnimation>;
-    battle.chooseAttackTarget = dispatchSystemCall<chooseAttackTarget, kChooseTarget>;
-    battle.roleOnCell = dispatchSystemCall<roleOnCell, kRoleOnCell>;
-    battle.addBattleRole = dispatchSystemCall<addBattleRole, kAddRole>;
-    battle.eatMedicineShown = dispatchSystemCall<eatMedicineShown, kEatMedicine>;
-    battle.showEffects = dispatchSystemCall<showAndApplyEffects, kShowEffects>;
-    battle.specialMoveHits = dispatchSystemCall<specialMoveHits, kSpecialMoveHits>;
+    battle.systemFunctions = kBattleFunctions;
     battle.runningMap = runningMapNumber;
     battle.setTile = setRunningTile;
     battle.roleMembers = battleRoleMemberTable;

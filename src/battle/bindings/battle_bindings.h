@@ -10,11 +10,10 @@
 
 struct BattleView;
 
-// The battle's part of the world's callouts: its system functions 查找全部阵法
-// (4), 战场数据修正 (17), 播放技能动画 (35), 选择攻击目标 (36), 获得战场角色
-// (37), 增加战斗角色 (39), 吃药并显示 (40), 显示伤害 (42) and 特技是否命中 (43),
-// the running battle's map and tile change for the tile functions, and the
-// battle roles' member tables (battleRoleMemberTable).
+// The battle's part of the world's callouts: its system functions by their
+// names in the world's table (the rows there without code), the running
+// battle's map and tile change for the tile functions, and the battle roles'
+// member tables (battleRoleMemberTable).
 BattleScriptCallouts battleScriptCallouts();
 
 // The scripts' bindings as the game makes them at the first parser reset:

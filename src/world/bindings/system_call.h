@@ -62,14 +62,6 @@ private:
     VELTResultPlace variable_; // made only for a result other than a number
 };
 
+// The code of a system function (a row of world/bindings/system_functions.cpp,
+// or the battle's, handed in by name).
 using SystemCode = void (*)(SystemCall& call);
-
-// The handler the language calls for a function of this code; `name` is the
-// function's name with its "S", for the messages.
-template <SystemCode code, const char* name>
-VELTSystemResult dispatchSystemCall(CVELTParser& parser, VELTArguments arguments)
-{
-    SystemCall call(parser, arguments, name);
-    code(call);
-    return call.takeResult();
-}

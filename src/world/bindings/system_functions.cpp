@@ -20,27 +20,15 @@
 #include "world/maps/map_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-
-const VELTFuncEntry systemFunctionRows[45] = {
-    {"大小", 0, 1},           {"随机数", 1, 1},         {"去尾取整", 2, 1},       {"字符串", 21, 1},
-    {"最大数", 22, -1},       {"最小数", 23, -1},       {"变量是否存在", 27, 1},  {"变量类型", 29, 1},
-    {"本脚本第几次运行", 3, 0}, {"查找全部阵法", 4, 1},   {"角色套装", 5, 1},       {"修改战场贴图", 7, 5},
-    {"改场景贴图", 8, 5},     {"获得战场贴图", 11, 4},  {"获得场景贴图", 12, 4},  {"播放音乐", 13, 1},
-    {"播放音效", 14, 1},      {"修改武功", 15, 4},      {"获取武功", 16, 2},      {"战场数据修正", 17, 0},
-    {"显示消息", 18, 3},      {"已练武功等级", 19, 2},  {"设定已练武功等级", 20, 3}, {"已有物品数量", 24, 1},
-    {"得失物品", 25, 2},      {"登记状态技能", 26, 4},  {"是否是天赋", 28, 1},    {"修改大地图贴图", 30, 4},
-    {"获得大地图贴图", 31, 3}, {"修改大地图建筑", 32, 3}, {"获得大地图建筑", 33, 2}, {"武功配合威力", 34, 2},
-    {"播放技能动画", 35, 6},  {"选择攻击目标", 36, 6},  {"获得战场角色", 37, 2},  {"是否是特技", 38, 1},
-    {"增加战斗角色", 39, 6},  {"吃药并显示", 40, 3},    {"NPC失去物品", 41, 2},   {"显示伤害", 42, 1},
-    {"特技是否命中", 43, 2},  {"技能对应秘籍", 44, 1},  {"播放视频", 45, 1},      {"限制人物数据", 46, 1},
-    {"添加技能", 47, 2},
-};
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -391,134 +379,144 @@ void video(SystemCall& call)
 
 // ---------------------------------------------------------------- the table
 
-// Function names as template arguments (the row names with "S").
-constexpr char kSize[] = "S大小";
-constexpr char kRandom[] = "S随机数";
-constexpr char kTruncate[] = "S去尾取整";
-constexpr char kText[] = "S字符串";
-constexpr char kGreatest[] = "S最大数";
-constexpr char kLeast[] = "S最小数";
-constexpr char kExists[] = "S变量是否存在";
-constexpr char kType[] = "S变量类型";
-constexpr char kRuns[] = "S本脚本第几次运行";
-constexpr char kSuit[] = "S角色套装";
-constexpr char kSetBattleTile[] = "S修改战场贴图";
-constexpr char kSetSceneTile[] = "S改场景贴图";
-constexpr char kBattleTile[] = "S获得战场贴图";
-constexpr char kSceneTile[] = "S获得场景贴图";
-constexpr char kMusic[] = "S播放音乐";
-constexpr char kSound[] = "S播放音效";
-constexpr char kChangeArt[] = "S修改武功";
-constexpr char kArtInSlot[] = "S获取武功";
-constexpr char kMessage[] = "S显示消息";
-constexpr char kPractised[] = "S已练武功等级";
-constexpr char kMarkPractised[] = "S设定已练武功等级";
-constexpr char kOwned[] = "S已有物品数量";
-constexpr char kGainOrLose[] = "S得失物品";
-constexpr char kStateArt[] = "S登记状态技能";
-constexpr char kTalent[] = "S是否是天赋";
-constexpr char kSetWorldTile[] = "S修改大地图贴图";
-constexpr char kWorldTile[] = "S获得大地图贴图";
-constexpr char kSetBuilding[] = "S修改大地图建筑";
-constexpr char kBuilding[] = "S获得大地图建筑";
-constexpr char kCombo[] = "S武功配合威力";
-constexpr char kSpecial[] = "S是否是特技";
-constexpr char kNpcLoses[] = "SNPC失去物品";
-constexpr char kManual[] = "S技能对应秘籍";
-constexpr char kVideo[] = "S播放视频";
-constexpr char kLimit[] = "S限制人物数据";
-constexpr char kLearn[] = "S添加技能";
-
-// Code by dispatch index.  The battle's functions (4, 17, 35, 36, 37, 39, 40,
-// 42 and 43) have none here: they are the battle's callouts
-// (battleFunctionOfIndex); an index still without code answers "未实现".
-constexpr VELTSystemFunction kCodeOfIndex[kSystemFunctionIndexes] = {
-    /* 0 */ dispatchSystemCall<sizeOf, kSize>,
-    /* 1 */ dispatchSystemCall<randomNumber, kRandom>,
-    /* 2 */ dispatchSystemCall<truncated, kTruncate>,
-    /* 3 */ dispatchSystemCall<runNumber, kRuns>,
-    /* 4 */ nullptr,
-    /* 5 */ dispatchSystemCall<roleSuit, kSuit>,
-    /* 6 */ nullptr,
-    /* 7 */ dispatchSystemCall<setBattleTile, kSetBattleTile>,
-    /* 8 */ dispatchSystemCall<setSceneTile, kSetSceneTile>,
-    /* 9 */ nullptr,
-    /* 10 */ nullptr,
-    /* 11 */ dispatchSystemCall<battleTile, kBattleTile>,
-    /* 12 */ dispatchSystemCall<sceneTile, kSceneTile>,
-    /* 13 */ dispatchSystemCall<music, kMusic>,
-    /* 14 */ dispatchSystemCall<soundEffect, kSound>,
-    /* 15 */ dispatchSystemCall<changeArt, kChangeArt>,
-    /* 16 */ dispatchSystemCall<artInSlot, kArtInSlot>,
-    /* 17 */ nullptr,
-    /* 18 */ dispatchSystemCall<showMessage, kMessage>,
-    /* 19 */ dispatchSystemCall<practisedLevel, kPractised>,
-    /* 20 */ dispatchSystemCall<markPractised, kMarkPractised>,
-    /* 21 */ dispatchSystemCall<numberText, kText>,
-    /* 22 */ dispatchSystemCall<greatestOf, kGreatest>,
-    /* 23 */ dispatchSystemCall<leastOf, kLeast>,
-    /* 24 */ dispatchSystemCall<ownedItemCount, kOwned>,
-    /* 25 */ dispatchSystemCall<gainOrLose, kGainOrLose>,
-    /* 26 */ dispatchSystemCall<registerStateArt, kStateArt>,
-    /* 27 */ dispatchSystemCall<variableExists, kExists>,
-    /* 28 */ dispatchSystemCall<talentTest, kTalent>,
-    /* 29 */ dispatchSystemCall<variableType, kType>,
-    /* 30 */ dispatchSystemCall<setWorldTile, kSetWorldTile>,
-    /* 31 */ dispatchSystemCall<worldTile, kWorldTile>,
-    /* 32 */ dispatchSystemCall<setWorldBuilding, kSetBuilding>,
-    /* 33 */ dispatchSystemCall<worldBuilding, kBuilding>,
-    /* 34 */ dispatchSystemCall<comboPower, kCombo>,
-    /* 35 */ nullptr,
-    /* 36 */ nullptr,
-    /* 37 */ nullptr,
-    /* 38 */ dispatchSystemCall<specialArtTest, kSpecial>,
-    /* 39 */ nullptr,
-    /* 40 */ nullptr,
-    /* 41 */ dispatchSystemCall<npcLosesItem, kNpcLoses>,
-    /* 42 */ nullptr,
-    /* 43 */ nullptr,
-    /* 44 */ dispatchSystemCall<manualOfArt, kManual>,
-    /* 45 */ dispatchSystemCall<video, kVideo>,
-    /* 46 */ dispatchSystemCall<limitRole, kLimit>,
-    /* 47 */ dispatchSystemCall<learnArt, kLearn>,
+// Every function, in the rows' order: name, dispatch index, parameter count,
+// code.  The battle's have no code here.
+constexpr SystemFunctionRow kFunctions[] = {
+    {"大小", 0, 1, sizeOf},
+    {"随机数", 1, 1, randomNumber},
+    {"去尾取整", 2, 1, truncated},
+    {"字符串", 21, 1, numberText},
+    {"最大数", 22, -1, greatestOf},
+    {"最小数", 23, -1, leastOf},
+    {"变量是否存在", 27, 1, variableExists},
+    {"变量类型", 29, 1, variableType},
+    {"本脚本第几次运行", 3, 0, runNumber},
+    {"查找全部阵法", 4, 1, nullptr},
+    {"角色套装", 5, 1, roleSuit},
+    {"修改战场贴图", 7, 5, setBattleTile},
+    {"改场景贴图", 8, 5, setSceneTile},
+    {"获得战场贴图", 11, 4, battleTile},
+    {"获得场景贴图", 12, 4, sceneTile},
+    {"播放音乐", 13, 1, music},
+    {"播放音效", 14, 1, soundEffect},
+    {"修改武功", 15, 4, changeArt},
+    {"获取武功", 16, 2, artInSlot},
+    {"战场数据修正", 17, 0, nullptr},
+    {"显示消息", 18, 3, showMessage},
+    {"已练武功等级", 19, 2, practisedLevel},
+    {"设定已练武功等级", 20, 3, markPractised},
+    {"已有物品数量", 24, 1, ownedItemCount},
+    {"得失物品", 25, 2, gainOrLose},
+    {"登记状态技能", 26, 4, registerStateArt},
+    {"是否是天赋", 28, 1, talentTest},
+    {"修改大地图贴图", 30, 4, setWorldTile},
+    {"获得大地图贴图", 31, 3, worldTile},
+    {"修改大地图建筑", 32, 3, setWorldBuilding},
+    {"获得大地图建筑", 33, 2, worldBuilding},
+    {"武功配合威力", 34, 2, comboPower},
+    {"播放技能动画", 35, 6, nullptr},
+    {"选择攻击目标", 36, 6, nullptr},
+    {"获得战场角色", 37, 2, nullptr},
+    {"是否是特技", 38, 1, specialArtTest},
+    {"增加战斗角色", 39, 6, nullptr},
+    {"吃药并显示", 40, 3, nullptr},
+    {"NPC失去物品", 41, 2, npcLosesItem},
+    {"显示伤害", 42, 1, nullptr},
+    {"特技是否命中", 43, 2, nullptr},
+    {"技能对应秘籍", 44, 1, manualOfArt},
+    {"播放视频", 45, 1, video},
+    {"限制人物数据", 46, 1, limitRole},
+    {"添加技能", 47, 2, learnArt},
 };
+constexpr size_t kRows = std::size(kFunctions);
+static_assert(kRows == kSystemFunctionRowCount, "the table has 45 rows");
+static_assert(systemFunctionTableFault(kFunctions) == nullptr,
+              "every row has a name of its own and a dispatch index of its own inside the table");
+constexpr std::array<int, kSystemFunctionIndexes> kRowOfIndex = systemFunctionRowOfIndex(kFunctions);
 
-// The battle's function of a dispatch index, from the world's callouts.
-VELTSystemFunction battleFunctionOfIndex(int index)
+// The names the scripts call the functions by: "S" and the row's name, for
+// the messages of a call.
+constexpr size_t kCalledNameBytes = sizeof(VELTFuncEntry::name) + 1;
+constexpr std::array<std::array<char, kCalledNameBytes>, kRows> calledNames()
 {
-    const BattleScriptCallouts& battle = worldCallouts.battle;
-    switch (index) {
-    case 4: return battle.findFormations;
-    case 17: return battle.rebuildGrid;
-    case 35: return battle.playArtAnimation;
-    case 36: return battle.chooseAttackTarget;
-    case 37: return battle.roleOnCell;
-    case 39: return battle.addBattleRole;
-    case 40: return battle.eatMedicineShown;
-    case 42: return battle.showEffects;
-    case 43: return battle.specialMoveHits;
-    default: return nullptr;
+    std::array<std::array<char, kCalledNameBytes>, kRows> names{};
+    for (size_t r = 0; r < kRows; ++r) {
+        names[r][0] = 'S';
+        for (size_t k = 0; kFunctions[r].name[k] != '\0'; ++k)
+            names[r][k + 1] = kFunctions[r].name[k];
     }
+    return names;
+}
+constexpr std::array<std::array<char, kCalledNameBytes>, kRows> kCalledNames = calledNames();
+
+// The battle's codes of the code-less rows, by the last registration.
+SystemCode battleCodes[kRows] = {};
+
+SystemCode codeOfRow(size_t row)
+{
+    return kFunctions[row].code ? kFunctions[row].code : battleCodes[row];
+}
+
+template <size_t row>
+VELTSystemResult dispatchRow(CVELTParser& parser, VELTArguments arguments)
+{
+    SystemCall call(parser, arguments, kCalledNames[row].data());
+    codeOfRow(row)(call);
+    return call.takeResult();
+}
+
+template <size_t... rows>
+constexpr std::array<VELTSystemFunction, kRows> handlersOf(std::index_sequence<rows...>)
+{
+    return {dispatchRow<rows>...};
+}
+constexpr std::array<VELTSystemFunction, kRows> kHandlers = handlersOf(std::make_index_sequence<kRows>());
+
+// The battle's functions, each into the code-less row of its name.
+void takeBattleCodes()
+{
+    std::fill(std::begin(battleCodes), std::end(battleCodes), nullptr);
+    for (const NamedSystemFunction& function : worldCallouts.battle.systemFunctions) {
+        size_t row = 0;
+        while (row < kRows && (!function.name || std::string_view(kFunctions[row].name) != function.name))
+            ++row;
+        if (row == kRows || kFunctions[row].code) {
+            logError("The battle's system function %s has no row of its own in the table.\n",
+                     function.name ? function.name : "(null)");
+            continue;
+        }
+        battleCodes[row] = function.code;
+    }
+}
+
+constexpr std::array<VELTFuncEntry, kRows> funcEntries()
+{
+    std::array<VELTFuncEntry, kRows> entries{};
+    for (size_t r = 0; r < kRows; ++r) {
+        for (size_t k = 0; kFunctions[r].name[k] != '\0'; ++k)
+            entries[r].name[k] = kFunctions[r].name[k];
+        entries[r].index = kFunctions[r].index;
+        entries[r].parameterCount = kFunctions[r].parameterCount;
+    }
+    return entries;
 }
 
 } // namespace
 
+const std::array<VELTFuncEntry, kSystemFunctionRowCount> systemFunctionRows = funcEntries();
+
 VELTSystemFunction systemFunctionOfIndex(int index)
 {
-    if (index < 0 || index >= kSystemFunctionIndexes)
+    if (index < 0 || index >= kSystemFunctionIndexes || kRowOfIndex[size_t(index)] < 0)
         return nullptr;
-    return kCodeOfIndex[index] ? kCodeOfIndex[index] : battleFunctionOfIndex(index);
+    const size_t row = size_t(kRowOfIndex[size_t(index)]);
+    return codeOfRow(row) ? kHandlers[row] : nullptr;
 }
 
 void registerSystemFunctions()
 {
+    takeBattleCodes();
     systemFunctionMap.clear();
-    const int rows = int(std::size(systemFunctionRows));
-    for (int i = 0; i < rows - 1; ++i)
-        for (int j = i + 1; j < rows; ++j)
-            if (systemFunctionRows[i].index == systemFunctionRows[j].index)
-                logError("VELT system function index %s already exists!\n",
-                         std::to_string(systemFunctionRows[i].index).c_str());
     for (const VELTFuncEntry& row : systemFunctionRows)
         systemFunctionMap[std::string("S") + row.name] = {systemFunctionOfIndex(row.index), row.parameterCount};
     systemFunctionTable = systemFunctionRows;

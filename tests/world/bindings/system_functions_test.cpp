@@ -4,9 +4,12 @@
 #include "world/bindings/system_call.h"
 #include "world/bindings_fixture.h"
 #include "world/rules/role_growth.h"
+#include "world/world_callouts.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -15,9 +18,13 @@ class SystemFunctions : public BindingsWorld {};
 TEST_F(SystemFunctions, TheTableHas45RowsAndUnusedIndexes)
 {
     EXPECT_EQ(std::size(systemFunctionRows), 45u);
-    for (int unused : {6, 9, 10})
+    for (int unused : {6, 9, 10}) {
         for (const VELTFuncEntry& row : systemFunctionRows)
             EXPECT_NE(row.index, unused);
+        EXPECT_EQ(systemFunctionOfIndex(unused), nullptr) << unused;
+    }
+    EXPECT_EQ(systemFunctionOfIndex(-1), nullptr);
+    EXPECT_EQ(systemFunctionOfIndex(kSystemFunctionIndexes), nullptr);
     runText(u8"显示 1\n");
     EXPECT_EQ(systemFunctionMap.size(), 45u);
     EXPECT_EQ(structFunctionMap.size(), 8u);
@@ -233,6 +240,30 @@ TEST_F(SystemFunctions, WaitingFunctionsSaySo)
     }
 }
 
+// The battle hands its functions in by name: a name takes the code-less row
+// of that name, whose calls then run the battle's code under the row's name;
+// a name the table lacks, or one whose row has code of its own, is logged and
+// takes nothing.
+TEST_F(SystemFunctions, TheBattleHandsItsFunctionsInByName)
+{
+    const NamedSystemFunction handed[] = {
+        {"显示伤害", [](SystemCall& call) { call.setResult(std::string(call.name) + "!"); }},
+        {"无此函数", [](SystemCall& call) { call.setResult(1); }},
+        {"大小", [](SystemCall& call) { call.setResult(-1); }},
+    };
+    worldCallouts.battle.systemFunctions = handed;
+    struct Unhand {
+        ~Unhand() { worldCallouts.battle.systemFunctions = {}; }
+    } unhand;
+    ExpectLogged unknown("The battle's system function 无此函数 has no row of its own in the table.");
+    ExpectLogged own("The battle's system function 大小 has no row of its own in the table.");
+    ExpectLogged unprovided(velt_run::toGbk(utf8(u8"内部错误：内置函数 S特技是否命中 未实现。")));
+    const std::string output = runText(u8"显示 ?S显示伤害(0), ?S大小(\"甲乙\")\n?S特技是否命中(0, 0)\n");
+    EXPECT_NE(output.find(utf8(u8"S显示伤害! 4")), std::string::npos) << output;
+    EXPECT_NE(systemFunctionOfIndex(42), nullptr);
+    EXPECT_EQ(systemFunctionOfIndex(43), nullptr);
+}
+
 // 播放视频 hands its path to the video player: a file that is there is
 // opened (here it is no video, logged, and the script goes on); a path that
 // does not exist, or an argument that is no text, does nothing.
@@ -251,3 +282,56 @@ TEST_F(SystemFunctions, TheVideoFunctionPlaysTheFileAtItsPath)
 }
 
 } // namespace
+
+namespace {
+
+// The first fault the table's check finds, "" for none.
+template <size_t N>
+std::string faultOf(const SystemFunctionRow (&rows)[N])
+{
+    const char* fault = systemFunctionTableFault(rows);
+    return fault ? fault : "";
+}
+
+} // namespace
+
+// The table is checked when it compiles (a static assertion beside it); the
+// check finds each kind of fault a row can bring.
+TEST(SystemFunctionTable, TheCheckFindsEachFaultOfARow)
+{
+    constexpr SystemFunctionRow sound[] = {{"甲", 0, 1, nullptr}, {"乙", kSystemFunctionIndexes - 1, -1, nullptr}};
+    static_assert(systemFunctionTableFault(sound) == nullptr);
+    constexpr SystemFunctionRow indexTwice[] = {{"甲", 3, 1, nullptr}, {"乙", 3, 1, nullptr}};
+    static_assert(systemFunctionTableFault(indexTwice) != nullptr);
+    constexpr SystemFunctionRow nameTwice[] = {{"甲", 3, 1, nullptr}, {"甲", 4, 1, nullptr}};
+    constexpr SystemFunctionRow indexBelow[] = {{"甲", -1, 1, nullptr}};
+    constexpr SystemFunctionRow indexPast[] = {{"甲", kSystemFunctionIndexes, 1, nullptr}};
+    constexpr SystemFunctionRow noName[] = {{nullptr, 1, 1, nullptr}};
+    constexpr SystemFunctionRow emptyName[] = {{"", 1, 1, nullptr}};
+    constexpr SystemFunctionRow longName[] = {{"一二三四五六七八九十一二三四五六", 1, 1, nullptr}};
+    constexpr SystemFunctionRow longestName[] = {{"一二三四五六七八九十一二三四五x", 1, 1, nullptr}};
+    constexpr SystemFunctionRow countBelow[] = {{"甲", 1, -2, nullptr}};
+    EXPECT_EQ(faultOf(sound), "");
+    EXPECT_EQ(faultOf(indexTwice), "a dispatch index used twice");
+    EXPECT_EQ(faultOf(nameTwice), "a name used twice");
+    EXPECT_EQ(faultOf(indexBelow), "a dispatch index outside the table");
+    EXPECT_EQ(faultOf(indexPast), "a dispatch index outside the table");
+    EXPECT_EQ(faultOf(noName), "a row without a name");
+    EXPECT_EQ(faultOf(emptyName), "a row without a name");
+    EXPECT_EQ(faultOf(longName), "a name too long for a row");
+    EXPECT_EQ(faultOf(longestName), "") << "31 bytes and the end";
+    EXPECT_EQ(faultOf(countBelow), "a parameter count below -1");
+}
+
+// The index table is made from the rows: each row's index leads back to it,
+// an index without a row to -1.
+TEST(SystemFunctionTable, TheIndexTableLeadsEachIndexToItsRow)
+{
+    constexpr SystemFunctionRow rows[] = {{"甲", 21, 1, nullptr}, {"乙", 0, 1, nullptr}, {"丙", 47, 1, nullptr}};
+    constexpr std::array<int, kSystemFunctionIndexes> rowOf = systemFunctionRowOfIndex(rows);
+    static_assert(rowOf[21] == 0 && rowOf[0] == 1 && rowOf[47] == 2 && rowOf[1] == -1);
+    int withRows = 0;
+    for (int row : rowOf)
+        withRows += row >= 0 ? 1 : 0;
+    EXPECT_EQ(withRows, 3);
+}
