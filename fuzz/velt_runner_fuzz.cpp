@@ -9,6 +9,7 @@
 // limit must keep the deep seeds within it.
 #include "fuzz_support.h"
 
+#include "base/base_seams.h"
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "script/script_callouts.h"

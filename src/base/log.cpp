@@ -1,5 +1,7 @@
 #include "base/log.h"
 
+#include "base/base_seams.h"
+
 #include "base/text_encoding.h"
 
 #include <algorithm>

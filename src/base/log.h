@@ -7,9 +7,6 @@
 // fault.  Traces and progress lines are information.
 #pragma once
 
-#include <functional>
-#include <string>
-
 // File mode instead of the console; cleared by the settings loader.
 extern bool logToFile;
 
@@ -20,18 +17,8 @@ void writeLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Receives each whole line of the log as it is written, in GBK without its
-// end of line, at the highest level of the pieces that made it.  A sink sees
-// the lines whatever the log's mode, beside the console or the file; it must
-// not write to the log itself.
-using LogSink = std::function<void(LogLevel level, const std::string& line)>;
-
-// Installs `sink` (an empty one for none) and returns the one it replaces.
-// A line still waiting for its end goes to the old sink first, as it stands.
-LogSink setLogSink(LogSink sink);
-
-// Hands a line still waiting for its end to the sink as it stands.
-void flushLogLine();
+// A sink that tests and the runners set receives the log's lines
+// (base/base_seams.h).
 
 // Formats GBK text and writes it to standard output as UTF-8, whatever the
 // log's mode and however long: the answers of the console tools.

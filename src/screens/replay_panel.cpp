@@ -13,6 +13,7 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
+#include "screens/screens_seams.h"
 #include "screens/start_menu.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
@@ -79,7 +80,7 @@ void playMusicOfPlaceLeft(int16_t place)
 
 } // namespace
 
-std::function<void(CReplayInfo& replay)> CObjPanelReplay::playbackRunner = CObjPanelReplay::runPlayback;
+std::function<void(CReplayInfo& replay)> replayPlaybackRunner = CObjPanelReplay::runPlayback;
 
 std::string replayItemName(const std::string& path)
 {
@@ -224,7 +225,7 @@ void CObjPanelReplay::listReplay(int32_t index, const std::string& path)
     CReplayInfo replay;
     std::string text = "? " + name, tooltip = kUnknownReplayText;
     bool fits = false;
-    if (replay.loadFromFile(path.c_str()) > 0) {
+    if (loadReplayFile(replay, path) > 0) {
         std::string fault;
         fits = replayFitsGame(replay, fault);
         if (fits) {
@@ -278,7 +279,7 @@ void CObjPanelReplay::playReplay()
     auto replay = std::make_unique<CReplayInfo>();
     std::string fault;
     // The file may have changed since it was listed.
-    if (replay->loadFromFile(path.c_str()) == 0 || !replayFitsGame(*replay, fault)) {
+    if (loadReplayFile(*replay, path) == 0 || !replayFitsGame(*replay, fault)) {
         if (!fault.empty())
             writeLog("Replay %s does not fit this game: %s.\n", path.c_str(), fault.c_str());
         markUnplayable(current);
@@ -322,7 +323,7 @@ void CObjPanelReplay::playReplay()
     set_visible(false);
     if (ZYR_Object* parent = getParent())
         parent->set_visible(false);
-    playbackRunner(*replay);
+    replayPlaybackRunner(*replay);
 }
 
 void CObjPanelReplay::keepReplay()

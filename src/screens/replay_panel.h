@@ -12,7 +12,6 @@
 #include "screens/menus/panel_board.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,10 +52,9 @@ public:
     const ZYR_RECT& getDescriptionRect() const { return descriptionRect; }
     CGraphInterface* getScreenshot() const { return screenshot; }
 
-    // The playback of a loaded replay that fits the game (the battle field
-    // built from it, run and deleted).  Tests put a stand-in here.
-    static std::function<void(CReplayInfo& replay)> playbackRunner;
-    // The real playback.
+    // The playback of a loaded replay that fits the game: the battle field
+    // built from it, run and deleted.  The panel starts it through
+    // replayPlaybackRunner (screens/screens_seams.h).
     static void runPlayback(CReplayInfo& replay);
 
 private:

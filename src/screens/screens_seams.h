@@ -11,7 +11,14 @@
 #include <cstdint>
 #include <functional>
 
+class CReplayInfo;
 class ZYR_Object;
+
+// The replay panel's playback of a loaded replay that fits the game: the
+// battle field built from it, run and deleted (CObjPanelReplay::runPlayback,
+// screens/replay_panel.h, where it starts and the game never changes it).
+// Tests put a stand-in here and the real one back afterwards.
+extern std::function<void(CReplayInfo& replay)> replayPlaybackRunner;
 
 // A panel made for a menu: the object, which its maker deletes, and its modal
 // run: the panel's result, -2 when the panel was deleted while it ran.

@@ -41,7 +41,7 @@ namespace {
 constexpr const char* kBackground = "resource/open.png";
 constexpr const char* kPictureFolder = "resource/start_ui/";
 constexpr const char* kMissingPictures = "开始菜单图片缺失";
-constexpr const char* kNotBuiltYet = "该功能暂没实现，敬请关注。";
+constexpr const char* kNoFunction = "该功能暂没实现，敬请关注。";
 constexpr const char* kPatchNotice = "发现新的补丁，按alt-v查看。";
 constexpr int kTitleMusic = 140;
 constexpr int kOpeningEvent = 691;
@@ -300,7 +300,7 @@ void CObjStartMenu::runFunction(int index)
         break;
     }
     default: {
-        showMessageBox(kNotBuiltYet, &colorBlack, nullptr);
+        showMessageBox(kNoFunction, &colorBlack, nullptr);
         break;
     }
     }

@@ -1,7 +1,9 @@
 // The title screen: the sequence every return to the title goes through, the
 // one-line notice that a newer patch is out, and the title menu with its nine
-// picture buttons (new game, load, replays, credits, quit, companion cards and
-// three not yet built) and the set-up of a new game's lead.
+// picture buttons (new game, load, replays, credits, quit, companion cards,
+// and the martial-arts book, the equipment and the achievements, which the
+// design leaves without a function: they say so in a box) and the set-up of a
+// new game's lead.
 #pragma once
 
 #include "ui/objects/zyr_object.h"

@@ -57,7 +57,8 @@ struct VELTFuncEntry {
     int32_t parameterCount;
 };
 // The rows of the system-function table in their order (the editor files of
-// the console tools list them so); the game bindings point it at their table.
+// the console tools list them so); the program points it at the game
+// bindings' table at start-up (game/engine_hooks.cpp), and nothing else does.
 extern std::span<const VELTFuncEntry> systemFunctionTable;
 
 // The system functions keyed by "S" + name, the way scripts write the call.

@@ -1,3 +1,4 @@
+#include "base/base_seams.h"
 #include "base/log.h"
 
 #include "support/temp_dir.h"

@@ -179,13 +179,15 @@ TEST_F(ScriptTablesTest, AFileThatCannotBeWrittenIsLoggedAndTheOldOneStays)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-// With the game's own tables (set up as the first script parse does), the
+// With the game's own tables (the function rows as the program hands them
+// down at start-up, the rest set up as the first script parse does), the
 // files list every system function in table order with its parameters.
 TEST(ScriptTablesOfTheGame, TheFilesListTheGamesSystemFunctions)
 {
     TempDir dir;
     ScopedChdir inDir{dir.path()};
     dir.write(scriptRoot + "alias.velt", ""); // no other names for scripts
+    systemFunctionTable = systemFunctionRows;
     resetScriptBindings();
     initScriptBindings();
     const std::string keywords = keywordFileText();

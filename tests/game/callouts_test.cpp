@@ -1,7 +1,9 @@
 // One shape for what a lower layer reaches above itself: each layer's
-// `...Callouts` struct, filled by the program in game/engine_hooks.cpp and
-// nowhere else in src/; what tests and the runners set lives in the layers'
-// seams headers and is never set by the engine.
+// `...Callouts` struct (and the picture and system-function tables handed
+// down beside them), filled by the program in game/engine_hooks.cpp and
+// nowhere else in src/, neither directly nor through a reference bound to
+// them; what tests and the runners set lives in the layers' seams headers
+// and is never set by the engine.
 #include "base/base_callouts.h"
 #include "battle/screens/battle_callouts.h"
 #include "platform/platform_callouts.h"
@@ -24,9 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The lines of the source files below src/ (other than `except`) that match
-// `pattern`, as "path:line: text".
-std::vector<std::string> sourceLinesMatching(const std::regex& pattern, const std::vector<std::string>& except)
+// The lines of the source files below src/ (other than `except`) that hold
+// one of the `words` and match `pattern`, as "path:line: text".
+std::vector<std::string> sourceLinesMatching(const std::regex& pattern, const std::vector<std::string>& except,
+                                             const std::vector<std::string>& words)
 {
     const fs::path root = fs::path(MIREL_SOURCE_DIR) / "src";
     std::vector<std::string> found;
@@ -42,7 +45,8 @@ std::vector<std::string> sourceLinesMatching(const std::regex& pattern, const st
         for (int number = 1; std::getline(in, line); ++number) {
             const size_t comment = line.find("//");
             const std::string code = comment == std::string::npos ? line : line.substr(0, comment);
-            if (std::regex_search(code, pattern))
+            const auto holds = [&code](const std::string& word) { return code.find(word) != std::string::npos; };
+            if (std::any_of(words.begin(), words.end(), holds) && std::regex_search(code, pattern))
                 found.push_back(relative + ":" + std::to_string(number) + ": " + line);
         }
     }
@@ -59,30 +63,83 @@ std::string joined(const std::vector<std::string>& lines)
 
 } // namespace
 
+namespace {
+
+// An assignment to a slot (or a whole group) of any layer's callouts, or to
+// one of the two tables the program hands down beside them: the picture
+// look-up's tables and the scripts' system-function rows.
+const std::regex kFilled(R"(\b((base|platform|script|ui|world|battle|screens)Callouts(\.[A-Za-z_]+)*|)"
+                         R"(pictureTables(\.[A-Za-z_]+)*|systemFunctionTable)\s*=[^=])");
+// A reference or a pointer that may change a callouts struct or a group of it,
+// bound to it: what is set through it is set outside the hook file too.  A
+// const one only reads.
+const std::regex kBound(R"(^(?!.*\bconst\s+[A-Za-z_][\w:<>]*\s*[&*]).*\b[A-Za-z_][\w:<>]*\s*[&*]\s*[A-Za-z_]\w*\s*=)"
+                        R"(\s*&?\s*(base|platform|script|ui|world|battle|screens)Callouts\b)");
+
+} // namespace
+
 TEST(Callouts, AreFilledOnlyByTheProgramsHookFile)
 {
-    // An assignment to a slot (or a whole group) of any layer's callouts.
-    const std::regex filled(R"(\b(base|platform|script|ui|world|battle|screens)Callouts(\.[A-Za-z_]+)*\s*=[^=])");
-    const std::vector<std::string> lines = sourceLinesMatching(filled, {"game/engine_hooks.cpp"});
+    const std::vector<std::string> lines =
+        sourceLinesMatching(kFilled, {"game/engine_hooks.cpp"}, {"Callouts", "pictureTables", "systemFunctionTable"});
     EXPECT_TRUE(lines.empty()) << joined(lines);
+    const std::vector<std::string> bound = sourceLinesMatching(kBound, {"game/engine_hooks.cpp"}, {"Callouts"});
+    EXPECT_TRUE(bound.empty()) << joined(bound);
+}
+
+// The two patterns see what they are for, and no more.
+TEST(Callouts, TheCheckSeesAssignmentsAndBoundReferences)
+{
+    const struct {
+        const char* line;
+        bool filled, bound;
+    } rows[] = {
+        {"    worldCallouts.maps.openMainMenu = openMainMenu;", true, false},
+        {"    battleCallouts = BattleCallouts{};", true, false},
+        {"    pictureTables = PictureTables{};", true, false},
+        {"    pictureTables.worldMap = &gameData.WorldMapPictures;", true, false},
+        {"    systemFunctionTable = systemFunctionRows;", true, false},
+        {"    if (worldCallouts.maps.openMainMenu == nullptr)", false, false},
+        {"    EventCallouts& events = worldCallouts.events;", false, true},
+        {"    auto& slots = uiCallouts;", false, true},
+        {"    BattleScriptCallouts* battle = &worldCallouts.battle;", false, true},
+        {"    const BattleScriptCallouts& battle = worldCallouts.battle;", false, false},
+        {"    const auto* maps = &worldCallouts.maps;", false, false},
+        {"    if (worldCallouts.showTitleMenu)", false, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(std::regex_search(row.line, kFilled), row.filled) << row.line;
+        EXPECT_EQ(std::regex_search(row.line, kBound), row.bound) << row.line;
+    }
 }
 
 TEST(Callouts, TestSeamsAreNeverSetByTheEngine)
 {
     // Their definitions and the menus' table connecting its screens are the
     // only places that name them on the left of an assignment.
-    const std::regex set(R"(\b(battleCommandSource|battleRandomSource|battleTraceSink|actionShownObserver|)"
-                         R"(playbackPausePointHook|eventSourceFactory|textDrawListener|menuScreens)\s*=[^=])");
+    const std::vector<std::string> seams = {"battleCommandSource", "battleRandomSource", "battleTraceSink",
+                                            "actionShownObserver", "playbackPausePointHook", "eventSourceFactory",
+                                            "textDrawListener", "menuScreens", "replayPlaybackRunner"};
+    std::string names;
+    for (const std::string& seam : seams)
+        names += (names.empty() ? "" : "|") + seam;
+    const std::regex set("\\b(" + names + ")\\s*=[^=]");
     const std::vector<std::string> lines =
-        sourceLinesMatching(set, {"battle/battle_seams.cpp", "ui/ui_seams.cpp", "graphics/graphics_seams.cpp",
-                                  "screens/menus/menu_screens.cpp"});
+        sourceLinesMatching(set,
+                            {"battle/battle_seams.cpp", "ui/ui_seams.cpp", "graphics/graphics_seams.cpp",
+                             "screens/menus/menu_screens.cpp", "screens/replay_panel.cpp"},
+                            seams);
     EXPECT_TRUE(lines.empty()) << joined(lines);
 
-    // The platform's seams are setters, named only where they are declared
-    // and defined.
-    const std::regex called(R"(\b(setPlatformClock|setPlatformInput|setSystemMessageHook|setInputTextHook)\s*\()");
+    // The platform's and the log's seams are setters, named only where they
+    // are declared and defined.
+    const std::regex called(R"(\b(setPlatformClock|setPlatformInput|setSystemMessageHook|setInputTextHook|)"
+                            R"(setLogSink|flushLogLine)\s*\()");
     const std::vector<std::string> calls =
-        sourceLinesMatching(called, {"platform/platform_seams.h", "platform/sdl_platform.cpp", "platform/desktop.cpp"});
+        sourceLinesMatching(called,
+                            {"platform/platform_seams.h", "platform/sdl_platform.cpp", "platform/desktop.cpp",
+                             "base/base_seams.h", "base/log.cpp"},
+                            {"setPlatform", "Hook", "setLogSink", "flushLogLine"});
     EXPECT_TRUE(calls.empty()) << joined(calls);
 }
 

@@ -87,6 +87,13 @@ TEST_F(EngineHooksTest, PicturesAreLookedUpInTheGameDataAndTheActionFrames)
     EXPECT_EQ(pictureTables.actionFrames, ActionFrames);
 }
 
+// The console tools list the system functions before any script ran.
+TEST_F(EngineHooksTest, TheScriptsFunctionTableIsTheGamesRowsFromTheStart)
+{
+    EXPECT_EQ(systemFunctionTable.data(), systemFunctionRows.data());
+    EXPECT_EQ(systemFunctionTable.size(), systemFunctionRows.size());
+}
+
 TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
 {
     EXPECT_EQ(worldCallouts.events.playEnding, &playEnding);

@@ -9,10 +9,13 @@
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 
+#include "files/compressed_file.h"
 #include "files/settings.h"
 #include "platform/audio.h"
 #include "screens/replay_panel.h"
+#include "screens/screens_seams.h"
 #include "screens/start_menu.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_listbox.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -44,8 +47,8 @@ protected:
             for (char look : {'a', 'b'})
                 writeSolidPicture(root + "按键贴图/按键25-录像-" + button + look + ".png", 90, 32, 60, 80, 40);
         ui().clock().armWatchdog(600000);
-        savedRunner = CObjPanelReplay::playbackRunner;
-        CObjPanelReplay::playbackRunner = [this](CReplayInfo& replay) {
+        savedRunner = replayPlaybackRunner;
+        replayPlaybackRunner = [this](CReplayInfo& replay) {
             played.push_back(replay.battleNumber);
             if (duringPlayback)
                 duringPlayback();
@@ -54,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        CObjPanelReplay::playbackRunner = savedRunner;
+        replayPlaybackRunner = savedRunner;
         StartMenu = nullptr;
         BattleWorld::TearDown();
     }
@@ -145,6 +148,27 @@ TEST_F(ReplayPanel, ListsEachReplayWithItsDescriptionAndWhetherItPlays)
         EXPECT_EQ(panel.getPaths()[5], "replay/sub/inner.zyrrep");
         EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, false}));
         EXPECT_EQ(panel.getCurrent(), -1);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+// A replay file holding more than its record (a fault of the program that
+// wrote it) is listed and plays; the reader logs what it found and the panel
+// asks the player for the log on the status bar.
+TEST_F(ReplayPanel, AReplayLongerThanItsRecordIsListedAndThePlayerIsAskedForTheLog)
+{
+    makeStatusBar();
+    const std::vector<uint8_t> payload = sampleReplay(true, 5)->serialized();
+    const std::string bytes = std::string(payload.begin(), payload.end()) + "tail";
+    folder().makeDir("replay");
+    ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()), "replay/long.zyrrep", true, true), 0);
+    ExpectLogged larger("Warning: replay文件的实际大小与预估不同。");
+    CObjPanelReplay panel(nullptr);
+    after(10, [&] {
+        EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"long"}));
+        EXPECT_TRUE(panel.isPlayable(0));
+        EXPECT_STREQ(statusMessageText(), "有错误，请将output.log发送给作者。");
         ui().tapKey(SDLK_ESCAPE);
     });
     EXPECT_EQ(panel.run(), -1);

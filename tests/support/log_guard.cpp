@@ -1,5 +1,6 @@
 #include "support/log_guard.h"
 
+#include "base/base_seams.h"
 #include "base/text_encoding.h"
 
 #include <gtest/gtest.h>

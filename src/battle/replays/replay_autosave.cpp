@@ -12,6 +12,7 @@
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "ui/loop/frame_render.h"
+#include "ui/widgets/message_services.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,14 @@ constexpr const char kAutoReplayPrefix[] = "replay/auto";
 constexpr const char kAutoReplaySuffix[] = ".zyrrep";
 constexpr size_t kAutoPrefixLength = sizeof kAutoReplayPrefix - 1;
 constexpr size_t kAutoSuffixLength = sizeof kAutoReplaySuffix - 1;
+constexpr int32_t kAskForLogMs = 3000;
+
+// A replay file's size disagreed with its record: the reader or the writer
+// logged what it found, and the player is asked for the log.
+void askForTheLog()
+{
+    showStatusMessage(kAskForLogMs, "%s", "有错误，请将output.log发送给作者。");
+}
 
 } // namespace
 
@@ -60,6 +69,15 @@ void removeReplayFile(const std::string& path)
         logWarning("The replay file %s cannot be deleted: %s\n", path.c_str(), strerror(errno));
 }
 
+int32_t loadReplayFile(CReplayInfo& replay, const std::string& path)
+{
+    bool sizeFault = false;
+    const int32_t size = replay.loadFromFile(path.c_str(), &sizeFault);
+    if (sizeFault)
+        askForTheLog();
+    return size;
+}
+
 void makeReplayFolder()
 {
     if (mkdir(kReplayFolder, S_IRWXU | S_IXGRP | S_IXOTH) != 0 && errno != EEXIST)
@@ -72,7 +90,7 @@ void collectAutoReplay(const std::string& path)
         !isReplayFileName(path))
         return;
     CReplayInfo replay;
-    if (replay.loadFromFile(path.c_str()) == 0)
+    if (loadReplayFile(replay, path) == 0)
         return;
     autoReplayPaths.push_back(path);
     autoReplayTimes.push_back(replay.recordedAt);
@@ -156,7 +174,10 @@ void CObjBattle::autoSaveReplay()
     pruneAutoReplays();
     const std::string stem = autoReplayStem(time(nullptr));
     const std::string path = stem + kAutoReplaySuffix;
-    replay->saveToFile(path.c_str());
+    bool sizeFault = false;
+    replay->saveToFile(path.c_str(), &sizeFault);
+    if (sizeFault)
+        askForTheLog();
     deleteReplay(replay);
     if (snapshotPicture && snapshotPicture->savePNG((stem + ".png").c_str()) != 0)
         logWarning("The thumbnail of the automatic replay %s cannot be written.\n", path.c_str());

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CReplayInfo;
+
 // The replay folder, made like "save" when missing.
 extern const char kReplayFolder[];
 // How many automatic replays stay beside a new one.
@@ -30,6 +32,11 @@ bool replayPathTaken(const std::string& path);
 // Deletes a file of the replay folder; a missing one is no error, any other
 // failure is logged.
 void removeReplayFile(const std::string& path);
+
+// Reads a replay file as the game does (CReplayInfo::loadFromFile, its
+// result), and when the file's size disagreed with its record asks the
+// player on the status bar to send the log, which names the fault.
+int32_t loadReplayFile(CReplayInfo& replay, const std::string& path);
 
 // Makes the folder "replay" (owner all, group and others search) when missing.
 void makeReplayFolder();

@@ -7,7 +7,6 @@
 #include "base/log.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
-#include "ui/widgets/message_services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +18,6 @@
 
 namespace {
 
-constexpr int32_t kWarningMs = 3000;
-constexpr const char* kAskForLog = "有错误，请将output.log发送给作者。";
 constexpr size_t kCommandSlotBytes = attack_info::kBytes;
 constexpr size_t kCommandBytesKept = attack_info::kBytes - 1;
 constexpr size_t kSnapshotMinBytes = RoleActionEffect::kImageBytes + 4;
@@ -542,8 +539,10 @@ bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end)
 // ---------------------------------------------------------------------------
 // Files
 
-int32_t CReplayInfo::saveToFile(const char* path) const
+int32_t CReplayInfo::saveToFile(const char* path, bool* sizeFault) const
 {
+    if (sizeFault)
+        *sizeFault = false;
     // No reader takes a larger payload; it is not written.
     if (payloadSize() > kReplayPayloadLimit) {
         logError("Replay %s is not saved: its %lld bytes pass the 64 MiB a replay may hold.\n", path,
@@ -556,15 +555,18 @@ int32_t CReplayInfo::saveToFile(const char* path) const
     const int32_t written = serialize(cursor);
     if (written != n) {
         logWarning("Warning: 写入的Replay大小为%d，与申请的内存的大小%d不相同。\n", written, n);
-        showStatusMessage(kWarningMs, "%s", kAskForLog);
+        if (sizeFault)
+            *sizeFault = true;
     }
     writeCompressedDocument(buffer.get(), n, path, true, true);
     return 0;
 }
 
-int32_t CReplayInfo::loadFromFile(const char* path)
+int32_t CReplayInfo::loadFromFile(const char* path, bool* sizeFault)
 {
     loaded = false;
+    if (sizeFault)
+        *sizeFault = false;
     // Even a stored payload makes a file hardly larger than itself; a file
     // twice the limit is not opened.
     refusal.clear();
@@ -590,7 +592,8 @@ int32_t CReplayInfo::loadFromFile(const char* path)
     }
     if (size != estimateSize() || size != consumed) {
         logWarning("Warning: replay文件的实际大小与预估不同。\n");
-        showStatusMessage(kWarningMs, "%s", kAskForLog);
+        if (sizeFault)
+            *sizeFault = true;
     }
     deleteBuffer(buffer);
     loaded = true;

@@ -246,14 +246,20 @@ public:
     // Writes the payload at the cursor, advances it, returns the bytes written.
     int32_t serialize(uint8_t*& cursor) const;
     std::vector<uint8_t> serialized() const;
-    // Writes the file (compressed, scrambled, atomically); 0.
-    int32_t saveToFile(const char* path) const;
+    // Writes the file (compressed, scrambled, atomically); 0.  `sizeFault`,
+    // when given, tells whether the payload written differed from its
+    // measure (logged; the file is written all the same): a fault of the
+    // program that the caller tells the player of.
+    int32_t saveToFile(const char* path, bool* sizeFault = nullptr) const;
     // Reads a payload; the bytes consumed, or 0 when it is refused
     // (`refusal` tells why; `newerVersion` when the version is newer than
     // the program's, and then the state block is kept).
     int32_t parse(const uint8_t*& cursor, const uint8_t* end);
     // The payload size (> 0) when the file was loaded, else 0 (logged).
-    int32_t loadFromFile(const char* path);
+    // `sizeFault`, when given, tells whether the file's payload differed in
+    // size from the record read from it (logged; the record stays usable),
+    // which the caller tells the player of.
+    int32_t loadFromFile(const char* path, bool* sizeFault = nullptr);
 
     // --- The state block ------------------------------------------------------------
     void writeStateBlock(uint8_t* block) const;

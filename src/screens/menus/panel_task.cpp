@@ -55,13 +55,7 @@ void CObjPanelTask::prepareScreen()
     textView = new CObjTextView("");
     textView->set_parent(this);
     textView->remove_from_layer();
-    if (gameData.TaskList.empty()) {
-        textView->appendFormat("%s", "暂无任务。");
-    } else {
-        int i = 0;
-        for (uint16_t task : gameData.TaskList)
-            textView->appendFormat(kEntryFormat, 126, ++i, talkString(task).c_str());
-    }
+    textView->appendFormat("%s", taskListText().c_str());
     textView->background = false;
     textView->set_size(getWidth() - 40, 410);
     textView->set_position(getX() + 10, 70);

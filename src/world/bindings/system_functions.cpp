@@ -519,7 +519,6 @@ void registerSystemFunctions()
     systemFunctionMap.clear();
     for (const VELTFuncEntry& row : systemFunctionRows)
         systemFunctionMap[std::string("S") + row.name] = {systemFunctionOfIndex(row.index), row.parameterCount};
-    systemFunctionTable = systemFunctionRows;
 
     structFunctionMap.clear();
     structFunctionMap["S角色资料"] = roleStruct;

@@ -67,8 +67,9 @@ constexpr std::array<int, kSystemFunctionIndexes> systemFunctionRowOfIndex(const
     return rowOf;
 }
 
-// The rows in their order, as the scripts' function table (systemFunctionTable)
-// and the console tools list them.
+// The rows in their order, as the console tools list them: the program
+// points the scripts' systemFunctionTable at them at start-up
+// (game/engine_hooks.cpp).
 extern const std::array<VELTFuncEntry, kSystemFunctionRowCount> systemFunctionRows;
 
 // The handler of a dispatch index; null for an index without a row, and for
@@ -79,5 +80,5 @@ VELTSystemFunction systemFunctionOfIndex(int index);
 // Takes the battle's functions by name from worldCallouts.battle (a name
 // without a code-less row of the table is logged as an error), then fills
 // systemFunctionMap from the rows and structFunctionMap with the eight struct
-// functions; points systemFunctionTable at the rows.
+// functions.
 void registerSystemFunctions();

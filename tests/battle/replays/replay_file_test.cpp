@@ -282,9 +282,13 @@ TEST_F(ReplayFile, SavedFilesLoadBackAndRefusedOnesAreNotLoaded)
     TempDir dir;
     ScopedChdir inside(dir.path());
     const auto replay = sampleReplay(true, 3);
-    EXPECT_EQ(replay->saveToFile("rep0.zyrrep"), 0);
+    bool sizeFault = true;
+    EXPECT_EQ(replay->saveToFile("rep0.zyrrep", &sizeFault), 0);
+    EXPECT_FALSE(sizeFault);
     CReplayInfo back;
-    EXPECT_EQ(back.loadFromFile("rep0.zyrrep"), replay->estimateSize());
+    sizeFault = true;
+    EXPECT_EQ(back.loadFromFile("rep0.zyrrep", &sizeFault), replay->estimateSize());
+    EXPECT_FALSE(sizeFault);
     EXPECT_TRUE(back.loaded);
     EXPECT_TRUE(back.sameContents(*replay));
 
@@ -312,12 +316,15 @@ TEST_F(ReplayFile, SavedFilesLoadBackAndRefusedOnesAreNotLoaded)
         EXPECT_FALSE(read.loaded);
     }
     {
-        // A payload followed by bytes it does not use loads, with a warning.
+        // A payload followed by bytes it does not use loads, with a warning
+        // and the fault reported to the caller, who tells the player.
         ExpectLogged larger("Warning: replay文件的实际大小与预估不同。");
         std::string bytes = asText(replay->serialized()) + "tail";
         ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()), "tail.zyrrep", true, true), 0);
         CReplayInfo read;
-        EXPECT_EQ(read.loadFromFile("tail.zyrrep"), int32_t(bytes.size()));
+        bool sizeFault = false;
+        EXPECT_EQ(read.loadFromFile("tail.zyrrep", &sizeFault), int32_t(bytes.size()));
+        EXPECT_TRUE(sizeFault);
         EXPECT_TRUE(read.loaded);
     }
 }

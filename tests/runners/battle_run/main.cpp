@@ -63,6 +63,7 @@
 #include "battle/bindings/battle_variables.h"
 #include "battle/field/attack_area.h"
 #include "battle/loop/battle_trace.h"
+#include "base/base_seams.h"
 #include "base/log.h"
 #include "base/md5.h"
 #include "base/product.h"

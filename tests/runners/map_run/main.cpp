@@ -209,6 +209,7 @@
 #include "ui/loop/obj_timer.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
+#include "base/base_seams.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
 #include "../battle_run/battle_commands.h"

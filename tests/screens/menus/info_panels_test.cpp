@@ -63,11 +63,16 @@ TEST_F(InfoPanelsTest, TasksAreNumberedByPlace)
     EXPECT_EQ(taskListText(), "暂无任务。");
     gameData.TaskList = {305, 12, 9000};
     EXPECT_EQ(taskListText(), "|B\033~任务1：找到渡船##|B\033~任务2：去青禾村##|B\033~任务3：##");
-    CObjPanelTask panel(nullptr);
-    keys({kEscape});
-    EXPECT_EQ(panel.run(), -1);
-    EXPECT_EQ(panel.getTextView()->getText(), taskListText());
-    EXPECT_EQ(panel.getX(), 90);
+    // The panel shows that text, with tasks and without.
+    for (const bool withTasks : {true, false}) {
+        if (!withTasks)
+            gameData.TaskList.clear();
+        CObjPanelTask panel(nullptr);
+        keys({kEscape});
+        EXPECT_EQ(panel.run(), -1);
+        EXPECT_EQ(panel.getTextView()->getText(), taskListText()) << withTasks;
+        EXPECT_EQ(panel.getX(), 90);
+    }
 }
 
 TEST_F(InfoPanelsTest, MusicListsTheFilesUpToTheFirstGap)

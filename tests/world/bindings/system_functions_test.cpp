@@ -28,8 +28,9 @@ TEST_F(SystemFunctions, TheTableHas45RowsAndUnusedIndexes)
     runText(u8"显示 1\n");
     EXPECT_EQ(systemFunctionMap.size(), 45u);
     EXPECT_EQ(structFunctionMap.size(), 8u);
-    EXPECT_EQ(systemFunctionTable.size(), 45u);
-    EXPECT_EQ(std::string(systemFunctionTable[44].name), gbk(u8"添加技能"));
+    EXPECT_EQ(std::string(systemFunctionRows[44].name), gbk(u8"添加技能"));
+    EXPECT_EQ(systemFunctionRows[44].index, 47);
+    EXPECT_EQ(systemFunctionRows[44].parameterCount, 2);
 }
 
 TEST_F(SystemFunctions, NumbersStringsAndVariables)
