@@ -38,6 +38,15 @@ protected:
         return f;
     }
     static void medicine(int n) { item(n)[ItemField::Kind] = ItemKind::Medicine; }
+    // The numbers of the records a snapshot copied, in order.
+    template <class Records>
+    static std::vector<int16_t> numbersOf(const Records& records)
+    {
+        std::vector<int16_t> numbers;
+        for (const auto& entry : records)
+            numbers.push_back(entry.first);
+        return numbers;
+    }
 };
 
 TEST_F(ReplaySnapshot, TakesTheGameAndTheFieldsRoles)
@@ -141,13 +150,8 @@ TEST_F(ReplaySnapshot, CopiesEachItemAndArtTheBattleMayUseOnce)
 
     CReplayInfo replay;
     replay.snapshotGameState();
-    std::vector<int16_t> items, arts;
-    for (const auto& entry : replay.itemRecords)
-        items.push_back(entry.first);
-    for (const auto& entry : replay.artRecords)
-        arts.push_back(entry.first);
-    EXPECT_EQ(items, (std::vector<int16_t>{5, 7, 20, 21, 22, 23}));
-    EXPECT_EQ(arts, (std::vector<int16_t>{30, 31, 32}));
+    EXPECT_EQ(numbersOf(replay.itemRecords), (std::vector<int16_t>{5, 7, 20, 21, 22, 23}));
+    EXPECT_EQ(numbersOf(replay.artRecords), (std::vector<int16_t>{30, 31, 32}));
 }
 
 // A worn slot holds an item from 0 on (item 0 is an item like any other):
@@ -170,13 +174,8 @@ TEST_F(ReplaySnapshot, AWornItemIsCopiedByTheWornSlotsRuleWithItsAttachedArt)
         twoRoles();
         CReplayInfo replay;
         replay.snapshotGameState();
-        std::vector<int16_t> items, arts;
-        for (const auto& entry : replay.itemRecords)
-            items.push_back(entry.first);
-        for (const auto& entry : replay.artRecords)
-            arts.push_back(entry.first);
-        EXPECT_EQ(items, row.items);
-        EXPECT_EQ(arts, row.arts);
+        EXPECT_EQ(numbersOf(replay.itemRecords), row.items);
+        EXPECT_EQ(numbersOf(replay.artRecords), row.arts);
     }
 }
 
