@@ -5,6 +5,7 @@
 // painted onto the page once.
 #include "screens/status/status_ui.h"
 
+#include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_button.h"
@@ -36,6 +37,10 @@ constexpr int32_t kArtColumnX[2] = {190, 425};
 constexpr int32_t kArtTop = 80, kArtStep = 21, kArtWidth = 185;
 constexpr int32_t kCaptionSize = 16;
 constexpr int32_t kLevelCap = 9999;
+
+// The current slot's caption: white on its highlight, a translucent dark box
+// with a white frame, which a deep blue caption could not be read on.
+const ZYR_COLOR kCurrentCaption(255, 255, 255, 255);
 
 const char* const kKindWords[] = {"暗", "拳", "剑", "兵", "特", "内", "轻"};
 const char* const kAreaWords[] = {"点", "线", "十", "面", "菱", "全", "自", "田", "井", "米", "楔", "角", "卍"};
@@ -204,7 +209,7 @@ void CObjStatusUI::buildSkillList()
 {
     const int32_t slots = shownArtSlots();
     const int32_t half = slots / 2;
-    const ZYR_COLOR unset, white(255, 255, 255, 255), blue(0, 0, 255, 255), shade(1, 1, 1, 95);
+    const ZYR_COLOR unset, white(255, 255, 255, 255), shade(1, 1, 1, 95);
     for (int32_t i = 0; i < slots && kFirstArtSlot + i < slotCount; ++i) {
         const int art = record[RoleField::ArtFirst + i];
         const SkillRecord* skill = art > 0 ? gameData.skill(art) : nullptr;
@@ -244,7 +249,7 @@ void CObjStatusUI::buildSkillList()
         }
         button.setFont(nullptr, kCaptionSize);
         button.setCaption(caption.c_str());
-        button.setTextColors(paletteColor(36, 255), blue, blue);
+        button.setTextColors(paletteColor(36, 255), kCurrentCaption, kCurrentCaption);
         button.setFillColors(unset, shade, shade);
         button.setBorderColors(unset, white, white);
         button.set_size(kArtWidth, button.getHeight());
@@ -258,7 +263,7 @@ void CObjStatusUI::buildSkillList()
 
 void CObjStatusUI::makeSlotGroup()
 {
-    const ZYR_COLOR unset, white(255, 255, 255, 255), blue(0, 0, 255, 255), shade(1, 1, 1, 95);
+    const ZYR_COLOR unset, white(255, 255, 255, 255), shade(1, 1, 1, 95);
     slotGroup = new CObjRadioButton(this, 0, static_cast<CObjButton* const*>(nullptr));
     slotGroup->initGroup(kSlotCount);
     slotGroup->keyboardEnabled = true;
@@ -270,7 +275,7 @@ void CObjStatusUI::makeSlotGroup()
         slotGroup->setButton(i, &button);
         button.set_enabled(true);
         if (i < kFirstArtSlot) {
-            button.setTextColors(paletteColor(103, 255), blue, blue);
+            button.setTextColors(paletteColor(103, 255), kCurrentCaption, kCurrentCaption);
             button.setFillColors(unset, shade, shade);
             button.setBorderColors(unset, white, white);
             button.setFont(nullptr, kCaptionSize);

@@ -12,8 +12,11 @@
 #include "ui/widgets/obj_radio_button.h"
 #include "world/records/text_building.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -252,6 +255,67 @@ TEST_F(SkillPageTest, SlotsShowWhatTheRoleWearsKnowsAndCarries)
     EXPECT_EQ(suitText, richColour(33) + "踏浪步：");
     EXPECT_EQ(shownText, wornText); // the current slot's text in the box
     EXPECT_EQ(wornText.rfind(richColour(33) + "青锋剑    :", 0), 0u);
+}
+
+// The current slot's caption stands out from its highlight, a translucent
+// dark box with a white frame, on the page's dark background: in the column
+// of what the role wears and knows (plain captions, drawn in the button's
+// own colour) and in the art list (captions with colours of their own).
+TEST_F(SkillPageTest, TheCurrentSlotsCaptionReadsOnItsHighlight)
+{
+    writePicture({"mirel/pic/bg_status2.png", 640, 480, 28, 36, 58});
+    makeEquipment(30, EquipSlot::Weapon);
+    setItemName(30, "青锋剑");
+    role(0)[RoleField::Weapon] = 30;
+    role(0)[RoleField::InternalArt] = 3;
+    setArtName(3, "静心诀");
+    learn(0, 0, 1, 100);
+    // WCAG's contrast of two colours.
+    auto luminance = [](const std::array<int, 3>& p) {
+        double sum = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int k = 0; k < 3; ++k) {
+            const double c = p[size_t(k)] / 255.0;
+            sum += weights[k] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    CObjStatusUI page(0, -1);
+    std::map<int, double> contrast;
+    uint32_t t = 20;
+    // Down: the worn weapon; Down: the internal art; Right: the first art.
+    for (int slot : {0, 4, 20}) {
+        keys({slot == 20 ? kRight : kDown}, t);
+        after(t + 10, [&, slot] {
+            ASSERT_EQ(page.slotGroup->current, slot);
+            page.draw();
+            const CObjButton* button = page.slotButton(slot);
+            // The highlight: the button's most frequent colour well inside
+            // its frame (and its cut corners); the caption: the pixel there
+            // farthest from it in brightness.
+            std::map<std::array<int, 3>, int> counts;
+            for (int y = button->getY() + 3; y < button->getY() + int(button->getHeight()) - 3; ++y)
+                for (int x = button->getX() + 5; x < button->getX() + int(button->getWidth()) - 5; ++x)
+                    ++counts[pixel(x, y)];
+            ASSERT_FALSE(counts.empty());
+            const auto ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                    return a.second < b.second;
+                                })->first;
+            double best = 1;
+            for (const auto& [colour, count] : counts) {
+                const double lighter = std::max(luminance(colour), luminance(ground));
+                const double darker = std::min(luminance(colour), luminance(ground));
+                best = std::max(best, (lighter + 0.05) / (darker + 0.05));
+            }
+            contrast[slot] = best;
+        });
+        t += 20;
+    }
+    keys({kEscape}, t);
+    page.showSkillPage(0);
+    ASSERT_EQ(contrast.size(), 3u);
+    for (const auto& [slot, ratio] : contrast)
+        EXPECT_GE(ratio, 4.5) << "slot " << slot;
 }
 
 TEST_F(SkillPageTest, ALongDescriptionFitsItsSlot)
