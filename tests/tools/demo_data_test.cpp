@@ -36,6 +36,7 @@
 #include "world/rules/role_growth.h"
 #include "world/events/event_state.h"
 
+#include <SDL/SDL_image.h>
 #include <SDL/SDL_ttf.h>
 #include "platform/audio.h"
 #include "files/settings.h"
@@ -119,6 +120,35 @@ std::set<int> pictureIndexes(const IdxGrpPair& pictures, int32_t number)
         if (pixels.mask[i])
             indexes.insert(pixels.indices[i]);
     return indexes;
+}
+
+// The pixels of a picture file with their alpha, row by row; empty when it
+// cannot be read.
+std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& height)
+{
+    std::vector<ZYR_COLOR> pixels;
+    width = height = 0;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded)
+        return pixels;
+    SDL_Surface* rgba =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, loaded->w, loaded->h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    if (rgba) {
+        SDL_SetAlpha(loaded, 0, 255); // copied as they are, alpha included
+        SDL_BlitSurface(loaded, nullptr, rgba, nullptr);
+        width = rgba->w;
+        height = rgba->h;
+        SDL_LockSurface(rgba);
+        for (int y = 0; y < rgba->h; ++y)
+            for (int x = 0; x < rgba->w; ++x) {
+                const uint8_t* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + 4 * x;
+                pixels.emplace_back(p[0], p[1], p[2], p[3]);
+            }
+        SDL_UnlockSurface(rgba);
+        SDL_FreeSurface(rgba);
+    }
+    SDL_FreeSurface(loaded);
+    return pixels;
 }
 
 } // namespace
@@ -291,6 +321,27 @@ TEST_F(DemoFolder, TheMedicineIconsAreRedGourds)
             << item;
     }
     releaseGameData();
+}
+
+// The equipment screen draws its board over its picture of the map and
+// writes the table on it: the board veils the map everywhere outside its
+// lines and head texts, dark and mostly opaque, so that the rows read on
+// grass, roofs and water alike.
+TEST_F(DemoFolder, TheEquipmentBoardVeilsTheMapUnderItsTable)
+{
+    int w = 0, h = 0;
+    const std::vector<ZYR_COLOR> board =
+        picturePixels(folder->file("mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/队伍信息栏底板Ca.png"), w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    // Where a name and its line are written, between the rules of the rows,
+    // and in the screen's corners.
+    for (const auto& [x, y] : {std::pair{3, 3}, {636, 3}, {180, 100}, {400, 100}, {600, 230}, {300, 400}, {3, 476}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const ZYR_COLOR& pixel = board[size_t(y * w + x)];
+        EXPECT_GE(pixel.alpha, 150u);
+        EXPECT_LE(pixel.red + pixel.green + pixel.blue, 3u * 40);
+    }
 }
 
 // The status pages put their corner picture in the screen's bottom-right

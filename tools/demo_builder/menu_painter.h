@@ -10,6 +10,8 @@
 #include "graphics/graph_sdl.h"
 #include "graphics/rich_text.h"
 
+#include <SDL/SDL.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -69,6 +71,16 @@ public:
 private:
     std::string font_;
 };
+
+// The rectangle set to the colour, alpha included.  A surface's own fill
+// blends a translucent colour into what is there and keeps the alpha it
+// finds, so on a clear blank it would leave the rectangle clear.
+inline void fillExact(CGraphSDL& s, const ZYR_RECT& r, const ZYR_COLOR& colour)
+{
+    SDL_Rect area{Sint16(r.x), Sint16(r.y), Uint16(r.w), Uint16(r.h)};
+    SDL_FillRect(s.sdlSurface, &area,
+                 SDL_MapRGBA(s.sdlSurface->format, colour.red, colour.green, colour.blue, colour.alpha));
+}
 
 // A vertical gradient from `top` to `bottom` over the rectangle.
 inline void gradient(CGraphSDL& s, const ZYR_RECT& r, const ZYR_COLOR& top, const ZYR_COLOR& bottom)

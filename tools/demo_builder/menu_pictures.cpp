@@ -276,11 +276,13 @@ void veil(MenuPainter& p, const std::string& path, int w, int h)
 }
 
 // The equipment screen's board over the map: a veil with the column heads
-// and a line under each of the eight rows.
+// and a line under each of the eight rows.  The screen draws it over its
+// picture of the map and writes the table on it, so the veil is what keeps
+// the rows readable on grass, roofs and water alike.
 void equipmentBoard(MenuPainter& p)
 {
     auto s = MenuPainter::blank(640, 480);
-    s->fillRect(0, 0, 640, 480, &kVeil);
+    fillExact(*s, {0, 0, 640, 480}, kVeil);
     const struct {
         const char* text;
         int x, w;
