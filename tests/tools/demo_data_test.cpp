@@ -359,6 +359,72 @@ TEST_F(DemoFolder, TheStatusPagesCornersLeaveTheTableAndTheFigureClear)
     }
 }
 
+// The status pages write their blocks of text where the page pictures have
+// room for them: no frame, rule or edge of a table runs through or touches
+// a place where a page writes (the name and attribute blocks, the counters,
+// the red prompt of a page that turns, a companion's name, title and
+// biography, and the role's name in large letters at the bottom right, over
+// the corner picture), and the places are dark where the page writes in its
+// light colours.  Places as x, y, right, bottom on the screen, a couple of
+// pixels round what the demo's fonts draw there.
+TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
+{
+    struct Place {
+        int x, y, right, bottom;
+    };
+    const Place decoratedName{138, 138, 297, 426}, decoratedAttributes{303, 73, 497, 426},
+        decoratedCounters{499, 73, 637, 164}, plainName{78, 138, 237, 426}, plainAttributes{248, 73, 442, 426},
+        plainCounters{445, 73, 637, 164}, prompt{443, 2, 628, 23}, largeName{372, 432, 572, 477},
+        profileHeading{238, 88, 458, 136}, biography{148, 148, 452, 426};
+    const struct {
+        const char* picture;
+        std::vector<Place> places;
+    } pages[] = {
+        {"bg_status1", {decoratedName, decoratedAttributes, decoratedCounters, prompt, largeName}},
+        {"bg_summon1", {decoratedName, decoratedAttributes, decoratedCounters, prompt, largeName}},
+        {"bg_legend1", {decoratedName, decoratedAttributes, prompt, largeName}},
+        {"newgame/status_bg", {plainName, plainAttributes, plainCounters, prompt, largeName}},
+        {"bg_beauty_status", {plainName, plainAttributes, prompt, largeName}},
+        {"bg_beauty1", {profileHeading, biography, largeName}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.picture);
+        int w = 0, h = 0;
+        const std::vector<ZYR_COLOR> pixels =
+            picturePixels(folder->file(std::string("mirel/pic/") + page.picture + ".png"), w, h);
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 480);
+        for (const Place& place : page.places) {
+            int lit = 0, firstX = -1, firstY = -1;
+            for (int y = place.y; y <= place.bottom; ++y)
+                for (int x = place.x; x <= place.right; ++x) {
+                    const ZYR_COLOR& p = pixels[size_t(y * w + x)];
+                    if (std::max({p.red, p.green, p.blue}) >= 100 && lit++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+                }
+            EXPECT_EQ(lit, 0) << "a frame in the place at " << place.x << "," << place.y << ", first at " << firstX
+                              << "," << firstY;
+        }
+    }
+    // The corner lies under the large name from x 504 and y 426 on: only its
+    // top edge may be lit, above the name's glyphs.
+    for (const char* name : {"bg_status_corner", "bg_summon_corner", "bg_legend_corner", "bg_beauty_corner"}) {
+        SCOPED_TRACE(name);
+        int w = 0, h = 0;
+        const std::vector<ZYR_COLOR> pixels = picturePixels(folder->file(std::string("mirel/pic/") + name + ".png"), w, h);
+        ASSERT_GT(w, 0);
+        int lit = 0;
+        for (int y = std::max(largeName.y - (480 - h), 0); y < h; ++y)
+            for (int x = 0; x <= largeName.right - (640 - w) && x < w; ++x) {
+                const ZYR_COLOR& p = pixels[size_t(y * w + x)];
+                lit += p.alpha > 0 && std::max({p.red, p.green, p.blue}) >= 100 ? 1 : 0;
+            }
+        EXPECT_EQ(lit, 0);
+    }
+}
+
 // The carriage's world picture shows the land in its sea: the water that
 // fills the map round the island is sea blue, the island's cells are not;
 // and it is large enough that the island's entrances (where the carriage

@@ -82,6 +82,18 @@ inline void fillExact(CGraphSDL& s, const ZYR_RECT& r, const ZYR_COLOR& colour)
                  SDL_MapRGBA(s.sdlSurface->format, colour.red, colour.green, colour.blue, colour.alpha));
 }
 
+// The gold frame of a status page, 3 pixels in from the screen's edges,
+// open at the bottom right: there the page writes the role's name in large
+// letters down to the screen's edge (from x 570 leftwards, its shadow to
+// y 476) and the corner picture stands under the role's figure.
+inline void statusPageFrame(CGraphSDL& s)
+{
+    s.fillRect(3, 3, 634, 1, &kGold);
+    s.fillRect(3, 3, 1, 474, &kGold);
+    s.fillRect(636, 3, 1, 418, &kGold);
+    s.fillRect(3, 476, 362, 1, &kGold);
+}
+
 // A vertical gradient from `top` to `bottom` over the rectangle.
 inline void gradient(CGraphSDL& s, const ZYR_RECT& r, const ZYR_COLOR& top, const ZYR_COLOR& bottom)
 {

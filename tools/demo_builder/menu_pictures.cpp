@@ -325,7 +325,7 @@ void skillPage(MenuPainter& p, const char* file, const ZYR_COLOR& top, const ZYR
 {
     auto s = MenuPainter::blank(640, 480);
     gradient(*s, {0, 0, 640, 480}, top, bottom);
-    s->drawRect(3, 3, 634, 474, &kGold);
+    statusPageFrame(*s);
     s->drawRoundBox(32, 4, 150, 390, &kThinLine, &kVeil);
     const struct {
         const char* text;
@@ -336,7 +336,9 @@ void skillPage(MenuPainter& p, const char* file, const ZYR_COLOR& top, const ZYR
     s->drawRoundBox(186, 44, 448, 350, &kThinLine, &kVeil);
     p.label(*s, {186, 50, 448, 24}, "武学", 18, kPaleGold);
     s->fillRect(190, 76, 440, 1, &kGold);
-    s->drawRoundBox(0, 396, 456, 84, &kGold, &kDeepInk);
+    // The tooltip's plate ends left of the role's name in large letters
+    // (from x 451 for three characters).
+    s->drawRoundBox(0, 396, 448, 84, &kGold, &kDeepInk);
     p.save(std::string("mirel/pic/") + file, *s);
 }
 

@@ -4,6 +4,7 @@
 #include "world/maps/ground_blocks.h"
 #include "menu_painter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -126,36 +127,106 @@ void settingsBackground(MenuPainter& p)
     p.save("resource/1.png", *s);
 }
 
-// The attribute page of a page kind: the name column, the attribute column,
-// the counters; the corner stays clear for the figure.
-void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top, const ZYR_COLOR& bottom, int left)
+// Where the status pages write their blocks (the block's x): the decorated
+// pages put the name block at 140 and the attribute block at 305, the plain
+// ones at 80 and 250; the counters (on the pages that show them) follow the
+// attribute block's header on its line, up to the page's right edge.
+struct StatusLayout {
+    int nameX, attributeX;
+    bool counters;
+};
+
+// A thin line, one pixel wide or high.
+void rule(CGraphSDL& s, int x, int y, int w, int h)
+{
+    s.fillRect(x, y, w, h, &kThinLine);
+}
+
+// The attribute page of a page kind: the portrait's box, then one dark table
+// for the name block and the attribute block, divided between them, and with
+// counters a band on the table's top right that reaches the screen's edge
+// (so no frame closes in on the counters, nor stands between the attribute
+// header and them).  The table ends above the role's name in large letters
+// at the bottom right; the corner stays clear for the figure.  The role's
+// number (written in blue) sits on a pale slip under the name block.
+void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top, const ZYR_COLOR& bottom,
+                   const StatusLayout& at)
 {
     auto s = MenuPainter::blank(640, 480);
     gradient(*s, {0, 0, 640, 480}, top, bottom);
-    s->drawRect(3, 3, 634, 474, &kGold);
-    // The tables are dark, as the page writes its labels and values in the
-    // light text colours; the counters' table reaches the frame, the role's
-    // number (written in blue) sits on a pale slip under the name table.
+    statusPageFrame(*s);
+    s->drawRoundBox(at.nameX - 6, 74, 102, 102, &kThinLine, &kVeil);
+
     const ZYR_COLOR table(12, 14, 24, 235);
-    s->drawRoundBox(left - 6, 74, 102, 102, &kThinLine, &kVeil);
-    s->drawRoundBox(left - 6, 136, 160, 300, &kThinLine, &table);
-    s->drawRoundBox(left + 159, 68, 200, 380, &kThinLine, &table);
-    s->drawRoundBox(640 - 8 - 140, 68, 140, 100, &kThinLine, &table);
-    s->drawRoundBox(left - 6, 444, 200, 28, &kThinLine, &kParchment);
+    const ZYR_COLOR band(30, 24, 40, 235);
+    const int left = at.nameX - 6, divider = at.attributeX - 5, right = at.attributeX + 197;
+    constexpr int kTop = 71, kNameTop = 136, kBottom = 429, kBandBottom = 166;
+    s->fillRect(left, kNameTop, divider - left, kBottom - kNameTop, &table);
+    s->fillRect(divider, kTop, right - divider, kBottom - kTop, &table);
+    rule(*s, left, kNameTop, divider - left, 1);
+    rule(*s, left, kNameTop, 1, kBottom - kNameTop + 1);
+    rule(*s, left, kBottom, right - left + 1, 1);
+    rule(*s, divider, kTop, 1, kBottom - kTop);
+    if (at.counters) {
+        // The band starts a little before the table's right side, just past
+        // the header's last word, in a tint of its own.
+        const int bandX = at.attributeX + 193;
+        s->fillRect(bandX, kTop, 640 - bandX, kBandBottom - kTop, &band);
+        rule(*s, divider, kTop, 640 - divider, 1);
+        rule(*s, right, kBandBottom, 640 - right, 1);
+        rule(*s, right, kBandBottom, 1, kBottom - kBandBottom);
+    } else {
+        rule(*s, divider, kTop, right - divider + 1, 1);
+        rule(*s, right, kTop, 1, kBottom - kTop);
+    }
+    s->drawRoundBox(left, 442, 200, 34, &kThinLine, &kParchment);
+    // A page that turns with Return says so in red at (445, 1), its glyphs
+    // from x 446 to 624 and y 4 to 22: there the page's top right corner
+    // darkens to near black, the one ground pure red reads on, fading into
+    // the page to the left and below (no box, as most pages write nothing
+    // there).
+    for (int y = 0; y < 30; ++y)
+        for (int x = 410; x < 640; ++x) {
+            const double shade = std::min(1.0, (x - 410) / 30.0) * std::min(1.0, (29 - y) / 6.0);
+            const ZYR_COLOR prompt(4, 4, 8, unsigned(255 * shade));
+            s->fillRect(x, y, 1, 1, &prompt);
+        }
     p.save(path, *s);
 }
 
-// The corner under the role's name and battle figure: a low plinth in the
-// page's bottom-right corner, right of the attribute table (which reaches
-// x 499 on the decorated pages) and under the portrait's robe from its sash
-// down, so that neither the table's rows nor the figure are covered.
+// The profile page of a 绛霓 companion: the head in the top left, the name
+// and title beside it over a rule, the biography under them, all on one
+// dark table; the corner stays clear for the figure.
+void profilePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top, const ZYR_COLOR& bottom)
+{
+    auto s = MenuPainter::blank(640, 480);
+    gradient(*s, {0, 0, 640, 480}, top, bottom);
+    statusPageFrame(*s);
+    // The head (150, 80), the name and title (240, 90), the biography in
+    // (150, 150, 300, 300): the table holds them with a margin all round.
+    const ZYR_COLOR table(12, 14, 24, 235);
+    s->drawRoundBox(138, 68, 326, 362, &kThinLine, &table);
+    s->drawRoundBox(144, 74, 72, 72, &kThinLine, &kVeil);
+    s->fillRect(232, 141, 222, 1, &kGold);
+    p.save(path, *s);
+}
+
+// The corner under the role's name and battle figure: a dark plinth in the
+// page's bottom-right corner with a gold edge on its top, fading in from the
+// left, so that neither the edge nor any frame crosses the name (written in
+// large letters from x 570 leftwards, its glyphs from about y 434 down) and
+// the name stands on dark where it meets the portrait's robe.  It stays
+// right of the attribute table (which reaches x 502 on the decorated pages)
+// and under the portrait figure's sash.
 void corner(MenuPainter& p, const char* name, const ZYR_COLOR& colour)
 {
-    constexpr int kW = 130, kH = 70;
+    constexpr int kW = 136, kH = 54, kFade = 50;
     auto s = MenuPainter::blank(kW, kH);
-    for (int k = 0; k < 4; ++k) {
-        const ZYR_COLOR ring(colour.red, colour.green, colour.blue, unsigned(30 + 20 * k));
-        s->drawRoundBox(12 + 12 * k, 10 + 10 * k, kW - 12 - 12 * k, kH - 10 - 10 * k, &kGold, &ring);
+    const ZYR_COLOR dark(colour.red / 4, colour.green / 4, colour.blue / 4, 255);
+    for (int x = 0; x < kW; ++x) {
+        const double lit = std::min(1.0, double(x) / kFade);
+        fillExact(*s, {x, 0, 1, 1}, ZYR_COLOR(kGold.red, kGold.green, kGold.blue, unsigned(255 * lit)));
+        fillExact(*s, {x, 1, 1, kH - 1}, ZYR_COLOR(dark.red, dark.green, dark.blue, unsigned(225 * lit)));
     }
     p.save(std::string("mirel/pic/") + name + ".png", *s);
 }
@@ -274,12 +345,19 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     }
     playbackBackground(p);
 
-    attributePage(p, "mirel/pic/bg_status1.png", ZYR_COLOR(28, 36, 58, 255), ZYR_COLOR(10, 12, 22, 255), 140);
-    attributePage(p, "mirel/pic/bg_summon1.png", ZYR_COLOR(26, 50, 36, 255), ZYR_COLOR(8, 16, 12, 255), 140);
-    attributePage(p, "mirel/pic/bg_legend1.png", ZYR_COLOR(64, 48, 20, 255), ZYR_COLOR(20, 14, 8, 255), 140);
-    attributePage(p, "mirel/pic/bg_beauty1.png", ZYR_COLOR(66, 30, 44, 255), ZYR_COLOR(22, 10, 16, 255), 140);
-    attributePage(p, "mirel/pic/bg_beauty_status.png", ZYR_COLOR(86, 44, 60, 255), ZYR_COLOR(30, 14, 22, 255), 80);
-    attributePage(p, "mirel/pic/newgame/status_bg.png", ZYR_COLOR(40, 40, 48, 255), ZYR_COLOR(14, 14, 18, 255), 80);
+    // The decorated pages of the kinds with counters (the team, the
+    // companions to summon; the battle's roles put their buffs there), the
+    // legends' page without them; the plain pages; the 绛霓 companions'
+    // profile (the game shows their attribute page plain).
+    const StatusLayout decorated{140, 305, true}, legend{140, 305, false}, plain{80, 250, true},
+        plainBeauty{80, 250, false};
+    attributePage(p, "mirel/pic/bg_status1.png", ZYR_COLOR(28, 36, 58, 255), ZYR_COLOR(10, 12, 22, 255), decorated);
+    attributePage(p, "mirel/pic/bg_summon1.png", ZYR_COLOR(26, 50, 36, 255), ZYR_COLOR(8, 16, 12, 255), decorated);
+    attributePage(p, "mirel/pic/bg_legend1.png", ZYR_COLOR(64, 48, 20, 255), ZYR_COLOR(20, 14, 8, 255), legend);
+    profilePage(p, "mirel/pic/bg_beauty1.png", ZYR_COLOR(66, 30, 44, 255), ZYR_COLOR(22, 10, 16, 255));
+    attributePage(p, "mirel/pic/bg_beauty_status.png", ZYR_COLOR(86, 44, 60, 255), ZYR_COLOR(30, 14, 22, 255),
+                  plainBeauty);
+    attributePage(p, "mirel/pic/newgame/status_bg.png", ZYR_COLOR(40, 40, 48, 255), ZYR_COLOR(14, 14, 18, 255), plain);
     corner(p, "bg_status_corner", ZYR_COLOR(60, 80, 140, 255));
     corner(p, "bg_summon_corner", ZYR_COLOR(60, 130, 80, 255));
     corner(p, "bg_legend_corner", ZYR_COLOR(160, 120, 40, 255));
