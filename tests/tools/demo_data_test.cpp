@@ -335,8 +335,9 @@ TEST_F(DemoFolder, TheEquipmentBoardVeilsTheMapUnderItsTable)
     ASSERT_EQ(w, 640);
     ASSERT_EQ(h, 480);
     // Where a name and its line are written, between the rules of the rows,
-    // and in the screen's corners.
-    for (const auto& [x, y] : {std::pair{3, 3}, {636, 3}, {180, 100}, {400, 100}, {600, 230}, {300, 400}, {3, 476}}) {
+    // between the column heads, and in the screen's corners.
+    for (const auto& [x, y] :
+         {std::pair{3, 3}, {636, 3}, {215, 60}, {180, 100}, {400, 100}, {600, 230}, {300, 400}, {3, 476}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         const ZYR_COLOR& pixel = board[size_t(y * w + x)];
         EXPECT_GE(pixel.alpha, 150u);

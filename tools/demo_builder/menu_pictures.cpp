@@ -283,6 +283,9 @@ void equipmentBoard(MenuPainter& p)
 {
     auto s = MenuPainter::blank(640, 480);
     fillExact(*s, {0, 0, 640, 480}, kVeil);
+    // The heads, written into the board, on a darker strip: they must read
+    // over whatever the map shows at the top, a pale sky or roofs too.
+    fillExact(*s, {0, 44, 640, 31}, ZYR_COLOR(kVeil.red, kVeil.green, kVeil.blue, 225));
     const struct {
         const char* text;
         int x, w;
