@@ -178,6 +178,31 @@ TEST_F(MapRunReplayTest, AKeptReplayPlaysFromTheTitleAndASeekWhilePausedStaysPau
         EXPECT_EQ(yellowIn(shots[name], 0, 0, 120, 28), 0) << name << " keeps the playback's status line";
 }
 
+// A seek asked for at the playback's first hold (the battle-start hook shows
+// its effects before the replay's help) runs to its action without waiting
+// for a key, and holds there paused.
+TEST_F(MapRunReplayTest, ASeekAtTheFirstHoldRunsToItsActionWithoutAKey)
+{
+    TempDir folder;
+    copyDemoWithReplay(folder);
+    std::filesystem::create_directories(folder.file("shots"));
+    const ProgramResult run =
+        fromTitle(folder, {"tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "tap:1",
+                           "wait:held=1", "playback:first", "ctrl+right", "wait:seeking=0", "wait:held=1",
+                           "playback:seek", "shot:seek"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    const PlaybackLine first = playbackLine(run.output, "first");
+    EXPECT_EQ(first.held, 1) << run.output;
+    EXPECT_LE(first.action, 0);
+    const PlaybackLine seek = playbackLine(run.output, "seek");
+    EXPECT_EQ(seek.seeking, 0) << run.output;
+    EXPECT_EQ(seek.playing, 0);
+    EXPECT_EQ(seek.held, 1);
+    EXPECT_EQ(seek.action, 10);
+    EXPECT_GT(barFill(loadShot(folder.file("shots/seek.png"))), 40);
+}
+
 // A rule script that fails while the replay plays (here at the end of the
 // first round) stops the playback with its message: the panel, the game as
 // the title left it and the title come back, where the error used to end

@@ -33,6 +33,11 @@ bool CObjBattle::takePendingRewind()
 {
     if (!playback || !playbackState.takeRewind())
         return false;
+    // A stop or seek restarts the loop also from the first pass's pause
+    // points before the replay's help is shown (the battle-start hook's
+    // effects): only the set-up's rewind returns.  The help is not shown
+    // then, so that a seek runs to its action without waiting for a key.
+    playbackState.playbackStarting = false;
     rewindReplay();
     return true;
 }

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -327,6 +329,45 @@ TEST_F(ReplayPlayback, ASeekRunsAgainFromTheStartAndEndsTheSame)
     EXPECT_EQ(playedHp, liveHp);
     EXPECT_EQ(playedRounds, liveRounds);
     EXPECT_EQ(gameBytes(), before);
+}
+
+// A seek made at the playback's first pause point (the battle-start hook
+// shows its effects before the replay's help) restarts the loop like any
+// other: the silent pass runs to its action without the help waiting for a
+// key, and the playback ends as the battle did.
+TEST_F(ReplayPlayback, ASeekAtTheFirstPausePointRunsToItsActionWithoutTheHelp)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    ASSERT_GE(replay->actions.size(), 6u);
+    UserConfig->setInt("ShowHelpWhenReplay", 1, "");
+    const auto helpShown = [](const LoggedSince& logged) {
+        return logged.text().find("Battle help mirel/text/replay_help.txt") != std::string::npos;
+    };
+    {
+        LoggedSince logged;
+        playBack(*replay);
+        ASSERT_TRUE(helpShown(logged)) << "a playback shows its help at its start";
+    }
+    // (action cursor, seeking) at each pause point.
+    std::vector<std::pair<int32_t, bool>> points;
+    pausePoint = [&](CObjBattle& f) {
+        if (points.empty())
+            f.seekReplay(4, -1);
+        points.emplace_back(f.replay->actionCursor, f.playbackState.seeking);
+    };
+    trace.clear();
+    LoggedSince logged;
+    playBack(*replay);
+    ASSERT_FALSE(points.empty());
+    EXPECT_FALSE(helpShown(logged)) << "the help waited with the seek on";
+    EXPECT_EQ(traced("call 每场战斗开始前的处理").size(), 2u) << "the first pass, then the pass the seek restarted";
+    const auto reached = std::find_if(points.begin() + 1, points.end(), [](const auto& p) { return !p.second; });
+    ASSERT_NE(reached, points.end()) << "the seek never ended";
+    EXPECT_EQ(reached->first, 4);
+    EXPECT_EQ(playedHp, liveHp);
+    EXPECT_EQ(playedResult, liveResult);
+    EXPECT_EQ(playedRounds, liveRounds);
+    EXPECT_EQ(replay->actionCursor, int32_t(replay->actions.size()) - 1) << "every action played";
 }
 
 // A script's change of the running battle's map (修改战场贴图 at each round's
