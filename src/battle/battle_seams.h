@@ -14,9 +14,11 @@ struct ActionPresentation;
 // The command source: plays one action of the role of battle index `actor`
 // on the field as the menu or the computer would: it may walk the role
 // (CObjBattle::walkRoleTo) and ends by dispatching one command
-// (battleRoleAIControl).  False when it has no command for this action: the
-// menu or the computer then decides.  Lets a battle be played to its end by
-// a script of commands instead of the menus and the computer's turn.
+// (battleRoleAIControl); a walk that command does not carry (command 0
+// never walks) goes into the battle's record on its own, as the menu's does.
+// False when it has no command for this action: the menu or the computer
+// then decides.  Lets a battle be played to its end by a script of commands
+// instead of the menus and the computer's turn.
 using BattleCommandSource = std::function<bool(CObjBattle& field, int16_t actor)>;
 extern BattleCommandSource battleCommandSource;
 

@@ -5,6 +5,7 @@
 #include "battle_run_fixture.h"
 #include "demo_folder_copy.h"
 #include "shot_pixels.h"
+#include "battle/commands/attack_info.h"
 #include "battle/replays/replay_info.h"
 #include "files/xml_config.h"
 #include "support/temp_dir.h"
@@ -565,6 +566,37 @@ TEST_F(BattleRunTest, TheKeptReplaysPlayAsTheyWereRecorded)
         ++checked;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// The automatic replay a battle of the runners' step leaves (each role walks
+// one cell outside a command, then dispatches command 0, which never walks)
+// plays back as the battle was fought, in both modes: the walks are in it.
+TEST_F(BattleRunTest, TheAutomaticReplaysOfTheStepPlayBackWalksAndAll)
+{
+    const std::filesystem::path replays = std::filesystem::path(demo->path()) / "replay";
+    for (const char* mode : {"1", "2"}) {
+        SCOPED_TRACE(std::string("mode ") + mode);
+        std::filesystem::remove_all(replays);
+        const ProgramResult live = run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--mode", mode, "--seed",
+                                                    "3", "--fighters", "1"});
+        ASSERT_EQ(live.exitStatus, 0) << live.output;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(replays))
+            if (entry.path().extension() == ".zyrrep")
+                files.push_back(entry.path().string());
+        ASSERT_EQ(files.size(), 1u);
+        CReplayInfo replay;
+        ASSERT_GT(replay.loadFromFile(files[0].c_str()), 0);
+        int walks = 0;
+        for (const ReplayAction& action : replay.actions)
+            for (const attack_info& command : action.attacks)
+                walks += command.command == CMD_NONE;
+        EXPECT_GT(walks, 0) << "the step's walks are recorded";
+        const ProgramResult played = run(kBattleRun, {"--data", demo->path(), "--verify", files[0]});
+        EXPECT_EQ(played.exitStatus, 0) << played.output.substr(played.output.size() - std::min<size_t>(2000, played.output.size()));
+        EXPECT_NE(played.output.find("verify " + files[0] + ": ok"), std::string::npos);
+    }
+    std::filesystem::remove_all(replays);
 }
 
 // The kept replay of the bandit fight with one command's effect list cut:

@@ -100,8 +100,14 @@ void battleRoleAIControl(attack_info& command)
                    battleCommandName(command.command), int(command.actor), int(battle->dispatchDepth));
         return;
     }
+    CBattleRole* actor = battle && command.command != CMD_APPLY_EFFECTS ? battle->roleAt(command.actor) : nullptr;
+    const bool walks = actor && actor->alive && onBattleGrid(command.moveX, command.moveY) &&
+                       (command.moveX != actor->x || command.moveY != actor->y);
+    // A walk no command carried is recorded as no command with the cell.
+    const bool walkOnly = walks && command.command == CMD_NONE;
     if (battleTraced())
-        traceBattle("command %s (%s)", commandHex(command).c_str(), battleCommandName(command.command));
+        traceBattle("command %s (%s)", commandHex(command).c_str(),
+                    walkOnly ? "walk" : battleCommandName(command.command));
     // A live battle records the command before it runs; its place in the
     // record stays known while it runs.
     const ReplayDispatchScope recording(battle, command);
@@ -115,14 +121,12 @@ void battleRoleAIControl(attack_info& command)
         kCommands[CMD_APPLY_EFFECTS].execute(*battle, command);
         return;
     }
-    CBattleRole* actor = battle->roleAt(command.actor);
     if (hasExecutor(command.command) && !actor) {
         logWarning("Warning: command %d (%s) of battle role %d, who is not on the battle field, is ignored.\n",
                    int(command.command), battleCommandName(command.command), int(command.actor));
         return;
     }
-    if (actor && actor->alive && onBattleGrid(command.moveX, command.moveY) &&
-        (command.moveX != actor->x || command.moveY != actor->y)) {
+    if (walks) {
         const uint32_t id = battle->getId();
         battle->walkRoleTo(command.actor, command.moveX, command.moveY);
         if (currentBattle != battle || get_object_by_id(id) != battle)
@@ -130,8 +134,17 @@ void battleRoleAIControl(attack_info& command)
     }
     if (hasExecutor(command.command))
         kCommands[command.command].execute(*battle, command);
-    else
+    else if (!walkOnly)
         logWarning("Warning: unknown AI type in battleRoleAIControl.\n");
+}
+
+attack_info walkRecord(int16_t actor, int32_t x, int32_t y)
+{
+    attack_info walk(-1);
+    walk.actor = actor;
+    walk.moveX = int16_t(x);
+    walk.moveY = int16_t(y);
+    return walk;
 }
 
 const char* battleCommandName(int16_t code)
@@ -150,6 +163,8 @@ void CObjBattle::walkRoleTo(int16_t battleIndex, int32_t x, int32_t y)
     if (!role)
         return;
     const int32_t oldX = role->x, oldY = role->y;
+    if (dispatchDepth == 0)
+        noteWalkOutsideCommand(this, battleIndex, oldX, oldY);
     if (onBattleGrid(oldX, oldY) && cellRoles[battleCell(oldX, oldY)] == battleIndex)
         cellRoles[battleCell(oldX, oldY)] = -1;
     placeRoleSprite(battleIndex, false, nullptr);

@@ -18,9 +18,16 @@ constexpr int32_t kDispatchDepthLimit = 32;
 // Command 0 shows and applies the pending effects.  Any other walks the actor
 // to the command's move-to cell first (a living actor, a cell of the grid
 // other than its own), then runs the command's executor.  A command of a role that is
-// not on this field, or a code no executor has, is logged and does nothing.
+// not on this field, or a code no executor has, is logged and does nothing,
+// except a walk: no command (-1) for a living role of the field with a move-to
+// cell to walk to, which a live battle records for a walk no command carried
+// (replays/replay_recording.h) and which only walks.
 void battleRoleAIControl(attack_info& command);
 
 // The name of a command code ("attack", "wait", ...): "none" for -1,
 // "unknown" for a code no command has.  The trace and the warnings use it.
 const char* battleCommandName(int16_t code);
+
+// The record of a walk no command carried: the role of that battle index, no
+// command, the cell it walked to as its move-to cell.
+attack_info walkRecord(int16_t actor, int32_t x, int32_t y);

@@ -15,6 +15,7 @@
 
 #include "battle/commands/attack_info.h"
 #include "battle/replays/playback_state.h"
+#include "battle/replays/replay_ending.h"
 #include "battle/roles/battle_role.h"
 #include "files/record_layouts.h"
 #include "script/velt_collection.h"
@@ -130,7 +131,10 @@ public:
 
     // --- Commands (command_dispatch.cpp) ---------------------------------------
     // Walks a role from its cell to (x, y): along a path while the battle is
-    // seen, at once while a replay seeks or when no path leads there.
+    // seen, at once while a replay seeks or when no path leads there.  A walk
+    // outside a command (the menu's move) goes into a live battle's record
+    // with the command that follows it, or as a walk of its own
+    // (replays/replay_recording.h).
     void walkRoleTo(int16_t battleIndex, int32_t x, int32_t y);
     // Command 11: the role gives its turn back and acts again after the others.
     void commandWait(attack_info& command);
@@ -532,6 +536,9 @@ private:
     // Playback: the actor's page while a key is waited for, then the
     // recorded commands of the turn dispatched (role_action.cpp).
     void playRecordedTurn(int16_t battleIndex);
+    // Playback at the record's last action, whose live battle ended at that
+    // point of it: the recorded result is set; true when the battle ends.
+    bool endsAsRecorded(ReplayEnding at);
     // Playback: the next recorded turn's actor (-1 a round's marker or the
     // end, which sets the recorded result).
     int16_t nextRecordedActor();

@@ -28,7 +28,14 @@ constexpr const char* kTurnEndHook = "角色行动后的处理";
 void CObjBattle::oneRoleAction(int16_t i)
 {
     CBattleRole* found = roleAt(i);
-    if (result != 0 || !found)
+    if (result != 0 || !found) {
+        // The battle ended before this action (given up while the roles'
+        // order was decided): its playback ends here too.
+        if (result != 0)
+            noteBattleEnding(this, ReplayEnding::BeforeLastAction);
+        return;
+    }
+    if (endsAsRecorded(ReplayEnding::BeforeLastAction))
         return;
     CBattleRole& role = *found;
     const uint32_t id = getId();
@@ -57,7 +64,7 @@ void CObjBattle::oneRoleAction(int16_t i)
         if (get_object_by_id(id) != this)
             return;
         // As the live turn ended at once when its action ended the battle.
-        if (acts && endTest() != 0)
+        if (endsAsRecorded(ReplayEnding::AfterLastCommands) || (acts && endTest() != 0))
             return;
     } else if (!role.hasActed && role.alive && role.actionIndex <= role.actsTwice) {
         for (int32_t k = role.actionIndex; k <= role.actsTwice; ++k) {
@@ -68,11 +75,18 @@ void CObjBattle::oneRoleAction(int16_t i)
             role.turnStartY = int16_t(role.y);
             role.waiting = 0;
             clearActionEffects();
-            if (endTest() != 0)
+            if (endTest() != 0) {
+                noteBattleEnding(this, ReplayEnding::AfterLastCommands);
                 return;
+            }
             playOneAction(role);
-            if (endTest() != 0)
+            if (get_object_by_id(id) != this)
                 return;
+            recordWalkOutsideCommand(this);
+            if (endTest() != 0) {
+                noteBattleEnding(this, ReplayEnding::AfterLastCommands);
+                return;
+            }
             if (role.waiting)
                 break;
             {
@@ -95,6 +109,16 @@ void CObjBattle::oneRoleAction(int16_t i)
     if (!role.waiting)
         role.actionIndex = 0;
     role.hasActed = 1;
+}
+
+bool CObjBattle::endsAsRecorded(ReplayEnding at)
+{
+    if (!playback || !replay || playbackState.recordedEnding != at ||
+        replay->actionCursor != int32_t(replay->actions.size()) - 1)
+        return false;
+    if (result == 0)
+        result = replay->result;
+    return result != 0;
 }
 
 void CObjBattle::playRecordedTurn(int16_t i)

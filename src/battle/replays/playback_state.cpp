@@ -7,6 +7,7 @@
 #include "base/replay_flags.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_check.h"
+#include "battle/replays/replay_digest.h"
 #include "battle/replays/replay_info.h"
 #include "battle/screens/playback_ctrl.h"
 #include "files/record_layouts.h"
@@ -155,6 +156,8 @@ bool PlaybackState::start(CObjBattle& field)
     replay->rewind();
     recordedActions = int32_t(replay->actions.size());
     recordedRounds = replay->rounds;
+    ReplayEndState end;
+    recordedEnding = keptEndState(*replay, end) ? end.ending : ReplayEnding::Unknown;
     field.adjustNpc = replay->adjustNpc;
     delete playbackBar;
     playbackBar = makePlaybackBar(field, recordedActions);

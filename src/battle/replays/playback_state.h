@@ -19,6 +19,8 @@
 // here only, `messagePause` here and by the pause key.
 #pragma once
 
+#include "battle/replays/replay_ending.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -83,6 +85,8 @@ public:
     bool playbackStarting = false;
     int32_t recordedRounds = 0;
     int32_t recordedActions = 0;
+    // Where in its last action the recorded battle ended, when it says.
+    ReplayEnding recordedEnding = ReplayEnding::Unknown;
     // The object whose modal loop holds a paused battle, and the bar; both
     // deleted with the field.
     ZYR_Object* pauseHolder = nullptr;

@@ -3,6 +3,7 @@
 #include "base/md5.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_info.h"
+#include "battle/replays/replay_recording.h"
 #include "world/records/game_data.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@ constexpr size_t kDigestChars = 32;
 constexpr size_t kRoleEndBytes = 12;
 constexpr size_t kEndHeadBytes = sizeof kEndMark + kDigestChars + 2;
 constexpr size_t kKeptRoles = (kReplayReservedBytes - kEndHeadBytes) / kRoleEndBytes;
+// The byte after the kept roles: where the live battle ended.
+constexpr size_t kEndingByte = kEndHeadBytes + kKeptRoles * kRoleEndBytes;
+static_assert(kEndingByte < size_t(kReplayReservedBytes));
 
 std::string describe(const ReplayRoleEnd& role)
 {
@@ -92,6 +96,8 @@ ReplayEndState battleEndState(const CObjBattle& field)
         }
         end.kept.push_back(kept);
     }
+    if (const CReplayInfo* recording = recordingReplay(&field))
+        end.ending = recording->ending;
     return end;
 }
 
@@ -114,6 +120,7 @@ void keepEndState(CReplayInfo& replay, const ReplayEndState& end)
         at[11] = role.alive;
         at += kRoleEndBytes;
     }
+    replay.reserved[kEndingByte] = uint8_t(end.ending);
 }
 
 bool keptEndState(const CReplayInfo& replay, ReplayEndState& end)
@@ -143,6 +150,8 @@ bool keptEndState(const CReplayInfo& replay, ReplayEndState& end)
         end.kept.push_back(role);
         at += kRoleEndBytes;
     }
+    const uint8_t ending = replay.reserved[kEndingByte];
+    end.ending = ending <= uint8_t(ReplayEnding::BeforeLastAction) ? ReplayEnding(ending) : ReplayEnding::Unknown;
     return true;
 }
 

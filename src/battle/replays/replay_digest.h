@@ -6,6 +6,8 @@
 // fought prints the line of that battle.
 #pragma once
 
+#include "battle/replays/replay_ending.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,8 +39,8 @@ void takeReplayEndLine(const CObjBattle& field, ReplayEndLine& line);
 // The end of a battle as its record keeps it (in the reserved bytes of the
 // state block, from this program's recordings on): the digest of the line
 // and, for the first 30 roles in battle order, each role's number, team,
-// alive flag, HP and MP.  A playback that ends otherwise than its recording
-// played another battle.
+// alive flag, HP and MP, and where in its last action the live battle ended.
+// A playback that ends otherwise than its recording played another battle.
 struct ReplayRoleEnd {
     int16_t role = 0;
     uint8_t team = 0;
@@ -50,9 +52,10 @@ struct ReplayEndState {
     std::string digest;              // battleStateDigest
     int32_t roles = 0;               // the roles on the field
     std::vector<ReplayRoleEnd> kept; // the first ones of them
+    ReplayEnding ending = ReplayEnding::Unknown; // live only; not compared
 };
 
-// The field as its loop ends.
+// The field as its loop ends (and, live, where its record says it ended).
 ReplayEndState battleEndState(const CObjBattle& field);
 // Writes it into the record's reserved bytes.
 void keepEndState(CReplayInfo& replay, const ReplayEndState& end);

@@ -59,6 +59,8 @@ void deleteReplay(CReplayInfo*& replay)
 
 int32_t CReplayInfo::newAction(int16_t battleIndex)
 {
+    walkOutsideCommand = {};
+    ending = ReplayEnding::Unknown;
     if (battleIndex < 0)
         return newRoundMarker(currentBattle ? currentBattle->roundCount : 0);
     int16_t round = 0;
@@ -79,6 +81,7 @@ int32_t CReplayInfo::newAction(int16_t battleIndex)
 
 int32_t CReplayInfo::newRoundMarker(int32_t round)
 {
+    ending = ReplayEnding::Unknown;
     actions.emplace_back(int16_t(-1), int16_t(uint16_t(uint32_t(round))), uint8_t(0));
     if (actions.size() == 1 && !earlySets.empty()) {
         for (const ReplayAction::EffectList& set : earlySets)

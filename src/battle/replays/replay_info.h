@@ -33,6 +33,7 @@
 #pragma once
 
 #include "battle/commands/attack_info.h"
+#include "battle/replays/replay_ending.h"
 #include "battle/roles/action_effect.h"
 #include "files/record_layouts.h"
 #include "files/save_format.h"
@@ -333,6 +334,15 @@ public:
     std::map<ReplayPlace, int32_t> setCounts;
     std::vector<ReplayAction::EffectList> earlySets;
     const char* unrecordedScript = nullptr;
+    // A walk outside a command not yet recorded (replay_recording.h): the
+    // role, -1 none, and its cell before the walk.
+    struct KeptWalk {
+        int16_t actor = -1;
+        int16_t fromX = -1, fromY = -1;
+    };
+    KeptWalk walkOutsideCommand;
+    // Where the live battle ended, once it ended inside the last action.
+    ReplayEnding ending = ReplayEnding::Unknown;
 
     // Playback only: the sets read so far per place (back to none on every
     // rewind), and whether a snapshot or turn naming no role on the field was

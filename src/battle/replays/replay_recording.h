@@ -13,6 +13,7 @@
 #pragma once
 
 #include "battle/commands/attack_info.h"
+#include "battle/replays/replay_ending.h"
 
 #include <cstdint>
 
@@ -39,6 +40,22 @@ private:
     CReplayInfo* replay_ = nullptr;
     int32_t position_ = -1;
 };
+
+// A walk outside a command (the command menu's move, the runners' step):
+// the role's first cell of the action is kept.  The command dispatched next
+// carries the walk when it walks the role to where it stands (every command
+// built for the role after the walk holds its cell as the move-to cell, and
+// all but command 0 walk there in playback).  Any other command dispatched
+// first, or the end of the action with none (the battle given up), records
+// the walk before it as a record of its own (walkRecord), unless the role is
+// back on its first cell (a walk taken back).
+void noteWalkOutsideCommand(CObjBattle* field, int16_t battleIndex, int32_t fromX, int32_t fromY);
+// The end of a live action: a walk no command carried is recorded.
+void recordWalkOutsideCommand(CObjBattle* field);
+
+// The live battle's result was found at that point of the action just
+// recorded (ReplayEnding); a later action recorded clears it.
+void noteBattleEnding(CObjBattle* field, ReplayEnding where);
 
 // Records the field's pending effects as one set where playback looks for
 // it (CReplayInfo::recordEffectSet).  While a script runs whose effects

@@ -80,6 +80,9 @@ TEST_F(DispatchToExecutors, EachRecordWalksThenReachesItsExecutor)
         {"the effects, none pending, without a walk", CMD_APPLY_EFFECTS, 0, 11, 11, 0, {10, 10}, "", ""},
         {"an unknown code walks, then is logged", 99, 0, 11, 10, 0, {11, 10}, "", unknown},
         {"no command and no actor", CMD_NONE, -1, 3, 3, 0, {10, 10}, "", unknown},
+        {"no command with a cell to walk to: a walk a live battle recorded", CMD_NONE, 0, 12, 10, 0, {12, 10}, "",
+         ""},
+        {"no command on the actor's own cell", CMD_NONE, 0, 10, 10, 0, {10, 10}, "", unknown},
         {"a command of no role of the field", CMD_DETOX, 7, 3, 3, 0, {10, 10}, "",
          "Warning: command 5 (detox) of battle role 7, who is not on the battle field, is ignored.\n"},
         {"only moveX", CMD_WAIT, 0, 12, -1, 0, {10, 10}, "", ""},
@@ -134,6 +137,13 @@ TEST_F(DispatchToExecutors, TheTraceNamesEachCommandBesideItsBytes)
         EXPECT_EQ(lines[0], "command " + commandHex(command) + " (" + c.name + ")");
         EXPECT_STREQ(battleCommandName(c.command), c.name);
     }
+    // A walk's record names what it does.
+    makeBattle();
+    attack_info walk = walkRecord(0, 11, 10);
+    battleRoleAIControl(walk);
+    const std::vector<std::string> lines = traced("command ");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "command " + commandHex(walk) + " (walk)");
     EXPECT_STREQ(battleCommandName(CMD_ATTACK), "attack");
     EXPECT_STREQ(battleCommandName(CMD_WAIT), "wait");
     EXPECT_STREQ(battleCommandName(-2), "unknown");

@@ -5,6 +5,7 @@
 // game written back however the playback ends.
 #include "battle/battle_seams.h"
 #include "battle/battle_fixture.h"
+#include "battle/replays/replay_digest.h"
 #include "battle/replays/replay_info.h"
 #include "battle/screens/playback_ctrl.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,7 @@ protected:
                 playedHp = {role(1)[RoleField::Life], role(3)[RoleField::Life]};
                 playedResult = currentBattle->result;
                 playedRounds = currentBattle->roundCount;
+                playedDigest = battleStateDigest(*currentBattle);
             }
         };
         if (pausePoint)
@@ -264,6 +267,8 @@ protected:
 
     std::vector<int> liveHp, playedHp;
     int liveResult = 0, liveRounds = 0, playedResult = 0, playedRounds = 0;
+    // The roles' cells, records and the bag as the played loop ended.
+    std::string playedDigest;
     std::function<void(CObjBattle&)> pausePoint;
     static inline std::function<void(CObjBattle&)>* current = nullptr;
 };
@@ -368,6 +373,118 @@ TEST_F(ReplayPlayback, ASeekAtTheFirstPausePointRunsToItsActionWithoutTheHelp)
     EXPECT_EQ(playedResult, liveResult);
     EXPECT_EQ(playedRounds, liveRounds);
     EXPECT_EQ(replay->actionCursor, int32_t(replay->actions.size()) - 1) << "every action played";
+}
+
+// A walk made outside a command (the menu's move, the runners' step) is in
+// the record: carried by the command after it when that command walks the
+// role there, else as a walk of its own before it or at the action's end.  A
+// battle given up (the result set with no command, in an action or before
+// one) ends its playback at the same place: the turn's end hook, which hurts
+// here, or the next turn's start does not run there.
+TEST_F(ReplayPlayback, WalksOutsideACommandAndAGivenUpBattlePlayBackAsTheyWereMade)
+{
+    script("角色行动后的处理", "#伤 <-- ?S角色受伤资料(1)\n$伤.生命变化 <-- -1\n?S显示伤害(0)\n");
+    int walks = 0;
+    // One cell towards the other side, when that cell is free.
+    const auto step = [&walks](CObjBattle& f, int16_t actor) {
+        const CBattleRole& r = *f.roleAt(actor);
+        const int32_t y = r.y + (r.team == 0 ? 1 : -1);
+        if (!f.canWalk(r.x, y) || f.livingRoleOn(r.x, y))
+            return false;
+        f.walkRoleTo(actor, r.x, y);
+        ++walks;
+        return true;
+    };
+    const auto hurt = [](CObjBattle& f, int16_t actor, int16_t code) {
+        f.roleAt(actor == 0 ? 1 : 0)->actionEffect.hpChange = -9;
+        attack_info command(actor);
+        command.command = code;
+        battleRoleAIControl(command);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CObjBattle&, int16_t)> act;
+        // The walks of their own the record holds: all, none, or all but the
+        // last action's.
+        enum { All, None } walkRecords;
+        // Where a given-up battle ended; the others end where a side falls.
+        ReplayEnding ending = ReplayEnding::Unknown;
+        bool givesUpBeforeAnAction = false;
+    };
+    const Case cases[] = {
+        {"a step, then the effects", [&](CObjBattle& f, int16_t a) { step(f, a), hurt(f, a, CMD_APPLY_EFFECTS); },
+         Case::All},
+        {"a step carried by the command after it",
+         [&](CObjBattle& f, int16_t a) {
+             step(f, a);
+             attack_info rest(a);
+             rest.command = CMD_REST;
+             battleRoleAIControl(rest);
+             hurt(f, a, CMD_APPLY_EFFECTS);
+         },
+         Case::None},
+        {"a step taken back",
+         [&](CObjBattle& f, int16_t a) {
+             const CBattleRole& r = *f.roleAt(a);
+             const int32_t x = r.x, y = r.y;
+             if (step(f, a))
+                 f.walkRoleTo(a, x, y);
+             hurt(f, a, CMD_APPLY_EFFECTS);
+         },
+         Case::None},
+        {"a step, then the battle given up",
+         [&](CObjBattle& f, int16_t a) {
+             step(f, a);
+             if (f.roundCount >= 3)
+                 f.result = 2;
+             else
+                 hurt(f, a, CMD_APPLY_EFFECTS);
+         },
+         Case::All, ReplayEnding::AfterLastCommands},
+        {"the battle given up before an action",
+         [&](CObjBattle& f, int16_t a) { step(f, a), hurt(f, a, CMD_APPLY_EFFECTS); }, Case::All,
+         ReplayEnding::BeforeLastAction, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lineUp(0, {1}, {3});
+        walks = 0;
+        battleCommandSource = [&c](CObjBattle& f, int16_t actor) {
+            c.act(f, actor);
+            return true;
+        };
+        if (c.givesUpBeforeAnAction)
+            battleTraceSink = [this](const std::string& line) {
+                trace.push_back(line);
+                if (line == "actor 0 round 3" && currentBattle)
+                    currentBattle->result = 2;
+            };
+        std::unique_ptr<CReplayInfo> replay = record();
+        battleTraceSink = [this](const std::string& line) { trace.push_back(line); };
+        ASSERT_GT(walks, 2);
+        int walkRecords = 0;
+        for (const ReplayAction& action : replay->actions)
+            for (const attack_info& command : action.attacks)
+                walkRecords += command.command == CMD_NONE;
+        EXPECT_EQ(walkRecords, c.walkRecords == Case::All ? walks : 0);
+        ReplayEndState kept;
+        ASSERT_TRUE(keptEndState(*replay, kept));
+        if (c.ending != ReplayEnding::Unknown) {
+            EXPECT_EQ(kept.ending, c.ending);
+            EXPECT_EQ(liveResult, 2);
+        }
+        trace.clear();
+        playBack(*replay);
+        const std::vector<std::string> commands = traced("command ");
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                [](const std::string& line) { return line.ends_with(" (walk)"); }),
+                  walkRecords);
+        EXPECT_EQ(playedDigest, kept.digest) << "the roles end on other cells or with other records";
+        EXPECT_EQ(playedHp, liveHp);
+        EXPECT_EQ(playedResult, liveResult);
+        EXPECT_EQ(playedRounds, liveRounds);
+        EXPECT_EQ(replay->actionCursor, int32_t(replay->actions.size()) - 1) << "every action played";
+    }
 }
 
 // A script's change of the running battle's map (修改战场贴图 at each round's

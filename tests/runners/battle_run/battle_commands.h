@@ -2,7 +2,9 @@
 // in place of the command menu and the computer: the lines of a commands
 // file, and after them (or without one) the step: the actor steps one free
 // cell towards the nearest living enemy, then the command "apply the
-// effects" (0), which with nothing pending does nothing.  Nobody strikes, so
+// effects" (0), which with nothing pending does nothing (the walk goes into
+// the battle's record as a walk of its own, command 0 not walking in
+// playback, so that its replay plays back the steps).  Nobody strikes, so
 // such a battle runs to its round limit unless its scripts end it.  With
 // striking on, a role that stands next to a living enemy strikes it instead
 // with its first learned art at that art's level (the lowest battle index
