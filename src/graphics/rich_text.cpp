@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "graphics/graph_sdl.h"
 #include "graphics/image_cache.h"
@@ -195,6 +196,28 @@ RichToken nextRichToken(const char* text, int32_t pos, int32_t end)
         return token(RichCode::Wide, 2);
     }
     return token(RichCode::Narrow, 1, pos);
+}
+
+std::string richTextLiteral(const char* text)
+{
+    std::string literal;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const uint8_t byte = uint8_t(*p);
+        if (byte & 0x80) {
+            // A double-byte character: its second byte may be '|' or '`'.
+            literal += *p;
+            if (p[1])
+                literal += *++p;
+        } else if (byte == '#' || byte == '|') {
+            literal += '|';
+            literal += *p;
+        } else if (byte == '`') {
+            literal += '\'';
+        } else if (byte < 26 || byte > 31) {
+            literal += *p;
+        }
+    }
+    return literal;
 }
 
 ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "graphics/graph_interface.h"
@@ -65,6 +66,12 @@ struct RichToken {
 
 // The code or character at `pos` of text[0 .. end).
 RichToken nextRichToken(const char* text, int32_t pos, int32_t end);
+
+// The text as rich text that shows it as it is (a message, a file name):
+// '#' and '|' written as "|#" and "||", a '`' (which would open a picture) as
+// "'", the codes 26 to 31 (alpha, colour, size, style) left out; double-byte
+// characters and line ends stay.
+std::string richTextLiteral(const char* text);
 
 // Lays the text out at the size (negative: 20) within the wrap width and fills
 // `richTextLines`; returns {0, 0, widest line, sum of (line height + 2)}.

@@ -5,6 +5,8 @@
 
 #include "graphics/rich_text.h"
 
+#include <string>
+
 namespace {
 
 std::vector<int32_t> lineOffsets()
@@ -101,6 +103,46 @@ TEST(RichTextLayout, LinesRecordTheStateWhereTheyBegin)
         EXPECT_EQ(richTextLines[1].startColour.packed, b.secondLine.packed);
     }
     std::memset(GamePalette, 0, sizeof GamePalette);
+}
+
+// A message as it is: its '#', '|' and '`' drawn as characters, its code
+// bytes left out, the double-byte characters whose second byte is '|' or
+// '`' kept whole; what the literal shows is what the text says.
+TEST(RichTextLiteral, ShowsTheTextAsItIs)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* literal;
+        const char* shown; // the characters drawn, '/' for a line break
+    } cases[] = {
+        {"a script error's code", "语法错误(#4096)：脚本", "语法错误(|#4096)：脚本", "语法错误(#4096)：脚本"},
+        {"bars and a picture's quote", "a|b`p`c", "a||b'p'c", "a|b'p'c"},
+        {"codes dropped, line ends kept", "a\x1b\x05" "b\x1e" "c\nd", "a\x05" "bc\nd", "a\x05" "bc/d"},
+        {"second bytes '|' and '`'", "\x81|\x81`#", "\x81|\x81`|#", "\x81|\x81`#"},
+        {"a lead byte at the end", "a\x81", "a\x81", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string literal = richTextLiteral(c.text);
+        EXPECT_EQ(literal, c.literal);
+        std::string shown;
+        const int32_t end = int32_t(literal.size());
+        for (int32_t pos = 0; pos < end;) {
+            const RichToken t = nextRichToken(literal.data(), pos, end);
+            if (t.code == RichCode::LineBreak)
+                shown += '/';
+            else if (t.code == RichCode::Wide)
+                shown.append(literal, size_t(pos), 2);
+            else if (t.code == RichCode::Narrow)
+                shown += literal[size_t(t.value)];
+            else if (t.code != RichCode::End)
+                ADD_FAILURE() << "a code at " << pos;
+            pos += t.length;
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(richTextLiteral(nullptr), "");
 }
 
 TEST(RichTextLayout, NothingToLayOutKeepsThePreviousTable)

@@ -219,7 +219,7 @@ TEST_F(HostileReplayTest, AScriptErrorStopsThePlaybackNotTheRunner)
     EXPECT_EQ(played.output.find("exception:"), std::string::npos) << played.output;
     const std::string verdict = verdictOf(played.output, file);
     // Stopped before its result, after the warnings the runner counts.
-    EXPECT_EQ(verdict, "the battle loop did not end") << played.output;
+    EXPECT_EQ(verdict, "the playback stopped before its end") << played.output;
     // Both files were played: the first stop left nothing behind.
     size_t verdicts = 0;
     for (const std::string& line : linesOf(played.output))

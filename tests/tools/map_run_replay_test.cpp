@@ -6,16 +6,26 @@
 // and then the title.
 #include "demo_folder_copy.h"
 #include "shot_pixels.h"
+#include "shot_texts.h"
+#include "battle/commands/attack_info.h"
+#include "battle/replays/replay_info.h"
+#include "files/compressed_file.h"
 #include "files/xml_config.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace map_run_replay {
@@ -203,25 +213,168 @@ TEST_F(MapRunReplayTest, ASeekAtTheFirstHoldRunsToItsActionWithoutAKey)
     EXPECT_GT(barFill(loadShot(folder.file("shots/seek.png"))), 40);
 }
 
+// The kept bandit fight damaged in one field each, as a player's copy may
+// be, played through the panel on screen: each is either refused by the
+// panel's check (listed with "? ", play disabled) or played until its record
+// cannot go on, where the playback stops with its message; a key closes it
+// and the panel comes back.  None holds the game: every playback ends within
+// a bounded game time.
+TEST_F(MapRunReplayTest, EveryKindOfDamageIsRefusedOrEndsItsPlaybackOnScreen)
+{
+    TempDir folder;
+    copyDemo(folder);
+    std::filesystem::create_directories(folder.file("replay"));
+    const std::string kept = std::string(MIREL_TEST_FIXTURES) + "/replays/bandits_turns.zyrrep";
+    const auto loaded = [&kept] {
+        auto replay = std::make_unique<CReplayInfo>();
+        EXPECT_GT(replay->loadFromFile(kept.c_str()), 0);
+        return replay;
+    };
+    // The first turn of a role, its first command, and its first list's first effect.
+    const auto firstTurn = [](CReplayInfo& r) -> ReplayAction& {
+        for (ReplayAction& action : r.actions)
+            if (action.actor >= 0 && !action.attacks.empty() && !action.damageLists.empty() &&
+                !action.damageLists[0].empty())
+                return action;
+        ADD_FAILURE() << "no turn with a command and its effects";
+        return r.actions[0];
+    };
+    const std::unique_ptr<CReplayInfo> original = loaded();
+    const std::string turn = std::to_string(&firstTurn(*original) - original->actions.data() + 1);
+    struct Damage {
+        const char* name;
+        std::function<void(CReplayInfo&)> change;
+        const char* stop; // the playback's end ("" refused, "result" played to its end)
+    };
+    const auto actor = [&](int16_t a) { return [&firstTurn, a](CReplayInfo& r) { firstTurn(r).attacks[0].actor = a; }; };
+    // The log (UTF-8 on the console) names the action as the bar counts it.
+    const std::string commandStop = utf8(u8"录像第") + turn + utf8(u8"个行动的指令属于战场上没有的人物");
+    const std::string turnStop = utf8(u8"录像第") + turn + utf8(u8"个行动属于战场上没有的人物");
+    const std::string effectStop = utf8(u8"录像第") + turn + utf8(u8"个行动的效果属于战场上没有的人物");
+    const Damage damages[] = {
+        {"d01_actor_minus2", actor(-2), ""},
+        {"d02_actor_64", actor(64), commandStop.c_str()},
+        {"d03_actor_99", actor(99), commandStop.c_str()},
+        {"d04_actor_30000", actor(30000), commandStop.c_str()},
+        {"d05_actor_minus32768", actor(-32768), ""},
+        {"d06_code_14", [&](CReplayInfo& r) { firstTurn(r).attacks[0].command = 14; }, ""},
+        {"d07_code_none", [&](CReplayInfo& r) { firstTurn(r).attacks[0].command = CMD_NONE; }, "result"},
+        {"d08_turn_64", [&](CReplayInfo& r) { firstTurn(r).actor = 64; }, turnStop.c_str()},
+        {"d09_effect_64", [&](CReplayInfo& r) { firstTurn(r).damageLists[0][0].battleIndex = 64; },
+         effectStop.c_str()},
+        {"d10_effect_minus5", [&](CReplayInfo& r) { firstTurn(r).damageLists[0][0].battleIndex = -5; }, ""},
+        {"d11_no_actions", [](CReplayInfo& r) { r.actions.clear(); }, ""},
+    };
+    for (const Damage& d : damages) {
+        const std::unique_ptr<CReplayInfo> replay = loaded();
+        d.change(*replay);
+        replay->saveToFile(folder.file(std::string("replay/") + d.name + ".zyrrep").c_str());
+    }
+    // The counts of the state arts and of the team states (both empty in the
+    // record) raised: the payload's bytes after them read as table entries.
+    ASSERT_TRUE(original->stateArts.empty() && original->teamStateArts.empty() && original->stateSkillTable.empty());
+    const std::vector<uint8_t> payload = original->serialized();
+    const std::unique_ptr<CReplayInfo> bare = loaded();
+    bare->actions.clear();
+    // The bare payload ends with the counts of the state arts, the team
+    // states, the state skills and the actions.
+    const size_t stateCountAt = bare->serialized().size() - 16;
+    for (const auto& [name, at, count] : {std::tuple{"d12_state_arts_2", stateCountAt, 2},
+                                          std::tuple{"d13_team_states_3", stateCountAt + 4, 3}}) {
+        std::vector<uint8_t> bytes = payload;
+        ASSERT_EQ(bytes[at] | bytes[at + 1] | bytes[at + 2] | bytes[at + 3], 0);
+        bytes[at] = uint8_t(count);
+        ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()),
+                                          folder.file(std::string("replay/") + name + ".zyrrep").c_str(), true, true),
+                  0);
+    }
+    const int listed = int(std::size(damages)) + 2;
+
+    std::vector<std::string> argv = {kReplayRunner, folder.path(), "--title", "--keys", "tap:right", "wait:100",
+                                     "tap:return", "wait:focus=114"};
+    std::vector<int> played;
+    for (int i = 1; i <= listed; ++i) {
+        const std::string n = std::to_string(i);
+        for (const std::string& step : {std::string("tap:down"), std::string("wait:200"), "screen:item" + n,
+                                        std::string("tap:1"), std::string("wait:300")})
+            argv.push_back(step);
+        const bool playable = i <= int(std::size(damages)) && *damages[i - 1].stop != '\0';
+        if (!playable) {
+            argv.push_back("playback:not" + n);
+            continue;
+        }
+        played.push_back(i);
+        // Play; the replay's help; then keys that nothing but a box takes.
+        for (const std::string& step : {std::string("wait:battle=1"), std::string("tap:space"),
+                                        std::string("wait:playing=1"), std::string("wait:focus=114"),
+                                        std::string("tap:return"), std::string("taps:x:battle=0"),
+                                        std::string("wait:focus=114"), "screen:after" + n})
+            argv.push_back(step);
+    }
+    const ProgramResult run = runProgram(argv, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    for (int i = 1; i <= listed; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string name = i <= int(std::size(damages)) ? damages[i - 1].name : i == listed - 1
+                                                                                           ? "d12_state_arts_2"
+                                                                                           : "d13_team_states_3";
+        SCOPED_TRACE(name);
+        const bool playable = std::find(played.begin(), played.end(), i) != played.end();
+        EXPECT_EQ(lineOf(run.output, "item" + n), "replays " + std::to_string(listed) + " current " +
+                                                      std::to_string(i - 1) + " playable " + (playable ? "1 item " : "0 item ? ") + name)
+            << run.output;
+        if (!playable) {
+            EXPECT_EQ(lineOf(run.output, "not" + n), "no battle");
+            continue;
+        }
+        EXPECT_EQ(lineOf(run.output, "after" + n), "replays " + std::to_string(listed) + " current " +
+                                                       std::to_string(i - 1) + " playable 1 item " + name);
+        const std::string stop = damages[i - 1].stop;
+        EXPECT_NE(run.output.find(stop == "result" ? "result 2 rounds 7" : "Battle replay of battle 1 stops: " + stop),
+                  std::string::npos)
+            << run.output;
+    }
+    // The playbacks end on their own: the stops at once, the one played whole
+    // in its recorded length.
+    const size_t at = run.output.find("game time: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stol(run.output.substr(at + 11)), 60000L * long(played.size())) << run.output;
+}
+
 // A rule script that fails while the replay plays (here at the end of the
-// first round) stops the playback with its message: the panel, the game as
-// the title left it and the title come back, where the error used to end
-// the program.
+// first round) stops the playback with its message, shown whole: the '#' of
+// the error's code is no line break.  Then the panel, the game as the title
+// left it and the title come back, where the error used to end the program.
 TEST_F(MapRunReplayTest, AScriptErrorInAPlaybackGivesThePanelAndTheGameBack)
 {
     TempDir folder;
     copyDemoWithReplay(folder);
     std::filesystem::create_directories(folder.file("shots"));
     folder.write("mirel/velt/每回合后的处理.velt", "#伤 <-- ?S角色受伤资料(99)\n");
-    const ProgramResult run =
-        fromTitle(folder, {"state:before", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down",
-                           "wait:200", "tap:1", "wait:battle=1", "wait:500", "tap:space", "taps:return:battle=0",
-                           "wait:focus=114", "screen:back", "state:after", "tap:escape", "wait:focus=123",
-                           "print:title"});
+    // The stop box waits for a key with the focus (the wait's, kind 101); the
+    // playback's timed boxes leave it with the field.
+    std::vector<std::string> argv = {kReplayRunner, folder.path(), "--title", "--shots", folder.file("shots"),
+                                     "--text-boxes", "--keys"};
+    for (const char* step : {"state:before", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down",
+                             "wait:200", "tap:1", "wait:battle=1", "wait:500", "tap:space", "wait:playing=1",
+                             "wait:focus=114", "tap:return", "wait:focus=101", "shot:stopped", "tap:return",
+                             "wait:battle=0", "wait:focus=114", "screen:back", "state:after", "tap:escape",
+                             "wait:focus=123", "print:title"})
+        argv.push_back(step);
+    const ProgramResult run = runProgram(argv, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Battle replay of battle 1 stops on a script error: "), std::string::npos)
         << run.output;
+    std::string shown;
+    const std::vector<ShotGlyph> glyphs = loadShotGlyphs(folder.file("shots/stopped.texts"));
+    for (const ShotGlyph& glyph : glyphs)
+        shown += glyph.text;
+    for (const char8_t* part : {u8"录像中的脚本出错，播放停止：", u8"语法错误(#4096)", u8"每回合后的处理.velt", u8"行1",
+                                u8"列27"})
+        EXPECT_NE(shown.find(utf8(part)), std::string::npos) << utf8(part) << " not in " << shown;
+    EXPECT_EQ(shotTextFaults(loadShot(folder.file("shots/stopped.png")), glyphs), std::vector<std::string>{});
     EXPECT_EQ(lineOf(run.output, "back"), "replays 1 current 0 playable 1 item bandits") << run.output;
     EXPECT_FALSE(lineOf(run.output, "before").empty()) << run.output;
     EXPECT_EQ(lineOf(run.output, "after"), lineOf(run.output, "before"));

@@ -5,6 +5,7 @@
 #include "base/headless_mode.h"
 #include "battle/field/obj_battle.h"
 #include "battle/loop/battle_trace.h"
+#include "battle/replays/replay_info.h"
 #include "battle/replays/replay_recording.h"
 #include "world/maps/mode_switching.h"
 
@@ -121,7 +122,10 @@ void battleRoleAIControl(attack_info& command)
         kCommands[CMD_APPLY_EFFECTS].execute(*battle, command);
         return;
     }
-    if (hasExecutor(command.command) && !actor) {
+    if ((hasExecutor(command.command) || (battle->playback && command.command == CMD_NONE)) && !actor) {
+        // A recorded command of nobody: the record cannot go on.
+        if (battle->playback && battle->replay)
+            battle->replay->throwStrayRole("的指令", command.actor);
         logWarning("Warning: command %d (%s) of battle role %d, who is not on the battle field, is ignored.\n",
                    int(command.command), battleCommandName(command.command), int(command.actor));
         return;

@@ -224,8 +224,14 @@ int32_t CObjBattle::handle_message(int32_t type, int32_t code, void* data)
     if (playback) {
         if (playbackState.seeking)
             return 0;
-        const bool barKey = type == MSG_KEY && code == KEY_PRESS && data &&
-                            (static_cast<const KeyMessageData*>(data)->modifiers & kAltModifiers) == 0;
+        const KeyMessageData* key = type == MSG_KEY && code == KEY_PRESS ? static_cast<const KeyMessageData*>(data)
+                                                                          : nullptr;
+        // Escape leaves the playback in whatever state it is, as the bar's stop.
+        if (key && key->key == KEYSYM_ESCAPE && (key->modifiers & (kAltModifiers | kCtrlModifiers)) == 0) {
+            endPlayback(0);
+            return 1;
+        }
+        const bool barKey = key && (key->modifiers & kAltModifiers) == 0;
         if (barKey || type == MSG_MOUSE)
             if (const int32_t taken = offerToPlaybackBar(*this, type, code, data))
                 return taken;

@@ -394,14 +394,18 @@ public:
     // The playback bar's play and pause.
     void pausePlayback();
     void resumePlayback();
-    // The bar's stop: asks "确定要结束录像？" and on yes stops.
-    void endPlayback();
+    // The bar's stop: asks "确定要结束录像？" and on yes stops.  Escape asks
+    // it too, with yes as the answer Return gives (the bar's stop: no).
+    void endPlayback(int32_t defaultAnswer = 1);
     // Ends the playback as won: the battle unwinds at its next pause point,
     // skipping what is left (its end hooks and result message included).
     void stopPlayback();
     // Jumps to that recorded action and command: the battle runs again from
     // its start, silently and without waits, until the cursors reach them.
     void seekReplay(int32_t action, int32_t attack);
+    // A playback ended by an error of its showing: the log and a box say
+    // why (a script's error or the record's), the battle ends as stopped.
+    void stopPlaybackOnError(const std::string& fault, bool scriptError);
     // The recorded roles on the field anew and the replay rewound (the
     // player's game written back first, then the recorded state); throws
     // ZYR_Exception 3 "Replay rewind" unless the playback is being set up.

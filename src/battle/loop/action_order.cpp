@@ -123,12 +123,11 @@ int16_t CObjBattle::nextRecordedActor()
     if (action->actor < 0)
         return -1;
     // The turn as it was recorded: acting again or not, never waiting.
-    if (CBattleRole* role = roleAt(action->actor)) {
-        role->actsAgain = action->actsAgain;
-        role->waiting = 0;
-    } else {
-        replay->logStrayRole("a turn", action->actor);
-    }
+    CBattleRole* role = roleAt(action->actor);
+    if (!role)
+        replay->throwStrayRole("", action->actor);
+    role->actsAgain = action->actsAgain;
+    role->waiting = 0;
     return action->actor;
 }
 

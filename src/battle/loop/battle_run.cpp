@@ -127,41 +127,36 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         SkipDialogueButton->set_visible(false);
 
     // A replay rewinding restarts the loop while the battle has no result.
-    bool playbackFailed = false, scriptFault = false;
-    std::string playbackFault;
+    // Any other error while a replay plays (a script's, a record that cannot
+    // go on, a picture that cannot be shown) stops the playback, not the
+    // game; only the game's quit goes on.
+    bool stopped = false;
+    bool scriptStop = false;
+    std::string fault;
     for (;;) {
         try {
             runBattleLoop();
             break;
         } catch (const ZYR_Exception& e) {
-            // Any error while a replay plays (a script's, or one of what it
-            // shows) stops the playback, not the game; quitting still quits.
-            const int32_t code = e.errorNumber();
-            if (playback && code != ERR_REPLAY_REWIND && code != ERR_GAME_QUIT) {
-                playbackFailed = true;
-                playbackFault = e.message();
-                scriptFault = code >= ERR_SCRIPT && code <= kLastScriptError;
-                break;
+            if (e.errorNumber() == ERR_REPLAY_REWIND) {
+                if (result != 0)
+                    break;
+                continue;
             }
-            if (code != ERR_REPLAY_REWIND)
+            if (!playback || e.errorNumber() == ERR_GAME_QUIT)
                 throw;
-            if (result != 0)
-                break;
+            stopped = true;
+            scriptStop = e.errorNumber() >= ERR_SCRIPT && e.errorNumber() <= kLastScriptError;
+            fault = e.message();
+            break;
         }
     }
     if (!playback && replay) {
         // How the battle ended, for a playback to be held against.
         keepEndState(*replay, battleEndState(*this));
     }
-    if (playbackFailed) {
-        playbackState.stopHolding();
-        logWarning("Battle replay of battle %d stops on %s: %s\n", int(battleNumber),
-                   scriptFault ? "a script error" : "an error", playbackFault.c_str());
-        result = 1;
-        const std::string text =
-            std::string(scriptFault ? "录像中的脚本出错，播放停止：#" : "录像播放出错，播放停止：#") + playbackFault;
-        showMessageBox(text.c_str(), &colorBlack, nullptr);
-    }
+    if (stopped)
+        stopPlaybackOnError(fault, scriptStop);
 
     restoreAfterBattle();
     EnableSkipButton = savedSkipButton;

@@ -152,7 +152,6 @@ bool PlaybackState::start(CObjBattle& field)
     backup = std::make_unique<PlaybackBackup>();
     backup->take();
     currentBattle = running;
-    replay->strayRoleLogged = false;
     replay->rewind();
     recordedActions = int32_t(replay->actions.size());
     recordedRounds = replay->rounds;

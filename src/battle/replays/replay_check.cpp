@@ -32,6 +32,15 @@ bool fail(std::string& fault, const char* format, ...)
 
 bool commandFits(const attack_info& command, int action, int k, std::string& fault)
 {
+    // What a live battle records: command 0 of anybody (-1 or a role), a
+    // command with an executor of a role, no command only as a walk of a role.
+    if (command.command < CMD_NONE || command.command > CMD_CHANGE_LIGHT_ART)
+        return fail(fault, "action %d, command %d has the code %d, which no command has", action, k, command.command);
+    if (command.actor < -1 || (command.command != CMD_APPLY_EFFECTS && command.actor < 0))
+        return fail(fault, "action %d, command %d is given by battle role %d, which no battle has", action, k,
+                    command.actor);
+    if (command.command == CMD_NONE && !onBattleGrid(command.moveX, command.moveY))
+        return fail(fault, "action %d, command %d has no code and no cell to walk to", action, k);
     if (command.moveX >= kBattleGridSize || command.moveY >= kBattleGridSize)
         return fail(fault, "action %d, command %d moves to a cell beyond 63", action, k);
     if (command.art != -1 && !gameData.skill(command.art))
@@ -43,6 +52,9 @@ bool commandFits(const attack_info& command, int action, int k, std::string& fau
 
 bool snapshotFits(const RoleActionEffect& effect, int action, std::string& fault)
 {
+    if (effect.battleIndex < -1)
+        return fail(fault, "action %d holds a snapshot of battle index %d, which no battle has", action,
+                    effect.battleIndex);
     if (effect.battleIndex == -1 && !effect.isEmpty())
         return fail(fault, "action %d holds a snapshot of battle index -1 with content", action);
     if (!inTableOrNone(effect.stolenArt, gameData.skillCount))
@@ -111,8 +123,14 @@ bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
     for (size_t k = 0; k < replay.team.size(); ++k)
         if (!gameData.role(replay.team[k]))
             return fail(fault, "party slot %d is role %d, outside the role table", int(k), replay.team[k]);
+    // A battle that lasted rounds had turns.
+    if (replay.actions.empty() && replay.rounds > 0)
+        return fail(fault, "the record holds no turns for its %d rounds", replay.rounds);
     for (size_t a = 0; a < replay.actions.size(); ++a) {
         const ReplayAction& action = replay.actions[a];
+        // -1 marks a round.
+        if (action.actor < -1)
+            return fail(fault, "action %d is the turn of battle role %d, which no battle has", int(a), action.actor);
         for (size_t k = 0; k < action.attacks.size(); ++k)
             if (!commandFits(action.attacks[k], int(a), int(k), fault))
                 return false;

@@ -9,10 +9,15 @@ class CReplayInfo;
 
 // True when the record is loaded and its battle, battle map, participants
 // (at least one; role numbers, teams 0 and 1, the items and arts their
-// records name, and strike frames an action set can hold), bag, crafted item and crafted armour arts, party, commands
-// (move cells up to 63, arts and items) and effect snapshots (stolen art and
-// talent, stolen item, transformation; a snapshot of battle index -1 only as
-// an empty separator) fit the game's tables.  Otherwise false, and `fault` says what is wrong.
-// Battle indexes (actors, receivers, snapshots) are not checked here: roles
-// may join a battle while it runs.  Changes nothing.
+// records name, and strike frames of an action set this data folder has),
+// bag, crafted item and crafted armour arts, party, turns (at least one for a
+// battle of rounds; a negative actor only -1, the round's marker), commands
+// (codes -1 to 13; a negative actor only -1 on command 0; no code only with a
+// cell to walk to; move cells up to 63, arts and items) and effect snapshots
+// (stolen art and talent, stolen item, transformation; a negative battle
+// index only as the empty separator -1) fit the game's tables.  Otherwise
+// false, and `fault` says what is wrong.  Battle indexes of roles are not held
+// against the participants here: roles may join a battle while it runs; a
+// playback that meets one the field does not have stops there
+// (CReplayInfo::throwStrayRole).  Changes nothing.
 bool replayFitsGame(const CReplayInfo& replay, std::string& fault);

@@ -5,17 +5,19 @@
 #include "base/headless_mode.h"
 #include "battle/battle_seams.h"
 #include "base/log.h"
+#include "base/zyr_color.h"
 #include "base/zyr_exception.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_info.h"
 #include "battle/screens/mini_status_page.h"
+#include "graphics/rich_text.h"
 #include "ui/loop/frame_render.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 
 #include <algorithm>
 #include <cstring>
-
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +25,9 @@ namespace {
 constexpr int32_t kStatusMs = 2000;
 // Seeks this far or farther show a hint first.
 constexpr int32_t kLongSeek = 30;
+// The box of a playback stopped by an error, before the error's text.
+constexpr const char* kScriptStopText = "录像中的脚本出错，播放停止：";
+constexpr const char* kPlaybackStopText = "录像播放出错，播放停止：";
 
 } // namespace
 
@@ -118,11 +123,11 @@ void CObjBattle::resumePlayback()
     showStatusMessage(kStatusMs, "%s", "Replay恢复");
 }
 
-void CObjBattle::endPlayback()
+void CObjBattle::endPlayback(int32_t defaultAnswer)
 {
     if (!playback)
         return;
-    if (askYesNo("确定要结束录像？", 8, 1) == 0) // yes
+    if (askYesNo("确定要结束录像？", 8, defaultAnswer) == 0) // yes
         stopPlayback();
 }
 
@@ -133,6 +138,19 @@ void CObjBattle::stopPlayback()
     result = 1;
     // The battle unwinds at its next pause point.
     playbackState.stop();
+}
+
+void CObjBattle::stopPlaybackOnError(const std::string& fault, bool scriptError)
+{
+    playbackState.stopHolding();
+    result = 1;
+    logWarning("Battle replay of battle %d stops%s: %s\n", int(battleNumber), scriptError ? " on a script error" : "",
+               fault.c_str());
+    // The error's own text as it is (a '#' in it is no line break), whole,
+    // in a box of its size that a key closes.
+    const std::string text =
+        std::string(scriptError ? kScriptStopText : kPlaybackStopText) + "#" + richTextLiteral(fault.c_str());
+    showTimedMessage(text.c_str(), &colorWhite, 0, 0);
 }
 
 void CObjBattle::seekReplay(int32_t action, int32_t attack)

@@ -231,8 +231,9 @@ public:
     // for (a damaged record).
     bool comingSetRecorded() const;
     // Loads the coming set into the running battle's roles (each snapshot
-    // replaces the pending effect of the role it names; snapshots of roles
-    // not on the field are skipped); with `consume` it counts as read.  When
+    // replaces the pending effect of the role it names; one of a role not on
+    // the field stops the playback, throwStrayRole); with `consume` it counts
+    // as read.  When
     // the record does not hold it, nothing is loaded, and the first time at
     // that place the log and the status bar say that the record is faulty.
     // Returns the snapshots loaded.
@@ -345,18 +346,19 @@ public:
     ReplayEnding ending = ReplayEnding::Unknown;
 
     // Playback only: the sets read so far per place (back to none on every
-    // rewind), and whether a snapshot or turn naming no role on the field was
-    // logged (once a playback).
+    // rewind).
     std::map<ReplayPlace, int32_t> setsRead;
-    bool strayRoleLogged = false;
     // The command places whose missing sets were reported (once each, for
     // the record's whole life: a seek playing them again says nothing more).
     std::set<ReplayPlace> missingSetsReported;
 
     // Resets the playback cursors and the sets read.
     void resetCursors();
-    // Logs once that the record names a role the field does not have.
-    void logStrayRole(const char* what, int32_t battleIndex);
+    // The current turn (`what`: "" the turn itself, else a part of it such
+    // as its command or effect) names a role the field does not have: the
+    // record cannot go on, and ZYR_Exception 18 says where, which stops the
+    // playback (CObjBattle::stopPlaybackOnError).
+    [[noreturn]] void throwStrayRole(const char* what, int32_t battleIndex) const;
 
 private:
     // Puts the record of an item (in its table) into the record's copies

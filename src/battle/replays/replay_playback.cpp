@@ -4,6 +4,7 @@
 #include "battle/replays/replay_info.h"
 
 #include "base/log.h"
+#include "base/zyr_exception.h"
 #include "battle/field/obj_battle.h"
 #include "ui/widgets/message_services.h"
 #include "world/maps/mode_switching.h"
@@ -20,10 +21,8 @@ int32_t loadSnapshots(CReplayInfo& replay, std::span<const RoleActionEffect> sna
         if (isSetSeparator(snapshot))
             continue;
         CBattleRole* role = field ? field->roleAt(snapshot.battleIndex) : nullptr;
-        if (!role) {
-            replay.logStrayRole("an effect", snapshot.battleIndex);
-            continue;
-        }
+        if (!role)
+            replay.throwStrayRole("的效果", snapshot.battleIndex);
         role->actionEffect = snapshot;
     }
     return int32_t(snapshots.size());
@@ -47,13 +46,10 @@ void CReplayInfo::rewind()
     restoreGameState();
 }
 
-void CReplayInfo::logStrayRole(const char* what, int32_t battleIndex)
+void CReplayInfo::throwStrayRole(const char* what, int32_t battleIndex) const
 {
-    if (strayRoleLogged)
-        return;
-    strayRoleLogged = true;
-    logWarning("Replay of battle %d: %s names battle role %d, who is not on the field; it is skipped (logged once).\n",
-               int(battleNumber), what, int(battleIndex));
+    throw ZYR_Exception(ERR_INDEX, "录像第%d个行动%s属于战场上没有的人物（战场ID %d）。", int(actionCursor) + 1, what,
+                        int(battleIndex));
 }
 
 ReplayAction* CReplayInfo::nextAction()

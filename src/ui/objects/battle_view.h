@@ -2,8 +2,8 @@
 // higher layer: the program fills `uiCallouts.battleView` at start-up, and it
 // answers while a field runs.
 // Frame animations stay fixed to the battle map while the view scrolls and
-// take the battle speed; a wait for a key leaves the focus alone during a
-// replay playback.
+// take the battle speed; a timed wait leaves the focus alone during a replay
+// playback.
 #pragma once
 
 #include "ui/ui_callouts.h"
@@ -24,4 +24,15 @@ struct BattleView {
 inline bool currentBattleView(BattleView* view)
 {
     return uiCallouts.battleView != nullptr && uiCallouts.battleView(view);
+}
+
+// Whether a wait with that time-out (0: none) leaves the focus where it is:
+// during a playback, a wait that ends by itself (a battle message, the
+// actor's card) does, so that the playback bar takes every key (play, pause,
+// stop) whatever is shown, and the wait holds while the playback is paused.
+// A wait only a key ends takes the focus, as outside a playback.
+inline bool playbackKeepsFocus(int32_t timeout)
+{
+    BattleView battle;
+    return timeout != 0 && currentBattleView(&battle) && battle.playback;
 }

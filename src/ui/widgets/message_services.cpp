@@ -283,8 +283,7 @@ int32_t waitForKey(bool allowSkip, int32_t timeout)
     }
 
     record.waitObject.reset(new CObjWait(record));
-    BattleView battle;
-    if (!(currentBattleView(&battle) && battle.playback))
+    if (!playbackKeepsFocus(timeout))
         record.waitObject->set_focus(true);
     record.timer.reset(new CObjTimer(kWaitTickMs, record.waitObject.get()));
     record.source = createEventSource();

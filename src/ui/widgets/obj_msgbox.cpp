@@ -10,6 +10,7 @@
 #include "base/zyr_exception.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/loop/obj_timer.h"
+#include "ui/objects/battle_view.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/ui_callouts.h"
@@ -236,7 +237,9 @@ void CObjMsgBox::showAndWait(const char* newText, const ZYR_COLOR* colour, int32
         return;
     showText(newText, colour, rect);
     set_enabled(true);
-    set_focus(true);
+    // A playback's bar keeps the keys while a timed box shows.
+    if (!playbackKeepsFocus(ms))
+        set_focus(true);
     const uint32_t id = getId();
     waitForKey(true, ms);
     if (is_object_alive(id))

@@ -480,6 +480,51 @@ TEST_F(BattleInput, TheCancelButtonAndTheTimersAndTheBarsNotices)
     f.tickTimer = nullptr;
 }
 
+// In a playback Escape asks "确定要结束录像？" as the bar's stop does, in any
+// state, with yes as the answer Return gives (the bar's stop: no); yes stops
+// the playback, no changes nothing.
+TEST_F(BattleInput, EscapeAsksToEndAPlaybackAsTheBarsStopDoes)
+{
+    CObjBattle& f = field();
+    f.playback = true;
+    const struct {
+        const char* name;
+        std::vector<int> answer; // the keys the question takes
+        bool paused;
+        bool stops;
+    } cases[] = {
+        {"Return: yes", {SDLK_RETURN}, false, true},
+        {"Return while paused: yes", {SDLK_RETURN}, true, true},
+        {"Escape again: yes", {SDLK_ESCAPE}, false, true},
+        {"right, then Return: no", {SDLK_RIGHT, SDLK_RETURN}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.result = 0;
+        f.playbackState.rewindPending = false;
+        f.playbackState.replayPlaying = !c.paused;
+        for (int k : c.answer)
+            ui().tapKey(k);
+        EXPECT_EQ(key(kEscape), 1);
+        EXPECT_EQ(f.result, c.stops ? 1 : 0);
+        EXPECT_EQ(f.playbackState.rewindPending, c.stops);
+        EXPECT_EQ(f.autoBattleAi, 3) << "Escape went to the playback, not to auto battle";
+        replaySeeking = false;
+        animationPause = messagePause = false;
+    }
+    // The bar's stop asks with no as the answer Return gives.
+    f.result = 0;
+    f.playbackState.rewindPending = false;
+    ui().tapKey(SDLK_RETURN);
+    EXPECT_EQ(f.send_message(MSG_NOTICE, NOTICE_STOP, nullptr), 1);
+    EXPECT_EQ(f.result, 0);
+    // With Alt or Ctrl, Escape is not the stop.
+    EXPECT_EQ(key(kEscape, kCtrl), 0);
+    EXPECT_EQ(f.result, 0);
+    f.playback = false;
+    f.playbackState.replayPlaying = false;
+}
+
 TEST_F(BattleInput, NothingOutsideTheBattlePlaceOrWhileAReplaySeeks)
 {
     CObjBattle& f = field();

@@ -1,6 +1,7 @@
 // A loaded replay against the running game: one row per refusal, and the
 // game's tables unchanged by every check.
 #include "battle/battle_fixture.h"
+#include "battle/commands/command_dispatch.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_sample.h"
 #include "files/file_services.h"
@@ -57,6 +58,15 @@ TEST_F(ReplayCheck, ARecordOfThisGamesBattleFits)
     replay->participantRecords[0][RoleField::ActionFramesFirst + 1] = 4;
     replay->participantRecords[1][RoleField::Figure] = -1;
     std::fill_n(&replay->participantRecords[1][RoleField::ActionFramesFirst], 5, int16_t(0));
+    EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
+    // The effects applied with nobody acting, and a walk no command carried.
+    replay->actions[3].attacks[0].command = CMD_APPLY_EFFECTS;
+    replay->actions[3].attacks[0].actor = -1;
+    replay->actions[3].attacks[1] = walkRecord(1, 5, 6);
+    EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
+    // A battle over before its first round has no turns.
+    replay->actions.clear();
+    replay->rounds = 0;
     EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
 }
 
@@ -131,6 +141,20 @@ TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
          "the crafted item 968 is outside the item table"},
         {"crafted armour art past the table", [](CReplayInfo& r) { r.craftedArmourLightArt = 1000; },
          "the crafted armour's art 1000 is outside the art table"},
+        {"a code no command has", [](CReplayInfo& r) { r.actions[1].attacks[0].command = 14; },
+         "action 1, command 0 has the code 14, which no command has"},
+        {"a command of no role", [](CReplayInfo& r) { r.actions[1].attacks[1].actor = -2; },
+         "action 1, command 1 is given by battle role -2, which no battle has"},
+        {"a command of nobody", [](CReplayInfo& r) { r.actions[1].attacks[2].actor = -1; },
+         "action 1, command 2 is given by battle role -1, which no battle has"},
+        {"no code and no walk", [](CReplayInfo& r) { r.actions[3].attacks[0].command = CMD_NONE; },
+         "action 3, command 0 has no code and no cell to walk to"},
+        {"a turn of no role", [](CReplayInfo& r) { r.actions[2].actor = -2; },
+         "action 2 is the turn of battle role -2, which no battle has"},
+        {"a snapshot of no role", [&](CReplayInfo& r) { base(r).battleIndex = -5; },
+         "action 1 holds a snapshot of battle index -5, which no battle has"},
+        {"rounds without turns", [](CReplayInfo& r) { r.actions.clear(); },
+         "the record holds no turns for its 4 rounds"},
         {"separator with content",
          [](CReplayInfo& r) {
              RoleActionEffect odd;

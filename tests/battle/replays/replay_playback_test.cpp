@@ -608,49 +608,101 @@ TEST_F(ReplayPlayback, AStopEndsTheBattleWonAtOnceWithoutItsEndHooks)
     EXPECT_FALSE(replaySeeking || animationPause || messagePause);
 }
 
-TEST_F(ReplayPlayback, AScriptErrorOrAnExceptionMidPlaybackStillGivesTheGameBack)
+// Whatever error stops a playback in its middle (a hook's script, a record
+// naming a role the field does not have in a turn, a command or an effect,
+// anything else the showing meets) stops the playback, not the game: the
+// log says why, the battle ends there without its result, and the game comes
+// back as on every other way out.  Only the game's quit goes on.
+TEST_F(ReplayPlayback, AnErrorMidPlaybackStopsItAndGivesTheGameBack)
 {
-    std::unique_ptr<CReplayInfo> replay = record();
-    {
-        // A hook that fails in playback: the script error stops the
-        // playback, not the game; the battle ends there without its result.
-        script("每回合后的处理", "#伤 <-- ?S角色受伤资料(99)\n");
-        ExpectLogged failed("战场ID为 99 的人物不存在");
-        ExpectLogged stopped("Battle replay of battle 0 stops on a script error: ");
+    std::unique_ptr<CReplayInfo> recorded = record();
+    const std::vector<uint8_t> bytes = recorded->serialized();
+    // The first turn of role 0 after the first round's marker, and its first command.
+    const auto roleTurn = [](CReplayInfo& r) -> ReplayAction& {
+        for (ReplayAction& action : r.actions)
+            if (action.actor == 0 && !action.attacks.empty() && !action.damageLists.empty() &&
+                !action.damageLists[0].empty())
+                return action;
+        ADD_FAILURE() << "no turn of role 0 with a command and its effects";
+        return r.actions[0];
+    };
+    // Its number as the player counts the actions, from 1.
+    const auto turnNumber = [&roleTurn](CReplayInfo& r) {
+        return std::to_string(&roleTurn(r) - r.actions.data() + 1);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(CReplayInfo&)> damage; // the log line it gives
+        const char* alsoLogged;
+    };
+    const Case cases[] = {
+        {"a hook's script error",
+         [this](CReplayInfo&) {
+             script("每回合后的处理", "#伤 <-- ?S角色受伤资料(99)\n");
+             return std::string("Battle replay of battle 0 stops on a script error: ");
+         },
+         "战场ID为 99 的人物不存在"},
+        {"a turn of nobody",
+         [&](CReplayInfo& r) {
+             const std::string number = turnNumber(r);
+             roleTurn(r).actor = 7;
+             return "Battle replay of battle 0 stops: 录像第" + number + "个行动属于战场上没有的人物（战场ID 7）。";
+         },
+         ""},
+        {"a command of nobody",
+         [&](CReplayInfo& r) {
+             roleTurn(r).attacks[0].actor = 64;
+             roleTurn(r).attacks[0].command = CMD_REST;
+             return "Battle replay of battle 0 stops: 录像第" + turnNumber(r) +
+                    "个行动的指令属于战场上没有的人物（战场ID 64）。";
+         },
+         ""},
+        {"an effect of nobody",
+         [&](CReplayInfo& r) {
+             roleTurn(r).damageLists[0][0].battleIndex = 30000;
+             return "Battle replay of battle 0 stops: 录像第" + turnNumber(r) +
+                    "个行动的效果属于战场上没有的人物（战场ID 30000）。";
+         },
+         ""},
+        {"an error of the showing",
+         [this](CReplayInfo&) {
+             pausePoint = [](CObjBattle& f) {
+                 if (f.replay->actionCursor == 2)
+                     throw ZYR_Exception(ERR_INDEX, "错误：人物的出招动画索引值(%d)过大。", 1016);
+             };
+             return std::string("Battle replay of battle 0 stops: 错误：人物的出招动画索引值(1016)过大。");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReplayInfo replay;
+        const uint8_t* cursor = bytes.data();
+        ASSERT_EQ(replay.parse(cursor, bytes.data() + bytes.size()), int32_t(bytes.size()));
+        replay.loaded = true;
+        const std::string line = c.damage(replay);
+        ExpectLogged stopped(line);
+        ExpectLogged also(c.alsoLogged);
         const std::string before = gameBytes();
         const std::string words(reinterpret_cast<const char*>(gameData.GameStateWords), sizeof gameData.GameStateWords);
         trace.clear();
-        EXPECT_NO_THROW(playBack(*replay));
-        EXPECT_TRUE(traced("result ").empty());
-        EXPECT_FALSE(traced("call 每回合后的处理").empty());
+        EXPECT_NO_THROW(playBack(replay));
+        EXPECT_TRUE(traced("result ").empty()) << "the battle ended without its result";
         EXPECT_EQ(gameBytes(), before);
         EXPECT_TRUE(std::string(reinterpret_cast<const char*>(gameData.GameStateWords),
                                 sizeof gameData.GameStateWords) == words);
         EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+        pausePoint = nullptr;
+        script("每回合后的处理", "#伤 <-- ?S角色受伤资料(1)\n$伤.生命变化 <-- -2\n?S显示伤害(0)\n");
     }
-    // Any other error of what the playback shows stops it the same way.
-    for (const int32_t code : {ERR_OPEN, ERR_INDEX, ERR_INTERNAL}) {
-        SCOPED_TRACE(code);
-        pausePoint = [code](CObjBattle& f) {
-            if (f.replay->actionCursor == 2)
-                throw ZYR_Exception(code, "File fight/fdx016 open error!");
-        };
-        ExpectLogged stopped("Battle replay of battle 0 stops on an error: File fight/fdx016 open error!");
-        const std::string before = gameBytes();
-        trace.clear();
-        EXPECT_NO_THROW(playBack(*replay));
-        EXPECT_TRUE(traced("result ").empty());
-        EXPECT_EQ(gameBytes(), before);
-        EXPECT_FALSE(replaySeeking || animationPause || messagePause);
-    }
-    // Quitting the game still leaves the battle, and the game comes back.
+    // The game's quit still leaves the battle, and the game comes back.
     pausePoint = [](CObjBattle& f) {
         if (f.replay->actionCursor == 2)
             throw ZYR_Exception(ERR_GAME_QUIT, "Game quit.");
     };
     GameVersion = "V3.30";
     const std::string before = gameBytes();
-    EXPECT_THROW(playBack(*replay), ZYR_Exception);
+    EXPECT_THROW(playBack(*recorded), ZYR_Exception);
     EXPECT_EQ(gameBytes(), before);
     EXPECT_FALSE(replaySeeking || animationPause || messagePause);
 }
@@ -683,9 +735,9 @@ TEST_F(ReplayPlayback, EveryWayOutGivesTheGameItsOwnBattleModeBack)
 {
     std::unique_ptr<CReplayInfo> replay = record();
     ASSERT_EQ(replay->battleMode, 1);
-    enum class Way { End, Stop, Break };
+    enum class Way { End, Stop, Error, Quit };
     for (const int32_t mode : {0, 1, 2}) {
-        for (const Way way : {Way::End, Way::Stop, Way::Break}) {
+        for (const Way way : {Way::End, Way::Stop, Way::Error, Way::Quit}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " way " + std::to_string(int(way)));
             int32_t modeWhilePlaying = -1;
             pausePoint = [&](CObjBattle& f) {
@@ -694,11 +746,14 @@ TEST_F(ReplayPlayback, EveryWayOutGivesTheGameItsOwnBattleModeBack)
                     return;
                 if (way == Way::Stop)
                     f.stopPlayback();
-                if (way == Way::Break)
+                if (way == Way::Error)
+                    throw ZYR_Exception(ERR_INTERNAL, "broken mid-playback");
+                if (way == Way::Quit)
                     throw ZYR_Exception(ERR_GAME_QUIT, "Game quit.");
             };
             gameData.battleMode = mode;
-            if (way == Way::Break)
+            ExpectLogged stopped(way == Way::Error ? "Battle replay of battle 0 stops: broken mid-playback" : "");
+            if (way == Way::Quit)
                 EXPECT_THROW(playBack(*replay), ZYR_Exception);
             else
                 playBack(*replay);

@@ -38,8 +38,9 @@
 // commands C state MD5" (battle/replays/replay_digest.h; map_run prints it
 // for every live battle of the game), so a recording and its playback print
 // the same line; --verify then prints "verify FILE: ok" or what went wrong,
-// and exits 1 when a file is refused, logs a warning or error, throws, leaves
-// actions unplayed, ends with another result or round count than recorded or
+// and exits 1 when a file is refused, logs a warning or error, throws, stops
+// before its end (an error of the playback, logged), leaves actions
+// unplayed, ends with another result or round count than recorded or
 // leaves the game otherwise than it found it (its role, item and art records,
 // bag, team, state words, battle table and settings); each warning or error
 // a playback logs is printed as "log: TEXT" before its line.
@@ -349,7 +350,7 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
                 if (const std::string end = endStateDifference(recorded, playedEnd); !end.empty())
                     fault = end;
         } else if (played) {
-            fault = "the battle loop did not end";
+            fault = "the playback stopped before its end";
         }
         if (const std::string changed = played ? changedParts(before, gameStateParts()) : ""; fault.empty() && !changed.empty())
             fault = "the game around the playback is not as it was: " + changed;

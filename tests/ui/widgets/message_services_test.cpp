@@ -12,6 +12,7 @@
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
+#include "ui/objects/battle_view.h"
 #include "ui/ui_callouts.h"
 
 #include <functional>
@@ -101,6 +102,61 @@ TEST_F(WaitTest, WaitingForAKeyEndsAsTheTableSays)
         ui().input().buttons = 0;
         ui().runUntilIdle();
     }
+}
+
+// During a replay's playback a wait that ends by itself (a battle message,
+// the actor's card) leaves the focus where it was, so the keys reach the
+// playback's bar (here a stand-in that plays on, ending the pause, at any
+// key) and a box shown while paused is not left waiting for ever; a wait
+// that only a key ends takes the focus, as outside a playback.
+TEST_F(WaitTest, APlaybacksBarKeepsTheKeysWhileATimedMessageShows)
+{
+    static bool playback = false;
+    uiCallouts.battleView = [](BattleView* view) {
+        view->playback = playback;
+        return true;
+    };
+    FakeObject bar("bar");
+    int barKeys = 0;
+    bar.onMessage = [&barKeys](FakeObject&, int32_t type, int32_t code, void*) {
+        if (type != MSG_KEY || code != KEY_PRESS)
+            return 0;
+        ++barKeys;
+        messagePause = false;
+        return 1;
+    };
+    struct Case {
+        const char* name;
+        bool playback;
+        bool paused;
+        int32_t timeout;
+        int barKeys;
+        uint32_t earliest, latest;
+    };
+    const Case cases[] = {
+        {"a timed box outside a playback: the key ends it", false, false, 900, 0, 100, 120},
+        {"a timed box in a playback: the bar has the key, the box its time", true, false, 900, 1, 900, 920},
+        {"paused in a playback: the bar's key plays on, the box times out", true, true, 900, 1, 900, 920},
+        {"a box without a time-out in a playback: the key ends it", true, false, 0, 0, 100, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playback = c.playback;
+        messagePause = c.paused;
+        barKeys = 0;
+        bar.set_enabled(true);
+        bar.set_focus(true);
+        after(100, [this] { ui().tapKey(SDLK_x); });
+        const uint32_t started = elapsed();
+        showTimedMessage("蓄力", nullptr, c.timeout, 0);
+        const uint32_t took = elapsed() - started;
+        EXPECT_EQ(barKeys, c.barKeys);
+        EXPECT_GE(took, c.earliest);
+        EXPECT_LE(took, c.latest);
+        EXPECT_FALSE(messagePause);
+        ui().runUntilIdle();
+    }
+    uiCallouts.battleView = nullptr;
 }
 
 // The headless mode shows nothing and waits for nothing, but books every
