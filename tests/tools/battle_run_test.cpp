@@ -7,6 +7,7 @@
 #include "shot_pixels.h"
 #include "battle/commands/attack_info.h"
 #include "battle/replays/replay_info.h"
+#include "files/record_layouts.h"
 #include "files/xml_config.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -176,6 +177,31 @@ TEST_F(BattleRunTest, FightersOfNobodyAndBattlesOutsideTheTable)
     EXPECT_NE(outside.output.find("exception: 18 Battle 804 is outside the battle table (804 battles)."),
               std::string::npos)
         << outside.output;
+}
+
+// Battle 1's player slot 0 naming a role the table does not have (30000):
+// the party is chosen in the fighters menu, which waits for input nobody
+// gives the runner; it says so and ends, set up or fought.
+TEST_F(BattleRunTest, AWaitForInputNobodyGivesIsReportedStuck)
+{
+    TempDir copy;
+    std::filesystem::copy(demo->path(), copy.path(), std::filesystem::copy_options::recursive);
+    std::string table = copy.read("resource/War.sta");
+    const size_t slot = sizeof(BattleRecord) + 2 * size_t(BattleField::PlayerFirst);
+    ASSERT_GT(table.size(), slot + 1);
+    table[slot] = char(30000 & 0xFF);
+    table[slot + 1] = char(30000 >> 8);
+    copy.write("resource/War.sta", table);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--setup", "1"}, std::vector<std::string>{"--battle", "1", "--ai"}}) {
+        SCOPED_TRACE(arguments.front());
+        std::vector<std::string> argv = {"--data", copy.path()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const ProgramResult result = run(kBattleRun, argv);
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_NE(result.output.find("\nstuck: the game waits for input (focus 106)\n"), std::string::npos)
+            << result.output;
+    }
 }
 
 TEST_F(BattleRunTest, AnAreaIsPrintedAsAMask)

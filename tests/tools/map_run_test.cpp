@@ -9,7 +9,11 @@
 #include "demo_folder_copy.h"
 #include "shot_pixels.h"
 #include "files/pak_archive.h"
+#include "files/save_format.h"
+#include "files/compressed_file.h"
+#include "files/file_scrambler.h"
 #include "files/xml_config.h"
+#include "world/records/game_data.h"
 #include "support/pak_builder.h"
 #include "support/game_process.h"
 #include "support/private_x_server.h"
@@ -289,6 +293,46 @@ TEST_F(MapRunTest, ASlotSavedAtASavePointGoesOnWithItsEventDrivenByTheSteps)
             EXPECT_EQ(run.output.find("\nloaded: "), std::string::npos) << run.output;
         }
     }
+}
+
+// A slot saved in the town (澜州城, scene 71), whose entry script greets a
+// first visit with messages that wait for a key: its load waits before any
+// step has started, and the runner says so instead of waiting for ever.
+TEST_F(MapRunTest, ALoadThatWaitsForInputBeforeTheStepsIsReportedStuck)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::vector<std::string> dummy = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    const ProgramResult saved =
+        walk(folder, {"--event", "696", "--keys", "return", "return", "left", "return", "return", "return", "return",
+                      "return"},
+             dummy);
+    ASSERT_NE(saved.output.find("Game progress 1 is saved."), std::string::npos) << saved.output;
+    // The slot's header (the first words of its record entry, which is
+    // scrambled) moved into the town, at its start cell, no event to go on
+    // with.
+    CFileCompress archive;
+    const std::string path = folder.file("save/mirel_save1.zx");
+    ASSERT_GE(archive.loadArchive(path.c_str()), 0);
+    const char* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(archive.findEntry(slotEntryName('R', 1), data, size), 0);
+    std::vector<int16_t> words(size / 2);
+    unscrambleInto(data, words.data(), words.size() * 2);
+    ASSERT_EQ(words[StateWord::currentScene], 70);
+    words[StateWord::sceneX] = 16;
+    words[StateWord::sceneY] = 28;
+    words[StateWord::currentScene] = 71;
+    words[StateWord::resumeEvent] = 0;
+    scrambleBuffer(words.data(), words.size() * 2);
+    ASSERT_GE(archive.addEntry(slotEntryName('R', 1), words.data(), uint32_t(words.size() * 2)), 0);
+    ASSERT_GE(archive.saveArchive(path.c_str(), true, true), 1);
+
+    const ProgramResult run = walk(folder, {"--slot", "1", "--keys", "wait:1000,print:loaded"}, dummy);
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find("\nstuck: the load waits for input (focus 101)\nstuck\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("\nloaded: "), std::string::npos) << run.output;
 }
 
 // Distinct colours of a PNG file; 0 when it cannot be read.

@@ -46,7 +46,10 @@
 // a playback logs is printed as "log: TEXT" before its line.
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
-// exception (printed as "exception: CODE MESSAGE").
+// exception (printed as "exception: CODE MESSAGE").  Nobody gives this runner
+// input: where the game waits for some (the choice of fighters of a battle
+// whose player slots name nobody who can fight, a question), it prints
+// "stuck: the game waits for input (focus K)" and ends with status 1.
 //
 // Verify holds a playback against its record, effect by effect and at the
 // end: a refused file is named with the reason; a file whose playback
@@ -76,6 +79,9 @@
 #include "devtools/tools_startup.h"
 #include "script/script_runner.h"
 #include "script/velt_builtins.h"
+#include "ui/loop/event_source.h"
+#include "ui/objects/zyr_object.h"
+#include "ui/ui_seams.h"
 #include "world/maps/mode_switching.h"
 #include "world/bindings/record_structs.h"
 #include "world/bindings/script_bindings.h"
@@ -95,6 +101,31 @@
 #include <unistd.h>
 
 namespace {
+
+// The event source of every loop the game runs here.  The headless battle
+// waits for nothing (boxes, walks and waits return at once, the
+// half-real-time wait ticks in a plain loop), so a loop that runs passes is
+// a wait for input nobody gives: after a second of them the runner says so
+// and ends.
+class NoInputSource : public CZYREvent {
+public:
+    int32_t pollEvent() override
+    {
+        if (++passes_ > kPasses) {
+            std::printf("stuck: the game waits for input (focus %d)\n",
+                        currentFocusedObj ? int(currentFocusedObj->getKind()) : -1);
+            std::fflush(stdout);
+            _exit(1);
+        }
+        return 0;
+    }
+    int32_t waitEvent() override { return pollEvent(); }
+    void pushKey(int32_t) override {}
+
+private:
+    static constexpr int kPasses = 125; // 8 ms each
+    int passes_ = 0;
+};
 
 int usage()
 {
@@ -507,6 +538,7 @@ int main(int argc, char** argv)
         return 2;
     }
     scriptRoot = "mirel/velt/";
+    eventSourceFactory = [] { return static_cast<CZYREvent*>(new NoInputSource()); };
     startToolServices();
     // The scripts' set-up, the battle's script functions and role tables, as
     // the program hands them down at start-up.

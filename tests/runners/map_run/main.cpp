@@ -144,7 +144,10 @@
 // "loaded:" follows once it has ended, and only then the event or battle of
 // --event or --battle starts.  When the steps are over and the resumed event
 // still runs 20 s later, the runner prints "stuck: the resumed event E waits
-// with no step left" and the exit status is 1.
+// with no step left" and the exit status is 1.  Any other load that has not
+// ended 20 s into it (a scene's entry message that waits for a key, before
+// any step has started) prints "stuck: the load waits for input (focus K)"
+// and the exit status is 1.
 //
 // With --battle B the runner starts battle B in the place entered as an event
 // starts it, turn-based (--mode 1) or half-real-time (2, else the saved
@@ -412,6 +415,9 @@ void (*gameTitleMenuHook)(bool visible) = nullptr;
 // The timer that drives the steps outside the --title mode; made when the
 // load is over, or when a resumed event starts, whichever comes first.
 std::unique_ptr<CObjTimer> driver;
+// While the load runs: when it started, and the timer that watches it.
+uint32_t loadStartedAt = 0;
+std::unique_ptr<CObjTimer> loadWatch;
 
 int keyOf(const std::string& name)
 {
@@ -1085,6 +1091,20 @@ void printPlayback(const std::string& label)
     std::fflush(stdout);
 }
 
+// The load's passes (its nested loops): a load that waits longer than a
+// condition may, outside a resumed event the steps drive, waits for input no
+// step can give before it ends.
+int32_t watchLoad(CObjTimer*, uint32_t)
+{
+    if (resumedEvent >= 0 || stuck || getTicks() - loadStartedAt <= kConditionLimitMs)
+        return 1;
+    std::printf("stuck: the load waits for input (focus %d)\n",
+                currentFocusedObj ? int(currentFocusedObj->getKind()) : -1);
+    stuck = true;
+    finish();
+    return 1;
+}
+
 // Advances the script; called on every pass of whatever loop runs.
 int32_t driveTick(CObjTimer*, uint32_t)
 {
@@ -1392,8 +1412,11 @@ int main(int argc, char** argv)
         };
         gameTitleMenuHook = worldCallouts.showTitleMenu;
         worldCallouts.showTitleMenu = noteResumedEvent;
+        loadStartedAt = getTicks();
+        loadWatch = std::make_unique<CObjTimer>(1, watchLoad);
         if (loadGameAndResume(slot) != 0)
             throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slot);
+        loadWatch.reset();
         resumedEvent = -1;
         if (!stuck) {
             printCheckpoint("loaded");
@@ -1414,6 +1437,7 @@ int main(int argc, char** argv)
         status = 1;
     }
     driver.reset();
+    loadWatch.reset();
     worldCallouts.showTitleMenu = gameTitleMenuHook;
     std::fflush(stdout);
     setPlatformClock(nullptr);
