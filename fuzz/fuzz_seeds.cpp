@@ -655,6 +655,7 @@ void replaySeeds()
             const std::unique_ptr<CReplayInfo> replay = sampleReplay(tables, actions);
             const std::string payload = bytes(*replay);
             seed("replay_payload", name, payload);
+            seed("replay_playback", name, payload);
             seed("replay_file", name + "-stored", std::string(1, '\1') + payload);
             seed("replay_file", name + "-packed", std::string(1, '\2') + payload);
             const fs::path file = outputRoot / "replay.zyrrep";
