@@ -95,12 +95,14 @@ TEST_F(BattleHotKeys, F4EndsAlikeThroughTheRootAndThroughTheCommandMenusHook)
         int mode, roundCount;
         Menu menu;
         int result, current;
+        bool playback = false;
     } rows[] = {
         {"round 20, the menu open: nothing", 1, 20, Open, 0, 1},
         {"round 21, the menu open: lost, closed", 1, 21, Open, 2, -1},
         {"round 21, a box over the menu: lost, the menu stays", 1, 21, NotTakingInput, 2, 1},
         {"round 21, no menu: lost", 1, 21, None, 2, 1},
         {"half-real-time, 20 own rounds: nothing", 2, 0, Open, 0, 1},
+        {"round 21 of a playing replay: it plays on as recorded", 1, 21, Open, 0, 1, true},
     };
     for (const auto& row : rows)
         for (Way way : {Root, Hook}) {
@@ -111,6 +113,7 @@ TEST_F(BattleHotKeys, F4EndsAlikeThroughTheRootAndThroughTheCommandMenusHook)
             f.roles[0]->ownRounds = 20;
             f.roles[1]->ownRounds = 0;
             f.result = 0;
+            f.playback = row.playback;
             CObjMenu menu(0);
             menu.addItem("攻击", nullptr, nullptr, 1);
             menu.addItem("等待", nullptr, nullptr, 1);
@@ -120,7 +123,11 @@ TEST_F(BattleHotKeys, F4EndsAlikeThroughTheRootAndThroughTheCommandMenusHook)
             f.commandMenu = row.menu == None ? nullptr : &menu;
             struct Unhook {
                 CObjBattle& field;
-                ~Unhook() { field.commandMenu = nullptr; }
+                ~Unhook()
+                {
+                    field.commandMenu = nullptr;
+                    field.playback = false;
+                }
             } unhook{f};
             KeyMessageData f4{HotKey::F4, 0};
             const int32_t consumed =

@@ -66,7 +66,8 @@ bool battleMayBeGivenUp(const CObjBattle& battle)
 
 bool giveUpBattle(CObjBattle& battle)
 {
-    if (!battleMayBeGivenUp(battle))
+    // A replay plays as it was recorded: its bar stops it.
+    if (battle.playback || !battleMayBeGivenUp(battle))
         return false;
     battle.result = 2;
     if (CObjMenu* menu = battle.commandMenu; menu && menu->isEnabled()) {

@@ -26,8 +26,8 @@ bool battleMayBeGivenUp(const CObjBattle& battle);
 // F4 without Alt over a running battle, wherever the key arrives (the screen
 // root's hot keys, the command menu's hook): a battle that may be given up
 // is lost (result 2), and its command menu, when one is open and takes
-// input, is closed as by Escape.  Nothing before that.  True when the battle
-// was given up.
+// input, is closed as by Escape.  Nothing before that, and nothing while a
+// replay plays.  True when the battle was given up.
 bool giveUpBattle(CObjBattle& battle);
 
 // Installed on the running battle's commandMenu; non-zero = consumed.
