@@ -1,5 +1,6 @@
 #include "world/maps/mode_switching.h"
 
+#include "base/headless_mode.h"
 #include "base/log.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
@@ -10,6 +11,7 @@
 #include "ui/objects/owned_object.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_picbox.h"
 #include "world/maps/big_map.h"
 #include "world/events/event_instructions.h"
@@ -42,6 +44,40 @@ int16_t& stateWord(int index)
 const SceneRecord* sceneRecord(int32_t n)
 {
     return n < kSceneCapacity ? gameData.scene(n) : nullptr;
+}
+
+// The scene's name on arrival: it belongs to the scene itself, so it shows
+// only while the scene map holds the focus.  A talk box, a menu or a panel
+// that takes the focus within its time does not get the name laid over it;
+// the plate comes back when the scene has the focus again, while its time
+// lasts.  It floats and deletes itself as any floating box.
+class CScenePlate : public CObjMsgBox {
+public:
+    explicit CScenePlate(const ZYR_Object* scene) : CObjMsgBox(nullptr), sceneId_(scene->getId()) {}
+    void draw() override
+    {
+        if (currentFocusedObj && currentFocusedObj->getId() == sceneId_)
+            CObjMsgBox::draw();
+    }
+
+private:
+    uint32_t sceneId_;
+};
+
+void showScenePlate(const ZYR_Object* scene, const char* name)
+{
+    // A box that would not float would never delete itself.
+    if (showingSkipped())
+        return;
+    const ZYR_COLOR yellow(255, 255, 0, 255);
+    auto* plate = new CScenePlate(scene);
+    try {
+        plate->showFloating(name, &yellow, kSceneNameMs, nullptr);
+    } catch (...) {
+        plate->selfDeleting = false;
+        delete plate;
+        throw;
+    }
 }
 
 void fadeToBlack()
@@ -88,8 +124,7 @@ int32_t enterCurrentScene()
     fadeToBlack();
     currentSceneMap->activate();
     const std::string name(record->textOf(SceneField::Name, kSceneNameBytes));
-    const ZYR_COLOR yellow(255, 255, 0, 255);
-    showFloatingMessage(name.c_str(), &yellow, kSceneNameMs, nullptr, 0);
+    showScenePlate(currentSceneMap, name.c_str());
     callScriptInt(kEnterSceneHook, 1, scene);
     char entryScript[64];
     std::snprintf(entryScript, sizeof entryScript, "%s/scene%04d_enter", kSceneScriptFolder, scene);

@@ -4,6 +4,8 @@
 #include "world/world_map_fixture.h"
 
 #include "support/log_guard.h"
+#include "ui/loop/frame_render.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/media/cutscenes.h"
 
 namespace {
@@ -69,6 +71,53 @@ TEST_F(ModeSwitchTest, MinusOneEntersTheStoredSceneAtItsStoredCells)
     EXPECT_EQ(words[StateWord::worldFacing], 1);
     EXPECT_EQ(currentSceneMap->viewX, 32);
     EXPECT_EQ(currentSceneMap->viewY, 33);
+}
+
+// Pure yellow pixels where the scene's name is shown on arrival, in a frame
+// drawn now.
+int scenePlatePixels()
+{
+    ScreenSurface->fillRect(0, 0, 640, 480, 1, 1, 1, 255); // nothing left of the frame before
+    forceRedraw();
+    int yellow = 0;
+    for (int y = 100; y < 180; ++y)
+        for (int x = 240; x < 400; ++x) {
+            const ZYR_COLOR c = ScreenSurface->getPixel(x, y);
+            yellow += c.red == 255 && c.green == 255 && c.blue == 0;
+        }
+    return yellow;
+}
+
+TEST_F(ModeSwitchTest, TheScenesNameShowsOnlyWhileTheSceneHasTheFocus)
+{
+    makeScene(5, "青禾村", 120, 121, 10, 20);
+    enterScene(5);
+    ASSERT_NE(currentSceneMap, nullptr);
+    ASSERT_TRUE(currentSceneMap->isFocused());
+    runFor(400); // grown
+    EXPECT_GT(scenePlatePixels(), 20);
+
+    // A box over the scene (a talk, a menu, a panel) takes the focus: the
+    // name is not laid over it, and comes back with the focus.
+    {
+        ZYR_Object box(KIND_HOLDER, nullptr);
+        box.put_obj_to_layer(LAYER_PANELS);
+        box.set_enabled(true);
+        box.set_visible(true);
+        ASSERT_EQ(box.set_focus(true), 0);
+        EXPECT_EQ(scenePlatePixels(), 0);
+    }
+    currentSceneMap->set_focus(true);
+    EXPECT_GT(scenePlatePixels(), 20);
+
+    // Its time over, it is gone (deleted with its timer).
+    runFor(3000);
+    EXPECT_EQ(scenePlatePixels(), 0);
+    for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next) {
+        if (const auto* box = dynamic_cast<const CObjMsgBox*>(static_cast<ZYR_Object*>(n->data))) {
+            EXPECT_STRNE(box->getText(), "青禾村");
+        }
+    }
 }
 
 int gameMessagesSent = 0;
