@@ -38,6 +38,7 @@ constexpr int32_t kEdgeStep = 50;
 constexpr int32_t kKeyStep = 100;
 constexpr int32_t kAutoSlot = 11;
 const ZYR_RECT kTipPlace{264, 444, 370, 35};
+constexpr const char* kDragHint = "提示：鼠标拖拽可以滚屏";
 
 std::string sceneName(int32_t scene)
 {
@@ -95,7 +96,12 @@ void chooseFromList()
         const bool open = enterable(scene);
         menu.addItem(sceneName(scene).c_str(), open ? nullptr : "暂不能进入该场景", &unset, open ? 1 : 0);
     }
+    // The list's tooltips take the tip bar while it is open: the drag hint
+    // steps aside and comes back with the map.
+    if (v.tipBox)
+        v.tipBox->close();
     const int32_t chosen = menu.show(true, false, true);
+    showTip(kDragHint);
     delete v.listBackground;
     v.listBackground = nullptr;
     if (chosen >= 0 && chosen < int32_t(v.positioned.size()) && enterable(v.positioned[size_t(chosen)])) {
@@ -280,7 +286,7 @@ int32_t openCarriage()
     for (int32_t layer = LAYER_SCREENS; layer <= LAYER_ANIMATION_SCRIPTS; ++layer)
         setLayerVisible(layer, false);
     placeSceneIcons();
-    showTip("提示：鼠标拖拽可以滚屏");
+    showTip(kDragHint);
     v.holder->set_focus(true);
     v.holder->run_modal_loop();
 

@@ -5,7 +5,11 @@
 
 #include "screens/menus/carriage.h"
 #include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/maps/map_state.h"
+
+#include <string>
 
 namespace {
 
@@ -101,6 +105,47 @@ TEST_F(CarriageTest, EscapeReturnsOneWithoutMovingTheLead)
     EXPECT_EQ(header()[StateWord::worldX], 240);
     EXPECT_EQ(carriageView.holder, nullptr);
     EXPECT_EQ(layerShown[LAYER_SCREENS], 1);
+}
+
+TEST_F(CarriageTest, TheListsTooltipHasTheTipBarToItselfAndTheDragHintComesBack)
+{
+    // Both write into (264, 444): the drag hint steps aside while the list
+    // is open, so a greyed scene's refusal is the only text there.
+    struct Seen {
+        bool hint = false, menuTip = false;
+        std::string menuTipText;
+    } before, during, afterwards;
+    auto look = [](Seen& seen) {
+        const CObjMsgBox* tip = carriageView.tipBox;
+        seen.hint = tip && tip->isVisible() && tip->getText() && std::string(tip->getText()) == "提示：鼠标拖拽可以滚屏";
+        if (const auto* menu = dynamic_cast<const CObjMenu*>(currentFocusedObj))
+            if (const CObjMsgBox* box = menu->getTooltipBox()) {
+                seen.menuTip = box->isVisible();
+                seen.menuTipText = box->getText() ? box->getText() : "";
+            }
+    };
+    after(20, [&] {
+        look(before);
+        ui().tapKey('1');
+    });
+    after(200, [&] {
+        ui().tapKey(kDown);
+        ui().tapKey(kUp); // back on 渡口, greyed, first in name order
+    });
+    after(400, [&] {
+        look(during);
+        ui().tapKey(kEscape);
+    });
+    after(600, [&] {
+        look(afterwards);
+        ui().tapKey(kEscape);
+    });
+    EXPECT_EQ(openCarriage(), 1);
+    EXPECT_TRUE(before.hint);
+    EXPECT_FALSE(during.hint);
+    EXPECT_TRUE(during.menuTip);
+    EXPECT_EQ(during.menuTipText, "暂不能进入该场景");
+    EXPECT_TRUE(afterwards.hint);
 }
 
 TEST_F(CarriageTest, TheEdgesScrollOnlyWithTheFlagAndNotOnTheOuterPixels)
