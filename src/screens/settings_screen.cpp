@@ -5,6 +5,7 @@
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
+#include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
 #include "ui/dialogs/obj_font_adjust.h"
@@ -50,6 +51,48 @@ void paintButton(CObjButton* button)
     button->setBorderColors(unset, white, white);
 }
 
+// The hot-key letter is drawn over a control's top-left corner, where a
+// caption fitted to its control would begin.  A control with a hot key is
+// widened by this much on either side, so that its centred caption starts
+// clear of the letter.
+constexpr int32_t kHotKeyRoom = 10;
+constexpr int32_t kCaptionSize = 20;
+
+// A caption as shown: "&x" marks the hot key and is not drawn.
+std::string shownCaption(const std::string& caption)
+{
+    std::string shown;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            ++i;
+            continue;
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
+
+int32_t captionWidth(const std::string& caption)
+{
+    return layoutRichText(shownCaption(caption).c_str(), kCaptionSize, 640).w + 4;
+}
+
+void makeRoomForHotKey(CObjButton* button)
+{
+    if (button->getHotKey())
+        button->set_size(uint32_t(captionWidth(button->getCaption()) + 2 * kHotKeyRoom), button->getHeight());
+}
+
+// The toggle keeps one size for both its captions.
+void makeRoomForHotKey(CObjToggleButton* toggle)
+{
+    CObjButton* inner = toggle->getButton();
+    if (!inner || !inner->getHotKey())
+        return;
+    const int32_t widest = std::max(captionWidth(toggle->getCaption(0)), captionWidth(toggle->getCaption(1)));
+    toggle->resizeWithButton(uint32_t(widest + 2 * kHotKeyRoom), inner->getHeight());
+}
+
 CObjToggleButton* makeToggle(const char* off, const char* on, int32_t x, int32_t y, const char* key)
 {
     SettingsControls& c = settingsControls;
@@ -59,6 +102,7 @@ CObjToggleButton* makeToggle(const char* off, const char* on, int32_t x, int32_t
     toggle->set_position(x, y);
     if (key)
         toggle->bindConfig(key, 0);
+    makeRoomForHotKey(toggle);
     toggle->set_visible(true);
     toggle->set_enabled(true);
     return toggle;
@@ -284,6 +328,7 @@ int32_t openSettings()
     }
     c.colourButton = new CObjButton(c.screen, "配置对话文字颜色&e");
     paintButton(c.colourButton);
+    makeRoomForHotKey(c.colourButton);
     c.colourButton->set_position(200, 410);
     c.colourButton->set_visible(true);
     c.colourButton->set_enabled(true);
@@ -308,6 +353,7 @@ int32_t openSettings()
 
     c.fontOffsetButton = new CObjButton(c.screen, "调整字体偏移&t");
     paintButton(c.fontOffsetButton);
+    makeRoomForHotKey(c.fontOffsetButton);
     c.fontOffsetButton->set_position(c.fontButton->getX() + int32_t(c.fontButton->getWidth()) + 50,
                                      c.fontButton->getY());
     c.fontOffsetButton->set_enabled(true);

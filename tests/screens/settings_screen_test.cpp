@@ -5,12 +5,15 @@
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "screens/settings_screen.h"
+#include "graphics/rich_text.h"
 #include "support/settings_documents.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_toggle_button.h"
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -149,4 +152,66 @@ TEST_F(SettingsScreenTest, TheFontMenuLeavesEverythingOnEscape)
     EXPECT_TRUE(fontButtonHidden);
     EXPECT_STREQ(fontPath, "resource/MSYH.TTF");
     EXPECT_EQ(FontFileList.size(), 2u);
+}
+
+TEST_F(SettingsScreenTest, HotKeyLettersStandClearOfTheCaptionsAndTheControlsOfTheirRow)
+{
+    // The letter is drawn at the control's corner (x - 2, 16 pixels, about 9
+    // wide with its shadow); the caption, centred, must begin past it, in
+    // both states of a toggle, and no control may reach into another's
+    // letter or past the screen.
+    struct Placed {
+        std::string caption;
+        ZYR_RECT box;
+        int captionLeft;
+        bool hotKey;
+    };
+    auto placedNow = [] {
+        const SettingsControls& c = settingsControls;
+        // (The font button keeps the 100 x 30 of its place: a short font
+        // name, centred, clears its letter.)
+        std::vector<const CObjButton*> buttons = {c.colourButton, c.fontOffsetButton};
+        for (const CObjToggleButton* toggle :
+             {c.seeThrough, c.replay, c.menuStyle, c.buttonSound, c.skipButton, c.fullScreen, c.openGL, c.aspect,
+              c.language})
+            buttons.push_back(toggle->getButton());
+        std::vector<Placed> placed;
+        for (const CObjButton* b : buttons) {
+            const ZYR_RECT laid = layoutRichText(b->getCaption().c_str(), 20, int32_t(b->getWidth()) - 4);
+            placed.push_back({b->getCaption(),
+                              {b->getX(), b->getY(), int32_t(b->getWidth()), int32_t(b->getHeight())},
+                              b->getX() + (int32_t(b->getWidth()) - laid.w) / 2,
+                              b->getHotKey() != 0});
+        }
+        return placed;
+    };
+    std::vector<Placed> off, on;
+    openWith([&] {
+        off = placedNow();
+        for (int key : {'r', 'q', 's', 'd', 'g', 'c'})
+            ui().tapKey(key);
+        runFor(40);
+        on = placedNow();
+        for (int key : {'r', 'q', 's', 'd', 'g', 'c'})
+            ui().tapKey(key);
+        runFor(40);
+    });
+    ASSERT_EQ(off.size(), on.size());
+    for (const std::vector<Placed>* state : {&off, &on})
+        for (const Placed& p : *state) {
+            SCOPED_TRACE(p.caption);
+            if (p.hotKey) {
+                EXPECT_GE(p.captionLeft, p.box.x + 10);
+            }
+            EXPECT_LE(p.box.x + p.box.w, 640);
+            for (const Placed& q : *state) {
+                if (&p == &q || !q.hotKey || q.box.y != p.box.y)
+                    continue;
+                if (p.box.x < q.box.x) {
+                    EXPECT_LE(p.box.x + p.box.w, q.box.x - 2) << "reaches " << q.caption << "'s letter";
+                }
+            }
+        }
+    for (size_t i = 0; i < off.size(); ++i)
+        EXPECT_EQ(off[i].box.w, on[i].box.w) << off[i].caption << ": a toggle keeps its size";
 }
