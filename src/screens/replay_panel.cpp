@@ -11,6 +11,7 @@
 #include "files/file_services.h"
 #include "files/folder_walk.h"
 #include "graphics/graph_interface.h"
+#include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
 #include "screens/screens_seams.h"
@@ -43,6 +44,7 @@ constexpr int kReplayListWidth = 400, kReplayListHeight = 300, kReplayListY = 70
 constexpr int kReplayButtonY = 370, kReplayButtonStep = 115;
 constexpr const char* kNoReplays = "暂无录像";
 constexpr int kReplayTooltipFontSize = 16;
+constexpr int kDefaultTextSize = 20;
 constexpr size_t kReplayDescriptionBytes = 500;
 constexpr size_t kReplayNoticeBytes = 200;
 constexpr int kKeptReplayNumberLimit = 1000000;
@@ -198,11 +200,23 @@ void CObjPanelReplay::build()
 
 void CObjPanelReplay::sayWhenEmpty()
 {
-    // Where a replay's description goes, in its colour: an empty list reads
-    // as a folder without replays, not as a panel that failed to fill.
-    if (listBox && paths.empty())
-        if (CObjMsgBox* note = listBox->getTooltipBox())
-            note->showText(kNoReplays, &colorYellow, &descriptionRect);
+    // In the middle of the empty list, in the items' colour and without a
+    // frame of its own: an empty list reads as a folder without replays, not
+    // as a panel that failed to fill.  (The description's place below is the
+    // commentary plate's, which has its own frame.)
+    if (!listBox || !paths.empty())
+        return;
+    CObjMsgBox* note = listBox->getTooltipBox();
+    if (!note)
+        return;
+    // The box is laid out at the default size, the text drawn at the
+    // tooltip's: the drawn text is what stands in the middle.
+    const ZYR_RECT box = layoutRichText(kNoReplays, kDefaultTextSize, kReplayListWidth);
+    const ZYR_RECT drawn = layoutRichText(kNoReplays, note->fontSize, kReplayListWidth);
+    const ZYR_RECT middle{listBox->getX() + (kReplayListWidth - drawn.w) / 2 - 5,
+                          listBox->getY() + (kReplayListHeight - drawn.h) / 2 - 3, box.w + 10, box.h + 6};
+    note->background = false;
+    note->showText(kNoReplays, &colorYellow, &middle);
 }
 
 void CObjPanelReplay::scan()

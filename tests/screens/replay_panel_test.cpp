@@ -233,12 +233,20 @@ TEST_F(ReplayPanel, IsLaidOutFullScreenWithTheDescriptionUnderTheList)
         EXPECT_EQ(panel.getDeleteButton()->getY(), 370);
         EXPECT_EQ(panel.getKeepButton()->getHotKey(), '2');
         // An empty folder: nothing listed, nothing to press, the folder made;
-        // the description's place says there are no replays.
+        // the empty list says there are no replays, in its middle and
+        // without a frame of its own (the description's place below lies
+        // on the commentary plate, whose frame a second one would cross).
         EXPECT_EQ(list.getItemCount(), 0);
-        ASSERT_TRUE(list.getTooltipBox()->isVisible());
-        EXPECT_EQ(list.getTooltipBox()->getText(), std::string("暂无录像"));
-        EXPECT_EQ(list.getTooltipBox()->getX(), panel.getDescriptionRect().x);
-        EXPECT_EQ(list.getTooltipBox()->getY(), panel.getDescriptionRect().y);
+        const CObjMsgBox& note = *list.getTooltipBox();
+        ASSERT_TRUE(note.isVisible());
+        EXPECT_EQ(note.getText(), std::string("暂无录像"));
+        EXPECT_FALSE(note.background);
+        const ZYR_RECT& text = note.getTextRect();
+        EXPECT_GE(text.x, list.getX());
+        EXPECT_LE(text.x + text.w, list.getX() + 400);
+        EXPECT_GE(text.y, list.getY() + 100);
+        EXPECT_LE(text.y + text.h, list.getY() + 200);
+        EXPECT_LT(note.getY() + int(note.getHeight()), panel.getDescriptionRect().y);
         EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, false}));
         EXPECT_TRUE(fs::is_directory(folder().file("replay")));
         ui().tapKey('1');
