@@ -11,6 +11,8 @@
 #include "screens/screens_callouts.h"
 
 #include "files/settings.h"
+#include "graphics/graph_interface.h"
+#include "graphics/rich_text.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -129,6 +131,34 @@ bool runSubmenu(const std::vector<MenuEntry>& entries, const std::function<bool(
     }
 }
 
+// The playthrough's figures, over the map.  The plain box's veil lets the
+// map's own texts (a place's name) read through it, across the figures: this
+// box stands on a board that hides what is under it.  Its width leaves room
+// past the laid-out lines for the glyphs that reach beyond their cells (a
+// closing "%").
+const ZYR_COLOR kFiguresBoard(1, 1, 1, 235);
+
+class FiguresBox : public CObjMsgBox {
+public:
+    explicit FiguresBox(ZYR_Object* parent) : CObjMsgBox(parent) {}
+    void show(const std::string& figures, int32_t x, int32_t y)
+    {
+        const ZYR_COLOR yellow(255, 255, 0, 255);
+        const ZYR_RECT laid = layoutRichText(figures.c_str(), kTextSize, kWrap);
+        const ZYR_RECT place{x, y, laid.w + 10 + kOverhang, laid.h + 6};
+        showText(figures.c_str(), &yellow, &place);
+    }
+    void draw() override
+    {
+        if (ScreenSurface && getText() && *getText())
+            ScreenSurface->drawRoundBox(getX(), getY(), int(getWidth()), int(getHeight()), &colorWhite, &kFiguresBoard);
+        CObjMsgBox::draw();
+    }
+
+private:
+    static constexpr int32_t kTextSize = 20, kWrap = 600, kOverhang = 10;
+};
+
 void menuNotice(const char* text)
 {
     showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN);
@@ -171,10 +201,8 @@ void openClassicMenu()
     } registered;
     classicMenuObject = &menu;
 
-    CObjMsgBox information(&menu);
-    const ZYR_COLOR yellow(255, 255, 0, 255);
-    const ZYR_RECT place{420, 10, 0, 0};
-    information.showText(classicMenuInformation().c_str(), &yellow, &place);
+    FiguresBox information(&menu);
+    information.show(classicMenuInformation(), 420, 10);
 
     for (;;) {
         const int32_t chosen = menu.show(true, false, true);

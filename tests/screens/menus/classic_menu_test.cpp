@@ -4,7 +4,12 @@
 
 #include "base/zyr_exception.h"
 #include "files/settings.h"
+#include "graphics/graph_interface.h"
+#include "graphics/rich_text.h"
 #include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
+
+#include <array>
 
 namespace {
 
@@ -81,6 +86,34 @@ TEST_F(ClassicMenuTest, TheInformationBoxIsYellowAtTheTopRight)
     EXPECT_EQ(place.x, 420);
     EXPECT_EQ(place.y, 10);
     EXPECT_EQ(colour, ZYR_COLOR(255, 255, 0, 255));
+}
+
+TEST_F(ClassicMenuTest, TheFiguresStandOnABoardThatHidesTheMapAndHoldsTheirLongestLine)
+{
+    // A white map under the box (a place's name there) must not read
+    // through it, and the last line's closing "%" stays inside its frame.
+    ZYR_RECT box{};
+    ZYR_RECT laid{};
+    std::array<int, 3> inside{}, outside{};
+    after(100, [&] {
+        ASSERT_NE(classicMenuObject, nullptr);
+        for (uint32_t id : classicMenuObject->childIds())
+            if (auto* b = dynamic_cast<CObjMsgBox*>(get_object_by_id(id));
+                b && b != classicMenuObject->getTooltipBox() && b->getText()) {
+                box = {b->getX(), b->getY(), int(b->getWidth()), int(b->getHeight())};
+                laid = layoutRichText(b->getText(), 20, 600);
+                ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+                b->draw();
+                inside = pixel(box.x + box.w - 8, box.y + 8); // right of the short first line
+                outside = pixel(box.x - 4, box.y + 8);
+            }
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    openClassicMenu();
+    EXPECT_GE(box.w, laid.w + 20);
+    EXPECT_LE(box.x + box.w, 640);
+    EXPECT_LT(inside[0] + inside[1] + inside[2], 3 * 40) << "the board hides what is under it";
+    EXPECT_EQ(outside, (std::array<int, 3>{255, 255, 255}));
 }
 
 TEST_F(ClassicMenuTest, F1WhileHealingIsOpenOpensNoSecondPanel)
