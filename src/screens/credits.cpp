@@ -1,5 +1,6 @@
 #include "screens/credits.h"
 
+#include "base/zyr_color.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "ui/widgets/obj_picbox.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr const char* kLogoScript = "mirel/ani_script/logo.txt";
 constexpr const char* kCreditsText = "mirel/text/copyright.txt";
 constexpr const char* kTitlePicture = "resource/open.png";
+const ZYR_COLOR kVeil(1, 1, 1, 160);
 
 } // namespace
 
@@ -40,6 +42,9 @@ int showCredits()
         picture.set_position(0, 0);
         picture.set_visible(true);
         CObjTextView view(owned.text);
+        // A dark veil inside the view's frame: the white credits read over
+        // the title picture's bright sky and water.
+        view.backgroundFill = kVeil;
         view.set_size(580, 400);
         view.set_position(30, 40);
         view.run();
