@@ -830,7 +830,7 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
 
     // The opening and the ending: their pictures and tune, and the animation
     // scripts (GBK, lines ended with CR LF as the game's scripts are written).
-    for (const std::string& path : writeCutSceneFiles(out.root()))
+    for (const std::string& path : writeCutSceneFiles(out.root(), kChineseFontSource))
         out.count(size_t(fs::file_size(out.path(path))));
     for (const TextFile& script : animationScripts) {
         std::string crlf;

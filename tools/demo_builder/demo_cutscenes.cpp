@@ -1,6 +1,7 @@
 #include "demo_cutscenes.h"
 
 #include "demo_widgets.h"
+#include "menu_painter.h"
 #include "source_reader.h"
 
 #include "files/resource_writer.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -97,21 +99,23 @@ Colour ferry(int x, int y)
     return kClear;
 }
 
-// The ferry's signboard: a framed board with three carved marks.
-Colour signboard(int x, int y)
+// The ferry's signboard on a clear picture: a framed board of dark wood with
+// the ferry's name in pale gold (7.7:1 against the wood), centred on it.
+void drawSignboard(const std::string& root, const std::string& path, const std::string& chineseFont,
+                   std::vector<std::string>& written)
 {
-    const int x0 = 200, y0 = 60, w = 240, h = 84;
-    if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + h)
-        return kClear;
-    const int dx = std::min(x - x0, x0 + w - 1 - x), dy = std::min(y - y0, y0 + h - 1 - y);
-    if (dx < 6 || dy < 6)
-        return {70, 40, 22, 255};
-    for (int k = 0; k < 3; ++k) {
-        const double mx = x0 + 50 + 70 * k, my = y0 + h / 2.0;
-        if (std::abs(x - mx) < 20 && std::abs(y - my) < 24 && (std::abs(x - mx) < 4 || int(y - my + 24) % 12 < 4))
-            return {230, 200, 120, 255};
-    }
-    return {140, 92, 52, 255};
+    constexpr int x0 = 200, y0 = 60, w = 240, h = 84, frame = 6;
+    CaptionFonts fonts;
+    menupaint::MenuPainter painter(chineseFont);
+    std::unique_ptr<CGraphSDL> sign = menupaint::MenuPainter::blank(kWidth, kHeight);
+    const ZYR_COLOR frameWood(60, 34, 18, 255), boardWood(96, 58, 30, 255);
+    sign->fillRect(x0, y0, w, h, &frameWood);
+    sign->fillRect(x0 + frame, y0 + frame, w - 2 * frame, h - 2 * frame, &boardWood);
+    painter.label(*sign, {x0 + frame, y0 + frame, w - 2 * frame, h - 2 * frame}, "青禾渡", 44, menupaint::kPaleGold);
+    const fs::path full = fs::path(root) / path;
+    fs::create_directories(full.parent_path());
+    painter.save(full.string(), *sign);
+    written.push_back(path);
 }
 
 // A flight of three birds in the upper sky.
@@ -199,13 +203,13 @@ std::vector<short> openingTune()
 
 } // namespace
 
-std::vector<std::string> writeCutSceneFiles(const std::string& root)
+std::vector<std::string> writeCutSceneFiles(const std::string& root, const std::string& chineseFont)
 {
     std::vector<std::string> written;
     drawPicture(root, "resource/open.png", riverAtDawn, written);
     drawPicture(root, "mirel/ani_script/pics/river.png", riverAtDawn, written);
     drawPicture(root, "mirel/ani_script/pics/ferry.png", ferry, written);
-    drawPicture(root, "mirel/ani_script/pics/sign.png", signboard, written);
+    drawSignboard(root, "mirel/ani_script/pics/sign.png", chineseFont, written);
     drawPicture(root, "mirel/ani_script/pics/birds.png", birds, written);
     drawPicture(root, "mirel/ani_script/pics/farewell.png", farewell, written);
     drawPicture(root, "resource/end4.png", gateAtDusk, written);

@@ -8,5 +8,6 @@
 #include <string>
 #include <vector>
 
-// Writes the files below `root` and returns their paths relative to it.
-std::vector<std::string> writeCutSceneFiles(const std::string& root);
+// Writes the files below `root` and returns their paths relative to it; the
+// ferry's sign carries its name in the Chinese font.
+std::vector<std::string> writeCutSceneFiles(const std::string& root, const std::string& chineseFont);
