@@ -241,7 +241,13 @@ void showMessageList(const char* text)
             piece += *p;
             continue;
         }
-        showTimedMessage(piece.c_str(), &colorWhite, 0, 0);
+        // The line breaks that part the pieces in a text file belong to
+        // neither piece: kept, they would give the box an empty first or
+        // last line.
+        const size_t first = piece.find_first_not_of("\r\n");
+        const size_t last = piece.find_last_not_of("\r\n");
+        const std::string shown = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+        showTimedMessage(shown.c_str(), &colorWhite, 0, 0);
         piece.clear();
     }
 }

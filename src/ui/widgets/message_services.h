@@ -53,8 +53,9 @@ const char* statusMessageText();
 // Closes the status bar.
 void clearStatusMessage();
 // Each piece of the text that ends with '*' as its own showTimedMessage in
-// white, without time-out, one after another; text after the last '*' is not
-// shown.
+// white, without time-out, one after another, without the line breaks at its
+// start and end (those after a '*' part the pieces in a file); text after the
+// last '*' is not shown.
 void showMessageList(const char* text);
 // Ctrl or the middle mouse button held, or the skip button pressed.
 bool isSkipRequested();

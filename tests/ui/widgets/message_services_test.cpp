@@ -332,10 +332,32 @@ TEST_F(WaitTest, MessageListsShowEachStarredPieceInTurn)
         });
     showMessageList("第一句*第二句*没有星号的尾巴");
     EXPECT_EQ(shown, (std::vector<std::string>{"第一句", "第二句"}));
+
     ui().runUntilIdle();
     const uint32_t before = elapsed();
     showMessageList("一句没有星号");
     EXPECT_EQ(elapsed(), before);
+
+    // As written in a file, one piece a line: the line breaks between the
+    // pieces are no lines of theirs, so each box is one line tall (its text
+    // neither pushed to the bottom under an empty line nor over one).
+    // Breaks inside a piece stay.
+    runFor(200); // the first list's last key is spent
+    shown.clear();
+    std::vector<uint32_t> heights;
+    for (uint32_t t : {50u, 100u, 150u})
+        after(t, [&] {
+            for (CObjMsgBox* box : shownBoxes()) {
+                shown.push_back(box->getText());
+                heights.push_back(box->getHeight());
+            }
+            ui().tapKey(SDLK_SPACE);
+        });
+    showMessageList("第一句*\r\n第二句\n*\n上一行\n下一行*\n");
+    EXPECT_EQ(shown, (std::vector<std::string>{"第一句", "第二句", "上一行\n下一行"}));
+    ASSERT_EQ(heights.size(), 3u);
+    EXPECT_EQ(heights[1], heights[0]);
+    EXPECT_GT(heights[2], heights[0]);
 }
 
 TEST_F(WaitTest, TheStatusLineShowsTheFormattedTextAtTheTopLeft)
