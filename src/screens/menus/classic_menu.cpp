@@ -54,8 +54,14 @@ enum ClassicEntry : int32_t {
 
 const char* const kWorldMapOnly = "本指令只能在大地图上使用";
 
+// The text menus stand over the map (bright sand, snow, its place names):
+// they are drawn on a dark board that hides what is under them, where the
+// style's veil would let it read through their entries.
+const ZYR_COLOR kTextMenuBoard(32, 36, 56, 240);
+
 void fillMenu(CObjMenu& menu, const std::vector<MenuEntry>& entries)
 {
+    menu.setStyleColor(CObjMenu::COLOUR_FILL, kTextMenuBoard);
     const ZYR_COLOR styleColour;
     for (const MenuEntry& entry : entries)
         menu.addItem(entry.text, entry.tooltip, &styleColour, entry.enabled ? 1 : 0);
@@ -131,16 +137,13 @@ bool runSubmenu(const std::vector<MenuEntry>& entries, const std::function<bool(
     }
 }
 
-// The playthrough's figures, over the map.  The plain box's veil lets the
-// map's own texts (a place's name) read through it, across the figures: this
-// box stands on a board that hides what is under it.  Its width leaves room
-// past the laid-out lines for the glyphs that reach beyond their cells (a
-// closing "%").
-const ZYR_COLOR kFiguresBoard(1, 1, 1, 235);
-
+// The playthrough's figures, over the map, on the text menus' board (the
+// plain box's veil would let the map's place names read through, across
+// the figures).  Its width leaves room past the laid-out lines for the
+// glyphs that reach beyond their cells (a closing "%").
 class FiguresBox : public CObjMsgBox {
 public:
-    explicit FiguresBox(ZYR_Object* parent) : CObjMsgBox(parent) {}
+    explicit FiguresBox(ZYR_Object* parent) : CObjMsgBox(parent) { background = false; }
     void show(const std::string& figures, int32_t x, int32_t y)
     {
         const ZYR_COLOR yellow(255, 255, 0, 255);
@@ -151,7 +154,8 @@ public:
     void draw() override
     {
         if (ScreenSurface && getText() && *getText())
-            ScreenSurface->drawRoundBox(getX(), getY(), int(getWidth()), int(getHeight()), &colorWhite, &kFiguresBoard);
+            ScreenSurface->drawRoundBox(getX(), getY(), int(getWidth()), int(getHeight()), &colorWhite,
+                                        &kTextMenuBoard);
         CObjMsgBox::draw();
     }
 

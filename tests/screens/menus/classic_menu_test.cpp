@@ -88,31 +88,36 @@ TEST_F(ClassicMenuTest, TheInformationBoxIsYellowAtTheTopRight)
     EXPECT_EQ(colour, ZYR_COLOR(255, 255, 0, 255));
 }
 
-TEST_F(ClassicMenuTest, TheFiguresStandOnABoardThatHidesTheMapAndHoldsTheirLongestLine)
+TEST_F(ClassicMenuTest, TheMenuAndItsFiguresStandOnABoardThatHidesTheMap)
 {
-    // A white map under the box (a place's name there) must not read
-    // through it, and the last line's closing "%" stays inside its frame.
+    // A white map under them (bright sand, a place's name) must not read
+    // through the menu or the figures, and the figures' closing "%" stays
+    // inside their frame.
     ZYR_RECT box{};
     ZYR_RECT laid{};
-    std::array<int, 3> inside{}, outside{};
+    std::array<int, 3> inFigures{}, inMenu{}, outside{};
     after(100, [&] {
         ASSERT_NE(classicMenuObject, nullptr);
-        for (uint32_t id : classicMenuObject->childIds())
+        CObjMenu& menu = *classicMenuObject;
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        menu.draw();
+        for (uint32_t id : menu.childIds())
             if (auto* b = dynamic_cast<CObjMsgBox*>(get_object_by_id(id));
-                b && b != classicMenuObject->getTooltipBox() && b->getText()) {
+                b && b != menu.getTooltipBox() && b->getText()) {
                 box = {b->getX(), b->getY(), int(b->getWidth()), int(b->getHeight())};
                 laid = layoutRichText(b->getText(), 20, 600);
-                ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
-                b->draw();
-                inside = pixel(box.x + box.w - 8, box.y + 8); // right of the short first line
-                outside = pixel(box.x - 4, box.y + 8);
             }
+        inFigures = pixel(box.x + box.w - 8, box.y + 8); // right of the short first line
+        inMenu = pixel(menu.getX() + int(menu.getWidth()) - 6, menu.getY() + int(menu.getHeight()) - 6);
+        outside = pixel(box.x - 4, box.y + 8);
         ui().tapKey(SDLK_ESCAPE);
     });
     openClassicMenu();
     EXPECT_GE(box.w, laid.w + 20);
     EXPECT_LE(box.x + box.w, 640);
-    EXPECT_LT(inside[0] + inside[1] + inside[2], 3 * 40) << "the board hides what is under it";
+    for (const auto& inside : {inFigures, inMenu})
+        for (int channel : inside)
+            EXPECT_LT(channel, 80) << "the board hides what is under it";
     EXPECT_EQ(outside, (std::array<int, 3>{255, 255, 255}));
 }
 
