@@ -43,11 +43,14 @@ constexpr Label kLabels[12] = {
     {"显示跳过对话按钮", 20, 330}, {"窗口模式", 320, 330},       {"窗口大小可变", 20, 370},
 };
 
+// The pressed look (a chosen number) has its blue caption on a light chip:
+// on the veil of the hover look it could not be read over a dark screen.
 void paintButton(CObjButton* button)
 {
     const ZYR_COLOR unset, white(255, 255, 255, 255), blue(0, 0, 255, 255), dim(1, 1, 1, 95);
+    const ZYR_COLOR chip(230, 230, 230, 255);
     button->setTextColors(unset, white, blue);
-    button->setFillColors(unset, dim, dim);
+    button->setFillColors(unset, dim, chip);
     button->setBorderColors(unset, white, white);
 }
 

@@ -10,6 +10,8 @@
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_toggle_button.h"
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -214,4 +216,28 @@ TEST_F(SettingsScreenTest, HotKeyLettersStandClearOfTheCaptionsAndTheControlsOfT
         }
     for (size_t i = 0; i < off.size(); ++i)
         EXPECT_EQ(off[i].box.w, on[i].box.w) << off[i].caption << ": a toggle keeps its size";
+}
+
+TEST_F(SettingsScreenTest, TheChosenNumberReadsOverADarkScreen)
+{
+    // The chosen number shows the pressed look, its caption blue: over a
+    // near-black screen it stands on a light chip.
+    BattleSpeed = 4;
+    std::array<int, 3> chip{};
+    int32_t state = -1;
+    openWith([&] {
+        CObjButton* chosen = settingsControls.numberButtons[0][4];
+        state = chosen->getState();
+        ScreenSurface->fillRect(0, 0, 640, 480, 1, 1, 1, 255);
+        chosen->draw();
+        chip = pixel(chosen->getX() + 3, chosen->getY() + int32_t(chosen->getHeight()) / 2);
+    });
+    EXPECT_EQ(state, CObjButton::STATE_PRESSED);
+    auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double under = 0.2126 * channel(chip[0]) + 0.7152 * channel(chip[1]) + 0.0722 * channel(chip[2]);
+    const double blue = 0.0722;
+    EXPECT_GE((under + 0.05) / (blue + 0.05), 4.5) << chip[0] << "," << chip[1] << "," << chip[2];
 }
