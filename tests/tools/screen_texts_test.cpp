@@ -34,9 +34,10 @@ size_t insertAfter(std::vector<std::string>& steps, const std::string& after, co
 }
 
 // The road with a picture at every screen it passes: the new game's option
-// pages, the shop and the pawnshop, the menus'
-// panels and status pages (every_screen.txt after the pawnshop), the
-// battle's art menu and target choice, the ending.
+// pages, the opening's texts, the empty replay panel, the shop and the
+// pawnshop, the menus' panels and status pages and the settings
+// (every_screen.txt after the pawnshop), the battle's art menu and target
+// choice, the ending, the text menu and the carriage.
 std::vector<PlaythroughStart> everyScreenRoad()
 {
     std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
@@ -44,6 +45,12 @@ std::vector<PlaythroughStart> everyScreenRoad()
     size_t at = insertAfter(first, "wait:focus=101", {"shot:newgame"});
     for (int page = 1; page <= 6; ++page)
         at = insertAfter(first, "wait:100", {"shot:newgame-" + std::to_string(page)}, at);
+    // The opening's second text (after a '*' and a line break), and, once
+    // the game is saved at the tablet, the replay panel with no replay yet.
+    insertAfter(first, "tap:y", {"wait:1500", "tap:return", "wait:800", "shot:opening-text"}, at);
+    insertAfter(first, "state:saved",
+                {"tap:escape", "wait:focus=114", "wait:600", "tap:j", "wait:800", "shot:replays-empty", "tap:escape",
+                 "wait:600", "tap:escape", "wait:focus=113"});
 
     std::vector<std::string>& second = road[1].steps;
     insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {}));
@@ -65,12 +72,16 @@ std::vector<PlaythroughStart> everyScreenRoad()
 
     // The classic main menu: the village's save loaded again with the text
     // menu style; then out of the village onto the world map, where G
-    // calls the carriage.
+    // calls the carriage: its scene list, a greyed scene (云栖山, not yet
+    // open) chosen there; then the classic menu over the world map.
     road.push_back({"classic menu",
                     {},
                     {"tap:return", "wait:focus=112", "tap:return", "taps:return:menu=0", "tap:escape", "wait:800",
                      "shot:classic-menu", "tap:escape", "wait:600", "hold:down:place=0", "wait:500", "tap:g",
-                     "wait:800", "shot:world-carriage", "tap:escape", "wait:600"}});
+                     "wait:800", "shot:world-carriage", "tap:1", "wait:800", "tap:down", "wait:200", "tap:down",
+                     "wait:200", "tap:return", "wait:1500", "shot:carriage-greyed", "tap:escape", "wait:600",
+                     "tap:escape", "wait:600", "tap:escape", "wait:800", "shot:world-classic-menu", "tap:escape",
+                     "wait:600"}});
     return road;
 }
 
