@@ -4,6 +4,7 @@
 #include "support/log_guard.h"
 
 #include "screens/menus/carriage.h"
+#include "support/log_guard.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
