@@ -1,5 +1,5 @@
 // The credits: the place word reads 5 while they run and comes back after
-// them, with or without their text.
+// them, with or without their text; the text reads over the title picture.
 #include "support/log_guard.h"
 #include "world/world_widget_test.h"
 

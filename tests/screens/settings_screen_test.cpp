@@ -1,5 +1,6 @@
 // The settings screen: what each toggle writes, the font files the chooser
-// offers, the OpenGL messages and the aspect toggle that follows it.
+// offers, the OpenGL messages and the aspect toggle that follows it, the
+// hot-key letters clear of the captions and the chosen number readable.
 #include "screens/menus/menus_fixture.h"
 
 #include "files/settings.h"

@@ -1,5 +1,6 @@
 // The carriage: places on the world picture, labels at the spread places,
-// scrolling by the edges and the keys, and its refusals.
+// scrolling by the edges and the keys, the tip bar shared with the scene
+// list, and its refusals.
 #include "screens/menus/menus_fixture.h"
 #include "support/log_guard.h"
 

@@ -1,6 +1,7 @@
 // Switching places through the screen root: the world map and scenes replace
 // each other with their hooks in order, enterScene's cells and facings, the
-// scenes out of range, and the lost game's picture.
+// scene's name on arrival, the scenes out of range, and the lost game's
+// picture.
 #include "world/world_map_fixture.h"
 
 #include "support/log_guard.h"
