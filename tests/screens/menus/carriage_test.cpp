@@ -2,7 +2,6 @@
 // scrolling by the edges and the keys, the tip bar shared with the scene
 // list, and its refusals.
 #include "screens/menus/menus_fixture.h"
-#include "support/log_guard.h"
 
 #include "screens/menus/carriage.h"
 #include "support/log_guard.h"
