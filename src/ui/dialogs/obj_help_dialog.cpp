@@ -17,6 +17,13 @@ namespace {
 
 const ZYR_COLOR kNoColour;
 constexpr uint32_t kGrowTick = 100;
+// The check box at the dialog's bottom left, with room left of it for its
+// hot-key letter, which starts kLetterInset into the room (a letter is drawn
+// kHotKeyLeftOfCorner left of the place it is given).
+constexpr int32_t kCheckBoxLeft = 5;
+constexpr int32_t kCheckKeyRoom = 14;
+constexpr int32_t kLetterInset = 2;
+constexpr int32_t kHotKeyLeftOfCorner = 2;
 
 } // namespace
 
@@ -74,8 +81,11 @@ void CObjHelpDlg::run(bool grow)
 
     textView.reset(makeDialogTextView(this, text.c_str()));
 
-    if (checkBox)
-        checkBox->set_position(x_ + 5, y_ + h - 27);
+    // The check box's letter stands left of its picture, in room kept for it.
+    if (checkBox) {
+        checkBox->set_position(x_ + kCheckBoxLeft + kCheckKeyRoom, y_ + h - 27);
+        checkBox->hotKeyOffset = kLetterInset + kHotKeyLeftOfCorner - kCheckKeyRoom;
+    }
 
     closeButton.reset(new CObjButton(this, "关闭"));
     closeButton->set_position(x_ + w - 57, y_ + h - 27);
@@ -114,7 +124,7 @@ void CObjHelpDlg::draw()
         growTimer.reset();
     }
     if (screen)
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     ZYR_Object::draw();
 }
 

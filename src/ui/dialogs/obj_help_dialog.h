@@ -4,6 +4,7 @@
 // that grows for a second.
 #pragma once
 
+#include "base/zyr_color.h"
 #include "ui/objects/owned_object.h"
 #include "ui/objects/zyr_object.h"
 
@@ -43,6 +44,9 @@ public:
     CObjButton* getCloseButton() const { return closeButton.get(); }
     CObjTimer* getGrowTimer() const { return growTimer.get(); }
     bool isGrowing() const { return growing; }
+
+    // Set by callers before run: the fill of the box under the text.
+    ZYR_COLOR fill = colorShade;
 
 private:
     std::string configKey;

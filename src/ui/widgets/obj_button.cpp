@@ -341,7 +341,7 @@ void CObjButton::paintCaption(CGraphInterface* target)
 
 void CObjButton::paintHotKey(CGraphInterface* target)
 {
-    paintHotKeyLetter(target, x_, y_, hotKey);
+    paintHotKeyLetter(target, x_ + hotKeyOffset, y_, hotKey);
 }
 
 void paintHotKeyLetter(CGraphInterface* target, int32_t x, int32_t y, char key)

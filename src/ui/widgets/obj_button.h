@@ -82,6 +82,10 @@ public:
     bool resetOnLeave = true; // the pointer leaving returns the button to normal
     bool showTooltip = true;  // tooltip on the status line while hovered
     bool playSounds = true;   // hover and press sounds
+    // Where the hot-key letter stands: this many pixels right of the
+    // button's corner (x - 2).  A menu that keeps a column for its letters
+    // moves them left into it, out of the button's highlight.
+    int32_t hotKeyOffset = 0;
 
 private:
     void initFields(int32_t x, int32_t y, uint32_t width, uint32_t height);

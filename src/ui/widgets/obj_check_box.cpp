@@ -105,7 +105,7 @@ void CObjCheckBox::draw()
         if (!caption.empty())
             screen->drawText(x_ + kCaptionLeft, y_, caption.c_str(), &textColor);
         if (hotKey != 0)
-            paintHotKeyLetter(screen, x_, y_, char(hotKey));
+            paintHotKeyLetter(screen, x_ + hotKeyOffset, y_, char(hotKey));
     }
     ZYR_Object::draw();
 }

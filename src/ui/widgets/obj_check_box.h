@@ -45,6 +45,10 @@ public:
     CGraphInterface* getOnPicture() const { return onPicture; }
     CGraphInterface* getOffPicture() const { return offPicture; }
 
+    // Where the hot-key letter stands: this many pixels right of the check
+    // box's corner (x - 2), over its picture unless the owner moves it left.
+    int32_t hotKeyOffset = 0;
+
 private:
     bool value = false;
     int32_t hotKey = 0;

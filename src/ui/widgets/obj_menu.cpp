@@ -21,6 +21,10 @@ constexpr int32_t kBottomLimit = 472;
 constexpr int32_t kTooltipWidth = 500;
 constexpr int32_t kTooltipHeight = 54;
 constexpr int32_t kWheelStep = 5;
+// A letter in the key column starts this far right of the column's edge.
+constexpr int32_t kKeyColumnInset = 3;
+// A button draws its letter 2 pixels left of the place it is given.
+constexpr int32_t kHotKeyLeftOfCorner = 2;
 
 const ZYR_COLOR kPacked0;
 const ZYR_COLOR kPacked1(uint32_t(1)); // alpha 0: draws nothing
@@ -202,8 +206,9 @@ void CObjMenu::buildButtons()
         ++widestText;
 
     const int32_t count = getItemCount();
+    const int32_t room = std::max(keyColumn, 0);
     if (width_ == 0)
-        width_ = uint32_t(std::max(cols() * (widestText * fs / 2 + 20), 0));
+        width_ = uint32_t(std::max(cols() * (widestText * fs / 2 + 20 + room), 0));
     if (height_ == 0) {
         int32_t h = visibleRows > 0 ? (visibleRows + 1) * (fs + 5) : (count / cols() + 1) * (fs + 5);
         if (h > kBottomLimit - y_)
@@ -244,9 +249,12 @@ void CObjMenu::buildButtons()
     for (int32_t i = 0; i < visibleRows; ++i) {
         std::vector<CObjButton*> row;
         for (int32_t j = 0; j < cols(); ++j) {
-            CObjButton* button = new CObjButton(this, x_ + j * cw + (cw - bw) / 2 + 20,
+            // The key column and the button, side by side, centred in the cell.
+            CObjButton* button = new CObjButton(this, x_ + j * cw + (cw - bw - room) / 2 + 20 + room,
                                                 y_ + i * ch + (ch - bh) / 2 + 5, uint32_t(std::max(bw, 0)),
                                                 uint32_t(std::max(bh, 0)));
+            if (room > 0)
+                button->hotKeyOffset = kKeyColumnInset + kHotKeyLeftOfCorner - room;
             button->playSounds = false;
             button->setFillColors(kPacked0, highlight, highlight);
             button->setBorderColors(kPacked0, border, border);
@@ -311,6 +319,8 @@ void CObjMenu::refresh()
     }
     if (!tooltipBox)
         return;
+    // The tooltip's box has the menu's own fill.
+    tooltipBox->fill = styleColours[COLOUR_FILL];
     if (current >= 0 && current < count && tooltipsOn && !tooltips[size_t(current)].empty())
         tooltipBox->showTimed(tooltips[size_t(current)].c_str(), &styleColours[COLOUR_TOOLTIP_TEXT], -1,
                               &tooltipRect);

@@ -111,6 +111,11 @@ public:
     bool rowMajor = false;     // items run along the rows
     bool browseOnly = false;   // Return chooses nothing, Escape always leaves
     bool embedded = false;     // the owner forwards mouse messages (routing skips the menu)
+    // Room kept left of each column's buttons for their hot-key letters,
+    // which are drawn in it rather than over the buttons' corners (where the
+    // highlight's frame runs through them); a computed width grows by it.
+    // 0: the letters stand at the corners.
+    int32_t keyColumn = 0;
     ZYR_RECT tooltipRect{-1, -1, 0, 0};
     int32_t scrollOffset = 0;  // first visible row; set by callers after the first show
 

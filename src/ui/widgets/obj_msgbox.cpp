@@ -481,7 +481,7 @@ void CObjMsgBox::drawGrowing()
 {
     const int w = int(int64_t(width_) * step / kFloatingSteps);
     const int h = int(int64_t(height_) * step / kFloatingSteps);
-    ScreenSurface->drawRoundBox(x_, y_, w, h, &colorWhite, &colorShade);
+    ScreenSurface->drawRoundBox(x_, y_, w, h, &colorWhite, &fill);
 }
 
 void CObjMsgBox::drawPlain()
@@ -490,7 +490,7 @@ void CObjMsgBox::drawPlain()
     if (surface_)
         surface_->blitTo(screen, x_, y_);
     else if (background)
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     if (!text || !*text)
         return;
     const bool switched = fontSize != 0 && fontSize != 20;

@@ -100,6 +100,7 @@ public:
     // Set by callers before showing.
     int32_t fontSize = 0;       // 0 or 20: the default fonts
     bool background = true;     // a round box when there is no picture
+    ZYR_COLOR fill = colorShade; // the round box's fill
     int32_t tipKind = TIP_PLAIN;
     bool selfDeleting = false;  // close deletes the box
 

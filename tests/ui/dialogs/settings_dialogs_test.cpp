@@ -2,6 +2,7 @@
 #include "support/widget_fixture.h"
 #include "ui/widgets/widget_input.h"
 
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "support/settings_documents.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets/obj_scrollbar.h"
 #include "ui/widgets/obj_text_view.h"
 
+#include <array>
 #include <filesystem>
 
 namespace {
@@ -160,7 +162,7 @@ TEST_F(DialogTest, AnUnplacedHelpDialogIsCentred)
     EXPECT_EQ(dialog.getTextView()->get_rect(), (ZYR_RECT{80, 90, 453, 275}));
     EXPECT_EQ(dialog.getTextView()->getLayer(), -1);
     EXPECT_EQ(dialog.getTextView()->getText(), "帮助的文字");
-    EXPECT_EQ(dialog.getCheckBox()->getX(), 85);
+    EXPECT_EQ(dialog.getCheckBox()->getX(), 85 + 14); // room for its letter left of it
     EXPECT_EQ(dialog.getCheckBox()->getY(), 363);
     EXPECT_EQ(dialog.getCloseButton()->getX(), 80 + 480 - 57);
     EXPECT_EQ(dialog.getCloseButton()->getCaption(), "关闭");
@@ -169,6 +171,34 @@ TEST_F(DialogTest, AnUnplacedHelpDialogIsCentred)
 
     // Now off: runIfEnabled shows nothing (no key is queued, a run would hang).
     dialog.runIfEnabled(false);
+}
+
+// The help's board is the fill its caller gives it; the check box's letter
+// stands left of the box's picture, inside the board.
+TEST_F(DialogTest, TheHelpsBoardAndItsCheckBoxsLetter)
+{
+    CObjHelpDlg dialog("帮助", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle", 1);
+    dialog.fill = ZYR_COLOR(1, 1, 1, 224);
+    const ZYR_COLOR letter = paletteColor(48, 255);
+    const std::array<int, 3> letterPixel{letter.red, letter.green, letter.blue};
+    int beside = 0, over = 0;
+    std::array<int, 3> board{};
+    at(20, [&] {
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        dialog.draw();
+        board = pixel(dialog.getX() + int(dialog.getWidth()) - 10, dialog.getY() + int(dialog.getHeight()) / 2);
+        const CObjCheckBox* box = dialog.getCheckBox();
+        for (int y = box->getY(); y < box->getY() + 25; ++y)
+            for (int x = dialog.getX(); x < box->getX() + int(box->getWidth()); ++x)
+                if (pixel(x, y) == letterPixel)
+                    ++(x > dialog.getX() + 2 && x < box->getX() ? beside : over);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    dialog.run(false);
+    for (int value : board)
+        EXPECT_LE(value, 40) << "the board over white";
+    EXPECT_GT(beside, 5);
+    EXPECT_EQ(over, 0) << "no part of the letter over the picture or the caption";
 }
 
 TEST_F(DialogTest, AMissingFileGivesAnEmptyTextAndRightClickCloses)

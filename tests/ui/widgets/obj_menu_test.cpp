@@ -3,6 +3,7 @@
 #include "support/widget_fixture.h"
 #include "widget_input.h"
 
+#include "base/zyr_color.h"
 #include "ui/loop/frame_render.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_button.h"
@@ -10,6 +11,7 @@
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_scrollbar.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +326,78 @@ TEST_F(MenuTest, TheHighlightIsDrawnBehindTheCurrentItem)
     const std::array<int, 3> black{0, 0, 0};
     EXPECT_NE(pixel(lit->getX() + 3, lit->getY() + lit->getHeight() / 2), black);
     EXPECT_EQ(pixel(plain->getX() + 3, plain->getY() + plain->getHeight() / 2), black);
+}
+
+// With a key column the hot-key letters stand in it, inside the box and
+// clear of its left border, and left of their buttons, whose highlight's
+// frame runs through a letter drawn over a button's corner.  A computed
+// width grows by the column; a given one keeps its size and the column is
+// taken from the cells.
+TEST_F(MenuTest, AKeyColumnHoldsTheLettersBetweenTheBoxsBorderAndTheHighlight)
+{
+    static const char* const kItems[] = {"移动&Q", "攻击&W", "医疗&A"};
+    const ZYR_COLOR letter = paletteColor(48, 255);
+    struct Case {
+        const char* name;
+        uint32_t width; // 0: computed
+        int columns;
+        uint32_t laidWidth;
+    };
+    const Case cases[] = {
+        {"one column, the width computed", 0, 1, 6 * 10 + 20 + 16},
+        {"two columns in a given width", 300, 2, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjMenu menu(3, kItems, nullptr, nullptr, nullptr);
+        menu.set_position(10, 20);
+        menu.keyColumn = 16;
+        menu.columns = c.columns;
+        menu.set_size(c.width, 0);
+        menu.show(true, false, false);
+        EXPECT_EQ(menu.getWidth(), c.laidWidth);
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        forceRedraw();
+        int total = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                total += pixel(x, y) == std::array<int, 3>{letter.red, letter.green, letter.blue};
+        int inColumns = 0;
+        for (int item = 0; item < 3; ++item) {
+            const CObjButton* button = menu.getItemButton(item);
+            ASSERT_NE(button, nullptr);
+            const int left = button->getX() - 16;
+            EXPECT_GE(left, menu.getX() + 3) << "the column clear of the box's border";
+            int inColumn = 0;
+            for (int y = button->getY(); y < button->getY() + int(button->getHeight()); ++y)
+                for (int x = left; x < button->getX() - 1; ++x)
+                    inColumn += pixel(x, y) == std::array<int, 3>{letter.red, letter.green, letter.blue};
+            EXPECT_GT(inColumn, 0) << "item " << item;
+            inColumns += inColumn;
+        }
+        EXPECT_EQ(inColumns, total) << "no letter over a button";
+    }
+}
+
+// The tooltip's box has the menu's own fill: a menu given a darker board is
+// as dark under its tooltip.
+TEST_F(MenuTest, TheTooltipBoxTakesTheMenusFill)
+{
+    auto plain = menuOf(2);
+    plain->show(true, false, false);
+    EXPECT_EQ(plain->getTooltipBox()->fill, colorShade);
+    plain.reset();
+
+    auto menu = menuOf(2);
+    const ZYR_COLOR dark(1, 1, 1, 224);
+    menu->setStyleColor(CObjMenu::COLOUR_FILL, dark);
+    menu->show(true, false, false);
+    EXPECT_EQ(menu->getTooltipBox()->fill, dark);
+    ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+    forceRedraw();
+    const ZYR_RECT& tip = menu->tooltipRect;
+    for (int value : pixel(tip.x + tip.w - 10, tip.y + tip.h / 2))
+        EXPECT_LE(value, 40) << "over white";
 }
 
 TEST_F(MenuTest, StylesAndFontSize)
