@@ -128,10 +128,11 @@ TEST_F(MapRunBattleTest, TheSparringBoutIsWonByKeysAndMouseOnBothBackEnds)
         // (10, 20), the art menu's four arts below the top.
         EXPECT_GT(litParts(menu, {12, 22, 88, 340}, 200).size(), 12u);
         EXPECT_GT(litParts(arts, {82, 22, 308, 142}, 200).size(), 12u);
-        // Shortcut 2's digit left of 青禾拳, in green.
+        // Shortcut 2's digit left of 青禾拳, in green, in the menu's key
+        // column: inside the box (from x 80), left of the art's button.
         int digit = 0;
         for (int y = 26; y < 50; ++y)
-            for (int x = 76; x < 92; ++x)
+            for (int x = 83; x < 100; ++x)
                 digit += arts.at(x, y).g > 150 && arts.at(x, y).r < 120 && arts.at(x, y).b < 120;
         EXPECT_GT(digit, 12);
         // "命中N%" in yellow over 陆辞远's life bars, above his figure.

@@ -8,6 +8,7 @@
 #include "battle/ai/obj_set_ai_dlg.h"
 #include "battle/commands/command_dispatch.h"
 #include "battle/field/obj_battle.h"
+#include "battle/screens/battle_menus.h"
 #include "battle/screens/mini_status_page.h"
 #include "files/settings.h"
 #include "platform/sdl_platform.h"
@@ -125,6 +126,7 @@ void CObjBattle::chooseAutoMode(int16_t i)
     static const char* const kModes[] = {"运筹帷幄&A", "破釜沉舟&S", "孤注一掷&D", "韬光养晦&F", "走为上计&Z"};
     CObjMenu* scope = new CObjMenu(3, kScopes, nullptr, nullptr, nullptr);
     scope->set_position(kMenuX, kMenuY);
+    dressBattleMenu(*scope);
     scope->closeAfterRun = false;
     const int32_t chosen = scope->show(true, false, true);
     const int32_t secondX = int32_t(scope->getWidth()) + kSecondMenuGap;
@@ -134,6 +136,7 @@ void CObjBattle::chooseAutoMode(int16_t i)
             help[k] = aiModeHelp(k + 2);
         CObjMenu* modes = new CObjMenu(5, kModes, help, nullptr, nullptr);
         modes->set_position(secondX, kMenuY);
+        dressBattleMenu(*modes);
         const int32_t k = modes->show(true, false, true);
         if (k >= 0 && k < 5) {
             if (chosen == 0)

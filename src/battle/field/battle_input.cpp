@@ -7,6 +7,7 @@
 // the half-real-time wait.
 #include "battle/field/obj_battle.h"
 #include "battle/screens/battle_callouts.h"
+#include "battle/screens/battle_menus.h"
 #include "battle/screens/mini_status_page.h"
 #include "battle/screens/playback_ctrl.h"
 #include "graphics/picture_id.h"
@@ -182,6 +183,7 @@ void showBattleHelp(const CObjBattle& field)
     CObjHelpDlg dialog(nullptr, replay ? "&A进入replay时自动显示本帮助" : "&A进入战斗时自动显示本帮助",
                        replay ? "ShowHelpWhenReplay" : "ShowHelpWhenBattle", 1);
     dialog.loadText(replay ? "mirel/text/replay_help.txt" : "mirel/text/battle_help.txt");
+    dialog.fill = kBattleBoardFill;
     dialog.run(true);
 }
 

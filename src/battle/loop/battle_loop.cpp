@@ -10,6 +10,7 @@
 #include "battle/loop/battle_trace.h"
 #include "battle/replays/replay_info.h"
 #include "battle/replays/replay_recording.h"
+#include "battle/screens/battle_menus.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/settings.h"
@@ -59,6 +60,7 @@ void showBattleTip(const char* file, const char* caption, const char* key)
     }
     CObjHelpDlg dialog(nullptr, caption, key, 1);
     dialog.loadText(file);
+    dialog.fill = kBattleBoardFill;
     dialog.runIfEnabled(true);
 }
 

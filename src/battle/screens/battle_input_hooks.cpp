@@ -20,6 +20,8 @@ constexpr int32_t kShortcutDigitSize = 16;
 constexpr int32_t kShortcutDigitPalette = 48;
 constexpr int32_t kShortcutCount = 3;
 constexpr int32_t kRefusalMs = 2000;
+// A button's hot-key letter stands this far left of the place it is given.
+constexpr int32_t kLetterLeftOfCorner = 2;
 
 // The actor's record, or null.
 RoleRecord* actorRecord(const CObjBattle& battle, const CBattleRole** role)
@@ -28,7 +30,8 @@ RoleRecord* actorRecord(const CObjBattle& battle, const CBattleRole** role)
     return *role ? gameData.role((*role)->roleNumber) : nullptr;
 }
 
-// The shortcut digits beside the arts they name.
+// The shortcut digits beside the arts they name, where a hot-key letter of
+// the art's button would stand: in the menu's key column.
 void drawShortcutDigits(CObjBattle& battle)
 {
     CGraphInterface* screen = ScreenSurface;
@@ -46,7 +49,8 @@ void drawShortcutDigits(CObjBattle& battle)
         screen->setEnglishFont("resource/consola.ttf", kShortcutDigitSize);
         char digit[4];
         std::snprintf(digit, sizeof digit, "%d", int(n));
-        screen->drawShadowText(button->getX() - 6, button->getY(), digit, &colour);
+        screen->drawShadowText(button->getX() + button->hotKeyOffset - kLetterLeftOfCorner, button->getY(), digit,
+                               &colour);
         screen->setDefaultFonts();
     }
 }

@@ -1,12 +1,27 @@
-// The texts of the player's battle menus that are built from the game data.
+// The player's battle menus: how they are dressed and run, and the texts of
+// theirs that are built from the game data.
 #pragma once
+
+#include "base/zyr_color.h"
 
 #include <cstdint>
 #include <string>
 
 class CObjMenu;
 
-// Runs a menu of the player's turn modally, Escape allowed: the item chosen,
+// The fill of the boards the battle puts over its field (the player's
+// menus, their tooltips, the battle's help): dark enough that no figure,
+// life bar or cell frame shows through the texts on them.
+extern const ZYR_COLOR kBattleBoardFill;
+// The room left of a battle menu's buttons for their hot-key letters (and
+// the art menu's shortcut digits), out of the highlight and the box's border.
+constexpr int32_t kBattleKeyColumn = 16;
+
+// A battle menu's board and key column; before its first show.
+void dressBattleMenu(CObjMenu& menu);
+
+// Runs a menu of the player's turn modally (dressed as a battle menu),
+// Escape allowed: the item chosen,
 // -1 on Escape, and -1 when the game's end cut the wait short (its loops
 // then return at once: a menu shown again would never wait).
 int32_t runBattleMenu(CObjMenu& menu);

@@ -113,8 +113,17 @@ int32_t commandOfChoice(int32_t choice)
 
 } // namespace
 
+const ZYR_COLOR kBattleBoardFill(1, 1, 1, 224);
+
+void dressBattleMenu(CObjMenu& menu)
+{
+    menu.setStyleColor(CObjMenu::COLOUR_FILL, kBattleBoardFill);
+    menu.keyColumn = kBattleKeyColumn;
+}
+
 int32_t runBattleMenu(CObjMenu& menu)
 {
+    dressBattleMenu(menu);
     const int32_t chosen = menu.show(true, false, true);
     return gameQuitting ? -1 : chosen;
 }

@@ -1,6 +1,9 @@
 #include "battle/screens/menu_fixture.h"
 
 #include "battle/screens/battle_input_hooks.h"
+#include "battle/screens/battle_menus.h"
+#include "ui/dialogs/obj_help_dialog.h"
+#include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_button.h"
 
 #include <array>
@@ -44,6 +47,7 @@ protected:
         field().artMenu->addItem("palm", "", nullptr, 0);
         field().artMenu->addItem("kick", "", nullptr, 1);
         field().artMenu->set_position(80, 20);
+        dressBattleMenu(*field().artMenu);
         field().artMenu->set_message_hook(onArtMenuMessage);
         field().artMenu->show(true, false, false);
         return *field().artMenu;
@@ -199,6 +203,22 @@ TEST_F(InputHooks, CtrlAndADigitSetsOrClearsTheShortcut)
     EXPECT_EQ(shortcut(2), 0) << "a computer-led actor's shortcuts stay";
 }
 
+// F1 over the field opens the battle's help on the battle's dark board.
+TEST_F(InputHooks, TheBattlesHelpStandsOnTheBattlesBoard)
+{
+    ZYR_COLOR fill;
+    when([] { return currentFocusedObj && currentFocusedObj->getKind() == KIND_DIALOG; },
+         [&] {
+             fill = static_cast<CObjHelpDlg*>(currentFocusedObj)->fill;
+             ui().tapKey(SDLK_ESCAPE);
+         });
+    KeyMessageData f1{KEYSYM_F1, 0};
+    field().send_message(MSG_KEY, KEY_PRESS, &f1);
+    EXPECT_EQ(fill, kBattleBoardFill);
+    EXPECT_TRUE(allStepsTaken());
+}
+
+// In the menu's key column, left of the art's button.
 TEST_F(InputHooks, TheShortcutDigitsAreDrawnBesideTheirArts)
 {
     ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
@@ -211,7 +231,7 @@ TEST_F(InputHooks, TheShortcutDigitsAreDrawnBesideTheirArts)
     const ZYR_COLOR expected = paletteColor(48, 255);
     int lit = 0;
     for (int y = kick->getY(); y < kick->getY() + 18; ++y)
-        for (int x = kick->getX() - 6; x < kick->getX() + 4; ++x) {
+        for (int x = kick->getX() - kBattleKeyColumn; x < kick->getX(); ++x) {
             const std::array<int, 3> p = pixel(x, y);
             lit += p[0] == expected.red && p[1] == expected.green && p[2] == expected.blue;
         }

@@ -1,10 +1,17 @@
 #include "battle/screens/menu_fixture.h"
 
+#include "base/zyr_color.h"
 #include "battle/screens/battle_menus.h"
 #include "battle/screens/mini_status_page.h"
+#include "ui/objects/ui_messages.h"
+#include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/bindings/script_skills.h"
 #include "world/rules/suit_rules.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -379,6 +386,66 @@ TEST_F(CommandMenu, TheShortcutDigits)
         EXPECT_EQ(dispatched(), c.commands) << c.name;
         EXPECT_TRUE(allStepsTaken()) << c.name;
     }
+}
+
+// The player's menus stand on the battle's dark board, their tooltips too,
+// so that no figure, life bar or cell frame shows through their texts; their
+// hot-key letters, and the art menu's shortcut digit, stand in a column of
+// their own: inside the box, clear of its border, left of the highlight.
+TEST_F(CommandMenu, TheMenusStandOnTheBattlesBoardWithTheirKeysInAColumn)
+{
+    const int16_t actor = lead();
+    knows(kLead, {kFist, kPalm});
+    role(kLead)[RoleField::ShortcutFirst] = 2; // the palm, item 1
+    role(kLead)[RoleField::Weapon] = -1;
+    const ZYR_COLOR letter = paletteColor(48, 255);
+    const auto check = [this, letter](CObjMenu& menu, const char* name, int keys) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(menu.keyColumn, kBattleKeyColumn);
+        EXPECT_EQ(menu.getStyleColor(CObjMenu::COLOUR_FILL), kBattleBoardFill);
+        if (menu.getTooltipBox()) {
+            EXPECT_EQ(menu.getTooltipBox()->fill, kBattleBoardFill);
+        }
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        menu.draw();
+        menu.send_message(MSG_NOTICE, NOTICE_AFTER_DRAW, &menu);
+        for (int value : pixel(menu.getX() + int(menu.getWidth()) - 3, menu.getY() + int(menu.getHeight()) / 2))
+            EXPECT_LE(value, 40) << "the board over a white field";
+        const CObjButton* first = menu.getItemButton(0);
+        ASSERT_NE(first, nullptr);
+        std::vector<int> inColumn;
+        int astray = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) == std::array<int, 3>{letter.red, letter.green, letter.blue}) {
+                    if (x > menu.getX() + 2 && x < first->getX() - 1)
+                        inColumn.push_back(y);
+                    else
+                        ++astray;
+                }
+        int itemsWithAKey = 0;
+        for (int k = 0; k < menu.getItemCount(); ++k)
+            if (const CObjButton* button = menu.getItemButton(k))
+                itemsWithAKey += std::any_of(inColumn.begin(), inColumn.end(), [button](int y) {
+                    return y >= button->getY() && y < button->getY() + 20;
+                });
+        EXPECT_EQ(itemsWithAKey, keys);
+        EXPECT_EQ(astray, 0) << "keys over the border or a button";
+    };
+    look([&](CObjMenu& menu) { check(menu, "the command menu", 12); });
+    key(SDLK_w);
+    look([&](CObjMenu& menu) {
+        EXPECT_EQ(&menu, field().artMenu);
+        check(menu, "the art menu: the palm's digit", 1);
+    });
+    key(SDLK_ESCAPE);
+    key(SDLK_v);
+    look([&](CObjMenu& menu) { check(menu, "the automatic play's first menu", 3); });
+    key(SDLK_ESCAPE);
+    key(SDLK_x);
+    field().playerCommandMenu(actor);
+    EXPECT_EQ(dispatched(), (std::vector<std::string>{"9 a0 art -1 at -1,-1"}));
+    EXPECT_TRUE(allStepsTaken());
 }
 
 TEST_F(CommandMenu, AShortcutSetInTheArtMenuCountsInTheSameTurn)
