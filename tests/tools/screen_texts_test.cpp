@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,28 @@ size_t insertAfter(std::vector<std::string>& steps, const std::string& after, co
     return at + added.size();
 }
 
+// Every picture of the road under a name of its own: a label the road
+// gives twice (a print: and a later shot: of the same name, the same place
+// visited again) gets "-2", "-3" ... from its second use on, so that no
+// picture is written over before it is checked.
+void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
+{
+    std::map<std::string, int> uses;
+    for (PlaythroughStart& start : road)
+        for (std::string& step : start.steps)
+            for (const std::string kind : {"shot:", "print:", "state:"})
+                if (step.rfind(kind, 0) == 0) {
+                    const int n = ++uses[step.substr(kind.size())];
+                    if (n > 1)
+                        step += "-" + std::to_string(n);
+                }
+}
+
 // The road with a picture at every screen it passes: the new game's option
 // pages, the opening's texts, the empty replay panel, the shop and the
 // pawnshop, the menus' panels and status pages and the settings
-// (every_screen.txt after the pawnshop), the battle's art menu and target
-// choice, the ending, the text menu and the carriage.
+// (every_screen.txt after the pawnshop), the battle's help, item menu, art
+// menu and target choice, the ending, the text menu and the carriage.
 std::vector<PlaythroughStart> everyScreenRoad()
 {
     std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
@@ -56,6 +74,10 @@ std::vector<PlaythroughStart> everyScreenRoad()
     insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {}));
     insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {}));
     insertAfter(second, "state:pastchief", playthroughSteps("every_screen.txt"));
+    // The battle's help as the fight starts; the item menu of the first
+    // medicine (S).
+    insertAfter(second, "tap:s", {"wait:300", "shot:items"},
+                insertAfter(second, "print:battle", {"shot:battle-help"}));
     // The fight's first blow: W opens the art menu, Return its target
     // choice, Right puts the target on the chief (his hit rate shown).
     const size_t blow = insertAfter(second, "tap:w", {});
@@ -82,6 +104,7 @@ std::vector<PlaythroughStart> everyScreenRoad()
                      "wait:200", "tap:return", "wait:1500", "shot:carriage-greyed", "tap:escape", "wait:600",
                      "tap:escape", "wait:600", "tap:escape", "wait:800", "shot:world-classic-menu", "tap:escape",
                      "wait:600"}});
+    nameEveryPictureOnce(road);
     return road;
 }
 
