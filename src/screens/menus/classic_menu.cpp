@@ -58,10 +58,14 @@ const char* const kWorldMapOnly = "本指令只能在大地图上使用";
 // they are drawn on a dark board that hides what is under them, where the
 // style's veil would let it read through their entries.
 const ZYR_COLOR kTextMenuBoard(32, 36, 56, 240);
+// Their hot-key letters stand in a column of their own, clear of the
+// highlight's frame.
+constexpr int32_t kTextMenuKeyColumn = 16;
 
 void fillMenu(CObjMenu& menu, const std::vector<MenuEntry>& entries)
 {
     menu.setStyleColor(CObjMenu::COLOUR_FILL, kTextMenuBoard);
+    menu.keyColumn = kTextMenuKeyColumn;
     const ZYR_COLOR styleColour;
     for (const MenuEntry& entry : entries)
         menu.addItem(entry.text, entry.tooltip, &styleColour, entry.enabled ? 1 : 0);

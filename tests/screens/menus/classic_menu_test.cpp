@@ -92,13 +92,16 @@ TEST_F(ClassicMenuTest, TheMenuAndItsFiguresStandOnABoardThatHidesTheMap)
 {
     // A white map under them (bright sand, a place's name) must not read
     // through the menu or the figures, and the figures' closing "%" stays
-    // inside their frame.
+    // inside their frame; the menu's hot-key letters stand in a column of
+    // their own, off the highlight's frame.
     ZYR_RECT box{};
     ZYR_RECT laid{};
     std::array<int, 3> inFigures{}, inMenu{}, outside{};
+    int32_t keyColumn = 0;
     after(100, [&] {
         ASSERT_NE(classicMenuObject, nullptr);
         CObjMenu& menu = *classicMenuObject;
+        keyColumn = menu.keyColumn;
         ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
         menu.draw();
         for (uint32_t id : menu.childIds())
@@ -113,6 +116,7 @@ TEST_F(ClassicMenuTest, TheMenuAndItsFiguresStandOnABoardThatHidesTheMap)
         ui().tapKey(SDLK_ESCAPE);
     });
     openClassicMenu();
+    EXPECT_GT(keyColumn, 0);
     EXPECT_GE(box.w, laid.w + 20);
     EXPECT_LE(box.x + box.w, 640);
     for (const auto& inside : {inFigures, inMenu})
