@@ -24,8 +24,13 @@ namespace {
 
 constexpr const char* kNameFont = "resource/name_font.TTF";
 constexpr int32_t kNameSize = 40;
+constexpr int32_t kSmallestNameSize = 16;
+constexpr int32_t kNameRightMargin = 70; // the figure's room
+constexpr int32_t kNameGap = 6;          // between the name and the box or the figure
 constexpr int32_t kFigureBase = 200002556; // the battle figure facing down
 constexpr double kFigureZoom = 1.2;
+// Where the skills page shows the current slot's text.
+constexpr ZYR_RECT kTooltipArea{0, 397, 454, 82};
 
 // The draw layers a status page covers.
 constexpr int32_t kCoveredFirst = LAYER_SCREENS;
@@ -149,34 +154,72 @@ void CObjStatusUI::drawCornerAndFigure()
     if (std::unique_ptr<CGraphInterface> picture{loadImageSurface(corner)})
         picture->blitTo(surface_, 640 - picture->width, 480 - picture->height);
 
-    // The name in large letters; a game without the name font shows none.
-    if (fileExists(kNameFont)) {
-        const std::string name(record.textOf(RoleField::Name, kRoleNameBytes));
-        const std::string shown = expandLeadName(name.c_str());
-        surface_->setChineseFont(kNameFont, kNameSize);
-        surface_->setEnglishFont(kNameFont, kNameSize);
-        const ZYR_RECT laid = layoutRichText(shown.c_str(), kNameSize, 600);
-        const ZYR_COLOR white(255, 255, 255, 255);
-        surface_->drawShadowText(640 - 70 - laid.w, 480 - 5 - laid.h, shown.c_str(), &white);
-        surface_->setDefaultFonts();
+    // The figure, cropped to its content and enlarged; the name keeps clear
+    // of it.
+    std::unique_ptr<CGraphInterface> figure;
+    const int32_t picture = kFigureBase + 4 * (record[RoleField::Figure] % 10000);
+    const ZYR_RECT rect = pictureRect(findPicture(picture));
+    if (rect.w > 0 && rect.h > 0) {
+        std::unique_ptr<CGraphInterface> whole{createSurface(rect.w, rect.h, 0)};
+        whole->drawPic(-rect.x, -rect.y, picture, 255, DRAW_NORMAL);
+        figure.reset(whole->cropToContent());
+        if (figure && (figure->width <= 0 || figure->height <= 0))
+            figure.reset();
+    }
+    int32_t w = 0, h = 0;
+    if (figure) {
+        w = int32_t(kFigureZoom * figure->width);
+        h = int32_t(kFigureZoom * figure->height);
+        figure->zoomTo(w, h, 1);
     }
 
-    const int32_t figure = kFigureBase + 4 * (record[RoleField::Figure] % 10000);
-    const ZYR_RECT rect = pictureRect(findPicture(figure));
-    if (rect.w <= 0 || rect.h <= 0)
+    drawCornerName(figure ? 640 - 5 - w : 640);
+
+    if (!figure)
         return;
-    std::unique_ptr<CGraphInterface> whole{createSurface(rect.w, rect.h, 0)};
-    whole->drawPic(-rect.x, -rect.y, figure, 255, DRAW_NORMAL);
-    std::unique_ptr<CGraphInterface> cropped{whole->cropToContent()};
-    if (!cropped || cropped->width <= 0 || cropped->height <= 0)
-        return;
-    const int32_t w = int32_t(kFigureZoom * cropped->width), h = int32_t(kFigureZoom * cropped->height);
-    cropped->zoomTo(w, h, 1);
-    if (std::unique_ptr<CGraphInterface> shadow{cropped->clone()}) {
+    if (std::unique_ptr<CGraphInterface> shadow{figure->clone()}) {
         shadow->scaleBrightness(0);
         shadow->blitTo(surface_, 640 - 5 - w + 3, 480 - 20 - h + 3);
     }
-    cropped->blitTo(surface_, 640 - 5 - w, 480 - 20 - h);
+    figure->blitTo(surface_, 640 - 5 - w, 480 - 20 - h);
+}
+
+void CObjStatusUI::drawCornerName(int32_t figureLeft)
+{
+    // The name in large letters; a game without the name font shows none.
+    if (!fileExists(kNameFont))
+        return;
+    const std::string name(record.textOf(RoleField::Name, kRoleNameBytes));
+    const std::string shown = expandLeadName(name.c_str());
+    const NamePlace place = cornerNamePlace(shown, shownPage == 2, figureLeft);
+    surface_->setChineseFont(kNameFont, place.size);
+    surface_->setEnglishFont(kNameFont, place.size);
+    const ZYR_COLOR white(255, 255, 255, 255);
+    surface_->drawShadowText(place.x, place.y, shown.c_str(), &white);
+    surface_->setDefaultFonts();
+}
+
+CObjStatusUI::NamePlace CObjStatusUI::cornerNamePlace(const std::string& name, bool besideTooltip,
+                                                       int32_t figureLeft)
+{
+    // Right-aligned 70 pixels from the screen's right edge, on the page's
+    // bottom line.  The skills page's tooltip box takes the bottom left up
+    // to x 454: there a name that would reach it starts right of it, and one
+    // too long for the room between the box and the figure is drawn
+    // smaller.
+    ZYR_RECT laid = layoutRichText(name.c_str(), kNameSize, 600);
+    NamePlace place{640 - kNameRightMargin - laid.w, 480 - 5 - laid.h, kNameSize};
+    const int32_t left = kTooltipArea.x + kTooltipArea.w + kNameGap;
+    if (!besideTooltip || place.x >= left)
+        return place;
+    const int32_t right = std::min(figureLeft - kNameGap, 640 - 5);
+    while (left + laid.w > right && place.size > kSmallestNameSize) {
+        --place.size;
+        laid = layoutRichText(name.c_str(), place.size, 600);
+    }
+    place.x = left;
+    place.y = 480 - 5 - laid.h;
+    return place;
 }
 
 void CObjStatusUI::showAndRun()
@@ -299,8 +342,7 @@ int32_t CObjStatusUI::handleNotice(int32_t code, void* data)
         const int32_t slot = slotGroup->current;
         if (slot >= 0 && slot < slotCount && tooltipBox) {
             const ZYR_COLOR white(255, 255, 255, 255);
-            const ZYR_RECT area{0, 397, 454, 82};
-            tooltipBox->showText(tooltipTexts[size_t(slot)].c_str(), &white, &area);
+            tooltipBox->showText(tooltipTexts[size_t(slot)].c_str(), &white, &kTooltipArea);
         }
         invalidate();
         return 1;

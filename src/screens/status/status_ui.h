@@ -79,6 +79,13 @@ public:
     // The corner picture of the page kind, the role's name in large letters
     // and its battle figure with a shadow, at the bottom right of the page.
     void drawCornerAndFigure();
+    // Where the name in large letters stands and at which size: left of the
+    // figure (whose left edge is figureLeft, 640 without one) and, on the
+    // skills page (besideTooltip), right of the tooltip box.
+    struct NamePlace {
+        int32_t x = 0, y = 0, size = 0;
+    };
+    static NamePlace cornerNamePlace(const std::string& name, bool besideTooltip, int32_t figureLeft);
     // Shows the page; a modal page that runs no loop yet runs one until
     // Escape and frees its children afterwards.
     void showAndRun();
@@ -122,6 +129,8 @@ public:
 
 private:
     void drawPortrait(int32_t x, int32_t y);
+    // The role's name in large letters at cornerNamePlace.
+    void drawCornerName(int32_t figureLeft);
     void makeAttributeModeButtons(int8_t modalArgument);
     void makeBuffList();
     void copyRecord(int16_t role, int16_t index);

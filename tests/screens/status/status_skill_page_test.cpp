@@ -318,6 +318,63 @@ TEST_F(SkillPageTest, TheCurrentSlotsCaptionReadsOnItsHighlight)
         EXPECT_GE(ratio, 4.5) << "slot " << slot;
 }
 
+// The name in large letters at the bottom right keeps its place (right-
+// aligned 70 pixels from the edge, size 40) where nothing is in its way; on
+// the skills page it starts right of the tooltip box (0, 397, 454, 82),
+// drawn smaller where the room up to the figure is too narrow for it.
+TEST_F(SkillPageTest, TheNameInTheCornerStandsClearOfTheTooltipBox)
+{
+    struct Case {
+        const char* name;
+        bool besideTooltip;
+        CObjStatusUI::NamePlace place;
+    };
+    const int bottom = 480 - 5 - 42; // a line of size 40 is 42 high
+    const Case cases[] = {
+        {"林舟", false, {640 - 70 - 80, bottom, 40}},
+        {"叶归舟", false, {640 - 70 - 120, bottom, 40}},
+        {"欧阳青归舟", false, {640 - 70 - 200, bottom, 40}},
+        {"林舟", true, {640 - 70 - 80, bottom, 40}},      // clear of the box already
+        {"叶归舟", true, {460, bottom, 40}},              // 450 would be under the box
+        {"欧阳归舟", true, {460, 480 - 5 - 36, 34}},      // 4 x 34 fits in 460 .. 599
+        {"欧阳青归舟", true, {460, 480 - 5 - 29, 27}},    // 5 x 27 fits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.besideTooltip ? " beside the box" : ""));
+        const CObjStatusUI::NamePlace place = CObjStatusUI::cornerNamePlace(c.name, c.besideTooltip, 605);
+        EXPECT_EQ(place.x, c.place.x);
+        EXPECT_EQ(place.y, c.place.y);
+        EXPECT_EQ(place.size, c.place.size);
+    }
+    // Without a figure the name may run to 5 pixels from the edge.
+    EXPECT_EQ(CObjStatusUI::cornerNamePlace("欧阳青归舟", true, 640).size, 34);
+
+    // On the page: the tooltip box's white frame ends at x 453; the white
+    // name begins a few pixels further right, none of it under the box.
+    setRoleName(0, "欧阳归舟");
+    learn(0, 0, 1, 100);
+    CObjStatusUI page(0, -1);
+    int boxFrame = 0, gap = 0, name = 0;
+    keys({kDown}, 20);
+    after(40, [&] {
+        ASSERT_TRUE(page.tooltipBox && page.tooltipBox->isVisible());
+        page.draw();
+        page.tooltipBox->draw();
+        for (int y = 400; y < 480; ++y) {
+            boxFrame += pixel(453, y) == std::array<int, 3>{255, 255, 255};
+            for (int x = 454; x < 458; ++x)
+                gap += pixel(x, y) == std::array<int, 3>{255, 255, 255};
+            for (int x = 458; x < 640; ++x)
+                name += pixel(x, y) == std::array<int, 3>{255, 255, 255};
+        }
+    });
+    keys({kEscape}, 60);
+    page.showSkillPage(0);
+    EXPECT_GT(boxFrame, 40);
+    EXPECT_EQ(gap, 0);
+    EXPECT_GT(name, 100);
+}
+
 TEST_F(SkillPageTest, ALongDescriptionFitsItsSlot)
 {
     setTalks({{21, std::string(3000, 'x')}});
