@@ -9,6 +9,7 @@
 #include "demo_music.h"
 #include "event_assembler.h"
 #include "shot_pixels.h"
+#include "shot_texts.h"
 #include "source_reader.h"
 
 #include "files/compressed_file.h"
@@ -425,6 +426,25 @@ TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
             }
         EXPECT_EQ(lit, 0);
     }
+}
+
+// The new game shows the rolled attributes on its plain status page and asks
+// "选择这个属性请按Y..." in pure red in a lightly shaded box at (40, 40, 360,
+// 28): the page is near black there, so that the red reads at 4.5:1 even
+// before the box shades it.
+TEST_F(DemoFolder, TheNewGamesStatusPageIsNearBlackUnderItsRedQuestion)
+{
+    int w = 0, h = 0;
+    const std::vector<ZYR_COLOR> pixels = picturePixels(folder->file("mirel/pic/newgame/status_bg.png"), w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    double worst = 21;
+    for (int y = 40; y < 40 + 28; ++y)
+        for (int x = 40; x < 40 + 360; ++x) {
+            const ZYR_COLOR& p = pixels[size_t(y * w + x)];
+            worst = std::min(worst, contrastRatio({255, 0, 0}, {p.red, p.green, p.blue}));
+        }
+    EXPECT_GE(worst, 4.5);
 }
 
 // The carriage's world picture shows the land in its sea: the water that

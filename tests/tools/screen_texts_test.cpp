@@ -52,10 +52,11 @@ void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
 }
 
 // The road with a picture at every screen it passes: the new game's option
-// pages, the opening's texts, the empty replay panel, the shop and the
-// pawnshop, the menus' panels and status pages and the settings
-// (every_screen.txt after the pawnshop), the battle's help, item menu, art
-// menu and target choice, the ending, the text menu and the carriage.
+// pages and its attribute roll, the opening's texts, the empty replay panel,
+// the shop and the pawnshop, the menus' panels and status pages and the
+// settings (every_screen.txt after the pawnshop), the battle's help, item
+// menu, art menu and target choice, the ending, the text menu and the
+// carriage.
 std::vector<PlaythroughStart> everyScreenRoad()
 {
     std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
@@ -63,6 +64,8 @@ std::vector<PlaythroughStart> everyScreenRoad()
     size_t at = insertAfter(first, "wait:focus=101", {"shot:newgame"});
     for (int page = 1; page <= 6; ++page)
         at = insertAfter(first, "wait:100", {"shot:newgame-" + std::to_string(page)}, at);
+    // The lead's rolled attributes, with the red question whether to keep them.
+    at = insertAfter(first, "wait:400", {"shot:newgame-roll"}, at);
     // The opening's second text (after a '*' and a line break), and, once
     // the game is saved at the tablet, the replay panel with no replay yet.
     insertAfter(first, "tap:y", {"wait:1500", "tap:return", "wait:800", "shot:opening-text"}, at);

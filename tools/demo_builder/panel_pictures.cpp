@@ -134,6 +134,7 @@ void settingsBackground(MenuPainter& p)
 struct StatusLayout {
     int nameX, attributeX;
     bool counters;
+    bool rollQuestion = false; // the new game's page, which asks in red at the top left
 };
 
 // A thin line, one pixel wide or high.
@@ -155,6 +156,20 @@ void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top
     auto s = MenuPainter::blank(640, 480);
     gradient(*s, {0, 0, 640, 480}, top, bottom);
     statusPageFrame(*s);
+    if (at.rollQuestion) {
+        // The new game shows the rolled attributes on this page and asks in
+        // red, in a box at (40, 40, 360, 28) that shades the page only
+        // lightly: under the box the page darkens to near black, the one
+        // ground pure red reads on, fading out over six pixels (above the
+        // table's top rule at y 71).
+        constexpr int kLeft = 36, kTop = 36, kRight = 404, kBottom = 68, kFade = 6;
+        for (int y = kTop - kFade; y < kBottom + kFade; ++y)
+            for (int x = kLeft - kFade; x < kRight + kFade; ++x) {
+                const int outside = std::max({kLeft - x, x - (kRight - 1), kTop - y, y - (kBottom - 1), 0});
+                const ZYR_COLOR ground(4, 4, 8, unsigned(255 * (kFade - outside) / kFade));
+                s->fillRect(x, y, 1, 1, &ground);
+            }
+    }
     s->drawRoundBox(at.nameX - 6, 74, 102, 102, &kThinLine, &kVeil);
 
     const ZYR_COLOR table(12, 14, 24, 235);
@@ -349,7 +364,7 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     // companions to summon; the battle's roles put their buffs there), the
     // legends' page without them; the plain pages; the 绛霓 companions'
     // profile (the game shows their attribute page plain).
-    const StatusLayout decorated{140, 305, true}, legend{140, 305, false}, plain{80, 250, true},
+    const StatusLayout decorated{140, 305, true}, legend{140, 305, false}, plain{80, 250, true, true},
         plainBeauty{80, 250, false};
     attributePage(p, "mirel/pic/bg_status1.png", ZYR_COLOR(28, 36, 58, 255), ZYR_COLOR(10, 12, 22, 255), decorated);
     attributePage(p, "mirel/pic/bg_summon1.png", ZYR_COLOR(26, 50, 36, 255), ZYR_COLOR(8, 16, 12, 255), decorated);
