@@ -52,6 +52,9 @@ constexpr int kPanelTitleMusic = 140;
 
 constexpr const char* kUnknownReplayText = "未识别的录像";
 
+// Over a replay's screenshot, under the list's rows.
+const ZYR_COLOR kScreenshotVeil(4, 4, 8, 240);
+
 // Copies a whole file through the atomic writer: 0, or the notice of the
 // failure ("文件打开失败" reading, "文件创建失败" writing).
 const char* copyReplayFile(const std::string& from, const std::string& to)
@@ -135,6 +138,7 @@ CObjPanelReplay::~CObjPanelReplay()
     delete keepButton;
     delete deleteButton;
     delete screenshot;
+    delete plate;
 }
 
 int32_t CObjPanelReplay::run()
@@ -149,16 +153,22 @@ void CObjPanelReplay::composeBoard()
 {
     delete surface_;
     surface_ = boardWithLogo(darkSideBoard(), kReplayTitle);
-    if (!surface_)
-        return;
-    if (std::unique_ptr<CGraphInterface> plate{loadImageSurface(panelPicture(kReplayPlate).c_str())})
+    if (surface_ && plate)
         plate->blitTo(surface_, (surface_->width - plate->width) / 2, surface_->height - plate->height - 5);
+}
+
+void CObjPanelReplay::drawPlate() const
+{
+    if (plate && ScreenSurface)
+        plate->blitTo(ScreenSurface, getX() + (kWidth - plate->width) / 2, getY() + kHeight - plate->height - 5);
 }
 
 void CObjPanelReplay::build()
 {
     set_size(kWidth, kHeight);
     set_position(0, 0);
+    delete plate;
+    plate = loadImageSurface(panelPicture(kReplayPlate).c_str());
     if (!getParent()) {
         set_position((640 - kWidth) / 2, 0);
         composeBoard();
@@ -175,8 +185,13 @@ void CObjPanelReplay::build()
     listBox->setTextColors(yellow, white, grey);
     listBox->setBackColors(ZYR_COLOR(), nearBlack, ZYR_COLOR());
     listBox->tooltipRect = descriptionRect;
-    if (CObjMsgBox* tooltip = listBox->getTooltipBox())
+    // The description stands on the commentary plate, which is its frame: a
+    // box of its own would lay a second frame across the plate's and the
+    // board's.
+    if (CObjMsgBox* tooltip = listBox->getTooltipBox()) {
         tooltip->fontSize = kReplayTooltipFontSize;
+        tooltip->background = false;
+    }
 
     scan();
 
@@ -215,7 +230,6 @@ void CObjPanelReplay::sayWhenEmpty()
     const ZYR_RECT drawn = layoutRichText(kNoReplays, note->fontSize, kReplayListWidth);
     const ZYR_RECT middle{listBox->getX() + (kReplayListWidth - drawn.w) / 2 - 5,
                           listBox->getY() + (kReplayListHeight - drawn.h) / 2 - 3, box.w + 10, box.h + 6};
-    note->background = false;
     note->showText(kNoReplays, &colorYellow, &middle);
 }
 
@@ -400,6 +414,7 @@ void CObjPanelReplay::draw()
         surface_->blitTo(ScreenSurface, getX(), getY());
     if (!listBox)
         return;
+    bool boardCovered = false;
     if (currentInList() && ScreenSurface) {
         const std::string wanted = replayPictureOf(paths[size_t(current)]);
         if (wanted != screenshotPath) {
@@ -407,9 +422,20 @@ void CObjPanelReplay::draw()
             screenshot = replayPathTaken(wanted) ? loadImageSurface(wanted.c_str()) : nullptr;
             screenshotPath = wanted;
         }
-        if (screenshot)
+        if (screenshot) {
+            // The battle's picture fills the screen behind the list: the
+            // list's rows stand on a dark veil over it, not on its figures,
+            // bars and menus.
             screenshot->blitTo(ScreenSurface, 0, 0);
+            ScreenSurface->fillRect(listBox->getX(), listBox->getY(), int(listBox->getWidth()),
+                                    int(listBox->getHeight()), &kScreenshotVeil);
+            boardCovered = true;
+        }
     }
+    // The description's plate: on the board without a parent; over the
+    // screenshot; and under the menu's board, which has none.
+    if (boardCovered || !surface_)
+        drawPlate();
     ZYR_Object::draw();
 }
 

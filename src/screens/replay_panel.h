@@ -60,6 +60,8 @@ public:
 private:
     void build();
     void composeBoard();
+    // The commentary plate at the panel's bottom, where the description stands.
+    void drawPlate() const;
     void scan();
     // Reads the file and adds or (index inside the list) replaces its item.
     void listReplay(int32_t index, const std::string& path);
@@ -81,6 +83,7 @@ private:
     // The current item's screenshot, read once per item.
     CGraphInterface* screenshot = nullptr;
     std::string screenshotPath;
+    CGraphInterface* plate = nullptr;
 };
 
 // The name an item shows: the path without "replay/" and ".zyrrep".

@@ -8,6 +8,7 @@
 #include "support/game_process.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
+#include "support/ui_harness.h"
 
 #include "files/compressed_file.h"
 #include "files/settings.h"
@@ -22,10 +23,12 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,6 +95,25 @@ protected:
     {
         return {panel.getPlayButton()->isEnabled(), panel.getKeepButton()->isEnabled(),
                 panel.getDeleteButton()->isEnabled()};
+    }
+
+    // The description's yellow glyphs below the buttons, all inside the
+    // plate with a margin of 4.
+    static ::testing::AssertionResult yellowInkInside(const ZYR_RECT& plate)
+    {
+        int inked = 0;
+        for (int y = 400; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const ZYR_COLOR p = ScreenSurface->getPixel(x, y);
+                if (p.red < 200 || p.green < 200 || p.blue > 60)
+                    continue;
+                ++inked;
+                if (x < plate.x + 4 || x >= plate.x + plate.w - 4 || y >= plate.y + plate.h - 4)
+                    return ::testing::AssertionFailure() << "yellow at " << x << "," << y;
+            }
+        if (inked < 100)
+            return ::testing::AssertionFailure() << "no description drawn";
+        return ::testing::AssertionSuccess();
     }
 
     std::function<void(CReplayInfo&)> savedRunner;
@@ -286,6 +308,70 @@ TEST_F(ReplayPanel, TheCurrentItemDecidesTheButtonsAndItsScreenshotIsReadOnce)
         panel.draw();
         EXPECT_EQ(panel.getScreenshot(), nullptr); // rep1 has none
         EXPECT_EQ(buttons(panel), (std::vector<bool>{true, true, true}));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+// The current replay's screenshot fills the screen behind the panel; the
+// list's rows stand on a dark veil over it, and the description on the
+// commentary plate (its frame, at the panel's bottom, 5 above the edge),
+// without a frame or shade of its own that would cross the plate's.
+TEST_F(ReplayPanel, TheListStandsOnAVeilOverTheScreenshotAndTheDescriptionOnThePlate)
+{
+    writeReplay("auto3", {}, 200);
+    CObjPanelReplay panel(nullptr);
+    keys({SDLK_DOWN});
+    after(60, [&] {
+        ASSERT_EQ(panel.getCurrent(), 0);
+        panel.draw();
+        auto at = [](int x, int y) {
+            const ZYR_COLOR p = ScreenSurface->getPixel(x, y);
+            return std::vector<int>{p.red, p.green, p.blue};
+        };
+        const ZYR_RECT plate{90 + (460 - 390) / 2, 480 - 80 - 5, 390, 80};
+        const CObjMsgBox& description = *panel.getListBox()->getTooltipBox();
+        ASSERT_TRUE(description.isVisible());
+        EXPECT_EQ(description.getText(), kAutoDescription);
+        EXPECT_FALSE(description.background);
+        EXPECT_TRUE(yellowInkInside(plate));
+        // The description's place runs to x 514 and y 476: the plate's
+        // right column there, the screenshot below the plate.
+        EXPECT_EQ(at(514, 440), (std::vector<int>{0, 0, 200}));
+        EXPECT_EQ(at(300, 476), (std::vector<int>{200, 90, 90}));
+        // Beside the panel the screenshot; in the list, away from its rows,
+        // the veil.
+        EXPECT_EQ(at(40, 300), (std::vector<int>{200, 90, 90}));
+        const std::vector<int> veiled = at(300, 300);
+        EXPECT_LE(std::max({veiled[0], veiled[1], veiled[2]}), 30);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+// Run by the picture menu, the panel draws no board (the menu's is under
+// it) but lays its commentary plate under the description all the same.
+TEST_F(ReplayPanel, UnderAParentThePanelLaysTheDescriptionsPlate)
+{
+    writeReplay("rep1", {}, -1);
+    FakeObject menu("menu");
+    menu.onMessage = [](FakeObject& self, int32_t type, int32_t code, void* data) {
+        return self.send_message_to_children(type, code, data);
+    };
+    menu.set_focus(true);
+    CObjPanelReplay panel(&menu);
+    keys({SDLK_DOWN});
+    after(60, [&] {
+        ASSERT_EQ(panel.getCurrent(), 0);
+        EXPECT_EQ(panel.getSurface(), nullptr);
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        panel.draw();
+        const ZYR_RECT plate{(460 - 390) / 2, 480 - 80 - 5, 390, 80};
+        for (const auto& [x, y] : {std::pair{plate.x + 1, plate.y + 1}, std::pair{plate.x + plate.w - 2, plate.y + 70}}) {
+            const ZYR_COLOR p = ScreenSurface->getPixel(x, y);
+            EXPECT_EQ((std::vector<int>{p.red, p.green, p.blue}), (std::vector<int>{0, 0, 200})) << x << "," << y;
+        }
+        EXPECT_TRUE(yellowInkInside(plate));
         ui().tapKey(SDLK_ESCAPE);
     });
     EXPECT_EQ(panel.run(), -1);
