@@ -5,6 +5,7 @@
 // and played to its end the battle gives back the panel, the game as it was
 // and then the title.
 #include "demo_folder_copy.h"
+#include "runner_lines.h"
 #include "shot_pixels.h"
 #include "shot_texts.h"
 #include "battle/commands/attack_info.h"
@@ -31,17 +32,6 @@
 namespace map_run_replay {
 
 const std::string kReplayRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_run/map_run";
-
-// The line "LABEL: ..." of the output without its label, or "".
-std::string lineOf(const std::string& output, const std::string& label)
-{
-    const std::string start = "\n" + label + ": ";
-    const size_t at = output.find(start);
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + start.size();
-    return output.substr(from, output.find('\n', from) - from);
-}
 
 // The fields of "LABEL: playback P playing Y seeking S held H action A of N".
 struct PlaybackLine {

@@ -5,6 +5,7 @@
 // them.  A new game whose lead strikes with a set the demo lacks fights a
 // battle on screen to its end, the lead striking without frames.
 #include "demo_folder_copy.h"
+#include "runner_lines.h"
 #include "files/compressed_file.h"
 #include "support/temp_dir.h"
 
@@ -26,17 +27,6 @@ const std::string kRunner = std::string(MIREL_BINARY_DIR) + "/tests/runners/map_
 // field 0 (the figure), then field 36 (the frames of kind 1) 72 bytes on.
 constexpr size_t kLeadFigure = 5323;
 constexpr size_t kLeadFistFrames = kLeadFigure + 2 * 36;
-
-// The line "LABEL: ..." of the output without its label, or "".
-std::string lineOf(const std::string& output, const std::string& label)
-{
-    const std::string start = "\n" + label + ": ";
-    const size_t at = output.find(start);
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + start.size();
-    return output.substr(from, output.find('\n', from) - from);
-}
 
 size_t occurrences(const std::string& text, const std::string& part)
 {
