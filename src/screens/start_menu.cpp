@@ -141,6 +141,11 @@ int CObjStartMenu::buttonCountFromProfile()
     return 5;
 }
 
+const char* CObjStartMenu::buttonName(int index)
+{
+    return index >= 0 && index < kButtonCount ? kMenuButtons[index].key : nullptr;
+}
+
 int CObjStartMenu::run()
 {
     build();

@@ -44,6 +44,9 @@ public:
     // The number of buttons the profile offers: 9 once a companion is
     // recorded for difficulty 2, 3 or 4, else 5.
     static int buttonCountFromProfile();
+    // The name of button `index` (its pictures' stem: "newgame", "loadgame"
+    // ...), or null past the last.
+    static const char* buttonName(int index);
 
 private:
     void deleteButtons();

@@ -44,6 +44,13 @@ enum : int32_t {
     MemberOrder = 103, // 排兵布阵
     SendHome = 104, // 回家调养: the members the player chooses go home
 };
+
+// The two runs of function numbers, first to last: those with a picture-menu
+// button and the text menu's own.  A new function goes inside one of them.
+constexpr int32_t FirstButtonFunction = Heal;
+constexpr int32_t LastButtonFunction = HiddenWeapons;
+constexpr int32_t FirstTextMenuFunction = FullScreen;
+constexpr int32_t LastTextMenuFunction = SendHome;
 }
 
 // The bag category of an item function (StoryItems .. HiddenWeapons): 0 to 4.

@@ -1,0 +1,272 @@
+#include "screen_tour.h"
+
+#include "screens/menus/menu_functions.h"
+#include "screens/start_menu.h"
+
+#include <set>
+
+namespace {
+
+// Inserts `added` after the first step equal to `after` at or past `from`
+// (the steps' end when none is); returns the index just past the inserted
+// steps.
+size_t insertAfter(std::vector<std::string>& steps, const std::string& after, const std::vector<std::string>& added,
+                   size_t from = 0)
+{
+    size_t at = from;
+    while (at < steps.size() && steps[at] != after)
+        ++at;
+    at = at < steps.size() ? at + 1 : steps.size();
+    steps.insert(steps.begin() + long(at), added.begin(), added.end());
+    return at + added.size();
+}
+
+// Every picture of the road under a name of its own: a label the road
+// gives twice (a print: and a later shot: of the same name, the same place
+// visited again) gets "-2", "-3" ... from its second use on, so that no
+// picture is written over before it is checked.
+void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
+{
+    std::map<std::string, int> uses;
+    for (PlaythroughStart& start : road)
+        for (std::string& step : start.steps)
+            for (const std::string kind : {"shot:", "print:", "state:"})
+                if (step.rfind(kind, 0) == 0) {
+                    const int n = ++uses[step.substr(kind.size())];
+                    if (n > 1)
+                        step += "-" + std::to_string(n);
+                }
+}
+
+// The title's buttons, before the village's save is loaded for the text
+// menu's run (the profile given to that start offers all nine): the load
+// panel, the replay panel with the bandit fight's replay listed and that
+// replay opened (its playback bar and the help its first play brings), played
+// out, the credits, the companion cards and
+// the three buttons the design leaves without a function, each saying so
+// in a box.  The cursor starts on the load button and ends there.
+std::vector<std::string> titleSteps()
+{
+    return {"shot:title",
+            // 1: load
+            "tap:return", "wait:focus=112", "wait:300", "shot:title-load", "tap:escape", "wait:focus=123",
+            // 2: replays, the first replay played
+            "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "shot:title-replays",
+            "tap:1", "wait:battle=1", "wait:500", "shot:playback", "tap:space", "wait:playing=1", "wait:focus=114",
+            "shot:playback-help", "tap:return", "wait:focus=113", "taps:return:battle=0", "wait:focus=114", "wait:300",
+            "tap:escape", "wait:focus=123",
+            // 3: credits
+            "tap:right", "wait:100", "tap:return", "wait:focus=114", "wait:300", "shot:title-credits",
+            "tap:escape", "wait:focus=123",
+            // 7, 6: the equipment and the martial-arts book, without a function
+            "tap:down", "wait:100", "tap:return", "wait:600", "shot:title-equipment", "tap:return", "wait:600",
+            "tap:left", "wait:100", "tap:return", "wait:600", "shot:title-book", "tap:return", "wait:600",
+            // 5: the companion cards
+            "tap:left", "wait:100", "tap:return", "wait:800", "shot:title-cards", "tap:escape", "wait:focus=123",
+            // 8: the achievements, without a function
+            "tap:right:3", "wait:100", "tap:return", "wait:600", "shot:title-achievements", "tap:return", "wait:600",
+            // back to 1 (past the quit button, not pressed)
+            "tap:up", "wait:100", "tap:left:3", "wait:100"};
+}
+
+// The text menu's team and system submenus on the world map, each entry
+// from the map (Escape until the map has the focus): the member order, the
+// members to send home, the summons, every companion sent away (the
+// village's save has no companion yet: these show what they answer an empty
+// party), and the credits.
+std::vector<std::string> textMenuSteps()
+{
+    std::vector<std::string> steps = {"taps:escape:focus=113"};
+    // The menu again, a submenu by its key, its entry by its key.
+    const auto open = [&](const char* submenu, const char* entry, const std::vector<std::string>& then) {
+        steps.insert(steps.end(), {"tap:escape", "wait:800", std::string("tap:") + submenu, "wait:600",
+                                   std::string("tap:") + entry});
+        steps.insert(steps.end(), then.begin(), then.end());
+        steps.push_back("taps:escape:focus=113");
+    };
+    open("a", "d", {"wait:800", "shot:member-order"});
+    open("a", "a", {"wait:800", "shot:send-home"});
+    open("a", "s", {"wait:800", "shot:summon"});
+    open("a", "f", {"wait:800", "shot:text-dismiss-all"});
+    open("f", "c", {"wait:focus=114", "wait:300", "shot:menu-credits"});
+    return steps;
+}
+
+} // namespace
+
+// The new game's option pages and its attribute roll, the opening's texts,
+// the empty replay panel, the shop and the pawnshop, the menus' panels and
+// status pages and the settings (every_screen.txt after the pawnshop), the
+// battle's help, item menu, art menu and target choice, the ending; then
+// the title's buttons, the text menu and the carriage.
+std::vector<PlaythroughStart> everyScreenRoad()
+{
+    std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
+    std::vector<std::string>& first = road[0].steps;
+    size_t at = insertAfter(first, "wait:focus=101", {"shot:newgame"});
+    for (int page = 1; page <= 6; ++page)
+        at = insertAfter(first, "wait:100", {"shot:newgame-" + std::to_string(page)}, at);
+    // The lead's rolled attributes, with the red question whether to keep them.
+    at = insertAfter(first, "wait:400", {"shot:newgame-roll"}, at);
+    // The opening's second text (after a '*' and a line break), and, once
+    // the game is saved at the tablet, the replay panel with no replay yet.
+    insertAfter(first, "tap:y", {"wait:1500", "tap:return", "wait:800", "shot:opening-text"}, at);
+    insertAfter(first, "state:saved",
+                {"tap:escape", "wait:focus=114", "wait:600", "tap:j", "wait:800", "shot:replays-empty", "tap:escape",
+                 "wait:600", "tap:escape", "wait:focus=113"});
+
+    std::vector<std::string>& second = road[1].steps;
+    insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {}));
+    insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {}));
+    insertAfter(second, "state:pastchief", playthroughSteps("every_screen.txt"));
+    // The battle's help as the fight starts; the item menu of the first
+    // medicine (S).
+    insertAfter(second, "tap:s", {"wait:300", "shot:items"},
+                insertAfter(second, "print:battle", {"shot:battle-help"}));
+    // The fight's first blow: W opens the art menu, Return its target
+    // choice, Right puts the target on the chief (his hit rate shown).
+    const size_t blow = insertAfter(second, "tap:w", {});
+    const size_t target = insertAfter(second, "wait:300", {"shot:target"},
+                                      insertAfter(second, "wait:300", {"shot:artmenu"}, blow));
+    insertAfter(second, "tap:right", {"wait:300", "shot:aim"}, target);
+    insertAfter(second, "shot:monk", {"tap:y", "wait:1500", "shot:ending"});
+    // The inserted "tap:y" stands for the road's.
+    for (size_t i = 0; i + 1 < second.size(); ++i)
+        if (second[i] == "shot:ending" && second[i + 1] == "tap:y") {
+            second.erase(second.begin() + long(i) + 1);
+            break;
+        }
+
+    // The title's buttons (a profile that offers all nine); then the
+    // village's save loaded again with the text menu style; out of the
+    // village onto the world map, where G calls the carriage: its scene
+    // list, a greyed scene (云栖山, not yet open) chosen there; then the
+    // text menu over the world map and its submenus.
+    std::vector<std::string> classic = titleSteps();
+    const std::vector<std::string> rest = {
+        "tap:return", "wait:focus=112", "tap:return", "taps:return:menu=0", "tap:escape", "wait:800",
+        "shot:classic-menu", "tap:escape", "wait:600", "hold:down:place=0", "wait:500", "tap:g", "wait:800",
+        "shot:world-carriage", "tap:1", "wait:800", "tap:down", "wait:200", "tap:down", "wait:200", "tap:return",
+        "wait:1500", "shot:carriage-greyed", "tap:escape", "wait:600", "tap:escape", "wait:600", "tap:escape",
+        "wait:800", "shot:world-classic-menu"};
+    classic.insert(classic.end(), rest.begin(), rest.end());
+    const std::vector<std::string> text = textMenuSteps();
+    classic.insert(classic.end(), text.begin(), text.end());
+    road.push_back({"classic menu", {"--profile", "2:3:76@2"}, classic});
+    nameEveryPictureOnce(road);
+    return road;
+}
+
+const std::map<int32_t, TouredScreen>& menuFunctionTour()
+{
+    namespace F = MenuFunction;
+    static const std::map<int32_t, TouredScreen> table = {
+        {F::Heal, {"heal", {"menu-heal"}, {}}},
+        {F::Detox, {"detox", {"menu-detox"}, {}}},
+        {F::Equipment,
+         {"equipment",
+          {"menu-equipment", "equipment-list", "equipment-name", "equipment-status", "equipment-skills"},
+          {}}},
+        {F::SkillEquip, {"inner arts", {"menu-inner"}, {}}},
+        {F::LevelUp, {"level up", {"menu-breath"}, {}}},
+        {F::DismissAll, {"every companion leaves", {"menu-dismiss-all", "text-dismiss-all"}, {}}},
+        {F::Summon, {"summon", {"menu-summon", "summon"}, {}}},
+        {F::Status, {"status pages", {"status-attributes", "status-skills", "status-skills-left", "status-skills-arts"}, {}}},
+        {F::AssignPoints, {"attribute points", {"menu-assign-points"}, {}}},
+        {F::Rest, {"rest at home", {"menu-rest"}, {}}},
+        {F::Settings, {"settings", {"menu-settings"}, {}}},
+        {F::Carriage, {"carriage", {"menu-carriage", "world-carriage", "carriage-greyed"}, {}}},
+        {F::Tasks, {"tasks", {"menu-tasks"}, {}}},
+        {F::Legends, {"legends", {"menu-legends"}, {}}},
+        {F::Companions, {"companions", {"menu-companions", "companion-page", "companion-skills"}, {}}},
+        {F::Ktv, {"music", {"menu-music"}, {}}},
+        {F::Arena, {"arena", {"menu-arena"}, {}}},
+        {F::Replays, {"replays", {"replays-empty", "menu-replays", "title-replays", "playback"}, {}}},
+        {F::Save, {"save", {"menu-save"}, {}}},
+        {F::Load, {"load", {"menu-load", "title-load"}, {}}},
+        {F::Title, {"back to the title", {"menu-title-question"}, {}}},
+        {F::Quit, {"quit", {"menu-quit-question"}, {}}},
+        {F::Help, {"help", {"menu-help"}, {}}},
+        {F::StoryItems, {"story items", {"menu-goods"}, {}}},
+        {F::Weapons, {"weapons", {"menu-weapons"}, {}}},
+        {F::Books, {"books", {"menu-manuals"}, {}}},
+        {F::Medicines, {"medicines", {"menu-medicines"}, {}}},
+        {F::HiddenWeapons, {"hidden weapons", {"menu-hidden-weapons"}, {}}},
+        {F::FullScreen,
+         {"full screen",
+          {},
+          "switches between the window and the full screen at once; a picture of it would be a picture of "
+          "the X server's screen, not of the game"}},
+        {F::Credits, {"credits", {"menu-credits"}, {}}},
+        {F::MemberOrder, {"member order", {"member-order"}, {}}},
+        {F::SendHome, {"send members home", {"send-home"}, {}}},
+    };
+    return table;
+}
+
+const std::map<std::string, TouredScreen>& titleButtonTour()
+{
+    static const std::map<std::string, TouredScreen> table = {
+        {"newgame",
+         {"new game",
+          {"newgame", "newgame-1", "newgame-2", "newgame-3", "newgame-4", "newgame-5", "newgame-6", "newgame-roll",
+           "opening-text"},
+          {}}},
+        {"loadgame", {"load", {"title-load"}, {}}},
+        {"playreplay", {"replays", {"title-replays", "playback", "playback-help"}, {}}},
+        {"authors", {"credits", {"title-credits"}, {}}},
+        {"quitgame", {"quit", {}, "ends the program at once, with no question asked"}},
+        {"teammember", {"companion cards", {"title-cards"}, {}}},
+        {"kongfubook", {"martial-arts book, without a function", {"title-book"}, {}}},
+        {"equipment", {"equipment, without a function", {"title-equipment"}, {}}},
+        {"achievement", {"achievements, without a function", {"title-achievements"}, {}}},
+    };
+    return table;
+}
+
+std::vector<std::string> screenTourGaps(const std::vector<PlaythroughStart>& road)
+{
+    std::set<std::string> taken;
+    for (const PlaythroughStart& start : road)
+        for (const std::string& name : playthroughPictureNames(start))
+            taken.insert(name);
+    std::vector<std::string> gaps;
+    const auto checkRow = [&](const std::string& what, const TouredScreen& row) {
+        if (row.pictures.empty() && row.noScreen.empty())
+            gaps.push_back(what + " (" + row.opens + ") has neither a picture nor a reason");
+        for (const std::string& picture : row.pictures)
+            if (!taken.count(picture))
+                gaps.push_back(what + " (" + row.opens + "): the tour takes no picture " + picture);
+    };
+    const std::map<int32_t, TouredScreen>& functions = menuFunctionTour();
+    const auto checkRun = [&](int32_t first, int32_t last) {
+        for (int32_t function = first; function <= last; ++function) {
+            const auto row = functions.find(function);
+            if (row == functions.end())
+                gaps.push_back("menu function " + std::to_string(function) + " is not on the tour");
+            else
+                checkRow("menu function " + std::to_string(function), row->second);
+        }
+    };
+    checkRun(MenuFunction::FirstButtonFunction, MenuFunction::LastButtonFunction);
+    checkRun(MenuFunction::FirstTextMenuFunction, MenuFunction::LastTextMenuFunction);
+    for (const auto& [function, row] : functions)
+        if (!(function >= MenuFunction::FirstButtonFunction && function <= MenuFunction::LastButtonFunction) &&
+            !(function >= MenuFunction::FirstTextMenuFunction && function <= MenuFunction::LastTextMenuFunction))
+            gaps.push_back("the tour names menu function " + std::to_string(function) + ", which is none");
+
+    const std::map<std::string, TouredScreen>& buttons = titleButtonTour();
+    std::set<std::string> named;
+    for (int index = 0; const char* name = CObjStartMenu::buttonName(index); ++index) {
+        named.insert(name);
+        const auto row = buttons.find(name);
+        if (row == buttons.end())
+            gaps.push_back(std::string("the title's button ") + name + " is not on the tour");
+        else
+            checkRow(std::string("the title's button ") + name, row->second);
+    }
+    for (const auto& [name, row] : buttons)
+        if (!named.count(name))
+            gaps.push_back("the tour names a title button " + name + ", which is none");
+    return gaps;
+}
