@@ -136,12 +136,33 @@ std::vector<PlaythroughStart> everyScreenRoad()
             second.erase(second.begin() + long(i) + 1);
             break;
         }
+    // Who fights the bandits (the choice before the fight); at the lead's
+    // first turn, the command menu's other menus, each closed by Escape: the
+    // status choice, one fighter's status page (the modal one that turns its
+    // page on Return), everyone's status and the equipment overview, the
+    // inner-art choice, the automatic fight's choice, the healing choice and
+    // the two it shows greyed (poison, detox) with their reasons; then the
+    // cells a walk can reach.
+    insertAfter(second, "screen:choose", {"shot:fight-choice"});
+    const size_t turn = insertAfter(
+        second, "shot:battle",
+        {"tap:f", "wait:300", "shot:battle-status-choice", "tap:a", "wait:300", "shot:battle-status-pick",
+         "tap:return", "wait:500", "shot:battle-status", "tap:escape", "wait:300", "tap:escape", "wait:300",
+         "tap:f", "wait:300", "tap:s", "wait:500", "shot:battle-status-all", "tap:escape", "wait:300",
+         "tap:f", "wait:300", "tap:d", "wait:500", "shot:battle-equipment", "tap:escape", "wait:300",
+         "tap:c", "wait:300", "shot:battle-inner", "tap:escape", "wait:300",
+         "tap:v", "wait:300", "shot:battle-auto", "tap:escape", "wait:300",
+         "tap:a", "wait:300", "shot:battle-heal", "tap:escape", "wait:300",
+         "tap:e", "wait:300", "shot:battle-poison", "tap:escape", "wait:300",
+         "tap:r", "wait:300", "shot:battle-detox", "tap:escape", "wait:300"});
+    insertAfter(second, "wait:200", {"shot:walk"}, insertAfter(second, "tap:q", {}, turn));
 
     // The title's buttons (a profile that offers all nine); then the
     // village's save loaded again with the text menu style; out of the
     // village onto the world map, where G calls the carriage: its scene
     // list, a greyed scene (云栖山, not yet open) chosen there; then the
-    // text menu over the world map and its submenus.
+    // text menu over the world map and its submenus; last, the carriage
+    // takes the party to an open scene.
     std::vector<std::string> classic = titleSteps();
     const std::vector<std::string> rest = {
         "tap:return", "wait:focus=112", "tap:return", "taps:return:menu=0", "tap:escape", "wait:800",
@@ -152,6 +173,10 @@ std::vector<PlaythroughStart> everyScreenRoad()
     classic.insert(classic.end(), rest.begin(), rest.end());
     const std::vector<std::string> text = textMenuSteps();
     classic.insert(classic.end(), text.begin(), text.end());
+    // Last, the carriage's other kind of choice: a scene that is open,
+    // chosen from the list, and the arrival there.
+    classic.insert(classic.end(),
+                   {"tap:g", "wait:800", "tap:1", "wait:800", "tap:return", "wait:2000", "shot:carriage-travelled"});
     road.push_back({"classic menu", {"--profile", "2:3:76@2"}, classic});
     nameEveryPictureOnce(road);
     return road;
@@ -224,6 +249,33 @@ const std::map<std::string, TouredScreen>& titleButtonTour()
     return table;
 }
 
+const std::vector<TouredScreen>& otherScreenTour()
+{
+    static const std::vector<TouredScreen> table = {
+        {"the opening", {"opening", "opening-text"}, {}},
+        {"the shop and the pawnshop", {"shop", "pawnshop"}, {}},
+        {"the carriage: its list, a greyed scene, an open one", {"world-carriage", "carriage-greyed",
+                                                                  "carriage-travelled"}, {}},
+        {"the text menu", {"classic-menu", "world-classic-menu"}, {}},
+        {"who fights", {"fight-choice"}, {}},
+        {"the battle's help", {"battle-help"}, {}},
+        {"the battle's command menu and its walk", {"battle", "walk"}, {}},
+        {"the battle's art menu and target choice", {"artmenu", "target", "aim"}, {}},
+        {"the battle's item menus", {"items", "medicine"}, {}},
+        {"the battle's status choice and pages",
+         {"battle-status-choice", "battle-status-pick", "battle-status", "battle-status-all", "battle-equipment"},
+         {}},
+        {"the battle's inner-art, automatic-fight and healing choices, greyed commands",
+         {"battle-inner", "battle-auto", "battle-heal", "battle-poison", "battle-detox"},
+         {}},
+        {"the playback bar and its help", {"playback", "playback-help"}, {}},
+        {"the modal status page", {"equipment-status", "battle-status"}, {}},
+        {"the ending", {"ending"}, {}},
+        {"the credits", {"title-credits", "menu-credits"}, {}},
+    };
+    return table;
+}
+
 std::vector<std::string> screenTourGaps(const std::vector<PlaythroughStart>& road)
 {
     std::set<std::string> taken;
@@ -238,6 +290,8 @@ std::vector<std::string> screenTourGaps(const std::vector<PlaythroughStart>& roa
             if (!taken.count(picture))
                 gaps.push_back(what + " (" + row.opens + "): the tour takes no picture " + picture);
     };
+    for (const TouredScreen& row : otherScreenTour())
+        checkRow("the screen", row);
     const std::map<int32_t, TouredScreen>& functions = menuFunctionTour();
     const auto checkRun = [&](int32_t first, int32_t last) {
         for (int32_t function = first; function <= last; ++function) {

@@ -29,6 +29,9 @@ std::vector<PlaythroughStart> everyScreenRoad();
 // The main menu's functions, by number, and the title's buttons, by name.
 const std::map<int32_t, TouredScreen>& menuFunctionTour();
 const std::map<std::string, TouredScreen>& titleButtonTour();
+// The screens besides: the road's own, the battle's menus, the playback bar,
+// the opening, the ending and the credits.
+const std::vector<TouredScreen>& otherScreenTour();
 
 // What the table misses against the game and the road: a function number of
 // either run or a title button with no row, a row naming a picture the road

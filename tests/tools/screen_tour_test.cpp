@@ -32,6 +32,8 @@ TEST(ScreenTour, TheCheckNamesWhatIsMissing)
         rowsWithPictures += row.pictures.size();
     for (const auto& [name, row] : titleButtonTour())
         rowsWithPictures += row.pictures.size();
+    for (const TouredScreen& row : otherScreenTour())
+        rowsWithPictures += row.pictures.size();
     EXPECT_EQ(gaps.size(), rowsWithPictures);
     bool namesTheHeal = false;
     for (const std::string& gap : gaps)
