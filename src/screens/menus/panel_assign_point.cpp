@@ -136,6 +136,9 @@ void CObjPanelAssignPoint::buildContents()
         label->setColor(dark);
     for (CObjLabel* label : allocationLabels)
         label->setColor(dark);
+    // The points left stand on the same pale board as the labels beside
+    // them: in the label's own pale gold they would not read there.
+    remainingLabel->setColor(dark);
 
     CObjButton** bottom[3] = {&okButton, &resetButton, &cancelButton};
     const char* captions[3] = {"确定", "清零", "取消"};

@@ -29,6 +29,7 @@ public:
     void draw() override;
 
     const char* getText() const { return text; }
+    const ZYR_COLOR& getColor() const { return textColor; }
     const char* getFontFile() const { return fontFile; }
     int8_t getFontSize() const { return fontSize; }
 

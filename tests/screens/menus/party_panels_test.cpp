@@ -6,6 +6,7 @@
 #include "screens/menus/panel_heal.h"
 #include "screens/menus/panel_level_up.h"
 #include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_label.h"
 #include "ui/widgets/obj_menu.h"
 
 namespace {
@@ -68,6 +69,20 @@ TEST_F(PartyPanelsTest, PointsStopAtTheCapAndConfirmRefusesANegativeRow)
     panel.reset();
     EXPECT_EQ(panel.remainingPoints, 200);
     EXPECT_EQ(panel.allocations[0], 0);
+}
+
+// The points left stand on the pale board beside "未分配点数": in the
+// same near-black as every other label of the panel, not the labels' own
+// pale gold.
+TEST_F(PartyPanelsTest, ThePointsLeftAreDrawnInTheLabelsDarkColour)
+{
+    role(0)[RoleField::AttributePoints] = 12;
+    CObjPanelAssignPoint panel(0, nullptr);
+    panel.layout();
+    ASSERT_NE(panel.remainingLabel, nullptr);
+    ASSERT_FALSE(panel.infoLabels.empty());
+    EXPECT_EQ(panel.remainingLabel->getColor(), panel.infoLabels.front()->getColor());
+    EXPECT_EQ(panel.remainingLabel->getColor(), ZYR_COLOR(1, 0, 0, 255));
 }
 
 TEST_F(PartyPanelsTest, ConfirmWritesAndEscapeLeavesTheRole)
