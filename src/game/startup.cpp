@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/product.h"
+#include "base/zyr_color.h"
 #include "base/zyr_exception.h"
 #include "battle/action_frames.h"
 #include "battle/replays/replay_autosave.h"
@@ -193,6 +194,9 @@ void initGame()
 
     // 21: the status message bar.
     StatusMessageBar = new CObjMsgBox(nullptr);
+    // Its yellow line stands in the screen's top-left corner over whatever
+    // is drawn there, a map's grass and sand too: a dark board under it.
+    StatusMessageBar->fill = ZYR_COLOR(1, 1, 1, 192);
 
     // Closing the window asks the quit question from here on.
     installQuitQuestion();

@@ -53,8 +53,8 @@ std::vector<std::string> titleSteps()
             // 2: replays, the first replay played
             "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "shot:title-replays",
             "tap:1", "wait:battle=1", "wait:500", "shot:playback", "tap:space", "wait:playing=1", "wait:focus=114",
-            "shot:playback-help", "tap:return", "wait:focus=113", "taps:return:battle=0", "wait:focus=114", "wait:300",
-            "tap:escape", "wait:focus=123",
+            "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "taps:return:battle=0",
+            "wait:focus=114", "wait:300", "tap:escape", "wait:focus=123",
             // 3: credits
             "tap:right", "wait:100", "tap:return", "wait:focus=114", "wait:300", "shot:title-credits",
             "tap:escape", "wait:focus=123",
