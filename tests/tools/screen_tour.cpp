@@ -176,7 +176,8 @@ std::vector<PlaythroughStart> everyScreenRoad()
     // Last, the carriage's other kind of choice: a scene that is open,
     // chosen from the list, and the arrival there.
     classic.insert(classic.end(),
-                   {"tap:g", "wait:800", "tap:1", "wait:800", "tap:return", "wait:2000", "shot:carriage-travelled"});
+                   {"tap:g", "wait:800", "tap:1", "wait:800", "tap:down", "wait:200", "tap:return", "wait:2000",
+                    "shot:carriage-travelled"});
     road.push_back({"classic menu", {"--profile", "2:3:76@2"}, classic});
     nameEveryPictureOnce(road);
     return road;
