@@ -41,8 +41,8 @@ void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
 // The title's buttons, before the village's save is loaded for the text
 // menu's run (the profile given to that start offers all nine): the load
 // panel, the replay panel with the bandit fight's replay listed and that
-// replay opened (its playback bar and the help its first play brings), played
-// out, the credits, the companion cards and
+// replay opened (its playback bar, the help its first play brings and the
+// question Escape asks before it ends), the credits, the companion cards and
 // the three buttons the design leaves without a function, each saying so
 // in a box.  The cursor starts on the load button and ends there.
 std::vector<std::string> titleSteps()
@@ -50,11 +50,12 @@ std::vector<std::string> titleSteps()
     return {"shot:title",
             // 1: load
             "tap:return", "wait:focus=112", "wait:300", "shot:title-load", "tap:escape", "wait:focus=123",
-            // 2: replays, the first replay played
+            // 2: replays, the first replay played and ended
             "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "shot:title-replays",
             "tap:1", "wait:battle=1", "wait:500", "shot:playback", "tap:space", "wait:playing=1", "wait:focus=114",
-            "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "taps:return:battle=0",
-            "wait:focus=114", "wait:300", "tap:escape", "wait:focus=123",
+            "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "wait:500", "tap:escape",
+            "wait:800", "shot:playback-end-question", "tap:y", "wait:battle=0", "wait:focus=114", "wait:300",
+            "tap:escape", "wait:focus=123",
             // 3: credits
             "tap:right", "wait:100", "tap:return", "wait:focus=114", "wait:300", "shot:title-credits",
             "tap:escape", "wait:focus=123",
@@ -191,8 +192,8 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
         {F::Detox, {"detox", {"menu-detox"}, {}}},
         {F::Equipment,
          {"equipment",
-          {"menu-equipment", "equipment-list", "equipment-armour", "equipment-mount", "equipment-name", "equipment-status",
-           "equipment-skills"},
+          {"menu-equipment", "equipment-list", "equipment-armour", "equipment-mount", "equipment-name",
+           "equipment-status", "equipment-skills"},
           {}}},
         {F::SkillEquip, {"inner arts", {"menu-inner"}, {}}},
         {F::LevelUp, {"level up", {"menu-breath"}, {}}},
@@ -241,7 +242,7 @@ const std::map<std::string, TouredScreen>& titleButtonTour()
            "opening-text"},
           {}}},
         {"loadgame", {"load", {"title-load"}, {}}},
-        {"playreplay", {"replays", {"title-replays", "playback", "playback-help"}, {}}},
+        {"playreplay", {"replays", {"title-replays", "playback", "playback-help", "playback-end-question"}, {}}},
         {"authors", {"credits", {"title-credits"}, {}}},
         {"quitgame", {"quit", {}, "ends the program at once, with no question asked"}},
         {"teammember", {"companion cards", {"title-cards"}, {}}},
@@ -272,7 +273,7 @@ const std::vector<TouredScreen>& otherScreenTour()
         {"the battle's inner-art, automatic-fight and healing choices, greyed commands",
          {"battle-inner", "battle-auto", "battle-heal", "battle-poison", "battle-detox"},
          {}},
-        {"the playback bar and its help", {"playback", "playback-help"}, {}},
+        {"the playback bar, its help and its end", {"playback", "playback-help", "playback-end-question"}, {}},
         {"the modal status page", {"equipment-status", "battle-status"}, {}},
         {"the ending", {"ending"}, {}},
         {"the credits", {"title-credits", "menu-credits"}, {}},
