@@ -5,6 +5,7 @@
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
 #include "base/zyr_exception.h"
+#include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
 #include "ui/loop/event_source.h"
 #include "ui/loop/obj_timer.h"
@@ -25,6 +26,8 @@ CObjButton* SkipDialogueButton = nullptr;
 namespace {
 
 constexpr size_t kStatusTextSize = 2000;
+// The status line's box: this much taller than its line of text.
+constexpr int32_t kStatusLineRoom = 12;
 constexpr uint32_t kWaitTickMs = 10;
 constexpr uint32_t kSkipButtonLingerMs = 2000;
 constexpr uint32_t kNoticeBurstMs = 2999;
@@ -213,7 +216,11 @@ int32_t showStatusMessage(int32_t ms, const char* format, ...)
         statusText[0] = '\0';
     const int32_t length = int32_t(std::strlen(statusText));
     if (StatusMessageBar) {
-        const ZYR_RECT atTopLeft{0, 0, 0, 0};
+        // Sized by the text, with room below its line for the tails of
+        // Latin letters (the p and y of "Replay"), which would otherwise
+        // hang out of the box onto whatever the corner shows.
+        const ZYR_RECT laid = layoutRichText(statusText, -1, 600);
+        const ZYR_RECT atTopLeft{0, 0, laid.w + 10, laid.h + kStatusLineRoom};
         StatusMessageBar->showTimed(statusText, &colorYellow, ms, &atTopLeft);
     }
     return length;
