@@ -32,6 +32,7 @@ constexpr int32_t kSlotX[3] = {10, 52, 94};
 constexpr const char* kTakeOff = "<卸下>";
 const char* const kSkillLabels[5] = {"拳", "剑", "兵", "指", "暗"};
 const ZYR_COLOR kWhite(255, 255, 255, 255);
+const ZYR_COLOR kBlack(0, 0, 0, 255);
 const ZYR_COLOR kShade(1, 1, 1, 95);
 
 std::string boardPath(const char* name)
@@ -98,11 +99,16 @@ CObjEquipView::CObjEquipView() : ZYR_Object(KIND_STATUS_PAGE, nullptr)
     height_ = 480;
     tooltipBox = new CObjMsgBox(this);
     mapSnapshot = createSurface(640, 480, 0);
-    mapSnapshot->fillRect(0, 0, 640, 480, &kWhite);
     const int16_t place = gameData.GameStateWords[StateWord::currentPlace];
-    if (place == Place::Scene && currentSceneMap)
+    const bool scene = place == Place::Scene && currentSceneMap;
+    const bool world = place == Place::WorldMap && currentWorldMap;
+    // Where there is no map to show (in a battle) the page behind the board
+    // is black: white under the board's veil made a mid grey on which the
+    // figures' bonuses read at 3:1.
+    mapSnapshot->fillRect(0, 0, 640, 480, scene || world ? &kWhite : &kBlack);
+    if (scene)
         currentSceneMap->drawView(mapSnapshot);
-    else if (place == Place::WorldMap && currentWorldMap)
+    else if (world)
         currentWorldMap->drawView(mapSnapshot);
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,19 @@ protected:
 };
 
 } // namespace
+
+// In a battle there is no map behind the board: the page under its veil is
+// black, where white made a grey too pale for the bonus figures.
+TEST_F(EquipViewTest, InABattleThePageBehindTheBoardIsBlack)
+{
+    gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+    CObjEquipView view;
+    ASSERT_NE(view.mapSnapshot, nullptr);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}}) {
+        const ZYR_COLOR under = view.mapSnapshot->getPixel(x, y);
+        EXPECT_EQ(int(under.red) + int(under.green) + int(under.blue), 0) << x << "," << y;
+    }
+}
 
 TEST_F(EquipViewTest, TheListPutsUsableItemsFirstThenNamesByteByByteShorterFirst)
 {
