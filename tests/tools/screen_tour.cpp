@@ -41,8 +41,9 @@ void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
 // The title's buttons, before the village's save is loaded for the text
 // menu's run (the profile given to that start offers all nine): the load
 // panel, the replay panel with the bandit fight's replay listed and that
-// replay opened (its playback bar, the help its first play brings and the
-// question Escape asks before it ends), the credits, the companion cards and
+// replay opened (its playback bar, the question Escape asks before it
+// ends, answered no while paused at its start, and the help its first play
+// brings; then ended by Escape), the credits, the companion cards and
 // the three buttons the design leaves without a function, each saying so
 // in a box.  The cursor starts on the load button and ends there.
 std::vector<std::string> titleSteps()
@@ -50,12 +51,12 @@ std::vector<std::string> titleSteps()
     return {"shot:title",
             // 1: load
             "tap:return", "wait:focus=112", "wait:300", "shot:title-load", "tap:escape", "wait:focus=123",
-            // 2: replays, the first replay played and ended
+            // 2: replays, the first replay opened, played and ended
             "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "shot:title-replays",
-            "tap:1", "wait:battle=1", "wait:500", "shot:playback", "tap:space", "wait:playing=1", "wait:focus=114",
-            "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "wait:500", "tap:escape",
-            "wait:800", "shot:playback-end-question", "tap:y", "wait:battle=0", "wait:focus=114", "wait:300",
-            "tap:escape", "wait:focus=123",
+            "tap:1", "wait:battle=1", "wait:500", "shot:playback", "tap:escape", "wait:800",
+            "shot:playback-end-question", "tap:n", "wait:500", "tap:space", "wait:playing=1", "wait:focus=114",
+            "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "tap:escape", "wait:800", "tap:y",
+            "wait:battle=0", "wait:focus=114", "wait:300", "tap:escape", "wait:focus=123",
             // 3: credits
             "tap:right", "wait:100", "tap:return", "wait:focus=114", "wait:300", "shot:title-credits",
             "tap:escape", "wait:focus=123",
