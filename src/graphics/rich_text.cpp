@@ -108,6 +108,34 @@ struct LayoutState {
     ZYR_COLOR savedColour;
 };
 
+// A line may end after a punctuation mark or a blank: a line that runs
+// full moves back to the last of these on it, so that the words between two
+// marks stay together.  The place, the state there, and the line's width and
+// height up to it.
+struct BreakPlace {
+    int32_t offset = -1;
+    LayoutState state;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// True when a line may end after the token: a blank, or a double-byte
+// punctuation mark that closes a phrase.
+bool endsPhrase(const char* text, int32_t pos, const RichToken& t)
+{
+    if (t.code == RichCode::CloseBracket)
+        return true;
+    if (t.code == RichCode::Narrow)
+        return text[t.value] == ' ';
+    if (t.code != RichCode::Wide)
+        return false;
+    static const char* const marks[] = {"，", "。", "、", "；", "：", "！", "？", "）", "…", "”", "’", "—"};
+    for (const char* mark : marks)
+        if (text[pos] == mark[0] && text[pos + 1] == mark[1])
+            return true;
+    return false;
+}
+
 void beginLine(const LayoutState& state, int32_t offset)
 {
     RichTextLine line;
@@ -238,19 +266,39 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
     int32_t widest = 0;
     beginLine(state, 0);
 
+    BreakPlace lastBreak;
+    int32_t heightSinceBreak = 0; // the tallest item after lastBreak
     auto closeLine = [&](int32_t nextOffset) {
         richTextLines.back().height = lineHeight;
+        widest = std::max(widest, lineWidth);
         beginLine(state, nextOffset);
         lineHeight = state.size;
         lineWidth = 0;
+        lastBreak = BreakPlace();
+    };
+    auto raiseHeight = [&](int32_t height) {
+        lineHeight = std::max(lineHeight, height);
+        heightSinceBreak = std::max(heightSinceBreak, height);
     };
     // Places an item of the advance on the line, moving it to a new line when
-    // it passes the wrap width (unless the line is empty).
+    // it passes the wrap width (unless the line is empty).  The line ends at
+    // its last punctuation mark or blank instead when that keeps at least half
+    // of the line: what follows the mark moves down with the item.
     auto place = [&](int32_t advance, int32_t at) {
-        if (lineWidth + advance > wrap && lineWidth != 0)
-            closeLine(at);
+        if (lineWidth + advance > wrap && lineWidth != 0) {
+            if (lastBreak.offset >= 0 && lastBreak.width * 2 >= wrap) {
+                const BreakPlace back = lastBreak;
+                richTextLines.back().height = back.height;
+                widest = std::max(widest, back.width);
+                beginLine(back.state, back.offset);
+                lineWidth -= back.width;
+                lineHeight = heightSinceBreak;
+                lastBreak = BreakPlace();
+            }
+            if (lineWidth + advance > wrap && lineWidth != 0)
+                closeLine(at);
+        }
         lineWidth += advance;
-        widest = std::max(widest, lineWidth);
     };
 
     int32_t pos = 0;
@@ -264,7 +312,7 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
             break;
         case RichCode::Size:
             state.size = t.value == 1 ? size : t.value;
-            lineHeight = std::max(lineHeight, state.size);
+            raiseHeight(state.size);
             break;
         case RichCode::Alpha:
             state.alpha = uint8_t(t.value);
@@ -305,7 +353,7 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
             int w = 0, h = 0;
             if (pictureSize(text, t, &w, &h)) {
                 place(std::min(w, wrap), pos);
-                lineHeight = std::max(lineHeight, h);
+                raiseHeight(h);
             }
             break;
         }
@@ -314,9 +362,14 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
             break;
         }
         pos += t.length;
+        if (endsPhrase(text, pos - t.length, t)) {
+            lastBreak = BreakPlace{pos, state, lineWidth, lineHeight};
+            heightSinceBreak = state.size;
+        }
     }
 
     richTextLines.back().height = lineHeight;
+    widest = std::max(widest, lineWidth);
     if (richTextLines.size() > 1 && richTextLines.back().startOffset >= length)
         richTextLines.pop_back();
     int32_t total = 0;

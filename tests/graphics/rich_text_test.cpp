@@ -5,7 +5,9 @@
 
 #include "graphics/rich_text.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,49 @@ TEST(RichTextLayout, MeasuresEveryCodeAndBreak)
         EXPECT_EQ(lineOffsets(), c.lines);
     }
     EXPECT_EQ(layoutRichText(nullptr, 20, 600), (ZYR_RECT{}));
+}
+
+// A full line ends after its last punctuation mark or blank, so that the
+// words after it move down together, unless that would leave less than half
+// of the line; the next line starts in the state after the mark.
+TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenThatKeepsHalfOfIt)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        int size, wrap;
+        ZYR_RECT rect;
+        std::vector<int32_t> lines;
+    } cases[] = {
+        {"after a comma", "一块硬饼，可充饥", 16, 120, {0, 0, 80, 36}, {0, 10}},
+        {"after an enumeration comma", "甲乙、丙丁", 20, 90, {0, 0, 60, 44}, {0, 6}},
+        {"after a closing bracket", "〈甲〉乙丙", 20, 90, {0, 0, 60, 44}, {0, 6}},
+        {"after a blank", "ab cd", 20, 40, {0, 0, 30, 44}, {0, 3}},
+        {"the last of two marks", "甲，乙，丙丁戊", 20, 130, {0, 0, 80, 44}, {0, 8}},
+        {"a mark before half the line: at the character", "甲，乙丙丁戊", 20, 100, {0, 0, 100, 44}, {0, 10}},
+        {"no mark: at the character", "甲乙丙丁", 20, 70, {0, 0, 60, 44}, {0, 6}},
+        {"a mark at the line's end is no break", "甲乙丙，", 20, 80, {0, 0, 80, 22}, {0}},
+        {"a mark on an earlier line counts no more", "甲，#乙丙丁", 20, 50, {0, 0, 40, 66}, {0, 5, 9}},
+        {"three lines", "甲乙，丙丁，戊己", 20, 90, {0, 0, 60, 66}, {0, 6, 12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        richTextLines.clear();
+        EXPECT_EQ(layoutRichText(c.text, c.size, c.wrap), c.rect);
+        EXPECT_EQ(lineOffsets(), c.lines);
+    }
+
+    // The line after the mark starts in the size and colour in effect there,
+    // and each line is as tall as what it holds.
+    setTestPalette();
+    layoutRichText("|r甲乙，|9丙", 20, 90);
+    ASSERT_EQ(richTextLines.size(), 2u);
+    EXPECT_EQ(richTextLines[0].height, 20);
+    EXPECT_EQ(richTextLines[1].startOffset, 8);
+    EXPECT_EQ(richTextLines[1].startSize, 20);
+    EXPECT_EQ(richTextLines[1].height, 36);
+    EXPECT_FALSE(richTextLines[1].startColour.isUnset());
+    std::memset(GamePalette, 0, sizeof GamePalette);
 }
 
 TEST(RichTextLayout, LinesRecordTheStateWhereTheyBegin)
