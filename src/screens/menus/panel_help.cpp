@@ -17,6 +17,13 @@
 #include <memory>
 #include <string>
 
+namespace {
+
+// Where a topic's text begins inside the panel.
+constexpr int32_t kHelpTextLeft = 16, kHelpTextTop = 64;
+
+} // namespace
+
 const HelpTopic kHelpTopics[10] = {
     {"系统帮助", "game_help", '1'},   {"新人指南", "newbie_help", '2'}, {"难度说明", "game_diffi", '3'},
     {"周目说明", "game_round", '4'},  {"蓄气系统", "game_charge", '5'}, {"战斗帮助", "battle_help", '6'},
@@ -108,8 +115,10 @@ void CObjPanelHelp::chooseTopic(int32_t index)
     textView = new CObjTextView(content.c_str());
     textView->set_parent(this);
     textView->remove_from_layer();
-    textView->set_position(getX() + 5, getY() + 60);
-    textView->set_size(getWidth() - 127, getHeight() - 75);
+    // The text stands a margin inside the board's paper (which starts 4 px in
+    // from the panel's edge), its right and bottom edges where the board ends.
+    textView->set_position(getX() + kHelpTextLeft, getY() + kHelpTextTop);
+    textView->set_size(getWidth() - 122 - kHelpTextLeft, getHeight() - 15 - kHelpTextTop);
     textView->setColor(ZYR_COLOR(1, 0, 0, 255));
     textView->background = false;
     textView->show();

@@ -57,6 +57,28 @@ TEST_F(InfoPanelsTest, TheArrowsMoveTheHighlightAndReturnChooses)
     EXPECT_EQ(texts, (std::vector<std::string>{"一", "二"}));
 }
 
+// The topic's text keeps a margin inside the board's paper, which starts
+// 4 px in from the panel's edge; it ends where the paper ends.
+TEST_F(InfoPanelsTest, HelpTextStandsAMarginInsideTheBoard)
+{
+    folder().write("mirel/text/game_help.txt", "一");
+    CObjPanelHelp panel(nullptr);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    after(20, [&] {
+        const CObjTextView* view = panel.getTextView();
+        left = view->getX() - panel.getX();
+        top = view->getY() - panel.getY();
+        right = view->getX() + view->getWidth() - panel.getX();
+        bottom = view->getY() + view->getHeight() - panel.getY();
+        ui().tapKey(kEscape);
+    });
+    panel.run();
+    EXPECT_GE(left, 4 + 10);
+    EXPECT_GE(top, 60);
+    EXPECT_EQ(right, 473);
+    EXPECT_EQ(bottom, 465);
+}
+
 TEST_F(InfoPanelsTest, TasksAreNumberedByPlace)
 {
     setTalks({{12, "去青禾村"}, {305, "找到渡船"}});
