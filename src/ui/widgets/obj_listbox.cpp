@@ -197,17 +197,26 @@ void CObjListBox::draw()
     if (ScreenSurface) {
         ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
         const int32_t limit = textArea.w / kBytesPerPixel10;
-        for (int32_t k = firstVisible; visibleRows > 0 && k < firstVisible + visibleRows && k < getItemCount(); ++k) {
-            if (k < 0)
-                continue;
-            const std::string shown = shortenedText(texts[size_t(k)], limit);
-            const ZYR_RECT row{textArea.x, textArea.y + kRowHeight * (k - firstVisible), textArea.w, kRowHeight};
-            const int look = k == current ? 1 : enabled[size_t(k)] ? 0 : 2;
-            if (!backColors[look].isUnset())
-                ScreenSurface->fillRect(&row, &backColors[look]);
-            if (!textColors[look].isUnset() && !shown.empty())
-                drawRichText(ScreenSurface, &row, shown.c_str(), &row, &textColors[look], true);
-        }
+        // The rows' back colours first, then their texts: a Latin letter's
+        // tail ('g', 'p', '_') reaches below its 22-pixel row, into the gap
+        // above the next row's glyphs, and is clipped only by the box's frame.
+        const ZYR_RECT inside{textArea.x, textArea.y, textArea.w, y_ + int(height_) - 1 - textArea.y};
+        for (const bool textPass : {false, true})
+            for (int32_t k = firstVisible; visibleRows > 0 && k < firstVisible + visibleRows && k < getItemCount();
+                 ++k) {
+                if (k < 0)
+                    continue;
+                const ZYR_RECT row{textArea.x, textArea.y + kRowHeight * (k - firstVisible), textArea.w, kRowHeight};
+                const int look = k == current ? 1 : enabled[size_t(k)] ? 0 : 2;
+                if (!textPass) {
+                    if (!backColors[look].isUnset())
+                        ScreenSurface->fillRect(&row, &backColors[look]);
+                    continue;
+                }
+                const std::string shown = shortenedText(texts[size_t(k)], limit);
+                if (!textColors[look].isUnset() && !shown.empty())
+                    drawRichText(ScreenSurface, &row, shown.c_str(), &inside, &textColors[look], true);
+            }
     }
     ZYR_Object::draw();
 }

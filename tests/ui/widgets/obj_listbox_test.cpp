@@ -189,6 +189,33 @@ TEST_F(ListBoxTest, TheCurrentRowIsFilledAndDisabledRowsAreGrey)
     EXPECT_EQ(box.getTextColor(0), ZYR_COLOR(255, 255, 255, 255));
 }
 
+// A Latin letter's tail reaches below its 22-pixel row: an underscore is
+// drawn there, over the next row's fill, not cut off at the row's edge.
+TEST_F(ListBoxTest, AnUnderscoreShowsBelowItsRowOverTheNextRowsFill)
+{
+    CObjListBox box(root());
+    box.set_position(100, 100);
+    box.set_size(200, 120);
+    box.addItem("__", nullptr, 1);
+    box.addItem("二", nullptr, 1);
+    box.setBackColors(ZYR_COLOR(), ZYR_COLOR(0, 0, 200, 255), ZYR_COLOR());
+    box.setTextColors(ZYR_COLOR(255, 255, 255, 255), ZYR_COLOR(255, 255, 0, 255), ZYR_COLOR());
+    box.select(1);
+    ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+    box.draw();
+    int white = 0, blue = 0;
+    for (int y = 105; y < 105 + 22 + 8; ++y)
+        for (int x = 105; x < 135; ++x) {
+            const std::array<int, 3> p = pixel(x, y);
+            if (p[0] > 128 && p[2] > 128)
+                white += y >= 105 + 22 ? 1 : 0;
+            if (p == std::array<int, 3>{0, 0, 200})
+                ++blue;
+        }
+    EXPECT_GT(white, 0) << "the underscores below the first row";
+    EXPECT_GT(blue, 0) << "the second row's fill";
+}
+
 TEST_F(ListBoxTest, TheBarScrollsTheRows)
 {
     CObjListBox box(root());
