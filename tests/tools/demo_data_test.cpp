@@ -447,6 +447,26 @@ TEST_F(DemoFolder, TheNewGamesStatusPageIsNearBlackUnderItsRedQuestion)
     EXPECT_GE(worst, 4.5);
 }
 
+// The arena writes "V.S." in pure red between its two sides, its glyphs and
+// their shadow from (208, 154) to (250, 176) of the task, arena and replay
+// panels' dark board: the board is near black there, so the red reads at
+// 4.5:1.
+TEST_F(DemoFolder, TheArenasBoardIsNearBlackUnderItsRedVersus)
+{
+    int w = 0, h = 0;
+    const std::vector<ZYR_COLOR> pixels = picturePixels(
+        folder->file("mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/队伍信息栏底板E2.png"), w, h);
+    ASSERT_EQ(w, 460);
+    ASSERT_EQ(h, 480);
+    double worst = 21;
+    for (int y = 154; y < 177; ++y)
+        for (int x = 208; x < 251; ++x) {
+            const ZYR_COLOR& p = pixels[size_t(y * w + x)];
+            worst = std::min(worst, contrastRatio({255, 0, 0}, {p.red, p.green, p.blue}));
+        }
+    EXPECT_GE(worst, 4.5);
+}
+
 // The carriage's world picture shows the land in its sea: the water that
 // fills the map round the island is sea blue, the island's cells are not;
 // and it is large enough that the island's entrances (where the carriage

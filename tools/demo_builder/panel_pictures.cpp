@@ -56,13 +56,23 @@ void parchment(MenuPainter& p, const char* file, int w, int h, int darkFrom = 0)
 
 // The dark board of the task, arena and replay panels, which write white,
 // light blue and yellow: night ink with a gold rim and, from `darkFrom`, the
-// commentary's plate.
+// commentary's plate.  The arena writes a red "V.S." between its two sides,
+// its glyphs from x 208 to 250 and y 152 to 176 of the board: there the ink
+// darkens to near black, the one ground pure red reads on, fading into the
+// board over six pixels (too dark to show under the other panels' texts).
 void nightBoard(MenuPainter& p, const char* file, int w, int h, int darkFrom)
 {
     auto s = MenuPainter::blank(w, h);
     s->drawRoundBox(0, 0, w, h, &kGold, &kDeepInk);
     gradient(*s, {3, 3, w - 6, h - 6}, ZYR_COLOR(40, 34, 30, 255), kDeepInk);
     s->drawRect(4, 4, w - 8, h - 8, &kThinLine);
+    constexpr int kLeft = 204, kTop = 148, kRight = 256, kBottom = 180, kFade = 6;
+    for (int y = kTop - kFade; y < kBottom + kFade; ++y)
+        for (int x = kLeft - kFade; x < kRight + kFade; ++x) {
+            const int outside = std::max({kLeft - x, x - (kRight - 1), kTop - y, y - (kBottom - 1), 0});
+            const ZYR_COLOR ground(4, 4, 8, unsigned(255 * (kFade - outside) / kFade));
+            s->fillRect(x, y, 1, 1, &ground);
+        }
     const ZYR_COLOR plate(30, 26, 34, 255);
     s->drawRoundBox(6, darkFrom, w - 12, h - 6 - darkFrom, &kGold, &plate);
     p.save(std::string(kBoards) + file, *s);
