@@ -359,10 +359,17 @@ const char* getItemSuitText(int item)
         text += kValue;
         appendPadded(text, row.textOf(SuitField::Name, kSuitNameBytes), 10);
         text += kLabel + "=";
+        // A suit of two pieces names two: a slot without an item adds no
+        // '+' and no blank name.
+        bool first = true;
         for (int slot = EquipSlot::Weapon; slot <= EquipSlot::Mount; ++slot) {
-            if (slot > EquipSlot::Weapon)
+            const std::string_view name = itemName(row[SuitField::Weapon + slot]);
+            if (name.empty())
+                continue;
+            if (!first)
                 text += '+';
-            appendPadded(text, itemName(row[SuitField::Weapon + slot]), 10);
+            first = false;
+            appendPadded(text, name, 10);
         }
         text += '#';
     }

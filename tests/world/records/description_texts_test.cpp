@@ -248,8 +248,16 @@ TEST_F(DescriptionTexts, SuitsOfAnItem)
     suit[SuitField::Mount] = -1;
     memcpy(suit.text(SuitField::Name), "渡口少年", 8);
     gameData.suitCount = 1;
-    EXPECT_EQ(text(getItemSuitText(3)), kValue + "渡口少年  " + kFive + "=" + "竹剑      +粗布衣    +          #");
+    // A suit of two pieces names two, without a '+' before the empty slot.
+    EXPECT_EQ(text(getItemSuitText(3)), kValue + "渡口少年  " + kFive + "=" + "竹剑      +粗布衣    #");
     EXPECT_EQ(text(getItemSuitText(4)), ""); // armour 4 is not equipment here
+    // Nor after one: a suit without a weapon starts with its armour.
+    makeEquipment(4, EquipSlot::Armour);
+    setItemName(5, "青驴");
+    makeEquipment(5, EquipSlot::Mount);
+    suit[SuitField::Weapon] = -1;
+    suit[SuitField::Mount] = 5;
+    EXPECT_EQ(text(getItemSuitText(4)), kValue + "渡口少年  " + kFive + "=" + "粗布衣    +青驴      #");
 }
 
 TEST_F(DescriptionTexts, TrimmingCollapsesBreaksAndTrailingSpace)
