@@ -235,8 +235,8 @@ void itemBoard(MenuPainter& p)
     s->drawRect(2, 2, 591, 476, &kGold);
     s->drawRoundBox(3, 66, 124, 74, &kGold, &kParchment);
     s->drawRoundBox(128, 66, 428, 218, &kGold, &kPanelInk);
-    // The title's place: a plate of the bag, which a category's title
-    // covers (a shop shows every kind and keeps it).
+    // The title's place: a plate of the bag, which a category's title, the
+    // shop's and the seller's cover.
     s->drawRoundBox(0, 0, 150, 34, &kGold, &kLacquer);
     s->drawRect(3, 3, 144, 28, &kPaleGold);
     p.label(*s, {0, 0, 150, 34}, "行囊货物", 20, kPaleGold);
@@ -575,7 +575,8 @@ std::vector<std::string> writeMenuPictures(const std::string& chineseFont)
         const char* file;
         const char* caption;
     } titles[] = {{"logo-C41重要.png", "重要物品"}, {"logo-C42兵甲.png", "神兵宝甲"}, {"logo-C43秘笈.png", "武功秘笈"},
-                  {"logo-C44丹药.png", "灵丹妙药"}, {"logo-C45暗器.png", "伤人暗器"}, {"logo-C14运功.png", "运功"}};
+                  {"logo-C44丹药.png", "灵丹妙药"}, {"logo-C45暗器.png", "伤人暗器"}, {"logo-C14运功.png", "运功"},
+                  {"logo-商店.png", "店铺货物"},    {"logo-出售.png", "出售货物"}};
     for (const auto& title : titles)
         titlePlate(p, title.file, title.caption, std::strcmp(title.caption, "运功") == 0 ? 120 : 150);
 

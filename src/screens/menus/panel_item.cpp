@@ -34,6 +34,9 @@ constexpr int32_t kMapItem = 182;    // shows where the player stands
 constexpr int32_t kGreetingTalk = 2974;
 constexpr int kDescriptionBytes = 30; // item fields 10-24
 const char* const kCategoryTitles[5] = {"C41重要", "C42兵甲", "C43秘笈", "C44丹药", "C45暗器"};
+const char* const kShopTitle = "商店";
+const char* const kSellTitle = "出售";
+constexpr int32_t kTradeDescriptionTop = 150; // below the information card, in shop and sell modes
 const ZYR_COLOR kInformationColour(1, 0, 0, 255);
 const ZYR_COLOR kWhite(255, 255, 255, 255);
 
@@ -297,8 +300,15 @@ void CObjPanelItem::prepareScreen()
     surface_ = nullptr;
     if (!getParent()) {
         surface_ = loadImageSurface((std::string(kPictures) + "底图/队伍信息栏底板G.png").c_str());
-        if (surface_ && category >= 0 && category < 5) {
-            const std::string title = std::string(kPictures) + "标题贴图/logo-" + kCategoryTitles[category] + ".png";
+        // The title: the category's; a shop's goods of every kind, or the
+        // bag's of every kind offered for sale, are titled as such, not with
+        // the board's own plate, which names the bag.
+        const char* name = category >= 0 && category < 5 ? kCategoryTitles[category]
+                           : shopMode                    ? kShopTitle
+                           : sellMode                    ? kSellTitle
+                                                         : nullptr;
+        if (surface_ && name) {
+            const std::string title = std::string(kPictures) + "标题贴图/logo-" + name + ".png";
             if (std::unique_ptr<CGraphInterface> picture{loadImageSurface(title.c_str())})
                 picture->blitTo(surface_, 0, 0);
         }
@@ -547,6 +557,14 @@ void CObjPanelItem::draw()
             } else {
                 screen->drawText(x + 5, y + 72 + 16 * int32_t(i), lines[i].c_str(), &kInformationColour);
             }
+        }
+        if (sellMode || shopMode) {
+            // The information card holds the prices here: the item's own
+            // description goes below it, in the column the tabs of the
+            // equipment and manuals take elsewhere, light on the dark board.
+            const std::string description(record.textOf(ItemField::Description, kDescriptionBytes));
+            const ZYR_RECT box{x + 10, y + kTradeDescriptionTop, 112, 300};
+            screen->drawTextInRect(&box, description.c_str(), &kWhite, true);
         }
         screen->setChineseFont(nullptr, 18);
         screen->setEnglishFont(nullptr, 19);

@@ -12,8 +12,10 @@
 #include "world/records/text_building.h"
 #include "world/rules/bag.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -334,6 +336,60 @@ TEST_F(PanelItemTest, TheInformationLinesFollowTheMode)
         panel.buy(0, 3);
         EXPECT_EQ(panel.informationLines(),
                   (std::vector<std::string>{"持有数量:3", "出售价格:40000", "库存数量:9", "现有银两:40"}));
+    }
+}
+
+// A category has its title over the board's plate, which names the bag; a
+// shop's goods of every kind and the bag's goods of every kind offered for
+// sale have titles of their own.  There the information card holds the
+// prices, and the item's description stands in the column below it.
+TEST_F(PanelItemTest, TheShopAndTheSellerHaveTheirOwnTitleAndTheDescriptionBelowTheCard)
+{
+    fillBag({{5, 3}, {kSilverItem, 40}});
+    item(5)[ItemField::Kind] = ItemKind::Medicine;
+    item(5)[ItemField::Price] = 12;
+    const std::string description = "一块硬饼";
+    std::memcpy(item(5).text(ItemField::Description), description.data(), description.size());
+    ShopRecord& shop = gameData.ShopTable[0];
+    shop[ShopField::ItemFirst] = 5;
+    shop[ShopField::StockFirst] = 9;
+    shop[ShopField::PriceFirst] = 20;
+    for (int i = 1; i < 5; ++i)
+        shop[ShopField::ItemFirst + i] = -1;
+    const std::string pictures = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/";
+    writeSolidPicture(folder().file(pictures + "底图/队伍信息栏底板G.png"), 595, 480, 30, 30, 30);
+    writeSolidPicture(folder().file(pictures + "标题贴图/logo-商店.png"), 150, 34, 200, 0, 0);
+    writeSolidPicture(folder().file(pictures + "标题贴图/logo-出售.png"), 150, 34, 0, 200, 0);
+    writeSolidPicture(folder().file(pictures + "标题贴图/logo-C44丹药.png"), 150, 34, 0, 0, 200);
+
+    const struct {
+        const char* what;
+        int category;
+        std::function<void(CObjPanelItem&)> run;
+        std::array<int, 3> title;
+        bool descriptionBelow;
+    } cases[] = {
+        {"looking at every kind", -1, [this](CObjPanelItem& p) { keys({kEscape}); p.browse(); }, {30, 30, 30}, false},
+        {"looking at medicine", 3, [this](CObjPanelItem& p) { keys({kEscape}); p.browse(); }, {0, 0, 200}, false},
+        // The shop's greeting first.
+        {"a shop", -1, [this](CObjPanelItem& p) { keys({kReturn, kEscape}); p.buy(0, 3); }, {200, 0, 0}, true},
+        {"selling every kind", -1, [this](CObjPanelItem& p) { keys({kEscape}); p.sell(); }, {0, 200, 0}, true},
+        {"selling medicine", 3, [this](CObjPanelItem& p) { keys({kEscape}); p.sell(); }, {0, 0, 200}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObjPanelItem panel(int16_t(c.category), nullptr);
+        c.run(panel);
+        ASSERT_NE(panel.getSurface(), nullptr);
+        const ZYR_COLOR title = panel.getSurface()->getPixel(10, 10);
+        EXPECT_EQ((std::array<int, 3>{title.red, title.green, title.blue}), c.title);
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        panel.draw();
+        int light = 0;
+        for (int y = 150; y < 172; ++y)
+            for (int x = panel.getX() + 5; x < panel.getX() + 125; ++x)
+                light += pixel(x, y)[0] > 160 ? 1 : 0;
+        EXPECT_EQ(light > 0, c.descriptionBelow);
     }
 }
 
