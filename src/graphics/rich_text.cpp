@@ -282,11 +282,15 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
     };
     // Places an item of the advance on the line, moving it to a new line when
     // it passes the wrap width (unless the line is empty).  The line ends at
-    // its last punctuation mark or blank instead when that keeps at least half
-    // of the line: what follows the mark moves down with the item.
+    // its last punctuation mark or blank instead when what follows the mark
+    // is short, at most half the wrap width and six characters: it moves down
+    // with the item.  (Measured from the mark, not from the wrap width, a
+    // text laid out again at the width of its widest line breaks where it
+    // did, as a box sized by its text needs.)
+    const int32_t carried = std::min(wrap / 2, 6 * size);
     auto place = [&](int32_t advance, int32_t at) {
         if (lineWidth + advance > wrap && lineWidth != 0) {
-            if (lastBreak.offset >= 0 && lastBreak.width * 2 >= wrap) {
+            if (lastBreak.offset >= 0 && lineWidth - lastBreak.width <= carried) {
                 const BreakPlace back = lastBreak;
                 richTextLines.back().height = back.height;
                 widest = std::max(widest, back.width);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,9 +69,9 @@ TEST(RichTextLayout, MeasuresEveryCodeAndBreak)
 }
 
 // A full line ends after its last punctuation mark or blank, so that the
-// words after it move down together, unless that would leave less than half
-// of the line; the next line starts in the state after the mark.
-TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenThatKeepsHalfOfIt)
+// words after it move down together, when they are few: at most half the
+// line and six characters; the next line starts in the state after the mark.
+TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
 {
     const struct {
         const char* what;
@@ -84,7 +85,10 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenThatKeepsHalfOfIt)
         {"after a closing bracket", "〈甲〉乙丙", 20, 90, {0, 0, 60, 44}, {0, 6}},
         {"after a blank", "ab cd", 20, 40, {0, 0, 30, 44}, {0, 3}},
         {"the last of two marks", "甲，乙，丙丁戊", 20, 130, {0, 0, 80, 44}, {0, 8}},
-        {"a mark before half the line: at the character", "甲，乙丙丁戊", 20, 100, {0, 0, 100, 44}, {0, 10}},
+        {"more than half the line after the mark: at the character", "甲，乙丙丁戊", 20, 100, {0, 0, 100, 44},
+         {0, 10}},
+        {"six characters after the mark move", "甲乙丙丁戊，一二三四五六七", 20, 240, {0, 0, 140, 44}, {0, 12}},
+        {"seven stay", "甲乙丙丁，一二三四五六七八", 20, 250, {0, 0, 240, 44}, {0, 24}},
         {"no mark: at the character", "甲乙丙丁", 20, 70, {0, 0, 60, 44}, {0, 6}},
         {"a mark at the line's end is no break", "甲乙丙，", 20, 80, {0, 0, 80, 22}, {0}},
         {"a mark on an earlier line counts no more", "甲，#乙丙丁", 20, 50, {0, 0, 40, 66}, {0, 5, 9}},
@@ -95,6 +99,24 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenThatKeepsHalfOfIt)
         richTextLines.clear();
         EXPECT_EQ(layoutRichText(c.text, c.size, c.wrap), c.rect);
         EXPECT_EQ(lineOffsets(), c.lines);
+    }
+
+    // Laid out again at the width of its widest line, as a box sized by its
+    // text draws it, a text breaks where it did.
+    // The second text at 16: a mark near the middle of a 592-pixel first line.
+    const std::string middle = std::string("a") + "一二三四五六七八九十一二三四五六七" + "，" +
+                               "甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未" + "b" + "天地玄黄宇";
+    for (const auto& [size, text] : std::vector<std::pair<int, std::string>>{
+             {16, middle},
+             {16, "a一二三四五六七八九十一二三，甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥一二三四五六七八九十。"
+                  "天地玄黄，宇宙洪荒，日月盈昃，辰宿列张。寒来暑往，秋收冬藏。"},
+             {20, "a一二三四五六七八九十一二三，甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥一二三四五六七八九十。"
+                  "天地玄黄，宇宙洪荒，日月盈昃，辰宿列张。寒来暑往，秋收冬藏。"}}) {
+        SCOPED_TRACE(text);
+        const ZYR_RECT first = layoutRichText(text.c_str(), size, 600);
+        const std::vector<int32_t> lines = lineOffsets();
+        EXPECT_EQ(layoutRichText(text.c_str(), size, first.w), first);
+        EXPECT_EQ(lineOffsets(), lines);
     }
 
     // The line after the mark starts in the size and colour in effect there,
