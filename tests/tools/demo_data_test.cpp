@@ -447,6 +447,28 @@ TEST_F(DemoFolder, TheNewGamesStatusPageIsNearBlackUnderItsRedQuestion)
     EXPECT_GE(worst, 4.5);
 }
 
+// A status page that turns with Return says so in pure red at (445, 1), its
+// glyphs from x 446 to 624 and y 4 to 22: every attribute page is near black
+// there, so that the red reads at 4.5:1.
+TEST_F(DemoFolder, TheStatusPagesAreNearBlackUnderTheRedPrompt)
+{
+    for (const char* page : {"bg_status1", "bg_summon1", "bg_legend1", "bg_beauty_status", "newgame/status_bg"}) {
+        SCOPED_TRACE(page);
+        int w = 0, h = 0;
+        const std::vector<ZYR_COLOR> pixels =
+            picturePixels(folder->file(std::string("mirel/pic/") + page + ".png"), w, h);
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 480);
+        double worst = 21;
+        for (int y = 4; y <= 22; ++y)
+            for (int x = 446; x <= 624; ++x) {
+                const ZYR_COLOR& p = pixels[size_t(y * w + x)];
+                worst = std::min(worst, contrastRatio({255, 0, 0}, {p.red, p.green, p.blue}));
+            }
+        EXPECT_GE(worst, 4.5);
+    }
+}
+
 // The arena writes "V.S." in pure red between its two sides, its glyphs and
 // their shadow from (208, 154) to (250, 176) of the task, arena and replay
 // panels' dark board: the board is near black there, so the red reads at
