@@ -116,6 +116,20 @@ int32_t CObjMsgBox::dialogueSpeaker(int32_t argument, int32_t position)
 // ---------------------------------------------------------------------------
 // Showing
 
+namespace {
+
+// A tip bar's text starts 62 pixels in, past its badge, and ends 3 short of
+// its right edge.
+constexpr int32_t kTipBarTextInset = 65;
+
+// Whether the text, laid out `width` wide at `size`, takes one line.
+bool fitsOneLine(const char* text, int32_t size, int32_t width)
+{
+    return layoutRichText(text, size, width).h <= layoutRichText("A", size, width).h;
+}
+
+} // namespace
+
 void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZYR_RECT* rect)
 {
     textColor = colour && !colour->isUnset() ? *colour : colorWhite;
@@ -126,13 +140,24 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
     text = new char[length + 1];
     std::memcpy(text, given, length + 1);
 
-    const bool tipBar = isTipBar(tipKind);
+    bool tipBar = isTipBar(tipKind);
     if (tipBar) {
         width_ = 400;
         height_ = 30;
         replacePicture(loadImageSurface(tipBarPicture(tipKind)));
         textColor = colorBlack;
-    } else {
+        // A tip bar holds one line of text: a longer text would lose its
+        // second line under the bar's edge, so it gets a plain box instead.
+        const int32_t barWidth = surface_ ? surface_->width : rect && rect->w > 0 ? rect->w : 400;
+        if (!fitsOneLine(text, fontSize ? fontSize : 20, barWidth - kTipBarTextInset)) {
+            replacePicture(nullptr);
+            width_ = 0;
+            height_ = 0;
+            textColor = colour && !colour->isUnset() ? *colour : colorWhite;
+            tipBar = false;
+        }
+    }
+    if (!tipBar) {
         if (width_ == 0)
             width_ = uint32_t(10 * length + 10);
         if (height_ == 0)
@@ -178,7 +203,7 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
 
     const int32_t w = int32_t(width_), h = int32_t(height_);
     if (tipBar) {
-        textRect = ZYR_RECT{x_ + 62, y_ + 5, w - 65, h - 7};
+        textRect = ZYR_RECT{x_ + 62, y_ + 5, w - kTipBarTextInset, h - 7};
     } else {
         const ZYR_RECT laid = layoutRichText(text, 20, w - 10);
         textRect = ZYR_RECT{x_ + 5, y_ + 3, laid.w, laid.h};

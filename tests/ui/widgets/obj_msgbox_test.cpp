@@ -78,6 +78,47 @@ TEST_F(MsgBoxTest, ShowTextSizesAndPlacesTheBox)
     }
 }
 
+// A tip bar holds one line: a text that needs two would lose the second under
+// the bar's edge, so it is shown in a plain box, in its own colour, whole.
+TEST_F(MsgBoxTest, ATextLongerThanATipBarsLineGetsAPlainBox)
+{
+    const ZYR_COLOR white(255, 255, 255, 255);
+    struct Case {
+        const char* name;
+        bool withPicture;
+        const char* text;
+        bool tipBar;
+    };
+    const Case cases[] = {
+        {"one line, bar drawn", false, "不可打造", true},
+        {"one line, bar picture", true, "abcde", true},
+        {"two lines", false, "最大生命或内力值小于等于2500，不可打造", false},
+        {"two lines, bar picture", true, "最大生命或内力值小于等于2500，不可打造", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withPicture)
+            writePicture(kTipBarTestPicture);
+        else
+            std::remove(kTipBarTestPicture.path);
+        clearFileExistsCache();
+        pictureFileCache.clear();
+        CObjMsgBox box(nullptr);
+        box.tipKind = 3;
+        box.showText(c.text, &white, nullptr);
+        const ZYR_RECT laid = layoutRichText(c.text, 20, 600);
+        if (c.tipBar) {
+            EXPECT_EQ(box.getTextRect().x - box.getX(), 62);
+            EXPECT_NE(box.getTextColor().packed, white.packed);
+        } else {
+            EXPECT_EQ(rectOf(box), (std::array<int, 4>{(640 - laid.w - 10) / 2, (480 - laid.h - 6) / 2 - 100,
+                                                        laid.w + 10, laid.h + 6}));
+            EXPECT_EQ(box.getTextRect().h, laid.h);
+            EXPECT_EQ(box.getTextColor().packed, white.packed);
+        }
+    }
+}
+
 TEST_F(MsgBoxTest, AnUnsetColourIsWhiteAndAChildBoxLeavesItsLayer)
 {
     FakeObject panel("panel", KIND_DIALOG);
