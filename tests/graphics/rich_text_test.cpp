@@ -20,15 +20,30 @@ std::vector<int32_t> lineOffsets()
     return offsets;
 }
 
+// A text laid out at a size and wrap width: the rectangle it takes and where
+// its lines start.
+struct LayoutCase {
+    const char* what;
+    const char* text;
+    int size, wrap;
+    ZYR_RECT rect;
+    std::vector<int32_t> lines;
+};
+
+template <size_t N>
+void expectLayouts(const LayoutCase (&cases)[N])
+{
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        richTextLines.clear();
+        EXPECT_EQ(layoutRichText(c.text, c.size, c.wrap), c.rect);
+        EXPECT_EQ(lineOffsets(), c.lines);
+    }
+}
+
 TEST(RichTextLayout, MeasuresEveryCodeAndBreak)
 {
-    const struct {
-        const char* what;
-        const char* text;
-        int size, wrap;
-        ZYR_RECT rect;
-        std::vector<int32_t> lines;
-    } cases[] = {
+    const LayoutCase cases[] = {
         {"two narrow", "ab", 20, 600, {0, 0, 20, 22}, {0}},
         {"two wide", "中文", 20, 600, {0, 0, 40, 22}, {0}},
         {"'#' breaks", "a#b", 20, 600, {0, 0, 10, 44}, {0, 2}},
@@ -59,12 +74,7 @@ TEST(RichTextLayout, MeasuresEveryCodeAndBreak)
         {"a bracket moves whole", "中〈", 20, 30, {0, 0, 20, 44}, {0, 2}},
         {"size code on a later line", "a#|9b", 20, 600, {0, 0, 18, 60}, {0, 2}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        richTextLines.clear();
-        EXPECT_EQ(layoutRichText(c.text, c.size, c.wrap), c.rect);
-        EXPECT_EQ(lineOffsets(), c.lines);
-    }
+    expectLayouts(cases);
     EXPECT_EQ(layoutRichText(nullptr, 20, 600), (ZYR_RECT{}));
 }
 
@@ -73,13 +83,7 @@ TEST(RichTextLayout, MeasuresEveryCodeAndBreak)
 // line and six characters; the next line starts in the state after the mark.
 TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
 {
-    const struct {
-        const char* what;
-        const char* text;
-        int size, wrap;
-        ZYR_RECT rect;
-        std::vector<int32_t> lines;
-    } cases[] = {
+    const LayoutCase cases[] = {
         {"after a comma", "一块硬饼，可充饥", 16, 120, {0, 0, 80, 36}, {0, 10}},
         {"after an enumeration comma", "甲乙、丙丁", 20, 90, {0, 0, 60, 44}, {0, 6}},
         {"after a closing bracket", "〈甲〉乙丙", 20, 90, {0, 0, 60, 44}, {0, 6}},
@@ -94,12 +98,7 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
         {"a mark on an earlier line counts no more", "甲，#乙丙丁", 20, 50, {0, 0, 40, 66}, {0, 5, 9}},
         {"three lines", "甲乙，丙丁，戊己", 20, 90, {0, 0, 60, 66}, {0, 6, 12}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        richTextLines.clear();
-        EXPECT_EQ(layoutRichText(c.text, c.size, c.wrap), c.rect);
-        EXPECT_EQ(lineOffsets(), c.lines);
-    }
+    expectLayouts(cases);
 
     // Laid out again at the width of its widest line, as a box sized by its
     // text draws it, a text breaks where it did.

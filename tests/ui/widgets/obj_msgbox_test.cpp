@@ -12,11 +12,26 @@
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
 
+#include <array>
+#include <cstdio>
 #include <string>
 
 namespace {
 
-using MsgBoxTest = WidgetTest;
+class MsgBoxTest : public WidgetTest {
+protected:
+    // The tip-bar picture of kind 3 there or not, with no cache remembering
+    // the other.
+    void useTipBarPicture(bool there) const
+    {
+        if (there)
+            writePicture(kTipBarTestPicture);
+        else
+            std::remove(kTipBarTestPicture.path);
+        clearFileExistsCache();
+        pictureFileCache.clear();
+    }
+};
 
 std::array<int, 4> rectOf(const ZYR_RECT& r)
 {
@@ -58,12 +73,7 @@ TEST_F(MsgBoxTest, ShowTextSizesAndPlacesTheBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.withPicture)
-            writePicture(kTipBarTestPicture);
-        else
-            std::remove(kTipBarTestPicture.path);
-        clearFileExistsCache();
-        pictureFileCache.clear();
+        useTipBarPicture(c.withPicture);
         CObjMsgBox box(nullptr);
         box.tipKind = c.tipKind;
         const ZYR_COLOR green(0, 200, 0, 255);
@@ -97,12 +107,7 @@ TEST_F(MsgBoxTest, ATextLongerThanATipBarsLineGetsAPlainBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.withPicture)
-            writePicture(kTipBarTestPicture);
-        else
-            std::remove(kTipBarTestPicture.path);
-        clearFileExistsCache();
-        pictureFileCache.clear();
+        useTipBarPicture(c.withPicture);
         CObjMsgBox box(nullptr);
         box.tipKind = 3;
         box.showText(c.text, &white, nullptr);
