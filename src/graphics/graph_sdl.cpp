@@ -276,9 +276,74 @@ ZYR_COLOR CGraphSDL::getColorKey()
     return ZYR_COLOR(key | 0xFF000000u);
 }
 
+namespace {
+
+// The box of a picture's pixels that are not see-through, from its top left
+// corner as placed; found once for each number (again when the number names
+// other bytes: other tables read).
+ZYR_RECT inkedPictureBox(int32_t pictureId, const RLE8Pic& pic)
+{
+    static std::unordered_map<int32_t, std::pair<const uint8_t*, ZYR_RECT>> found;
+    const auto known = found.find(pictureId);
+    if (known != found.end() && known->second.first == pic.bytes)
+        return known->second.second;
+    ZYR_RECT box{};
+    {
+        CGraphSDL drawn;
+        drawn.createOffscreen(pic.width, pic.height, 1);
+        SDL_Surface* pixels = drawn.sdlSurface;
+        if (pixels != nullptr) {
+            SDL_FillRect(pixels, nullptr, 0);
+            const ZYR_RECT all{0, 0, pic.width, pic.height};
+            drawPictureById(&drawn, pic.xOffset, pic.yOffset, pictureId, &all, 255, 0);
+            if (pixels->format->BytesPerPixel == 4 && pixels->format->Amask != 0 && SDL_LockSurface(pixels) == 0) {
+                const int offset = pixels->format->Ashift / 8;
+                int left = pixels->w, top = pixels->h, right = -1, bottom = -1;
+                for (int j = 0; j < pixels->h; ++j) {
+                    const uint8_t* row = static_cast<const uint8_t*>(pixels->pixels) + j * pixels->pitch + offset;
+                    for (int i = 0; i < pixels->w; ++i)
+                        if (row[i * 4] >= 64) {
+                            left = std::min(left, i);
+                            right = std::max(right, i);
+                            top = std::min(top, j);
+                            bottom = j;
+                        }
+                }
+                SDL_UnlockSurface(pixels);
+                if (right >= 0)
+                    box = ZYR_RECT{left, top, right - left + 1, bottom - top + 1};
+            }
+        }
+    }
+    found[pictureId] = {pic.bytes, box};
+    return box;
+}
+
+} // namespace
+
 void CGraphSDL::drawPic(int x, int y, int32_t pictureId, const ZYR_RECT* clip, uint8_t alpha, uint8_t mode)
 {
     drawPictureById(this, x, y, pictureId, clip, alpha, mode);
+    if (textDrawListener != nullptr && clip != nullptr && alpha >= 128) {
+        const RLE8Pic pic = findPicture(pictureId);
+        if (!pic)
+            return;
+        const ZYR_RECT inked = inkedPictureBox(pictureId, pic);
+        if (inked.w < 1)
+            return;
+        // The placed box within the clip and the surface, to the pixel.
+        int left = x - pic.xOffset + inked.x, top = y - pic.yOffset + inked.y;
+        int right = left + inked.w, bottom = top + inked.h;
+        const ZYR_RECT* const limits[] = {clip, &bounds};
+        for (const ZYR_RECT* r : limits) {
+            left = std::max(left, r->x);
+            top = std::max(top, r->y);
+            right = std::min(right, r->x + r->w);
+            bottom = std::min(bottom, r->y + r->h);
+        }
+        if (right > left && bottom > top)
+            textDrawListener->pictureDrawn(this, ZYR_RECT{left, top, right - left, bottom - top});
+    }
 }
 
 void CGraphSDL::drawGlyphCN(int x, int y, const char* text, const ZYR_RECT* clip,

@@ -7,10 +7,12 @@
 
 // A listener told where texts go: every glyph a surface draws (the box of
 // its inked pixels as they landed, clipped; nothing for a glyph that left no
-// pixel; its colour and bytes), every copy of one surface's part onto
-// another, and every surface whose pixels are freed.  Null (the default)
-// costs nothing; the screenshot runner sets one to learn where the texts of a
-// frame are.
+// pixel; its colour and bytes), every line a surface draws (a rule, a side
+// of a frame or of a box's border), every picture by number (a figure, a
+// plate, a piece of the scene) drawn on it, every copy of one surface's part
+// onto another, and every surface whose pixels are freed.  Null (the
+// default) costs nothing; the screenshot runner sets one to learn where the
+// texts of a frame are and what is drawn through or over them.
 class TextDrawListener {
 public:
     virtual ~TextDrawListener() = default;
@@ -19,5 +21,16 @@ public:
     virtual void surfaceCopied(const CGraphInterface* source, const CGraphInterface* target, const ZYR_RECT& part,
                                int x, int y) = 0;
     virtual void surfaceFreed(const CGraphInterface* surface) = 0;
+    // A straight line from (x1, y1) to (x2, y2), both ends drawn.
+    virtual void strokeDrawn(const CGraphInterface* surface, int x1, int y1, int x2, int y2, const ZYR_COLOR& colour)
+    {
+        (void)surface, (void)x1, (void)y1, (void)x2, (void)y2, (void)colour;
+    }
+    // A picture by number: the part of the surface it was drawn on (clipped;
+    // its see-through margins left out).
+    virtual void pictureDrawn(const CGraphInterface* surface, const ZYR_RECT& area)
+    {
+        (void)surface, (void)area;
+    }
 };
 extern TextDrawListener* textDrawListener;

@@ -1011,6 +1011,15 @@ void CGraphSDL::fillRect(int x, int y, int w, int h, const ZYR_COLOR* colour)
 {
     if (sdlSurface == nullptr || w <= 0 || h <= 0)
         return;
+    // A fill one or two pixels thin is a rule line.
+    if (textDrawListener != nullptr && (w <= 2 || h <= 2) && colour->alpha != 0) {
+        if (h <= w)
+            for (int j = 0; j < h; ++j)
+                textDrawListener->strokeDrawn(this, x, y + j, x + w - 1, y + j, *colour);
+        else
+            for (int i = 0; i < w; ++i)
+                textDrawListener->strokeDrawn(this, x + i, y, x + i, y + h - 1, *colour);
+    }
     if (colour->alpha == 255) {
         SDL_Rect area{Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
         SDL_FillRect(sdlSurface, &area,
@@ -1036,6 +1045,13 @@ void CGraphSDL::drawRect(int x, int y, int w, int h, const ZYR_COLOR* colour)
         return;
     rectangleRGBA(sdlSurface, Sint16(x), Sint16(y), Sint16(x + w - 1), Sint16(y + h - 1),
                   colour->red, colour->green, colour->blue, colour->alpha);
+    if (textDrawListener != nullptr && w > 0 && h > 0) {
+        const int right = x + w - 1, bottom = y + h - 1;
+        textDrawListener->strokeDrawn(this, x, y, right, y, *colour);
+        textDrawListener->strokeDrawn(this, x, bottom, right, bottom, *colour);
+        textDrawListener->strokeDrawn(this, x, y, x, bottom, *colour);
+        textDrawListener->strokeDrawn(this, right, y, right, bottom, *colour);
+    }
 }
 
 void CGraphSDL::drawLine(int x1, int y1, int x2, int y2, const ZYR_COLOR* colour)
@@ -1044,6 +1060,8 @@ void CGraphSDL::drawLine(int x1, int y1, int x2, int y2, const ZYR_COLOR* colour
         return;
     lineRGBA(sdlSurface, Sint16(x1), Sint16(y1), Sint16(x2), Sint16(y2), colour->red,
              colour->green, colour->blue, colour->alpha);
+    if (textDrawListener != nullptr)
+        textDrawListener->strokeDrawn(this, x1, y1, x2, y2, *colour);
 }
 
 void CGraphSDL::drawRoundBox(int x, int y, int w, int h, const ZYR_COLOR* border,
@@ -1060,6 +1078,9 @@ void CGraphSDL::drawRoundBox(int x, int y, int w, int h, const ZYR_COLOR* border
     if (fill->alpha != 0)
         filledPolygonRGBA(sdlSurface, vx, vy, 8, fill->red, fill->green, fill->blue, fill->alpha);
     polygonRGBA(sdlSurface, vx, vy, 8, border->red, border->green, border->blue, border->alpha);
+    if (textDrawListener != nullptr && border->alpha != 0)
+        for (int i = 0; i < 8; ++i)
+            textDrawListener->strokeDrawn(this, vx[i], vy[i], vx[(i + 1) % 8], vy[(i + 1) % 8], *border);
 }
 
 uint32_t CGraphSDL::mapRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a)

@@ -2,7 +2,9 @@
 #include "surface_fixture.h"
 
 #include <memory>
+#include <vector>
 
+#include "graphics/graphics_seams.h"
 #include "graphics/surface_factory.h"
 
 namespace {
@@ -221,6 +223,70 @@ TEST_F(SurfaceTest, CloneIsAnIndependentOffscreenCopy)
     EXPECT_EQ(rgba(copy->getPixel(31, 23)), (Rgba{10, 20, 30, 255}));
     copy->setPixel(0, 0, 200, 200, 200, 255);
     EXPECT_EQ(ScreenSurface->getPixel(0, 0).red, 10);
+}
+
+// The listener of the screenshot runner hears every line a surface draws
+// (a line, a box's four sides, a round box's eight, a fill one or two pixels
+// thin as the rule it is), with its ends and colour; a fill of some size, or
+// a round box whose border is see-through, is no line.
+TEST_F(SurfaceTest, TheTextListenerHearsEveryLineDrawn)
+{
+    struct Heard : TextDrawListener {
+        std::vector<std::array<int, 4>> lines;
+        std::vector<ZYR_COLOR> colours;
+        void glyphDrawn(const CGraphInterface*, const ZYR_RECT&, const ZYR_COLOR&, const char*) override {}
+        void surfaceCopied(const CGraphInterface*, const CGraphInterface*, const ZYR_RECT&, int, int) override {}
+        void surfaceFreed(const CGraphInterface*) override {}
+        void strokeDrawn(const CGraphInterface*, int x1, int y1, int x2, int y2, const ZYR_COLOR& colour) override
+        {
+            lines.push_back({x1, y1, x2, y2});
+            colours.push_back(colour);
+        }
+    };
+    const ZYR_COLOR gold(200, 170, 90, 255), clear(0, 0, 0, 0);
+    using Lines = std::vector<std::array<int, 4>>;
+    const struct {
+        const char* what;
+        void (*draw)(CGraphInterface*, const ZYR_COLOR*);
+        Lines lines;
+    } cases[] = {
+        {"a line", [](CGraphInterface* s, const ZYR_COLOR* c) { s->drawLine(2, 3, 30, 9, c); }, {{2, 3, 30, 9}}},
+        {"a box",
+         [](CGraphInterface* s, const ZYR_COLOR* c) { s->drawRect(4, 5, 10, 6, c); },
+         {{4, 5, 13, 5}, {4, 10, 13, 10}, {4, 5, 4, 10}, {13, 5, 13, 10}}},
+        {"a rule two pixels thick",
+         [](CGraphInterface* s, const ZYR_COLOR* c) { s->fillRect(1, 20, 30, 2, c); },
+         {{1, 20, 30, 20}, {1, 21, 30, 21}}},
+        {"an upright rule", [](CGraphInterface* s, const ZYR_COLOR* c) { s->fillRect(7, 2, 1, 12, c); }, {{7, 2, 7, 13}}},
+        {"a fill", [](CGraphInterface* s, const ZYR_COLOR* c) { s->fillRect(1, 1, 10, 10, c); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Heard heard;
+        textDrawListener = &heard;
+        Surface s(createSurface(40, 40, 0));
+        c.draw(s.get(), &gold);
+        textDrawListener = nullptr;
+        EXPECT_EQ(heard.lines, c.lines);
+        for (const ZYR_COLOR& colour : heard.colours)
+            EXPECT_EQ(colour, gold);
+    }
+    Heard heard;
+    textDrawListener = &heard;
+    {
+        Surface s(createSurface(40, 40, 0));
+        s->drawRoundBox(2, 2, 20, 12, &gold, &clear);
+        ASSERT_EQ(heard.lines.size(), 8u);
+        // The sides join round the box, the last back to the first.
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(heard.lines[i][2], heard.lines[(i + 1) % 8][0]);
+            EXPECT_EQ(heard.lines[i][3], heard.lines[(i + 1) % 8][1]);
+        }
+        EXPECT_EQ(heard.lines[0][1], 2);
+        s->drawRoundBox(2, 2, 20, 12, &clear, &gold);
+        EXPECT_EQ(heard.lines.size(), 8u);
+    }
+    textDrawListener = nullptr;
 }
 
 } // namespace

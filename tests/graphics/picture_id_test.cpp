@@ -5,7 +5,10 @@
 
 #include <SDL/SDL.h>
 
+#include <vector>
+
 #include "graphics/graph_sdl.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/picture_id.h"
 #include "graphics/rle8_picture.h"
 #include "base/log.h"
@@ -265,6 +268,50 @@ TEST_F(PictureIds, UndecodableOverrideFileDrawsNothingAndIsLogged)
     EXPECT_FALSE(pictureIdCache.holds(200000001));
     EXPECT_NE(log.find("Read image mirel/battle_pic/00001.png error!"),
               std::string::npos);
+}
+
+// The listener of the screenshot runner hears where a picture by number
+// lands: the box of its pixels that are not see-through (the margins of a
+// figure left out), at the picture's offsets, cut to the clip; a picture
+// drawn faint (under half its alpha) or not at all is not told.
+TEST_F(PictureIds, TheTextListenerHearsWhereAPictureLandsWithoutItsMargins)
+{
+    // 6 x 5 with offsets (2, 4): opaque only in columns 1 to 3 of rows 2 to 3.
+    std::vector<uint8_t> indices(30, 40), mask(30, 0);
+    for (int y = 2; y <= 3; ++y)
+        for (int x = 1; x <= 3; ++x)
+            mask[size_t(y * 6 + x)] = 1;
+    fillPictureTable(testTables.ScenePictures, {"", encodeRLE8Pic(6, 5, 2, 4, indices.data(), mask.data())});
+    struct Heard : TextDrawListener {
+        std::vector<ZYR_RECT> areas;
+        void glyphDrawn(const CGraphInterface*, const ZYR_RECT&, const ZYR_COLOR&, const char*) override {}
+        void surfaceCopied(const CGraphInterface*, const CGraphInterface*, const ZYR_RECT&, int, int) override {}
+        void surfaceFreed(const CGraphInterface*) override {}
+        void pictureDrawn(const CGraphInterface*, const ZYR_RECT& area) override { areas.push_back(area); }
+    };
+    const ZYR_RECT cut{0, 0, 12, 9};
+    const struct {
+        const char* what;
+        int32_t id;
+        const ZYR_RECT* clip;
+        uint8_t alpha;
+        std::vector<ZYR_RECT> areas;
+    } cases[] = {
+        {"whole", 100000001, nullptr, 255, {ZYR_RECT{9, 8, 3, 2}}},
+        {"drawn again from the cache", 100000001, nullptr, 255, {ZYR_RECT{9, 8, 3, 2}}},
+        {"cut by the clip", 100000001, &cut, 255, {ZYR_RECT{9, 8, 3, 1}}},
+        {"faint", 100000001, nullptr, 100, {}},
+        {"no such picture", 100000002, nullptr, 255, {}},
+    };
+    CGraphSDL target(40, 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Heard heard;
+        textDrawListener = &heard;
+        target.drawPic(10, 10, c.id, c.clip != nullptr ? c.clip : &target.bounds, c.alpha, DRAW_NORMAL);
+        textDrawListener = nullptr;
+        EXPECT_EQ(heard.areas, c.areas);
+    }
 }
 
 } // namespace

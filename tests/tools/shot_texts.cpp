@@ -3,25 +3,46 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-std::vector<ShotGlyph> loadShotGlyphs(const std::string& path)
+ShotMarks loadShotMarks(const std::string& path)
 {
-    std::vector<ShotGlyph> glyphs;
+    ShotMarks marks;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
+        if (line.rfind("line ", 0) == 0) {
+            std::string word;
+            ShotStroke stroke;
+            if (fields >> word >> stroke.x1 >> stroke.y1 >> stroke.x2 >> stroke.y2 >> stroke.colour.r >>
+                stroke.colour.g >> stroke.colour.b >> stroke.alpha)
+                marks.strokes.push_back(stroke);
+            continue;
+        }
+        if (line.rfind("picture ", 0) == 0) {
+            std::string word;
+            int x = 0, y = 0, w = 0, h = 0;
+            if (fields >> word >> x >> y >> w >> h && w > 0 && h > 0)
+                marks.pictures.push_back({{x, y, x + w - 1, y + h - 1}, marks.glyphs.size()});
+            continue;
+        }
         int x = 0, y = 0, w = 0, h = 0;
         ShotGlyph glyph;
         if (!(fields >> x >> y >> w >> h >> glyph.colour.r >> glyph.colour.g >> glyph.colour.b >> glyph.alpha))
             continue;
         fields >> glyph.text;
         glyph.ink = {x, y, x + w - 1, y + h - 1};
-        glyphs.push_back(glyph);
+        marks.glyphs.push_back(glyph);
     }
-    return glyphs;
+    return marks;
+}
+
+std::vector<ShotGlyph> loadShotGlyphs(const std::string& path)
+{
+    return loadShotMarks(path).glyphs;
 }
 
 namespace {
@@ -63,6 +84,43 @@ std::string hex(const ShotPixel& p)
     return text;
 }
 
+// A colour at an alpha of 0 to 255 laid over another.
+ShotPixel blended(const ShotPixel& colour, int alpha, const ShotPixel& under)
+{
+    const auto mix = [alpha](int top, int bottom) { return (top * alpha + bottom * (255 - alpha) + 127) / 255; };
+    return {mix(colour.r, under.r), mix(colour.g, under.g), mix(colour.b, under.b)};
+}
+
+// Whether a line runs through a glyph's inked box (two of its pixels or
+// more inside it) and still shows there: one of its pixels on the box or
+// next to it keeps about the line's colour, and that colour stands apart
+// from what is under the glyph (a line of the ground's own colour cuts
+// nothing).  A faint line (alpha below a quarter) is left alone.
+bool lineCrosses(const Shot& shot, const ShotStroke& line, const PixelBox& ink, const ShotPixel* under)
+{
+    if (line.alpha < 64 || (under != nullptr && colourDistance(line.colour, *under) <= 48))
+        return false;
+    const double sx = shot.width / 640.0, sy = shot.height / 480.0;
+    const int dx = line.x2 - line.x1, dy = line.y2 - line.y1;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    const PixelBox near = grown(ink, 1);
+    int inside = 0;
+    bool shows = false;
+    for (int k = 0; k <= steps; ++k) {
+        const int x = steps == 0 ? line.x1 : line.x1 + int(std::lround(double(dx) * k / steps));
+        const int y = steps == 0 ? line.y1 : line.y1 + int(std::lround(double(dy) * k / steps));
+        if (x < near.left || x > near.right || y < near.top || y > near.bottom)
+            continue;
+        if (x >= ink.left && x <= ink.right && y >= ink.top && y <= ink.bottom)
+            ++inside;
+        const int px = int((x + 0.5) * sx), py = int((y + 0.5) * sy);
+        if (px >= 0 && py >= 0 && px < shot.width && py < shot.height &&
+            colourDistance(shot.at(px, py), line.colour) <= 48)
+            shows = true;
+    }
+    return inside >= 2 && shows;
+}
+
 struct Checked {
     PixelBox box;        // in the shot's pixels
     int text = -1;       // the run it belongs to
@@ -82,6 +140,13 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b)
 std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<ShotGlyph>& glyphs,
                                         double minimumContrast, const std::vector<ShotPixel>& inactive)
 {
+    return shotTextFaults(shot, ShotMarks{glyphs, {}, {}}, minimumContrast, inactive);
+}
+
+std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks, double minimumContrast,
+                                        const std::vector<ShotPixel>& inactive)
+{
+    const std::vector<ShotGlyph>& glyphs = marks.glyphs;
     std::vector<std::string> faults;
     if (shot.empty())
         return faults;
@@ -122,26 +187,51 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
                    std::max(box.bottom, g.ink.bottom)};
         }
     }
-    // Shown: a twentieth of its box (a glyph's strokes fill far more) still
-    // has about the glyph's colour, not only the soft edges of another
-    // glyph drawn over it.  A shadow counts as shown with its face.
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const Checked& c = checked[i];
-        int alike = 0;
-        for (int y = std::max(c.box.top, 0); y <= std::min(c.box.bottom, shot.height - 1); ++y)
-            for (int x = std::max(c.box.left, 0); x <= std::min(c.box.right, shot.width - 1); ++x)
-                alike += colourDistance(shot.at(x, y), glyphs[i].colour) <= 48 ? 1 : 0;
-        const bool shown = alike >= std::max(2, c.box.width() * c.box.height() / 20);
-        checked[i].shown = shown;
-        if (c.shadow >= 0 && shown)
-            checked[size_t(c.shadow)].shown = true;
-    }
     // Every glyph's box.
     std::vector<char> inked(size_t(shot.width) * size_t(shot.height), 0);
     for (const Checked& c : checked)
         for (int y = std::max(c.box.top, 0); y <= std::min(c.box.bottom, shot.height - 1); ++y)
             for (int x = std::max(c.box.left, 0); x <= std::min(c.box.right, shot.width - 1); ++x)
                 inked[size_t(y) * size_t(shot.width) + size_t(x)] = 1;
+    // What is under each glyph: the pixels of a ring 1 to 2 pixels off its
+    // ink, without the pixels of any glyph (their median by luminance); and
+    // the colour the glyph lands in, its own at its alpha over that.
+    std::vector<ShotPixel> under(glyphs.size()), landed(glyphs.size());
+    std::vector<char> underKnown(glyphs.size(), 0);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Checked& c = checked[i];
+        std::vector<ShotPixel> around;
+        const PixelBox outer = grown(c.box, 2), inner = grown(c.box, 0);
+        for (int y = std::max(outer.top, 0); y <= std::min(outer.bottom, shot.height - 1); ++y)
+            for (int x = std::max(outer.left, 0); x <= std::min(outer.right, shot.width - 1); ++x) {
+                if (x >= inner.left && x <= inner.right && y >= inner.top && y <= inner.bottom)
+                    continue;
+                if (!inked[size_t(y) * size_t(shot.width) + size_t(x)])
+                    around.push_back(shot.at(x, y));
+            }
+        landed[i] = glyphs[i].colour;
+        if (around.size() < 8)
+            continue;
+        std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end(),
+                         [](const ShotPixel& a, const ShotPixel& b) { return luminance(a) < luminance(b); });
+        under[i] = around[around.size() / 2];
+        underKnown[i] = 1;
+        landed[i] = blended(glyphs[i].colour, glyphs[i].alpha, under[i]);
+    }
+    // Shown: a twentieth of its box (a glyph's strokes fill far more) still
+    // has about the colour it lands in, not only the soft edges of another
+    // glyph drawn over it.  A shadow counts as shown with its face.
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Checked& c = checked[i];
+        int alike = 0;
+        for (int y = std::max(c.box.top, 0); y <= std::min(c.box.bottom, shot.height - 1); ++y)
+            for (int x = std::max(c.box.left, 0); x <= std::min(c.box.right, shot.width - 1); ++x)
+                alike += colourDistance(shot.at(x, y), landed[i]) <= 48 ? 1 : 0;
+        const bool shown = alike >= std::max(2, c.box.width() * c.box.height() / 20);
+        checked[i].shown = shown;
+        if (c.shadow >= 0 && shown)
+            checked[size_t(c.shadow)].shown = true;
+    }
     std::vector<std::string> runFaults(runText.size());
     auto fault = [&](int run, const std::string& what) {
         if (runFaults[size_t(run)].empty())
@@ -159,36 +249,42 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<Shot
             if (checked[j].shown && checked[j].text != c.text && !sameGlyphTwice(glyphs[j], g) &&
                 boxesCross(glyphs[j].ink, g.ink, 2))
                 fault(c.text, "over [" + runText[size_t(checked[j].text)] + "]");
+        // A line through it that still shows where it meets the glyph.
+        for (const ShotStroke& stroke : marks.strokes)
+            if (lineCrosses(shot, stroke, g.ink, underKnown[i] ? &under[i] : nullptr))
+                fault(c.text, "crossed by a line " + hex(stroke.colour) + " from " + std::to_string(stroke.x1) + "," +
+                                  std::to_string(stroke.y1) + " to " + std::to_string(stroke.x2) + "," +
+                                  std::to_string(stroke.y2));
+        // A picture drawn over part of it, unless the glyph is drawn again
+        // on top after it.
+        for (const ShotPicture& picture : marks.pictures) {
+            if (picture.after <= i || !boxesCross(picture.box, g.ink, 2))
+                continue;
+            bool drawnAgain = false;
+            for (size_t j = picture.after; j < glyphs.size() && !drawnAgain; ++j)
+                drawnAgain = sameGlyphTwice(glyphs[j], g);
+            if (!drawnAgain)
+                fault(c.text, "under a picture at " + std::to_string(picture.box.left) + "," +
+                                  std::to_string(picture.box.top));
+        }
         // Something a shadow of another glyph is drawn for is checked with it.
         bool isShadow = false;
         for (size_t j = i + 1; j < glyphs.size() && j < i + 400 && !isShadow; ++j)
             isShadow = checked[j].shadow == int(i);
-        if (isShadow || g.alpha < 128 || std::any_of(inactive.begin(), inactive.end(), [&](const ShotPixel& p) {
-                return colourDistance(p, g.colour) == 0;
-            }))
+        if (isShadow || g.alpha < 128 || !underKnown[i] ||
+            std::any_of(inactive.begin(), inactive.end(),
+                        [&](const ShotPixel& p) { return colourDistance(p, g.colour) == 0; }))
             continue;
-        // What is around it: a ring 1 to 2 pixels off its ink, without the
-        // pixels of any glyph.
-        std::vector<ShotPixel> around;
-        const PixelBox outer = grown(c.box, 2), inner = grown(c.box, 0);
-        for (int y = std::max(outer.top, 0); y <= std::min(outer.bottom, shot.height - 1); ++y)
-            for (int x = std::max(outer.left, 0); x <= std::min(outer.right, shot.width - 1); ++x) {
-                if (x >= inner.left && x <= inner.right && y >= inner.top && y <= inner.bottom)
-                    continue;
-                if (!inked[size_t(y) * size_t(shot.width) + size_t(x)])
-                    around.push_back(shot.at(x, y));
-            }
-        if (around.size() < 8)
-            continue;
-        std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end(),
-                         [](const ShotPixel& a, const ShotPixel& b) { return luminance(a) < luminance(b); });
-        const ShotPixel under = around[around.size() / 2];
-        const double ratio = contrastRatio(g.colour, under);
-        const double fromShadow = c.shadow >= 0 ? contrastRatio(g.colour, glyphs[size_t(c.shadow)].colour) : 0.0;
+        const double ratio = contrastRatio(landed[i], under[i]);
+        const double fromShadow = c.shadow >= 0 ? contrastRatio(landed[i], landed[size_t(c.shadow)]) : 0.0;
         if (ratio < minimumContrast && fromShadow < minimumContrast) {
-            char text[96];
-            std::snprintf(text, sizeof text, "faint: contrast %.1f, %s on %s", ratio, hex(g.colour).c_str(),
-                          hex(under).c_str());
+            char text[128];
+            if (g.alpha < 255)
+                std::snprintf(text, sizeof text, "faint: contrast %.1f, %s at alpha %d lands as %s on %s", ratio,
+                              hex(g.colour).c_str(), g.alpha, hex(landed[i]).c_str(), hex(under[i]).c_str());
+            else
+                std::snprintf(text, sizeof text, "faint: contrast %.1f, %s on %s", ratio, hex(g.colour).c_str(),
+                              hex(under[i]).c_str());
             fault(c.text, text);
         }
     }

@@ -16,24 +16,57 @@ struct ShotGlyph {
     std::string text;   // the glyph, UTF-8
 };
 
+// A line the frame drew (a rule, a side of a frame or of a box's border),
+// from one end to the other, both drawn.
+struct ShotStroke {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ShotPixel colour;
+    int alpha = 255;
+};
+
+// A picture by number the frame drew after some of its glyphs (a figure, a
+// plate): the box of its pixels that are not see-through.
+struct ShotPicture {
+    PixelBox box;
+    size_t after = 0; // the number of glyphs drawn before it
+};
+
+// What a .texts file tells of a frame: its glyphs in drawing order, its
+// lines, and the pictures drawn over what was there.
+struct ShotMarks {
+    std::vector<ShotGlyph> glyphs;
+    std::vector<ShotStroke> strokes;
+    std::vector<ShotPicture> pictures;
+};
+
 // The glyphs of a .texts file in drawing order; empty when it cannot be read.
 std::vector<ShotGlyph> loadShotGlyphs(const std::string& path);
+// All of a .texts file; empty when it cannot be read.
+ShotMarks loadShotMarks(const std::string& path);
 
 // WCAG's contrast ratio of two colours, 1 to 21.
 double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 
 // The faults of the shot's texts, one line per text (a run of glyphs drawn
 // one after the other on a line in one colour):
-// - "faint": the glyphs' colour has a contrast ratio below `minimumContrast`
-//   against the pixels around them (their median by luminance; a shadowed
-//   glyph may instead stand out from its shadow);
+// - "faint": the colour the glyphs land in (their colour at their alpha over
+//   the pixels around them) has a contrast ratio below `minimumContrast`
+//   against those pixels (their median by luminance; a shadowed glyph may
+//   instead stand out from its shadow);
 // - "over": its inked pixels cross those of another text;
+// - "crossed by a line": a line still shown (a rule, the side of a frame,
+//   the border of the box it stands in) runs through its inked pixels;
+// - "under a picture": a picture drawn after it (a figure, a plate) covers
+//   part of its inked pixels while the rest still shows;
 // - "past the edge": its inked pixels reach beyond the screen.
 // A glyph that the finished picture no longer shows (a panel drawn over it)
 // is left out.  The shot may be larger than 640 x 480 (a window shown
 // larger): the boxes are scaled to it.
 // Captions in one of the `inactive` colours (a menu's disabled entries)
 // are not held to the contrast, as WCAG leaves inactive controls out.
+std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks, double minimumContrast = 4.5,
+                                        const std::vector<ShotPixel>& inactive = {});
+// The same for glyphs alone (no line, no picture drawn with them).
 std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<ShotGlyph>& glyphs,
                                         double minimumContrast = 4.5,
                                         const std::vector<ShotPixel>& inactive = {});

@@ -1,10 +1,14 @@
 // The checks of the screen-texts test on made-up pictures: what each one
 // finds and what it leaves alone.
 #include "shot_texts.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,162 @@ TEST(ShotTexts, LeavesOutAGlyphThatAPictureCoversAndScalesToALargerWindow)
     const std::vector<std::string> faults = shotTextFaults(large, {glyph(100, 100, kPale, "暂")});
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find("faint"), std::string::npos) << faults[0];
+}
+
+// A glyph of some alpha is seen in the colour it lands in over what is
+// under it, not in its own: white at three quarters over grass is a pale
+// green that the grass hardly sets off.
+TEST(ShotTexts, JudgesAGlyphByTheColourItLandsInAtItsAlpha)
+{
+    const ShotPixel grass{70, 110, 50}, white{255, 255, 255};
+    struct Case {
+        int alpha;
+        size_t faults;
+    };
+    for (const Case& c : {Case{255, 0}, Case{191, 1}}) {
+        Shot shot = filledShot(grass);
+        ShotGlyph a = glyph(100, 100, white, "名"), b = glyph(113, 100, white, "字");
+        a.alpha = b.alpha = c.alpha;
+        for (ShotGlyph g : {a, b}) {
+            g.colour = {(255 * c.alpha + grass.r * (255 - c.alpha) + 127) / 255,
+                        (255 * c.alpha + grass.g * (255 - c.alpha) + 127) / 255,
+                        (255 * c.alpha + grass.b * (255 - c.alpha) + 127) / 255};
+            paint(shot, g);
+        }
+        const std::vector<std::string> faults = shotTextFaults(shot, {a, b});
+        ASSERT_EQ(faults.size(), c.faults) << "alpha " << c.alpha;
+        if (c.faults > 0) {
+            EXPECT_NE(faults[0].find("faint"), std::string::npos) << faults[0];
+            EXPECT_NE(faults[0].find("alpha 191"), std::string::npos) << faults[0];
+        }
+    }
+}
+
+// Paints a line's pixels in its colour.
+void paint(Shot& shot, const ShotStroke& line)
+{
+    const int steps = std::max(std::abs(line.x2 - line.x1), std::abs(line.y2 - line.y1));
+    for (int k = 0; k <= steps; ++k) {
+        const int x = steps == 0 ? line.x1 : line.x1 + (line.x2 - line.x1) * k / steps;
+        const int y = steps == 0 ? line.y1 : line.y1 + (line.y2 - line.y1) * k / steps;
+        if (x >= 0 && y >= 0 && x < 640 && y < 480)
+            shot.pixels[size_t(y * 640 + x)] = line.colour;
+    }
+}
+
+// A rule or a frame's side through a text's ink is as bad as a text over
+// it; one that passes clear of the ink, one a panel drew over, or one that
+// does not stand out from the ground is not.
+TEST(ShotTexts, FindsALineThroughAText)
+{
+    const ShotPixel gold{200, 170, 90};
+    struct Case {
+        const char* name;
+        ShotStroke line;
+        bool painted; // still in the picture
+        size_t faults;
+    };
+    // The text: two glyphs at (100, 100) to (124, 111).
+    const std::vector<Case> cases = {
+        {"a rule through the middle", {80, 105, 200, 105, gold, 255}, true, 1},
+        {"a box's right side through the second glyph", {120, 90, 120, 130, gold, 255}, true, 1},
+        {"a slanting line across", {95, 95, 130, 116, gold, 255}, true, 1},
+        {"a rule a pixel clear under the ink", {80, 113, 200, 113, gold, 255}, true, 0},
+        {"a frame round it, clear of the ink", {97, 97, 127, 97, gold, 255}, true, 0},
+        {"a rule a panel covered later", {80, 105, 200, 105, gold, 255}, false, 0},
+        {"a rule in the ground's own colour", {80, 105, 200, 105, kNavy, 255}, true, 0},
+        {"a faint rule", {80, 105, 200, 105, gold, 40}, true, 0},
+    };
+    for (const Case& c : cases) {
+        Shot shot = filledShot(kNavy);
+        ShotMarks marks;
+        marks.glyphs = {glyph(100, 100, kPale, "本"), glyph(113, 100, kPale, "页")};
+        marks.strokes = {c.line};
+        if (c.painted)
+            paint(shot, c.line);
+        for (const ShotGlyph& g : marks.glyphs)
+            paint(shot, g);
+        const std::vector<std::string> faults = shotTextFaults(shot, marks);
+        ASSERT_EQ(faults.size(), c.faults) << c.name << (faults.empty() ? "" : ": " + faults[0]);
+        if (c.faults > 0) {
+            EXPECT_NE(faults[0].find("crossed by a line"), std::string::npos) << c.name << ": " << faults[0];
+        }
+    }
+}
+
+// A figure or a plate drawn over part of a text after it is a fault; one
+// that hides it whole, one drawn before it, one beside it, or one the text
+// is drawn over again is not.
+TEST(ShotTexts, FindsAPictureDrawnOverPartOfAText)
+{
+    const ShotPixel brown{90, 60, 30};
+    struct Case {
+        const char* name;
+        PixelBox picture;
+        size_t after;
+        bool drawnAgain;
+        size_t faults;
+    };
+    const std::vector<Case> cases = {
+        {"a figure over the second glyph's right half", {119, 95, 140, 130}, 2, false, 1},
+        {"a figure hiding the whole text", {90, 90, 140, 130}, 2, false, 0},
+        {"a picture drawn before the text", {119, 95, 140, 130}, 0, false, 0},
+        {"a figure beside the text", {130, 95, 150, 130}, 2, false, 0},
+        {"a figure the text is drawn over again", {119, 95, 140, 130}, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        Shot shot = filledShot(kNavy);
+        ShotMarks marks;
+        marks.glyphs = {glyph(100, 100, kPale, "本"), glyph(113, 100, kPale, "页")};
+        const auto paintPicture = [&] {
+            for (int y = c.picture.top; y <= c.picture.bottom; ++y)
+                for (int x = c.picture.left; x <= c.picture.right; ++x)
+                    shot.pixels[size_t(y * 640 + x)] = brown;
+        };
+        if (c.after == 0)
+            paintPicture();
+        for (const ShotGlyph& g : marks.glyphs)
+            paint(shot, g);
+        if (c.after > 0)
+            paintPicture();
+        marks.pictures = {{c.picture, c.after}};
+        if (c.drawnAgain) {
+            marks.glyphs.push_back(marks.glyphs[1]);
+            paint(shot, marks.glyphs[1]);
+        }
+        const std::vector<std::string> faults = shotTextFaults(shot, marks);
+        ASSERT_EQ(faults.size(), c.faults) << c.name << (faults.empty() ? "" : ": " + faults[0]);
+        if (c.faults > 0) {
+            EXPECT_NE(faults[0].find("under a picture"), std::string::npos) << c.name << ": " << faults[0];
+        }
+    }
+}
+
+// The runner's file: a glyph per line, a line as "line ...", a picture as
+// "picture ..." after the glyphs drawn before it; lines that are none of
+// these are passed over.
+TEST(ShotTexts, ReadsGlyphsLinesAndPicturesInTheirOrder)
+{
+    TempDir folder;
+    folder.write("shot.texts", "10 20 12 13 255 255 255 191 名\n"
+                               "line 5 6 105 6 200 170 90 255\n"
+                               "picture 30 40 16 24\n"
+                               "22 20 12 13 255 255 255 255 字\n"
+                               "picture 1 2 0 5\n"
+                               "something else\n");
+    const ShotMarks marks = loadShotMarks(folder.file("shot.texts"));
+    ASSERT_EQ(marks.glyphs.size(), 2u);
+    EXPECT_EQ(marks.glyphs[0].alpha, 191);
+    EXPECT_EQ(marks.glyphs[1].text, "字");
+    EXPECT_EQ(marks.glyphs[1].ink.right, 33);
+    ASSERT_EQ(marks.strokes.size(), 1u);
+    EXPECT_EQ(marks.strokes[0].x2, 105);
+    EXPECT_EQ(marks.strokes[0].colour.g, 170);
+    ASSERT_EQ(marks.pictures.size(), 1u);
+    EXPECT_EQ(marks.pictures[0].after, 1u);
+    EXPECT_EQ(marks.pictures[0].box.bottom, 63);
+    EXPECT_EQ(loadShotGlyphs(folder.file("shot.texts")).size(), 2u);
+    EXPECT_TRUE(loadShotMarks(folder.file("none.texts")).glyphs.empty());
 }
 
 } // namespace
