@@ -1,9 +1,11 @@
 // The demo game's data folder: built from data/demo/ by the builder, read back
 // by the game's own readers, started by the game, and the same bytes every time.
 #include "base/zyr_color.h"
+#include "baked_texts.h"
 #include "world/world_callouts.h"
 #include "script/script_callouts.h"
 #include "demo_builder.h"
+#include "demo_widgets.h"
 #include "demo_folder_copy.h"
 #include "demo_movie.h"
 #include "demo_music.h"
@@ -154,6 +156,59 @@ std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& h
 }
 
 } // namespace
+
+// The builder checks every text it writes into a picture against the
+// picture's pixels around it, and refuses to write a picture whose text
+// cannot be read, naming the picture; a text on see-through pixels is left
+// to the screen that draws the picture, and outside a build nothing is
+// checked.
+TEST(DemoData, TheBuilderRefusesAPictureWhoseTextCannotBeRead)
+{
+    const ZYR_COLOR parchment(236, 224, 196, 255), clear(0, 0, 0, 0), ink(40, 22, 10, 255),
+        paleGold(250, 226, 150, 255), white(255, 255, 255, 255), whiteAtAQuarter(255, 255, 255, 64);
+    const struct {
+        const char* what;
+        const ZYR_COLOR& ground;
+        const ZYR_COLOR& text;
+        bool refused;
+    } cases[] = {
+        {"dark ink on parchment", parchment, ink, false},
+        {"pale gold on parchment", parchment, paleGold, true},
+        {"white on parchment", parchment, white, true},
+        {"pale gold on see-through pixels", clear, paleGold, false},
+        {"white at a quarter alpha, a fading text", parchment, whiteAtAQuarter, false},
+    };
+    const CaptionFonts fonts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BakedTexts check;
+        CGraphSDL s;
+        s.createOffscreen(120, 40, 1);
+        SDL_FillRect(s.sdlSurface, nullptr,
+                     SDL_MapRGBA(s.sdlSurface->format, c.ground.red, c.ground.green, c.ground.blue, c.ground.alpha));
+        s.setChineseFont(kChineseFontSource, 20);
+        s.drawText(10, 8, "暂无记录", &c.text);
+        if (c.refused) {
+            try {
+                checkBakedTexts(s, "board.png");
+                ADD_FAILURE() << "not refused";
+            } catch (const BuildError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("board.png: ", 0), 0u) << e.what();
+                EXPECT_NE(std::string(e.what()).find(":1, #"), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_NO_THROW(checkBakedTexts(s, "board.png"));
+        }
+    }
+    {
+        CGraphSDL s;
+        s.createOffscreen(120, 40, 1);
+        SDL_FillRect(s.sdlSurface, nullptr, SDL_MapRGBA(s.sdlSurface->format, 236, 224, 196, 255));
+        s.setChineseFont(kChineseFontSource, 20);
+        s.drawText(10, 8, "暂无记录", &white);
+        EXPECT_NO_THROW(checkBakedTexts(s, "board.png"));
+    }
+}
 
 TEST(DemoData, TwoBuildsGiveTheSameBytes)
 {

@@ -1,4 +1,5 @@
 #include "demo_builder.h"
+#include "baked_texts.h"
 
 #include "demo_cutscenes.h"
 #include "demo_movie.h"
@@ -755,6 +756,8 @@ DemoBuildSummary buildDemoData(const std::string& sourceDir, const std::string& 
 
     fs::create_directories(outputDir);
     Output out(fs::absolute(outputDir).string());
+    // Every text drawn into a picture is checked against it as it is written.
+    const BakedTexts bakedTexts;
 
     // Talk texts and event lists.
     std::vector<std::string> eventBytes;

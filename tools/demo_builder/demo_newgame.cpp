@@ -1,4 +1,5 @@
 #include "demo_newgame.h"
+#include "baked_texts.h"
 
 #include "demo_widgets.h"
 #include "source_reader.h"
@@ -30,7 +31,7 @@ const ZYR_COLOR kClear(0, 0, 0, 0);
 // Frame colours of the six playthroughs.
 const ZYR_COLOR kFrameColours[6] = {
     ZYR_COLOR(150, 150, 150, 255), ZYR_COLOR(90, 170, 90, 255),  ZYR_COLOR(80, 130, 210, 255),
-    ZYR_COLOR(170, 90, 200, 255),  ZYR_COLOR(230, 150, 50, 255), ZYR_COLOR(220, 60, 50, 255),
+    ZYR_COLOR(170, 90, 200, 255),  ZYR_COLOR(230, 150, 50, 255), ZYR_COLOR(232, 78, 62, 255),
 };
 const char* const kNumerals[6] = {"一", "二", "三", "四", "五", "六"};
 
@@ -61,6 +62,7 @@ public:
     void write(const std::string& name, CGraphSDL& s)
     {
         const std::string path = std::string(kFolder) + name;
+        checkBakedTexts(s, path);
         fs::create_directories(fs::path(path).parent_path());
         if (writePNG(path.c_str(), s.sdlSurface) != 0)
             throw BuildError(path + " cannot be written");
@@ -142,7 +144,8 @@ void cards(Painter& p)
     {
         auto s = p.surface(147, 203);
         s->drawRoundBox(4, 4, 139, 195, &kBand, &kInkBottom);
-        p.centred(*s, 0, 0, 147, 203, "空", 28, kBand);
+        // The empty card's mark, dim but readable on the card's ink.
+        p.centred(*s, 0, 0, 147, 203, "空", 28, ZYR_COLOR(150, 130, 90, 255));
         p.write("card_0.png", *s);
     }
     for (int n = 1; n <= 6; ++n) {

@@ -1,4 +1,5 @@
 #include "demo_widgets.h"
+#include "baked_texts.h"
 
 #include "source_reader.h"
 
@@ -137,6 +138,7 @@ void Writer::picture(const std::string& path, const Image& image, const std::vec
         const ZYR_COLOR colour(unsigned(c.colour.r), unsigned(c.colour.g), unsigned(c.colour.b), unsigned(c.colour.a));
         surface->drawText(x, y, c.text.c_str(), &colour);
     }
+    checkBakedTexts(*surface, path);
     fs::create_directories(fs::path(path).parent_path());
     if (writePNG(path.c_str(), surface->sdlSurface) != 0)
         throw BuildError(path + " cannot be written");

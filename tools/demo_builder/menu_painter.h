@@ -3,6 +3,7 @@
 // captioned PNG pictures and remembers their paths.
 #pragma once
 
+#include "baked_texts.h"
 #include "demo_widgets.h"
 #include "source_reader.h"
 
@@ -60,6 +61,7 @@ public:
     }
     void save(const std::string& path, CGraphSDL& s)
     {
+        checkBakedTexts(s, path);
         fs::create_directories(fs::path(path).parent_path());
         if (writePNG(path.c_str(), s.sdlSurface) != 0)
             throw BuildError(path + " cannot be written");
