@@ -218,7 +218,8 @@ int32_t openCarriage()
     v.listButton->set_enabled(true);
 
     const ZYR_COLOR unset, dim(1, 1, 1, 95), white(255, 255, 255, 255);
-    const ZYR_COLOR closed = paletteColor(254, 175);
+    // A scene not yet open: its name in a plain grey, readable on the map.
+    const ZYR_COLOR closed = paletteColor(254, 255);
     std::vector<int32_t> placed;
     for (int32_t scene = 0; scene < sceneCount; ++scene) {
         const SceneRecord& record = gameData.SceneTable[scene];

@@ -98,7 +98,7 @@ TEST_F(CarriageTest, EscapeReturnsOneWithoutMovingTheLead)
                   const CObjButton* a = carriageView.buttons[3];
                   const CObjButton* b = carriageView.buttons[4];
                   spread = a->getX() != b->getX() || a->getY() != b->getY();
-                  closedGrey = b->getTextColor(0) == paletteColor(254, 175);
+                  closedGrey = b->getTextColor(0) == paletteColor(254, 255);
               }),
               1);
     EXPECT_TRUE(spread) << "overlapping buttons are moved apart";
