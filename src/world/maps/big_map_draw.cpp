@@ -6,6 +6,7 @@
 
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
+#include "graphics/rich_text.h"
 #include "ui/loop/tile_geometry.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"
@@ -143,11 +144,14 @@ void CObjBigMap::drawView(CGraphInterface* surface)
     drawGround(surface, lx, ly);
     drawBuildings(surface, lx, ly);
 
-    // Entrances, left to right on each screen row.  The label font is set
-    // only when a label is drawn.
+    // Entrances, left to right on each screen row: the outline of each
+    // entrance cell, then the lead, then each scene's name once, standing
+    // upright just above its first (highest) cell's outline, so that no
+    // outline and no figure is drawn through it (below the cell when there is
+    // no room above).  The label font is set only when a label is drawn.
     const ZYR_COLOR outline = paletteColor(kEntranceColour, 255);
     std::vector<int16_t> labelled;
-    bool labelFont = false;
+    std::vector<GridPoint> labelAt;
     for (int32_t k = -29; k <= 40; ++k) {
         const int32_t h = k / 2;
         for (int32_t j = 0; j <= 30; ++j) {
@@ -162,17 +166,24 @@ void CObjBigMap::drawView(CGraphInterface* surface)
             if (std::find(labelled.begin(), labelled.end(), scene) != labelled.end())
                 continue;
             labelled.push_back(scene);
-            if (!labelFont) {
-                surface->setChineseFont(kLabelFont, kLabelFontSize);
-                labelFont = true;
-            }
-            const GridPoint point = tile_to_screen(c, r, lx, ly);
-            const ZYR_RECT box{point.x, point.y - 50, 25, 400};
-            surface->drawShadowTextInRect(&box, sceneName(scene).c_str(), &colorWhite);
+            labelAt.push_back(tile_to_screen(c, r, lx, ly));
         }
     }
-    if (labelFont)
-        surface->setDefaultFonts();
 
     lead->drawFigure(surface);
+
+    if (labelled.empty())
+        return;
+    surface->setChineseFont(kLabelFont, kLabelFontSize);
+    for (size_t i = 0; i < labelled.size(); ++i) {
+        const std::string name = sceneName(labelled[i]);
+        const GridPoint& point = labelAt[i];
+        const int32_t height = layoutRichText(name.c_str(), kLabelFontSize, 25).h;
+        int32_t top = point.y - 18 - 3 - height;
+        if (top < 0)
+            top = point.y + 3;
+        const ZYR_RECT box{point.x, top, 25, 400};
+        surface->drawShadowTextInRect(&box, name.c_str(), &colorWhite);
+    }
+    surface->setDefaultFonts();
 }

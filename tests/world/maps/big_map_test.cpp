@@ -337,7 +337,7 @@ TEST_F(BigMapTest, ABuildingIsDrawnOnceAtItsAnchorEvenBelowTheScreen)
 
 TEST_F(BigMapTest, TwoEntrancesOfOneSceneGetTwoOutlinesAndOneLabel)
 {
-    makeScene(4, "甲", 103, 99, 1, 1);
+    makeScene(4, "甲乙丙", 103, 99, 1, 1);
     gameData.EntranceLayer[100][103] = 4;
     enterWorld();
     // Outlines land at their screen places only when the view is drawn on the screen.
@@ -346,11 +346,15 @@ TEST_F(BigMapTest, TwoEntrancesOfOneSceneGetTwoOutlinesAndOneLabel)
     ScreenSurface = &surface;
     currentWorldMap->drawView(&surface);
     ScreenSurface = screen;
-    EXPECT_EQ(surface.glyphs.size(), 2u) << "the one-character name and its shadow, once";
-    // The label stands at the entrance the sweep meets first (the upper one).
+    EXPECT_EQ(surface.glyphs.size(), 6u) << "the three characters of the name and their shadows, once";
+    // The label stands at the entrance the sweep meets first (the upper one),
+    // above its outline (whose top corner is 18 pixels above the cell's
+    // point): no side of an outline runs through it.
     const GridPoint upper = tile_to_screen(103, 99, 100, 100);
     ASSERT_FALSE(surface.glyphs.empty());
     EXPECT_LE(std::abs(surface.glyphs[0].x - upper.x), 2);
+    for (const RecordingSurface::Drawn& glyph : surface.glyphs)
+        EXPECT_LE(glyph.y + 25, upper.y - 18) << glyph.y;
     // Both cells are outlined in palette colour 6 (the outline's top corner).
     const ZYR_COLOR outline = paletteColor(6, 255);
     for (const GridPoint& cell : {upper, tile_to_screen(103, 100, 100, 100)}) {
