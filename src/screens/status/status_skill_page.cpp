@@ -33,7 +33,11 @@ constexpr int32_t kSlotPlaces[14][2] = {
 constexpr int32_t kWornSlot = 0, kInternalSlot = 4, kTalentSlot = 6, kSuitArtSlot = 7, kSuitTalentSlot = 9,
                   kCarriedSlot = 10;
 constexpr int32_t kItemIcons = 4131; // world-map picture of item n: 4131 + n
-constexpr int32_t kArtColumnX[2] = {190, 425};
+// The art columns stand 10 pixels right of where a list's buttons would,
+// so that each art's shortcut digit (1 to 3) stands left of the
+// highlight's frame, clear of it and of the page's border.
+constexpr int32_t kArtColumnX[2] = {200, 435};
+constexpr int32_t kShortcutDigitOffset = -11;
 constexpr int32_t kArtTop = 80, kArtStep = 21, kArtWidth = 185;
 constexpr int32_t kCaptionSize = 16;
 constexpr int32_t kLevelCap = 9999;
@@ -254,6 +258,7 @@ void CObjStatusUI::buildSkillList()
         button.setBorderColors(unset, white, white);
         button.set_size(kArtWidth, button.getHeight());
         button.setHotKey(0);
+        button.hotKeyOffset = kShortcutDigitOffset;
         for (int k = 1; k <= 3; ++k)
             if (shortcutSlot(record, k) == i)
                 button.setHotKey(char('0' + k));

@@ -118,10 +118,10 @@ TEST_F(SkillPageTest, TheArtListHasTwoColumnsOfHalfTheSlots)
                     lastCaptioned = s;
         });
         const int half = c.shown / 2;
-        EXPECT_EQ(places[0], (std::array<int, 2>{190, 80}));
-        EXPECT_EQ(places[size_t(half - 1)], (std::array<int, 2>{190, 80 + 21 * (half - 1)}));
-        EXPECT_EQ(places[size_t(half)], (std::array<int, 2>{425, 80}));
-        EXPECT_EQ(places.back(), (std::array<int, 2>{425, 80 + 21 * (c.shown - 1 - half)}));
+        EXPECT_EQ(places[0], (std::array<int, 2>{200, 80}));
+        EXPECT_EQ(places[size_t(half - 1)], (std::array<int, 2>{200, 80 + 21 * (half - 1)}));
+        EXPECT_EQ(places[size_t(half)], (std::array<int, 2>{435, 80}));
+        EXPECT_EQ(places.back(), (std::array<int, 2>{435, 80 + 21 * (c.shown - 1 - half)}));
         EXPECT_EQ(lastCaptioned, CObjStatusUI::kFirstArtSlot + c.shown - 1);
     }
 }
