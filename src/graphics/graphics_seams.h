@@ -7,7 +7,8 @@
 
 // A listener told where texts go: every glyph a surface draws (the box of
 // its inked pixels as they landed, clipped; nothing for a glyph that left no
-// pixel; its colour and bytes), every line a surface draws (a rule, a side
+// pixel; its colour and bytes), every part painted over whole, every line a
+// surface draws (a rule, a side
 // of a frame or of a box's border), every picture by number (a figure, a
 // plate, a piece of the scene) drawn on it, every copy of one surface's part
 // onto another, and every surface whose pixels are freed.  Null (the
@@ -25,6 +26,12 @@ public:
     virtual void strokeDrawn(const CGraphInterface* surface, int x1, int y1, int x2, int y2, const ZYR_COLOR& colour)
     {
         (void)surface, (void)x1, (void)y1, (void)x2, (void)y2, (void)colour;
+    }
+    // A part of the surface painted over whole (an opaque fill, a clearing):
+    // what was drawn there before is gone.
+    virtual void areaFilled(const CGraphInterface* surface, const ZYR_RECT& area)
+    {
+        (void)surface, (void)area;
     }
     // A picture by number: the part of the surface it was drawn on (clipped;
     // its see-through margins left out).

@@ -1005,6 +1005,8 @@ void CGraphSDL::clearRect(const ZYR_RECT* rect)
             p[2] = uint8_t(key >> 16);
         }
     }
+    if (textDrawListener != nullptr)
+        textDrawListener->areaFilled(this, area);
 }
 
 void CGraphSDL::fillRect(int x, int y, int w, int h, const ZYR_COLOR* colour)
@@ -1024,6 +1026,8 @@ void CGraphSDL::fillRect(int x, int y, int w, int h, const ZYR_COLOR* colour)
         SDL_Rect area{Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
         SDL_FillRect(sdlSurface, &area,
                      SDL_MapRGB(sdlSurface->format, colour->red, colour->green, colour->blue));
+        if (textDrawListener != nullptr)
+            textDrawListener->areaFilled(this, ZYR_RECT{x, y, w, h});
         return;
     }
     SDL_Surface* layer = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF, 0xFF00, 0xFF0000,

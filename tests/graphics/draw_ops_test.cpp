@@ -228,7 +228,8 @@ TEST_F(SurfaceTest, CloneIsAnIndependentOffscreenCopy)
 // The listener of the screenshot runner hears every line a surface draws
 // (a line, a box's four sides, a round box's eight, a fill one or two pixels
 // thin as the rule it is), with its ends and colour; a fill of some size, or
-// a round box whose border is see-through, is no line.
+// a round box whose border is see-through, is no line.  It hears too where a
+// surface is painted over whole.
 TEST_F(SurfaceTest, TheTextListenerHearsEveryLineDrawn)
 {
     struct Heard : TextDrawListener {
@@ -242,6 +243,8 @@ TEST_F(SurfaceTest, TheTextListenerHearsEveryLineDrawn)
             lines.push_back({x1, y1, x2, y2});
             colours.push_back(colour);
         }
+        std::vector<ZYR_RECT> fills;
+        void areaFilled(const CGraphInterface*, const ZYR_RECT& area) override { fills.push_back(area); }
     };
     const ZYR_COLOR gold(200, 170, 90, 255), clear(0, 0, 0, 0);
     using Lines = std::vector<std::array<int, 4>>;
@@ -285,6 +288,13 @@ TEST_F(SurfaceTest, TheTextListenerHearsEveryLineDrawn)
         EXPECT_EQ(heard.lines[0][1], 2);
         s->drawRoundBox(2, 2, 20, 12, &clear, &gold);
         EXPECT_EQ(heard.lines.size(), 8u);
+        // An opaque fill and a clearing paint their parts over whole; a
+        // see-through fill does not.
+        s->fillRect(1, 2, 10, 11, &gold);
+        s->fillRect(1, 2, 10, 11, 0, 0, 0, 100);
+        const ZYR_RECT part{30, 30, 20, 20};
+        s->clearRect(&part);
+        EXPECT_EQ(heard.fills, (std::vector<ZYR_RECT>{{1, 2, 10, 11}, {30, 30, 10, 10}}));
     }
     textDrawListener = nullptr;
 }
