@@ -7,8 +7,8 @@
 
 // A listener told where texts go: every glyph a surface draws (the box of
 // its inked pixels as they landed, clipped; nothing for a glyph that left no
-// pixel; its colour and bytes), every part painted over whole, every line a
-// surface draws (a rule, a side
+// pixel; its colour and bytes), every part painted over whole, every box's
+// fill laid over a part, every line a surface draws (a rule, a side
 // of a frame or of a box's border), every picture by number (a figure, a
 // plate, a piece of the scene) drawn on it, every copy of one surface's part
 // onto another, and every surface whose pixels are freed.  Null (the
@@ -30,6 +30,12 @@ public:
     // A part of the surface painted over whole (an opaque fill, a clearing):
     // what was drawn there before is gone.
     virtual void areaFilled(const CGraphInterface* surface, const ZYR_RECT& area)
+    {
+        (void)surface, (void)area;
+    }
+    // A box's fill laid over a part of the surface: a see-through fill, or a
+    // round box's (whose cut corners keep what was there).
+    virtual void boxFilled(const CGraphInterface* surface, const ZYR_RECT& area)
     {
         (void)surface, (void)area;
     }

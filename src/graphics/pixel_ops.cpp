@@ -1041,6 +1041,8 @@ void CGraphSDL::fillRect(int x, int y, int w, int h, const ZYR_COLOR* colour)
     SDL_Rect to{Sint16(x), Sint16(y), 0, 0};
     SDL_BlitSurface(layer, nullptr, sdlSurface, &to);
     SDL_FreeSurface(layer);
+    if (textDrawListener != nullptr && colour->alpha != 0)
+        textDrawListener->boxFilled(this, ZYR_RECT{x, y, w, h});
 }
 
 void CGraphSDL::drawRect(int x, int y, int w, int h, const ZYR_COLOR* colour)
@@ -1079,8 +1081,11 @@ void CGraphSDL::drawRoundBox(int x, int y, int w, int h, const ZYR_COLOR* border
     const Sint16 vy[8] = {Sint16(y),         Sint16(y),         Sint16(y + 4),
                           Sint16(y + h - 5), Sint16(y + h - 1), Sint16(y + h - 1),
                           Sint16(y + h - 5), Sint16(y + 4)};
-    if (fill->alpha != 0)
+    if (fill->alpha != 0) {
         filledPolygonRGBA(sdlSurface, vx, vy, 8, fill->red, fill->green, fill->blue, fill->alpha);
+        if (textDrawListener != nullptr)
+            textDrawListener->boxFilled(this, ZYR_RECT{x, y, w, h});
+    }
     polygonRGBA(sdlSurface, vx, vy, 8, border->red, border->green, border->blue, border->alpha);
     if (textDrawListener != nullptr && border->alpha != 0)
         for (int i = 0; i < 8; ++i)

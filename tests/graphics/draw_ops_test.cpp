@@ -245,6 +245,8 @@ TEST_F(SurfaceTest, TheTextListenerHearsEveryLineDrawn)
         }
         std::vector<ZYR_RECT> fills;
         void areaFilled(const CGraphInterface*, const ZYR_RECT& area) override { fills.push_back(area); }
+        std::vector<ZYR_RECT> boxes;
+        void boxFilled(const CGraphInterface*, const ZYR_RECT& area) override { boxes.push_back(area); }
     };
     const ZYR_COLOR gold(200, 170, 90, 255), clear(0, 0, 0, 0);
     using Lines = std::vector<std::array<int, 4>>;
@@ -288,13 +290,15 @@ TEST_F(SurfaceTest, TheTextListenerHearsEveryLineDrawn)
         EXPECT_EQ(heard.lines[0][1], 2);
         s->drawRoundBox(2, 2, 20, 12, &clear, &gold);
         EXPECT_EQ(heard.lines.size(), 8u);
+        EXPECT_EQ(heard.boxes, (std::vector<ZYR_RECT>{{2, 2, 20, 12}}));
         // An opaque fill and a clearing paint their parts over whole; a
-        // see-through fill does not.
+        // see-through fill lays a box's fill over its part.
         s->fillRect(1, 2, 10, 11, &gold);
         s->fillRect(1, 2, 10, 11, 0, 0, 0, 100);
         const ZYR_RECT part{30, 30, 20, 20};
         s->clearRect(&part);
         EXPECT_EQ(heard.fills, (std::vector<ZYR_RECT>{{1, 2, 10, 11}, {30, 30, 10, 10}}));
+        EXPECT_EQ(heard.boxes, (std::vector<ZYR_RECT>{{2, 2, 20, 12}, {1, 2, 10, 11}}));
     }
     textDrawListener = nullptr;
 }

@@ -2,9 +2,11 @@
 // on an X server with either back end (OpenGL 0: the software surface; 1:
 // OpenGL), read as a player reads it: each text stands out from what is
 // under it (a contrast ratio of at least 4.5:1), no text is drawn over
-// another, none runs past the screen's edge.  Where the texts are comes from
-// the game itself: the runner records every glyph the frame draws on the
-// window (--text-boxes), the picture says what the player sees around it.
+// another, no line (a rule, a frame, its box's border) runs through one, no
+// figure or plate drawn after it covers part of it, none runs past the
+// screen's edge.  Where the texts are comes from the game itself: the runner
+// records every glyph, line and picture the frame draws on the window
+// (--text-boxes), the picture says what the player sees around them.
 // The pictures stay in the build folder, <build>/screen_shots/sw and .../gl.
 #include "demo_folder_copy.h"
 #include "playthrough_road.h"
@@ -58,7 +60,7 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
             ASSERT_FALSE(shot.empty()) << name;
             ++pictures;
             for (const std::string& fault :
-                 shotTextFaults(shot, loadShotGlyphs(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
+                 shotTextFaults(shot, loadShotMarks(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
                 faults.push_back(name + ": " + fault);
         }
     }

@@ -22,11 +22,11 @@ ShotMarks loadShotMarks(const std::string& path)
                 marks.strokes.push_back(stroke);
             continue;
         }
-        if (line.rfind("picture ", 0) == 0) {
+        if (line.rfind("picture ", 0) == 0 || line.rfind("box ", 0) == 0) {
             std::string word;
             int x = 0, y = 0, w = 0, h = 0;
             if (fields >> word >> x >> y >> w >> h && w > 0 && h > 0)
-                marks.pictures.push_back({{x, y, x + w - 1, y + h - 1}, marks.glyphs.size()});
+                marks.pictures.push_back({{x, y, x + w - 1, y + h - 1}, marks.glyphs.size(), word == "box"});
             continue;
         }
         int x = 0, y = 0, w = 0, h = 0;
@@ -255,17 +255,22 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
                 fault(c.text, "crossed by a line " + hex(stroke.colour) + " from " + std::to_string(stroke.x1) + "," +
                                   std::to_string(stroke.y1) + " to " + std::to_string(stroke.x2) + "," +
                                   std::to_string(stroke.y2));
-        // A picture drawn over part of it, unless the glyph is drawn again
-        // on top after it.
+        // A picture or a box drawn over part of it, unless the glyph is
+        // drawn again on top after it (a box laid over all of it is a
+        // panel or a veil drawn over the screen behind it).
         for (const ShotPicture& picture : marks.pictures) {
             if (picture.after <= i || !boxesCross(picture.box, g.ink, 2))
+                continue;
+            const PixelBox& b = picture.box;
+            if (picture.fill && b.left <= g.ink.left && b.top <= g.ink.top && b.right >= g.ink.right &&
+                b.bottom >= g.ink.bottom)
                 continue;
             bool drawnAgain = false;
             for (size_t j = picture.after; j < glyphs.size() && !drawnAgain; ++j)
                 drawnAgain = sameGlyphTwice(glyphs[j], g);
             if (!drawnAgain)
-                fault(c.text, "under a picture at " + std::to_string(picture.box.left) + "," +
-                                  std::to_string(picture.box.top));
+                fault(c.text, std::string(picture.fill ? "under a box at " : "under a picture at ") +
+                                  std::to_string(b.left) + "," + std::to_string(b.top));
         }
         // Something a shadow of another glyph is drawn for is checked with it.
         bool isShadow = false;

@@ -24,11 +24,12 @@ struct ShotStroke {
     int alpha = 255;
 };
 
-// A picture by number the frame drew after some of its glyphs (a figure, a
-// plate): the box of its pixels that are not see-through.
+// A picture by number the frame drew after some of its glyphs (a figure):
+// the box of its pixels that are not see-through; or a box's fill.
 struct ShotPicture {
     PixelBox box;
     size_t after = 0; // the number of glyphs drawn before it
+    bool fill = false; // a box's fill (a plate, a panel, a veil), not a picture
 };
 
 // What a .texts file tells of a frame: its glyphs in drawing order, its
@@ -56,8 +57,10 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 // - "over": its inked pixels cross those of another text;
 // - "crossed by a line": a line still shown (a rule, the side of a frame,
 //   the border of the box it stands in) runs through its inked pixels;
-// - "under a picture": a picture drawn after it (a figure, a plate) covers
-//   part of its inked pixels while the rest still shows;
+// - "under a picture": a picture drawn after it (a figure) covers part of
+//   its inked pixels while the rest still shows;
+// - "under a box": a box's fill laid after it (a plate, a panel) covers
+//   part of its inked pixels, not all of them, while the rest still shows;
 // - "past the edge": its inked pixels reach beyond the screen.
 // A glyph that the finished picture no longer shows (a panel drawn over it)
 // is left out.  The shot may be larger than 640 x 480 (a window shown

@@ -180,9 +180,9 @@ TEST(ShotTexts, FindsALineThroughAText)
     }
 }
 
-// A figure or a plate drawn over part of a text after it is a fault; one
-// that hides it whole, one drawn before it, one beside it, or one the text
-// is drawn over again is not.
+// A figure or a plate's box drawn over part of a text after it is a fault;
+// one that hides it whole, one drawn before it, one beside it, or one the
+// text is drawn over again is not.
 TEST(ShotTexts, FindsAPictureDrawnOverPartOfAText)
 {
     const ShotPixel brown{90, 60, 30};
@@ -192,6 +192,7 @@ TEST(ShotTexts, FindsAPictureDrawnOverPartOfAText)
         size_t after;
         bool drawnAgain;
         size_t faults;
+        bool fill() const { return std::string(name).find("box") != std::string::npos; }
     };
     const std::vector<Case> cases = {
         {"a figure over the second glyph's right half", {119, 95, 140, 130}, 2, false, 1},
@@ -199,6 +200,8 @@ TEST(ShotTexts, FindsAPictureDrawnOverPartOfAText)
         {"a picture drawn before the text", {119, 95, 140, 130}, 0, false, 0},
         {"a figure beside the text", {130, 95, 150, 130}, 2, false, 0},
         {"a figure the text is drawn over again", {119, 95, 140, 130}, 2, true, 0},
+        {"a plate's box over the second glyph's right half", {119, 95, 140, 130}, 2, false, 1},
+        {"a panel's box over the whole text", {90, 90, 140, 130}, 2, false, 0},
     };
     for (const Case& c : cases) {
         Shot shot = filledShot(kNavy);
@@ -215,7 +218,7 @@ TEST(ShotTexts, FindsAPictureDrawnOverPartOfAText)
             paint(shot, g);
         if (c.after > 0)
             paintPicture();
-        marks.pictures = {{c.picture, c.after}};
+        marks.pictures = {{c.picture, c.after, c.fill()}};
         if (c.drawnAgain) {
             marks.glyphs.push_back(marks.glyphs[1]);
             paint(shot, marks.glyphs[1]);
@@ -223,14 +226,15 @@ TEST(ShotTexts, FindsAPictureDrawnOverPartOfAText)
         const std::vector<std::string> faults = shotTextFaults(shot, marks);
         ASSERT_EQ(faults.size(), c.faults) << c.name << (faults.empty() ? "" : ": " + faults[0]);
         if (c.faults > 0) {
-            EXPECT_NE(faults[0].find("under a picture"), std::string::npos) << c.name << ": " << faults[0];
+            EXPECT_NE(faults[0].find(c.fill() ? "under a box" : "under a picture"), std::string::npos)
+                << c.name << ": " << faults[0];
         }
     }
 }
 
 // The runner's file: a glyph per line, a line as "line ...", a picture as
-// "picture ..." after the glyphs drawn before it; lines that are none of
-// these are passed over.
+// "picture ..." and a box's fill as "box ..." after the glyphs drawn before
+// it; lines that are none of these are passed over.
 TEST(ShotTexts, ReadsGlyphsLinesAndPicturesInTheirOrder)
 {
     TempDir folder;
@@ -239,6 +243,7 @@ TEST(ShotTexts, ReadsGlyphsLinesAndPicturesInTheirOrder)
                                "picture 30 40 16 24\n"
                                "22 20 12 13 255 255 255 255 字\n"
                                "picture 1 2 0 5\n"
+                               "box 0 0 640 480\n"
                                "something else\n");
     const ShotMarks marks = loadShotMarks(folder.file("shot.texts"));
     ASSERT_EQ(marks.glyphs.size(), 2u);
@@ -248,9 +253,12 @@ TEST(ShotTexts, ReadsGlyphsLinesAndPicturesInTheirOrder)
     ASSERT_EQ(marks.strokes.size(), 1u);
     EXPECT_EQ(marks.strokes[0].x2, 105);
     EXPECT_EQ(marks.strokes[0].colour.g, 170);
-    ASSERT_EQ(marks.pictures.size(), 1u);
+    ASSERT_EQ(marks.pictures.size(), 2u);
     EXPECT_EQ(marks.pictures[0].after, 1u);
     EXPECT_EQ(marks.pictures[0].box.bottom, 63);
+    EXPECT_FALSE(marks.pictures[0].fill);
+    EXPECT_TRUE(marks.pictures[1].fill);
+    EXPECT_EQ(marks.pictures[1].after, 2u);
     EXPECT_EQ(loadShotGlyphs(folder.file("shot.texts")).size(), 2u);
     EXPECT_TRUE(loadShotMarks(folder.file("none.texts")).glyphs.empty());
 }

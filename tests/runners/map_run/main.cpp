@@ -111,7 +111,11 @@
 // --text-boxes every picture gets DIR/NAME.texts beside it: a line for each
 // glyph the frame drew on the window's surface, "X Y W H R G B A HEX" (the box
 // of its inked pixels on the 640 x 480 screen, its colour and alpha, the glyph
-// in UTF-8), in drawing order.
+// in UTF-8), in drawing order; among them "line X1 Y1 X2 Y2 R G B A" for
+// each line drawn (a rule, a frame's side), "picture X Y W H" for each
+// picture by number (a figure) drawn after the frame's first glyph, the box
+// of its pixels that are not see-through, and "box X Y W H" for each box's
+// fill laid after it (a plate, a panel, a veil).
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -285,14 +289,23 @@ bool textBoxes = false;
 
 // Where the glyphs go (--text-boxes): those drawn on an off-screen surface
 // stay with it and go where it is copied; those that reach the window's
-// surface while a shot's frame is drawn are the shot's texts.
+// surface while a shot's frame is drawn are the shot's texts.  The lines and
+// the pictures by number drawn on a surface go with it the same way.
 class ShotTextRecord : public TextDrawListener {
 public:
     void glyphDrawn(const CGraphInterface* surface, const ZYR_RECT& ink, const ZYR_COLOR& colour,
                     const char* text) override
     {
-        add(surface, Glyph{ink.x, ink.y, ink.w, ink.h, colour.red, colour.green, colour.blue, colour.alpha,
-                           gbkToUtf8Escaped(text)});
+        add(surface, Mark{Mark::Glyph, ink.x, ink.y, ink.w, ink.h, colour.red, colour.green, colour.blue,
+                          colour.alpha, gbkToUtf8Escaped(text)});
+    }
+    void strokeDrawn(const CGraphInterface* surface, int x1, int y1, int x2, int y2, const ZYR_COLOR& colour) override
+    {
+        add(surface, Mark{Mark::Line, x1, y1, x2, y2, colour.red, colour.green, colour.blue, colour.alpha, ""});
+    }
+    void pictureDrawn(const CGraphInterface* surface, const ZYR_RECT& area) override
+    {
+        add(surface, Mark{Mark::Picture, area.x, area.y, area.w, area.h, 0, 0, 0, 255, ""});
     }
     void surfaceCopied(const CGraphInterface* source, const CGraphInterface* target, const ZYR_RECT& part, int x,
                        int y) override
@@ -300,21 +313,67 @@ public:
         const auto found = held_.find(source);
         if (found == held_.end() || source == target)
             return;
-        std::vector<std::pair<long, Glyph>> copied;
-        for (const auto& [glyph, order] : found->second)
-            copied.emplace_back(order, glyph);
+        std::vector<std::pair<long, Mark>> copied;
+        for (const auto& [mark, order] : found->second)
+            copied.emplace_back(order, mark);
         std::sort(copied.begin(), copied.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto [order, glyph] : copied) {
-            // Only what lies within the part copied.
-            if (glyph.x < part.x || glyph.y < part.y || glyph.x + glyph.w > part.x + part.w ||
-                glyph.y + glyph.h > part.y + part.h)
-                continue;
-            glyph.x += x - part.x;
-            glyph.y += y - part.y;
-            add(target, glyph);
+        const int dx = x - part.x, dy = y - part.y;
+        const int right = part.x + part.w - 1, bottom = part.y + part.h - 1;
+        for (auto [order, mark] : copied) {
+            // Only what lies within the part copied: a glyph whole, a line
+            // or a picture cut to the part.
+            if (mark.kind == Mark::Glyph) {
+                if (mark.x < part.x || mark.y < part.y || mark.x + mark.w > part.x + part.w ||
+                    mark.y + mark.h > part.y + part.h)
+                    continue;
+                mark.x += dx;
+                mark.y += dy;
+            } else if (mark.kind == Mark::Line) {
+                if (std::max(mark.x, mark.w) < part.x || std::min(mark.x, mark.w) > right ||
+                    std::max(mark.y, mark.h) < part.y || std::min(mark.y, mark.h) > bottom)
+                    continue;
+                if (mark.x != mark.w && mark.y != mark.h &&
+                    (std::min(mark.x, mark.w) < part.x || std::max(mark.x, mark.w) > right ||
+                     std::min(mark.y, mark.h) < part.y || std::max(mark.y, mark.h) > bottom))
+                    continue; // a slanting line not wholly inside
+                mark.x = std::clamp(mark.x, part.x, right) + dx;
+                mark.w = std::clamp(mark.w, part.x, right) + dx;
+                mark.y = std::clamp(mark.y, part.y, bottom) + dy;
+                mark.h = std::clamp(mark.h, part.y, bottom) + dy;
+            } else {
+                const int left = std::max(mark.x, part.x), top = std::max(mark.y, part.y);
+                const int w = std::min(mark.x + mark.w - 1, right) - left + 1;
+                const int h = std::min(mark.y + mark.h - 1, bottom) - top + 1;
+                if (w < 1 || h < 1)
+                    continue;
+                mark = Mark{mark.kind, left + dx, top + dy, w, h, 0, 0, 0, 255, ""};
+            }
+            add(target, mark);
         }
     }
     void surfaceFreed(const CGraphInterface* surface) override { held_.erase(surface); }
+    // What an off-screen surface held inside a part painted over is gone.
+    void areaFilled(const CGraphInterface* surface, const ZYR_RECT& area) override
+    {
+        boxFilled(surface, area);
+        const auto found = held_.find(surface);
+        if (found == held_.end())
+            return;
+        const auto within = [&](int x, int y) {
+            return x >= area.x && y >= area.y && x < area.x + area.w && y < area.y + area.h;
+        };
+        for (auto m = found->second.begin(); m != found->second.end();) {
+            const Mark& mark = m->first;
+            const bool gone = mark.kind == Mark::Line ? within(mark.x, mark.y) && within(mark.w, mark.h)
+                                                      : within(mark.x, mark.y) &&
+                                                            within(mark.x + mark.w - 1, mark.y + mark.h - 1);
+            m = gone && mark.kind != Mark::Box ? found->second.erase(m) : std::next(m);
+        }
+    }
+    void boxFilled(const CGraphInterface* surface, const ZYR_RECT& area) override
+    {
+        add(surface, Mark{Mark::Box, area.x, area.y, area.w, area.h, 0, 0, 0, 255, ""});
+    }
 
     // Starts and ends a shot's frame.
     void startFrame()
@@ -327,37 +386,66 @@ public:
     {
         inFrame_ = false;
         std::string lines;
-        for (const Glyph& g : frame_) {
+        bool glyphSeen = false;
+        for (const Mark& m : frame_) {
             char line[96];
-            std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %d ", g.x, g.y, g.w, g.h, g.r, g.g, g.b, g.a);
-            lines += line + g.text + "\n";
+            if (m.kind == Mark::Glyph) {
+                glyphSeen = true;
+                std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %d ", m.x, m.y, m.w, m.h, m.r, m.g, m.b,
+                              m.a);
+                lines += line + m.text + "\n";
+            } else if (m.kind == Mark::Line) {
+                std::snprintf(line, sizeof line, "line %d %d %d %d %d %d %d %d\n", m.x, m.y, m.w, m.h, m.r, m.g, m.b,
+                              m.a);
+                lines += line;
+            } else if (glyphSeen) {
+                std::snprintf(line, sizeof line, "%s %d %d %d %d\n", m.kind == Mark::Box ? "box" : "picture", m.x,
+                              m.y, m.w, m.h);
+                lines += line;
+            }
         }
         return lines;
     }
 
 private:
-    struct Glyph {
+    // A glyph (its inked box), a line (x, y to w, h: its two ends), a
+    // picture or a box's fill (its box).
+    struct Mark {
+        enum Kind { Glyph, Line, Picture, Box } kind;
         int x, y, w, h, r, g, b, a;
         std::string text;
-        bool operator<(const Glyph& o) const
+        bool operator<(const Mark& o) const
         {
-            return std::tie(x, y, w, h, r, g, b, a, text) < std::tie(o.x, o.y, o.w, o.h, o.r, o.g, o.b, o.a, o.text);
+            return std::tie(kind, x, y, w, h, r, g, b, a, text) <
+                   std::tie(o.kind, o.x, o.y, o.w, o.h, o.r, o.g, o.b, o.a, o.text);
         }
     };
-    void add(const CGraphInterface* surface, const Glyph& glyph)
+    void add(const CGraphInterface* surface, const Mark& mark)
     {
         if (surface == ScreenSurface) {
             if (inFrame_)
-                frame_.push_back(glyph);
+                frame_.push_back(mark);
             return;
         }
-        // A surface drawn again and again keeps one record of each glyph,
-        // in the order of its latest drawing.
-        held_[surface][glyph] = ++order_;
+        // A surface drawn again and again keeps one record of each mark,
+        // in the order of its latest drawing.  A picture matters only over
+        // a glyph drawn before it: on a surface that holds none (a scene
+        // whose figures walk frame after frame) pictures are not kept.
+        auto& marks = held_[surface];
+        if (mark.kind == Mark::Picture || mark.kind == Mark::Box) {
+            // (The glyphs sort first.)
+            if (marks.empty() || marks.begin()->first.kind != Mark::Glyph)
+                return;
+            // Pictures drawn again and again at new places: the oldest go.
+            if (marks.size() > 4000)
+                for (auto m = marks.begin(); m != marks.end();)
+                    m = m->first.kind >= Mark::Picture && m->second < order_ - 2000 ? marks.erase(m) : std::next(m);
+        }
+        marks[mark] = ++order_;
     }
-    std::map<const CGraphInterface*, std::map<Glyph, long>> held_;
+    std::map<const CGraphInterface*, std::map<Mark, long>> held_;
     long order_ = 0;
-    std::vector<Glyph> frame_;
+    std::vector<Mark> frame_;
     bool inFrame_ = false;
 };
 // Never destroyed: surfaces are still freed while the program ends.
