@@ -262,7 +262,9 @@ TEST_F(SurfaceTest, TheTextListenerHearsEveryLineDrawn)
         {"a rule two pixels thick",
          [](CGraphInterface* s, const ZYR_COLOR* c) { s->fillRect(1, 20, 30, 2, c); },
          {{1, 20, 30, 20}, {1, 21, 30, 21}}},
-        {"an upright rule", [](CGraphInterface* s, const ZYR_COLOR* c) { s->fillRect(7, 2, 1, 12, c); }, {{7, 2, 7, 13}}},
+        {"an upright rule",
+         [](CGraphInterface* s, const ZYR_COLOR* c) { s->fillRect(7, 2, 1, 12, c); },
+         {{7, 2, 7, 13}}},
         {"a fill", [](CGraphInterface* s, const ZYR_COLOR* c) { s->fillRect(1, 1, 10, 10, c); }, {}},
     };
     for (const auto& c : cases) {

@@ -364,7 +364,8 @@ TEST_F(MapRunReplayTest, AScriptErrorInAPlaybackGivesThePanelAndTheGameBack)
     for (const char8_t* part : {u8"录像中的脚本出错，播放停止：", u8"语法错误(#4096)", u8"每回合后的处理.velt", u8"行1",
                                 u8"列27"})
         EXPECT_NE(shown.find(utf8(part)), std::string::npos) << utf8(part) << " not in " << shown;
-    EXPECT_EQ(shotTextFaults(loadShot(folder.file("shots/stopped.png")), glyphs), std::vector<std::string>{});
+    const ShotMarks marks = loadShotMarks(folder.file("shots/stopped.texts"));
+    EXPECT_EQ(shotTextFaults(loadShot(folder.file("shots/stopped.png")), marks), std::vector<std::string>{});
     EXPECT_EQ(lineOf(run.output, "back"), "replays 1 current 0 playable 1 item bandits") << run.output;
     EXPECT_FALSE(lineOf(run.output, "before").empty()) << run.output;
     EXPECT_EQ(lineOf(run.output, "after"), lineOf(run.output, "before"));

@@ -161,7 +161,8 @@ void checkBakedTexts(const CGraphSDL& surface, const std::string& picture)
     const std::vector<std::string> faults = listening->faults(surface);
     if (faults.empty())
         return;
-    std::string message = gbkToUtf8Text(picture) + ": a text it holds cannot be read against the picture (below 4.5:1):";
+    std::string message =
+        gbkToUtf8Text(picture) + ": a text it holds cannot be read against the picture (below 4.5:1):";
     for (const std::string& fault : faults)
         message += "\n  " + fault;
     throw BuildError(message);
