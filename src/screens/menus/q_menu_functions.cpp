@@ -16,9 +16,14 @@
 
 namespace {
 
+// The left edge of the member's status panel on the right of the menu's
+// board: the menu's notices stand centred over the part left of it, at the
+// usual height, so that they never cover the panel's figures.
+constexpr int32_t kStatusPanelLeft = 463;
+
 void menuNotice(const char* text)
 {
-    showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN);
+    showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN, kStatusPanelLeft);
 }
 
 } // namespace

@@ -159,7 +159,7 @@ int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton)
     return box.runQuestion(text, &colorBlack, questionKind, nullptr, defaultButton);
 }
 
-void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style)
+void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across)
 {
     if (headlessMode)
         addNominalWait(ms);
@@ -167,13 +167,14 @@ void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int
         return;
     CObjMsgBox box(nullptr);
     box.tipKind = style;
+    box.centredAcross = across;
     box.showAndWait(text, colour, ms, nullptr);
 }
 
-void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style)
+void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across)
 {
     if (headlessMode || !isSkipRequested()) {
-        showTimedMessage(text, colour, ms, style);
+        showTimedMessage(text, colour, ms, style, across);
         return;
     }
     const uint32_t now = getTicks();
@@ -185,18 +186,19 @@ void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, in
         lastNoticeOffset += kNoticeStep;
     const int32_t length = text ? int32_t(std::strlen(text)) : 0;
     const ZYR_RECT rect{-1, lastNoticeOffset, 10 * length + 20, 28};
-    showFloatingMessage(text, colour, kNoticeMs, &rect, style);
+    showFloatingMessage(text, colour, kNoticeMs, &rect, style, across);
     lastNoticeTime = now;
 }
 
 void showFloatingMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect,
-                         int32_t style)
+                         int32_t style, int32_t across)
 {
     // A box that would not float would never delete itself.
     if (showingSkipped())
         return;
     auto* box = new CObjMsgBox(nullptr);
     box->tipKind = style;
+    box->centredAcross = across;
     try {
         box->showFloating(text, colour, ms, rect);
     } catch (...) {

@@ -130,6 +130,15 @@ bool fitsOneLine(const char* text, int32_t size, int32_t width)
 
 } // namespace
 
+int32_t CObjMsgBox::centredX() const
+{
+    if (centredAcross <= 0 || centredAcross >= kLogicalScreenWidth)
+        return (kLogicalScreenWidth - int32_t(width_)) / 2;
+    // Wider than its part, it starts at the screen's left edge.
+    const int32_t x = (centredAcross - int32_t(width_)) / 2;
+    return x < 0 ? 0 : x;
+}
+
 void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZYR_RECT* rect)
 {
     textColor = colour && !colour->isUnset() ? *colour : colorWhite;
@@ -184,7 +193,7 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
             x_ = rect->x;
             y_ = rect->y;
         } else {
-            x_ = (kLogicalScreenWidth - int32_t(width_)) / 2;
+            x_ = centredX();
             y_ = (kLogicalScreenHeight - int32_t(height_)) / 2 - 100;
         }
     }
@@ -192,9 +201,9 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
     if (surface_) {
         width_ = uint32_t(surface_->width);
         height_ = uint32_t(surface_->height);
-        x_ = (kLogicalScreenWidth - int32_t(width_)) / 2;
+        x_ = centredX();
     } else if (x_ < 0) {
-        x_ = (kLogicalScreenWidth - int32_t(width_)) / 2;
+        x_ = centredX();
     }
     if (y_ < 0) {
         const int64_t centred = (int64_t(kLogicalScreenHeight) - int64_t(height_)) / 2 - 100;

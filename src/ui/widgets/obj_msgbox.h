@@ -103,6 +103,9 @@ public:
     ZYR_COLOR fill = colorShade; // the round box's fill
     int32_t tipKind = TIP_PLAIN;
     bool selfDeleting = false;  // close deletes the box
+    // Placed without an x, the box is centred across the screen's left part
+    // this wide (0: the whole screen), e.g. left of a side panel.
+    int32_t centredAcross = 0;
 
     const char* getText() const { return text; }
     const ZYR_COLOR& getTextColor() const { return textColor; }
@@ -123,6 +126,8 @@ public:
     CObjTimer* getTimer() const { return timer.get(); }
 
 private:
+    // The x that centres the box across its part of the screen.
+    int32_t centredX() const;
     void replacePicture(CGraphInterface* picture);
     void drawDialogue();
     void drawGrowing();

@@ -8,6 +8,7 @@
 #include "graphics/surface_factory.h"
 #include "world/records/text_building.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -548,6 +549,39 @@ TEST_F(QMenuTest, PartyFunctionsRefuseOffTheWorldMapAndLeaveTheMenuOpen)
         EXPECT_EQ(gameData.teamMemberCount, 2) << c.name;
         runFor(600);
     }
+}
+
+TEST_F(QMenuTest, TheRefusalStandsCentredLeftOfTheStatusPanel)
+{
+    // The member's status panel starts at x 463; its figures (the stamina,
+    // the injury) start at 483 near the height of a centred notice.
+    constexpr int32_t panelLeft = 463;
+    partyOf(2);
+    header()[StateWord::currentPlace] = Place::Scene;
+    CObjNewQMenu menu;
+    const CObjMsgBox* notice = nullptr;
+    ZYR_RECT place{};
+    after(kStep, [this] { ui().tapKey('6'); }); // 孤身
+    after(2 * kStep, [&] {
+        for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail;
+             n = n->next) {
+            const auto* object = static_cast<const ZYR_Object*>(n->data);
+            if (object->getKind() == KIND_MSGBOX && object->isVisible() && object != StatusMessageBar) {
+                notice = static_cast<const CObjMsgBox*>(object);
+                place = {object->getX(), object->getY(), int32_t(object->getWidth()), int32_t(object->getHeight())};
+            }
+        }
+        ui().tapKey(SDLK_RETURN);
+    });
+    after(3 * kStep, [this] { ui().tapKey(SDLK_ESCAPE); });
+    after(4 * kStep, [this] { ui().tapKey(SDLK_ESCAPE); });
+    runMenu(menu);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_GE(place.x, 0);
+    EXPECT_LE(place.x + place.w, panelLeft) << place.x << " + " << place.w;
+    EXPECT_LE(std::abs(2 * place.x + place.w - panelLeft), 1) << "centred over the part left of the panel";
+    EXPECT_EQ(place.y, (480 - place.h) / 2 - 100) << "at the height of a notice centred on the screen";
+    runFor(600);
 }
 
 TEST_F(QMenuTest, AloneWithTheLeadTheQuestionIsAskedAndThePartyStays)
