@@ -8,6 +8,8 @@
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
 #include "ui/loop/tile_geometry.h"
+#include "ui/objects/ui_messages.h"
+#include "ui/objects/zyr_object.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"
 
@@ -22,6 +24,8 @@ constexpr const char* kLabelFont = "resource/华文楷体.ttf";
 constexpr int kLabelFontSize = 25;
 constexpr int kBackgroundColour = 240;
 constexpr int kEntranceColour = 6;
+// How far a label's shadow reaches past its cells.
+constexpr int32_t kShadowRoom = 2;
 // Cells of the ground pass: within this many steps of the lead.
 constexpr int32_t kGroundRadius = 29;
 
@@ -130,6 +134,25 @@ void drawBuildings(CGraphInterface* surface, int32_t lx, int32_t ly)
     marks.clear();
 }
 
+// Whether a shown message box that is not the map's own (a notice, a talk,
+// the status line) stands over the rectangle of the screen.
+bool underAMessageBox(const ZYR_RECT& r)
+{
+    for (const int32_t layer : {LAYER_DIALOGUE, LAYER_PANELS, LAYER_MENUS, LAYER_MSGBOXES}) {
+        const ObjectList& list = DrawLayer[layer];
+        for (const ListNode* n = list.head.next; n != &list.tail; n = n->next) {
+            const auto* object = static_cast<const ZYR_Object*>(n->data);
+            if (object->getKind() != KIND_MSGBOX || !object->isVisible())
+                continue;
+            const int32_t x = object->getX(), y = object->getY();
+            const int32_t w = int32_t(object->getWidth()), h = int32_t(object->getHeight());
+            if (w > 0 && h > 0 && x < r.x + r.w && r.x < x + w && y < r.y + r.h && r.y < y + h)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void CObjBigMap::drawView(CGraphInterface* surface)
@@ -148,7 +171,10 @@ void CObjBigMap::drawView(CGraphInterface* surface)
     // entrance cell, then the lead, then each scene's name once, standing
     // upright just above its first (highest) cell's outline, so that no
     // outline and no figure is drawn through it (below the cell when there is
-    // no room above).  The label font is set only when a label is drawn.
+    // no room above).  On the screen, a name that a shown message box covers
+    // in part or whole is left out while the box stands there: the box's frame
+    // never runs through it, and its text never stands over it.  The label
+    // font is set only when a label is drawn.
     const ZYR_COLOR outline = paletteColor(kEntranceColour, 255);
     std::vector<int16_t> labelled;
     std::vector<GridPoint> labelAt;
@@ -182,6 +208,9 @@ void CObjBigMap::drawView(CGraphInterface* surface)
         int32_t top = point.y - 18 - 3 - height;
         if (top < 0)
             top = point.y + 3;
+        // The name's cells and their shadow.
+        if (surface == ScreenSurface && underAMessageBox(ZYR_RECT{point.x, top, 25 + kShadowRoom, height + kShadowRoom}))
+            continue;
         const ZYR_RECT box{point.x, top, 25, 400};
         surface->drawShadowTextInRect(&box, name.c_str(), &colorWhite);
     }

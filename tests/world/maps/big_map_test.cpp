@@ -10,6 +10,7 @@
 
 #include "graphics/graph_sdl.h"
 #include "platform/sdl_platform.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "ui/loop/tile_geometry.h"
 #include "world/events/event_state.h"
 #include "world/maps/lead_role.h"
@@ -17,7 +18,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -362,6 +365,47 @@ TEST_F(BigMapTest, TwoEntrancesOfOneSceneGetTwoOutlinesAndOneLabel)
         EXPECT_EQ(top.red, outline.red) << cell.x << ", " << cell.y;
         EXPECT_EQ(top.green, outline.green);
     }
+}
+
+TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
+{
+    makeScene(4, "甲乙", 103, 99, 1, 1);
+    makeScene(5, "丙丁", 97, 99, 1, 1);
+    enterWorld();
+    const GridPoint covered = tile_to_screen(103, 99, 100, 100);
+    const GridPoint bare = tile_to_screen(97, 99, 100, 100);
+    ASSERT_GT(std::abs(covered.x - bare.x), 60);
+    // The glyphs of a frame of the view drawn on the screen.
+    RecordingSurface surface;
+    auto drawn = [&] {
+        surface.glyphs.clear();
+        CGraphInterface* const screen = ScreenSurface;
+        ScreenSurface = &surface;
+        currentWorldMap->drawView(&surface);
+        ScreenSurface = screen;
+        return surface.glyphs;
+    };
+    ASSERT_EQ(drawn().size(), 8u) << "two names of two characters, each with its shadow";
+
+    // A notice whose lower frame runs across the first name's second
+    // character: that name is left out whole, the other stays.
+    CObjMsgBox notice(nullptr);
+    const ZYR_RECT place{covered.x - 80, covered.y - 70, 160, 30};
+    notice.showText("没有可以召唤的队友。", &colorWhite, &place);
+    ASSERT_TRUE(notice.isVisible());
+    const std::vector<RecordingSurface::Drawn> under = drawn();
+    EXPECT_EQ(under.size(), 4u);
+    for (const RecordingSurface::Drawn& glyph : under)
+        EXPECT_LE(std::abs(glyph.x - bare.x), 4) << glyph.x << ", " << glyph.y;
+
+    // Drawn elsewhere than on the screen (a copy of the map), every name.
+    RecordingSurface copy;
+    currentWorldMap->drawView(&copy);
+    EXPECT_EQ(copy.glyphs.size(), 8u);
+
+    // The box gone, the name is back.
+    notice.close();
+    EXPECT_EQ(drawn().size(), 8u);
 }
 
 TEST_F(BigMapTest, TheLeadIsDrawnAtTheCentre)
