@@ -184,7 +184,7 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
         // Sized by the text; a tip bar keeps its 400 x 30, which its text
         // rectangle needs.
         if (!tipBar) {
-            const ZYR_RECT laid = layoutRichText(text, -1, 600);
+            const ZYR_RECT laid = layoutRichText(text, fontSize ? fontSize : 20, 600);
             textRect = laid;
             width_ = uint32_t(laid.w + 10);
             height_ = uint32_t(laid.h + 6);
@@ -214,7 +214,9 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
     if (tipBar) {
         textRect = ZYR_RECT{x_ + 62, y_ + 5, w - kTipBarTextInset, h - 7};
     } else {
-        const ZYR_RECT laid = layoutRichText(text, 20, w - 10);
+        // Laid out at the size it is drawn at, so that the rectangle holds
+        // the lines the drawing makes.
+        const ZYR_RECT laid = layoutRichText(text, fontSize ? fontSize : 20, w - 10);
         textRect = ZYR_RECT{x_ + 5, y_ + 3, laid.w, laid.h};
         if (laid.h >= h - 2)
             textRect.h = h - 3;
