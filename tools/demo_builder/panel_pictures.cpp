@@ -54,6 +54,19 @@ void parchment(MenuPainter& p, const char* file, int w, int h, int darkFrom = 0)
     p.save(std::string(kBoards) + file, *s);
 }
 
+// Near black, the one ground pure red reads on, over [left, right) x
+// [top, bottom), fading into what is under it over six pixels around.
+void nearBlackPatch(CGraphSDL& s, int left, int top, int right, int bottom)
+{
+    constexpr int kFade = 6;
+    for (int y = top - kFade; y < bottom + kFade; ++y)
+        for (int x = left - kFade; x < right + kFade; ++x) {
+            const int outside = std::max({left - x, x - (right - 1), top - y, y - (bottom - 1), 0});
+            const ZYR_COLOR ground(4, 4, 8, unsigned(255 * (kFade - outside) / kFade));
+            s.fillRect(x, y, 1, 1, &ground);
+        }
+}
+
 // The dark board of the task, arena and replay panels, which write white,
 // light blue and yellow: night ink with a gold rim and, from `darkFrom`, the
 // commentary's plate.  The arena writes a red "V.S." between its two sides,
@@ -66,13 +79,7 @@ void nightBoard(MenuPainter& p, const char* file, int w, int h, int darkFrom)
     s->drawRoundBox(0, 0, w, h, &kGold, &kDeepInk);
     gradient(*s, {3, 3, w - 6, h - 6}, ZYR_COLOR(40, 34, 30, 255), kDeepInk);
     s->drawRect(4, 4, w - 8, h - 8, &kThinLine);
-    constexpr int kLeft = 204, kTop = 148, kRight = 256, kBottom = 180, kFade = 6;
-    for (int y = kTop - kFade; y < kBottom + kFade; ++y)
-        for (int x = kLeft - kFade; x < kRight + kFade; ++x) {
-            const int outside = std::max({kLeft - x, x - (kRight - 1), kTop - y, y - (kBottom - 1), 0});
-            const ZYR_COLOR ground(4, 4, 8, unsigned(255 * (kFade - outside) / kFade));
-            s->fillRect(x, y, 1, 1, &ground);
-        }
+    nearBlackPatch(*s, 204, 148, 256, 180);
     const ZYR_COLOR plate(30, 26, 34, 255);
     s->drawRoundBox(6, darkFrom, w - 12, h - 6 - darkFrom, &kGold, &plate);
     p.save(std::string(kBoards) + file, *s);
@@ -172,13 +179,7 @@ void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top
         // lightly: under the box the page darkens to near black, the one
         // ground pure red reads on, fading out over six pixels (above the
         // table's top rule at y 71).
-        constexpr int kLeft = 36, kTop = 36, kRight = 404, kBottom = 68, kFade = 6;
-        for (int y = kTop - kFade; y < kBottom + kFade; ++y)
-            for (int x = kLeft - kFade; x < kRight + kFade; ++x) {
-                const int outside = std::max({kLeft - x, x - (kRight - 1), kTop - y, y - (kBottom - 1), 0});
-                const ZYR_COLOR ground(4, 4, 8, unsigned(255 * (kFade - outside) / kFade));
-                s->fillRect(x, y, 1, 1, &ground);
-            }
+        nearBlackPatch(*s, 36, 36, 404, 68);
     }
     s->drawRoundBox(at.nameX - 6, 74, 102, 102, &kThinLine, &kVeil);
 
