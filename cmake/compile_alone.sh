@@ -11,6 +11,10 @@ for argument in "$@"; do
   fi
   previous="$argument"
 done
+# The target's precompiled header is made for real: the files use it.
+case "$object" in
+  *.gch) exec "$@" ;;
+esac
 "$@" -fsyntax-only || exit
 if [ -n "$object" ]; then
   : >"$object"

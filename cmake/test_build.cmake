@@ -32,6 +32,11 @@ set(MIREL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
 # there; here it fails the build as it would fail the plain build.  The files
 # are compiled with the target's own flags and its libraries' usage
 # requirements, as the target <target>_alone, part of every build that batches.
+#
+# GoogleTest's header comes first in every file, precompiled once per target:
+# parsing it was half of each file's time.  The check stays exact for what one
+# test file takes from another; what it no longer sees is a file that uses a
+# standard header GoogleTest includes before including GoogleTest itself.
 function(mirel_compile_alone target)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
@@ -52,6 +57,7 @@ function(mirel_compile_alone target)
   if(libraries)
     target_link_libraries(${alone} PRIVATE ${libraries})
   endif()
+  target_precompile_headers(${alone} PRIVATE <gtest/gtest.h>)
 endfunction()
 
 # mirel_unity_build(<target>...): batches for these targets where unity builds are on.
@@ -67,5 +73,10 @@ function(mirel_unity_build)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
     mirel_compile_alone(${target})
+    # The batches use the same precompiled GoogleTest header: made with the
+    # same flags, once for both.
+    if(TARGET ${target}_alone)
+      target_precompile_headers(${target} REUSE_FROM ${target}_alone)
+    endif()
   endforeach()
 endfunction()

@@ -47,7 +47,7 @@ void drawShortcutDigits(CObjBattle& battle)
             continue;
         screen->setChineseFont(nullptr, kShortcutDigitSize);
         screen->setEnglishFont("resource/consola.ttf", kShortcutDigitSize);
-        char digit[4];
+        char digit[12];
         std::snprintf(digit, sizeof digit, "%d", int(n));
         screen->drawShadowText(button->getX() + button->hotKeyOffset - kLetterLeftOfCorner, button->getY(), digit,
                                &colour);

@@ -215,7 +215,7 @@ int32_t CObjColorConfDlg::handle_message(int32_t type, int32_t code, void* data)
                 palette.run(bracketColors[k], button->getX() + int32_t(button->getWidth()), button->getY());
             if (is_object_alive(id) && picked.packed != bracketColors[k].packed) {
                 bracketColors[k] = picked;
-                char key[16];
+                char key[24];
                 std::snprintf(key, sizeof key, "Color%d", k + 1);
                 storeSetting(key, int32_t(picked.packed));
                 invalidate();
