@@ -57,7 +57,7 @@ private:
         gameData.allocateRecordTables(kParty, kItemNumbers, 1, 10, 1);
         for (int r = 0; r < kParty; ++r) {
             RoleRecord& role = gameData.RoleTable[r];
-            std::snprintf(role.text(RoleField::Name), 10, "侠%d", r);
+            std::snprintf(role.text(RoleField::Name), 10, "侠%d", r % 100);
             role[RoleField::Figure] = int16_t(r + 1);
             role[RoleField::Level] = 10;
             role[RoleField::Life] = role[RoleField::MaxLife] = 300;

@@ -87,7 +87,7 @@ private:
         gameData.playthrough = 1;
         gameData.recomputeDerivedValues();
         for (int n = 0; n < kArts; ++n) {
-            std::snprintf(gameData.SkillTable[n].text(SkillField::Name), 11, "拳%d", n);
+            std::snprintf(gameData.SkillTable[n].text(SkillField::Name), 11, "拳%d", n % 1000);
             gameData.SkillTable[n][SkillField::Kind] = int16_t(n % 7);
             gameData.SkillTable[n][SkillField::Power] = int16_t(30 + n);
             gameData.SkillTable[n][SkillField::TriggerArt] = int16_t(n % 50 == 0 ? 12 : 0);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -101,6 +103,38 @@ std::map<std::string, std::string> filesBelow(const std::string& root)
         if (entry.is_regular_file())
             files[fs::relative(entry.path(), root).string()] = readFileBytes(entry.path().string());
     return files;
+}
+
+std::set<std::string> fileNamesBelow(const std::string& root)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            names.insert(fs::relative(entry.path(), root).string());
+    return names;
+}
+
+bool sameFileBytes(const std::string& first, const std::string& second)
+{
+    std::error_code error;
+    const auto firstSize = fs::file_size(first, error);
+    if (error)
+        return false;
+    const auto secondSize = fs::file_size(second, error);
+    if (error || firstSize != secondSize)
+        return false;
+    std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
+    if (!a || !b)
+        return false;
+    // Kept from call to call: a folder's files are compared one after another.
+    thread_local std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
+    while (a && b) {
+        a.read(bufferA.data(), std::streamsize(bufferA.size()));
+        b.read(bufferB.data(), std::streamsize(bufferB.size()));
+        if (a.gcount() != b.gcount() || std::memcmp(bufferA.data(), bufferB.data(), size_t(a.gcount())) != 0)
+            return false;
+    }
+    return a.eof() && b.eof();
 }
 
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& folder,

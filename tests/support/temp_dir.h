@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,3 +69,8 @@ std::string readFileBytes(const std::string& path);
 
 // Every regular file below a folder, by its path relative to the folder, with its bytes.
 std::map<std::string, std::string> filesBelow(const std::string& root);
+// The same paths without the bytes: for folders too large to hold in memory twice.
+std::set<std::string> fileNamesBelow(const std::string& root);
+// Whether two files hold the same bytes, read a piece at a time; false when
+// either cannot be read.
+bool sameFileBytes(const std::string& first, const std::string& second);

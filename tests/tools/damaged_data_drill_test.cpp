@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <string>
 #include <tuple>
@@ -129,7 +130,6 @@ TEST_P(DamagedDataDrill, TheGameEndsWithAMessageOrGoesOn)
     fs::copy(demo->path(), copy.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const std::string original = copy.read(damaged);
     copy.write(damaged, damage.apply(original));
-    const std::map<std::string, std::string> before = filesBelow(copy.path());
 
     const GameRun run = runGameUntil(copy.path(), startedLine());
 
@@ -147,22 +147,50 @@ TEST_P(DamagedDataDrill, TheGameEndsWithAMessageOrGoesOn)
     for (const std::string& word : sanitizerWords)
         EXPECT_EQ(run.output.find(word), std::string::npos) << run.output;
 
-    // Every other file is as it was, and nothing new appears but the damaged
-    // file set aside.
-    const std::map<std::string, std::string> after = filesBelow(copy.path());
-    for (const auto& [name, bytes] : before) {
+    // Every other file is as it was in the suite's folder, which the copy
+    // came from, and nothing new appears but the damaged file set aside.
+    // Compared a piece at a time: the folder holds tens of megabytes.
+    const std::set<std::string> before = fileNamesBelow(demo->path());
+    const std::set<std::string> after = fileNamesBelow(copy.path());
+    for (const std::string& name : before) {
         if (name == damaged)
             continue;
-        auto found = after.find(name);
-        ASSERT_NE(found, after.end()) << name << " is gone";
-        EXPECT_TRUE(found->second == bytes) << name << " changed";
+        ASSERT_TRUE(after.count(name)) << name << " is gone";
+        EXPECT_TRUE(sameFileBytes(demo->file(name), copy.file(name))) << name << " changed";
     }
-    for (const auto& [name, bytes] : after) {
+    for (const std::string& name : after) {
         if (name == damaged || before.count(name))
             continue;
         EXPECT_EQ(name, damaged + ".bad") << "new file " << name;
-        EXPECT_TRUE(bytes == damage.apply(original)) << name << " does not hold the damaged bytes";
+        EXPECT_TRUE(copy.read(name) == damage.apply(original)) << name << " does not hold the damaged bytes";
     }
+}
+
+// The drill's comparison of a folder with its copy sees a change wherever it
+// falls, also past the first piece read of a large file.
+TEST(FolderComparison, SeesEveryChangeAndNothingElse)
+{
+    TempDir folder;
+    const std::string large(200000, 'x');
+    std::string lastByte = large;
+    lastByte.back() = 'y';
+    const struct {
+        const char* what;
+        std::string second;
+        bool same;
+    } cases[] = {
+        {"the same bytes", large, true},
+        {"the last byte changed", lastByte, false},
+        {"one byte shorter", large.substr(1), false},
+        {"empty", "", false},
+    };
+    folder.write("a/first.bin", large);
+    for (const auto& c : cases) {
+        folder.write("a/second.bin", c.second);
+        EXPECT_EQ(sameFileBytes(folder.file("a/first.bin"), folder.file("a/second.bin")), c.same) << c.what;
+    }
+    EXPECT_FALSE(sameFileBytes(folder.file("a/first.bin"), folder.file("a/missing.bin")));
+    EXPECT_EQ(fileNamesBelow(folder.path()), (std::set<std::string>{"a/first.bin", "a/second.bin"}));
 }
 
 std::string testName(const ::testing::TestParamInfo<std::tuple<const char*, int>>& info)
