@@ -1,5 +1,7 @@
 #include "world/media/video_player.h"
 
+#include "world/media/video_library.h"
+
 #include "files/data_folder.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
@@ -11,15 +13,6 @@
 #include "platform/sdl_platform.h"
 #include "ui/objects/zyr_object.h"
 #include "files/settings.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avstring.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cstring>
@@ -40,10 +33,10 @@ private:
     SDL_mutex* mutex_;
 };
 
-std::string errorText(int error)
+std::string errorText(const VideoLibrary& av, int error)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
+    av.av_strerror(error, text, sizeof text);
     return text;
 }
 
@@ -51,11 +44,11 @@ std::string errorText(int error)
 // "video" that is such a list would make the player open what it names.
 constexpr const char* kListDemuxers[] = {"hls", "concat", "dash", "imf"};
 
-bool isListDemuxer(const AVInputFormat* format)
+bool isListDemuxer(const VideoLibrary& av, const AVInputFormat* format)
 {
     // A demuxer's name may list several: "mov,mp4,m4a,3gp,3g2,mj2".
     for (const char* list : kListDemuxers)
-        if (av_match_list(list, format->name, ',') > 0)
+        if (av.av_match_list(list, format->name, ',') > 0)
             return true;
     return false;
 }
@@ -63,30 +56,30 @@ bool isListDemuxer(const AVInputFormat* format)
 // Opens a video as a plain local file: through the "file" protocol alone (a
 // name never reads as an address), and only when it is no list of other
 // files (`isList` is set then, and nothing is opened).
-int openPlainFile(AVFormatContext** input, const char* file, bool& isList)
+int openPlainFile(const VideoLibrary& av, AVFormatContext** input, const char* file, bool& isList)
 {
     isList = false;
     const std::string url = std::string("file:") + file;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av.av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVIOContext* probe = nullptr;
-    int result = avio_open2(&probe, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
-    av_dict_free(&options);
+    int result = av.avio_open2(&probe, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av.av_dict_free(&options);
     if (result < 0)
         return result;
     const AVInputFormat* format = nullptr;
-    result = av_probe_input_buffer2(probe, &format, url.c_str(), nullptr, 0, 0);
-    avio_closep(&probe);
+    result = av.av_probe_input_buffer2(probe, &format, url.c_str(), nullptr, 0, 0);
+    av.avio_closep(&probe);
     if (result < 0)
         return result;
-    if (isListDemuxer(format)) {
+    if (isListDemuxer(av, format)) {
         isList = true;
         return AVERROR_INVALIDDATA;
     }
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", format->name, 0);
-    result = avformat_open_input(input, url.c_str(), format, &options);
-    av_dict_free(&options);
+    av.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av.av_dict_set(&options, "format_whitelist", format->name, 0);
+    result = av.avformat_open_input(input, url.c_str(), format, &options);
+    av.av_dict_free(&options);
     return result;
 }
 
@@ -113,26 +106,26 @@ int64_t packetTime(const AVPacket* packet)
 
 // The opened decoder of a stream; null after logging when there is none or
 // it cannot be opened.  Decoding runs on the calling thread only.
-AVCodecContext* openDecoder(const AVStream* stream, const char* path)
+AVCodecContext* openDecoder(const VideoLibrary& av, const AVStream* stream, const char* path)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = av.avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         logError("Unsupported codec!\n");
         logError("The video %s: stream %d has no decoder.\n", path, stream->index);
         return nullptr;
     }
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = av.avcodec_alloc_context3(codec);
     if (!context)
         return nullptr;
     context->thread_count = 1;
     context->pkt_timebase = stream->time_base;
-    int result = avcodec_parameters_to_context(context, stream->codecpar);
+    int result = av.avcodec_parameters_to_context(context, stream->codecpar);
     if (result >= 0)
-        result = avcodec_open2(context, codec, nullptr);
+        result = av.avcodec_open2(context, codec, nullptr);
     if (result < 0) {
         logError("The video %s: the decoder of stream %d cannot be opened: %s\n", path, stream->index,
-                 errorText(result).c_str());
-        avcodec_free_context(&context);
+                 errorText(av, result).c_str());
+        av.avcodec_free_context(&context);
     }
     return context;
 }
@@ -158,37 +151,37 @@ bool takeAudioPacket(VideoPlayback& playback)
 void convertSoundFrame(VideoPlayback& playback, const AVFrame* frame)
 {
     AVChannelLayout in = {};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&in, &frame->ch_layout) < 0)
-        av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || playback.av->av_channel_layout_copy(&in, &frame->ch_layout) < 0)
+        playback.av->av_channel_layout_default(&in, frame->ch_layout.nb_channels);
     const uint64_t mask = in.order == AV_CHANNEL_ORDER_NATIVE ? in.u.mask : 0;
     if (!playback.resampler || playback.resamplerFormat != frame->format ||
         playback.resamplerRate != frame->sample_rate || playback.resamplerChannels != in.nb_channels ||
         playback.resamplerLayoutMask != mask) {
-        swr_free(&playback.resampler);
+        playback.av->swr_free(&playback.resampler);
         AVChannelLayout out = {};
-        av_channel_layout_default(&out, playback.deviceChannels);
-        const int made = swr_alloc_set_opts2(&playback.resampler, &out, AV_SAMPLE_FMT_S16, playback.deviceRate,
+        playback.av->av_channel_layout_default(&out, playback.deviceChannels);
+        const int made = playback.av->swr_alloc_set_opts2(&playback.resampler, &out, AV_SAMPLE_FMT_S16, playback.deviceRate,
                                              &in, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-        if (made < 0 || swr_init(playback.resampler) < 0)
-            swr_free(&playback.resampler);
-        av_channel_layout_uninit(&out);
+        if (made < 0 || playback.av->swr_init(playback.resampler) < 0)
+            playback.av->swr_free(&playback.resampler);
+        playback.av->av_channel_layout_uninit(&out);
         playback.resamplerFormat = frame->format;
         playback.resamplerRate = frame->sample_rate;
         playback.resamplerChannels = in.nb_channels;
         playback.resamplerLayoutMask = mask;
     }
-    av_channel_layout_uninit(&in);
+    playback.av->av_channel_layout_uninit(&in);
     if (!playback.resampler) {
         playback.soundConversionRefused = true;
         return;
     }
-    const int capacity = swr_get_out_samples(playback.resampler, frame->nb_samples);
+    const int capacity = playback.av->swr_get_out_samples(playback.resampler, frame->nb_samples);
     if (capacity <= 0)
         return;
     const size_t frameBytes = size_t(playback.deviceChannels) * 2;
     playback.converted.resize(size_t(capacity) * frameBytes);
     uint8_t* out = playback.converted.data();
-    const int got = swr_convert(playback.resampler, &out, capacity,
+    const int got = playback.av->swr_convert(playback.resampler, &out, capacity,
                                 const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (got < 0)
         playback.soundConversionRefused = true;
@@ -199,7 +192,7 @@ void convertSoundFrame(VideoPlayback& playback, const AVFrame* frame)
 // Scales a decoded picture onto the overlay and shows it.
 void showPicture(VideoPlayback& playback, const AVFrame* frame)
 {
-    playback.scaler = sws_getCachedContext(playback.scaler, frame->width, frame->height,
+    playback.scaler = playback.av->sws_getCachedContext(playback.scaler, frame->width, frame->height,
                                            AVPixelFormat(frame->format), kLogicalScreenWidth, kLogicalScreenHeight,
                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     int rows = 0;
@@ -209,7 +202,7 @@ void showPicture(VideoPlayback& playback, const AVFrame* frame)
         // YV12 keeps V before U.
         uint8_t* const planes[4] = {overlay->pixels[0], overlay->pixels[2], overlay->pixels[1], nullptr};
         const int pitches[4] = {overlay->pitches[0], overlay->pitches[2], overlay->pitches[1], 0};
-        rows = sws_scale(playback.scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
+        rows = playback.av->sws_scale(playback.scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
         SDL_UnlockYUVOverlay(overlay);
     }
     if (rows <= 0) {
@@ -241,25 +234,12 @@ VideoPlayback::~VideoPlayback()
     if (soundConversionRefused)
         logWarning("The video %s: its sound cannot be converted for the sound device; it played silent.\n", path);
 
-    for (AVPacket*& packet : queue.packets)
-        av_packet_free(&packet);
-    queue.packets.clear();
-    av_packet_free(&currentAudioPacket);
-    for (AVPacket*& packet : pendingVideo)
-        av_packet_free(&packet);
-    pendingVideo.clear();
-
-    avcodec_free_context(&audioCodec);
-    avcodec_free_context(&videoCodec);
-    swr_free(&resampler);
-    sws_freeContext(scaler);
-    scaler = nullptr;
-    av_frame_free(&audioFrame);
-    av_frame_free(&picture);
+    // Without the libraries nothing of theirs was made.
+    if (av)
+        freeLibraryParts();
     if (overlay)
         SDL_FreeYUVOverlay(overlay);
     overlay = nullptr;
-    avformat_close_input(&input);
     if (queue.cond)
         SDL_DestroyCond(queue.cond);
     if (queue.mutex)
@@ -268,23 +248,46 @@ VideoPlayback::~VideoPlayback()
     queue.mutex = nullptr;
 }
 
+void VideoPlayback::freeLibraryParts()
+{
+    for (AVPacket*& packet : queue.packets)
+        av->av_packet_free(&packet);
+    queue.packets.clear();
+    av->av_packet_free(&currentAudioPacket);
+    for (AVPacket*& packet : pendingVideo)
+        av->av_packet_free(&packet);
+    pendingVideo.clear();
+
+    av->avcodec_free_context(&audioCodec);
+    av->avcodec_free_context(&videoCodec);
+    av->swr_free(&resampler);
+    av->sws_freeContext(scaler);
+    scaler = nullptr;
+    av->av_frame_free(&audioFrame);
+    av->av_frame_free(&picture);
+    av->avformat_close_input(&input);
+}
+
 int VideoPlayback::open(const char* file)
 {
     path = file;
+    av = videoLibrary();
+    if (!av)
+        return -1;
     bool isList = false;
-    const int opened = openPlainFile(&input, file, isList);
+    const int opened = openPlainFile(*av, &input, file, isList);
     if (opened < 0) {
         if (isList)
             logWarning("The video %s is a list of other files; it is not played.\n", file);
         else if (PackSet && PackSet->contains(file))
             logWarning("The video %s is only in a pack; videos play from files on disk.\n", file);
         else
-            logError("Cannot open the video %s: %s\n", file, errorText(opened).c_str());
+            logError("Cannot open the video %s: %s\n", file, errorText(*av, opened).c_str());
         return -1;
     }
-    const int found = avformat_find_stream_info(input, nullptr);
+    const int found = av->avformat_find_stream_info(input, nullptr);
     if (found < 0) {
-        logError("Cannot read the streams of the video %s: %s\n", file, errorText(found).c_str());
+        logError("Cannot read the streams of the video %s: %s\n", file, errorText(*av, found).c_str());
         return -1;
     }
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -299,9 +302,9 @@ int VideoPlayback::open(const char* file)
         return -1;
     }
     // Both decoders before any device: a file that cannot play opens nothing.
-    if (audioStream >= 0 && !(audioCodec = openDecoder(input->streams[audioStream], file)))
+    if (audioStream >= 0 && !(audioCodec = openDecoder(*av, input->streams[audioStream], file)))
         return -1;
-    if (videoStream >= 0 && !(videoCodec = openDecoder(input->streams[videoStream], file)))
+    if (videoStream >= 0 && !(videoCodec = openDecoder(*av, input->streams[videoStream], file)))
         return -1;
     return 0;
 }
@@ -320,7 +323,7 @@ bool VideoPlayback::createOverlay()
         logError("The video %s cannot be shown: %s\n", path, SDL_GetError());
         return false;
     }
-    picture = av_frame_alloc();
+    picture = av->av_frame_alloc();
     return picture != nullptr;
 }
 
@@ -330,7 +333,7 @@ void VideoPlayback::startSound()
         return;
     queue.mutex = SDL_CreateMutex();
     queue.cond = SDL_CreateCond();
-    audioFrame = av_frame_alloc();
+    audioFrame = av->av_frame_alloc();
     if (!queue.mutex || !queue.cond || !audioFrame)
         return;
     decodeBuffer.assign(size_t(kVideoAudioBufferBytes), 0);
@@ -360,8 +363,8 @@ void VideoPlayback::startSound()
 
 void VideoPlayback::queueAudioPacket(AVPacket* packet)
 {
-    if (!soundDeviceOpen || av_packet_make_refcounted(packet) < 0) {
-        av_packet_free(&packet);
+    if (!soundDeviceOpen || av->av_packet_make_refcounted(packet) < 0) {
+        av->av_packet_free(&packet);
         return;
     }
     MutexLock lock(queue.mutex);
@@ -400,24 +403,24 @@ void VideoPlayback::run(unsigned scale)
         const uint64_t now = (getTicks() - start) / videoTimeScale;
         while (!pendingVideo.empty() && now >= uint64_t(packetTime(pendingVideo.front()))) {
             showVideoFrame(*this, pendingVideo.front());
-            av_packet_free(&pendingVideo.front());
+            av->av_packet_free(&pendingVideo.front());
             pendingVideo.pop_front();
         }
 
         if (!inputEnded && pendingVideo.size() < kMaxPendingVideoPackets) {
-            AVPacket* packet = av_packet_alloc();
-            const int read = packet ? av_read_frame(input, packet) : AVERROR(ENOMEM);
+            AVPacket* packet = av->av_packet_alloc();
+            const int read = packet ? av->av_read_frame(input, packet) : AVERROR(ENOMEM);
             if (read == AVERROR(EAGAIN)) {
-                av_packet_free(&packet);
+                av->av_packet_free(&packet);
             } else if (read < 0) {
-                av_packet_free(&packet);
+                av->av_packet_free(&packet);
                 inputEnded = true;
             } else if (packet->stream_index == videoStream) {
                 pendingVideo.push_back(packet);
             } else if (packet->stream_index == audioStream) {
                 queueAudioPacket(packet);
             } else {
-                av_packet_free(&packet);
+                av->av_packet_free(&packet);
             }
         }
         const bool over = inputEnded && pendingVideo.empty() && audioQueueEmpty();
@@ -465,15 +468,15 @@ int decodeAudioFrame(VideoPlayback& playback, uint8_t* buffer, int size)
             playback.convertedRead += count;
             return int(count);
         }
-        if (avcodec_receive_frame(playback.audioCodec, playback.audioFrame) == 0) {
+        if (playback.av->avcodec_receive_frame(playback.audioCodec, playback.audioFrame) == 0) {
             convertSoundFrame(playback, playback.audioFrame);
-            av_frame_unref(playback.audioFrame);
+            playback.av->av_frame_unref(playback.audioFrame);
             continue;
         }
         if (playback.currentAudioPacket) {
             // A packet the decoder refuses is dropped whole.
-            avcodec_send_packet(playback.audioCodec, playback.currentAudioPacket);
-            av_packet_free(&playback.currentAudioPacket);
+            playback.av->avcodec_send_packet(playback.audioCodec, playback.currentAudioPacket);
+            playback.av->av_packet_free(&playback.currentAudioPacket);
             continue;
         }
         if (playback.stopping || !takeAudioPacket(playback))
@@ -509,10 +512,10 @@ void videoAudioCallback(void* data, Uint8* out, int length)
 void showVideoFrame(VideoPlayback& playback, AVPacket* packet)
 {
     // A damaged packet gives no picture; the pictures before it are shown.
-    avcodec_send_packet(playback.videoCodec, packet);
-    while (avcodec_receive_frame(playback.videoCodec, playback.picture) == 0) {
+    playback.av->avcodec_send_packet(playback.videoCodec, packet);
+    while (playback.av->avcodec_receive_frame(playback.videoCodec, playback.picture) == 0) {
         showPicture(playback, playback.picture);
-        av_frame_unref(playback.picture);
+        playback.av->av_frame_unref(playback.picture);
     }
 }
 
@@ -529,7 +532,6 @@ int playVideo(const char* path, unsigned scale)
 {
     if (!path)
         return -1;
-    av_log_set_level(AV_LOG_ERROR);
     VideoPlayback playback;
     if (playback.open(path) != 0 || !playback.createOverlay())
         return -1;

@@ -27,6 +27,7 @@ struct AVFrame;
 struct AVPacket;
 struct SwrContext;
 struct SwsContext;
+struct VideoLibrary;
 
 // Plays the video file at `path` (on disk; packs are not read) over the screen
 // surface.  The file is read as a plain local file: the name never reads as an
@@ -38,7 +39,8 @@ struct SwsContext;
 // (`quitSignalReceived` stays set for the game).  Returns 0 when the video was
 // played; -1, with nothing opened, when the file cannot be opened or read,
 // holds neither sound nor picture, or a decoder is missing ("Unsupported
-// codec!") or cannot be opened.
+// codec!") or cannot be opened, or the video libraries cannot be loaded
+// (world/media/video_library.h).
 int playVideo(const char* path, unsigned scale);
 
 // The script function 播放视频: plays the video at `path` (time scale 1 for
@@ -81,9 +83,9 @@ public:
     VideoPlayback(const VideoPlayback&) = delete;
     VideoPlayback& operator=(const VideoPlayback&) = delete;
 
-    // Opens the file and its first sound and picture streams with their
-    // decoders (one thread each, no decoder threads).  0, or -1 after logging
-    // why (nothing else is opened then).
+    // Loads the video libraries (`av`), opens the file and its first sound
+    // and picture streams with their decoders (one thread each, no decoder
+    // threads).  0, or -1 after logging why (nothing else is opened then).
     int open(const char* path);
     // Creates the overlay on the screen surface and the picture frame (only
     // for a file with a picture stream).  False after logging why.
@@ -105,6 +107,8 @@ public:
 
     const char* path = "";
     unsigned videoTimeScale = 1;
+    // The libraries' calls, from open on.
+    const VideoLibrary* av = nullptr;
     AVFormatContext* input = nullptr;
     int audioStream = -1;
     int videoStream = -1;
@@ -138,6 +142,11 @@ public:
     AVFrame* picture = nullptr;
     SwsContext* scaler = nullptr;
     bool scalerRefusalLogged = false;
+
+private:
+    // Frees what the libraries made: packets, decoders, frames, converters
+    // and the file.
+    void freeLibraryParts();
 };
 
 // Fills `buffer` (at most `size` bytes) with the next decoded sound as

@@ -3,6 +3,7 @@
 // sound device and the threads it leaves behind (none), and the sound handed
 // to the device.
 #include "world/media/video_player.h"
+#include "world/media/video_library.h"
 
 #include "files/xml_config.h"
 #include "graphics/graph_interface.h"
@@ -22,11 +23,6 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <dirent.h>
 #include <pthread.h>
@@ -393,14 +389,14 @@ TEST_F(VideoPlayerTest, SoundIsHandedOutInterleavedInPiecesNoLargerThanAsked)
         // What startSound prepares, without a device: this thread is the audio side.
         playback.queue.mutex = SDL_CreateMutex();
         playback.queue.cond = SDL_CreateCond();
-        playback.audioFrame = av_frame_alloc();
+        playback.audioFrame = playback.av->av_frame_alloc();
         playback.deviceRate = 22050;
         playback.deviceChannels = 2;
         playback.soundDeviceOpen = true;
         for (;;) {
-            AVPacket* packet = av_packet_alloc();
-            if (av_read_frame(playback.input, packet) < 0) {
-                av_packet_free(&packet);
+            AVPacket* packet = playback.av->av_packet_alloc();
+            if (playback.av->av_read_frame(playback.input, packet) < 0) {
+                playback.av->av_packet_free(&packet);
                 break;
             }
             playback.queueAudioPacket(packet);
