@@ -150,39 +150,40 @@ bool takeAudioPacket(VideoPlayback& playback)
 // change.  A frame it refuses is dropped (and noted for the log).
 void convertSoundFrame(VideoPlayback& playback, const AVFrame* frame)
 {
+    const VideoLibrary& av = *playback.av;
     AVChannelLayout in = {};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || playback.av->av_channel_layout_copy(&in, &frame->ch_layout) < 0)
-        playback.av->av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av.av_channel_layout_copy(&in, &frame->ch_layout) < 0)
+        av.av_channel_layout_default(&in, frame->ch_layout.nb_channels);
     const uint64_t mask = in.order == AV_CHANNEL_ORDER_NATIVE ? in.u.mask : 0;
     if (!playback.resampler || playback.resamplerFormat != frame->format ||
         playback.resamplerRate != frame->sample_rate || playback.resamplerChannels != in.nb_channels ||
         playback.resamplerLayoutMask != mask) {
-        playback.av->swr_free(&playback.resampler);
+        av.swr_free(&playback.resampler);
         AVChannelLayout out = {};
-        playback.av->av_channel_layout_default(&out, playback.deviceChannels);
-        const int made = playback.av->swr_alloc_set_opts2(&playback.resampler, &out, AV_SAMPLE_FMT_S16, playback.deviceRate,
-                                             &in, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-        if (made < 0 || playback.av->swr_init(playback.resampler) < 0)
-            playback.av->swr_free(&playback.resampler);
-        playback.av->av_channel_layout_uninit(&out);
+        av.av_channel_layout_default(&out, playback.deviceChannels);
+        const int made = av.swr_alloc_set_opts2(&playback.resampler, &out, AV_SAMPLE_FMT_S16, playback.deviceRate,
+                                                &in, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        if (made < 0 || av.swr_init(playback.resampler) < 0)
+            av.swr_free(&playback.resampler);
+        av.av_channel_layout_uninit(&out);
         playback.resamplerFormat = frame->format;
         playback.resamplerRate = frame->sample_rate;
         playback.resamplerChannels = in.nb_channels;
         playback.resamplerLayoutMask = mask;
     }
-    playback.av->av_channel_layout_uninit(&in);
+    av.av_channel_layout_uninit(&in);
     if (!playback.resampler) {
         playback.soundConversionRefused = true;
         return;
     }
-    const int capacity = playback.av->swr_get_out_samples(playback.resampler, frame->nb_samples);
+    const int capacity = av.swr_get_out_samples(playback.resampler, frame->nb_samples);
     if (capacity <= 0)
         return;
     const size_t frameBytes = size_t(playback.deviceChannels) * 2;
     playback.converted.resize(size_t(capacity) * frameBytes);
     uint8_t* out = playback.converted.data();
-    const int got = playback.av->swr_convert(playback.resampler, &out, capacity,
-                                const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int got = av.swr_convert(playback.resampler, &out, capacity,
+                                   const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (got < 0)
         playback.soundConversionRefused = true;
     playback.converted.resize(got > 0 ? size_t(got) * frameBytes : 0);
@@ -192,9 +193,10 @@ void convertSoundFrame(VideoPlayback& playback, const AVFrame* frame)
 // Scales a decoded picture onto the overlay and shows it.
 void showPicture(VideoPlayback& playback, const AVFrame* frame)
 {
-    playback.scaler = playback.av->sws_getCachedContext(playback.scaler, frame->width, frame->height,
-                                           AVPixelFormat(frame->format), kLogicalScreenWidth, kLogicalScreenHeight,
-                                           AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    const VideoLibrary& av = *playback.av;
+    playback.scaler = av.sws_getCachedContext(playback.scaler, frame->width, frame->height,
+                                              AVPixelFormat(frame->format), kLogicalScreenWidth, kLogicalScreenHeight,
+                                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     int rows = 0;
     if (playback.scaler) {
         SDL_Overlay* overlay = playback.overlay;
@@ -202,7 +204,7 @@ void showPicture(VideoPlayback& playback, const AVFrame* frame)
         // YV12 keeps V before U.
         uint8_t* const planes[4] = {overlay->pixels[0], overlay->pixels[2], overlay->pixels[1], nullptr};
         const int pitches[4] = {overlay->pitches[0], overlay->pitches[2], overlay->pitches[1], 0};
-        rows = playback.av->sws_scale(playback.scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
+        rows = av.sws_scale(playback.scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
         SDL_UnlockYUVOverlay(overlay);
     }
     if (rows <= 0) {
@@ -459,6 +461,7 @@ void VideoPlayback::run(unsigned scale)
 
 int decodeAudioFrame(VideoPlayback& playback, uint8_t* buffer, int size)
 {
+    const VideoLibrary& av = *playback.av;
     if (size <= 0)
         return -1;
     for (;;) {
@@ -468,15 +471,15 @@ int decodeAudioFrame(VideoPlayback& playback, uint8_t* buffer, int size)
             playback.convertedRead += count;
             return int(count);
         }
-        if (playback.av->avcodec_receive_frame(playback.audioCodec, playback.audioFrame) == 0) {
+        if (av.avcodec_receive_frame(playback.audioCodec, playback.audioFrame) == 0) {
             convertSoundFrame(playback, playback.audioFrame);
-            playback.av->av_frame_unref(playback.audioFrame);
+            av.av_frame_unref(playback.audioFrame);
             continue;
         }
         if (playback.currentAudioPacket) {
             // A packet the decoder refuses is dropped whole.
-            playback.av->avcodec_send_packet(playback.audioCodec, playback.currentAudioPacket);
-            playback.av->av_packet_free(&playback.currentAudioPacket);
+            av.avcodec_send_packet(playback.audioCodec, playback.currentAudioPacket);
+            av.av_packet_free(&playback.currentAudioPacket);
             continue;
         }
         if (playback.stopping || !takeAudioPacket(playback))
@@ -511,11 +514,12 @@ void videoAudioCallback(void* data, Uint8* out, int length)
 
 void showVideoFrame(VideoPlayback& playback, AVPacket* packet)
 {
+    const VideoLibrary& av = *playback.av;
     // A damaged packet gives no picture; the pictures before it are shown.
-    playback.av->avcodec_send_packet(playback.videoCodec, packet);
-    while (playback.av->avcodec_receive_frame(playback.videoCodec, playback.picture) == 0) {
+    av.avcodec_send_packet(playback.videoCodec, packet);
+    while (av.avcodec_receive_frame(playback.videoCodec, playback.picture) == 0) {
         showPicture(playback, playback.picture);
-        playback.av->av_frame_unref(playback.picture);
+        av.av_frame_unref(playback.picture);
     }
 }
 
