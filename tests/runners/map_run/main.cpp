@@ -79,8 +79,8 @@
 //                       turn-based, 2 half-real-time), the playthrough and
 //                       the unlocked playthroughs
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
-//                       X display's root window is captured with xwd and
-//                       turned into PNG with ffmpeg: the real window of either
+//                       X display's whole screen is read back from the
+//                       server, as xwd -root would: the real window of either
 //                       back end; with --xwd-window only the window the
 //                       game draws in is captured, at its size; the
 //                       pictures are RGB without alpha)
@@ -201,7 +201,7 @@
 #include <set>
 #include <vector>
 
-#include "base/child_process.h"
+#include "graphics/graph_sdl.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
 #include "game/startup.h"
@@ -911,23 +911,13 @@ void takeShot(const std::string& name)
         ScreenSurface->savePNG(png.c_str());
         return;
     }
-    const std::string xwd = shotDir + "/" + name + ".xwd";
-    const char* display = std::getenv("DISPLAY");
-    // With --xwd-window the screen's picture is cut to the window the game
-    // draws in (captured from the screen as the player sees it).
-    int x = 0, y = 0, width = 0, height = 0;
-    std::vector<std::string> convert = {"ffmpeg", "-y", "-loglevel", "error", "-i", xwd};
-    if (xwdWindowOnly && x11DrawingBox(x, y, width, height)) {
-        convert.push_back("-vf");
-        convert.push_back("crop=" + std::to_string(width) + ":" + std::to_string(height) + ":" + std::to_string(x) +
-                          ":" + std::to_string(y));
-    }
-    for (const std::string& word : {std::string("-pix_fmt"), std::string("rgb24"), png})
-        convert.push_back(word);
-    if (runAndWait({"xwd", "-root", "-silent", "-display", display ? display : ":0", "-out", xwd}) != 0 ||
-        runAndWait(convert) != 0)
+    // The real window of either back end, as the X server shows it; with
+    // --xwd-window only the window the game draws in, at its size.
+    SDL_Surface* screen = captureX11Screen(xwdWindowOnly);
+    if (screen == nullptr || writePNG(png.c_str(), screen) != 0)
         std::printf("shot %s: the capture failed\n", name.c_str());
-    std::remove(xwd.c_str());
+    if (screen != nullptr)
+        SDL_FreeSurface(screen);
 }
 
 // Ends every loop: the script is over.  In the --title mode the program's

@@ -3,7 +3,9 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
@@ -91,4 +93,95 @@ bool x11DrawingBox(int& x, int& y, int& width, int& height)
     width = attributes.width;
     height = attributes.height;
     return known && width > 0 && height > 0;
+}
+
+namespace {
+
+// The place of a colour channel's mask: its lowest bit and its width.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+};
+
+Channel channelOf(unsigned long mask)
+{
+    Channel channel;
+    if (mask == 0)
+        return channel;
+    while ((mask & 1) == 0) {
+        mask >>= 1;
+        ++channel.shift;
+    }
+    while ((mask & 1) != 0) {
+        mask >>= 1;
+        ++channel.bits;
+    }
+    return channel;
+}
+
+uint8_t channelValue(unsigned long pixel, const Channel& channel)
+{
+    if (channel.bits == 0)
+        return 0;
+    const unsigned long value = (pixel >> channel.shift) & ((1ul << channel.bits) - 1);
+    return channel.bits >= 8 ? uint8_t(value >> (channel.bits - 8))
+                             : uint8_t(value * 255 / ((1ul << channel.bits) - 1));
+}
+
+} // namespace
+
+SDL_Surface* captureX11Screen(bool windowOnly)
+{
+    SDL_SysWMinfo info;
+    if (!x11Windows(info))
+        return nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (windowOnly && !x11DrawingBox(x, y, width, height))
+        return nullptr;
+    Display* display = info.info.x11.display;
+    info.info.x11.lock_func();
+    XWindowAttributes root;
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0) {
+        if (!windowOnly) {
+            width = root.width;
+            height = root.height;
+        }
+        // The part of the window off the screen has no picture.
+        if (x < 0) {
+            width += x;
+            x = 0;
+        }
+        if (y < 0) {
+            height += y;
+            y = 0;
+        }
+        if (x + width > root.width)
+            width = root.width - x;
+        if (y + height > root.height)
+            height = root.height - y;
+        if (width > 0 && height > 0)
+            image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), AllPlanes,
+                              ZPixmap);
+    }
+    info.info.x11.unlock_func();
+    if (image == nullptr)
+        return nullptr;
+    SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+    if (picture != nullptr) {
+        const Channel red = channelOf(image->red_mask);
+        const Channel green = channelOf(image->green_mask);
+        const Channel blue = channelOf(image->blue_mask);
+        for (int row = 0; row < height; ++row) {
+            uint8_t* out = static_cast<uint8_t*>(picture->pixels) + row * picture->pitch;
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                *out++ = channelValue(pixel, red);
+                *out++ = channelValue(pixel, green);
+                *out++ = channelValue(pixel, blue);
+            }
+        }
+    }
+    XDestroyImage(image);
+    return picture;
 }
