@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -95,41 +95,6 @@ bool x11DrawingBox(int& x, int& y, int& width, int& height)
     return known && width > 0 && height > 0;
 }
 
-namespace {
-
-// The place of a colour channel's mask: its lowest bit and its width.
-struct Channel {
-    int shift = 0;
-    int bits = 0;
-};
-
-Channel channelOf(unsigned long mask)
-{
-    Channel channel;
-    if (mask == 0)
-        return channel;
-    while ((mask & 1) == 0) {
-        mask >>= 1;
-        ++channel.shift;
-    }
-    while ((mask & 1) != 0) {
-        mask >>= 1;
-        ++channel.bits;
-    }
-    return channel;
-}
-
-uint8_t channelValue(unsigned long pixel, const Channel& channel)
-{
-    if (channel.bits == 0)
-        return 0;
-    const unsigned long value = (pixel >> channel.shift) & ((1ul << channel.bits) - 1);
-    return channel.bits >= 8 ? uint8_t(value >> (channel.bits - 8))
-                             : uint8_t(value * 255 / ((1ul << channel.bits) - 1));
-}
-
-} // namespace
-
 SDL_Surface* captureX11Screen(bool windowOnly)
 {
     SDL_SysWMinfo info;
@@ -148,18 +113,12 @@ SDL_Surface* captureX11Screen(bool windowOnly)
             height = root.height;
         }
         // The part of the window off the screen has no picture.
-        if (x < 0) {
-            width += x;
-            x = 0;
-        }
-        if (y < 0) {
-            height += y;
-            y = 0;
-        }
-        if (x + width > root.width)
-            width = root.width - x;
-        if (y + height > root.height)
-            height = root.height - y;
+        const int left = std::max(x, 0), top = std::max(y, 0);
+        const int right = std::min(x + width, root.width), bottom = std::min(y + height, root.height);
+        x = left;
+        y = top;
+        width = right - left;
+        height = bottom - top;
         if (width > 0 && height > 0)
             image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), AllPlanes,
                               ZPixmap);
@@ -167,20 +126,21 @@ SDL_Surface* captureX11Screen(bool windowOnly)
     info.info.x11.unlock_func();
     if (image == nullptr)
         return nullptr;
-    SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0xFF, 0xFF00, 0xFF0000, 0);
-    if (picture != nullptr) {
-        const Channel red = channelOf(image->red_mask);
-        const Channel green = channelOf(image->green_mask);
-        const Channel blue = channelOf(image->blue_mask);
-        for (int row = 0; row < height; ++row) {
-            uint8_t* out = static_cast<uint8_t*>(picture->pixels) + row * picture->pitch;
-            for (int column = 0; column < width; ++column) {
-                const unsigned long pixel = XGetPixel(image, column, row);
-                *out++ = channelValue(pixel, red);
-                *out++ = channelValue(pixel, green);
-                *out++ = channelValue(pixel, blue);
-            }
+    // The server's pixels as they are (a true-colour visual in this
+    // machine's byte order), turned into RGB by SDL's blit.
+    SDL_Surface* picture = nullptr;
+    const int hostOrder = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
+    const int bits = image->bits_per_pixel;
+    if ((bits == 16 || bits == 24 || bits == 32) && image->byte_order == hostOrder) {
+        SDL_Surface* pixels = SDL_CreateRGBSurfaceFrom(image->data, width, height, bits, image->bytes_per_line,
+                                                       Uint32(image->red_mask), Uint32(image->green_mask),
+                                                       Uint32(image->blue_mask), 0);
+        picture = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+        if (pixels == nullptr || picture == nullptr || SDL_BlitSurface(pixels, nullptr, picture, nullptr) != 0) {
+            SDL_FreeSurface(picture);
+            picture = nullptr;
         }
+        SDL_FreeSurface(pixels);
     }
     XDestroyImage(image);
     return picture;
