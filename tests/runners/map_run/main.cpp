@@ -201,11 +201,11 @@
 #include <set>
 #include <vector>
 
-#include "graphics/graph_sdl.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
 #include "game/startup.h"
 #include "graphics/graph_interface.h"
+#include "graphics/graph_sdl.h"
 #include "platform/audio.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"

@@ -85,7 +85,7 @@ bool x11DrawingBox(int& x, int& y, int& width, int& height)
         return false;
     Display* display = info.info.x11.display;
     info.info.x11.lock_func();
-    XWindowAttributes attributes;
+    XWindowAttributes attributes = {};
     Window child = None;
     const bool known = XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0 &&
                        XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child);
