@@ -125,6 +125,14 @@ int32_t readCompressedDocument(const char* path, char*& buffer)
 
 int32_t readCompressedDocument(const char* path, char*& buffer, uint32_t limit)
 {
+    uint32_t declared = 0;
+    return readCompressedDocumentHead(path, buffer, limit, UINT32_MAX, declared);
+}
+
+int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t limit, uint32_t headLimit,
+                                   uint32_t& declared)
+{
+    declared = 0;
     buffer = nullptr;
     char* file = nullptr;
     int32_t fileLength = 0;
@@ -166,10 +174,14 @@ int32_t readCompressedDocument(const char* path, char*& buffer, uint32_t limit)
     if (scrambled)
         unscrambleBuffer(payload, payloadLength);
 
+    declared = size;
+    const bool whole = size <= headLimit;
+    size = std::min(size, headLimit);
     char* out = new char[size_t(size) + 1];
     out[size] = 0;
     if (compressed) {
-        int32_t decoded = lzmaUncompressBuffer(payload, payloadLength, out, size);
+        int32_t decoded = whole ? lzmaUncompressBuffer(payload, payloadLength, out, size)
+                                : lzmaUncompressHead(payload, payloadLength, out, size);
         if (decoded != int32_t(size)) {
             deleteBuffer(out);
             deleteBuffer(file);

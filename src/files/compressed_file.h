@@ -50,6 +50,14 @@ int32_t readCompressedDocument(const char* path, char*& buffer);
 // refused (logged) before anything is decoded.
 int32_t readCompressedDocument(const char* path, char*& buffer, uint32_t limit);
 
+// The first bytes of a CompressedDocument of at most `limit` bytes: at most
+// `headLimit` of them are unpacked, whatever the document declares (refused
+// as above).  Returns the bytes in the buffer (S + 1 bytes set aside, the
+// last 0, as above) and the declared size in `declared`; -1 and a null
+// buffer (logged) on failure.
+int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t limit, uint32_t headLimit,
+                                   uint32_t& declared);
+
 // Frees a buffer made by an array allocation (readWholeFile,
 // readCompressedDocument) and sets the pointer to null; null is fine.
 void deleteBuffer(char*& buffer);

@@ -77,7 +77,10 @@ int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destin
     return int32_t(kPropsSize + streamLength);
 }
 
-int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* destination, size_t decodedLength)
+namespace {
+
+// Decodes `decodedLength` bytes; the stream must end there when `whole`.
+int32_t lzmaDecodeBlock(const void* source, size_t sourceLength, void* destination, size_t decodedLength, bool whole)
 {
     if (sourceLength <= 4 || sourceLength < kPropsSize || decodedLength > size_t(INT32_MAX)) {
         logError("数据解压时出错。\n");
@@ -96,11 +99,24 @@ int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* dest
     ELzmaStatus status;
     // The stream must end exactly there: either the range coder is finished
     // or an end marker follows.  A block that holds more is refused.
+    // The head of a block stops where the bytes wanted end.
     SRes result = LzmaDecode(static_cast<Byte*>(destination), &outLength, in + kPropsSize, &inLength, in,
-                             kPropsSize, LZMA_FINISH_END, &status, &lzmaAllocator);
+                             kPropsSize, whole ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status, &lzmaAllocator);
     if (result != SZ_OK || outLength != decodedLength) {
         logError("数据解压时出错。\n");
         return -1;
     }
     return int32_t(outLength);
+}
+
+} // namespace
+
+int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* destination, size_t decodedLength)
+{
+    return lzmaDecodeBlock(source, sourceLength, destination, decodedLength, true);
+}
+
+int32_t lzmaUncompressHead(const void* source, size_t sourceLength, void* destination, size_t headLength)
+{
+    return lzmaDecodeBlock(source, sourceLength, destination, headLength, false);
 }

@@ -20,6 +20,12 @@ int32_t lzmaCompressBuffer(const void* source, size_t sourceLength, void* destin
 // writes past decodedLength and never reads past sourceLength.
 int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* destination, size_t decodedLength);
 
+// Decodes the first `headLength` bytes of an LZMA block (which may decode to
+// more) into `destination`.  Returns headLength, or -1 (logged) as above when
+// the block is damaged or decodes to fewer bytes.  Reads no more of the
+// source than those bytes need.
+int32_t lzmaUncompressHead(const void* source, size_t sourceLength, void* destination, size_t headLength);
+
 // The most bytes a block of `blockLength` bytes can decode to.  Every LZMA
 // symbol costs the range coder at least log2(2048 / 2017) bits (its most
 // likely decision), and the longest match (273 bytes, a repeat of the last

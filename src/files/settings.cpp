@@ -8,6 +8,7 @@
 #include <cstring>
 
 CXMLConfig* UserConfig = nullptr;
+bool userConfigReadOnly = false;
 CXMLConfig* GameConfig = nullptr;
 CPatchConfig* InstalledPatches = nullptr;
 CPatchConfig* UpdatePatches = nullptr;
@@ -209,7 +210,7 @@ void loadSettings()
     delete GameConfig;
     UserConfig = nullptr;
     GameConfig = nullptr;
-    UserConfig = new CXMLConfig(kUserConfigFile, false);
+    UserConfig = new CXMLConfig(kUserConfigFile, false, userConfigReadOnly);
     GameConfig = new CXMLConfig(kGameConfigFile, true, true);
 
     // 2: the game-wide key.

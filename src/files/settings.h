@@ -18,6 +18,9 @@ class CPatchConfig;
 
 // "config.xml": every user setting.
 extern CXMLConfig* UserConfig;
+// Set before loadSettings by a program that only checks (a replay's verify):
+// "config.xml" is read as it is and never written.
+extern bool userConfigReadOnly;
 // "gamec.zml": game-wide settings, read-only.
 extern CXMLConfig* GameConfig;
 // "gamepatch.zml": the history of the installed versions.

@@ -253,9 +253,12 @@ void CObjPanelReplay::listReplay(int32_t index, const std::string& path)
     CReplayInfo replay;
     std::string text = "? " + name, tooltip = kUnknownReplayText;
     bool fits = false;
-    if (loadReplayFile(replay, path) > 0) {
+    // A large file by its header alone, so that the list costs little
+    // whatever the files hold; its whole record is read and checked when it
+    // is played.
+    if (loadListedReplayFile(replay, path) > 0) {
         std::string fault;
-        fits = replayFitsGame(replay, fault);
+        fits = replay.loaded ? replayFitsGame(replay, fault) : replayHeaderFitsGame(replay, fault);
         if (fits) {
             text = name;
             tooltip = replayDescription(name, replay, true);

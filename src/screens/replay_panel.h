@@ -3,8 +3,9 @@
 // screenshot behind the panel, and three buttons: play it back, keep a lasting
 // copy "replay/rep<n>.zyrrep" (which the automatic clean-up leaves alone), and
 // delete it.  A replay is listed as playable only when it loads and fits the
-// running game; a newer game's replay and anything else are marked "? " and
-// say why.  The title runs the panel full screen; the picture main menu runs
+// running game (a large one by its header alone: its whole record is read
+// and checked when it is played); a newer game's replay and anything else are
+// marked "? " and say why.  The title runs the panel full screen; the picture main menu runs
 // it as its child, the text menu without a parent.
 #pragma once
 

@@ -5,6 +5,7 @@
 // applied and raw damaged bytes are not "ok", and a rule script failing in
 // a playback stops the playback, not the runner.
 #include "battle_run_fixture.h"
+#include "hostile_replays.h"
 #include "battle/replays/replay_digest.h"
 #include "battle/replays/replay_info.h"
 #include "battle/replays/replay_sample.h"
@@ -85,6 +86,46 @@ TEST_F(HostileReplayTest, AReplayNamingThingsPastTheTablesIsRefusedWithTheChecks
         EXPECT_EQ(verdictOf(played.output, file), "refused: " + c.reason) << played.output;
         EXPECT_EQ(played.output.find("exception:"), std::string::npos) << played.output;
     }
+}
+
+// Made from the kept bandit payload: its six participants repeated to 4097
+// (one more than the field's cells: the last found no free cell and the
+// set-up's error ended the runner, as it ended the game), and payloads that
+// unpack to 3.9 million round markers or one effect of 4.19 million buffs
+// (before, these took seconds, hundreds of MB and a line per buff).  Each is
+// refused with its reason, and a check writes nothing into the data folder.
+TEST_F(HostileReplayTest, ACrowdAndPayloadsOfMillionsAreRefusedAndAVerifyWritesNothing)
+{
+    TempDir files;
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"crowd", hostile_replays::crowdPayload(kReplayMostParticipants + 1),
+         "more participants than the 4096 cells of the battle field"},
+        {"markers", hostile_replays::markersPayload(), "more round markers than its 7 rounds have"},
+        {"buffs", hostile_replays::buffsPayload(), "an effect with more new buffs than the 9 states and 32768 arts"},
+    };
+    std::vector<std::string> arguments = {"--data", demo->path(), "--verify"};
+    for (const Case& c : cases) {
+        const std::string file = files.file(std::string(c.name) + ".zyrrep");
+        hostile_replays::writeReplayDocument(c.payload, file);
+        arguments.push_back(file);
+    }
+    // The kept replay plays, with the replay's help unset in the settings.
+    arguments.push_back(kKeptReplays + "bandits_turns.zyrrep");
+    const std::string settings = demo->read("config.xml");
+    ASSERT_EQ(settings.find("ShowHelpWhenReplay"), std::string::npos);
+    const ProgramResult played = run(kBattleRun, arguments);
+    EXPECT_EQ(played.exitStatus, 1) << played.output;
+    EXPECT_EQ(played.output.find("exception:"), std::string::npos) << played.output;
+    for (const Case& c : cases)
+        EXPECT_EQ(verdictOf(played.output, files.file(std::string(c.name) + ".zyrrep")), "refused: " + c.reason)
+            << played.output;
+    EXPECT_EQ(verdictOf(played.output, kKeptReplays + "bandits_turns.zyrrep"), "ok") << played.output;
+    EXPECT_EQ(demo->read("config.xml"), settings);
 }
 
 // The replay's crafted item and crafted armour arts (state words 14-16) are

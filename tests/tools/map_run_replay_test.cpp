@@ -5,6 +5,7 @@
 // and played to its end the battle gives back the panel, the game as it was
 // and then the title.
 #include "demo_folder_copy.h"
+#include "hostile_replays.h"
 #include "runner_lines.h"
 #include "shot_pixels.h"
 #include "shot_texts.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -27,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace map_run_replay {
@@ -330,6 +333,100 @@ TEST_F(MapRunReplayTest, EveryKindOfDamageIsRefusedOrEndsItsPlaybackOnScreen)
     const size_t at = run.output.find("game time: ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(std::stol(run.output.substr(at + 11)), 60000L * long(played.size())) << run.output;
+}
+
+// The environment of a runner whose every allocation stays small: under the
+// address sanitizer none may pass `mb` MB (it takes the whole address space
+// for its shadow, so no limit of that can hold), else the runner starts under
+// an address-space limit of 450 MB, with which the game runs.
+std::vector<std::string> boundedRun(std::vector<std::string>& argv, int mb)
+{
+    std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+#if defined(__SANITIZE_ADDRESS__)
+    (void)argv;
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") +
+                          "max_allocation_size_mb=" + std::to_string(mb));
+#else
+    (void)mb;
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -v 460800 && exec \"$0\" \"$@\""});
+#endif
+    return environment;
+}
+
+// Made from the kept bandit payload: nine automatic replays (by their names)
+// of a far-future recording time, each unpacking from 11 KB to 3.9 million
+// round markers, one unpacking to an effect of 4.19 million buffs, and the
+// six participants repeated to 4097 (one more than the field's cells: the
+// last found no free cell, and the set-up's error ended the game).  The
+// panel lists them all reading no more than their headers (no allocation of
+// the runner passes 16 MB: before, each took 316 MB in one and seconds),
+// the crowd as refused; the two that unpack to millions are refused when
+// played, with the notice of a file the panel cannot play, and marked so.
+TEST_F(MapRunReplayTest, ACrowdAndFilesUnpackingToMillionsAreRefusedAndListedCheaply)
+{
+    TempDir folder;
+    copyDemoWithReplay(folder);
+    {
+        const std::string markers = folder.file("replay/auto2036_1.zyrrep");
+        hostile_replays::writeReplayDocument(hostile_replays::markersPayload(2100000000), markers);
+        for (int k = 2; k <= 9; ++k)
+            std::filesystem::copy_file(markers, folder.file("replay/auto2036_" + std::to_string(k) + ".zyrrep"));
+        hostile_replays::writeReplayDocument(hostile_replays::buffsPayload(), folder.file("replay/buffs.zyrrep"));
+        hostile_replays::writeReplayDocument(hostile_replays::crowdPayload(kReplayMostParticipants + 1),
+                                             folder.file("replay/crowd.zyrrep"));
+    }
+    EXPECT_LT(std::filesystem::file_size(folder.file("replay/auto2036_1.zyrrep")), 64u * 1024);
+    const std::vector<std::string> names = {"auto2036_1", "auto2036_2", "auto2036_3", "auto2036_4",
+                                            "auto2036_5", "auto2036_6", "auto2036_7", "auto2036_8",
+                                            "auto2036_9", "bandits",    "buffs",      "crowd"};
+    const std::vector<std::string> open = {kReplayRunner, folder.path(), "--title", "--keys", "tap:right",
+                                           "wait:100", "tap:return", "wait:focus=114"};
+    const auto item = [&names](size_t i, bool playable) {
+        return "replays 12 current " + std::to_string(i) + " playable " + (playable ? "1 item " : "0 item ? ") +
+               names[i];
+    };
+
+    // The list alone, every allocation small.
+    std::vector<std::string> argv = open;
+    for (size_t i = 0; i < names.size(); ++i)
+        for (const std::string& step : {std::string("tap:down"), std::string("wait:100"), "screen:item" + std::to_string(i)})
+            argv.push_back(step);
+    argv.push_back("tap:escape");
+    std::vector<std::string> environment = boundedRun(argv, 16);
+    ProgramResult run = runProgram(argv, folder.path(), environment);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(lineOf(run.output, "item" + std::to_string(i)), item(i, names[i] != "crowd")) << run.output;
+    EXPECT_NE(run.output.find("Replay replay/crowd.zyrrep is refused: more participants than the 4096 cells of the "
+                              "battle field."),
+              std::string::npos)
+        << run.output;
+
+    // Played, the two that unpack to millions are refused with the notice
+    // (a box that a key closes) and marked; no battle starts.
+    argv = open;
+    for (const auto& [i, down] : {std::pair{size_t(0), 1}, std::pair{size_t(10), 10}}) {
+        const std::string n = std::to_string(i);
+        for (const std::string& step : {"tap:down:" + std::to_string(down), std::string("wait:100"), std::string("tap:1"),
+                                        std::string("wait:focus=101"), "playback:not" + n, std::string("tap:return"),
+                                        std::string("wait:focus=114"), "screen:after" + n})
+            argv.push_back(step);
+    }
+    environment = boundedRun(argv, 128);
+    run = runProgram(argv, folder.path(), environment);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    for (const size_t i : {size_t(0), size_t(10)}) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(lineOf(run.output, "not" + n), "no battle") << run.output;
+        EXPECT_EQ(lineOf(run.output, "after" + n), item(i, false)) << run.output;
+    }
+    for (const char* refusal :
+         {"Replay replay/auto2036_1.zyrrep is refused: more round markers than its 7 rounds have.",
+          "Replay replay/buffs.zyrrep is refused: an effect with more new buffs than the 9 states and 32768 arts."})
+        EXPECT_NE(run.output.find(refusal), std::string::npos) << refusal << "\n" << run.output;
 }
 
 // A rule script that fails while the replay plays (here at the end of the

@@ -40,7 +40,7 @@ constexpr int32_t kMostPoison = 99;
 constexpr int16_t kSecondArtSlot = 1;
 constexpr int16_t kTopExperience = 900;
 constexpr int32_t kTheftDialogueMs = 1000;
-constexpr int32_t kStates = 9;
+constexpr int32_t kStates = kBuffStates;
 
 int32_t effectTextMs()
 {
@@ -218,12 +218,15 @@ void CObjBattle::applyOneEffect(CBattleRole& role)
     if (!record)
         return;
     const RoleActionEffect& e = role.actionEffect;
+    // Buffs of unknown keys are told once for the effect, with their number.
+    int32_t unknownBuffs = 0;
+    double firstUnknown = 0;
     for (const auto& entry : e.newBuffs) {
         const double key = roundHalfAway(entry.first);
         const double rounds = roundHalfAway(entry.second);
         if (!buffKeyKnown(key)) {
-            logWarning("Warning: battle role %d gains buff %g, neither a state nor an art; it is left out.\n",
-                       int(role.battleIndex), key);
+            if (unknownBuffs++ == 0)
+                firstUnknown = key;
             continue;
         }
         if (rounds > 0) {
@@ -234,6 +237,13 @@ void CObjBattle::applyOneEffect(CBattleRole& role)
             role.timedBuffs.erase(key);
         }
     }
+    if (unknownBuffs == 1)
+        logWarning("Warning: battle role %d gains buff %g, neither a state nor an art; it is left out.\n",
+                   int(role.battleIndex), firstUnknown);
+    else if (unknownBuffs > 1)
+        logWarning("Warning: battle role %d gains %d buffs that are neither a state nor an art (the first %g); "
+                   "they are left out.\n",
+                   int(role.battleIndex), unknownBuffs, firstUnknown);
 
     RoleRecord& r = *record;
     const int16_t maxHp = clampedSum(r[RoleField::MaxLife], e.maxHpChange, kLeastMaxValue, kMostMaxValue);

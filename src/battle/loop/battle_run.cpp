@@ -78,7 +78,35 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
     // The game's own state words, before a playback writes a replay's.
     int16_t savedWords[kStateWords];
     std::memcpy(savedWords, gameData.GameStateWords, sizeof savedWords);
-    if (playback && !playbackState.start(*this))
+
+    // Any error while a replay plays (a script's, a record that cannot go on,
+    // a picture that cannot be shown), in its set-up as in its loop, stops the
+    // playback, not the game; only the game's quit goes on.  A live battle's
+    // errors go on as they are.
+    bool stopped = false;
+    bool scriptStop = false;
+    std::string fault;
+    const auto playbackStep = [&](const auto& step) {
+        if (stopped)
+            return false;
+        if (!playback) {
+            step();
+            return true;
+        }
+        try {
+            step();
+            return true;
+        } catch (const ZYR_Exception& e) {
+            if (e.errorNumber() == ERR_GAME_QUIT)
+                throw;
+            stopped = true;
+            scriptStop = e.errorNumber() >= ERR_SCRIPT && e.errorNumber() <= kLastScriptError;
+            fault = e.message();
+            return false;
+        }
+    };
+    bool started = true;
+    if (playback && playbackStep([&] { started = playbackState.start(*this); }) && !started)
         return 0;
 
     delete blinkTimer;
@@ -88,10 +116,12 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
 
     noExperience = noXp ? 1 : 0;
     noAllies = alone ? 1 : 0;
-    setupRoles();
-    // The headless battles draw nothing.
-    if (!headlessMode)
-        setupPictures();
+    playbackStep([&] {
+        setupRoles();
+        // The headless battles draw nothing.
+        if (!headlessMode)
+            setupPictures();
+    });
 
     // The place the battle came from keeps its map, stopped and hidden.
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
@@ -114,12 +144,15 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
     }
     bindBattleVariables();
 
-    cursorShown = 1;
-    set_enabled(true);
-    set_visible(true);
-    set_focus(true);
-    playMusic(musicNumber);
-    invalidate();
+    // A playback stopped in its set-up shows no field, only why it stopped.
+    if (!stopped) {
+        cursorShown = 1;
+        set_enabled(true);
+        set_visible(true);
+        set_focus(true);
+        playMusic(musicNumber);
+        invalidate();
+    }
 
     const int savedSkipButton = EnableSkipButton;
     EnableSkipButton = 0;
@@ -127,29 +160,17 @@ int32_t CObjBattle::runBattle(bool noXp, bool alone)
         SkipDialogueButton->set_visible(false);
 
     // A replay rewinding restarts the loop while the battle has no result.
-    // Any other error while a replay plays (a script's, a record that cannot
-    // go on, a picture that cannot be shown) stops the playback, not the
-    // game; only the game's quit goes on.
-    bool stopped = false;
-    bool scriptStop = false;
-    std::string fault;
-    for (;;) {
-        try {
-            runBattleLoop();
-            break;
-        } catch (const ZYR_Exception& e) {
-            if (e.errorNumber() == ERR_REPLAY_REWIND) {
-                if (result != 0)
-                    break;
-                continue;
+    for (bool again = !stopped; again;) {
+        again = false;
+        playbackStep([&] {
+            try {
+                runBattleLoop();
+            } catch (const ZYR_Exception& e) {
+                if (e.errorNumber() != ERR_REPLAY_REWIND)
+                    throw;
+                again = result == 0;
             }
-            if (!playback || e.errorNumber() == ERR_GAME_QUIT)
-                throw;
-            stopped = true;
-            scriptStop = e.errorNumber() >= ERR_SCRIPT && e.errorNumber() <= kLastScriptError;
-            fault = e.message();
-            break;
-        }
+        });
     }
     if (!playback && replay) {
         // How the battle ended, for a playback to be held against.

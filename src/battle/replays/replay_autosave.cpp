@@ -78,6 +78,15 @@ int32_t loadReplayFile(CReplayInfo& replay, const std::string& path)
     return size;
 }
 
+int32_t loadListedReplayFile(CReplayInfo& replay, const std::string& path)
+{
+    bool sizeFault = false;
+    const int32_t size = replay.loadListedFromFile(path.c_str(), &sizeFault);
+    if (sizeFault)
+        askForTheLog();
+    return size;
+}
+
 void makeReplayFolder()
 {
     if (mkdir(kReplayFolder, S_IRWXU | S_IXGRP | S_IXOTH) != 0 && errno != EEXIST)
@@ -89,8 +98,10 @@ void collectAutoReplay(const std::string& path)
     if (path.size() < kAutoPrefixLength + kAutoSuffixLength || path.compare(0, kAutoPrefixLength, kAutoReplayPrefix) != 0 ||
         !isReplayFileName(path))
         return;
+    // Its header holds its recording time: the rest is not read, so that the
+    // scan after each battle costs little whatever the files hold.
     CReplayInfo replay;
-    if (loadReplayFile(replay, path) == 0)
+    if (replay.loadHeaderFromFile(path.c_str()) == 0)
         return;
     autoReplayPaths.push_back(path);
     autoReplayTimes.push_back(replay.recordedAt);

@@ -1,8 +1,8 @@
 // The automatic replays: after every live battle its record is saved as
 // "replay/auto<time>.zyrrep" with a thumbnail "replay/auto<time>.png" of the
 // screen as the battle began.  Of the automatic replays already there only the
-// nine newest by their recording time stay; a file named like one that does
-// not load is never counted and never deleted, and replays the player named
+// nine newest by their recording time stay; a file named like one whose
+// header does not load is never counted and never deleted, and replays the player named
 // are never touched.
 #pragma once
 
@@ -37,10 +37,14 @@ void removeReplayFile(const std::string& path);
 // result), and when the file's size disagreed with its record asks the
 // player on the status bar to send the log, which names the fault.
 int32_t loadReplayFile(CReplayInfo& replay, const std::string& path);
+// The same for a list of replays (CReplayInfo::loadListedFromFile): the whole
+// record of a small file, the header of a larger one.
+int32_t loadListedReplayFile(CReplayInfo& replay, const std::string& path);
 
 // Makes the folder "replay" (owner all, group and others search) when missing.
 void makeReplayFolder();
-// The walk's visit: a path "replay/auto...zyrrep" that loads joins the lists.
+// The walk's visit: a path "replay/auto...zyrrep" whose header loads
+// (CReplayInfo::loadHeaderFromFile) joins the lists.
 void collectAutoReplay(const std::string& path);
 // List position a before b: a was recorded later (newest first).
 bool compareReplayTime(int32_t a, int32_t b);

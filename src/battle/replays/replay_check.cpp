@@ -52,6 +52,10 @@ bool commandFits(const attack_info& command, int action, int k, std::string& fau
 
 bool snapshotFits(const RoleActionEffect& effect, int action, std::string& fault)
 {
+    // One buff of each state and art at most.
+    if (effect.newBuffs.size() > size_t(kBuffStates) + gameData.skillCount)
+        return fail(fault, "action %d holds an effect of %d new buffs, more than the %d states and %u arts", action,
+                    int(effect.newBuffs.size()), kBuffStates, gameData.skillCount);
     if (effect.battleIndex < -1)
         return fail(fault, "action %d holds a snapshot of battle index %d, which no battle has", action,
                     effect.battleIndex);
@@ -79,9 +83,9 @@ bool listFits(const ReplayAction::EffectList& list, int action, std::string& fau
 
 } // namespace
 
-bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
+bool replayHeaderFitsGame(const CReplayInfo& replay, std::string& fault)
 {
-    if (!replay.loaded) {
+    if (!replay.loaded && !replay.headerRead) {
         fault = "not loaded";
         return false;
     }
@@ -91,9 +95,13 @@ bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
     if (!battleMapLoaded(replay.battleMap))
         return fail(fault, "battle map %d is not among the %d battle maps", replay.battleMap,
                     gameData.BattleFieldMaps.count);
-    // The rules ask for battle role 0 as soon as a battle starts.
+    // The rules ask for battle role 0 as soon as a battle starts, and each
+    // participant takes a cell of its own.
     if (replay.participantRoles.empty())
         return fail(fault, "the battle has no participants");
+    if (replay.participantRoles.size() > size_t(kBattleCells))
+        return fail(fault, "the battle has %d participants, more than the %d cells of its field",
+                    int(replay.participantRoles.size()), kBattleCells);
     const RecordTableSizes tables{gameData.roleCount, gameData.itemCount, gameData.skillCount};
     for (size_t k = 0; k < replay.participantRoles.size(); ++k) {
         if (!gameData.role(replay.participantRoles[k]))
@@ -123,6 +131,17 @@ bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
     for (size_t k = 0; k < replay.team.size(); ++k)
         if (!gameData.role(replay.team[k]))
             return fail(fault, "party slot %d is role %d, outside the role table", int(k), replay.team[k]);
+    return true;
+}
+
+bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
+{
+    if (!replay.loaded) {
+        fault = "not loaded";
+        return false;
+    }
+    if (!replayHeaderFitsGame(replay, fault))
+        return false;
     // A battle that lasted rounds had turns.
     if (replay.actions.empty() && replay.rounds > 0)
         return fail(fault, "the record holds no turns for its %d rounds", replay.rounds);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,9 +27,27 @@ constexpr size_t kStateSkillBytes = 18;
 
 // The payload's layout is written once, in the walk functions below, and
 // walked three ways: by a writer, by a reader (which never reads past the end
-// and takes no count the bytes left cannot hold) and by a measure.  A walk
-// function takes the record as const to write or measure it and as mutable
-// to read it; only a list's length and its emptying depend on the way.
+// and takes no count the bytes left cannot hold, nor one past what a battle
+// can record) and by a measure.  A walk function takes the record as const to
+// write or measure it and as mutable to read it; only a list's length and its
+// emptying depend on the way.
+
+// The most elements a battle can record in a list, and what a reader says of
+// a payload that counts more.
+struct ReplayBound {
+    int64_t most = std::numeric_limits<int32_t>::max();
+    const char* what = nullptr;
+};
+
+constexpr ReplayBound kObtainedItemsBound{kReplayMostNumbers, "more items obtained than there are item numbers"};
+constexpr ReplayBound kPartyBound{kTeamSlots, "a party of more than its 30 slots"};
+constexpr ReplayBound kParticipantsBound{kReplayMostParticipants,
+                                         "more participants than the 4096 cells of the battle field"};
+constexpr ReplayBound kItemRecordsBound{kReplayMostNumbers, "more item records than there are item numbers"};
+constexpr ReplayBound kArtRecordsBound{kReplayMostNumbers, "more art records than there are art numbers"};
+constexpr ReplayBound kTextsBound{kReplayMostNumbers, "more texts than there are text numbers"};
+constexpr ReplayBound kCollectionBound{kReplayMostNumbers, "a script collection of more entries than there are arts"};
+constexpr ReplayBound kStateSkillsBound{kReplayMostNumbers, "more state skills than there are arts"};
 
 // What the writer and the measure share: values, counts and texts go out
 // as bytes.
@@ -41,11 +60,12 @@ struct PayloadOutput {
     {
         return way().bytes(&v, sizeof v);
     }
-    bool count(int32_t n, size_t /*each*/) { return value(n); }
+    bool count(int32_t n, size_t /*each*/, ReplayBound /*bound*/ = {}) { return value(n); }
     bool text(const std::string& s, uint32_t /*limit*/)
     {
         return count(int32_t(s.size()), 1) && way().bytes(s.data(), s.size());
     }
+    bool counted(const ReplayAction& /*action*/) { return true; }
 
 private:
     Way& way() { return static_cast<Way&>(*this); }
@@ -71,11 +91,20 @@ struct PayloadWriter : PayloadOutput<PayloadWriter> {
 };
 
 // Reads little-endian values, never past `end`; every read is false when the
-// bytes do not hold it.
+// bytes do not hold it, or when it counts more than a battle records (then
+// `bound` says what).
 struct PayloadReader {
     static constexpr bool kReads = true;
     const uint8_t*& at;
     const uint8_t* end;
+    std::string bound;
+    // The battle's rounds and participants, once read, and the turns and
+    // round markers read so far with the greatest battle index among them.
+    int64_t rounds = kReplayMostRounds;
+    int64_t participants = kReplayMostParticipants;
+    int64_t markers = 0;
+    int64_t turns = 0;
+    int64_t greatestActor = -1;
 
     size_t left() const { return size_t(end - at); }
     bool bytes(void* out, size_t size)
@@ -92,10 +121,17 @@ struct PayloadReader {
     {
         return bytes(&v, sizeof v);
     }
-    // A count of elements of at least `each` bytes that the bytes left can hold.
-    bool count(int32_t& n, size_t each)
+    // A count of elements of at least `each` bytes that the bytes left can
+    // hold, and at most the bound's.
+    bool count(int32_t& n, size_t each, ReplayBound limit = {})
     {
-        return value(n) && n >= 0 && left() / each >= size_t(n);
+        if (!value(n) || n < 0)
+            return false;
+        if (n > limit.most) {
+            bound = limit.what;
+            return false;
+        }
+        return left() / each >= size_t(n);
     }
     // A text whose stored length is read as at most `limit` (unsigned: a
     // negative length is the limit too).
@@ -111,7 +147,38 @@ struct PayloadReader {
         at += length;
         return true;
     }
-    bool effect(RoleActionEffect& effect) { return effect.parse(at, end); }
+    bool effect(RoleActionEffect& effect)
+    {
+        int32_t buffs = 0;
+        if (left() >= kSnapshotMinBytes)
+            std::memcpy(&buffs, at + RoleActionEffect::kImageBytes, sizeof buffs);
+        if (buffs > kMostBuffKeys) {
+            bound = "an effect with more new buffs than the 9 states and 32768 arts";
+            return false;
+        }
+        return effect.parse(at, end);
+    }
+    // A turn read: no more round markers than the rounds have (one each and
+    // one after the last), and no more turns than the roles can take in them
+    // (the participants, or more when a later role takes a turn).
+    bool counted(const ReplayAction& action)
+    {
+        if (action.actor == -1) {
+            if (++markers > rounds + 2) {
+                bound = "more round markers than its " + std::to_string(rounds) + " rounds have";
+                return false;
+            }
+            return true;
+        }
+        greatestActor = std::max(greatestActor, int64_t(action.actor));
+        const int64_t roles = std::max(participants, greatestActor + 1);
+        if (++turns > (rounds + 1) * kReplayTurnsPerRoleAndRound * roles) {
+            bound = "more turns than " + std::to_string(roles) + " roles take in its " + std::to_string(rounds) +
+                    " rounds";
+            return false;
+        }
+        return true;
+    }
 };
 
 // Counts the bytes a writer would write.
@@ -182,19 +249,19 @@ void walkStateFields(Block& block, Replay& r)
 // (checked against the bytes left, each element at least `each` bytes) when
 // reading.
 template <class Io, class List>
-bool walkCount(Io& io, const List& list, int32_t& n, size_t each)
+bool walkCount(Io& io, const List& list, int32_t& n, size_t each, ReplayBound bound)
 {
     n = int32_t(list.size());
-    return io.count(n, each);
+    return io.count(n, each, bound);
 }
 
 // A counted run of plain values stored as they lie in memory.
 template <class Io, class Values>
-bool walkValues(Io& io, Values& values)
+bool walkValues(Io& io, Values& values, ReplayBound bound = {})
 {
     using T = typename std::remove_const_t<Values>::value_type;
     int32_t n = 0;
-    if (!walkCount(io, values, n, sizeof(T)))
+    if (!walkCount(io, values, n, sizeof(T), bound))
         return false;
     if constexpr (Io::kReads)
         values.resize(size_t(n));
@@ -202,17 +269,20 @@ bool walkValues(Io& io, Values& values)
 }
 
 // A counted run of elements, each walked by `one`; read, each is walked into
-// a new Element and handed to `keep` with the container emptied first.
+// a new Element and handed to `keep` with the container emptied first.  The
+// room set aside at once is what the bytes left would fill as elements in
+// memory: a count that a few stored bytes make (an empty list, a bare turn)
+// grows the container as it is read instead.
 template <class Element, class Io, class Container, class One, class Keep>
-bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep)
+bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, ReplayBound bound = {})
 {
     int32_t n = 0;
-    if (!walkCount(io, container, n, each))
+    if (!walkCount(io, container, n, each, bound))
         return false;
     if constexpr (Io::kReads) {
         container.clear();
         if constexpr (requires { container.reserve(size_t(n)); })
-            container.reserve(size_t(n));
+            container.reserve(std::min(size_t(n), io.left() / sizeof(Element)));
         for (int32_t i = 0; i < n; ++i) {
             Element element{};
             if (!one(io, element))
@@ -230,29 +300,30 @@ bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep)
 
 // A counted run of int16 values held as a set.
 template <class Io, class Set>
-bool walkNumberSet(Io& io, Set& set)
+bool walkNumberSet(Io& io, Set& set, ReplayBound bound)
 {
     return walkRun<int16_t>(
         io, set, sizeof(int16_t), [](auto& way, auto& number) { return way.value(number); },
-        [](auto& numbers, int16_t number) { numbers.insert(number); });
+        [](auto& numbers, int16_t number) { numbers.insert(number); }, bound);
 }
 
 // A counted run of list elements, each walked by `one`.
 template <class Io, class List, class One>
-bool walkList(Io& io, List& list, size_t each, One one)
+bool walkList(Io& io, List& list, size_t each, One one, ReplayBound bound = {})
 {
     return walkRun<typename std::remove_const_t<List>::value_type>(
-        io, list, each, one, [](auto& elements, auto&& element) { elements.push_back(std::move(element)); });
+        io, list, each, one, [](auto& elements, auto&& element) { elements.push_back(std::move(element)); },
+        bound);
 }
 
 // A counted run of (key, value) entries, each walked by `entry`, in the
 // table's order.
 template <class Key, class Value, class Io, class Table, class Entry>
-bool walkEntries(Io& io, Table& table, size_t each, Entry entry)
+bool walkEntries(Io& io, Table& table, size_t each, Entry entry, ReplayBound bound)
 {
     return walkRun<std::pair<Key, Value>>(
         io, table, each, [entry](auto& way, auto& item) { return entry(way, item.first, item.second); },
-        [](auto& entries, auto&& item) { entries[item.first] = std::move(item.second); });
+        [](auto& entries, auto&& item) { entries[item.first] = std::move(item.second); }, bound);
 }
 
 template <class Io, class List>
@@ -276,11 +347,14 @@ bool walkCommand(Io& io, Command& command)
 template <class Io, class Action>
 bool walkAction(Io& io, Action& action)
 {
+    // The lists of effects follow commands, one after each at most.
     return io.value(action.actor) && io.value(action.round) && io.value(action.actsAgain) &&
            walkList(io, action.attacks, kCommandSlotBytes,
                     [](auto& way, auto& command) { return walkCommand(way, command); }) &&
            walkEffects(io, action.baseStates) &&
-           walkList(io, action.damageLists, 4, [](auto& way, auto& list) { return walkEffects(way, list); });
+           walkList(
+               io, action.damageLists, 4, [](auto& way, auto& list) { return walkEffects(way, list); },
+               ReplayBound{int64_t(action.attacks.size()), "a turn with more lists of effects than commands"});
 }
 
 template <class Io, class Replay>
@@ -307,9 +381,11 @@ bool walkStateBlock(Io& io, Replay& r)
 template <class Io, class Replay>
 bool walkParticipants(Io& io, Replay& r)
 {
-    return walkValues(io, r.team) && walkValues(io, r.participantRoles) && walkValues(io, r.participantTeams) &&
-           walkValues(io, r.participantNpc) && walkValues(io, r.participantX) && walkValues(io, r.participantY) &&
-           walkValues(io, r.participantRecords);
+    return walkValues(io, r.team, kPartyBound) && walkValues(io, r.participantRoles, kParticipantsBound) &&
+           walkValues(io, r.participantTeams, kParticipantsBound) &&
+           walkValues(io, r.participantNpc, kParticipantsBound) &&
+           walkValues(io, r.participantX, kParticipantsBound) && walkValues(io, r.participantY, kParticipantsBound) &&
+           walkValues(io, r.participantRecords, kParticipantsBound);
 }
 
 // A record read without tables holds none.
@@ -347,15 +423,16 @@ bool walkTables(Io& io, Replay& r)
                way.value(entry.ownSideValue) && way.value(entry.otherSideValue);
     };
     return io.bytes(&r.listTables, sizeof r.listTables) &&
-           walkEntries<int16_t, ItemRecord>(io, r.itemRecords, 2 + sizeof(ItemRecord), record) &&
-           walkEntries<int16_t, SkillRecord>(io, r.artRecords, 2 + sizeof(SkillRecord), record) &&
-           walkEntries<int16_t, std::string>(io, r.spareTexts1, 6, text) &&
-           walkEntries<int16_t, std::string>(io, r.spareTexts2, 6, text) &&
-           walkEntries<double, double>(io, r.internalArts, 16, numbers) &&
-           walkEntries<double, double>(io, r.lightArts, 16, numbers) &&
-           walkEntries<double, double>(io, r.stateArts, 16, numbers) &&
-           walkEntries<double, double>(io, r.teamStateArts, 16, numbers) &&
-           walkEntries<int16_t, StateSkillEntry>(io, r.stateSkillTable, kStateSkillBytes, stateSkill);
+           walkEntries<int16_t, ItemRecord>(io, r.itemRecords, 2 + sizeof(ItemRecord), record, kItemRecordsBound) &&
+           walkEntries<int16_t, SkillRecord>(io, r.artRecords, 2 + sizeof(SkillRecord), record, kArtRecordsBound) &&
+           walkEntries<int16_t, std::string>(io, r.spareTexts1, 6, text, kTextsBound) &&
+           walkEntries<int16_t, std::string>(io, r.spareTexts2, 6, text, kTextsBound) &&
+           walkEntries<double, double>(io, r.internalArts, 16, numbers, kCollectionBound) &&
+           walkEntries<double, double>(io, r.lightArts, 16, numbers, kCollectionBound) &&
+           walkEntries<double, double>(io, r.stateArts, 16, numbers, kCollectionBound) &&
+           walkEntries<double, double>(io, r.teamStateArts, 16, numbers, kCollectionBound) &&
+           walkEntries<int16_t, StateSkillEntry>(io, r.stateSkillTable, kStateSkillBytes, stateSkill,
+                                                 kStateSkillsBound);
 }
 
 // Every participant list holds the role count's entries.
@@ -376,10 +453,11 @@ template <class Io, class Replay, class Done>
 bool walkBody(Io& io, Replay& r, Done done)
 {
     return done(BodyPart::StateBlock, walkStateBlock(io, r)) &&
-           done(BodyPart::ObtainedItems, walkNumberSet(io, r.itemsObtained)) &&
+           done(BodyPart::ObtainedItems, walkNumberSet(io, r.itemsObtained, kObtainedItemsBound)) &&
            done(BodyPart::Participants, walkParticipants(io, r)) && done(BodyPart::Tables, walkTables(io, r)) &&
-           done(BodyPart::Actions, walkList(io, r.actions, kActionMinBytes,
-                                            [](auto& way, auto& action) { return walkAction(way, action); }));
+           done(BodyPart::Actions,
+                walkList(io, r.actions, kActionMinBytes,
+                         [](auto& way, auto& action) { return walkAction(way, action) && way.counted(action); }));
 }
 
 // The whole payload, written or measured.
@@ -470,8 +548,19 @@ bool CReplayInfo::refuse(const char* why)
 
 int32_t CReplayInfo::parse(const uint8_t*& cursor, const uint8_t* end)
 {
+    return parsePayload(cursor, end, true);
+}
+
+int32_t CReplayInfo::parseHeader(const uint8_t*& cursor, const uint8_t* end)
+{
+    return parsePayload(cursor, end, false);
+}
+
+int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole)
+{
     const uint8_t* const start = cursor;
     loaded = false;
+    headerRead = false;
     newerVersion = false;
     refusal.clear();
     rewind();
@@ -503,37 +592,72 @@ int32_t CReplayInfo::parse(const uint8_t*& cursor, const uint8_t* end)
         refuse("older than the compatible version");
         return 0;
     }
-    if (!parseBody(cursor, end))
+    bool read = false;
+    try {
+        read = parseBody(cursor, end, whole);
+    } catch (const std::bad_alloc&) {
+        // A record as large as its counts say, which this machine cannot hold:
+        // refused like one that no battle records.
+        read = refuse("its record does not fit in the memory left");
+    }
+    if (!read) {
+        dropBody();
         return 0;
-    loaded = true;
+    }
+    headerRead = true;
+    loaded = whole;
     return int32_t(cursor - start);
 }
 
-bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end)
+void CReplayInfo::dropBody()
+{
+    // The memory a large refused record held goes back at once.
+    std::set<int16_t>().swap(itemsObtained);
+    std::vector<int16_t>().swap(team);
+    std::vector<int16_t>().swap(participantRoles);
+    std::vector<uint8_t>().swap(participantTeams);
+    std::vector<uint8_t>().swap(participantNpc);
+    std::vector<int16_t>().swap(participantX);
+    std::vector<int16_t>().swap(participantY);
+    std::vector<RoleRecord>().swap(participantRecords);
+    emptyTables(*this);
+    std::vector<ReplayAction>().swap(actions);
+}
+
+bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole)
 {
     PayloadReader in{cursor, end};
-    return walkBody(in, *this, [this](BodyPart part, bool walked) {
+    const auto ended = [this, &in](const char* where) { return refuse(in.bound.empty() ? where : in.bound.c_str()); };
+    bool headerDone = false;
+    const bool walked = walkBody(in, *this, [&](BodyPart part, bool partWalked) {
         switch (part) {
         case BodyPart::StateBlock:
-            if (!walked)
-                return refuse("ends inside its state block");
+            if (!partWalked)
+                return ended("ends inside its state block");
             if (battleMode < 1 || battleMode > 2)
                 return refuse("battle mode outside 1..2");
             if (result < 1 || result > 2)
                 return refuse("result outside 1..2");
+            if (rounds < 0 || rounds > kReplayMostRounds)
+                return refuse("rounds outside 0..32767");
+            in.rounds = rounds;
             return true;
-        case BodyPart::ObtainedItems: return walked || refuse("ends inside its obtained items");
+        case BodyPart::ObtainedItems: return partWalked || ended("ends inside its obtained items");
         case BodyPart::Participants:
-            if (!walked)
-                return refuse("ends inside its participants");
+            if (!partWalked)
+                return ended("ends inside its participants");
             if (!participantsAgree(*this))
                 return refuse("participant lists unlike each other or the role count");
-            return true;
-        case BodyPart::Tables: return walked || refuse("ends inside its tables");
-        case BodyPart::Actions: return walked || refuse("ends inside its actions");
+            in.participants = roleCount;
+            headerDone = true;
+            // The header read, the rest is left unread.
+            return whole;
+        case BodyPart::Tables: return partWalked || ended("ends inside its tables");
+        case BodyPart::Actions: return partWalked || ended("ends inside its actions");
         }
         return false;
     });
+    return walked || (!whole && headerDone);
 }
 
 // ---------------------------------------------------------------------------
@@ -562,40 +686,99 @@ int32_t CReplayInfo::saveToFile(const char* path, bool* sizeFault) const
     return 0;
 }
 
-int32_t CReplayInfo::loadFromFile(const char* path, bool* sizeFault)
+namespace {
+
+// The document's payload, or its first `headLimit` bytes (UINT32_MAX: all):
+// their count (the buffer the caller's) and the payload's declared size, or
+// 0 with the refusal in `why`.
+int32_t readReplayDocument(const char* path, char*& buffer, uint32_t headLimit, uint32_t& declared,
+                           std::string& why)
 {
-    loaded = false;
-    if (sizeFault)
-        *sizeFault = false;
+    buffer = nullptr;
     // Even a stored payload makes a file hardly larger than itself; a file
     // twice the limit is not opened.
-    refusal.clear();
     if (getFileSize(path) > 2 * kReplayPayloadLimit) {
-        refuse("larger than 64 MiB");
-        logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
+        why = "larger than 64 MiB";
         return 0;
     }
-    char* buffer = nullptr;
-    const int32_t size = readCompressedDocument(path, buffer, uint32_t(kReplayPayloadLimit));
+    int32_t size = -1;
+    try {
+        size = readCompressedDocumentHead(path, buffer, uint32_t(kReplayPayloadLimit), headLimit, declared);
+    } catch (const std::bad_alloc&) {
+        deleteBuffer(buffer);
+        why = "its payload does not fit in the memory left";
+        return 0;
+    }
     if (size <= 0) {
         deleteBuffer(buffer);
         // The reader has logged what it found.
-        refuse(size == 0 ? "empty" : "its compressed document cannot be read (missing, damaged or cut short)");
+        why = size == 0 ? "empty" : "its compressed document cannot be read (missing, damaged or cut short)";
         return 0;
     }
+    return size;
+}
+
+} // namespace
+
+int32_t CReplayInfo::readDocument(const char* path, char* buffer, int32_t size, bool whole, bool* sizeFault)
+{
     const uint8_t* cursor = reinterpret_cast<const uint8_t*>(buffer);
-    const int32_t consumed = parse(cursor, cursor + size);
+    const int32_t consumed = whole ? parse(cursor, cursor + size) : parseHeader(cursor, cursor + size);
+    deleteBuffer(buffer);
     if (consumed == 0) {
-        deleteBuffer(buffer);
         logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
         return 0;
     }
+    if (!whole)
+        return consumed;
     if (size != estimateSize() || size != consumed) {
         logWarning("Warning: replay文件的实际大小与预估不同。\n");
         if (sizeFault)
             *sizeFault = true;
     }
-    deleteBuffer(buffer);
-    loaded = true;
     return size;
+}
+
+int32_t CReplayInfo::readFile(const char* path, bool* sizeFault, ReadExtent extent)
+{
+    loaded = false;
+    headerRead = false;
+    if (sizeFault)
+        *sizeFault = false;
+    refusal.clear();
+    char* buffer = nullptr;
+    uint32_t declared = 0;
+    const uint32_t head = extent == ReadExtent::Whole ? UINT32_MAX : uint32_t(kReplayHeaderMostBytes);
+    int32_t size = readReplayDocument(path, buffer, head, declared, refusal);
+    if (size == 0) {
+        logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
+        return 0;
+    }
+    bool whole = uint32_t(size) == declared;
+    if (extent == ReadExtent::WholeWhenSmall && !whole && declared <= kReplayListedWholeBytes) {
+        // Small enough to read whole after all.
+        deleteBuffer(buffer);
+        size = readReplayDocument(path, buffer, UINT32_MAX, declared, refusal);
+        if (size == 0) {
+            logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
+            return 0;
+        }
+        whole = true;
+    }
+    return readDocument(path, buffer, size, whole && extent != ReadExtent::Header, sizeFault);
+}
+
+int32_t CReplayInfo::loadFromFile(const char* path, bool* sizeFault)
+{
+    return readFile(path, sizeFault, ReadExtent::Whole);
+}
+
+int32_t CReplayInfo::loadHeaderFromFile(const char* path)
+{
+    return readFile(path, nullptr, ReadExtent::Header);
+}
+
+int32_t CReplayInfo::loadListedFromFile(const char* path, bool* sizeFault)
+{
+    return readFile(path, sizeFault, ReadExtent::WholeWhenSmall);
 }

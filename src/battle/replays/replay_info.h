@@ -87,6 +87,33 @@ constexpr int64_t kReplayPayloadLimit = int64_t(64) << 20;
 constexpr uint32_t kReplayTextLimit = 10000;
 constexpr uint32_t kReplayMagicLimit = 30;
 
+// What a battle can record: a reader refuses a count past these before it
+// sets memory aside for it (ReplayBound in replay_file.cpp says why).
+// Every participant stands on a cell of its own of the 64 x 64 field when the
+// battle starts.
+constexpr int32_t kReplayMostParticipants = 64 * 64;
+// Rounds are counted in int16 (a role's round count, which the half-real-time
+// battle records).
+constexpr int32_t kReplayMostRounds = INT16_MAX;
+// A turn-based battle marks each round once and the round after its last;
+// a role takes at most this many turns a round (its own, acting again, the
+// rest of a wait, one more a script grants).
+constexpr int32_t kReplayTurnsPerRoleAndRound = 4;
+// Items, arts, texts and state skills are numbered by int16, and a record
+// keeps each number once.
+constexpr int32_t kReplayMostNumbers = 65536;
+// A list of replays reads a payload up to this size whole, of a larger one
+// only its header.
+constexpr int64_t kReplayListedWholeBytes = int64_t(8) << 20;
+// The header: the payload up to its participants, the part a list of replays
+// reads (CReplayInfo::loadHeaderFromFile).  Its largest size: the magic, the
+// two version texts, the state block, every item number obtained, a full
+// party and the most participants with their records.
+constexpr int64_t kReplayHeaderMostBytes = 4 + kReplayMagicLimit + 2 * (4 + int64_t(kReplayTextLimit)) +
+                                           kReplayStateBytes + 4 + 2 * int64_t(kReplayMostNumbers) + 4 +
+                                           2 * kTeamSlots + 6 * 4 +
+                                           int64_t(kReplayMostParticipants) * (2 + 1 + 1 + 2 + 2 + sizeof(RoleRecord));
+
 // The list tables a record carries, as the game holds them: 30602 bytes.
 struct ReplayListTables {
     WeaponMatchRecord weaponMatch[kWeaponMatchRows];
@@ -255,13 +282,28 @@ public:
     int32_t saveToFile(const char* path, bool* sizeFault = nullptr) const;
     // Reads a payload; the bytes consumed, or 0 when it is refused
     // (`refusal` tells why; `newerVersion` when the version is newer than
-    // the program's, and then the state block is kept).
+    // the program's, and then the state block is kept).  A count past what a
+    // battle can record is refused, and so is a payload whose record the
+    // memory cannot hold (nothing of it is kept then).
     int32_t parse(const uint8_t*& cursor, const uint8_t* end);
+    // Reads only the header of a payload (up to its participants, as parse
+    // refuses it); the bytes consumed, or 0 when it is refused.  The record
+    // is not `loaded` (it cannot be played) but `headerRead`.
+    int32_t parseHeader(const uint8_t*& cursor, const uint8_t* end);
     // The payload size (> 0) when the file was loaded, else 0 (logged).
     // `sizeFault`, when given, tells whether the file's payload differed in
     // size from the record read from it (logged; the record stays usable),
     // which the caller tells the player of.
     int32_t loadFromFile(const char* path, bool* sizeFault = nullptr);
+    // Reads the header of a file (parseHeader), unpacking no more of it than
+    // the largest header: what a list of replays shows and sorts by, at a
+    // cost that stays small whatever the file holds after it.  The header's
+    // bytes (> 0), or 0 (logged) when the file or its header is refused.
+    int32_t loadHeaderFromFile(const char* path);
+    // What a list of replays reads of a file: the whole record (as
+    // loadFromFile, and `loaded` then) when its payload is at most
+    // kReplayListedWholeBytes, else its header alone (as loadHeaderFromFile).
+    int32_t loadListedFromFile(const char* path, bool* sizeFault = nullptr);
 
     // --- The state block ------------------------------------------------------------
     void writeStateBlock(uint8_t* block) const;
@@ -318,6 +360,8 @@ public:
     std::set<int16_t> copiedItems;
     std::set<int16_t> copiedArts;
     bool loaded = false;
+    // The header was read (by parse or parseHeader) and passed.
+    bool headerRead = false;
     // Playback cursors, -1 / null when reset.
     int32_t actionCursor = -1;
     int32_t attackCursor = -1;
@@ -372,7 +416,16 @@ private:
     int32_t snapshotPendingEffects(ReplayAction::EffectList& out) const;
     // Appends a set to a place, behind a separator when one is there already.
     void appendSet(ReplayPlace place, ReplayAction::EffectList& list, const ReplayAction::EffectList& set);
-    bool parseBody(const uint8_t*& cursor, const uint8_t* end);
+    enum class ReadExtent { Whole, Header, WholeWhenSmall };
+    int32_t readFile(const char* path, bool* sizeFault, ReadExtent extent);
+    // Parses the buffer read from the file (and frees it): its size, or the
+    // header's bytes, or 0 (logged) when refused.
+    int32_t readDocument(const char* path, char* buffer, int32_t size, bool whole, bool* sizeFault);
+    // The payload up to the header (`whole` false) or whole.
+    int32_t parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole);
+    bool parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole);
+    // Empties what a refused read may have filled.
+    void dropBody();
     bool refuse(const char* why);
 };
 

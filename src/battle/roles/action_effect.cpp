@@ -108,7 +108,7 @@ bool RoleActionEffect::parse(const uint8_t*& cursor, const uint8_t* end)
     int32_t count = 0;
     std::memcpy(&count, cursor, 4);
     cursor += 4;
-    if (count < 0 || (end - cursor) / 16 < count)
+    if (count < 0 || count > kMostBuffKeys || (end - cursor) / 16 < count)
         return false;
     newBuffs.clear();
     for (int32_t i = 0; i < count; ++i, cursor += 16) {

@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <type_traits>
 
+// A buff's key is a state (0-8) or, from 9 on, an art: a role gains at most
+// one buff of each at once, and art numbers are int16.
+constexpr int32_t kBuffStates = 9;
+constexpr int32_t kMostBuffKeys = 32768;
+
 struct RoleActionEffect {
     static constexpr int kImageBytes = 57;
 
@@ -70,8 +75,9 @@ struct RoleActionEffect {
     // The stored snapshot (replays): the image, the buff count, the buffs;
     // the cursor advances by serializedSize.
     void serialize(uint8_t*& cursor) const;
-    // Reads a snapshot; false when the bytes cannot hold what its count says.
-    // The byte after the image is 0; a later duplicate buff key overwrites.
+    // Reads a snapshot; false when the bytes cannot hold what its count says
+    // or it counts more buffs than there are keys (kMostBuffKeys).  The byte
+    // after the image is 0; a later duplicate buff key overwrites.
     bool parse(const uint8_t*& cursor, const uint8_t* end);
 };
 

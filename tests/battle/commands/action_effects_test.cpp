@@ -1,6 +1,7 @@
 // Showing and applying the pending effects: the clamps, deaths and revivals,
 // kills, soul capture, thefts, the floating texts byte for byte and the
 // automatic full-charge moves.
+#include "base/base_seams.h"
 #include "battle/commands/effect_text.h"
 #include "command_fixture.h"
 
@@ -9,6 +10,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +154,17 @@ TEST_F(ActionEffects, BuffsKeepTheLongerRoundsAndUnknownKeysAreLeftOut)
     ExpectLogged unknown("gains buff 60000");
     field().applyActionEffects(-1, false, true);
     EXPECT_EQ(at(i).timedBuffs, (VELTCollection{{2, 5}, {4, 3}, {30, 2}}));
+    // Many unknown keys are told once, with their number.
+    for (int k = 0; k < 1000; ++k)
+        e.newBuffs[60000 + k] = 1;
+    std::vector<std::string> lines;
+    const LogSink previous = setLogSink([&lines](LogLevel, const std::string& text) { lines.push_back(text); });
+    field().applyActionEffects(-1, false, true);
+    setLogSink(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("gains 1000 buffs that are neither a state nor an art (the first 60000)"),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST_F(ActionEffects, ThefftsTransformationAndTwoActionsChangeTheRole)

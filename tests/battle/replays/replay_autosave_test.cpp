@@ -5,6 +5,7 @@
 #include "battle/battle_fixture.h"
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_sample.h"
+#include "files/compressed_file.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,6 +132,26 @@ TEST_F(ReplayAutoSave, DamagedFilesNamedReplaysAndSubFoldersAreNeverDeleted)
                              "old/auto_below.zyrrep", "auto_note.txt"})
         EXPECT_TRUE(files.count(kept)) << kept;
     EXPECT_EQ(autoReplayPaths.size(), 10u); // the damaged one not counted
+}
+
+// The scan after each battle reads each file's header alone (its recording
+// time): the turns after it are never unpacked, whatever they hold, so a
+// replay whose turns are cut is counted by its time like any other, while
+// one whose header is cut is not.
+TEST_F(ReplayAutoSave, TheScanReadsTheHeadersAlone)
+{
+    const auto replay = sampleReplay(false, 3);
+    replay->recordedAt = 7000;
+    const std::vector<uint8_t> payload = replay->serialized();
+    const std::string bytes(payload.begin(), payload.end());
+    folder().makeDir("replay");
+    for (const auto& [name, size] : {std::pair{"replay/auto_turns_cut.zyrrep", bytes.size() - 3},
+                                     std::pair{"replay/auto_header_cut.zyrrep", size_t(3000)}})
+        ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(size), name, true, true), 0);
+    ExpectLogged refused("Replay replay/auto_header_cut.zyrrep is refused: ends inside its state block.");
+    scanAutoReplays();
+    EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_turns_cut.zyrrep"});
+    EXPECT_EQ(autoReplayTimes, std::vector<int32_t>{7000});
 }
 
 // A replay folder that is a link out of the data folder is not followed: the

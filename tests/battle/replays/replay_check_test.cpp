@@ -70,6 +70,38 @@ TEST_F(ReplayCheck, ARecordOfThisGamesBattleFits)
     EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
 }
 
+// Counts no battle records: more participants than the field has cells
+// (the last would find no cell and end the set-up), an effect of more new
+// buffs than there are states and arts.
+TEST_F(ReplayCheck, CountsNoBattleRecordsRefuseTheRecord)
+{
+    std::string fault;
+    auto replay = sampleReplay(false, 5);
+    replay->participantRoles.resize(size_t(kBattleCells + 1), 3);
+    replay->participantTeams.resize(size_t(kBattleCells + 1), 0);
+    replay->participantNpc.resize(size_t(kBattleCells + 1), 0);
+    replay->participantX.resize(size_t(kBattleCells + 1), 0);
+    replay->participantY.resize(size_t(kBattleCells + 1), 0);
+    replay->participantRecords.resize(size_t(kBattleCells + 1), replay->participantRecords[0]);
+    replay->roleCount = kBattleCells + 1;
+    EXPECT_FALSE(replayFitsGame(*replay, fault));
+    EXPECT_EQ(fault, "the battle has 4097 participants, more than the 4096 cells of its field");
+    EXPECT_FALSE(replayHeaderFitsGame(*replay, fault));
+
+    replay = sampleReplay(false, 5);
+    RoleActionEffect& effect = replay->actions[3].damageLists[1][0];
+    effect.newBuffs.clear();
+    for (uint32_t k = 0; k < uint32_t(kBuffStates) + gameData.skillCount; ++k)
+        effect.newBuffs[k] = 1;
+    EXPECT_TRUE(replayFitsGame(*replay, fault)) << fault;
+    effect.newBuffs[-1] = 1;
+    EXPECT_FALSE(replayFitsGame(*replay, fault));
+    EXPECT_EQ(fault, "action 3 holds an effect of " + std::to_string(kBuffStates + gameData.skillCount + 1) +
+                         " new buffs, more than the 9 states and " + std::to_string(gameData.skillCount) + " arts");
+    // The header holds no turns.
+    EXPECT_TRUE(replayHeaderFitsGame(*replay, fault)) << fault;
+}
+
 TEST_F(ReplayCheck, EachThingOutsideTheGameRefusesTheRecord)
 {
     struct Row {

@@ -219,6 +219,8 @@ TEST_F(ReplayFile, RefusesWhatItsBytesCannotHold)
         {"result 3", [&](std::string& b) { putLe32(b, state + 44, 3); }, "result outside 1..2"},
         {"negative count", [&](std::string& b) { putLe32(b, participants, -1); }, "ends inside its obtained items"},
         {"huge count", [&](std::string& b) { putLe32(b, participants, 0x7FFFFFFF); },
+         "more items obtained than there are item numbers"},
+        {"count the bytes cannot hold", [&](std::string& b) { putLe32(b, participants, 60000); },
          "ends inside its obtained items"},
         {"role count unlike the participants", [&](std::string& b) { putLe32(b, state + 36, 3); },
          "participant lists unlike each other or the role count"},
@@ -255,6 +257,129 @@ TEST_F(ReplayFile, RefusesWhatItsBytesCannotHold)
             EXPECT_FALSE(back.refusal.empty());
         EXPECT_TRUE(recordTables() == tablesBefore);
     }
+}
+
+// A payload may count more than its bytes seem to allow once unpacked (a
+// few KB of a packed file unpack to 64 MiB): what no battle can record is
+// refused, whatever bytes follow.
+TEST_F(ReplayFile, CountsPastWhatABattleCanRecordAreRefused)
+{
+    // Participant k of a record of n, copied from the sample's first two.
+    const auto crowd = [](int32_t n) {
+        return [n](CReplayInfo& r) {
+            for (int32_t k = 2; k < n; ++k) {
+                r.participantRoles.push_back(r.participantRoles[size_t(k % 2)]);
+                r.participantTeams.push_back(r.participantTeams[size_t(k % 2)]);
+                r.participantNpc.push_back(r.participantNpc[size_t(k % 2)]);
+                r.participantX.push_back(int16_t(k % 64));
+                r.participantY.push_back(int16_t(k / 64));
+                r.participantRecords.push_back(r.participantRecords[size_t(k % 2)]);
+            }
+            r.roleCount = n;
+        };
+    };
+    const auto turns = [](int32_t n, int16_t actor) {
+        return [n, actor](CReplayInfo& r) {
+            r.actions.clear();
+            for (int32_t k = 0; k < n; ++k)
+                r.actions.emplace_back(actor, int16_t(1), uint8_t(0));
+        };
+    };
+    struct Row {
+        const char* name;
+        std::function<void(CReplayInfo&)> change;
+        std::string refusal; // "" read
+    };
+    const Row rows[] = {
+        {"a full field", crowd(kReplayMostParticipants), ""},
+        {"one participant more", crowd(kReplayMostParticipants + 1),
+         "more participants than the 4096 cells of the battle field"},
+        {"a party of 31", [](CReplayInfo& r) { r.team.assign(31, 3); }, "a party of more than its 30 slots"},
+        {"rounds -1", [](CReplayInfo& r) { r.rounds = -1; }, "rounds outside 0..32767"},
+        {"rounds 32768", [](CReplayInfo& r) { r.rounds = 32768; }, "rounds outside 0..32767"},
+        {"rounds 32767", [](CReplayInfo& r) { r.rounds = 32767; }, ""},
+        // 4 rounds: a marker each and one after the last.
+        {"6 round markers", turns(6, -1), ""},
+        {"7 round markers", turns(7, -1), "more round markers than its 4 rounds have"},
+        // 2 roles in 4 rounds take 2 x 4 x 5 turns at most.
+        {"40 turns", turns(40, 1), ""},
+        {"41 turns", turns(41, 1), "more turns than 2 roles take in its 4 rounds"},
+        // A role that joined (battle index 9) makes ten roles.
+        {"200 turns with a role that joined", turns(200, 9), ""},
+        {"201 turns with a role that joined", turns(201, 9), "more turns than 10 roles take in its 4 rounds"},
+        {"a list after no command", [](CReplayInfo& r) { r.actions[1].damageLists.resize(4); },
+         "a turn with more lists of effects than commands"},
+        {"an effect of 32768 buffs",
+         [](CReplayInfo& r) {
+             for (int32_t k = 0; k < kMostBuffKeys; ++k)
+                 r.actions[0].baseStates[0].newBuffs[k] = 1;
+         },
+         ""},
+        {"an effect of 32769 buffs",
+         [](CReplayInfo& r) {
+             for (int32_t k = 0; k <= kMostBuffKeys; ++k)
+                 r.actions[0].baseStates[0].newBuffs[k] = 1;
+         },
+         "an effect with more new buffs than the 9 states and 32768 arts"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto replay = sampleReplay(true, 5);
+        row.change(*replay);
+        CReplayInfo back;
+        const int32_t read = parseBytes(back, asText(replay->serialized()));
+        EXPECT_EQ(read > 0, row.refusal.empty()) << back.refusal;
+        EXPECT_EQ(back.refusal, row.refusal);
+        EXPECT_EQ(back.loaded, row.refusal.empty());
+        if (!row.refusal.empty()) {
+            // Nothing of a refused record is kept.
+            EXPECT_TRUE(back.participantRoles.empty() && back.actions.empty() && back.itemRecords.empty());
+        }
+    }
+}
+
+// What a list of replays reads: the header of a large file alone (a cost
+// that stays small whatever its turns hold), a small one whole.
+TEST_F(ReplayFile, AListReadsTheHeaderOfALargeFileAndASmallOneWhole)
+{
+    TempDir dir;
+    ScopedChdir inside(dir.path());
+    const auto small = sampleReplay(true, 5);
+    small->saveToFile("small.zyrrep");
+    // One turn of commands past the size a list reads whole.
+    const auto large = sampleReplay(true, 5);
+    large->actions[1].attacks.resize(size_t(kReplayListedWholeBytes / 50 + 1), large->actions[1].attacks[0]);
+    large->saveToFile("large.zyrrep");
+    // Its turns cut short: the header still reads.
+    std::string bytes = asText(large->serialized());
+    bytes.resize(bytes.size() - 10);
+    ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()), "cut.zyrrep", true, true), 0);
+
+    CReplayInfo listed;
+    EXPECT_EQ(listed.loadListedFromFile("small.zyrrep"), small->estimateSize());
+    EXPECT_TRUE(listed.loaded);
+    EXPECT_TRUE(listed.sameContents(*small));
+    for (const char* name : {"large.zyrrep", "cut.zyrrep"}) {
+        SCOPED_TRACE(name);
+        CReplayInfo header;
+        EXPECT_GT(header.loadListedFromFile(name), 0);
+        EXPECT_FALSE(header.loaded);
+        EXPECT_TRUE(header.headerRead);
+        EXPECT_EQ(header.roleCount, 2);
+        EXPECT_EQ(header.rounds, 4);
+        EXPECT_EQ(header.participantRecords.size(), 2u);
+        EXPECT_EQ(header.team, large->team);
+        EXPECT_TRUE(header.actions.empty() && header.itemRecords.empty());
+        CReplayInfo alone;
+        EXPECT_GT(alone.loadHeaderFromFile(name), 0);
+        EXPECT_FALSE(alone.loaded);
+        EXPECT_EQ(alone.recordedAt, large->recordedAt);
+    }
+    CReplayInfo whole;
+    EXPECT_EQ(whole.loadFromFile("large.zyrrep"), large->estimateSize());
+    ExpectLogged refused("Replay cut.zyrrep is refused: ends inside its actions.");
+    EXPECT_EQ(whole.loadFromFile("cut.zyrrep"), 0);
+    EXPECT_FALSE(whole.loaded || whole.headerRead);
 }
 
 TEST_F(ReplayFile, EveryCutOfAPayloadIsRefused)

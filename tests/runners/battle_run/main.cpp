@@ -43,7 +43,8 @@
 // unplayed, ends with another result or round count than recorded or
 // leaves the game otherwise than it found it (its role, item and art records,
 // bag, team, state words, battle table and settings); each warning or error
-// a playback logs is printed as "log: TEXT" before its line.
+// a playback logs is printed as "log: TEXT" before its line.  A verify
+// writes nothing into the data folder (its settings file is read only).
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
 // exception (printed as "exception: CODE MESSAGE").  Nobody gives this runner
@@ -539,6 +540,9 @@ int main(int argc, char** argv)
     }
     scriptRoot = "mirel/velt/";
     eventSourceFactory = [] { return static_cast<CZYREvent*>(new NoInputSource()); };
+    // A check writes nothing into the data folder: the settings the playback
+    // reads with their defaults (the replay's help) stay out of its file.
+    userConfigReadOnly = !run.verify.empty();
     startToolServices();
     // The scripts' set-up, the battle's script functions and role tables, as
     // the program hands them down at start-up.
