@@ -707,6 +707,36 @@ TEST_F(ReplayPlayback, AnErrorMidPlaybackStopsItAndGivesTheGameBack)
     EXPECT_FALSE(replaySeeking || animationPause || messagePause);
 }
 
+// An error in the playback's set-up (here its pictures, of a battle map the
+// field does not have) stops the playback with its message as one of its
+// loop does: it used to leave the battle and end the game.  No field is
+// shown, and the game comes back as it was.
+TEST_F(ReplayPlayback, AnErrorInTheSetUpStopsThePlaybackAndGivesTheGameBack)
+{
+    std::unique_ptr<CReplayInfo> recorded = record();
+    const std::string before = gameBytes();
+    const int16_t maps = int16_t(gameData.BattleFieldMaps.count);
+    CObjBattle* field = new CObjBattle(recorded.get());
+    currentBattle = field;
+    field->mapNumber = maps;
+    // Drawn (the bar without its pictures here): the stop's box waits for a key.
+    ExpectLogged bar("The playback bar's picture");
+    trace.clear();
+    headlessMode = false;
+    after(50, [this] { ui().tapKey(SDLK_RETURN); });
+    const std::string stop = "Battle replay of battle 0 stops: Battle scene number " + std::to_string(maps) +
+                             " is larger than the total number " + std::to_string(maps) + ".";
+    ExpectLogged stopped(stop);
+    EXPECT_NO_THROW(field->runBattle(false, false));
+    headlessMode = true;
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(traced("round ").empty());
+    currentBattle = nullptr;
+    delete field;
+    EXPECT_EQ(gameBytes(), before);
+    EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+}
+
 // The state words a replay writes (its crafted item and crafted armour arts)
 // are the game's own again after the playback, as every other word.
 TEST_F(ReplayPlayback, APlaybackLeavesTheGamesStateWordsAsItFoundThem)
