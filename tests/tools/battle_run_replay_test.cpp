@@ -91,8 +91,8 @@ TEST_F(HostileReplayTest, AReplayNamingThingsPastTheTablesIsRefusedWithTheChecks
 // Made from the kept bandit payload: its six participants repeated to 4097
 // (one more than the field's cells: the last found no free cell and the
 // set-up's error ended the runner, as it ended the game), and payloads that
-// unpack to 3.9 million round markers or one effect of 4.19 million buffs
-// (before, these took seconds, hundreds of MB and a line per buff).  Each is
+// unpack to 3.9 million round markers or turns, or one effect of 4.19 million
+// buffs (before, these took seconds, hundreds of MB and a line per buff).  Each is
 // refused with its reason, and a check writes nothing into the data folder.
 TEST_F(HostileReplayTest, ACrowdAndPayloadsOfMillionsAreRefusedAndAVerifyWritesNothing)
 {
@@ -106,6 +106,8 @@ TEST_F(HostileReplayTest, ACrowdAndPayloadsOfMillionsAreRefusedAndAVerifyWritesN
         {"crowd", hostile_replays::crowdPayload(kReplayMostParticipants + 1),
          "more participants than the 4096 cells of the battle field"},
         {"markers", hostile_replays::markersPayload(), "more round markers than its 7 rounds have"},
+        {"turns", hostile_replays::turnsPayload(),
+         "its record would take more than the 128 MiB of memory a replay may use"},
         {"buffs", hostile_replays::buffsPayload(), "an effect with more new buffs than the 9 states and 32768 arts"},
     };
     std::vector<std::string> arguments = {"--data", demo->path(), "--verify"};

@@ -2,7 +2,8 @@
 // payload (tests/fixtures/fuzz/replay_payload/demo_bandits_turns) as bytes,
 // so that none of them is ever held as a record here: a crowd of more
 // participants than the field has cells, and payloads of a few KB packed
-// that unpack to millions of round markers or of buffs of one effect.
+// that unpack to millions of round markers, of turns, or of buffs of one
+// effect.
 #pragma once
 
 #include "battle/replays/replay_info.h"
@@ -92,6 +93,26 @@ inline std::string markersPayload(int32_t recordedAt = 0)
     for (int32_t k = 0; k < markers; ++k)
         actions += marker;
     return kept.withActions(markers, actions);
+}
+
+// Bare turns after the recorded actions up to the 64 MiB a payload may hold
+// (3.9 million), of a battle of the most rounds with a role that joined as
+// battle index 4095: as many turns as such a battle's roles could take, in
+// a record larger than any battle's.
+inline std::string turnsPayload()
+{
+    KeptPayload kept;
+    const int32_t rounds = kReplayMostRounds;
+    std::memcpy(kept.bytes.data() + kept.stateAt + ReplayStateOffset::Rounds, &rounds, 4);
+    const std::string tail = std::string("\x01\x00\x00", 3) + le32(0) + le32(0) + le32(0);
+    const std::string joined = std::string("\xFF\x0F", 2) + tail;
+    const std::string lead = std::string("\x00\x00", 2) + tail;
+    const int32_t turns = int32_t((kReplayPayloadLimit - int64_t(kept.bytes.size())) / int64_t(lead.size()));
+    std::string actions = joined;
+    actions.reserve(size_t(turns) * lead.size());
+    for (int32_t k = 1; k < turns; ++k)
+        actions += lead;
+    return kept.withActions(turns, actions);
 }
 
 // One more turn of the lead whose base state is one effect of millions of

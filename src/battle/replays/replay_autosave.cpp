@@ -69,22 +69,29 @@ void removeReplayFile(const std::string& path)
         logWarning("The replay file %s cannot be deleted: %s\n", path.c_str(), strerror(errno));
 }
 
-int32_t loadReplayFile(CReplayInfo& replay, const std::string& path)
+namespace {
+
+// A read of the record whose size disagreed with its file asks for the log.
+int32_t loadAskingForTheLog(CReplayInfo& replay, const std::string& path,
+                            int32_t (CReplayInfo::*load)(const char*, bool*))
 {
     bool sizeFault = false;
-    const int32_t size = replay.loadFromFile(path.c_str(), &sizeFault);
+    const int32_t size = (replay.*load)(path.c_str(), &sizeFault);
     if (sizeFault)
         askForTheLog();
     return size;
 }
 
+} // namespace
+
+int32_t loadReplayFile(CReplayInfo& replay, const std::string& path)
+{
+    return loadAskingForTheLog(replay, path, &CReplayInfo::loadFromFile);
+}
+
 int32_t loadListedReplayFile(CReplayInfo& replay, const std::string& path)
 {
-    bool sizeFault = false;
-    const int32_t size = replay.loadListedFromFile(path.c_str(), &sizeFault);
-    if (sizeFault)
-        askForTheLog();
-    return size;
+    return loadAskingForTheLog(replay, path, &CReplayInfo::loadListedFromFile);
 }
 
 void makeReplayFolder()

@@ -66,6 +66,7 @@ struct PayloadOutput {
         return count(int32_t(s.size()), 1) && way().bytes(s.data(), s.size());
     }
     bool counted(const ReplayAction& /*action*/) { return true; }
+    bool spend(int64_t /*bytes*/) { return true; }
 
 private:
     Way& way() { return static_cast<Way&>(*this); }
@@ -90,6 +91,11 @@ struct PayloadWriter : PayloadOutput<PayloadWriter> {
     }
 };
 
+// What an element of a set or map and a new buff of an effect take in memory
+// besides their values: the tree node's links, the collection's index.
+constexpr int64_t kNodeMemoryBytes = 32;
+constexpr int64_t kBuffMemoryBytes = 32;
+
 // Reads little-endian values, never past `end`; every read is false when the
 // bytes do not hold it, or when it counts more than a battle records (then
 // `bound` says what).
@@ -105,8 +111,25 @@ struct PayloadReader {
     int64_t markers = 0;
     int64_t turns = 0;
     int64_t greatestActor = -1;
+    // The memory the record read so far takes.
+    int64_t memory = 0;
 
     size_t left() const { return size_t(end - at); }
+    // The memory elements of that size take, within the record's limit.
+    bool spend(int64_t size)
+    {
+        memory += size;
+        if (memory <= kReplayRecordMemoryLimit)
+            return true;
+        bound = "its record would take more than the 128 MiB of memory a replay may use";
+        return false;
+    }
+    // How many elements of that size the bytes left and the memory left can
+    // hold: the most room set aside at once.
+    size_t room(size_t n, size_t size) const
+    {
+        return std::min({n, left() / size, size_t(std::max<int64_t>(kReplayRecordMemoryLimit - memory, 0)) / size});
+    }
     bool bytes(void* out, size_t size)
     {
         if (left() < size)
@@ -156,7 +179,7 @@ struct PayloadReader {
             bound = "an effect with more new buffs than the 9 states and 32768 arts";
             return false;
         }
-        return effect.parse(at, end);
+        return spend(int64_t(buffs) * kBuffMemoryBytes) && effect.parse(at, end);
     }
     // A turn read: no more round markers than the rounds have (one each and
     // one after the last), and no more turns than the roles can take in them
@@ -261,7 +284,7 @@ bool walkValues(Io& io, Values& values, ReplayBound bound = {})
 {
     using T = typename std::remove_const_t<Values>::value_type;
     int32_t n = 0;
-    if (!walkCount(io, values, n, sizeof(T), bound))
+    if (!walkCount(io, values, n, sizeof(T), bound) || !io.spend(int64_t(n) * int64_t(sizeof(T))))
         return false;
     if constexpr (Io::kReads)
         values.resize(size_t(n));
@@ -281,9 +304,14 @@ bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, Repl
         return false;
     if constexpr (Io::kReads) {
         container.clear();
-        if constexpr (requires { container.reserve(size_t(n)); })
-            container.reserve(std::min(size_t(n), io.left() / sizeof(Element)));
+        // A set's or a map's element takes a node of its own.
+        constexpr bool kNodes = !requires { container.reserve(size_t(n)); };
+        constexpr int64_t kElementMemory = int64_t(sizeof(Element)) + (kNodes ? kNodeMemoryBytes : 0);
+        if constexpr (!kNodes)
+            container.reserve(io.room(size_t(n), sizeof(Element)));
         for (int32_t i = 0; i < n; ++i) {
+            if (!io.spend(kElementMemory))
+                return false;
             Element element{};
             if (!one(io, element))
                 return false;

@@ -102,6 +102,10 @@ constexpr int32_t kReplayTurnsPerRoleAndRound = 4;
 // Items, arts, texts and state skills are numbered by int16, and a record
 // keeps each number once.
 constexpr int32_t kReplayMostNumbers = 65536;
+// The memory a record read from a payload may take: far more than any battle
+// records, and less than the payload's counts could make of 64 MiB (a bare
+// turn of 17 bytes is a record of 80).  A reader refuses a record past it.
+constexpr int64_t kReplayRecordMemoryLimit = int64_t(128) << 20;
 // A list of replays reads a payload up to this size whole, of a larger one
 // only its header.
 constexpr int64_t kReplayListedWholeBytes = int64_t(8) << 20;
