@@ -97,9 +97,9 @@ int32_t lzmaDecodeBlock(const void* source, size_t sourceLength, void* destinati
     SizeT outLength = decodedLength;
     SizeT inLength = sourceLength - kPropsSize;
     ELzmaStatus status;
-    // The stream must end exactly there: either the range coder is finished
-    // or an end marker follows.  A block that holds more is refused.
-    // The head of a block stops where the bytes wanted end.
+    // A whole block's stream must end exactly there: either the range coder
+    // is finished or an end marker follows, and a block that holds more is
+    // refused.  A block's head stops where the bytes wanted end.
     SRes result = LzmaDecode(static_cast<Byte*>(destination), &outLength, in + kPropsSize, &inLength, in,
                              kPropsSize, whole ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status, &lzmaAllocator);
     if (result != SZ_OK || outLength != decodedLength) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <optional>
 
@@ -98,6 +100,46 @@ TEST_F(CompressedFileTest, DocumentsRoundTripInEveryForm)
             EXPECT_EQ(readDocument("doc.zml"), data);
         }
     }
+}
+
+// The head of a document: no more than the bytes asked for are unpacked,
+// whatever it declares; a document no longer than them is read whole; a
+// damaged one is refused as a whole read refuses it.
+TEST_F(CompressedFileTest, TheHeadOfADocumentIsItsFirstBytes)
+{
+    std::string data;
+    for (int k = 0; data.size() < 300000; ++k)
+        data += std::to_string(k * 7919 % 10007) + ",";
+    for (const Flags& flags : kAllFlags) {
+        SCOPED_TRACE(flagName(flags));
+        ASSERT_GT(writeCompressedDocument(data.data(), int32_t(data.size()), "doc.zml", flags.compress, flags.scramble),
+                  0);
+        for (const uint32_t head : {0u, 1u, 4096u, uint32_t(data.size()), uint32_t(data.size()) + 1u}) {
+            SCOPED_TRACE(head);
+            char* buffer = nullptr;
+            uint32_t declared = 0;
+            const int32_t read = readCompressedDocumentHead("doc.zml", buffer, UINT32_MAX, head, declared);
+            const size_t wanted = std::min<size_t>(head, data.size());
+            if (wanted == 0) {
+                EXPECT_EQ(read, 0);
+            } else {
+                ASSERT_EQ(read, int32_t(wanted));
+                EXPECT_EQ(std::string(buffer, wanted), data.substr(0, wanted));
+                EXPECT_EQ(buffer[wanted], '\0');
+            }
+            EXPECT_EQ(declared, uint32_t(data.size()));
+            deleteBuffer(buffer);
+        }
+    }
+    // The stream cut before the head ends.
+    ASSERT_GT(writeCompressedDocument(data.data(), int32_t(data.size()), "cut.zml", true, false), 0);
+    dir.write("cut.zml", dir.read("cut.zml").substr(0, 100));
+    ExpectLogged refused("数据解压时出错");
+    ExpectLogged named("cut.zml");
+    char* buffer = nullptr;
+    uint32_t declared = 0;
+    EXPECT_EQ(readCompressedDocumentHead("cut.zml", buffer, UINT32_MAX, 200000, declared), -1);
+    EXPECT_EQ(buffer, nullptr);
 }
 
 TEST_F(CompressedFileTest, DocumentLayoutFieldByField)
