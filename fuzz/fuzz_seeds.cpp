@@ -669,7 +669,10 @@ void replaySeeds()
     // Records the check refuses for what they would write into the game:
     // items and arts past the small game's tables in a participant's record,
     // the bag and the crafted words, strike frames no action set can hold,
-    // and a battle without participants.
+    // and a battle without participants; and records the reader refuses for
+    // counts no battle records (more participants than the field's cells, a
+    // party past its slots, round markers past the rounds, lists of effects
+    // past the commands).
     const std::pair<const char*, std::function<void(CReplayInfo&)>> hostile[] = {
         {"worn-item-968", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Weapon] = 968; }},
         {"carried-item-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::CarriedItemFirst + 2] = 5000; }},
@@ -681,6 +684,22 @@ void replaySeeds()
         {"action-set-past", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Figure] = 1016; }},
         {"frames-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::ActionFramesFirst] = 32767; }},
         {"no-participants", clearParticipants},
+        // Counts no battle records: refused as they are read.
+        {"crowd-4097",
+         [](CReplayInfo& r) {
+             for (size_t k = r.participantRoles.size(); k <= size_t(kReplayMostParticipants); ++k) {
+                 r.participantRoles.push_back(r.participantRoles[k % 2]);
+                 r.participantTeams.push_back(r.participantTeams[k % 2]);
+                 r.participantNpc.push_back(r.participantNpc[k % 2]);
+                 r.participantX.push_back(int16_t(k % 64));
+                 r.participantY.push_back(int16_t(k / 64 % 64));
+                 r.participantRecords.push_back(r.participantRecords[k % 2]);
+             }
+             r.roleCount = int32_t(r.participantRoles.size());
+         }},
+        {"party-31", [](CReplayInfo& r) { r.team.assign(31, 3); }},
+        {"round-markers-past", [](CReplayInfo& r) { r.actions.resize(7, ReplayAction(-1, 1, 0)); r.actions[1].actor = -1; }},
+        {"lists-past-commands", [](CReplayInfo& r) { r.actions[1].damageLists.resize(5); }},
     };
     for (const auto& [name, change] : hostile) {
         const std::unique_ptr<CReplayInfo> replay = sampleReplay(true, 3);
