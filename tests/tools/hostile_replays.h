@@ -77,42 +77,45 @@ inline std::string crowdPayload(int32_t count)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Empty round markers after the recorded actions up to the 64 MiB a payload
-// may hold (3.9 million); with `recordedAt`, the recording time set (an
-// automatic replay's age).
+// The payload filled up to the 64 MiB a payload may hold with bare actions
+// of `actor` after its own (no command, no base state, no list; 17 bytes
+// each), the first of them of `firstActor`.
+inline std::string filledWithBareActions(const KeptPayload& kept, int16_t firstActor, int16_t actor)
+{
+    const auto bare = [](int16_t who) {
+        std::string action(2, '\0');
+        std::memcpy(action.data(), &who, 2);
+        return action + std::string("\x01\x00\x00", 3) + le32(0) + le32(0) + le32(0);
+    };
+    const std::string each = bare(actor);
+    const int32_t count = int32_t((kReplayPayloadLimit - int64_t(kept.bytes.size())) / int64_t(each.size()));
+    std::string actions = bare(firstActor);
+    actions.reserve(size_t(count) * each.size());
+    for (int32_t k = 1; k < count; ++k)
+        actions += each;
+    return kept.withActions(count, actions);
+}
+
+// Empty round markers after the recorded actions (3.9 million); with
+// `recordedAt`, the recording time set (an automatic replay's age).
 inline std::string markersPayload(int32_t recordedAt = 0)
 {
     KeptPayload kept;
     if (recordedAt != 0)
         std::memcpy(kept.bytes.data() + kept.stateAt + ReplayStateOffset::RecordedAt, &recordedAt, 4);
-    // actor -1, round, acts again 0; no command, no base state, no list.
-    const std::string marker = std::string("\xFF\xFF\x01\x00\x00", 5) + le32(0) + le32(0) + le32(0);
-    const int32_t markers = int32_t((kReplayPayloadLimit - int64_t(kept.bytes.size())) / int64_t(marker.size()));
-    std::string actions;
-    actions.reserve(size_t(markers) * marker.size());
-    for (int32_t k = 0; k < markers; ++k)
-        actions += marker;
-    return kept.withActions(markers, actions);
+    return filledWithBareActions(kept, -1, -1);
 }
 
-// Bare turns after the recorded actions up to the 64 MiB a payload may hold
-// (3.9 million), of a battle of the most rounds with a role that joined as
-// battle index 4095: as many turns as such a battle's roles could take, in
-// a record larger than any battle's.
+// Bare turns of the lead after the recorded actions (3.9 million), of a
+// battle of the most rounds with a role that joined as battle index 4095:
+// as many turns as such a battle's roles could take, in a record larger
+// than any battle's.
 inline std::string turnsPayload()
 {
     KeptPayload kept;
     const int32_t rounds = kReplayMostRounds;
     std::memcpy(kept.bytes.data() + kept.stateAt + ReplayStateOffset::Rounds, &rounds, 4);
-    const std::string tail = std::string("\x01\x00\x00", 3) + le32(0) + le32(0) + le32(0);
-    const std::string joined = std::string("\xFF\x0F", 2) + tail;
-    const std::string lead = std::string("\x00\x00", 2) + tail;
-    const int32_t turns = int32_t((kReplayPayloadLimit - int64_t(kept.bytes.size())) / int64_t(lead.size()));
-    std::string actions = joined;
-    actions.reserve(size_t(turns) * lead.size());
-    for (int32_t k = 1; k < turns; ++k)
-        actions += lead;
-    return kept.withActions(turns, actions);
+    return filledWithBareActions(kept, 4095, 0);
 }
 
 // One more turn of the lead whose base state is one effect of millions of
