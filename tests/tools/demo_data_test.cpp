@@ -126,13 +126,12 @@ std::set<int> pictureIndexes(const IdxGrpPair& pictures, int32_t number)
     return indexes;
 }
 
-// The pixels of a picture file with their alpha, row by row; empty when it
-// cannot be read.
-std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& height)
+// The pixels of a loaded picture with their alpha, row by row (the picture
+// freed); empty for none.
+std::vector<ZYR_COLOR> loadedPicturePixels(SDL_Surface* loaded, int& width, int& height)
 {
     std::vector<ZYR_COLOR> pixels;
     width = height = 0;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded)
         return pixels;
     SDL_Surface* rgba =
@@ -153,6 +152,25 @@ std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& h
     }
     SDL_FreeSurface(loaded);
     return pixels;
+}
+
+// The same of a picture file; empty when it cannot be read.
+std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& height)
+{
+    return loadedPicturePixels(IMG_Load(path.c_str()), width, height);
+}
+
+// The pixels of a picture in the folder's pack.
+std::vector<ZYR_COLOR> packedPicturePixels(const std::string& folder, const std::string& path, int& width,
+                                           int& height)
+{
+    ScopedChdir inFolder(folder);
+    CPakArchive packs("pak/pak.txt");
+    const char* data = nullptr;
+    uint32_t size = 0;
+    if (packs.readFile(path.c_str(), data, size) != 0)
+        return loadedPicturePixels(nullptr, width, height);
+    return loadedPicturePixels(IMG_Load_RW(SDL_RWFromConstMem(data, int(size)), 1), width, height);
 }
 
 } // namespace
@@ -481,6 +499,28 @@ TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
                 lit += p.alpha > 0 && std::max({p.red, p.green, p.blue}) >= 100 ? 1 : 0;
             }
         EXPECT_EQ(lit, 0);
+    }
+}
+
+// The tip bars write the kind's name in a pale face on the badge in their
+// left 60 pixels: the badge is dark enough for the face everywhere, also in
+// its lightest rows at the top, above the glyphs.
+TEST_F(DemoFolder, TheTipBarsBadgesAreDarkEnoughForTheirNames)
+{
+    for (const char* kind : {"1物品类", "2任务类", "3能力类", "4战斗类", "5其他类"}) {
+        SCOPED_TRACE(kind);
+        int w = 0, h = 0;
+        const std::vector<ZYR_COLOR> pixels = packedPicturePixels(
+            folder->path(), std::string("mirel/pic/各种流程菜单/底图/提示条-") + kind + ".png", w, h);
+        ASSERT_EQ(w, 400);
+        ASSERT_EQ(h, 30);
+        double worst = 21;
+        for (int y = 3; y <= 5; ++y)
+            for (int x = 6; x <= 53; ++x) {
+                const ZYR_COLOR& p = pixels[size_t(y * w + x)];
+                worst = std::min(worst, contrastRatio({255, 250, 235}, {p.red, p.green, p.blue}));
+            }
+        EXPECT_GE(worst, 4.5);
     }
 }
 
