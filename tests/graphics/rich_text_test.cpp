@@ -41,6 +41,17 @@ void expectLayouts(const LayoutCase (&cases)[N])
     }
 }
 
+// Laid out again at the width of its widest line, as a box sized by its
+// text draws it, a text breaks where it did.
+void expectTheSameBreaksAtItsWidth(const std::string& text, int size, int wrap)
+{
+    SCOPED_TRACE(text);
+    const ZYR_RECT first = layoutRichText(text.c_str(), size, wrap);
+    const std::vector<int32_t> lines = lineOffsets();
+    EXPECT_EQ(layoutRichText(text.c_str(), size, first.w), first);
+    EXPECT_EQ(lineOffsets(), lines);
+}
+
 TEST(RichTextLayout, MeasuresEveryCodeAndBreak)
 {
     const LayoutCase cases[] = {
@@ -100,9 +111,8 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
     };
     expectLayouts(cases);
 
-    // Laid out again at the width of its widest line, as a box sized by its
-    // text draws it, a text breaks where it did.
-    // The second text at 16: a mark near the middle of a 592-pixel first line.
+    // Laid out again at its width, it breaks where it did.  The second text
+    // at 16: a mark near the middle of a 592-pixel first line.
     const std::string middle = std::string("a") + "一二三四五六七八九十一二三四五六七" + "，" +
                                "甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未" + "b" + "天地玄黄宇";
     for (const auto& [size, text] : std::vector<std::pair<int, std::string>>{
@@ -110,13 +120,8 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
              {16, "a一二三四五六七八九十一二三，甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥一二三四五六七八九十。"
                   "天地玄黄，宇宙洪荒，日月盈昃，辰宿列张。寒来暑往，秋收冬藏。"},
              {20, "a一二三四五六七八九十一二三，甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥一二三四五六七八九十。"
-                  "天地玄黄，宇宙洪荒，日月盈昃，辰宿列张。寒来暑往，秋收冬藏。"}}) {
-        SCOPED_TRACE(text);
-        const ZYR_RECT first = layoutRichText(text.c_str(), size, 600);
-        const std::vector<int32_t> lines = lineOffsets();
-        EXPECT_EQ(layoutRichText(text.c_str(), size, first.w), first);
-        EXPECT_EQ(lineOffsets(), lines);
-    }
+                  "天地玄黄，宇宙洪荒，日月盈昃，辰宿列张。寒来暑往，秋收冬藏。"}})
+        expectTheSameBreaksAtItsWidth(text, size, 600);
 
     // The line after the mark starts in the size and colour in effect there,
     // and each line is as tall as what it holds.
@@ -153,14 +158,9 @@ TEST(RichTextLayout, NoLineBeginsWithAClosingMarkOrEndsAParagraphWithALoneCharac
     };
     expectLayouts(cases);
 
-    // Laid out again at the width of its widest line, it breaks where it did.
-    for (const char* text : {"甲乙丙丁戊", "一二三四五六七八九十甲乙丙，丁戊己庚辛壬癸子丑寅，卯", "甲乙丙，丁#子丑寅卯辰"}) {
-        SCOPED_TRACE(text);
-        const ZYR_RECT first = layoutRichText(text, 20, 200);
-        const std::vector<int32_t> lines = lineOffsets();
-        EXPECT_EQ(layoutRichText(text, 20, first.w), first);
-        EXPECT_EQ(lineOffsets(), lines);
-    }
+    // Laid out again at its width, it breaks where it did.
+    for (const char* text : {"甲乙丙丁戊", "一二三四五六七八九十甲乙丙，丁戊己庚辛壬癸子丑寅，卯", "甲乙丙，丁#子丑寅卯辰"})
+        expectTheSameBreaksAtItsWidth(text, 20, 200);
 }
 
 TEST(RichTextLayout, LinesRecordTheStateWhereTheyBegin)
