@@ -108,9 +108,7 @@ struct LayoutState {
     ZYR_COLOR savedColour;
 };
 
-// A line may end after a punctuation mark or a blank: a line that runs
-// full moves back to the last of these on it, so that the words between two
-// marks stay together.  The place, the state there, and the line's width and
+// A place where a line may end, the state there, and the line's width and
 // height up to it.
 struct BreakPlace {
     int32_t offset = -1;
@@ -118,6 +116,16 @@ struct BreakPlace {
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// True when the double-byte character at `pos` is one of the marks.
+template <size_t N>
+bool wideMarkAt(const char* text, int32_t pos, const char* const (&marks)[N])
+{
+    for (const char* mark : marks)
+        if (text[pos] == mark[0] && text[pos + 1] == mark[1])
+            return true;
+    return false;
+}
 
 // True when a line may end after the token: a blank, or a double-byte
 // punctuation mark that closes a phrase.
@@ -130,11 +138,38 @@ bool endsPhrase(const char* text, int32_t pos, const RichToken& t)
     if (t.code != RichCode::Wide)
         return false;
     static const char* const marks[] = {"，", "。", "、", "；", "：", "！", "？", "）", "…", "”", "’", "—"};
-    for (const char* mark : marks)
-        if (text[pos] == mark[0] && text[pos + 1] == mark[1])
-            return true;
-    return false;
+    return wideMarkAt(text, pos, marks);
 }
+
+// True when the token is a closing punctuation mark, which never begins a
+// line: it stays with the character before it.
+bool closesPhrase(const char* text, int32_t pos, const RichToken& t)
+{
+    if (t.code == RichCode::CloseBracket)
+        return true;
+    if (t.code == RichCode::Narrow)
+        return std::strchr(",.;:!?)]}", text[t.value]) != nullptr;
+    if (t.code != RichCode::Wide)
+        return false;
+    static const char* const marks[] = {"，", "。", "、", "；", "：", "！", "？", "）", "》", "”", "’",
+                                        "］", "｝", "〕", "．", "〗"};
+    return wideMarkAt(text, pos, marks);
+}
+
+// What the layout keeps of a line besides its entry in the table: whether a
+// full line before it made it (a wrap, not a break in the text), its width,
+// the characters and pictures it holds (blanks left out) and whether the
+// last of them is a double-byte character, and the last place on it after
+// its first item where the line could begin anew instead (-1: none) with
+// the width before that place.
+struct LineFacts {
+    bool wrapped = false;
+    int32_t width = 0;
+    int32_t items = 0;
+    bool lastWide = false;
+    int32_t lastStart = -1;
+    int32_t widthBeforeLastStart = 0;
+};
 
 void beginLine(const LayoutState& state, int32_t offset)
 {
@@ -248,37 +283,63 @@ std::string richTextLiteral(const char* text)
     return literal;
 }
 
-ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
-{
-    if (text == nullptr)
-        return ZYR_RECT{};
-    if (size < 0)
-        size = kDefaultSize;
-    const int32_t length = int32_t(std::strlen(text));
-    if (length == 0 || wrap < size / 2)
-        return ZYR_RECT{};
+namespace {
 
+// One layout of the text at the size within the wrap width (see
+// layoutRichText), which also ends a line before each of the `forced`
+// offsets (ascending) where the line holds something.  Fills richTextLines
+// and `facts`, an entry for each line; returns the rectangle.
+ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap, const std::vector<int32_t>& forced,
+                    std::vector<LineFacts>& facts)
+{
     richTextLines.clear();
+    facts.clear();
     LayoutState state;
     state.size = size;
     int32_t lineWidth = 0;
     int32_t lineHeight = size;
-    int32_t widest = 0;
+    LineFacts line;
     beginLine(state, 0);
 
-    BreakPlace lastBreak;
-    int32_t heightSinceBreak = 0; // the tallest item after lastBreak
-    auto closeLine = [&](int32_t nextOffset) {
+    // On the line: the place after its last phrase end, and the place before
+    // its last item that may begin a line; for each the tallest item and the
+    // items after it.  The phrase end keeps the line's last place to begin
+    // anew before it.
+    BreakPlace lastBreak, lastStart, startBeforeBreak;
+    int32_t heightSinceBreak = 0, heightSinceStart = 0;
+    int32_t itemsSinceBreak = 0, itemsSinceStart = 0;
+    auto keepFacts = [&](int32_t width, const BreakPlace& start) {
+        line.width = width;
+        line.lastStart = start.offset >= 0 && start.width > 0 ? start.offset : -1;
+        line.widthBeforeLastStart = start.width;
+        facts.push_back(line);
+    };
+    // Ends the line here; the next begins at `nextOffset` in the state here.
+    auto closeLine = [&](int32_t nextOffset, bool wrapped) {
         richTextLines.back().height = lineHeight;
-        widest = std::max(widest, lineWidth);
+        keepFacts(lineWidth, lastStart);
         beginLine(state, nextOffset);
+        line = LineFacts();
+        line.wrapped = wrapped;
         lineHeight = state.size;
         lineWidth = 0;
-        lastBreak = BreakPlace();
+        lastBreak = lastStart = BreakPlace();
+    };
+    // Ends the line at an earlier place of it: what follows moves down.
+    auto moveBack = [&](const BreakPlace back, int32_t heightAfter, int32_t itemsAfter, const BreakPlace startBefore) {
+        richTextLines.back().height = back.height;
+        line.items -= itemsAfter;
+        keepFacts(back.width, startBefore);
+        beginLine(back.state, back.offset);
+        line = LineFacts{true, 0, itemsAfter, line.lastWide};
+        lineWidth -= back.width;
+        lineHeight = heightAfter;
+        lastBreak = lastStart = BreakPlace();
     };
     auto raiseHeight = [&](int32_t height) {
         lineHeight = std::max(lineHeight, height);
         heightSinceBreak = std::max(heightSinceBreak, height);
+        heightSinceStart = std::max(heightSinceStart, height);
     };
     // Places an item of the advance on the line, moving it to a new line when
     // it passes the wrap width (unless the line is empty).  The line ends at
@@ -286,33 +347,48 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
     // is short, at most half the wrap width and six characters: it moves down
     // with the item.  (Measured from the mark, not from the wrap width, a
     // text laid out again at the width of its widest line breaks where it
-    // did, as a box sized by its text needs.)
+    // did, as a box sized by its text needs.)  A closing mark never begins a
+    // line: the character before it moves down with it.
     const int32_t carried = std::min(wrap / 2, 6 * size);
-    auto place = [&](int32_t advance, int32_t at) {
+    auto place = [&](int32_t advance, int32_t at, bool closing) {
         if (lineWidth + advance > wrap && lineWidth != 0) {
-            if (lastBreak.offset >= 0 && lineWidth - lastBreak.width <= carried) {
-                const BreakPlace back = lastBreak;
-                richTextLines.back().height = back.height;
-                widest = std::max(widest, back.width);
-                beginLine(back.state, back.offset);
-                lineWidth -= back.width;
-                lineHeight = heightSinceBreak;
-                lastBreak = BreakPlace();
-            }
+            if (lastBreak.offset >= 0 && lineWidth - lastBreak.width <= carried && !(closing && itemsSinceBreak == 0))
+                moveBack(lastBreak, heightSinceBreak, itemsSinceBreak, startBeforeBreak);
+            else if (closing && lastStart.offset >= 0 && lastStart.width > 0)
+                moveBack(lastStart, heightSinceStart, itemsSinceStart, BreakPlace());
             if (lineWidth + advance > wrap && lineWidth != 0)
-                closeLine(at);
+                closeLine(at, true);
         }
         lineWidth += advance;
     };
+    // Keeps what an item just placed at `at` (in the state `before`) tells.
+    auto count = [&](int32_t advance, int32_t at, const LayoutState& before, bool begins, bool wide) {
+        if (begins) {
+            lastStart = BreakPlace{at, before, lineWidth - advance, lineHeight};
+            heightSinceStart = state.size;
+            itemsSinceStart = 0;
+        }
+        ++line.items;
+        ++itemsSinceBreak;
+        ++itemsSinceStart;
+        line.lastWide = wide;
+    };
 
+    size_t nextForced = 0;
     int32_t pos = 0;
     while (pos < length) {
         const RichToken t = nextRichToken(text, pos, length);
         if (t.code == RichCode::End)
             break;
+        while (nextForced < forced.size() && forced[nextForced] < pos)
+            ++nextForced;
+        if (nextForced < forced.size() && forced[nextForced] == pos && lineWidth != 0)
+            closeLine(pos, true);
+        const LayoutState before = state;
+        const bool closing = closesPhrase(text, pos, t);
         switch (t.code) {
         case RichCode::LineBreak:
-            closeLine(pos + t.length);
+            closeLine(pos + t.length, false);
             break;
         case RichCode::Size:
             state.size = t.value == 1 ? size : t.value;
@@ -333,30 +409,34 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
         case RichCode::BaseColour:
             state.colour = ZYR_COLOR();
             break;
-        case RichCode::OpenBracket: {
-            const ZYR_COLOR before = state.colour;
+        case RichCode::OpenBracket:
             state.colour = bracketColors[t.value];
             if (++state.depth == 2)
-                state.savedColour = before;
-            place(state.size, pos);
+                state.savedColour = before.colour;
+            place(state.size, pos, false);
+            count(state.size, pos, before, true, true);
             break;
-        }
         case RichCode::CloseBracket:
-            place(state.size, pos);
+            place(state.size, pos, true);
+            count(state.size, pos, before, false, true);
             if (state.depth > 0)
                 --state.depth;
             state.colour = state.depth == 1 ? state.savedColour : ZYR_COLOR();
             break;
         case RichCode::Wide:
-            place(state.size, pos);
+            place(state.size, pos, closing);
+            count(state.size, pos, before, !closing, true);
             break;
         case RichCode::Narrow:
-            place(state.size / 2, pos);
+            place(state.size / 2, pos, closing);
+            if (text[t.value] != ' ')
+                count(state.size / 2, pos, before, !closing, false);
             break;
         case RichCode::Picture: {
             int w = 0, h = 0;
             if (pictureSize(text, t, &w, &h)) {
-                place(std::min(w, wrap), pos);
+                place(std::min(w, wrap), pos, false);
+                count(std::min(w, wrap), pos, before, true, false);
                 raiseHeight(h);
             }
             break;
@@ -368,18 +448,55 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
         pos += t.length;
         if (endsPhrase(text, pos - t.length, t)) {
             lastBreak = BreakPlace{pos, state, lineWidth, lineHeight};
+            startBeforeBreak = lastStart;
             heightSinceBreak = state.size;
+            itemsSinceBreak = 0;
         }
     }
 
     richTextLines.back().height = lineHeight;
-    widest = std::max(widest, lineWidth);
-    if (richTextLines.size() > 1 && richTextLines.back().startOffset >= length)
+    keepFacts(lineWidth, lastStart);
+    if (richTextLines.size() > 1 && richTextLines.back().startOffset >= length) {
         richTextLines.pop_back();
-    int32_t total = 0;
-    for (const RichTextLine& line : richTextLines)
-        total += line.height + 2;
+        facts.pop_back();
+    }
+    int32_t widest = 0, total = 0;
+    for (size_t i = 0; i < richTextLines.size(); ++i) {
+        widest = std::max(widest, facts[i].width);
+        total += richTextLines[i].height + 2;
+    }
     return ZYR_RECT{0, 0, widest, total};
+}
+
+} // namespace
+
+ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
+{
+    if (text == nullptr)
+        return ZYR_RECT{};
+    if (size < 0)
+        size = kDefaultSize;
+    const int32_t length = int32_t(std::strlen(text));
+    if (length == 0 || wrap < size / 2)
+        return ZYR_RECT{};
+
+    std::vector<LineFacts> facts;
+    ZYR_RECT laid = layoutPass(text, length, size, wrap, {}, facts);
+    // A paragraph's last line that a full line left with one double-byte
+    // character alone takes the character before it along (the last one of
+    // the line before that may begin a line), where the two fit.
+    std::vector<int32_t> forced;
+    for (size_t i = 1; i < facts.size(); ++i) {
+        const LineFacts& last = facts[i];
+        const LineFacts& before = facts[i - 1];
+        const bool endsParagraph = i + 1 == facts.size() || !facts[i + 1].wrapped;
+        if (endsParagraph && last.wrapped && last.items == 1 && last.lastWide && before.lastStart >= 0 &&
+            before.width - before.widthBeforeLastStart + last.width <= wrap)
+            forced.push_back(before.lastStart);
+    }
+    if (!forced.empty())
+        laid = layoutPass(text, length, size, wrap, forced, facts);
+    return laid;
 }
 
 namespace {

@@ -47,6 +47,8 @@ bool keepThisLead()
     CObjStatusUI page(0, -1);
     page.showPlainPage(STATUS_TEAM_MEMBER, 0);
     CObjMsgBox box(nullptr);
+    // Pure red reads on black alone: the box is black, not shaded.
+    box.fill = colorBlack;
     const ZYR_COLOR red(255, 0, 0, 255);
     const ZYR_RECT rect{40, 40, 360, 28};
     box.showText(kKeepRollQuestion, &red, &rect);

@@ -41,6 +41,17 @@ void expectLayouts(const LayoutCase (&cases)[N])
     }
 }
 
+// Laid out again at the width of its widest line, as a box sized by its
+// text draws it, a text breaks where it did.
+void expectTheSameBreaksAtItsWidth(const std::string& text, int size, int wrap)
+{
+    SCOPED_TRACE(text);
+    const ZYR_RECT first = layoutRichText(text.c_str(), size, wrap);
+    const std::vector<int32_t> lines = lineOffsets();
+    EXPECT_EQ(layoutRichText(text.c_str(), size, first.w), first);
+    EXPECT_EQ(lineOffsets(), lines);
+}
+
 TEST(RichTextLayout, MeasuresEveryCodeAndBreak)
 {
     const LayoutCase cases[] = {
@@ -89,20 +100,19 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
         {"after a closing bracket", "〈甲〉乙丙", 20, 90, {0, 0, 60, 44}, {0, 6}},
         {"after a blank", "ab cd", 20, 40, {0, 0, 30, 44}, {0, 3}},
         {"the last of two marks", "甲，乙，丙丁戊", 20, 130, {0, 0, 80, 44}, {0, 8}},
-        {"more than half the line after the mark: at the character", "甲，乙丙丁戊", 20, 100, {0, 0, 100, 44},
+        {"more than half the line after the mark: at the character", "甲，乙丙丁戊己", 20, 100, {0, 0, 100, 44},
          {0, 10}},
         {"six characters after the mark move", "甲乙丙丁戊，一二三四五六七", 20, 240, {0, 0, 140, 44}, {0, 12}},
-        {"seven stay", "甲乙丙丁，一二三四五六七八", 20, 250, {0, 0, 240, 44}, {0, 24}},
-        {"no mark: at the character", "甲乙丙丁", 20, 70, {0, 0, 60, 44}, {0, 6}},
+        {"seven stay", "甲乙丙丁，一二三四五六七八九", 20, 250, {0, 0, 240, 44}, {0, 24}},
+        {"no mark: at the character", "甲乙丙丁戊", 20, 70, {0, 0, 60, 44}, {0, 6}},
         {"a mark at the line's end is no break", "甲乙丙，", 20, 80, {0, 0, 80, 22}, {0}},
-        {"a mark on an earlier line counts no more", "甲，#乙丙丁", 20, 50, {0, 0, 40, 66}, {0, 5, 9}},
+        {"a mark on an earlier line counts no more", "甲，#乙丙丁戊", 20, 50, {0, 0, 40, 66}, {0, 5, 9}},
         {"three lines", "甲乙，丙丁，戊己", 20, 90, {0, 0, 60, 66}, {0, 6, 12}},
     };
     expectLayouts(cases);
 
-    // Laid out again at the width of its widest line, as a box sized by its
-    // text draws it, a text breaks where it did.
-    // The second text at 16: a mark near the middle of a 592-pixel first line.
+    // Laid out again at its width, it breaks where it did.  The second text
+    // at 16: a mark near the middle of a 592-pixel first line.
     const std::string middle = std::string("a") + "一二三四五六七八九十一二三四五六七" + "，" +
                                "甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未" + "b" + "天地玄黄宇";
     for (const auto& [size, text] : std::vector<std::pair<int, std::string>>{
@@ -110,18 +120,13 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
              {16, "a一二三四五六七八九十一二三，甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥一二三四五六七八九十。"
                   "天地玄黄，宇宙洪荒，日月盈昃，辰宿列张。寒来暑往，秋收冬藏。"},
              {20, "a一二三四五六七八九十一二三，甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥一二三四五六七八九十。"
-                  "天地玄黄，宇宙洪荒，日月盈昃，辰宿列张。寒来暑往，秋收冬藏。"}}) {
-        SCOPED_TRACE(text);
-        const ZYR_RECT first = layoutRichText(text.c_str(), size, 600);
-        const std::vector<int32_t> lines = lineOffsets();
-        EXPECT_EQ(layoutRichText(text.c_str(), size, first.w), first);
-        EXPECT_EQ(lineOffsets(), lines);
-    }
+                  "天地玄黄，宇宙洪荒，日月盈昃，辰宿列张。寒来暑往，秋收冬藏。"}})
+        expectTheSameBreaksAtItsWidth(text, size, 600);
 
     // The line after the mark starts in the size and colour in effect there,
     // and each line is as tall as what it holds.
     setTestPalette();
-    layoutRichText("|r甲乙，|9丙", 20, 90);
+    layoutRichText("|r甲乙，|9丙丁", 20, 90);
     ASSERT_EQ(richTextLines.size(), 2u);
     EXPECT_EQ(richTextLines[0].height, 20);
     EXPECT_EQ(richTextLines[1].startOffset, 8);
@@ -129,6 +134,33 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
     EXPECT_EQ(richTextLines[1].height, 36);
     EXPECT_FALSE(richTextLines[1].startColour.isUnset());
     std::memset(GamePalette, 0, sizeof GamePalette);
+}
+
+// A closing mark never begins a line: the character before it moves down
+// with it.  A paragraph's last line that a full line left with one
+// double-byte character takes the last character of the line before along
+// (and the marks after it).
+TEST(RichTextLayout, NoLineBeginsWithAClosingMarkOrEndsAParagraphWithALoneCharacter)
+{
+    const LayoutCase cases[] = {
+        {"a comma takes the character before it", "甲乙丙，丁", 20, 60, {0, 0, 60, 44}, {0, 4}},
+        {"two marks take it too", "甲乙丙。」", 20, 80, {0, 0, 60, 44}, {0, 4}},
+        {"right after a phrase end", "甲乙，丙。", 20, 80, {0, 0, 60, 44}, {0, 6}},
+        {"a narrow comma", "ab,", 20, 20, {0, 0, 20, 44}, {0, 1}},
+        {"a line too narrow for two keeps the mark apart", "甲，", 20, 20, {0, 0, 20, 44}, {0, 2}},
+        {"a lone last character takes the one before it", "甲乙丙丁戊", 20, 80, {0, 0, 60, 44}, {0, 6}},
+        {"with the mark after that one", "甲乙丙，丁", 20, 80, {0, 0, 60, 44}, {0, 4}},
+        {"the last line of each paragraph", "甲乙丙丁戊#子丑寅卯辰", 20, 80, {0, 0, 60, 88}, {0, 6, 11, 17}},
+        {"two on the last line stay", "甲乙丙丁戊己", 20, 80, {0, 0, 80, 44}, {0, 8}},
+        {"a line of one gives none", "甲乙", 20, 30, {0, 0, 20, 44}, {0, 2}},
+        {"a lone narrow character stays", "abcde", 20, 40, {0, 0, 40, 44}, {0, 4}},
+        {"a line after a break in the text stays", "甲乙丙#丁", 20, 80, {0, 0, 60, 44}, {0, 7}},
+    };
+    expectLayouts(cases);
+
+    // Laid out again at its width, it breaks where it did.
+    for (const char* text : {"甲乙丙丁戊", "一二三四五六七八九十甲乙丙，丁戊己庚辛壬癸子丑寅，卯", "甲乙丙，丁#子丑寅卯辰"})
+        expectTheSameBreaksAtItsWidth(text, 20, 200);
 }
 
 TEST(RichTextLayout, LinesRecordTheStateWhereTheyBegin)

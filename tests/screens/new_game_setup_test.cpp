@@ -14,6 +14,8 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -189,6 +191,27 @@ TEST_F(NewGameSetUp, TheRolledBranchAsksTheNameAndKeepsItThroughARoll)
     EXPECT_EQ(gameData.playthrough, 1u);
     EXPECT_EQ(gameData.difficulty, 3);
     EXPECT_EQ(gameData.battleMode, 2);
+}
+
+// The keep-or-roll question is pure red, which reads on black alone: it
+// stands in a black box, whatever the page under it.
+TEST_F(NewGameSetUp, TheRollsQuestionStandsInABlackBox)
+{
+    writePicture(TestPicture{"mirel/pic/newgame/status_bg.png", 640, 480, 200, 200, 200});
+    setInputTextHook([](const std::string&, const std::string&) -> std::optional<std::string> { return utf8(u8"林"); });
+    std::array<int, 3> inside{}, above{};
+    after(50, [&] {
+        inside = pixel(395, 62); // right of the question's last glyph
+        above = pixel(395, 30);
+        ui().tapKey(SDLK_y);
+    });
+    startFrameTimer();
+    NewGameChoices choices;
+    choices.difficultyIndex = 2;
+    ASSERT_EQ(newGameBranch(choices), NewGameBranch::Rolled);
+    setUpNewGameFrom(choices);
+    EXPECT_LE(std::max({inside[0], inside[1], inside[2]}), 1);
+    EXPECT_EQ(above, (std::array<int, 3>{200, 200, 200}));
 }
 
 TEST_F(NewGameSetUp, TheBranchFollowsTheChoices)

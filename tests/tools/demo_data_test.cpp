@@ -126,13 +126,12 @@ std::set<int> pictureIndexes(const IdxGrpPair& pictures, int32_t number)
     return indexes;
 }
 
-// The pixels of a picture file with their alpha, row by row; empty when it
-// cannot be read.
-std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& height)
+// The pixels of a loaded picture with their alpha, row by row (the picture
+// freed); empty for none.
+std::vector<ZYR_COLOR> loadedPicturePixels(SDL_Surface* loaded, int& width, int& height)
 {
     std::vector<ZYR_COLOR> pixels;
     width = height = 0;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded)
         return pixels;
     SDL_Surface* rgba =
@@ -153,6 +152,25 @@ std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& h
     }
     SDL_FreeSurface(loaded);
     return pixels;
+}
+
+// The same of a picture file; empty when it cannot be read.
+std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& height)
+{
+    return loadedPicturePixels(IMG_Load(path.c_str()), width, height);
+}
+
+// The pixels of a picture in the folder's pack.
+std::vector<ZYR_COLOR> packedPicturePixels(const std::string& folder, const std::string& path, int& width,
+                                           int& height)
+{
+    ScopedChdir inFolder(folder);
+    CPakArchive packs("pak/pak.txt");
+    const char* data = nullptr;
+    uint32_t size = 0;
+    if (packs.readFile(path.c_str(), data, size) != 0)
+        return loadedPicturePixels(nullptr, width, height);
+    return loadedPicturePixels(IMG_Load_RW(SDL_RWFromConstMem(data, int(size)), 1), width, height);
 }
 
 } // namespace
@@ -420,11 +438,12 @@ TEST_F(DemoFolder, TheStatusPagesCornersLeaveTheTableAndTheFigureClear)
 // The status pages write their blocks of text where the page pictures have
 // room for them: no frame, rule or edge of a table runs through or touches
 // a place where a page writes (the name and attribute blocks, the counters,
-// the red prompt of a page that turns, a companion's name, title and
-// biography, and the role's name in large letters at the bottom right, over
-// the corner picture), and the places are dark where the page writes in its
-// light colours.  Places as x, y, right, bottom on the screen, a couple of
-// pixels round what the demo's fonts draw there.
+// a companion's name, title and biography, and the role's name in large
+// letters at the bottom right, over the corner picture), and the places are
+// dark where the page writes in its light colours.  (The red prompt of a
+// page that turns stands on a tab of its own, which the game lays over the
+// page's frame with it.)  Places as x, y, right, bottom on the screen, a
+// couple of pixels round what the demo's fonts draw there.
 TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
 {
     struct Place {
@@ -432,17 +451,17 @@ TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
     };
     const Place decoratedName{138, 138, 297, 426}, decoratedAttributes{303, 73, 497, 426},
         decoratedCounters{499, 73, 637, 164}, plainName{78, 138, 237, 426}, plainAttributes{248, 73, 442, 426},
-        plainCounters{445, 73, 637, 164}, prompt{443, 2, 628, 23}, largeName{372, 432, 572, 477},
+        plainCounters{445, 73, 637, 164}, largeName{372, 432, 572, 477},
         profileHeading{238, 88, 458, 136}, biography{148, 148, 452, 426};
     const struct {
         const char* picture;
         std::vector<Place> places;
     } pages[] = {
-        {"bg_status1", {decoratedName, decoratedAttributes, decoratedCounters, prompt, largeName}},
-        {"bg_summon1", {decoratedName, decoratedAttributes, decoratedCounters, prompt, largeName}},
-        {"bg_legend1", {decoratedName, decoratedAttributes, prompt, largeName}},
-        {"newgame/status_bg", {plainName, plainAttributes, plainCounters, prompt, largeName}},
-        {"bg_beauty_status", {plainName, plainAttributes, prompt, largeName}},
+        {"bg_status1", {decoratedName, decoratedAttributes, decoratedCounters, largeName}},
+        {"bg_summon1", {decoratedName, decoratedAttributes, decoratedCounters, largeName}},
+        {"bg_legend1", {decoratedName, decoratedAttributes, largeName}},
+        {"newgame/status_bg", {plainName, plainAttributes, plainCounters, largeName}},
+        {"bg_beauty_status", {plainName, plainAttributes, largeName}},
         {"bg_beauty1", {profileHeading, biography, largeName}},
     };
     for (const auto& page : pages) {
@@ -483,42 +502,23 @@ TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
     }
 }
 
-// The new game shows the rolled attributes on its plain status page and asks
-// "选择这个属性请按Y..." in pure red in a lightly shaded box at (40, 40, 360,
-// 28): the page is near black there, so that the red reads at 4.5:1 even
-// before the box shades it.
-TEST_F(DemoFolder, TheNewGamesStatusPageIsNearBlackUnderItsRedQuestion)
+// The tip bars write the kind's name in a pale face on the badge in their
+// left 60 pixels: the badge is dark enough for the face everywhere, also in
+// its lightest rows at the top, above the glyphs.
+TEST_F(DemoFolder, TheTipBarsBadgesAreDarkEnoughForTheirNames)
 {
-    int w = 0, h = 0;
-    const std::vector<ZYR_COLOR> pixels = picturePixels(folder->file("mirel/pic/newgame/status_bg.png"), w, h);
-    ASSERT_EQ(w, 640);
-    ASSERT_EQ(h, 480);
-    double worst = 21;
-    for (int y = 40; y < 40 + 28; ++y)
-        for (int x = 40; x < 40 + 360; ++x) {
-            const ZYR_COLOR& p = pixels[size_t(y * w + x)];
-            worst = std::min(worst, contrastRatio({255, 0, 0}, {p.red, p.green, p.blue}));
-        }
-    EXPECT_GE(worst, 4.5);
-}
-
-// A status page that turns with Return says so in pure red at (445, 1), its
-// glyphs from x 446 to 624 and y 4 to 22: every attribute page is near black
-// there, so that the red reads at 4.5:1.
-TEST_F(DemoFolder, TheStatusPagesAreNearBlackUnderTheRedPrompt)
-{
-    for (const char* page : {"bg_status1", "bg_summon1", "bg_legend1", "bg_beauty_status", "newgame/status_bg"}) {
-        SCOPED_TRACE(page);
+    for (const char* kind : {"1物品类", "2任务类", "3能力类", "4战斗类", "5其他类"}) {
+        SCOPED_TRACE(kind);
         int w = 0, h = 0;
-        const std::vector<ZYR_COLOR> pixels =
-            picturePixels(folder->file(std::string("mirel/pic/") + page + ".png"), w, h);
-        ASSERT_EQ(w, 640);
-        ASSERT_EQ(h, 480);
+        const std::vector<ZYR_COLOR> pixels = packedPicturePixels(
+            folder->path(), std::string("mirel/pic/各种流程菜单/底图/提示条-") + kind + ".png", w, h);
+        ASSERT_EQ(w, 400);
+        ASSERT_EQ(h, 30);
         double worst = 21;
-        for (int y = 4; y <= 22; ++y)
-            for (int x = 446; x <= 624; ++x) {
+        for (int y = 3; y <= 5; ++y)
+            for (int x = 6; x <= 53; ++x) {
                 const ZYR_COLOR& p = pixels[size_t(y * w + x)];
-                worst = std::min(worst, contrastRatio({255, 0, 0}, {p.red, p.green, p.blue}));
+                worst = std::min(worst, contrastRatio({255, 250, 235}, {p.red, p.green, p.blue}));
             }
         EXPECT_GE(worst, 4.5);
     }
@@ -526,8 +526,9 @@ TEST_F(DemoFolder, TheStatusPagesAreNearBlackUnderTheRedPrompt)
 
 // The arena writes "V.S." in pure red between its two sides, its glyphs and
 // their shadow from (208, 154) to (250, 176) of the task, arena and replay
-// panels' dark board: the board is near black there, so the red reads at
-// 4.5:1.
+// panels' dark board: the board's ink is near black there, so the red reads
+// at 4.5:1, and no patch of its own stands out in the other panels' lists
+// (the ink changes smoothly from row to row and not along a row).
 TEST_F(DemoFolder, TheArenasBoardIsNearBlackUnderItsRedVersus)
 {
     int w = 0, h = 0;
@@ -542,6 +543,18 @@ TEST_F(DemoFolder, TheArenasBoardIsNearBlackUnderItsRedVersus)
             worst = std::min(worst, contrastRatio({255, 0, 0}, {p.red, p.green, p.blue}));
         }
     EXPECT_GE(worst, 4.5);
+    // Inside the inner frame, above the commentary plate.
+    for (int y = 8; y < 420; ++y)
+        for (int x = 8; x < w - 8; ++x) {
+            const ZYR_COLOR& p = pixels[size_t(y * w + x)];
+            const ZYR_COLOR& first = pixels[size_t(y * w + 8)];
+            const ZYR_COLOR& above = pixels[size_t((y - 1) * w + x)];
+            ASSERT_TRUE(p == first) << x << "," << y;
+            ASSERT_LE(std::abs(int(p.red) - int(above.red)) + std::abs(int(p.green) - int(above.green)) +
+                          std::abs(int(p.blue) - int(above.blue)),
+                      3)
+                << x << "," << y;
+        }
 }
 
 // The carriage's world picture shows the land in its sea: the water that

@@ -4,9 +4,10 @@
 // under it (a contrast ratio of at least 4.5:1), no text is drawn over
 // another, no line (a rule, a frame, its box's border) runs through one, no
 // figure or plate drawn after it covers part of it, none runs past the
-// screen's edge.  Where the texts are comes from the game itself: the runner
-// records every glyph, line and picture the frame draws on the window
-// (--text-boxes), the picture says what the player sees around them.
+// screen's edge; and no plate the game lays shows empty.  Where the texts
+// are comes from the game itself: the runner records every glyph, line,
+// picture and box's fill the frame draws on the window (--text-boxes), the
+// picture says what the player sees around them.
 // The pictures stay in the build folder, <build>/screen_shots/sw and .../gl.
 #include "demo_folder_copy.h"
 #include "playthrough_road.h"
@@ -59,16 +60,19 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
             const Shot shot = loadShot(shots.file(name + ".png"));
             ASSERT_FALSE(shot.empty()) << name;
             ++pictures;
-            for (const std::string& fault :
-                 shotTextFaults(shot, loadShotMarks(shots.file(name + ".texts")), 4.5, kDisabledCaptions))
+            const ShotMarks marks = loadShotMarks(shots.file(name + ".texts"));
+            for (const std::string& fault : shotTextFaults(shot, marks, 4.5, kDisabledCaptions))
                 faults.push_back(name + ": " + fault);
+            for (const std::string& plate : shotEmptyPlates(shot, marks))
+                faults.push_back(name + ": " + plate);
         }
     }
     EXPECT_GT(pictures, 40u);
     std::string listed;
     for (const std::string& fault : faults)
         listed += "\n  " + fault;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " texts a player cannot read as laid out:" << listed;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " texts a player cannot read as laid out, or empty plates:"
+                                << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, ScreenTexts, ::testing::Values(0, 1),

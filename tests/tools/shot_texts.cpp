@@ -301,3 +301,78 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
         }
     return faults;
 }
+
+namespace {
+
+constexpr int kPlateLowest = 14, kPlateHighest = 64, kPlateNarrowest = 24;
+
+// The box cut to the screen.
+PixelBox onScreen(const PixelBox& box)
+{
+    return {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, 639), std::min(box.bottom, 479)};
+}
+
+bool within(const PixelBox& inner, const PixelBox& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Whether the shot shows the box's inside (3 pixels in from its edges, past
+// a round box's cut corners and border) as one plain colour: nine tenths of
+// it within a small distance of its median.
+bool plainInShot(const Shot& shot, const PixelBox& box)
+{
+    const double sx = shot.width / 640.0, sy = shot.height / 480.0;
+    const int left = int(std::ceil((box.left + 3) * sx)), right = int(std::floor((box.right - 2) * sx)) - 1;
+    const int top = int(std::ceil((box.top + 3) * sy)), bottom = int(std::floor((box.bottom - 2) * sy)) - 1;
+    std::vector<ShotPixel> inside;
+    for (int y = std::max(top, 0); y <= std::min(bottom, shot.height - 1); ++y)
+        for (int x = std::max(left, 0); x <= std::min(right, shot.width - 1); ++x)
+            inside.push_back(shot.at(x, y));
+    if (inside.size() < 16)
+        return false;
+    std::vector<ShotPixel> sorted = inside;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end(),
+                     [](const ShotPixel& a, const ShotPixel& b) { return luminance(a) < luminance(b); });
+    const ShotPixel median = sorted[sorted.size() / 2];
+    const size_t near = size_t(std::count_if(inside.begin(), inside.end(),
+                                             [&](const ShotPixel& p) { return colourDistance(p, median) <= 24; }));
+    return near * 10 >= inside.size() * 9;
+}
+
+} // namespace
+
+std::vector<std::string> shotEmptyPlates(const Shot& shot, const ShotMarks& marks)
+{
+    std::vector<std::string> plates;
+    if (shot.empty())
+        return plates;
+    for (size_t i = 0; i < marks.pictures.size(); ++i) {
+        const ShotPicture& plate = marks.pictures[i];
+        const PixelBox box = onScreen(plate.box);
+        if (!plate.fill || box.height() < kPlateLowest || box.height() > kPlateHighest ||
+            box.width() < kPlateNarrowest)
+            continue;
+        bool holds = false;
+        for (size_t g = plate.after; g < marks.glyphs.size() && !holds; ++g) {
+            const PixelBox& ink = marks.glyphs[g].ink;
+            const int x = (ink.left + ink.right) / 2, y = (ink.top + ink.bottom) / 2;
+            holds = x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+        }
+        for (size_t p = i + 1; p < marks.pictures.size() && !holds; ++p) {
+            const PixelBox drawn = onScreen(marks.pictures[p].box);
+            holds = within(drawn, box) && (drawn.width() < box.width() || drawn.height() < box.height());
+        }
+        const PixelBox inner{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
+        for (const ShotStroke& line : marks.strokes) {
+            const PixelBox run{std::min(line.x1, line.x2), std::min(line.y1, line.y2), std::max(line.x1, line.x2),
+                               std::max(line.y1, line.y2)};
+            holds = holds || within(run, inner);
+        }
+        if (!holds && plainInShot(shot, box))
+            plates.push_back("empty plate at " + std::to_string(box.left) + "," + std::to_string(box.top) + " " +
+                             std::to_string(box.width()) + " x " + std::to_string(box.height()));
+    }
+    return plates;
+}

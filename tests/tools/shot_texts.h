@@ -1,7 +1,8 @@
 // The texts of a screenshot as the game drew them (the runner's .texts file
 // beside the picture: one line per glyph drawn on the window's surface) and
 // what a player would find wrong with them: a text too faint against what is
-// under it, a text drawn over another, a text running past the screen's edge.
+// under it, a text drawn over another, a text running past the screen's
+// edge; and a plate laid with nothing on it.
 #pragma once
 
 #include "shot_pixels.h"
@@ -73,3 +74,14 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
 std::vector<std::string> shotTextFaults(const Shot& shot, const std::vector<ShotGlyph>& glyphs,
                                         double minimumContrast = 4.5,
                                         const std::vector<ShotPixel>& inactive = {});
+
+// The plates of the shot that hold nothing, one line per plate ("empty
+// plate at X,Y W x H"): a box's fill of a plate's size on the screen (14 to
+// 64 pixels high and at least 24 wide: a line or two of text, not a bar, a
+// panel or a veil) on which nothing is drawn after it (no glyph with its
+// ink's middle on it, no picture or smaller box within it) and no line runs
+// inside its edges, and which shows in the finished picture as a plain patch
+// (nine tenths of its inside within a small distance of one colour): a box
+// drawn under a figure or a button's face with a caption of its own is not
+// plain.
+std::vector<std::string> shotEmptyPlates(const Shot& shot, const ShotMarks& marks);

@@ -232,6 +232,78 @@ TEST(ShotTexts, FindsAPictureDrawnOverPartOfAText)
     }
 }
 
+// A plate's box on which nothing is drawn is a fault where it shows plain;
+// one holding a text, a picture, a smaller box or a rule, one too thin or
+// too tall for a plate, and one over a figure (not plain) are not.
+TEST(ShotTexts, FindsAPlateThatHoldsNothing)
+{
+    const ShotPixel plateInk{4, 4, 8}, red{255, 0, 0};
+    // The red hint of a status page on its black tab, hanging from the
+    // screen's top edge: drawn from (437, -8) to (645, 26).
+    const PixelBox tab{437, -8, 645, 26};
+    struct Case {
+        const char* name;
+        PixelBox plate;
+        bool textAfter, textBefore, figureUnder;
+        std::vector<ShotPicture> more; // drawn after the plate
+        std::vector<ShotStroke> lines;
+        const char* found; // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"the tab with its hint", tab, true, false, false, {}, {}, ""},
+        {"the tab of a page that shows no hint", tab, false, false, false, {}, {}, "empty plate at 437,0 203 x 27"},
+        {"a slip laid over its text instead of under it", {72, 445, 171, 474}, false, true, false, {}, {},
+         "empty plate at 72,445"},
+        {"a plate under a figure", {100, 200, 160, 236}, false, false, true, {}, {}, ""},
+        {"a plate holding a picture", {100, 200, 160, 236}, false, false, false, {{{110, 205, 130, 230}, 0, false}},
+         {}, ""},
+        {"a plate holding a smaller box", {100, 200, 160, 236}, false, false, false, {{{104, 204, 120, 212}, 0, true}},
+         {}, ""},
+        {"a plate with a rule across it", {100, 200, 160, 236}, false, false, false, {}, {{104, 218, 156, 218}},
+         ""},
+        {"a plate with only its border", {100, 200, 160, 236}, false, false, false, {},
+         {{100, 200, 160, 200}, {100, 236, 160, 236}, {100, 200, 100, 236}, {160, 200, 160, 236}},
+         "empty plate at 100,200 61 x 37"},
+        {"a bar too thin for a plate", {100, 200, 300, 210}, false, false, false, {}, {}, ""},
+        {"a panel too tall for one", {100, 100, 300, 300}, false, false, false, {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shot shot = filledShot(kNavy);
+        ShotMarks marks;
+        const ShotGlyph hint = glyph(c.plate.left + 9, std::max(c.plate.top, 0) + 4, red, "按");
+        if (c.textBefore) {
+            marks.glyphs.push_back(hint);
+            paint(shot, hint);
+        }
+        if (c.figureUnder)
+            for (int y = c.plate.top; y <= c.plate.bottom; ++y)
+                for (int x = c.plate.left; x <= c.plate.right; ++x)
+                    shot.pixels[size_t(y * 640 + x)] = (x / 3 + y / 4) % 2 ? ShotPixel{200, 150, 90} : kNavy;
+        else
+            for (int y = std::max(c.plate.top, 0); y <= c.plate.bottom; ++y)
+                for (int x = c.plate.left; x <= std::min(c.plate.right, 639); ++x)
+                    shot.pixels[size_t(y * 640 + x)] = plateInk;
+        marks.pictures.push_back({c.plate, marks.glyphs.size(), true});
+        if (c.textAfter) {
+            marks.glyphs.push_back(hint);
+            paint(shot, hint);
+        }
+        for (ShotPicture picture : c.more) {
+            picture.after = marks.glyphs.size();
+            marks.pictures.push_back(picture);
+        }
+        marks.strokes = c.lines;
+        const std::vector<std::string> plates = shotEmptyPlates(shot, marks);
+        if (*c.found == '\0') {
+            EXPECT_TRUE(plates.empty()) << plates.front();
+        } else {
+            ASSERT_EQ(plates.size(), 1u);
+            EXPECT_EQ(plates[0].rfind(c.found, 0), 0u) << plates[0];
+        }
+    }
+}
+
 // The runner's file: a glyph per line, a line as "line ...", a picture as
 // "picture ..." and a box's fill as "box ..." after the glyphs drawn before
 // it; lines that are none of these are passed over.

@@ -184,9 +184,11 @@ void tipBar(Writer& out, const std::string& file, const std::string& name, Rgba 
 {
     Image image(400, 30);
     // Parchment for the text (drawn in dark red from x 62), a coloured badge
-    // with the kind's name in the left 60 pixels.
+    // with the kind's name in the left 60 pixels: the badge's colour at its
+    // top, darkening downwards, so that the name's pale face reads on all of
+    // it.
     image.panel(0, 0, 400, 30, 4, {250, 240, 214, 245}, {232, 214, 176, 245}, {150, 110, 60, 255}, 1);
-    image.panel(2, 2, 56, 26, 3, mix(badge, {255, 255, 255, 255}, 0.25), badge, mix(badge, {0, 0, 0, 255}, 0.3), 1);
+    image.panel(2, 2, 56, 26, 3, badge, mix(badge, {0, 0, 0, 255}, 0.3), mix(badge, {0, 0, 0, 255}, 0.45), 1);
     out.picture(std::string(kMenuPictures) + "底图/提示条-" + file + ".png", image,
                 {{name, 2, 2, 56, 26, 16, {255, 250, 235, 255}, true}});
 }
@@ -618,8 +620,8 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
         const char* name;
         Rgba badge;
     } bars[] = {
-        {"2任务类", "任务", {60, 110, 170, 255}}, {"1物品类", "物品", {70, 140, 70, 255}},
-        {"3能力类", "能力", {160, 110, 40, 255}}, {"4战斗类", "战斗", {170, 50, 40, 255}},
+        {"2任务类", "任务", {60, 110, 170, 255}}, {"1物品类", "物品", {50, 112, 50, 255}},
+        {"3能力类", "能力", {140, 90, 30, 255}},  {"4战斗类", "战斗", {170, 50, 40, 255}},
         {"5其他类", "其他", {110, 90, 120, 255}},
     };
     for (const auto& bar : bars)

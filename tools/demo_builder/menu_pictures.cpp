@@ -447,7 +447,9 @@ void basePlate(MenuPainter& p, int playthrough)
 void defaultInformationPlate(MenuPainter& p)
 {
     auto s = MenuPainter::blank(640, 480);
-    s->drawRoundBox(363, 150, 100, 116, &kGold, &kNightPanel);
+    // Its top stays below the menu's notices (26 to 28 high, their bottom
+    // at y 153 at most), which stand centred left of x 463.
+    s->drawRoundBox(363, 157, 100, 109, &kGold, &kNightPanel);
     const struct {
         const char* text;
         int y;
@@ -511,23 +513,26 @@ void figurePicture(MenuPainter& p, const std::string& file, int w, int h, const 
     p.save(std::string(kMainMenu) + "主干菜单配图/" + file + ".png", *s);
 }
 
-// An illustration for the lower left corner: a narrow hanging scroll with a
-// landscape and a figure on a path.
+// An illustration for the lower left corner: a narrow hanging scroll with its
+// caption at the top and a landscape with a figure on a path under it.  The
+// caption stays clear of the skip button (64 x 28 at (2, 445) of the screen,
+// the scroll's bottom 35 rows), which shows while a notice of the menu waits.
 void illustration(MenuPainter& p, int number, const ZYR_COLOR& sky, const ZYR_COLOR& robe, const char* caption)
 {
     constexpr int w = 80, h = 200;
     auto s = MenuPainter::blank(w, h);
     s->drawRoundBox(0, 0, w, h, &kGold, &kParchment);
-    gradient(*s, {4, 4, w - 8, 120}, sky, kParchment);
+    p.label(*s, {0, 4, w, 20}, caption, 13, kInkText);
+    s->fillRect(6, 25, w - 12, 1, &kThinLine);
+    gradient(*s, {4, 27, w - 8, 97}, sky, kParchment);
     for (int x = 4; x < w - 4; ++x) {
-        const int ridge = 70 + int(18 * std::sin(x / 9.0)) + (x % 17) / 3;
+        const int ridge = 80 + int(14 * std::sin(x / 9.0)) + (x % 17) / 3;
         for (int y = ridge; y < 124; ++y)
             s->setPixel(x, y, 60, 82, 70, 255);
     }
-    s->fillRect(4, 124, w - 8, 50, &kWoodFill);
+    s->fillRect(4, 124, w - 8, h - 128, &kWoodFill);
     disc(*s, 40, 136, 5, ZYR_COLOR(236, 200, 160, 255));
     s->fillRect(35, 141, 10, 22, &robe);
-    p.label(*s, {0, 176, w, 20}, caption, 13, kInkText);
     char file[20];
     std::snprintf(file, sizeof file, "zcdA%03d.png", number);
     p.save(std::string(kMainMenu) + "主干菜单配图/" + file, *s);

@@ -54,32 +54,19 @@ void parchment(MenuPainter& p, const char* file, int w, int h, int darkFrom = 0)
     p.save(std::string(kBoards) + file, *s);
 }
 
-// Near black, the one ground pure red reads on, over [left, right) x
-// [top, bottom), fading into what is under it over six pixels around.
-void nearBlackPatch(CGraphSDL& s, int left, int top, int right, int bottom)
-{
-    constexpr int kFade = 6;
-    for (int y = top - kFade; y < bottom + kFade; ++y)
-        for (int x = left - kFade; x < right + kFade; ++x) {
-            const int outside = std::max({left - x, x - (right - 1), top - y, y - (bottom - 1), 0});
-            const ZYR_COLOR ground(4, 4, 8, unsigned(255 * (kFade - outside) / kFade));
-            s.fillRect(x, y, 1, 1, &ground);
-        }
-}
-
 // The dark board of the task, arena and replay panels, which write white,
 // light blue and yellow: night ink with a gold rim and, from `darkFrom`, the
-// commentary's plate.  The arena writes a red "V.S." between its two sides,
-// its glyphs from x 208 to 250 and y 152 to 176 of the board: there the ink
-// darkens to near black, the one ground pure red reads on, fading into the
-// board over six pixels (too dark to show under the other panels' texts).
+// commentary's plate.  The ink is near black at the top and warms towards
+// the bottom: the arena writes a red "V.S." between its two sides, its
+// glyphs from x 208 to 250 and y 152 to 176 of the board, and pure red reads
+// on near black alone (a patch of its own there would stand empty in the
+// middle of the other panels' lists).
 void nightBoard(MenuPainter& p, const char* file, int w, int h, int darkFrom)
 {
     auto s = MenuPainter::blank(w, h);
     s->drawRoundBox(0, 0, w, h, &kGold, &kDeepInk);
-    gradient(*s, {3, 3, w - 6, h - 6}, ZYR_COLOR(40, 34, 30, 255), kDeepInk);
+    gradient(*s, {3, 3, w - 6, h - 6}, ZYR_COLOR(6, 6, 10, 255), ZYR_COLOR(40, 34, 30, 255));
     s->drawRect(4, 4, w - 8, h - 8, &kThinLine);
-    nearBlackPatch(*s, 204, 148, 256, 180);
     const ZYR_COLOR plate(30, 26, 34, 255);
     s->drawRoundBox(6, darkFrom, w - 12, h - 6 - darkFrom, &kGold, &plate);
     p.save(std::string(kBoards) + file, *s);
@@ -151,7 +138,6 @@ void settingsBackground(MenuPainter& p)
 struct StatusLayout {
     int nameX, attributeX;
     bool counters;
-    bool rollQuestion = false; // the new game's page, which asks in red at the top left
 };
 
 // A thin line, one pixel wide or high.
@@ -165,22 +151,16 @@ void rule(CGraphSDL& s, int x, int y, int w, int h)
 // counters a band on the table's top right that reaches the screen's edge
 // (so no frame closes in on the counters, nor stands between the attribute
 // header and them).  The table ends above the role's name in large letters
-// at the bottom right; the corner stays clear for the figure.  The role's
-// number (written in blue) sits on a pale slip under the name block.
+// at the bottom right; the corner stays clear for the figure.  The plates
+// of the texts a page shows only at times (the red hint of a page that
+// turns, the role's number under the name block, the new game's question)
+// the game lays with them.
 void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top, const ZYR_COLOR& bottom,
                    const StatusLayout& at)
 {
     auto s = MenuPainter::blank(640, 480);
     gradient(*s, {0, 0, 640, 480}, top, bottom);
     statusPageFrame(*s);
-    if (at.rollQuestion) {
-        // The new game shows the rolled attributes on this page and asks in
-        // red, in a box at (40, 40, 360, 28) that shades the page only
-        // lightly: under the box the page darkens to near black, the one
-        // ground pure red reads on, fading out over six pixels (above the
-        // table's top rule at y 71).
-        nearBlackPatch(*s, 36, 36, 404, 68);
-    }
     s->drawRoundBox(at.nameX - 6, 74, 102, 102, &kThinLine, &kVeil);
 
     const ZYR_COLOR table(12, 14, 24, 235);
@@ -205,18 +185,6 @@ void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top
         rule(*s, divider, kTop, right - divider + 1, 1);
         rule(*s, right, kTop, 1, kBottom - kTop);
     }
-    s->drawRoundBox(left, 442, 200, 34, &kThinLine, &kParchment);
-    // A page that turns with Return says so in red at (445, 1), its glyphs
-    // from x 446 to 624 and y 4 to 22: there the page's top right corner
-    // darkens to near black, the one ground pure red reads on, fading into
-    // the page to the left and below (no box, as most pages write nothing
-    // there).
-    for (int y = 0; y < 30; ++y)
-        for (int x = 410; x < 640; ++x) {
-            const double shade = std::min(1.0, (x - 410) / 30.0) * std::min(1.0, (29 - y) / 6.0);
-            const ZYR_COLOR prompt(4, 4, 8, unsigned(255 * shade));
-            s->fillRect(x, y, 1, 1, &prompt);
-        }
     p.save(path, *s);
 }
 
@@ -375,7 +343,7 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     // companions to summon; the battle's roles put their buffs there), the
     // legends' page without them; the plain pages; the 绛霓 companions'
     // profile (the game shows their attribute page plain).
-    const StatusLayout decorated{140, 305, true}, legend{140, 305, false}, plain{80, 250, true, true},
+    const StatusLayout decorated{140, 305, true}, legend{140, 305, false}, plain{80, 250, true},
         plainBeauty{80, 250, false};
     attributePage(p, "mirel/pic/bg_status1.png", ZYR_COLOR(28, 36, 58, 255), ZYR_COLOR(10, 12, 22, 255), decorated);
     attributePage(p, "mirel/pic/bg_summon1.png", ZYR_COLOR(26, 50, 36, 255), ZYR_COLOR(8, 16, 12, 255), decorated);

@@ -2,6 +2,7 @@
 
 #include "battle/field/obj_battle.h"
 #include "battle/roles/battle_role.h"
+#include "battle/screens/battle_menus.h"
 #include "battle/screens/buff_menu.h"
 #include "graphics/graph_interface.h"
 #include "ui/loop/key_symbols.h"
@@ -152,9 +153,10 @@ void CObjMiniStatusPage::draw()
         const ZYR_RECT hint{x + w + 5, y, w, h};
         ScreenSurface->drawTextInRect(&hint, "Ctrl+方向滚动", &white, true);
     }
-    const ZYR_COLOR fill(1, 1, 1, 95);
+    // The battle's dark board: no figure, life bar or cell frame shows
+    // through the card's texts.
     const ZYR_RECT box{x, y, w, h};
-    ScreenSurface->drawRoundBox(&box, &white, &fill);
+    ScreenSurface->drawRoundBox(&box, &white, &kBattleBoardFill);
     drawRoleHead(ScreenSurface, roleNumber, x + 3, y + 2);
     const ZYR_COLOR blue(0, 0, 255, 255);
     const ZYR_RECT textBox{x + 3, y, w, h};

@@ -31,6 +31,9 @@ namespace {
 constexpr int32_t kLimit = 9999;
 constexpr int32_t kBuffRows = 12;
 constexpr int32_t kBiographyTalk = 12401;
+// Where the hint of a page that turns and the role's number stand.
+constexpr int32_t kHintX = 445, kHintY = 1;
+constexpr int32_t kRoleNumberY = 450;
 
 const char* const kFamilyWords[] = {"慕容家族", "段氏家族", "黄金家族", "杨家", "未知家族", "未知家族", "未知家族"};
 const char* const kSectWords[] = {"峨嵋派", "武当派", "逍遥派", "丐帮", "桃花岛", "日月教", "华山派", "明教", "古墓派"};
@@ -372,14 +375,27 @@ void CObjStatusUI::showPage(int32_t kind, int8_t modalFlag)
         surface_->drawBoldTextInRect(&counterBlock, counters.c_str(), &blue);
     }
     makeBuffList();
+    // The hint and the role's number come with plates of their own, laid
+    // only under them: the page's picture holds none, as most pages show
+    // neither.
+    const int32_t size = surface_->chineseFontSize > 0 ? surface_->chineseFontSize : -1;
     if (modal && pageSwitching) {
+        // Pure red reads on black alone: a black tab hanging from the
+        // screen's top edge over the page's frame, open to its right edge.
+        const char* hint = "按确定键显示下一页";
+        const ZYR_RECT laid = layoutRichText(hint, size, 640);
+        surface_->drawRoundBox(kHintX - 8, -8, 640 - kHintX + 16, kHintY + laid.h + 12, &colorBlack, &colorBlack);
         const ZYR_COLOR red(255, 0, 0, 255);
-        surface_->drawText(445, 1, "按确定键显示下一页", &red);
+        surface_->drawText(kHintX, kHintY, hint, &red);
     }
     if (showRoleNumber) {
+        // The blue number on a pale slip.
         std::string line;
         appendFormat(line, "人物序号：%d", roleNumber);
-        surface_->drawText(nameBlock.x, 450, line.c_str(), &blue);
+        const ZYR_RECT laid = layoutRichText(line.c_str(), size, 640);
+        const ZYR_COLOR paper(238, 226, 198, 255), edge(120, 100, 60, 255);
+        surface_->drawRoundBox(nameBlock.x - 8, kRoleNumberY - 5, laid.w + 16, laid.h + 8, &edge, &paper);
+        surface_->drawText(nameBlock.x, kRoleNumberY, line.c_str(), &blue);
     }
     surface_->setDefaultFonts();
     showAndRun();

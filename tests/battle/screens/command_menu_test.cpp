@@ -392,6 +392,7 @@ TEST_F(CommandMenu, TheShortcutDigits)
 // so that no figure, life bar or cell frame shows through their texts; their
 // hot-key letters, and the art menu's shortcut digit, stand in a column of
 // their own: inside the box, clear of its border, left of the highlight.
+// The acting role's card beside the command menu stands on the same board.
 TEST_F(CommandMenu, TheMenusStandOnTheBattlesBoardWithTheirKeysInAColumn)
 {
     const int16_t actor = lead();
@@ -432,7 +433,15 @@ TEST_F(CommandMenu, TheMenusStandOnTheBattlesBoardWithTheirKeysInAColumn)
         EXPECT_EQ(itemsWithAKey, keys);
         EXPECT_EQ(astray, 0) << "keys over the border or a button";
     };
-    look([&](CObjMenu& menu) { check(menu, "the command menu", 12); });
+    look([&](CObjMenu& menu) {
+        check(menu, "the command menu", 12);
+        CObjMiniStatusPage* card = field().actorStatusPage;
+        ASSERT_NE(card, nullptr);
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        card->draw();
+        for (int value : pixel(card->getX() + int(card->getWidth()) - 4, card->getY() + int(card->getHeight()) / 2))
+            EXPECT_LE(value, 40) << "the card's board over a white field";
+    });
     key(SDLK_w);
     look([&](CObjMenu& menu) {
         EXPECT_EQ(&menu, field().artMenu);

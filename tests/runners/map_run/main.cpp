@@ -115,7 +115,7 @@
 // each line drawn (a rule, a frame's side), "picture X Y W H" for each
 // picture by number (a figure) drawn after the frame's first glyph, the box
 // of its pixels that are not see-through, and "box X Y W H" for each box's
-// fill laid after it (a plate, a panel, a veil).
+// fill (a plate, a panel, a veil), also those before the first glyph.
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -398,7 +398,7 @@ public:
                 std::snprintf(line, sizeof line, "line %d %d %d %d %d %d %d %d\n", m.x, m.y, m.w, m.h, m.r, m.g, m.b,
                               m.a);
                 lines += line;
-            } else if (glyphSeen) {
+            } else if (glyphSeen || m.kind == Mark::Box) {
                 std::snprintf(line, sizeof line, "%s %d %d %d %d\n", m.kind == Mark::Box ? "box" : "picture", m.x,
                               m.y, m.w, m.h);
                 lines += line;
@@ -433,8 +433,9 @@ private:
         // whose figures walk frame after frame) pictures are not kept.
         auto& marks = held_[surface];
         if (mark.kind == Mark::Picture || mark.kind == Mark::Box) {
-            // (The glyphs sort first.)
-            if (marks.empty() || marks.begin()->first.kind != Mark::Glyph)
+            // (The glyphs sort first.)  A box is kept all the same: a plate
+            // is laid before the text it holds.
+            if (mark.kind == Mark::Picture && (marks.empty() || marks.begin()->first.kind != Mark::Glyph))
                 return;
             // Pictures drawn again and again at new places: the oldest go.
             if (marks.size() > 4000)

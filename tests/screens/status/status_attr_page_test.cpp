@@ -7,6 +7,8 @@
 #include "ui/widgets/obj_button.h"
 #include "world/records/text_building.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -208,4 +210,71 @@ TEST_F(AttributePageTest, AFigureWithoutPictureDrawsNeitherFigureNorShadow)
     CObjStatusUI page(0, -1);
     page.showPage(STATUS_TEAM_MEMBER, 0);
     EXPECT_NE(page.getSurface(), nullptr);
+}
+
+// The red hint of a page that turns and the role's number bring their
+// plates along (a black tab over the page's top right, a pale slip under
+// the name block): the page's picture holds none, and a page that shows
+// neither shows no plate.
+TEST_F(AttributePageTest, TheHintAndTheRoleNumberBringTheirPlatesAlong)
+{
+    const uint8_t ground[3] = {40, 60, 90};
+    for (const char* page : {"bg_status1", "bg_summon1", "bg_legend1", "newgame/status_bg"})
+        writePicture(TestPicture{(std::string("mirel/pic/") + page + ".png").c_str(), 640, 480, ground[0], ground[1],
+                                 ground[2]});
+    const struct {
+        const char* what;
+        int32_t kind;
+        int8_t modal;
+        bool plain, hint, number;
+        bool atTheTitle = false;
+    } cases[] = {
+        {"a member's page that turns", STATUS_TEAM_MEMBER, 1, false, true, true},
+        {"a member's page without its loop", STATUS_TEAM_MEMBER, 0, false, false, true},
+        {"a battle role's plain page", STATUS_BATTLE_ROLE, 1, true, true, false},
+        {"a legend's page", STATUS_LEGEND, 0, false, false, true},
+        {"a role to summon", STATUS_SUMMONABLE, 0, false, false, false},
+        {"the new game's page under its question", STATUS_TEAM_MEMBER, 0, true, false, false, true},
+    };
+    const auto rgb = [](CGraphInterface* surface, int x, int y) {
+        const ZYR_COLOR c = surface->getPixel(x, y);
+        return std::array<int, 3>{c.red, c.green, c.blue};
+    };
+    const std::array<int, 3> page{ground[0], ground[1], ground[2]}, paper{238, 226, 198};
+    const int16_t place = header()[StateWord::currentPlace];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        header()[StateWord::currentPlace] = c.atTheTitle ? int16_t(Place::Title) : place;
+        CObjStatusUI status(0, -1);
+        bool looked = false;
+        const auto look = [&] {
+            CGraphInterface* surface = status.getSurface();
+            ASSERT_NE(surface, nullptr);
+            looked = true;
+            // Left of the hint's first glyph and under its line (black:
+            // the surface keeps pure black for its see-through key).
+            for (const auto& [x, y] : {std::pair{440, 12}, std::pair{630, 25}}) {
+                const std::array<int, 3> shown = rgb(surface, x, y);
+                if (c.hint)
+                    EXPECT_LE(std::max({shown[0], shown[1], shown[2]}), 1) << x << "," << y;
+                else
+                    EXPECT_EQ(shown, page) << x << "," << y;
+            }
+            // Left of the number's first glyph, inside its slip.
+            const int numberX = c.plain ? 80 : 140;
+            EXPECT_EQ(rgb(surface, numberX - 4, 460), c.number ? paper : page);
+        };
+        if (c.modal)
+            after(20, [&] {
+                look();
+                ui().tapKey(kEscape);
+            });
+        if (c.plain)
+            status.showPlainPage(c.kind, c.modal);
+        else
+            status.showPage(c.kind, c.modal);
+        if (!c.modal)
+            look();
+        EXPECT_TRUE(looked);
+    }
 }
