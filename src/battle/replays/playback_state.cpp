@@ -171,6 +171,8 @@ void PlaybackState::finish(CObjBattle& field)
 {
     if (!running())
         return;
+    if (field.replay)
+        field.replay->tellFurtherMissingSets();
     // The replay stays its caller's.
     field.replay = nullptr;
     giveGameBack();

@@ -399,6 +399,12 @@ public:
     // The command places whose missing sets were reported (once each, for
     // the record's whole life: a seek playing them again says nothing more).
     std::set<ReplayPlace> missingSetsReported;
+    // How many of those the log has told: the first place at once, the
+    // others by their number when the playback ends.
+    size_t missingSetsTold = 0;
+    // Logs the places found without their sets since the last call, as one
+    // line with their number (PlaybackState::finish).
+    void tellFurtherMissingSets();
 
     // Resets the playback cursors and the sets read.
     void resetCursors();

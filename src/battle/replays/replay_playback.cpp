@@ -156,13 +156,25 @@ int32_t CReplayInfo::loadComingSet(bool consume)
     int32_t loaded = 0;
     if (comingSetRecorded()) {
         loaded = loadSnapshots(*this, comingSet());
-    } else if (missingSetsReported.insert(place).second) {
+    } else if (missingSetsReported.insert(place).second && missingSetsTold == 0) {
+        // A crafted record may lack thousands of sets: the first is told at
+        // once, the rest by their number at the end (tellFurtherMissingSets).
+        missingSetsTold = 1;
         logWarning("Warning: Replay中attack数目多于damage数目。\n");
         showStatusMessage(kWarningMs, "%s", "录像有错误，请将replay发送给作者。");
     }
     if (consume)
         ++setsRead[place];
     return loaded;
+}
+
+void CReplayInfo::tellFurtherMissingSets()
+{
+    if (missingSetsReported.size() <= missingSetsTold)
+        return;
+    logWarning("Warning: Replay中另有%d处attack数目多于damage数目。\n",
+               int(missingSetsReported.size() - missingSetsTold));
+    missingSetsTold = missingSetsReported.size();
 }
 
 const RoleActionEffect* CReplayInfo::comingEffectOf(int32_t battleIndex) const

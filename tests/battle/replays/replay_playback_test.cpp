@@ -316,6 +316,29 @@ TEST_F(ReplayPlayback, ACommandWhoseListIsCutIsToldOnceAndTheBattlePlaysOn)
     EXPECT_EQ(playedRounds, liveRounds);
 }
 
+// Every command of a crafted record without its list: the first place is
+// told at once, the others by their number in one line when the playback ends.
+TEST_F(ReplayPlayback, ManyCutListsAreToldOnceWithTheirNumber)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    int cut = 0;
+    for (ReplayAction& action : replay->actions)
+        if (action.actor >= 0 && !action.damageLists.empty()) {
+            action.damageLists.clear();
+            ++cut;
+        }
+    ASSERT_GE(cut, 3);
+    ExpectLogged first("Warning: Replay中attack数目多于damage数目。");
+    ExpectLogged rest("Warning: Replay中另有");
+    LoggedSince logged;
+    playBack(*replay);
+    EXPECT_EQ(first.count(), 1);
+    EXPECT_EQ(rest.count(), 1);
+    ASSERT_GE(replay->missingSetsReported.size(), size_t(cut));
+    const std::string line = "另有" + std::to_string(replay->missingSetsReported.size() - 1) + "处";
+    EXPECT_NE(logged.text().find(line), std::string::npos) << logged.consoleText();
+}
+
 TEST_F(ReplayPlayback, ASeekRunsAgainFromTheStartAndEndsTheSame)
 {
     std::unique_ptr<CReplayInfo> replay = record();
