@@ -255,9 +255,21 @@ void recordSeeds()
     for (const auto& [index, data] : std::map<std::string, std::string>{
              {"resource/Eft.idx", "resource/Eft.grp"}, {"resource/wdx", "resource/wmp"},
              {"resource/warfld.idx", "resource/warfld.grp"}, {"resource/Ranger.idx", "resource/War.sta"}}) {
+        // At most the first 20,000 bytes of data, with the offsets within
+        // them: an offset past the data would have the pair refused.
+        std::string offsets = readBytes(demoRoot / index);
         std::string records = readBytes(demoRoot / data);
+        size_t kept = 0;
+        while (kept + 4 <= offsets.size() && kept < 4096) {
+            uint32_t end = 0;
+            memcpy(&end, offsets.data() + kept, 4);
+            if (end > 20000 || end > records.size())
+                break;
+            kept += 4;
+        }
+        offsets.resize(kept);
         records.resize(std::min<size_t>(records.size(), 20000));
-        seed("record_pairs", fs::path(index).filename().string(), pairInput(readBytes(demoRoot / index), records));
+        seed("record_pairs", fs::path(index).filename().string(), pairInput(offsets, records));
     }
     seed("record_pairs", "trailing-ends", pairInput(le32(2) + le32(2) + le32(5) + le32(5), "abcde"));
     seed("record_pairs", "no-index", pairInput("", "whole"));
@@ -404,12 +416,13 @@ std::string demoEntry(const char* archivePath, const std::string& name)
 
 void consoleToolSeeds()
 {
-    const std::string history = readBytes(demoSources / "gamepatch.xml");
+    // The history as the game's folder holds it (GBK; the demo's source is UTF-8).
+    const std::string history = readBytes(demoRoot / "mirel/gamepatch.xml");
     const std::string script = readBytes(demoRoot / "mirel/velt/游戏开始后的处理.velt");
     seed("console_tools", "rename", consoleInput("甲 乙\n", 0, history, "@甲 @甲乙 @乙 @甲\n" + script));
-    seed("console_tools", "numbers", consoleInput("  5 -3 99999999999 x y Y\n", 0x55, history, script));
-    seed("console_tools", "settings-source", consoleInput("a b", 1, "", kSettingsText));
-    seed("console_tools", "no-root", consoleInput("a b", 0, "<补丁/>", "@"));
+    seed("console_tools", "numbers", consoleInput("  5 -3 99999999999 x y Y\n", 0x56, history, script));
+    seed("console_tools", "settings-source", consoleInput("a b", 1, history, kSettingsText));
+    seed("console_tools", "refused-no-root", consoleInput("a b", 0, "<补丁/>", "@"));
 }
 
 // Input of the viewer's loader: the section index and the six lists (16-bit
@@ -631,7 +644,7 @@ void eventListSeeds()
 
 // The demo's battles on their maps, with areas of every type, and records
 // that fill the grid's corners, name roles outside the table, or come with a
-// map too short for its layers.
+// map too short for its layers (refused).
 void battleSetupSeeds()
 {
     const std::string table = readBytes(demoRoot / "resource/War.sta");
@@ -650,9 +663,10 @@ void battleSetupSeeds()
                  std::string(1, char(type % 3)) + std::string(1, char(type % 4 == 3));
     constexpr size_t kRecordBytes = 870;
     for (int battle = 0; battle < 3 && (battle + 1) * kRecordBytes <= table.size(); ++battle) {
-        const std::string record = table.substr(battle * kRecordBytes, kRecordBytes);
+        std::string record = table.substr(battle * kRecordBytes, kRecordBytes);
         int16_t map = 0;
         memcpy(&map, record.data() + 2 * 6, 2);
+        record.replace(2 * 6, 2, le16(0)); // the target's one map is the battle's
         seed("battle_setup", "demo-" + std::to_string(battle),
              le16(record.size()) + record + le16(2 * 8192) + mapBytes(map) + areas);
     }
@@ -666,7 +680,7 @@ void battleSetupSeeds()
     }
     crowd.replace(2 * 6, 2, le16(0));
     seed("battle_setup", "crowd", le16(crowd.size()) + crowd + le16(2 * 8192) + mapBytes(0) + areas);
-    seed("battle_setup", "short-map", le16(crowd.size()) + crowd + le16(100) + std::string(100, '\x02'));
+    seed("battle_setup", "refused-short-map", le16(crowd.size()) + crowd + le16(100) + std::string(100, '\x02'));
 }
 
 // Replay payloads and files by the game's writer: without and with tables,
