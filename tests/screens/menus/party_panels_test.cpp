@@ -162,6 +162,33 @@ TEST_F(PartyPanelsTest, HealingStopsAtMaxHpAndStillTells)
     EXPECT_EQ(shown[0].first, "林青禾\033\006生命增加\033\3600#\033\006受伤程序减少\033\3600");
 }
 
+// A name a save slot brings is shown as it is: not coloured by its bars, no
+// picture looked for between its quotes, not broken at its '#'.
+TEST_F(PartyPanelsTest, TheHealingPanelShowsANameFromASlotAsItIs)
+{
+    setParty({0, 3});
+    role(0)[RoleField::Healing] = 50;
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"|rRED|gGR", "||rRED||gGR"}, {"`resource`", "'resource'"}, {"a#b", "a|#b"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRoleName(3, c.name);
+        role(3)[RoleField::Life] = 10;
+        role(3)[RoleField::MaxLife] = 90;
+        CObjPanelHeal panel(nullptr);
+        std::vector<std::pair<std::string, int>> shown;
+        after(20, [&] {
+            shown = notices();
+            ui().tapKey(kReturn);
+        });
+        panel.applyHeal(0, 1);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first.substr(0, shown[0].first.find('\033')), c.shown);
+    }
+}
+
 TEST_F(PartyPanelsTest, DetoxWithItemsOnlyAndTheRemovedPart)
 {
     setParty({0, 3});
