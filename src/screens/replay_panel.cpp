@@ -109,8 +109,8 @@ std::string replayDescription(const std::string& name, const CReplayInfo& replay
     char text[kReplayDescriptionBytes];
     if (playable)
         snprintf(text, sizeof text, "%s游戏版本:%s，%s，%d周目，难度%d#战斗开始时有%d角色，一共%d回合，战斗结果：%s",
-                 automatic, shownText(replay.version).c_str(), mode, replay.playthrough, replay.difficulty, replay.roleCount,
-                 replay.rounds, replay.result == 1 ? "胜利" : "失败");
+                 automatic, shownText(replay.version).c_str(), mode, replay.playthrough, replay.difficulty,
+                 replay.roleCount, replay.rounds, replay.result == 1 ? "胜利" : "失败");
     else
         snprintf(text, sizeof text, "%s游戏版本:%s，%s，%d周目，难度%d#录像版本高于游戏版本，不支持播放。", automatic,
                  shownText(replay.version).c_str(), mode, replay.playthrough, replay.difficulty);
