@@ -124,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool setUp = [] {
         fuzz::enterWorkFolder();
+        fuzz::watchReach("a field filled with its roles");
         return true;
     }();
     (void)setUp;
@@ -143,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         field->noAllies = true;
         field->setupRoles();
         checkGrid(*field);
+        fuzz::reached();
         markAreas(*field, input);
         field->rebuildRoleGrid();
         checkGrid(*field);

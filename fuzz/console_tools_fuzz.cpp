@@ -72,6 +72,7 @@ std::pair<std::string, std::string> readTyped(const std::string& typed, uint8_t 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enterWorkFolder();
+    fuzz::watchReach("the patch documents converted");
     fuzz::InputParts input(data, size);
     const std::string typed = input.part();
     const uint8_t choices = input.byte();
@@ -101,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         built = buildPatchDocuments();
     } catch (const ZYR_Exception&) {
     }
+    if (built)
+        fuzz::reached();
     // What was converted holds the source's bytes.
     if (built && !history.empty()) {
         char* converted = nullptr;

@@ -255,9 +255,21 @@ void recordSeeds()
     for (const auto& [index, data] : std::map<std::string, std::string>{
              {"resource/Eft.idx", "resource/Eft.grp"}, {"resource/wdx", "resource/wmp"},
              {"resource/warfld.idx", "resource/warfld.grp"}, {"resource/Ranger.idx", "resource/War.sta"}}) {
+        // At most the first 20,000 bytes of data, with the offsets within
+        // them: an offset past the data would have the pair refused.
+        std::string offsets = readBytes(demoRoot / index);
         std::string records = readBytes(demoRoot / data);
+        size_t kept = 0;
+        while (kept + 4 <= offsets.size() && kept < 4096) {
+            uint32_t end = 0;
+            memcpy(&end, offsets.data() + kept, 4);
+            if (end > 20000 || end > records.size())
+                break;
+            kept += 4;
+        }
+        offsets.resize(kept);
         records.resize(std::min<size_t>(records.size(), 20000));
-        seed("record_pairs", fs::path(index).filename().string(), pairInput(readBytes(demoRoot / index), records));
+        seed("record_pairs", fs::path(index).filename().string(), pairInput(offsets, records));
     }
     seed("record_pairs", "trailing-ends", pairInput(le32(2) + le32(2) + le32(5) + le32(5), "abcde"));
     seed("record_pairs", "no-index", pairInput("", "whole"));
@@ -404,12 +416,13 @@ std::string demoEntry(const char* archivePath, const std::string& name)
 
 void consoleToolSeeds()
 {
-    const std::string history = readBytes(demoSources / "gamepatch.xml");
+    // The history as the game's folder holds it (GBK; the demo's source is UTF-8).
+    const std::string history = readBytes(demoRoot / "mirel/gamepatch.xml");
     const std::string script = readBytes(demoRoot / "mirel/velt/游戏开始后的处理.velt");
     seed("console_tools", "rename", consoleInput("甲 乙\n", 0, history, "@甲 @甲乙 @乙 @甲\n" + script));
-    seed("console_tools", "numbers", consoleInput("  5 -3 99999999999 x y Y\n", 0x55, history, script));
-    seed("console_tools", "settings-source", consoleInput("a b", 1, "", kSettingsText));
-    seed("console_tools", "no-root", consoleInput("a b", 0, "<补丁/>", "@"));
+    seed("console_tools", "numbers", consoleInput("  5 -3 99999999999 x y Y\n", 0x56, history, script));
+    seed("console_tools", "settings-source", consoleInput("a b", 1, history, kSettingsText));
+    seed("console_tools", "refused-no-root", consoleInput("a b", 0, "<补丁/>", "@"));
 }
 
 // Input of the viewer's loader: the section index and the six lists (16-bit
@@ -472,6 +485,32 @@ std::string slotInput(int flags, const std::string& index, const std::string& pr
     return input + records;
 }
 
+// Takes out what the roles, the bag and the party name past the tables of a
+// cut record set: the loader refuses a slot that names an item, art or role
+// its tables do not hold.
+void keepReferencesWithin(RecordSetImage& image)
+{
+    const auto within = [](int16_t& number, size_t count) {
+        if (number >= 0 && size_t(number) >= count)
+            number = -1;
+    };
+    for (RoleRecord& role : image.roles) {
+        for (int field : {int(RoleField::Weapon), int(RoleField::Armour), int(RoleField::Mount)})
+            within(role[field], image.items.size());
+        for (int k = 0; k < kCarriedItemSlots; ++k)
+            within(role[RoleField::CarriedItemFirst + k], image.items.size());
+        for (int field : {int(RoleField::InternalArt), int(RoleField::LightArt), int(RoleField::Talent)})
+            within(role[field], image.skills.size());
+        for (int k = 0; k < kLearnedArtSlots; ++k)
+            within(role[RoleField::ArtFirst + k], image.skills.size());
+    }
+    for (BagSlot& slot : image.bag)
+        if (slot.item >= 0 && size_t(slot.item) >= image.items.size())
+            slot = BagSlot{-1, 0};
+    for (int16_t& member : image.team)
+        within(member, image.roles.size());
+}
+
 // At most a 16-bit length of a table, without the zeros at its end (the
 // target pads the tables with zeros).
 std::string tablePart(const std::string& table)
@@ -516,9 +555,11 @@ void saveSeeds()
     });
     seed("save_slot", "slot", slotInput(4 | 8, index, profile, events, layers, storyPart, saved));
     seed("save_slot", "slot-own-index", slotInput(2 | 4 | 8, index, profile, events, layers, storyPart, saved));
-    seed("save_slot", "slot-no-story", slotInput(4 | 8 | 32, index, "", events, layers, "", saved));
-    seed("save_slot", "slot-as-given", slotInput(0, index, "", events, layers, storyPart, saved));
-    seed("save_slot", "empty", "");
+    // Refused: a slot without its story entry, and one whose scene tables end
+    // with their last non-zero byte as given.
+    seed("save_slot", "refused-slot-no-story", slotInput(4 | 8 | 32, index, "", events, layers, "", saved));
+    seed("save_slot", "refused-slot-as-given", slotInput(0, index, "", events, layers, storyPart, saved));
+    seed("save_slot", "refused-empty", "");
 
     // The same slot and new game with a few records of each table: the same
     // decoders at a fraction of the bytes, and so many more runs a second.
@@ -535,6 +576,7 @@ void saveSeeds()
     image.scenes.resize(std::min<size_t>(image.scenes.size(), size_t(std::max<int16_t>(state[StateWord::currentScene], 0)) + 1));
     image.skills.resize(std::min<size_t>(image.skills.size(), 4));
     image.shops.resize(std::min<size_t>(image.shops.size(), 2));
+    keepReferencesWithin(image);
     const std::vector<uint8_t> smallIndex = encodeRecordSections(
         uint32_t(image.roles.size()), uint32_t(image.items.size()), uint32_t(image.scenes.size()),
         uint32_t(image.skills.size()), uint32_t(image.shops.size()));
@@ -602,7 +644,7 @@ void eventListSeeds()
 
 // The demo's battles on their maps, with areas of every type, and records
 // that fill the grid's corners, name roles outside the table, or come with a
-// map too short for its layers.
+// map too short for its layers (refused).
 void battleSetupSeeds()
 {
     const std::string table = readBytes(demoRoot / "resource/War.sta");
@@ -621,9 +663,10 @@ void battleSetupSeeds()
                  std::string(1, char(type % 3)) + std::string(1, char(type % 4 == 3));
     constexpr size_t kRecordBytes = 870;
     for (int battle = 0; battle < 3 && (battle + 1) * kRecordBytes <= table.size(); ++battle) {
-        const std::string record = table.substr(battle * kRecordBytes, kRecordBytes);
+        std::string record = table.substr(battle * kRecordBytes, kRecordBytes);
         int16_t map = 0;
         memcpy(&map, record.data() + 2 * 6, 2);
+        record.replace(2 * 6, 2, le16(0)); // the target's one map is the battle's
         seed("battle_setup", "demo-" + std::to_string(battle),
              le16(record.size()) + record + le16(2 * 8192) + mapBytes(map) + areas);
     }
@@ -637,12 +680,15 @@ void battleSetupSeeds()
     }
     crowd.replace(2 * 6, 2, le16(0));
     seed("battle_setup", "crowd", le16(crowd.size()) + crowd + le16(2 * 8192) + mapBytes(0) + areas);
-    seed("battle_setup", "short-map", le16(crowd.size()) + crowd + le16(100) + std::string(100, '\x02'));
+    seed("battle_setup", "refused-short-map", le16(crowd.size()) + crowd + le16(100) + std::string(100, '\x02'));
 }
 
 // Replay payloads and files by the game's writer: without and with tables,
-// no actions and several, a version the program refuses, and the files as
-// the game saves them, stored plainly, and as payloads for the writer.
+// no actions (a battle ended before its first round) and several, a version
+// the program refuses, and the files as the game saves them, stored plainly,
+// and as payloads for the writer.  All but the refused ones fit the small game
+// of the replay targets (replay_fuzz_game.h), and its playback target plays
+// them.
 void replaySeeds()
 {
     const auto bytes = [](const CReplayInfo& replay) {
@@ -653,6 +699,8 @@ void replaySeeds()
         for (int actions : {0, 3, 12}) {
             const std::string name = std::string(tables ? "tables-" : "plain-") + std::to_string(actions);
             const std::unique_ptr<CReplayInfo> replay = sampleReplay(tables, actions);
+            if (actions == 0)
+                replay->rounds = 0;
             const std::string payload = bytes(*replay);
             seed("replay_payload", name, payload);
             seed("replay_playback", name, payload);
@@ -665,7 +713,7 @@ void replaySeeds()
         }
     std::unique_ptr<CReplayInfo> newer = sampleReplay(false, 1);
     newer->version = "V3.31";
-    seed("replay_payload", "newer", bytes(*newer));
+    seed("replay_payload", "refused-newer", bytes(*newer));
     // Records the check refuses for what they would write into the game:
     // items and arts past the small game's tables in a participant's record,
     // the bag and the crafted words, strike frames no action set can hold,
@@ -681,7 +729,11 @@ void replaySeeds()
         {"bag-item-968", [](CReplayInfo& r) { r.bag[0].item = 968; }},
         {"crafted-item-968", [](CReplayInfo& r) { r.craftedItem = 968; }},
         {"crafted-art-past", [](CReplayInfo& r) { r.craftedArmourInternalArt = 1000; }},
-        {"action-set-past", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Figure] = 1016; }},
+        {"action-set-past",
+         [](CReplayInfo& r) {
+             r.participantRecords[0][RoleField::Figure] = 1016;
+             r.participantRecords[0][RoleField::ActionFramesFirst] = 1; // a role without frames needs no set
+         }},
         {"frames-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::ActionFramesFirst] = 32767; }},
         {"no-participants", clearParticipants},
         // Counts no battle records: refused as they are read.

@@ -21,6 +21,9 @@ std::string& folderToRemove()
     return folder;
 }
 
+std::string watched;
+bool reachedLast = false;
+
 } // namespace
 
 const std::string& workFolder()
@@ -69,6 +72,28 @@ InProcessRun::~InProcessRun()
             abort();
         close(folder_);
     }
+}
+
+void watchReach(const char* what)
+{
+    watched = what;
+}
+
+void reached()
+{
+    reachedLast = true;
+}
+
+const std::string& watchedCode()
+{
+    return watched;
+}
+
+bool takeReached()
+{
+    const bool got = reachedLast;
+    reachedLast = false;
+    return got;
 }
 
 void writeFile(const std::string& path, const void* bytes, size_t size)

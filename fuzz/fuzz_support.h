@@ -1,6 +1,7 @@
 // What the fuzz targets share: a private working folder that each target
-// enters once (its files are the only ones a target writes), a quiet log, and
-// a reader that cuts an input into parts.
+// enters once (its files are the only ones a target writes), a quiet log, a
+// reader that cuts an input into parts, and the mark of an input that reached
+// the code its target exists to test.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,22 @@ bool readFile(const std::string& path, std::string& bytes);
 
 // The lines of a text, split at '\n' (a text without one is one line).
 std::vector<std::string> lines(const std::string& text);
+
+// Where a target's seeds must go.  A target whose inputs pass a reader or a
+// check before the code it exists to test names that code once, in its
+// set-up (watchReach), and marks each input that gets there (reached).  The
+// test command's short run (tests/fuzz/fuzz_mutate_main.cpp) then holds every
+// seed to it: a seed whose file name begins with "refused" stands for a
+// refusal and must be turned away before that code, every other seed must get
+// there, or the run fails naming the seed.  A seed turned away by a check that
+// grew, or by a small game that lacks what it needs, would otherwise test
+// nothing of that code without a word.  libFuzzer's runs read neither.
+void watchReach(const char* what);
+void reached();
+// For the run: the code the target watches ("" when none), and whether the
+// input run last reached it (the mark is cleared).
+const std::string& watchedCode();
+bool takeReached();
 
 // Cuts an input into parts from the front.  A part that asks for more than
 // is left gets what is left.

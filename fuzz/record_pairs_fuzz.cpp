@@ -32,6 +32,7 @@ void check(const IdxGrpPair& pair, size_t dataSize)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enterWorkFolder();
+    fuzz::watchReach("a pair read from disk");
     fuzz::InputParts input(data, size);
     const std::string index = input.part();
     const std::string records = input.rest();
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IdxGrpPair pair;
     try {
         readIdxGrp("r.grp", "r.idx", pair);
+        fuzz::reached();
         check(pair, records.size());
     } catch (const ZYR_Exception&) {
     }

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::enterWorkFolder();
         fuzz::setUpReplayGame();
         mkdir("replay", 0755);
+        fuzz::watchReach("a record that fits the small game");
         return fuzz::gameTablesDigest();
     }();
 
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (loaded > 0) {
         std::string fault;
-        replayFitsGame(replay, fault);
+        if (replayFitsGame(replay, fault))
+            fuzz::reached();
         replay.saveToFile("replay/y.zyrrep");
         CReplayInfo again;
         if (again.loadFromFile("replay/y.zyrrep") != replay.estimateSize() || !again.sameContents(replay))

@@ -1,7 +1,10 @@
-// The small game both replay fuzz targets check records against: 120 roles,
-// every item, 1,000 arts, three battles on two battle maps.  It is made once;
-// nothing a target does may change it (gameTablesDigest before and after).
+// The small game the replay fuzz targets check records against: 120 roles,
+// every item, 1,000 arts, three battles on two battle maps, and every action
+// set in the working folder.  It is made once; nothing a target does may
+// change it (gameTablesDigest before and after).
 #pragma once
+
+#include "action_sets.h"
 
 #include "files/record_files.h"
 #include "world/records/game_data.h"
@@ -25,6 +28,7 @@ inline void setUpReplayGame()
     const int32_t ends[2] = {int32_t(maps.size() / 2), int32_t(maps.size())};
     splitIdxGrp(reinterpret_cast<const uint8_t*>(ends), sizeof ends, reinterpret_cast<const uint8_t*>(maps.data()),
                 uint32_t(maps.size()), gameData.BattleFieldMaps, "resource/warfld.idx", "resource/warfld.grp");
+    writeActionSets();
 }
 
 // A digest of the record tables and the battle table.

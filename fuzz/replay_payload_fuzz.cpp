@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const uint64_t digest = [] {
         fuzz::enterWorkFolder();
         fuzz::setUpReplayGame();
+        fuzz::watchReach("a record that fits the small game");
         return fuzz::gameTablesDigest();
     }();
 
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!replay.loaded || size_t(consumed) > size)
             abort();
         std::string fault;
-        replayFitsGame(replay, fault);
+        if (replayFitsGame(replay, fault))
+            fuzz::reached();
         const std::vector<uint8_t> written = replay.serialized();
         if (written.size() != size_t(replay.estimateSize()))
             abort();

@@ -47,6 +47,8 @@ void watchProgress(CObjBattle& field)
     const CReplayInfo* replay = field.replay;
     if (!replay)
         return;
+    // The playback is set up and plays.
+    fuzz::reached();
     if (replay->actionCursor != progress.action || replay->attackCursor != progress.attack) {
         progress = Progress{replay->actionCursor, replay->attackCursor, nominalWaitMs, 0};
         return;
@@ -67,6 +69,7 @@ void setUpBattle()
     scriptRoot = "mirel/velt/";
     headlessMode = true;
     playbackPausePointHook = watchProgress;
+    fuzz::watchReach("a pause point of the playback");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 //   32 no story entry
 // The question a newer save asks needs a player: the target keeps a saved
 // slot's version text at or below the running one (an empty text otherwise).
+#include "action_sets.h"
 #include "fuzz_support.h"
 
 #include "base/product.h"
@@ -63,6 +64,9 @@ void setUpOnce()
     scriptRoot = "mirel/velt/";
     fuzz::writeFile("mirel/velt/alias.velt", "");
     fuzz::writeFile("mirel/velt/加载存档后的处理.velt", "$结果 <-- $参数1\n");
+    // A saved slot's roles strike with the sets of this folder.
+    fuzz::writeActionSets();
+    fuzz::watchReach("a loaded game");
     if (!openChineseConverters())
         abort();
     // Messages go nowhere (no window); the profile of the new cycles is absent
@@ -127,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool loaded = false;
     try {
         loaded = loadGame(newGame ? 0 : 1, 1, 1) == 0;
+        if (loaded)
+            fuzz::reached();
     } catch (const ZYR_Exception&) {
         if (!newGame) // only the new game's data is the game's own error
             abort();

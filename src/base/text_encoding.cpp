@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -148,6 +149,63 @@ iconv_t converterFor(const char* from, const char* to)
     return cache.get(from, to);
 }
 
+// Converts `length` source bytes with `cd` piece by piece: `converted(out,
+// outLength, in, inLength)` gets each run that converted, with the source
+// bytes it came from; `refused(at, left)` each place where what follows does
+// not convert (or is cut off at the end), and answers how many bytes to pass
+// over there (at least 1).  Time linear in the length.
+template <class Converted, class Refused>
+void convertInPieces(iconv_t cd, const char* source, size_t length, Converted converted, Refused refused)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+    char* in = const_cast<char*>(source);
+    size_t left = length;
+    char chunk[16384];
+    while (left > 0) {
+        const char* start = in;
+        char* to = chunk;
+        size_t room = sizeof chunk;
+        const size_t result = iconv(cd, &in, &left, &to, &room);
+        converted(chunk, size_t(to - chunk), start, size_t(in - start));
+        if (result != size_t(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ, or EINVAL: a sequence cut off at the very end.
+        const size_t skipped = std::min(std::max<size_t>(refused(in, left), 1), left);
+        in += skipped;
+        left -= skipped;
+    }
+}
+
+// Bytes of the UTF-8 sequence at `text` (within `left`), 0 when none starts there.
+size_t utf8SequenceBytes(const unsigned char* text, size_t left)
+{
+    const unsigned char lead = text[0];
+    const size_t bytes = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (bytes == 0 || bytes > left)
+        return 0;
+    for (size_t k = 1; k < bytes; ++k)
+        if ((text[k] & 0xC0) != 0x80)
+            return 0;
+    // No overlong forms, surrogates or code points past U+10FFFF.
+    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] >= 0xA0) || (lead == 0xF0 && text[1] < 0x90) ||
+        (lead == 0xF4 && text[1] >= 0x90))
+        return 0;
+    return bytes;
+}
+
+bool isUtf8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        const size_t step = utf8SequenceBytes(bytes + at, text.size() - at);
+        if (step == 0)
+            return false;
+        at += step;
+    }
+    return true;
+}
+
 } // namespace
 
 const char* chineseConverterConfig(const char* name)
@@ -227,9 +285,8 @@ std::string gbkToUtf8Escaped(const char* source)
         out += kHex[byte >> 4];
         out += kHex[byte & 15];
     };
-    size_t left = strlen(source);
-    iconv_t cd = iconv_open("utf8", "gbk");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    const iconv_t cd = converterFor("gbk", "utf8");
+    if (cd == kNoIconv) {
         // No converter: ASCII as it is, every other byte escaped.
         for (; *source; ++source) {
             if (uint8_t(*source) < 0x80)
@@ -239,22 +296,46 @@ std::string gbkToUtf8Escaped(const char* source)
         }
         return out;
     }
-    char* in = const_cast<char*>(source);
-    char chunk[16384];
-    while (left > 0) {
-        char* to = chunk;
-        size_t room = sizeof chunk;
-        size_t result = iconv(cd, &in, &left, &to, &room);
-        out.append(chunk, size_t(to - chunk));
-        if (result != size_t(-1) || errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL (a lead byte at the very end): show the byte, go on.
-        escape(uint8_t(*in));
-        ++in;
-        --left;
-    }
-    iconv_close(cd);
+    convertInPieces(
+        cd, source, strlen(source), [&out](const char* converted, size_t bytes, const char*, size_t) {
+            out.append(converted, bytes);
+        },
+        [&escape](const char* at, size_t) {
+            escape(uint8_t(*at)); // show the byte, go on
+            return size_t(1);
+        });
     return out;
+}
+
+std::string readableGbkText(const std::string& text)
+{
+    const iconv_t fromGbk = converterFor("gbk", "utf8");
+    if (fromGbk == kNoIconv)
+        return text;
+    // GBK as it is, each byte outside a GBK character as '?'.
+    std::string gbk;
+    bool whole = true;
+    convertInPieces(
+        fromGbk, text.data(), text.size(),
+        [&gbk](const char*, size_t, const char* source, size_t bytes) { gbk.append(source, bytes); },
+        [&gbk, &whole](const char*, size_t) {
+            gbk += '?';
+            whole = false;
+            return size_t(1);
+        });
+    const iconv_t toGbk = converterFor("utf8", "gbk");
+    if (whole || !isUtf8(text) || toGbk == kNoIconv)
+        return gbk;
+    // UTF-8, each character GBK lacks as '?'.
+    std::string converted;
+    convertInPieces(
+        toGbk, text.data(), text.size(),
+        [&converted](const char* out, size_t bytes, const char*, size_t) { converted.append(out, bytes); },
+        [&converted](const char* at, size_t left) {
+            converted += '?';
+            return utf8SequenceBytes(reinterpret_cast<const unsigned char*>(at), left);
+        });
+    return converted;
 }
 
 std::string toTraditionalUtf8(const std::string& utf8)

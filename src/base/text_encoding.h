@@ -37,6 +37,12 @@ size_t utf8ToGbk(const char* source, char* destination, size_t capacity);
 // convert is shown as "\xFF" and the rest of the text follows, so a message
 // always arrives whole.  Time linear in the length.
 std::string gbkToUtf8Escaped(const char* source);
+// Bytes from outside the game that are meant as text (a file's name, a text
+// field read from a file) as GBK that shows them: GBK as it is; bytes that
+// are not, but are UTF-8 (as the desktop names files), converted, each
+// character GBK lacks as '?'; else each byte outside a GBK character as '?'.
+// Time linear in the length.
+std::string readableGbkText(const std::string& text);
 // UTF-8 text with its simplified characters made traditional (the text as it
 // is when the converter is not open).
 std::string toTraditionalUtf8(const std::string& utf8);

@@ -259,3 +259,22 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
         *error = written ? 0 : writer.error();
     return written;
 }
+
+std::string writeFailureCause(int error, const char* what)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "磁盘空间已满";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return std::string(what) + "文件或文件夹只读，不能写入";
+    case EFBIG:
+        return std::string(what) + "文件超出了文件大小的限制";
+    case EXDEV:
+        return std::string(what) + "文件夹指向数据文件夹以外";
+    default:
+        return std::string("不能写入") + what + "文件（" + strerror(error) + "）";
+    }
+}

@@ -55,6 +55,14 @@ private:
 // given, receives the writer's error() (0 when written).
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, int* error = nullptr);
 
+// Why a file could not be written, in the words of the player's messages,
+// with the kind of file (`what`: "存档", "录像") put in: "磁盘空间已满" (a full
+// disk or quota), "<what>文件或文件夹只读，不能写入", "<what>文件超出了文件大小的
+// 限制", "<what>文件夹指向数据文件夹以外" (EXDEV: a folder the writer does not
+// follow), else "不能写入<what>文件（<the system's words>）".  `error` is an errno
+// as AtomicFileWriter::error gives it, not 0.
+std::string writeFailureCause(int error, const char* what);
+
 // The data folder that links may lead into; empty (at start) for the
 // working folder, which is the game's and the console tools' data folder.
 void setLinkDataFolder(const std::string& folder);

@@ -84,8 +84,11 @@ void deleteBuffer(char*& buffer)
 
 // --- CompressedDocument ---------------------------------------------------------
 
-int32_t writeCompressedDocument(const void* data, int32_t size, const char* path, bool compress, bool scramble)
+int32_t writeCompressedDocument(const void* data, int32_t size, const char* path, bool compress, bool scramble,
+                                int* writeError)
 {
+    if (writeError)
+        *writeError = 0;
     if (size < 0 || uint32_t(size) > kCompressedDataLimit || (size > 0 && !data)) {
         logError("文件 %s 创建出错。\n", path);
         return -1;
@@ -113,6 +116,8 @@ int32_t writeCompressedDocument(const void* data, int32_t size, const char* path
     if (!writer.open(path) || !writer.write(header.data(), header.size()) ||
         !writer.write(payload.data(), payload.size()) || !writer.commit()) {
         logError("文件 %s 创建出错。\n", path);
+        if (writeError)
+            *writeError = writer.error();
         return -1;
     }
     return int32_t(payload.size() + 6);
@@ -381,11 +386,12 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
 
     int error = EACCES;
     if (isWriteProtected(path) || !writeFileAtomically(path, image.data(), image.size(), &error)) {
-        logError("文件 %s: 不能创建存档文件，该文件可能被占用。\n", path);
+        const std::string cause = writeFailureCause(error, "存档");
+        logError("文件 %s: 不能创建存档文件，%s。\n", path, cause.c_str());
         if (writeError)
             *writeError = error;
         else
-            showMessageBox("不能创建存档文件，该文件可能被占用。", "Error");
+            showMessageBox(("不能创建存档文件，" + cause + "。").c_str(), "Error");
         return -1;
     }
     return int32_t(image.size());

@@ -39,8 +39,11 @@ inline constexpr uint32_t kCompressedNameLimit = 10000;
 
 // Writes a CompressedDocument through a temporary file in the target folder.
 // Returns the payload length + 6, or -1 (logged) on failure, leaving any old
-// file untouched.
-int32_t writeCompressedDocument(const void* data, int32_t size, const char* path, bool compress, bool scramble);
+// file untouched; `writeError`, when given, receives why the file could not
+// be written (an errno, see AtomicFileWriter::error), or 0 when the document
+// failed before the writing or was written.
+int32_t writeCompressedDocument(const void* data, int32_t size, const char* path, bool compress, bool scramble,
+                                int* writeError = nullptr);
 
 // Reads a CompressedDocument (disk first, then the pack set).  Returns S and a
 // new buffer of S + 1 bytes whose last byte is 0, owned by the caller (free it
@@ -102,10 +105,11 @@ public:
     // Writes the archive through a temporary file in the target folder.
     // Returns the file length, or -1 (logged) leaving any old file untouched;
     // a file that cannot be written (a read-only one too) is also told in the
-    // message box "不能创建存档文件，该文件可能被占用。", unless `writeError` is
-    // given: it then receives why the file could not be written (an errno
-    // value, see AtomicFileWriter::error; EACCES for a read-only file), or 0
-    // when the archive failed before the writing, and the caller tells.
+    // message box "不能创建存档文件，<cause>。" (writeFailureCause), unless
+    // `writeError` is given: it then receives why the file could not be
+    // written (an errno value, see AtomicFileWriter::error; EACCES for a
+    // read-only file), or 0 when the archive failed before the writing, and
+    // the caller tells.
     int32_t saveArchive(const char* path, bool compress, bool scramble, int* writeError = nullptr) const;
     // Replaces the content with the archive in the file.  Returns the sum of
     // the entry sizes, or -1 (logged): the content is unchanged when the file

@@ -1,6 +1,7 @@
 #include "screens/replay_panel.h"
 
 #include "base/log.h"
+#include "base/text_encoding.h"
 #include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_autosave.h"
@@ -55,6 +56,13 @@ constexpr const char* kUnknownReplayText = "未识别的录像";
 // Over a replay's screenshot, under the list's rows.
 const ZYR_COLOR kScreenshotVeil(4, 4, 8, 240);
 
+// Text from a replay file or its name as rich text that shows it: readable
+// GBK, its codes' characters drawn as characters.
+std::string shownText(const std::string& text)
+{
+    return richTextLiteral(readableGbkText(text).c_str());
+}
+
 // Copies a whole file through the atomic writer: 0, or the notice of the
 // failure ("文件打开失败" reading, "文件创建失败" writing).
 const char* copyReplayFile(const std::string& from, const std::string& to)
@@ -90,8 +98,8 @@ std::function<void(CReplayInfo& replay)> replayPlaybackRunner = CObjPanelReplay:
 std::string replayItemName(const std::string& path)
 {
     if (path.size() < 2 * kReplayAffixLength)
-        return path;
-    return path.substr(kReplayAffixLength, path.size() - 2 * kReplayAffixLength);
+        return shownText(path);
+    return shownText(path.substr(kReplayAffixLength, path.size() - 2 * kReplayAffixLength));
 }
 
 std::string replayDescription(const std::string& name, const CReplayInfo& replay, bool playable)
@@ -101,11 +109,11 @@ std::string replayDescription(const std::string& name, const CReplayInfo& replay
     char text[kReplayDescriptionBytes];
     if (playable)
         snprintf(text, sizeof text, "%s游戏版本:%s，%s，%d周目，难度%d#战斗开始时有%d角色，一共%d回合，战斗结果：%s",
-                 automatic, replay.version.c_str(), mode, replay.playthrough, replay.difficulty, replay.roleCount,
-                 replay.rounds, replay.result == 1 ? "胜利" : "失败");
+                 automatic, shownText(replay.version).c_str(), mode, replay.playthrough, replay.difficulty,
+                 replay.roleCount, replay.rounds, replay.result == 1 ? "胜利" : "失败");
     else
         snprintf(text, sizeof text, "%s游戏版本:%s，%s，%d周目，难度%d#录像版本高于游戏版本，不支持播放。", automatic,
-                 replay.version.c_str(), mode, replay.playthrough, replay.difficulty);
+                 shownText(replay.version).c_str(), mode, replay.playthrough, replay.difficulty);
     return text;
 }
 
@@ -385,7 +393,7 @@ void CObjPanelReplay::keepReplay()
     clearFileExistsCache();
     listReplay(-1, kept);
     char text[kReplayNoticeBytes];
-    snprintf(text, sizeof text, "已将%s#永久保存为%s", from.c_str(), kept.c_str());
+    snprintf(text, sizeof text, "已将%s#永久保存为%s", shownText(from).c_str(), kept.c_str());
     panelNotice(text);
 }
 
@@ -398,7 +406,12 @@ void CObjPanelReplay::deleteReplay()
     if (askYesNo("确定要删除这个replay么", 8, 1) != 0 || !is_object_alive(id) || index != current)
         return;
     const std::string path = paths[size_t(index)];
-    removeReplayFile(path);
+    // A replay that stays (a read-only folder) keeps its item and its picture.
+    if (const int failure = removeReplayFile(path)) {
+        clearFileExistsCache();
+        panelNotice((writeFailureCause(failure, "录像") + "，录像删除失败。").c_str());
+        return;
+    }
     removeReplayFile(replayPictureOf(path));
     clearFileExistsCache();
     paths.erase(paths.begin() + index);

@@ -2,7 +2,8 @@
 // list, the highlighted one described from its header below the list and its
 // screenshot behind the panel, and three buttons: play it back, keep a lasting
 // copy "replay/rep<n>.zyrrep" (which the automatic clean-up leaves alone), and
-// delete it.  A replay is listed as playable only when it loads and fits the
+// delete it (one that cannot be deleted stays listed, and the player is told
+// why).  A replay is listed as playable only when it loads and fits the
 // running game (a large one by its header alone: its whole record is read
 // and checked when it is played); a newer game's replay and anything else are
 // marked "? " and say why.  The title runs the panel full screen; the picture main menu runs
@@ -87,7 +88,9 @@ private:
     CGraphInterface* plate = nullptr;
 };
 
-// The name an item shows: the path without "replay/" and ".zyrrep".
+// The name an item shows: the path without "replay/" and ".zyrrep", as rich
+// text that shows it as it is (readableGbkText, richTextLiteral): a name
+// holding '#', '|' or '`' is drawn with them, one that is not GBK readably.
 std::string replayItemName(const std::string& path);
 // The description of a replay read into `replay` (loaded, or refused for a
 // newer version), and whether it may be played.

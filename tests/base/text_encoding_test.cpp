@@ -134,6 +134,31 @@ TEST(TextEncoding, MessageTextShowsBytesThatDoNotConvertAndGoesOn)
         EXPECT_EQ(gbkToUtf8Escaped(c.source.c_str()), c.expected) << c.name;
 }
 
+// A file's name as the game shows it: GBK as it is, a name the desktop wrote
+// in UTF-8 converted when it is not GBK, and any other byte as '?'.
+TEST(TextEncoding, TextFromOutsideIsShownAsReadableGbk)
+{
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "auto3", "auto3"},
+        {"GBK", "录像一", "录像一"},
+        {"rich-text codes stay", "|rRED|gGR`resource`a#b", "|rRED|gGR`resource`a#b"},
+        {"UTF-8 that is not GBK", utf8(u8"战.zyrrep"), "战.zyrrep"},
+        {"UTF-8 with a character GBK lacks", utf8(u8"\U0001F600战"), "?战"},
+        {"UTF-8 that is also GBK", utf8(u8"战斗"), utf8(u8"战斗")},
+        {"neither", "ab" + bytes({0xFF, 0xFE}) + "cd", "ab??cd"},
+        {"lead byte cut off at the end", "ab" + bytes({0xD6}), "ab?"},
+        {"invalid pair after a character", "中" + bytes({0x81, 0x20}) + "x", "中? x"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readableGbkText(c.source), c.expected) << c.name;
+}
+
 TEST(TextEncoding, UnknownEncodingLeavesTheDestinationEmpty)
 {
     char out[8];

@@ -14,6 +14,7 @@
 #include "base/headless_mode.h"
 #include "world/world_callouts.h"
 #include "script/script_callouts.h"
+#include "battle/replays/replay_autosave.h"
 #include "battle/bindings/battle_bindings.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/commands/command_dispatch.h"
@@ -48,6 +49,7 @@
 inline void resetBattleLayerGlobals()
 {
     replayKeepsTables = true;
+    autoReplayFailureTold.clear();
     battleTraceSink = nullptr;
     battleCommandSource = nullptr;
     bindIdleBattleVariables();

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -530,7 +532,8 @@ TEST_F(CompressedFileTest, AFailedArchiveWriteKeepsTheOldFile)
     std::string longName(10001, 'n');
     CFileCompress unwritable;
     unwritable.addEntry(longName, "x", 1);
-    ExpectLogged noFolder("文件 missing/save.zx: 不能创建存档文件");
+    // The log names the cause.
+    ExpectLogged noFolder(std::string("文件 missing/save.zx: 不能创建存档文件，不能写入存档文件（") + strerror(ENOENT) + "）。");
     ExpectLogged nameTooLong("压缩save.zx时出错：条目名");
     EXPECT_EQ(archive.saveArchive("missing/save.zx", true, true), -1);
     EXPECT_EQ(unwritable.saveArchive("save.zx", true, true), -1); // a reader would refuse the name

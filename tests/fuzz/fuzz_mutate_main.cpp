@@ -15,6 +15,13 @@
 // that waits for something), is written to FINDINGS/<target>-<kind> and the
 // program fails.  Processor time, which a busy machine does not stretch as it
 // stretches the time on the wall.
+//
+// A target that watches where its inputs go (fuzz::watchReach) has each seed
+// held to it: a seed named "refused..." must be turned away before the code
+// the target exists to test, every other seed must reach it; the program
+// names each seed that does not and fails before any mutation runs.
+#include "fuzz_support.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -203,6 +210,7 @@ int main(int argc, char** argv)
     findingsStem = (fs::path(argv[2]) / name).string();
 
     std::vector<std::string> seeds;
+    std::vector<fs::path> seedFiles;
     for (int i = 3; i < argc; ++i) {
         std::vector<fs::path> files;
         if (fs::is_directory(argv[i]))
@@ -210,8 +218,10 @@ int main(int argc, char** argv)
                 if (entry.is_regular_file())
                     files.push_back(entry.path());
         std::sort(files.begin(), files.end());
-        for (const fs::path& file : files)
+        for (const fs::path& file : files) {
             seeds.push_back(readFile(file));
+            seedFiles.push_back(file);
+        }
     }
     if (seeds.empty()) {
         fprintf(stderr, "%s: no seed in the folders given\n", name.c_str());
@@ -245,8 +255,23 @@ int main(int argc, char** argv)
     };
 
     const double start = now();
-    for (const std::string& input : seeds)
-        runOne(input);
+    bool strayed = false;
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        fuzz::takeReached();
+        runOne(seeds[k]);
+        const bool got = fuzz::takeReached();
+        const std::string& watched = fuzz::watchedCode();
+        if (watched.empty())
+            continue;
+        const bool refusal = seedFiles[k].filename().string().rfind("refused", 0) == 0;
+        if (got == refusal) {
+            fprintf(stderr, "%s: the seed %s %s %s\n", name.c_str(), seedFiles[k].c_str(),
+                    refusal ? "is not refused: it reaches" : "does not reach", watched.c_str());
+            strayed = true;
+        }
+    }
+    if (strayed)
+        return 1;
     Mutator mutator(seeds, seed);
     uint64_t runs = seeds.size();
     while (now() - start < seconds) {

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -535,6 +536,89 @@ TEST_F(ReplayPanel, ItemNamesAndDescriptions)
     // A long version text is cut, not overrun.
     replay.version.assign(2000, 'V');
     EXPECT_LT(replayDescription("x", replay, true).size(), 500u);
+    // A version text read from the file is shown as it is.
+    replay.version = "V3|r`a`#\xFF";
+    EXPECT_EQ(replayDescription("x", replay, false),
+              "游戏版本:V3||r'a'|#?，半即时制，1周目，难度5#录像版本高于游戏版本，不支持播放。");
+}
+
+// File names are the player's: a name holding the rich text's codes is
+// listed with them as characters, one that is not GBK readably.
+TEST_F(ReplayPanel, FileNamesAreListedAsTheyAre)
+{
+    const std::string utf8Name = "\xE6\x88\x98"; // 战 as the desktop writes it
+    for (const std::string& name : {std::string("|rRED|gGR"), std::string("`resource`"), std::string("a#b"),
+                                    utf8Name, std::string("x\xFF")})
+        writeReplay(name);
+    CObjPanelReplay panel(nullptr);
+    // Through every item, so that each is drawn lit with its description.
+    keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN});
+    after(200, [&] {
+        EXPECT_EQ(itemTexts(panel),
+                  (std::vector<std::string>{"'resource'", "a|#b", "x?", "||rRED||gGR", "战"}));
+        EXPECT_EQ(panel.getCurrent(), 4);
+        EXPECT_TRUE(panel.isPlayable(4));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+// A replay whose file cannot be deleted (a read-only folder; here one whose
+// folder became a link leading out of the data folder) keeps its item, its
+// file and its screenshot, and the player is told why.
+TEST_F(ReplayPanel, AReplayThatCannotBeDeletedStaysAndThePlayerIsToldWhy)
+{
+    writeReplay("a");
+    writeReplay("sub/x");
+    TempDir outside;
+    CObjPanelReplay panel(nullptr);
+    std::vector<std::pair<std::string, int>> told;
+    after(10, [&] {
+        fs::rename(folder().file("replay/sub"), outside.file("sub"));
+        ASSERT_EQ(symlink(outside.file("sub").c_str(), folder().file("replay/sub").c_str()), 0);
+    });
+    // To sub/x, delete it (yes is the left answer).
+    keys({SDLK_DOWN, SDLK_DOWN, '3', SDLK_LEFT, SDLK_RETURN});
+    after(200, [&] {
+        told = notices();
+        ui().tapKey(SDLK_RETURN);
+    });
+    after(260, [&] {
+        EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"a", "sub/x"}));
+        EXPECT_EQ(panel.getCurrent(), 1);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    {
+        ExpectLogged notFollowed("The folder replay/sub leads out of the data folder");
+        EXPECT_EQ(panel.run(), -1);
+    }
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{{"录像文件夹指向数据文件夹以外，录像删除失败。", TIP_PLAIN}}));
+    EXPECT_TRUE(outside.exists("sub/x.zyrrep"));
+    EXPECT_TRUE(outside.exists("sub/x.png"));
+    // Where the file system refuses (a read-only folder; root may delete
+    // there all the same), the cause is named too.
+    if (geteuid() == 0)
+        return;
+    fs::remove(folder().file("replay/sub"));
+    writeReplay("ro/y");
+    ASSERT_EQ(chmod(folder().file("replay/ro").c_str(), 0500), 0);
+    CObjPanelReplay again(nullptr);
+    // Down to ro/y, the second item.
+    keys({SDLK_DOWN, SDLK_DOWN, '3', SDLK_LEFT, SDLK_RETURN});
+    after(200, [&] {
+        told = notices();
+        ui().tapKey(SDLK_RETURN);
+    });
+    keys({SDLK_ESCAPE}, 260);
+    {
+        ExpectLogged notDeleted("The replay file replay/ro/y.zyrrep cannot be deleted");
+        EXPECT_EQ(again.run(), -1);
+    }
+    chmod(folder().file("replay/ro").c_str(), 0700);
+    EXPECT_EQ(told,
+              (std::vector<std::pair<std::string, int>>{{"录像文件或文件夹只读，不能写入，录像删除失败。", TIP_PLAIN}}));
+    EXPECT_TRUE(folder().exists("replay/ro/y.zyrrep"));
+    EXPECT_TRUE(folder().exists("replay/ro/y.png"));
 }
 
 } // namespace

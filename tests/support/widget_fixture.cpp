@@ -138,6 +138,19 @@ std::array<int, 3> WidgetTest::pixel(int x, int y) const
     return {c.red, c.green, c.blue};
 }
 
+std::vector<std::pair<std::string, int>> WidgetTest::notices()
+{
+    std::vector<std::pair<std::string, int>> texts;
+    for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next) {
+        auto* object = static_cast<ZYR_Object*>(n->data);
+        if (object->getKind() != KIND_MSGBOX || !object->isVisible() || object == StatusMessageBar)
+            continue;
+        if (const char* text = static_cast<CObjMsgBox*>(object)->getText())
+            texts.emplace_back(text, static_cast<CObjMsgBox*>(object)->tipKind);
+    }
+    return texts;
+}
+
 void WidgetTest::at(uint32_t ms, std::function<void()> action)
 {
     schedule_.push_back({start_ + ms, std::move(action)});

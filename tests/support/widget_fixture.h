@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CObjTimer;
@@ -65,6 +66,9 @@ public:
     void startFrameTimer(uint32_t interval = 16);
 
     std::array<int, 3> pixel(int x, int y) const;
+    // The texts of the message boxes shown now (draw layer 9, the status bar
+    // left out) with their tip kinds, oldest first.
+    static std::vector<std::pair<std::string, int>> notices();
     // Writes a picture file of one colour below the data folder.
     void writePicture(const TestPicture& picture) const;
     // Writes a w x h PNG with transparency: opaque (r, g, b) inside `inside`, clear elsewhere.

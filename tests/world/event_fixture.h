@@ -86,19 +86,4 @@ protected:
 
     // Notices become floating boxes while Ctrl is held.
     void holdCtrl() { ui().input().mods = KMOD_LCTRL; }
-    // The texts of the shown message boxes (draw layer 9) with their tip kinds, oldest first.
-    static std::vector<std::pair<std::string, int>> notices()
-    {
-        std::vector<std::pair<std::string, int>> texts;
-        for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail;
-             n = n->next) {
-            auto* object = static_cast<ZYR_Object*>(n->data);
-            if (object->getKind() == KIND_MSGBOX && object->isVisible()) {
-                auto* box = static_cast<CObjMsgBox*>(object);
-                if (box->getText() && box != StatusMessageBar)
-                    texts.emplace_back(box->getText(), box->tipKind);
-            }
-        }
-        return texts;
-    }
 };

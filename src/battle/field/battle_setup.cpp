@@ -9,7 +9,7 @@
 #include "ui/widgets/obj_label.h"
 #include "ui/widgets/obj_menu.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 #include "world/rules/role_growth.h"
 #include "world/rules/item_use.h"
 
@@ -167,8 +167,7 @@ uint32_t CObjBattle::chooseFighters()
     std::unique_ptr<CObjMenu> menu(new CObjMenu(0));
     for (int32_t k : slots) {
         const RoleRecord* member = gameData.role(gameData.TeamList[k]);
-        const std::string name = member ? std::string(member->textOf(RoleField::Name, kRoleNameBytes)) : "";
-        menu->addItem(expandLeadName(name.c_str()), nullptr, nullptr, 1);
+        menu->addItem(member ? shownRoleName(*member).c_str() : "", nullptr, nullptr, 1);
     }
     if (menu->getItemCount() > kFighterRows)
         menu->visibleRows = kFighterRows;

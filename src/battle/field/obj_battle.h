@@ -165,7 +165,10 @@ public:
     // thumbnail (none without a screen).
     void makeSnapshotPicture();
     // With AutoSaveReplay: the replay saved as a new automatic replay (the
-    // nine newest others kept) with the thumbnail; the replay is deleted.
+    // nine newest others kept) with the thumbnail; the replay is deleted.  A
+    // replay that cannot be saved (a full disk, a read-only folder, one
+    // leading out of the data folder) is logged and told in a box, once for
+    // each cause (autoReplayFailureTold).
     void autoSaveReplay();
 
     // --- The attack (commands/attack_command.cpp, commands/attack_hit.cpp) ----

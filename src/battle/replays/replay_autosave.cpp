@@ -26,6 +26,7 @@
 const char kReplayFolder[] = "replay";
 std::vector<std::string> autoReplayPaths;
 std::vector<int32_t> autoReplayTimes;
+std::string autoReplayFailureTold;
 
 namespace {
 
@@ -40,6 +41,18 @@ constexpr int32_t kAskForLogMs = 3000;
 void askForTheLog()
 {
     showStatusMessage(kAskForLogMs, "%s", "有错误，请将output.log发送给作者。");
+}
+
+// The automatic replay was not saved (logged): the player hears of it once
+// for each cause, until one is saved again.
+void tellAutoReplayNotSaved(int writeError)
+{
+    const std::string text =
+        writeError != 0 ? writeFailureCause(writeError, "录像") + "，自动录像保存失败。" : "自动录像保存失败。";
+    if (text == autoReplayFailureTold)
+        return;
+    autoReplayFailureTold = text;
+    showMessageBox(text.c_str(), &colorBlack, nullptr);
 }
 
 } // namespace
@@ -61,12 +74,15 @@ bool replayPathTaken(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-void removeReplayFile(const std::string& path)
+int removeReplayFile(const std::string& path)
 {
     if (fileFolderLeadsOutOfDataFolder(path))
-        return;
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        logWarning("The replay file %s cannot be deleted: %s\n", path.c_str(), strerror(errno));
+        return EXDEV;
+    if (unlink(path.c_str()) == 0 || errno == ENOENT)
+        return 0;
+    const int error = errno;
+    logWarning("The replay file %s cannot be deleted: %s\n", path.c_str(), strerror(error));
+    return error;
 }
 
 namespace {
@@ -186,6 +202,7 @@ void CObjBattle::autoSaveReplay()
     // A folder link leading out of the data folder gets nothing (logged).
     if (folderLeadsOutOfDataFolder(kReplayFolder)) {
         deleteReplay(replay);
+        tellAutoReplayNotSaved(EXDEV);
         return;
     }
     scanAutoReplays();
@@ -193,10 +210,16 @@ void CObjBattle::autoSaveReplay()
     const std::string stem = autoReplayStem(time(nullptr));
     const std::string path = stem + kAutoReplaySuffix;
     bool sizeFault = false;
-    replay->saveToFile(path.c_str(), &sizeFault);
+    int writeError = 0;
+    const bool saved = replay->saveToFile(path.c_str(), &sizeFault, &writeError) == 0;
     if (sizeFault)
         askForTheLog();
     deleteReplay(replay);
+    if (!saved) {
+        tellAutoReplayNotSaved(writeError);
+        return;
+    }
+    autoReplayFailureTold.clear();
     if (snapshotPicture && snapshotPicture->savePNG((stem + ".png").c_str()) != 0)
         logWarning("The thumbnail of the automatic replay %s cannot be written.\n", path.c_str());
     clearFileExistsCache();

@@ -16,6 +16,10 @@ class CReplayInfo;
 extern const char kReplayFolder[];
 // How many automatic replays stay beside a new one.
 constexpr size_t kKeptAutoReplays = 9;
+// The message the player was last given of an automatic replay that could not
+// be saved ("磁盘空间已满，自动录像保存失败。" ...): the same one is not given
+// again until a replay is saved; "" after one was.
+extern std::string autoReplayFailureTold;
 
 // The work lists of one save: the automatic replays found and their recording
 // times, in the order found.
@@ -29,9 +33,10 @@ bool isReplayFileName(const std::string& path);
 std::string replayPictureOf(const std::string& replayPath);
 // True when something of that name exists (a link too, wherever it leads).
 bool replayPathTaken(const std::string& path);
-// Deletes a file of the replay folder; a missing one is no error, any other
-// failure is logged.
-void removeReplayFile(const std::string& path);
+// Deletes a file of the replay folder: 0 when it is gone (a missing one is no
+// error), else why not (an errno, logged; EXDEV, nothing deleted, when its
+// folder leads out of the data folder).
+int removeReplayFile(const std::string& path);
 
 // Reads a replay file as the game does (CReplayInfo::loadFromFile, its
 // result), and when the file's size disagreed with its record asks the

@@ -691,15 +691,17 @@ bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool who
 // ---------------------------------------------------------------------------
 // Files
 
-int32_t CReplayInfo::saveToFile(const char* path, bool* sizeFault) const
+int32_t CReplayInfo::saveToFile(const char* path, bool* sizeFault, int* writeError) const
 {
     if (sizeFault)
         *sizeFault = false;
+    if (writeError)
+        *writeError = 0;
     // No reader takes a larger payload; it is not written.
     if (payloadSize() > kReplayPayloadLimit) {
         logError("Replay %s is not saved: its %lld bytes pass the 64 MiB a replay may hold.\n", path,
                  static_cast<long long>(payloadSize()));
-        return 0;
+        return -1;
     }
     const int32_t n = estimateSize();
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(n)]);
@@ -710,8 +712,7 @@ int32_t CReplayInfo::saveToFile(const char* path, bool* sizeFault) const
         if (sizeFault)
             *sizeFault = true;
     }
-    writeCompressedDocument(buffer.get(), n, path, true, true);
-    return 0;
+    return writeCompressedDocument(buffer.get(), n, path, true, true, writeError) < 0 ? -1 : 0;
 }
 
 namespace {

@@ -279,11 +279,14 @@ public:
     // Writes the payload at the cursor, advances it, returns the bytes written.
     int32_t serialize(uint8_t*& cursor) const;
     std::vector<uint8_t> serialized() const;
-    // Writes the file (compressed, scrambled, atomically); 0.  `sizeFault`,
-    // when given, tells whether the payload written differed from its
-    // measure (logged; the file is written all the same): a fault of the
-    // program that the caller tells the player of.
-    int32_t saveToFile(const char* path, bool* sizeFault = nullptr) const;
+    // Writes the file (compressed, scrambled, atomically): 0, or -1 when it
+    // is not written (logged; `writeError`, when given, receives why: an
+    // errno as AtomicFileWriter::error gives it, or 0 for a record that
+    // failed before the writing).  `sizeFault`, when given, tells whether the
+    // payload written differed from its measure (logged; the file is written
+    // all the same): a fault of the program that the caller tells the player
+    // of.
+    int32_t saveToFile(const char* path, bool* sizeFault = nullptr, int* writeError = nullptr) const;
     // Reads a payload; the bytes consumed, or 0 when it is refused
     // (`refusal` tells why; `newerVersion` when the version is newer than
     // the program's, and then the state block is kept).  A count past what a

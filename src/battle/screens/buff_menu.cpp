@@ -9,7 +9,6 @@
 #include "world/records/description_texts.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
 #include "world/records/text_building.h"
 
 #include <algorithm>
@@ -160,9 +159,8 @@ std::string sourcePrefix(int16_t source)
     const RoleRecord* record = from ? gameData.role(from->roleNumber) : nullptr;
     if (!record)
         return {};
-    const std::string name(record->textOf(RoleField::Name, kRoleNameBytes));
     std::string text;
-    appendFormat(text, "(来源：%s)", expandLeadName(name.c_str()));
+    appendFormat(text, "(来源：%s)", shownRoleName(*record).c_str());
     return text;
 }
 

@@ -10,7 +10,7 @@
 #include "world/media/role_portraits.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 #include "world/records/text_building.h"
 
 #include <algorithm>
@@ -120,9 +120,9 @@ bool CObjMiniStatusPage::listLive() const
 
 std::string CObjMiniStatusPage::pageText() const
 {
-    const std::string name = expandLeadName(std::string(roleRecord.textOf(RoleField::Name, kRoleNameBytes)).c_str());
+    const std::string name = shownRoleName(roleRecord);
     const std::string titleRaw(roleRecord.textOf(RoleField::Title, kRoleNameBytes));
-    const std::string title = expandLeadName(titleRaw.c_str());
+    const std::string title = shownRoleTitle(roleRecord);
     std::string text;
     appendFormat(text, "        \033%c%s#", 240, name.c_str());
     appendFormat(text, "%s\033%c%s#", titleRaw.size() > 8 ? "      " : "        ", 36, title.c_str());

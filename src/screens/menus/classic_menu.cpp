@@ -18,7 +18,7 @@
 #include "ui/widgets/obj_msgbox.h"
 #include "world/events/event_state.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -419,9 +419,8 @@ int chooseMemberForPoints()
             const RoleRecord* record = gameData.role(gameData.TeamList[slot]);
             if (!record)
                 continue;
-            const std::string name(record->textOf(RoleField::Name, kRoleNameBytes));
             char line[80];
-            std::snprintf(line, sizeof line, "%-10s %3d", expandLeadName(name.c_str()),
+            std::snprintf(line, sizeof line, "%-10s %3d", shownRoleName(*record).c_str(),
                           int((*record)[RoleField::AttributePoints]));
             list.addItem(line, nullptr, &styleColour, 1);
             roles.push_back(gameData.TeamList[slot]);

@@ -15,7 +15,7 @@
 #include "world/maps/map_state.h"
 #include "world/maps/scene_map.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 #include "world/records/text_building.h"
 #include "world/rules/role_growth.h"
 
@@ -42,8 +42,7 @@ CObjButton* pictureButton(ZYR_Object* parent, const char* name, int32_t x, int32
 std::string roleName(int16_t role)
 {
     const RoleRecord* record = gameData.role(role);
-    return record ? expandLeadName(std::string(record->textOf(RoleField::Name, kRoleNameBytes)).c_str())
-                  : std::string();
+    return record ? shownRoleName(*record) : std::string();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/widgets/obj_label.h"
 #include "ui/widgets/obj_picbox.h"
 #include "world/media/role_portraits.h"
+#include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 #include "world/records/text_building.h"
 
@@ -108,10 +109,8 @@ void CObjPanelAssignPoint::buildContents()
     }
     portrait->set_position(x + 30, y + 90);
 
-    infoLabels.push_back(new CObjLabel(this, std::string(role.textOf(RoleField::Name, kRoleNameBytes)).c_str(),
-                                       x + 120, y + 90));
-    infoLabels.push_back(new CObjLabel(this, std::string(role.textOf(RoleField::Title, kRoleNameBytes)).c_str(),
-                                       x + 120, y + 110));
+    infoLabels.push_back(new CObjLabel(this, shownRoleName(role).c_str(), x + 120, y + 90));
+    infoLabels.push_back(new CObjLabel(this, shownRoleTitle(role).c_str(), x + 120, y + 110));
     infoLabels.push_back(new CObjLabel(this, "未分配点数", x + 120, y + 130));
     remainingLabel = new CObjLabel(this, number(0, remainingPoints).c_str(), x + w - 60, y + 130);
 

@@ -8,7 +8,7 @@
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_scrollbar.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 #include "world/records/text_building.h"
 #include "world/rules/item_use.h"
 
@@ -30,7 +30,7 @@ RoleRecord* member(int32_t index)
 
 std::string memberName(const RoleRecord& record)
 {
-    return expandLeadName(std::string(record.textOf(RoleField::Name, kRoleNameBytes)).c_str());
+    return shownRoleName(record);
 }
 
 // The skill plus what the healer's worn items add to it.

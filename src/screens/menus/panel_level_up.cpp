@@ -8,7 +8,7 @@
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_scrollbar.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 #include "world/records/text_building.h"
 #include "world/rules/role_growth.h"
 
@@ -73,8 +73,7 @@ void CObjPanelLevelUp::buildMemberMenu()
         int level = 0;
         if (record) {
             level = (*record)[RoleField::Level];
-            appendFormat(row, "%-10s %2d",
-                         expandLeadName(std::string(record->textOf(RoleField::Name, kRoleNameBytes)).c_str()), level);
+            appendFormat(row, "%-10s %2d", shownRoleName(*record).c_str(), level);
         }
         memberMenu->addItem(row.c_str(), nullptr, &unset, record && level < gameData.levelCap ? 1 : 0);
     }

@@ -11,7 +11,7 @@
 #include "ui/loop/obj_animation.h"
 #include "world/media/role_buttons.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 #include "world/rules/companions.h"
 #include "world/rules/suit_rules.h"
 #include "world/rules/item_use.h"
@@ -158,13 +158,12 @@ std::string CObjNewQMenu::memberInfoText(int role)
     const auto byThirds = [](int value, int low, int middle, int high) {
         return value <= 33 ? low : value <= 66 ? middle : high;
     };
-    const std::string name(r.textOf(RoleField::Name, kRoleNameBytes));
     const int injury = r[RoleField::Injury], poison = r[RoleField::Poisoned];
     const int nature = r[RoleField::ForceNature];
     const int forceColour = nature == 0 ? 80 : nature == 1 ? 33 : 240;
     char line[200];
     std::string text;
-    std::snprintf(line, sizeof line, "    |S\033%c%s|N#", 240, expandLeadName(name.c_str()));
+    std::snprintf(line, sizeof line, "    |S\033%c%s|N#", 240, shownRoleName(r).c_str());
     text += line;
     std::snprintf(line, sizeof line, "\033%c等级  \033%c%9d#", 101, 33, int(r[RoleField::Level]));
     text += line;

@@ -14,7 +14,7 @@
 #include "world/events/event_instructions.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 #include "world/records/text_building.h"
 #include "world/rules/companions.h"
 #include "world/rules/suit_rules.h"
@@ -211,7 +211,7 @@ std::string roleListEntryText(const RoleListEntry& entry)
     const RoleRecord* record = gameData.role(entry.role);
     if (!record)
         return {};
-    return expandLeadName(std::string(record->textOf(RoleField::Name, kRoleNameBytes)).c_str());
+    return shownRoleName(*record);
 }
 
 bool compareRoleListEntries(int32_t order, const RoleListEntry& a, const RoleListEntry& b)
@@ -403,8 +403,7 @@ int32_t summonCompanion()
         const int16_t join[2] = {10, int16_t(role)};
         inst_joinTeam(join);
         const RoleRecord* record = gameData.role(role);
-        const std::string name =
-            record ? expandLeadName(std::string(record->textOf(RoleField::Name, kRoleNameBytes)).c_str()) : "";
+        const std::string name = record ? shownRoleName(*record) : "";
         std::string text;
         if (gameData.teamMemberCount >= gameData.teamCapacity) {
             appendFormat(text, "%s 成功加入队伍。#队伍已满员，不能再召唤队友。", name.c_str());

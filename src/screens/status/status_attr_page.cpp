@@ -97,11 +97,6 @@ int poisonColour(int value)
     return value <= 33 ? 221 : value <= 66 ? 48 : 56;
 }
 
-std::string expanded(const RoleRecord& record, int field)
-{
-    const std::string raw(record.textOf(field, kRoleNameBytes));
-    return expandLeadName(raw.c_str());
-}
 
 } // namespace
 
@@ -191,8 +186,8 @@ int32_t biographyTalk(int16_t role)
 std::string CObjStatusUI::nameBlockText(const StatusNumbers& n) const
 {
     std::string text;
-    appendFormat(text, "     \033%c%s#", 70, expanded(record, RoleField::Name).c_str());
-    appendFormat(text, "     \033%c%s#", 36, expanded(record, RoleField::Title).c_str());
+    appendFormat(text, "     \033%c%s#", 70, shownRoleName(record).c_str());
+    appendFormat(text, "     \033%c%s#", 36, shownRoleTitle(record).c_str());
     appendFormat(text, "\033%c性别  \033%c%9s#", 36, 221, sexWord(record[RoleField::Sex]));
     appendFormat(text, "\033%c等级  \033%c%9d#", 36, 221, record[RoleField::Level]);
     appendFormat(text, "\033%c生命  \033%c%4d\033%c/\033%c%4d#", 36, injuryColour(record[RoleField::Injury]), n.life, 221,
@@ -417,14 +412,14 @@ void CObjStatusUI::showProfilePage(uint8_t modalFlag)
     drawCornerAndFigure();
 
     std::string heading;
-    appendFormat(heading, "\033%c%s#\033%c%s", 36, expanded(record, RoleField::Name).c_str(), 36,
-                 std::string(record.textOf(RoleField::Title, kRoleNameBytes)).c_str());
+    appendFormat(heading, "\033%c%s#\033%c%s", 36, shownRoleName(record).c_str(), 36,
+                 shownRoleTitle(record).c_str());
     const ZYR_COLOR white(255, 255, 255, 255);
     const ZYR_RECT headingBox{240, 90, 300, 300};
     surface_->drawBoldTextInRect(&headingBox, heading.c_str(), &white);
 
     const std::string biography = talkString(biographyTalk(roleNumber));
-    const std::string shown = expandLeadName(biography.c_str());
+    const std::string shown = expandLeadNameInRichText(biography.c_str());
     const ZYR_COLOR colour = paletteColor(70, 255);
     const ZYR_RECT biographyBox{150, 150, 300, 300};
     surface_->drawShadowTextInRect(&biographyBox, shown.c_str(), &colour);

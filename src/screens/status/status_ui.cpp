@@ -13,7 +13,7 @@
 #include "ui/widgets/obj_radio_button.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
-#include "world/records/lead_name.h"
+#include "world/records/description_texts.h"
 
 #include <algorithm>
 #include <iterator>
@@ -189,8 +189,7 @@ void CObjStatusUI::drawCornerName(int32_t figureLeft)
     // The name in large letters; a game without the name font shows none.
     if (!fileExists(kNameFont))
         return;
-    const std::string name(record.textOf(RoleField::Name, kRoleNameBytes));
-    const std::string shown = expandLeadName(name.c_str());
+    const std::string shown = shownRoleName(record);
     const NamePlace place = cornerNamePlace(shown, shownPage == 2, figureLeft);
     surface_->setChineseFont(kNameFont, place.size);
     surface_->setEnglishFont(kNameFont, place.size);

@@ -3,6 +3,7 @@
 #include "base/headless_mode.h"
 #include "base/log.h"
 #include "ui/widgets/obj_msgbox.h"
+#include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 #include "world/records/lead_name.h"
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kNameWidth = 10;
 constexpr int32_t kLeadStandInFirst = 1363;
 constexpr int32_t kLeadStandInLast = 1368;
 
@@ -25,18 +25,13 @@ void runDialogue(CObjMsgBox& box, const char* text, int32_t speaker, int32_t pos
     const int32_t shown = CObjMsgBox::dialogueSpeaker(speaker, position);
     const RoleRecord* role = shown >= 0 ? gameData.role(shown) : nullptr;
     if (role) {
-        const char* field = role->text(RoleField::Name);
-        int length = 0;
-        while (length < kNameWidth && field[length] != '\0')
-            ++length;
-        const std::string name(field, size_t(length));
-        box.setSpeakerName(expandLeadName(name.c_str()));
+        box.setSpeakerName(shownRoleName(*role).c_str());
     } else {
         box.setSpeakerName(nullptr);
         if (shown >= 0)
             speaker = -1; // not a role: no portrait either
     }
-    const std::string expanded = text ? expandLeadName(text) : std::string();
+    const std::string expanded = text ? expandLeadNameInRichText(text) : std::string();
     box.runDialogue(text ? expanded.c_str() : nullptr, speaker, position, wait);
 }
 

@@ -5,7 +5,6 @@
 #include "ui/widgets/obj_msgbox.h"
 #include "world/events/dialogue.h"
 #include "world/events/event_interpreter.h"
-#include "world/records/lead_name.h"
 
 
 RoleRecord* eventRole(const int16_t* instruction, int n)
@@ -63,12 +62,6 @@ bool eventLayer(const int16_t* instruction, int layer)
         return false;
     }
     return true;
-}
-
-std::string eventRoleName(const RoleRecord& role)
-{
-    const std::string name(role.textOf(RoleField::Name, kRoleNameBytes));
-    return expandLeadName(name.c_str());
 }
 
 std::string eventItemName(const ItemRecord& item)

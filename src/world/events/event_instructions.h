@@ -35,8 +35,6 @@ bool eventCell(const int16_t* instruction, int x, int y);
 // True inside 0..5 (logged otherwise).
 bool eventLayer(const int16_t* instruction, int layer);
 
-// The role's 10-byte name with the lead's name put in.
-std::string eventRoleName(const RoleRecord& role);
 // The item's 20-byte name.
 std::string eventItemName(const ItemRecord& item);
 // A notice in the box's default colour (packed 0), without time-out.

@@ -62,7 +62,7 @@ int raiseRoleValue(const int16_t* instruction, int field, int amount, int follow
     limitRoleData(instruction[1]);
     if (followUp >= 0)
         (*role)[followUp] = (*role)[field];
-    const std::string name = eventRoleName(*role);
+    const std::string name = shownRoleName(*role);
     char text[128];
     std::snprintf(text, sizeof text, "%s %s增加 %d", name.c_str(), label, (*role)[field] - old);
     showEventNotice(text, NoticeStyle::Ability);
@@ -109,7 +109,7 @@ void learnInSlot(RoleRecord& role, int slot, int art, int value)
     role[RoleField::ArtFirst + slot] = int16_t(art);
     role[RoleField::ArtExperienceFirst + slot] = int16_t(value);
     char text[128];
-    std::snprintf(text, sizeof text, "%s 习得武功 %s", eventRoleName(role).c_str(), getSkillName(art));
+    std::snprintf(text, sizeof text, "%s 习得武功 %s", shownRoleName(role).c_str(), getSkillName(art));
     showEventNotice(text, NoticeStyle::Ability);
 }
 
@@ -270,7 +270,7 @@ int inst_learnArt(const int16_t* instruction)
     const int leadPortrait = (*lead)[RoleField::Figure];
     if (id == 0 && std::find(std::begin(kPlainLeadPortraits), std::end(kPlainLeadPortraits), leadPortrait) ==
                        std::end(kPlainLeadPortraits)) {
-        std::snprintf(question, sizeof question, "%s 将要在第%d格洗武功 %s，是否确定？", eventRoleName(*role).c_str(),
+        std::snprintf(question, sizeof question, "%s 将要在第%d格洗武功 %s，是否确定？", shownRoleName(*role).c_str(),
                       slot + 1, artName.c_str());
         if (askYesNo(question, 7, 0) != 0)
             return 0;

@@ -1,4 +1,5 @@
 #include "world/records/description_texts.h"
+#include "graphics/rich_text.h"
 
 #include "world/records/game_data.h"
 #include "world/records/lead_name.h"
@@ -110,6 +111,13 @@ void appendState(std::string& text, int state)
         text += std::string(nameIn(kStateNames, magnitude)) + "   ";
 }
 
+// A name field of the role as the player sees it (shownRoleName).
+std::string shownRoleText(const RoleRecord& role, int field)
+{
+    const std::string text(role.textOf(field, kRoleNameBytes));
+    return expandLeadNameInRichText(richTextLiteral(text.c_str()).c_str());
+}
+
 // "name +bonus" of a combination row: colour, the name as "%-10s", the doubled bonus.
 void appendCombination(std::string& text, int colour, std::string_view name, int bonus)
 {
@@ -123,8 +131,12 @@ void appendCombination(std::string& text, int colour, std::string_view name, int
 
 std::string shownRoleName(const RoleRecord& role)
 {
-    std::string name(role.textOf(RoleField::Name, kRoleNameBytes));
-    return expandLeadName(name.c_str());
+    return shownRoleText(role, RoleField::Name);
+}
+
+std::string shownRoleTitle(const RoleRecord& role)
+{
+    return shownRoleText(role, RoleField::Title);
 }
 
 std::string_view artName(int art)

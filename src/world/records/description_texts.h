@@ -14,8 +14,12 @@
 #include <string>
 #include <string_view>
 
-// The role's name as the player sees it.
+// The role's name as the player sees it, the lead's name put in, as rich text
+// that shows it as it is: a name that a save slot or a replay brings may hold
+// '#', '|' or '`', which are drawn as characters, never read as codes.
 std::string shownRoleName(const RoleRecord& role);
+// The same for the role's title.
+std::string shownRoleTitle(const RoleRecord& role);
 // Names read from the tables, "" for a number outside its table; valid while
 // the tables stay.
 std::string_view artName(int art);

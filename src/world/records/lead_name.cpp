@@ -1,5 +1,6 @@
 #include "world/records/lead_name.h"
 
+#include "graphics/rich_text.h"
 #include "world/records/game_data.h"
 
 #include <string>
@@ -14,15 +15,12 @@ int characterBytes(const char* text, int at, int length)
     return (static_cast<unsigned char>(text[at]) & 0x80) != 0 && at + 1 < length ? 2 : 1;
 }
 
-} // namespace
-
-const char* expandLeadName(const char* text)
+// The text with the name parts put in, each part passed through `shown`.
+template <class Shown>
+std::string expanded(const char* text, Shown shown)
 {
-    static std::string result;
     const RoleRecord* lead = gameData.role(0);
     const char* nameField = lead ? lead->text(RoleField::Name) : nullptr;
-    if (text && text == nameField)
-        return text;
 
     // The name, read within its field.
     int length = 0;
@@ -44,11 +42,11 @@ const char* expandLeadName(const char* text)
         }
     }
     const std::string name(nameField ? nameField : "", size_t(length));
-    const std::string surname = name.substr(0, size_t(surnameEnd));
-    const std::string givenName = name.substr(size_t(surnameEnd));
-    const std::string lastCharacter = name.substr(size_t(lastStart));
+    const std::string surname = shown(name.substr(0, size_t(surnameEnd)));
+    const std::string givenName = shown(name.substr(size_t(surnameEnd)));
+    const std::string lastCharacter = shown(name.substr(size_t(lastStart)));
 
-    result.clear();
+    std::string result;
     for (const char* p = text ? text : ""; *p; ++p) {
         switch (*p) {
         case '&':
@@ -65,5 +63,22 @@ const char* expandLeadName(const char* text)
             break;
         }
     }
+    return result;
+}
+
+} // namespace
+
+const char* expandLeadName(const char* text)
+{
+    static std::string result;
+    const RoleRecord* lead = gameData.role(0);
+    if (text && lead && text == lead->text(RoleField::Name))
+        return text;
+    result = expanded(text, [](std::string part) { return part; });
     return result.c_str();
+}
+
+std::string expandLeadNameInRichText(const char* text)
+{
+    return expanded(text, [](const std::string& part) { return richTextLiteral(part.c_str()); });
 }

@@ -585,23 +585,9 @@ int32_t writeSaveSlot(int32_t slot, bool compressSlot, int* writeError)
 
 std::string saveFailedMessage(int writeError)
 {
-    switch (writeError) {
-    case 0:
+    if (writeError == 0)
         return kSaveFailedMessage;
-    case ENOSPC:
-    case EDQUOT:
-        return "磁盘空间已满，进度保存失败。";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return "存档文件或文件夹只读，不能写入，进度保存失败。";
-    case EFBIG:
-        return "存档文件超出了文件大小的限制，进度保存失败。";
-    case EXDEV:
-        return "存档文件夹指向数据文件夹以外，进度保存失败。";
-    default:
-        return std::string("不能写入存档文件（") + strerror(writeError) + "），进度保存失败。";
-    }
+    return writeFailureCause(writeError, "存档") + "，进度保存失败。";
 }
 
 int32_t saveGame(int32_t slot)

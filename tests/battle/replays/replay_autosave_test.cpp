@@ -6,11 +6,13 @@
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_sample.h"
 #include "files/compressed_file.h"
+#include "support/file_size_limit.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 
 #include "files/settings.h"
 
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,7 +157,8 @@ TEST_F(ReplayAutoSave, TheScanReadsTheHeadersAlone)
 }
 
 // A replay folder that is a link out of the data folder is not followed: the
-// battle leaves no replay there and the prune deletes nothing there; a link
+// battle leaves no replay there (and says so) and the prune deletes nothing
+// there; a link
 // inside the folder is no replay of this game and is never counted.
 TEST_F(ReplayAutoSave, AReplayFolderLinkLeadingOutIsNotFollowed)
 {
@@ -178,6 +181,8 @@ TEST_F(ReplayAutoSave, AReplayFolderLinkLeadingOutIsNotFollowed)
     {
         ExpectLogged notFollowed("The folder replay leads out of the data folder");
         CObjBattle& f = fieldWithRecord();
+        ui().clock().armWatchdog(60000);
+        after(30, [this] { ui().tapKey(SDLK_RETURN); }); // the box telling the replay was not saved
         f.autoSaveReplay();
         EXPECT_EQ(f.replay, nullptr);
         removeReplayFile("replay/auto0.zyrrep");
@@ -242,6 +247,62 @@ TEST_F(ReplayAutoSave, TheBattlesStartPictureIsSavedBesideTheReplayAndTheFolderI
     struct stat info;
     ASSERT_EQ(stat(folder().file("replay").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0711u);
+}
+
+// A replay that cannot be saved is logged every time and told in a box once
+// for each cause; one saved again makes the next failure told anew.
+TEST_F(ReplayAutoSave, AReplayThatCannotBeSavedIsToldOnceForEachCause)
+{
+    ui().clock().armWatchdog(60000);
+    makeReplayFolder();
+    // A battle ends: the boxes shown while its replay is saved, the one
+    // expected closed with Return (one not expected waits for the watchdog).
+    const auto battleEnds = [this](bool told) {
+        std::vector<std::string> shown;
+        if (told)
+            after(30, [&] {
+                for (const auto& [text, kind] : notices())
+                    shown.push_back(text);
+                ui().tapKey(SDLK_RETURN);
+            });
+        fieldWithRecord().autoSaveReplay();
+        return shown;
+    };
+    const std::vector<std::string> tooLarge = {"录像文件超出了文件大小的限制，自动录像保存失败。"};
+    {
+        ScopedFileSizeLimit full;
+        ExpectLogged notWritten("创建出错。");
+        EXPECT_EQ(battleEnds(true), tooLarge);
+        EXPECT_TRUE(battleEnds(false).empty());
+    }
+    EXPECT_TRUE(battleEnds(false).empty());
+    EXPECT_EQ(replayFiles().size(), 1u);
+    EXPECT_EQ(autoReplayFailureTold, "");
+    {
+        ScopedFileSizeLimit full;
+        ExpectLogged notWritten("创建出错。");
+        EXPECT_EQ(battleEnds(true), tooLarge);
+    }
+    // Another cause is told too.
+    TempDir outside;
+    fs::remove_all(folder().file("replay"));
+    ASSERT_EQ(symlink(outside.path().c_str(), folder().file("replay").c_str()), 0);
+    {
+        ExpectLogged notFollowed("The folder replay leads out of the data folder");
+        EXPECT_EQ(battleEnds(true), std::vector<std::string>{"录像文件夹指向数据文件夹以外，自动录像保存失败。"});
+        EXPECT_TRUE(battleEnds(false).empty());
+    }
+    fs::remove(folder().file("replay"));
+    // A read-only folder (root writes there all the same).
+    if (geteuid() == 0)
+        return;
+    makeReplayFolder();
+    ASSERT_EQ(chmod(folder().file("replay").c_str(), 0500), 0);
+    {
+        ExpectLogged notWritten("创建出错。");
+        EXPECT_EQ(battleEnds(true), std::vector<std::string>{"录像文件或文件夹只读，不能写入，自动录像保存失败。"});
+    }
+    chmod(folder().file("replay").c_str(), 0700);
 }
 
 class LiveBattleAutoSave : public BattleGame {};

@@ -461,7 +461,9 @@ TEST_F(ReplayFile, ARecordTooLargeToReadIsNotSaved)
     auto replay = sampleReplay(true, 0);
     replay->spareTexts1[1] = std::string(size_t(kReplayPayloadLimit), 's');
     ExpectLogged refused("Replay huge.zyrrep is not saved");
-    EXPECT_EQ(replay->saveToFile("huge.zyrrep"), 0);
+    int writeError = -1;
+    EXPECT_EQ(replay->saveToFile("huge.zyrrep", nullptr, &writeError), -1);
+    EXPECT_EQ(writeError, 0); // refused before the writing
     EXPECT_FALSE(dir.exists("huge.zyrrep"));
 }
 

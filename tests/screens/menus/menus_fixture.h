@@ -86,23 +86,6 @@ protected:
             gameData.TeamList[i] = roles[i];
         gameData.teamMemberCount = int32_t(roles.size());
     }
-    // The texts of the shown message boxes without parent (draw layer 9)
-    // with their tip kinds, oldest first.
-    static std::vector<std::pair<std::string, int>> notices()
-    {
-        std::vector<std::pair<std::string, int>> texts;
-        for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail;
-             n = n->next) {
-            auto* object = static_cast<ZYR_Object*>(n->data);
-            if (object->getKind() == KIND_MSGBOX && object->isVisible() && object != StatusMessageBar) {
-                auto* box = static_cast<CObjMsgBox*>(object);
-                if (box->getText())
-                    texts.emplace_back(box->getText(), box->tipKind);
-            }
-        }
-        return texts;
-    }
-
 private:
     std::unique_ptr<GameScriptFolder> scripts_;
 };

@@ -9,6 +9,8 @@
 #include "ui/widgets/obj_label.h"
 #include "ui/widgets/obj_menu.h"
 
+#include <functional>
+
 namespace {
 
 class PartyPanelsTest : public MenusTest {
@@ -19,6 +21,17 @@ protected:
         setPlaythrough(1);
         setRoleName(0, "叶归舟");
         setRoleName(3, "林青禾");
+    }
+    // The notices shown while `action` runs, closed with Return.
+    std::vector<std::pair<std::string, int>> noticesWhile(const std::function<void()>& action)
+    {
+        std::vector<std::pair<std::string, int>> shown;
+        after(20, [&] {
+            shown = notices();
+            ui().tapKey(kReturn);
+        });
+        action();
+        return shown;
     }
 };
 
@@ -151,15 +164,32 @@ TEST_F(PartyPanelsTest, HealingStopsAtMaxHpAndStillTells)
     role(3)[RoleField::Life] = 90;
     role(3)[RoleField::MaxLife] = 90;
     CObjPanelHeal panel(nullptr);
-    std::vector<std::pair<std::string, int>> shown;
-    after(20, [&] {
-        shown = notices();
-        ui().tapKey(kReturn);
-    });
-    panel.applyHeal(0, 1);
+    const auto shown = noticesWhile([&] { panel.applyHeal(0, 1); });
     EXPECT_EQ(role(3)[RoleField::Life], 90);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "林青禾\033\006生命增加\033\3600#\033\006受伤程序减少\033\3600");
+}
+
+// A name a save slot brings is shown as it is: not coloured by its bars, no
+// picture looked for between its quotes, not broken at its '#'.
+TEST_F(PartyPanelsTest, TheHealingPanelShowsANameFromASlotAsItIs)
+{
+    setParty({0, 3});
+    role(0)[RoleField::Healing] = 50;
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"|rRED|gGR", "||rRED||gGR"}, {"`resource`", "'resource'"}, {"a#b", "a|#b"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRoleName(3, c.name);
+        role(3)[RoleField::Life] = 10;
+        role(3)[RoleField::MaxLife] = 90;
+        CObjPanelHeal panel(nullptr);
+        const auto shown = noticesWhile([&] { panel.applyHeal(0, 1); });
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first.substr(0, shown[0].first.find('\033')), c.shown);
+    }
 }
 
 TEST_F(PartyPanelsTest, DetoxWithItemsOnlyAndTheRemovedPart)
@@ -171,12 +201,7 @@ TEST_F(PartyPanelsTest, DetoxWithItemsOnlyAndTheRemovedPart)
     role(0)[RoleField::Armour] = 12;
     role(3)[RoleField::Poisoned] = 20;
     CObjPanelHealPoison panel(nullptr);
-    std::vector<std::pair<std::string, int>> shown;
-    after(20, [&] {
-        shown = notices();
-        ui().tapKey(kReturn);
-    });
-    panel.applyDetox(0, 1);
+    const auto shown = noticesWhile([&] { panel.applyDetox(0, 1); });
     EXPECT_EQ(role(3)[RoleField::Poisoned], 0);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "\033\006中毒减少\033\36020");

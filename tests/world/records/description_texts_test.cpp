@@ -4,6 +4,7 @@
 #include "world/records/description_texts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -275,4 +276,36 @@ TEST_F(DescriptionTexts, TrimmingCollapsesBreaksAndTrailingSpace)
         EXPECT_STREQ(buffer.c_str(), c.out) << c.in;
     }
     trimRichText(nullptr);
+}
+
+// A name that a save slot or a replay brings is drawn as it is: the codes'
+// characters it holds stay characters, wherever the name goes into rich text,
+// and the lead's name put into it is shown the same way.
+TEST_F(DescriptionTexts, RoleNamesAndTitlesAreShownAsTheyAre)
+{
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"|rRED|gGR", "||rRED||gGR"}, // not coloured
+        {"`resource`", "'resource'"}, // no picture looked for
+        {"a#b", "a|#b"},              // one line
+        {"\x1b\x05" "甲", "\x05" "甲"}, // the colour code left out
+        {"陆辞远", "陆辞远"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRoleName(4, c.name);
+        char* title = role(4).text(RoleField::Title);
+        memset(title, 0, 10);
+        memcpy(title, c.name, strlen(c.name));
+        EXPECT_EQ(shownRoleName(role(4)), c.shown);
+        EXPECT_EQ(shownRoleTitle(role(4)), c.shown);
+        // The lead's name put into a name ('$', the given name: all of it
+        // without a surname) shows as it is too.
+        setRoleName(0, c.name);
+        gameData.GameStateWords[StateWord::surnameLength] = 0;
+        setRoleName(5, "$之友");
+        EXPECT_EQ(shownRoleName(role(5)), std::string(c.shown) + "之友");
+    }
 }

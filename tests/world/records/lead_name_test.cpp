@@ -75,3 +75,24 @@ TEST_F(LeadNameTest, TheLeadsOwnNameFieldComesBackUnchangedAndNoGameMeansNoName)
 }
 
 } // namespace
+
+// In a rich text (a talk text) the lead's name parts are shown as they are;
+// the text's own codes stay codes.
+TEST_F(LeadNameTest, InARichTextTheNamePartsAreShownAsTheyAre)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"|rRED|gGR", "|y&$|n：醒醒#", "|y||rRED||gGR|n：醒醒#"},
+        {"`a`b", "【$】", "【a'b】"},
+        {"叶#舟", "&$，%", "叶|#舟，舟"},
+        {"叶归舟", "|r&$", "|r叶归舟"},
+    };
+    for (const auto& c : cases) {
+        setLead(c.name, 1);
+        EXPECT_EQ(expandLeadNameInRichText(c.text), c.expected) << c.name << " " << c.text;
+    }
+    EXPECT_EQ(expandLeadNameInRichText(nullptr), "");
+}

@@ -428,7 +428,7 @@ TEST_F(SaveGameTest, TextsWithCharactersBig5LacksComeBackWithOnlyThoseReplaced)
 }
 
 // A slot the player made read-only is not replaced: the game says the file
-// cannot be created and the save fails.
+// cannot be created, and why, and the save fails.
 TEST_F(SaveGameTest, AReadOnlySlotIsKept)
 {
     fillGame();
@@ -439,14 +439,14 @@ TEST_F(SaveGameTest, AReadOnlySlotIsKept)
     gameData.playthrough = 7;
 
     ExpectLogged notSaved("Error when saveing progress 3.");
-    ExpectLogged notCreated("文件 save/mirel_save3.zx: 不能创建存档文件，该文件可能被占用。");
+    ExpectLogged notCreated("文件 save/mirel_save3.zx: 不能创建存档文件，存档文件或文件夹只读，不能写入。");
     ::testing::internal::CaptureStderr();
     LoggedSince logged;
     const int32_t result = writeSaveSlot(3);
     const std::string log = logged.consoleText();
     const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 1);
-    EXPECT_NE(shown.find(utf8(u8"Error: 不能创建存档文件，该文件可能被占用。")), std::string::npos) << shown;
+    EXPECT_NE(shown.find(utf8(u8"Error: 不能创建存档文件，存档文件或文件夹只读，不能写入。")), std::string::npos) << shown;
     EXPECT_NE(log.find("Error when saveing progress 3."), std::string::npos) << log;
     EXPECT_TRUE(folder().read("save/mirel_save3.zx") == kept);
     struct stat info;
@@ -836,10 +836,11 @@ TEST_F(SaveGameTest, AFullDiskOrAReadOnlySlotKeepsTheOldSaveAndTellsTheCauseOnce
         const char* what;
         bool readOnly; // else a full disk
         const char* told;
+        const char* logged; // the cause in the log
     };
     const Case cases[] = {
-        {"a full disk", false, "存档文件超出了文件大小的限制，进度保存失败。"},
-        {"a read-only slot", true, "存档文件或文件夹只读，不能写入，进度保存失败。"},
+        {"a full disk", false, "存档文件超出了文件大小的限制，进度保存失败。", "存档文件超出了文件大小的限制。"},
+        {"a read-only slot", true, "存档文件或文件夹只读，不能写入，进度保存失败。", "存档文件或文件夹只读，不能写入。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -870,7 +871,7 @@ TEST_F(SaveGameTest, AFullDiskOrAReadOnlySlotKeepsTheOldSaveAndTellsTheCauseOnce
             else
                 fullDisk = std::make_unique<ScopedFileSizeLimit>();
             ExpectLogged notSaved("Error when saveing progress 4.");
-            ExpectLogged notCreated("文件 save/mirel_save4.zx: 不能创建存档文件，该文件可能被占用。");
+            ExpectLogged notCreated(std::string("文件 save/mirel_save4.zx: 不能创建存档文件，") + c.logged);
             EXPECT_EQ(saveGame(4), 0);
         }
         const std::string systemBoxes = ::testing::internal::GetCapturedStderr();
