@@ -193,6 +193,10 @@ void CZYREvent::run()
         }
     } forget{stop, this};
 
+    // A signal ends the game also while the game is already on its way out
+    // (a loop entered while every loop unwinds would otherwise never see it).
+    if (quitSignalReceived)
+        throwGameQuit();
     while (!gameQuitting) {
         ++eventLoopPasses;
         if (quitSignalReceived)

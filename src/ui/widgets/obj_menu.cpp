@@ -1,6 +1,7 @@
 #include "ui/widgets/obj_menu.h"
 
 #include "platform/sdl_platform.h"
+#include "ui/loop/event_source.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -398,7 +399,9 @@ int32_t CObjMenu::show(bool canEscape, bool multiple, bool modal)
         tooltipBox->close();
     if (closeAfterRun)
         close();
-    return result;
+    // Once the game quits every loop unwinds: a menu ended that way chose
+    // nothing, so that a caller showing it again in a loop lets go too.
+    return gameQuitting ? -1 : result;
 }
 
 void CObjMenu::close()

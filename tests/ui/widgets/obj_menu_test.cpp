@@ -4,6 +4,9 @@
 #include "widget_input.h"
 
 #include "base/zyr_color.h"
+#include "base/zyr_exception.h"
+#include "platform/quit_signal.h"
+#include "ui/loop/event_source.h"
 #include "ui/loop/frame_render.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_button.h"
@@ -120,6 +123,26 @@ TEST_F(MenuTest, ModalChoiceReturnsTheItemAndEscapeMinusOne)
     ui().tapKey(SDLK_ESCAPE);
     EXPECT_EQ(menu->show(true, false, true), -1);
     EXPECT_EQ(CObjMenu(0).show(true, false, true), -1); // an empty menu returns at once
+}
+
+// While the game quits every loop unwinds: a menu shown then (a caller that
+// shows its menu again after each choice, as the role list does) chooses
+// nothing, or the caller would show it again for ever; and the quit signal
+// still ends the game from a loop entered on the way out.
+TEST_F(MenuTest, AMenuShownWhileTheGameQuitsChoosesNothing)
+{
+    auto menu = menuOf(4);
+    menu->current = 2;
+    gameQuitting = true;
+    EXPECT_EQ(menu->show(true, false, true), -1);
+    EXPECT_EQ(menu->show(true, true, true), -1);
+    quitSignalReceived = 1;
+    try {
+        menu->show(true, false, true);
+        ADD_FAILURE() << "the loop entered on the way out did not take the signal";
+    } catch (ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
+    }
 }
 
 TEST_F(MenuTest, EscapeNeedsEscapableOrBrowseOnly)
