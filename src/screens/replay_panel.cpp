@@ -63,9 +63,9 @@ std::string shownText(const std::string& text)
     return richTextLiteral(readableGbkText(text).c_str());
 }
 
-// Copies a whole file through the atomic writer: 0, or the notice of the
-// failure ("文件打开失败" reading, "文件创建失败" writing).
-const char* copyReplayFile(const std::string& from, const std::string& to)
+// Copies a whole file through the atomic writer: "", or the notice of the
+// failure ("文件打开失败" reading; writing, "文件创建失败" after its cause).
+std::string copyReplayFile(const std::string& from, const std::string& to)
 {
     char* bytes = nullptr;
     int32_t length = 0;
@@ -73,9 +73,12 @@ const char* copyReplayFile(const std::string& from, const std::string& to)
         deleteBuffer(bytes);
         return "文件打开失败";
     }
-    const bool written = writeFileAtomically(to, bytes, size_t(length));
+    int error = 0;
+    const bool written = writeFileAtomically(to, bytes, size_t(length), &error);
     deleteBuffer(bytes);
-    return written ? nullptr : "文件创建失败";
+    if (written)
+        return "";
+    return error != 0 ? writeFailureCause(error, "录像") + "，文件创建失败。" : "文件创建失败";
 }
 
 // Music of the place the game comes back to.
@@ -379,14 +382,15 @@ void CObjPanelReplay::keepReplay()
     if (number >= kKeptReplayNumberLimit)
         return;
     const std::string from = paths[size_t(current)];
-    if (const char* failure = copyReplayFile(from, kept)) {
-        panelNotice(failure);
+    if (const std::string failure = copyReplayFile(from, kept); !failure.empty()) {
+        panelNotice(failure.c_str());
         return;
     }
     // A replay saved without a screenshot is kept without one.
     if (replayPathTaken(replayPictureOf(from))) {
-        if (const char* failure = copyReplayFile(replayPictureOf(from), replayPictureOf(kept))) {
-            panelNotice(failure);
+        if (const std::string failure = copyReplayFile(replayPictureOf(from), replayPictureOf(kept));
+            !failure.empty()) {
+            panelNotice(failure.c_str());
             return;
         }
     }

@@ -5,6 +5,7 @@
 // since it was listed refused), the screenshot read once per item.
 #include "battle/battle_fixture.h"
 #include "battle/replays/replay_sample.h"
+#include "support/file_size_limit.h"
 #include "support/game_process.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -406,6 +408,29 @@ TEST_F(ReplayPanel, KeepingAReplayWithoutScreenshotKeepsItWithoutOne)
     EXPECT_TRUE(folder().exists("replay/rep1.zyrrep"));
     EXPECT_FALSE(folder().exists("replay/rep1.png"));
     EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"auto3", "rep1"}));
+}
+
+// A copy that cannot be written (here a full disk) names its cause, and
+// nothing new is listed.
+TEST_F(ReplayPanel, AKeptCopyThatCannotBeWrittenNamesItsCause)
+{
+    writeReplay("auto3");
+    CObjPanelReplay panel(nullptr);
+    std::vector<std::pair<std::string, int>> told;
+    std::unique_ptr<ScopedFileSizeLimit> full;
+    after(10, [&] { full = std::make_unique<ScopedFileSizeLimit>(); });
+    keys({SDLK_DOWN, '2'});
+    after(200, [&] {
+        full.reset();
+        told = notices();
+        ui().tapKey(SDLK_RETURN);
+    });
+    keys({SDLK_ESCAPE}, 260);
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{
+                        {"录像文件超出了文件大小的限制，文件创建失败。", TIP_PLAIN}}));
+    EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"auto3"}));
+    EXPECT_FALSE(folder().exists("replay/rep1.zyrrep"));
 }
 
 TEST_F(ReplayPanel, DeletingTheLastItemMakesTheNewLastCurrentAndReadsItsButtons)
