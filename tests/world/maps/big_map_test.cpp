@@ -9,6 +9,9 @@
 #include "world/world_callouts.h"
 
 #include "graphics/graph_sdl.h"
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
+#include "support/idx_grp_fill.h"
 #include "platform/sdl_platform.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/loop/tile_geometry.h"
@@ -20,6 +23,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -406,6 +410,88 @@ TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
     // The box gone, the name is back.
     notice.close();
     EXPECT_EQ(drawn().size(), 8u);
+}
+
+// A box that draws nothing where a name stands does not take the name away:
+// the plate of the scene just left (shown only while its scene has the
+// focus, which is gone) nor a box without picture, background or text.
+TEST_F(BigMapTest, ABoxThatDrawsNothingLeavesTheNamesInPlace)
+{
+    makeScene(5, "青禾村", 100, 99, 10, 20);
+    makeScene(6, "丙丁", 97, 99, 1, 1);
+    RecordingSurface surface;
+    auto drawn = [&] {
+        surface.glyphs.clear();
+        CGraphInterface* const screen = ScreenSurface;
+        ScreenSurface = &surface;
+        currentWorldMap->drawView(&surface);
+        ScreenSurface = screen;
+        return surface.glyphs.size();
+    };
+    enterScene(5);
+    runFor(400); // the plate has grown
+    enterWorld();
+    bool plateLeft = false;
+    for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next)
+        if (const auto* box = dynamic_cast<const CObjMsgBox*>(static_cast<ZYR_Object*>(n->data)))
+            plateLeft = plateLeft || (box->isVisible() && box->getText() && std::string(box->getText()) == "青禾村");
+    ASSERT_TRUE(plateLeft) << "the village's plate outlives the village while its time lasts";
+    EXPECT_EQ(drawn(), 10u) << "both names, each with its shadow";
+
+    CObjMsgBox empty(nullptr);
+    empty.background = false;
+    const GridPoint cell = tile_to_screen(100, 99, 100, 100);
+    const ZYR_RECT place{cell.x - 40, cell.y - 120, 100, 120};
+    empty.showText("", &colorWhite, &place);
+    ASSERT_TRUE(empty.isVisible());
+    EXPECT_EQ(drawn(), 10u);
+    // The same box with a text does cover the name.
+    empty.showText("有字", &colorWhite, &place);
+    EXPECT_EQ(drawn(), 4u);
+}
+
+// A name never stands on the lead: where its place above its cell would
+// cross his figure it rises above his head; a name clear of him stays.
+TEST_F(BigMapTest, ANameStandsClearOfTheLeadsFigure)
+{
+    makeScene(5, "青禾村", 100, 100, 10, 20); // the lead stands on it
+    makeScene(6, "丙丁", 94, 99, 1, 1);
+    enterWorld();
+    // The lead's figure: 24 x 60, standing on its point.
+    const int32_t number = currentWorldMap->lead->pictureNumber();
+    std::vector<std::string> entries(size_t(number) + 1);
+    std::vector<uint8_t> indices(24 * 60, 9), mask(24 * 60, 1);
+    entries[size_t(number)] = encodeRLE8Pic(24, 60, 12, 50, indices.data(), mask.data());
+    IdxGrpPair figures;
+    fillIdxGrp(figures, entries);
+    const PictureTables kept = pictureTables;
+    pictureTables.worldMap = &figures;
+
+    RecordingSurface surface;
+    CGraphInterface* const screen = ScreenSurface;
+    ScreenSurface = &surface;
+    currentWorldMap->drawView(&surface);
+    ScreenSurface = screen;
+    const ZYR_RECT figure = currentWorldMap->lead->figureRect();
+    pictureTables = kept;
+    freeIdxGrp(figures);
+
+    ASSERT_EQ(figure.h, 60);
+    ASSERT_EQ(surface.glyphs.size(), 10u);
+    const GridPoint own = tile_to_screen(100, 100, 100, 100), other = tile_to_screen(94, 99, 100, 100);
+    for (const RecordingSurface::Drawn& glyph : surface.glyphs) {
+        SCOPED_TRACE(std::to_string(glyph.x) + ", " + std::to_string(glyph.y));
+        // A glyph's cell: 25 x 25 from where it is drawn.
+        const bool clear = glyph.x + 25 <= figure.x || glyph.x >= figure.x + figure.w || glyph.y + 25 <= figure.y ||
+                           glyph.y >= figure.y + figure.h;
+        EXPECT_TRUE(clear) << "on the figure " << figure.x << ", " << figure.y;
+        if (std::abs(glyph.x - own.x) <= 4) {
+            EXPECT_GE(glyph.y, figure.y - 100) << "just above his head";
+        } else {
+            EXPECT_LE(std::abs(glyph.x - other.x), 4);
+            EXPECT_LE(glyph.y + 25, other.y - 18) << "the other name stays above its own cell";
+        }
+    }
 }
 
 TEST_F(BigMapTest, TheLeadIsDrawnAtTheCentre)
