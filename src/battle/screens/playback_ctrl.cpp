@@ -32,11 +32,6 @@ constexpr int32_t kPlaybackTextSize = 15;
 const ZYR_COLOR kPlaybackGreen(0, 255, 0, 255);
 const ZYR_COLOR kPlaybackWhite(255, 255, 255, 255);
 const ZYR_COLOR kPlaybackBoard(1, 1, 1, 224);
-// The look button's key column: the letter's room left of the centred
-// caption (the caption moves right by this much), and the letter's place
-// from the button's corner.
-constexpr uint32_t kLookKeyColumn = 14;
-constexpr int32_t kLookKeyOffset = 3;
 
 // A picture of the bar, or null; each is loaded once per bar, and a missing
 // one logged then.  Nothing is drawn in the headless mode: no picture is
@@ -88,11 +83,8 @@ CObjPlaybackCtrl::CObjPlaybackCtrl(ZYR_Object* parent, int32_t count)
     lookButton = captionButton("查看背包&Q");
     lookButton->setBorderColors(kPlaybackWhite, kPlaybackWhite, kPlaybackWhite);
     // The button stands over the battle's map: a dark board keeps its green
-    // caption readable on grass and sand, and its hot-key letter gets a
-    // column of its own inside the frame, left of the caption.
+    // caption readable on grass and sand.
     lookButton->setFillColors(kPlaybackBoard, kPlaybackBoard, kPlaybackBoard);
-    lookButton->set_size(lookButton->getWidth() + 2 * kLookKeyColumn, lookButton->getHeight());
-    lookButton->hotKeyOffset = kLookKeyOffset;
     set_visible(true);
     set_enabled(true);
 }
