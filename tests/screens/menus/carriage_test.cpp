@@ -3,14 +3,20 @@
 // list, and its refusals.
 #include "screens/menus/menus_fixture.h"
 
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
 #include "screens/menus/carriage.h"
+#include "support/idx_grp_fill.h"
 #include "support/log_guard.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
+#include "world/maps/lead_role.h"
 #include "world/maps/map_state.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -221,4 +227,36 @@ TEST_F(CarriageTest, ASceneWhoseEntranceIsOffTheWorldMapIsLeftOutAndLogged)
     EXPECT_EQ(listed, (std::vector<int32_t>{4, 3})); // 渡口, 青禾村 in name order
     EXPECT_EQ(shown, std::vector<bool>(4, false));
     EXPECT_EQ(header()[StateWord::worldX], 240);
+}
+
+// A scene's name never stands on the lead's figure: the name of the scene
+// he stands at goes below his feet, on the picture and on the screen.
+TEST_F(CarriageTest, NoNameStandsOnTheLeadsFigure)
+{
+    // The lead's figure: 24 x 60, standing on its point.
+    std::vector<std::string> entries(size_t(worldFigureBase) + 1);
+    std::vector<uint8_t> indices(24 * 60, 9), mask(24 * 60, 1);
+    entries[size_t(worldFigureBase)] = encodeRLE8Pic(24, 60, 12, 50, indices.data(), mask.data());
+    IdxGrpPair figures;
+    fillIdxGrp(figures, entries);
+    const PictureTables kept = pictureTables;
+    pictureTables.worldMap = &figures;
+    ZYR_RECT figure{}, village{}, ferry{};
+    EXPECT_EQ(openWith([&] {
+                  figure = pictureRect(findPicture(worldFigureBase));
+                  figure.x += 320;
+                  figure.y += 240;
+                  village = carriageView.buttons[3]->get_rect();
+                  ferry = carriageView.buttons[4]->get_rect();
+              }),
+              1);
+    pictureTables = kept;
+    freeIdxGrp(figures);
+    ASSERT_EQ(figure.h, 60);
+    for (const ZYR_RECT& name : {village, ferry}) {
+        SCOPED_TRACE(testing::Message() << name.x << "," << name.y);
+        const ZYR_RECT common = intersectRect(&name, &figure);
+        EXPECT_TRUE(common.w <= 0 || common.h <= 0) << "on the figure at " << figure.x << "," << figure.y;
+        EXPECT_LE(std::abs(name.x + name.w / 2 - 320), 60) << "still by its entrance";
+    }
 }
