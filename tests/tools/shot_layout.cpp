@@ -1,6 +1,7 @@
 #include "shot_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -142,8 +143,15 @@ bool readLayoutMark(const std::string& line, size_t& seq, ShotMarks& marks)
         marks.copies.push_back({box, seq++});
     else if (word == "face")
         marks.faces.push_back(box);
-    else if (!marks.glyphs.empty())
-        marks.glyphs.back().hotKey = true;
+    else if (!marks.glyphs.empty()) {
+        // The letter, and its shadow drawn just before it.
+        const size_t n = marks.glyphs.size();
+        marks.glyphs[n - 1].hotKey = true;
+        if (n >= 2 && marks.glyphs[n - 2].text == marks.glyphs[n - 1].text &&
+            std::abs(marks.glyphs[n - 2].ink.left - marks.glyphs[n - 1].ink.left) <= 3 &&
+            std::abs(marks.glyphs[n - 2].ink.top - marks.glyphs[n - 1].ink.top) <= 3)
+            marks.glyphs[n - 2].hotKey = true;
+    }
     return true;
 }
 

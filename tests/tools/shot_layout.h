@@ -12,7 +12,8 @@
 // Reads a line of the .texts file that tells of the frame's layout into
 // `marks`: "figure X Y W H" (a walking figure) and "copy X Y W H" (a
 // picture copied onto the screen) take `seq` and move it on, "hotkey X Y W
-// H" marks the glyph read last as a control's hot-key letter, "face X Y W
+// H" marks the glyph read last as a control's hot-key letter (with its
+// shadow, the same glyph drawn just before it a little apart), "face X Y W
 // H" is a control's face.  False for any other line.
 bool readLayoutMark(const std::string& line, size_t& seq, ShotMarks& marks);
 

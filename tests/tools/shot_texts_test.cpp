@@ -419,25 +419,27 @@ TEST(ShotTexts, ReadsFiguresCopiesHotKeysAndFacesInTheirOrder)
     folder.write("shot.texts", "box 0 0 640 480\n"
                                "figure 312 199 17 44\n"
                                "copy 164 392 20 20\n"
+                               "155 395 8 12 1 1 1 255 4\n"
                                "153 393 8 12 64 252 64 255 4\n"
                                "hotkey 153 393 8 12\n"
                                "178 392 20 20 207 207 175 255 自\n"
                                "copy 1 2\n"
                                "face 164 392 20 20\n");
     const ShotMarks marks = loadShotMarks(folder.file("shot.texts"));
-    ASSERT_EQ(marks.glyphs.size(), 2u);
-    EXPECT_TRUE(marks.glyphs[0].hotKey);
-    EXPECT_FALSE(marks.glyphs[1].hotKey);
+    ASSERT_EQ(marks.glyphs.size(), 3u);
+    EXPECT_TRUE(marks.glyphs[0].hotKey) << "the letter's shadow";
+    EXPECT_TRUE(marks.glyphs[1].hotKey);
+    EXPECT_FALSE(marks.glyphs[2].hotKey);
     ASSERT_EQ(marks.pictures.size(), 1u);
     ASSERT_EQ(marks.figures.size(), 1u);
     ASSERT_EQ(marks.copies.size(), 1u);
     EXPECT_EQ(marks.figures[0].box.bottom, 242);
     EXPECT_EQ(marks.copies[0].box.right, 183);
-    // The order: the box, the figure, the copy, the two glyphs.
+    // The order: the box, the figure, the copy, the glyphs.
     EXPECT_LT(marks.pictures[0].seq, marks.figures[0].seq);
     EXPECT_LT(marks.figures[0].seq, marks.copies[0].seq);
     EXPECT_LT(marks.copies[0].seq, marks.glyphs[0].seq);
-    EXPECT_LT(marks.glyphs[0].seq, marks.glyphs[1].seq);
+    EXPECT_LT(marks.glyphs[1].seq, marks.glyphs[2].seq);
     ASSERT_EQ(marks.faces.size(), 1u);
     EXPECT_EQ(marks.faces[0].left, 164);
 }
