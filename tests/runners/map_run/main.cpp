@@ -466,8 +466,12 @@ private:
     }
     // Whether a picture drawn lands as the lead's figure where the map last
     // placed it: the box of the figure's inked pixels, cut to the screen.
+    // (On a battle's field the roles' names, bars and blows stand over their
+    // figures by design: no figure is told there.)
     static bool isLeadFigure(const ZYR_RECT& area)
     {
+        if (currentBattle)
+            return false;
         for (CObjLeadRole* lead : {currentWorldMap ? currentWorldMap->lead : nullptr,
                                    currentSceneMap ? currentSceneMap->lead : nullptr}) {
             if (!lead)
