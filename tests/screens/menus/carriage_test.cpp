@@ -3,20 +3,18 @@
 // list, and its refusals.
 #include "screens/menus/menus_fixture.h"
 
-#include "graphics/picture_id.h"
-#include "graphics/rle8_picture.h"
 #include "screens/menus/carriage.h"
-#include "support/idx_grp_fill.h"
 #include "support/log_guard.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/map_state.h"
+#include "world/standing_figure.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -233,14 +231,7 @@ TEST_F(CarriageTest, ASceneWhoseEntranceIsOffTheWorldMapIsLeftOutAndLogged)
 // he stands at goes below his feet, on the picture and on the screen.
 TEST_F(CarriageTest, NoNameStandsOnTheLeadsFigure)
 {
-    // The lead's figure: 24 x 60, standing on its point.
-    std::vector<std::string> entries(size_t(worldFigureBase) + 1);
-    std::vector<uint8_t> indices(24 * 60, 9), mask(24 * 60, 1);
-    entries[size_t(worldFigureBase)] = encodeRLE8Pic(24, 60, 12, 50, indices.data(), mask.data());
-    IdxGrpPair figures;
-    fillIdxGrp(figures, entries);
-    const PictureTables kept = pictureTables;
-    pictureTables.worldMap = &figures;
+    std::optional<StandingFigure> lead(std::in_place, worldFigureBase);
     ZYR_RECT figure{}, village{}, ferry{};
     EXPECT_EQ(openWith([&] {
                   figure = pictureRect(findPicture(worldFigureBase));
@@ -250,9 +241,8 @@ TEST_F(CarriageTest, NoNameStandsOnTheLeadsFigure)
                   ferry = carriageView.buttons[4]->get_rect();
               }),
               1);
-    pictureTables = kept;
-    freeIdxGrp(figures);
-    ASSERT_EQ(figure.h, 60);
+    lead.reset();
+    ASSERT_EQ(figure.h, StandingFigure::kHeight);
     for (const ZYR_RECT& name : {village, ferry}) {
         SCOPED_TRACE(testing::Message() << name.x << "," << name.y);
         const ZYR_RECT common = intersectRect(&name, &figure);

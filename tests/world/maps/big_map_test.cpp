@@ -9,15 +9,13 @@
 #include "world/world_callouts.h"
 
 #include "graphics/graph_sdl.h"
-#include "graphics/picture_id.h"
-#include "graphics/rle8_picture.h"
-#include "support/idx_grp_fill.h"
 #include "platform/sdl_platform.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/loop/tile_geometry.h"
 #include "world/events/event_state.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/map_callouts.h"
+#include "world/standing_figure.h"
 
 #include <sys/stat.h>
 
@@ -276,6 +274,18 @@ public:
     std::vector<Drawn> glyphs;
 };
 
+// The glyphs of a frame of the world map's view drawn on the screen (the
+// surface standing in for it).
+std::vector<RecordingSurface::Drawn> glyphsOnTheScreen(RecordingSurface& surface)
+{
+    surface.glyphs.clear();
+    CGraphInterface* const screen = ScreenSurface;
+    ScreenSurface = &surface;
+    currentWorldMap->drawView(&surface);
+    ScreenSurface = screen;
+    return surface.glyphs;
+}
+
 TEST_F(BigMapTest, TheGroundCoversTheDiamondAroundTheLead)
 {
     for (int y = 0; y < 480; ++y)
@@ -379,16 +389,8 @@ TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
     const GridPoint covered = tile_to_screen(103, 99, 100, 100);
     const GridPoint bare = tile_to_screen(97, 99, 100, 100);
     ASSERT_GT(std::abs(covered.x - bare.x), 60);
-    // The glyphs of a frame of the view drawn on the screen.
     RecordingSurface surface;
-    auto drawn = [&] {
-        surface.glyphs.clear();
-        CGraphInterface* const screen = ScreenSurface;
-        ScreenSurface = &surface;
-        currentWorldMap->drawView(&surface);
-        ScreenSurface = screen;
-        return surface.glyphs;
-    };
+    auto drawn = [&] { return glyphsOnTheScreen(surface); };
     ASSERT_EQ(drawn().size(), 8u) << "two names of two characters, each with its shadow";
 
     // A notice whose lower frame runs across the first name's second
@@ -420,14 +422,7 @@ TEST_F(BigMapTest, ABoxThatDrawsNothingLeavesTheNamesInPlace)
     makeScene(5, "青禾村", 100, 99, 10, 20);
     makeScene(6, "丙丁", 97, 99, 1, 1);
     RecordingSurface surface;
-    auto drawn = [&] {
-        surface.glyphs.clear();
-        CGraphInterface* const screen = ScreenSurface;
-        ScreenSurface = &surface;
-        currentWorldMap->drawView(&surface);
-        ScreenSurface = screen;
-        return surface.glyphs.size();
-    };
+    auto drawn = [&] { return glyphsOnTheScreen(surface).size(); };
     enterScene(5);
     runFor(400); // the plate has grown
     enterWorld();
@@ -457,29 +452,19 @@ TEST_F(BigMapTest, ANameStandsClearOfTheLeadsFigure)
     makeScene(5, "青禾村", 100, 100, 10, 20); // the lead stands on it
     makeScene(6, "丙丁", 94, 99, 1, 1);
     enterWorld();
-    // The lead's figure: 24 x 60, standing on its point.
-    const int32_t number = currentWorldMap->lead->pictureNumber();
-    std::vector<std::string> entries(size_t(number) + 1);
-    std::vector<uint8_t> indices(24 * 60, 9), mask(24 * 60, 1);
-    entries[size_t(number)] = encodeRLE8Pic(24, 60, 12, 50, indices.data(), mask.data());
-    IdxGrpPair figures;
-    fillIdxGrp(figures, entries);
-    const PictureTables kept = pictureTables;
-    pictureTables.worldMap = &figures;
+    ZYR_RECT figure{};
+    std::vector<RecordingSurface::Drawn> glyphs;
+    {
+        const StandingFigure lead(currentWorldMap->lead->pictureNumber());
+        RecordingSurface surface;
+        glyphs = glyphsOnTheScreen(surface);
+        figure = currentWorldMap->lead->figureRect();
+    }
 
-    RecordingSurface surface;
-    CGraphInterface* const screen = ScreenSurface;
-    ScreenSurface = &surface;
-    currentWorldMap->drawView(&surface);
-    ScreenSurface = screen;
-    const ZYR_RECT figure = currentWorldMap->lead->figureRect();
-    pictureTables = kept;
-    freeIdxGrp(figures);
-
-    ASSERT_EQ(figure.h, 60);
-    ASSERT_EQ(surface.glyphs.size(), 10u);
+    ASSERT_EQ(figure.h, StandingFigure::kHeight);
+    ASSERT_EQ(glyphs.size(), 10u);
     const GridPoint own = tile_to_screen(100, 100, 100, 100), other = tile_to_screen(94, 99, 100, 100);
-    for (const RecordingSurface::Drawn& glyph : surface.glyphs) {
+    for (const RecordingSurface::Drawn& glyph : glyphs) {
         SCOPED_TRACE(std::to_string(glyph.x) + ", " + std::to_string(glyph.y));
         // A glyph's cell: 25 x 25 from where it is drawn.
         const bool clear = glyph.x + 25 <= figure.x || glyph.x >= figure.x + figure.w || glyph.y + 25 <= figure.y ||
