@@ -54,11 +54,6 @@ void paintButton(CObjButton* button)
     button->setBorderColors(unset, white, white);
 }
 
-// The hot-key letter is drawn over a control's top-left corner, where a
-// caption fitted to its control would begin.  A control with a hot key is
-// widened by this much on either side, so that its centred caption starts
-// clear of the letter.
-constexpr int32_t kHotKeyRoom = 10;
 constexpr int32_t kCaptionSize = 20;
 
 // A caption as shown: "&x" marks the hot key and is not drawn.
@@ -80,20 +75,15 @@ int32_t captionWidth(const std::string& caption)
     return layoutRichText(shownCaption(caption).c_str(), kCaptionSize, 640).w + 4;
 }
 
-void makeRoomForHotKey(CObjButton* button)
-{
-    if (button->getHotKey())
-        button->set_size(uint32_t(captionWidth(button->getCaption()) + 2 * kHotKeyRoom), button->getHeight());
-}
-
-// The toggle keeps one size for both its captions.
-void makeRoomForHotKey(CObjToggleButton* toggle)
+// The toggle keeps one size for both its captions: the wider one's, with
+// the room its button keeps for the hot-key letter.
+void fitBothCaptions(CObjToggleButton* toggle)
 {
     CObjButton* inner = toggle->getButton();
-    if (!inner || !inner->getHotKey())
+    if (!inner)
         return;
     const int32_t widest = std::max(captionWidth(toggle->getCaption(0)), captionWidth(toggle->getCaption(1)));
-    toggle->resizeWithButton(uint32_t(widest + 2 * kHotKeyRoom), inner->getHeight());
+    toggle->resizeWithButton(uint32_t(widest + inner->hotKeyRoom()), inner->getHeight());
 }
 
 CObjToggleButton* makeToggle(const char* off, const char* on, int32_t x, int32_t y, const char* key)
@@ -105,7 +95,7 @@ CObjToggleButton* makeToggle(const char* off, const char* on, int32_t x, int32_t
     toggle->set_position(x, y);
     if (key)
         toggle->bindConfig(key, 0);
-    makeRoomForHotKey(toggle);
+    fitBothCaptions(toggle);
     toggle->set_visible(true);
     toggle->set_enabled(true);
     return toggle;
@@ -331,7 +321,6 @@ int32_t openSettings()
     }
     c.colourButton = new CObjButton(c.screen, "配置对话文字颜色&e");
     paintButton(c.colourButton);
-    makeRoomForHotKey(c.colourButton);
     c.colourButton->set_position(200, 410);
     c.colourButton->set_visible(true);
     c.colourButton->set_enabled(true);
@@ -356,7 +345,6 @@ int32_t openSettings()
 
     c.fontOffsetButton = new CObjButton(c.screen, "调整字体偏移&t");
     paintButton(c.fontOffsetButton);
-    makeRoomForHotKey(c.fontOffsetButton);
     c.fontOffsetButton->set_position(c.fontButton->getX() + int32_t(c.fontButton->getWidth()) + 50,
                                      c.fontButton->getY());
     c.fontOffsetButton->set_enabled(true);

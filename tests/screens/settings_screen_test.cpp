@@ -159,15 +159,17 @@ TEST_F(SettingsScreenTest, TheFontMenuLeavesEverythingOnEscape)
 
 TEST_F(SettingsScreenTest, HotKeyLettersStandClearOfTheCaptionsAndTheControlsOfTheirRow)
 {
-    // The letter is drawn at the control's corner (x - 2, 16 pixels, about 9
-    // wide with its shadow); the caption, centred, must begin past it, in
-    // both states of a toggle, and no control may reach into another's
-    // letter or past the screen.
+    // The letter is drawn just inside the control's frame at its top left
+    // (kHotKeyLetterReach wide from its place, with its shadow); the
+    // caption, centred right of it, must begin past it, in both states of a
+    // toggle, and no control may reach into another's letter or past the
+    // screen.
     struct Placed {
         std::string caption;
         ZYR_RECT box;
         int captionLeft;
         bool hotKey;
+        int letterRight;
     };
     auto placedNow = [] {
         const SettingsControls& c = settingsControls;
@@ -180,11 +182,13 @@ TEST_F(SettingsScreenTest, HotKeyLettersStandClearOfTheCaptionsAndTheControlsOfT
             buttons.push_back(toggle->getButton());
         std::vector<Placed> placed;
         for (const CObjButton* b : buttons) {
-            const ZYR_RECT laid = layoutRichText(b->getCaption().c_str(), 20, int32_t(b->getWidth()) - 4);
+            const int32_t room = b->hotKeyRoom(), w = int32_t(b->getWidth()) - room;
+            const ZYR_RECT laid = layoutRichText(b->getCaption().c_str(), 20, w - 4);
             placed.push_back({b->getCaption(),
                               {b->getX(), b->getY(), int32_t(b->getWidth()), int32_t(b->getHeight())},
-                              b->getX() + (int32_t(b->getWidth()) - laid.w) / 2,
-                              b->getHotKey() != 0});
+                              b->getX() + room + (w - laid.w) / 2,
+                              b->getHotKey() != 0,
+                              b->getX() + b->hotKeyOffset + kHotKeyLetterReach});
         }
         return placed;
     };
@@ -204,7 +208,8 @@ TEST_F(SettingsScreenTest, HotKeyLettersStandClearOfTheCaptionsAndTheControlsOfT
         for (const Placed& p : *state) {
             SCOPED_TRACE(p.caption);
             if (p.hotKey) {
-                EXPECT_GE(p.captionLeft, p.box.x + 10);
+                EXPECT_GT(p.captionLeft, p.letterRight);
+                EXPECT_GT(p.letterRight - kHotKeyLetterReach, p.box.x) << "inside the frame";
             }
             EXPECT_LE(p.box.x + p.box.w, 640);
             for (const Placed& q : *state) {

@@ -1,5 +1,7 @@
 #include "shot_texts.h"
 
+#include "shot_layout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +14,11 @@ ShotMarks loadShotMarks(const std::string& path)
     ShotMarks marks;
     std::ifstream in(path);
     std::string line;
+    size_t seq = 0;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
+        if (readLayoutMark(line, seq, marks))
+            continue;
         if (line.rfind("line ", 0) == 0) {
             std::string word;
             ShotStroke stroke;
@@ -26,7 +31,7 @@ ShotMarks loadShotMarks(const std::string& path)
             std::string word;
             int x = 0, y = 0, w = 0, h = 0;
             if (fields >> word >> x >> y >> w >> h && w > 0 && h > 0)
-                marks.pictures.push_back({{x, y, x + w - 1, y + h - 1}, marks.glyphs.size(), word == "box"});
+                marks.pictures.push_back({{x, y, x + w - 1, y + h - 1}, marks.glyphs.size(), word == "box", seq++});
             continue;
         }
         int x = 0, y = 0, w = 0, h = 0;
@@ -35,6 +40,7 @@ ShotMarks loadShotMarks(const std::string& path)
             continue;
         fields >> glyph.text;
         glyph.ink = {x, y, x + w - 1, y + h - 1};
+        glyph.seq = seq++;
         marks.glyphs.push_back(glyph);
     }
     return marks;
@@ -272,6 +278,8 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
                 fault(c.text, std::string(picture.fill ? "under a box at " : "under a picture at ") +
                                   std::to_string(b.left) + "," + std::to_string(b.top));
         }
+        for (const std::string& what : glyphLayoutFaults(shot, marks, i))
+            fault(c.text, what);
         // Something a shadow of another glyph is drawn for is checked with it.
         bool isShadow = false;
         for (size_t j = i + 1; j < glyphs.size() && j < i + 400 && !isShadow; ++j)

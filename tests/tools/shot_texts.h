@@ -15,6 +15,8 @@ struct ShotGlyph {
     ShotPixel colour;
     int alpha = 255;
     std::string text;   // the glyph, UTF-8
+    bool hotKey = false; // a control's hot-key letter
+    size_t seq = 0;     // the marks of the file before it
 };
 
 // A line the frame drew (a rule, a side of a frame or of a box's border),
@@ -31,6 +33,14 @@ struct ShotPicture {
     PixelBox box;
     size_t after = 0; // the number of glyphs drawn before it
     bool fill = false; // a box's fill (a plate, a panel, a veil), not a picture
+    size_t seq = 0;    // the marks of the file before it
+};
+
+// Where something is drawn in the frame's order (`seq`: the marks of the
+// file before it): a walking figure, a picture copied onto the screen.
+struct ShotArea {
+    PixelBox box;
+    size_t seq = 0;
 };
 
 // What a .texts file tells of a frame: its glyphs in drawing order, its
@@ -39,6 +49,9 @@ struct ShotMarks {
     std::vector<ShotGlyph> glyphs;
     std::vector<ShotStroke> strokes;
     std::vector<ShotPicture> pictures;
+    std::vector<ShotArea> figures;  // the walking figures (the lead)
+    std::vector<ShotArea> copies;   // pictures and surfaces copied onto the screen
+    std::vector<PixelBox> faces;    // the controls' faces: a check box's box, a button's picture
 };
 
 // The glyphs of a .texts file in drawing order; empty when it cannot be read.
@@ -62,7 +75,9 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 //   its inked pixels while the rest still shows;
 // - "under a box": a box's fill laid after it (a plate, a panel) covers
 //   part of its inked pixels, not all of them, while the rest still shows;
-// - "past the edge": its inked pixels reach beyond the screen.
+// - "past the edge": its inked pixels reach beyond the screen;
+// - and the faults of its layout (shot_layout.h): over a walking figure, a
+//   hot key over a control's face, across its own box's frame.
 // A glyph that the finished picture no longer shows (a panel drawn over it)
 // is left out.  The shot may be larger than 640 x 480 (a window shown
 // larger): the boxes are scaled to it.

@@ -304,6 +304,153 @@ TEST(ShotTexts, FindsAPlateThatHoldsNothing)
     }
 }
 
+// Marks in drawing order, as the runner's file gives them: each takes the
+// next number of the frame's order.
+struct Drawn {
+    ShotMarks marks;
+    size_t seq = 0;
+    void glyph(ShotGlyph g)
+    {
+        g.seq = seq++;
+        marks.glyphs.push_back(g);
+    }
+    void figure(const PixelBox& box) { marks.figures.push_back({box, seq++}); }
+    void copy(const PixelBox& box) { marks.copies.push_back({box, seq++}); }
+    void fill(const PixelBox& box) { marks.pictures.push_back({box, marks.glyphs.size(), true, seq++}); }
+};
+
+// The faults of the marks over a navy screen with the glyphs painted, and
+// with the boxes `framed` painted dark in a gold rim first.
+std::vector<std::string> layoutFaultsOf(const Drawn& drawn, const std::vector<PixelBox>& framed = {})
+{
+    Shot shot = filledShot(kNavy);
+    for (const PixelBox& box : framed)
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x)
+                shot.pixels[size_t(y * 640 + x)] = x == box.left || x == box.right || y == box.top || y == box.bottom
+                                                       ? ShotPixel{200, 170, 90}
+                                                       : ShotPixel{20, 20, 20};
+    for (const ShotGlyph& g : drawn.marks.glyphs)
+        paint(shot, g);
+    return shotTextFaults(shot, drawn.marks);
+}
+
+// A place's name on the lead's figure is a fault; one clear of him, one a
+// talk box laid over him holds, or a figure drawn over the text (which
+// hides it there) is not.
+TEST(ShotTexts, FindsATextOverAWalkingFigure)
+{
+    const PixelBox lead{312, 199, 328, 242};
+    struct Case {
+        const char* name;
+        int top;          // of the name's two glyphs, at x 322
+        int boxOver;      // -1: no box; else its top, a talk box to the screen's bottom laid after the figure
+        bool figureFirst; // the figure drawn before the name
+        size_t faults;
+    };
+    const std::vector<Case> cases = {
+        {"the name's last glyph on his head", 180, -1, true, 1},
+        {"the name above his head", 150, -1, true, 0},
+        {"a talk box over him, its text on him", 200, 190, true, 0},
+        {"a box over only his feet (each glyph of the upright name a text)", 200, 235, true, 2},
+        {"the figure drawn over the name", 180, -1, false, 0},
+    };
+    for (const Case& c : cases) {
+        Drawn drawn;
+        if (c.figureFirst)
+            drawn.figure(lead);
+        if (c.boxOver >= 0)
+            drawn.fill({0, c.boxOver, 639, 479});
+        drawn.glyph(glyph(322, c.top, kPale, "青"));
+        drawn.glyph(glyph(322, c.top + 13, kPale, "禾"));
+        if (!c.figureFirst)
+            drawn.figure(lead);
+        const std::vector<std::string> faults = layoutFaultsOf(drawn);
+        ASSERT_EQ(faults.size(), c.faults) << c.name << (faults.empty() ? "" : ": " + faults[0]);
+        if (c.faults > 0) {
+            EXPECT_NE(faults[0].find("over a walking figure at 312,199"), std::string::npos) << faults[0];
+        }
+    }
+}
+
+// A control's hot-key letter on a check box's box (over the tick) or on a
+// button's picture is a fault; the letter beside the box, and a caption that
+// is no hot key on a button's picture, are not.
+TEST(ShotTexts, FindsAHotKeyOverAControlsFace)
+{
+    const PixelBox tick{150, 392, 169, 411};
+    struct Case {
+        const char* name;
+        int x;
+        bool hotKey;
+        size_t faults;
+    };
+    const std::vector<Case> cases = {
+        {"the letter over the tick", 149, true, 1},
+        {"the letter left of the box", 136, true, 0},
+        {"a caption on the face", 152, false, 0},
+    };
+    for (const Case& c : cases) {
+        Drawn drawn;
+        drawn.marks.faces = {tick};
+        ShotGlyph key = glyph(c.x, 393, {64, 252, 64}, "4");
+        key.ink.right = key.ink.left + 7;
+        key.hotKey = c.hotKey;
+        drawn.glyph(key);
+        const std::vector<std::string> faults = layoutFaultsOf(drawn);
+        ASSERT_EQ(faults.size(), c.faults) << c.name << (faults.empty() ? "" : ": " + faults[0]);
+        if (c.faults > 0) {
+            EXPECT_NE(faults[0].find("hot key over a control's face at 150,392"), std::string::npos) << faults[0];
+        }
+    }
+}
+
+// A text reaching into the frame of the box it stands on (the box or copied
+// picture drawn last before it that holds its middle) is a fault: the
+// playback bar's time on its bottom frame.  A text clear of the frame, one
+// on a plate inside the bar, one at the foot of a picture of the whole
+// screen or of a see-through picture that shows no frame there, or one
+// under which the box is laid only later is not.
+TEST(ShotTexts, FindsATextAcrossItsBoxsFrame)
+{
+    const PixelBox bar{5, 399, 254, 478};
+    struct Case {
+        const char* name;
+        int top;          // of the two glyphs at x 126
+        bool barFirst;    // the bar's picture drawn before the text
+        bool plate;       // a plate inside the bar, round the text
+        bool wholeScreen; // the bar's picture is of the whole screen
+        bool framed;      // the picture shows the bar's rim
+        size_t faults;
+    };
+    const std::vector<Case> cases = {
+        {"the time on the bar's bottom frame", 467, true, false, false, true, 1},
+        {"the time a pixel above the frame", 466, true, false, false, true, 0},
+        {"the time three pixels above the frame", 464, true, false, false, true, 0},
+        {"the time on a plate in the bar", 440, true, true, false, true, 0},
+        {"a text at the foot of the whole screen", 466, true, false, true, true, 0},
+        {"a text at the foot of a see-through picture", 466, true, false, false, false, 0},
+        {"the bar laid after the text", 466, false, false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        Drawn drawn;
+        if (c.barFirst)
+            drawn.copy(c.wholeScreen ? PixelBox{0, 0, 639, 479} : bar);
+        if (c.plate)
+            drawn.fill({120, 436, 200, 456});
+        drawn.glyph(glyph(126, c.top, kPale, "时"));
+        drawn.glyph(glyph(139, c.top, kPale, "间"));
+        if (!c.barFirst)
+            drawn.copy(bar);
+        const std::vector<std::string> faults =
+            layoutFaultsOf(drawn, c.framed ? std::vector<PixelBox>{bar} : std::vector<PixelBox>{});
+        ASSERT_EQ(faults.size(), c.faults) << c.name << (faults.empty() ? "" : ": " + faults[0]);
+        if (c.faults > 0) {
+            EXPECT_NE(faults[0].find("across its box's frame at 5,399 250 x 80"), std::string::npos) << faults[0];
+        }
+    }
+}
+
 // The runner's file: a glyph per line, a line as "line ...", a picture as
 // "picture ..." and a box's fill as "box ..." after the glyphs drawn before
 // it; lines that are none of these are passed over.
@@ -333,6 +480,40 @@ TEST(ShotTexts, ReadsGlyphsLinesAndPicturesInTheirOrder)
     EXPECT_EQ(marks.pictures[1].after, 2u);
     EXPECT_EQ(loadShotGlyphs(folder.file("shot.texts")).size(), 2u);
     EXPECT_TRUE(loadShotMarks(folder.file("none.texts")).glyphs.empty());
+}
+
+// The layout's lines: a figure and a copied picture in the frame's order
+// with the glyphs and boxes, a hot key marking the glyph before it, the
+// controls' faces; a line of these words without its numbers is passed over.
+TEST(ShotTexts, ReadsFiguresCopiesHotKeysAndFacesInTheirOrder)
+{
+    TempDir folder;
+    folder.write("shot.texts", "box 0 0 640 480\n"
+                               "figure 312 199 17 44\n"
+                               "copy 164 392 20 20\n"
+                               "155 395 8 12 1 1 1 255 4\n"
+                               "153 393 8 12 64 252 64 255 4\n"
+                               "hotkey 153 393 8 12\n"
+                               "178 392 20 20 207 207 175 255 自\n"
+                               "copy 1 2\n"
+                               "face 164 392 20 20\n");
+    const ShotMarks marks = loadShotMarks(folder.file("shot.texts"));
+    ASSERT_EQ(marks.glyphs.size(), 3u);
+    EXPECT_TRUE(marks.glyphs[0].hotKey) << "the letter's shadow";
+    EXPECT_TRUE(marks.glyphs[1].hotKey);
+    EXPECT_FALSE(marks.glyphs[2].hotKey);
+    ASSERT_EQ(marks.pictures.size(), 1u);
+    ASSERT_EQ(marks.figures.size(), 1u);
+    ASSERT_EQ(marks.copies.size(), 1u);
+    EXPECT_EQ(marks.figures[0].box.bottom, 242);
+    EXPECT_EQ(marks.copies[0].box.right, 183);
+    // The order: the box, the figure, the copy, the glyphs.
+    EXPECT_LT(marks.pictures[0].seq, marks.figures[0].seq);
+    EXPECT_LT(marks.figures[0].seq, marks.copies[0].seq);
+    EXPECT_LT(marks.copies[0].seq, marks.glyphs[0].seq);
+    EXPECT_LT(marks.glyphs[1].seq, marks.glyphs[2].seq);
+    ASSERT_EQ(marks.faces.size(), 1u);
+    EXPECT_EQ(marks.faces[0].left, 164);
 }
 
 } // namespace

@@ -24,15 +24,14 @@ constexpr int kPlaybackLookX = 510, kPlaybackLookY = 10;
 constexpr int kPlaybackMenuX = 460;
 constexpr int kPlaybackItemKinds = 5;
 constexpr uint32_t kSpeedButtonSize = 24;
+// The speed and time lines: where they start from the bar's corner, in
+// pixels of this size.
+constexpr int32_t kPlaybackTextX = 120, kPlaybackSpeedY = 40, kPlaybackTimeY = 58;
+constexpr int32_t kPlaybackTextSize = 15;
 
 const ZYR_COLOR kPlaybackGreen(0, 255, 0, 255);
 const ZYR_COLOR kPlaybackWhite(255, 255, 255, 255);
 const ZYR_COLOR kPlaybackBoard(1, 1, 1, 224);
-// The look button's key column: the letter's room left of the centred
-// caption (the caption moves right by this much), and the letter's place
-// from the button's corner.
-constexpr uint32_t kLookKeyColumn = 14;
-constexpr int32_t kLookKeyOffset = 3;
 
 // A picture of the bar, or null; each is loaded once per bar, and a missing
 // one logged then.  Nothing is drawn in the headless mode: no picture is
@@ -84,11 +83,8 @@ CObjPlaybackCtrl::CObjPlaybackCtrl(ZYR_Object* parent, int32_t count)
     lookButton = captionButton("查看背包&Q");
     lookButton->setBorderColors(kPlaybackWhite, kPlaybackWhite, kPlaybackWhite);
     // The button stands over the battle's map: a dark board keeps its green
-    // caption readable on grass and sand, and its hot-key letter gets a
-    // column of its own inside the frame, left of the caption.
+    // caption readable on grass and sand.
     lookButton->setFillColors(kPlaybackBoard, kPlaybackBoard, kPlaybackBoard);
-    lookButton->set_size(lookButton->getWidth() + 2 * kLookKeyColumn, lookButton->getHeight());
-    lookButton->hotKeyOffset = kLookKeyOffset;
     set_visible(true);
     set_enabled(true);
 }
@@ -279,10 +275,16 @@ void CObjPlaybackCtrl::draw()
     const uint32_t fill = fillWidth();
     if (fill > 0)
         ScreenSurface->fillRect(progressRect.x + 2, progressRect.y + 2, int(fill), progressRect.h - 4, &kPlaybackGreen);
+    // The two lines stand inside the bar's frame, below the speed buttons,
+    // with a gap between them: the bar has room for them only in the
+    // smaller size.
+    ScreenSurface->setChineseFont(nullptr, kPlaybackTextSize);
+    ScreenSurface->setEnglishFont(nullptr, kPlaybackTextSize + 1);
     char text[64];
     snprintf(text, sizeof text, "战斗速度：%d", BattleSpeed);
-    ScreenSurface->drawText(getX() + 120, getY() + 37, text, &kPlaybackWhite);
+    ScreenSurface->drawText(getX() + kPlaybackTextX, getY() + kPlaybackSpeedY, text, &kPlaybackWhite);
     snprintf(text, sizeof text, "时间：%d/%d", position + 1, actionCount);
-    ScreenSurface->drawText(getX() + 120, getY() + 57, text, &kPlaybackWhite);
+    ScreenSurface->drawText(getX() + kPlaybackTextX, getY() + kPlaybackTimeY, text, &kPlaybackWhite);
+    ScreenSurface->setDefaultFonts();
     ZYR_Object::draw();
 }

@@ -3,6 +3,8 @@
 #include "base/log.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
 #include "graphics/surface_factory.h"
 #include "platform/sdl_platform.h"
 #include "screens/menus/panel_board.h"
@@ -164,6 +166,44 @@ void clampCarriageView()
     v.viewY = std::clamp(v.viewY, 0, std::max(0, v.world->height - 480));
 }
 
+namespace {
+
+bool rectsCross(const ZYR_RECT& a, const ZYR_RECT& b)
+{
+    const ZYR_RECT common = intersectRect(&a, &b);
+    return common.w > 0 && common.h > 0;
+}
+
+// A scene's name never stands on the lead's figure: one that does moves to
+// the first place beside him (below his feet, above his head, right, left)
+// clear of him and of the other names; it stays where the places run out.
+void keepNamesOffTheLead(const std::vector<int32_t>& placed, const ZYR_RECT& figure)
+{
+    CarriageView& v = carriageView;
+    for (int32_t scene : placed) {
+        CObjButton* button = v.buttons[size_t(scene)];
+        const ZYR_RECT at = button->get_rect();
+        if (!rectsCross(at, figure))
+            continue;
+        const ZYR_RECT places[] = {{at.x, figure.y + figure.h + 1, at.w, at.h},
+                                   {at.x, figure.y - at.h - 1, at.w, at.h},
+                                   {figure.x + figure.w + 1, at.y, at.w, at.h},
+                                   {figure.x - at.w - 1, at.y, at.w, at.h}};
+        for (const ZYR_RECT& place : places) {
+            bool clear = true;
+            for (int32_t other : placed)
+                if (other != scene && rectsCross(place, v.buttons[size_t(other)]->get_rect()))
+                    clear = false;
+            if (clear) {
+                button->set_position(place.x, place.y);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void placeSceneIcons()
 {
     CarriageView& v = carriageView;
@@ -220,6 +260,13 @@ int32_t openCarriage()
     const ZYR_COLOR unset, dim(1, 1, 1, 95), white(255, 255, 255, 255);
     // A scene not yet open: its name in a plain grey, readable on the map.
     const ZYR_COLOR closed = paletteColor(254, 255);
+    // The lead's figure on the picture, where no name may stand.
+    int32_t leadX = 0, leadY = 0;
+    carriagePlace(gameData.GameStateWords[StateWord::worldX], gameData.GameStateWords[StateWord::worldY],
+                  v.world->width, v.world->height, 0, 0, &leadX, &leadY);
+    ZYR_RECT figure = pictureRect(findPicture(worldFigureBase));
+    figure.x += leadX;
+    figure.y += leadY;
     std::vector<int32_t> placed;
     for (int32_t scene = 0; scene < sceneCount; ++scene) {
         const SceneRecord& record = gameData.SceneTable[scene];
@@ -260,6 +307,7 @@ int32_t openCarriage()
     v.group->set_visible(true);
     v.group->set_enabled(true);
     v.group->spreadButtons();
+    keepNamesOffTheLead(placed, figure);
     for (int32_t scene : placed) {
         v.sceneX[size_t(scene)] = v.buttons[size_t(scene)]->getX();
         v.sceneY[size_t(scene)] = v.buttons[size_t(scene)]->getY();
@@ -275,9 +323,6 @@ int32_t openCarriage()
     v.positioned = placed;
     std::sort(v.positioned.begin(), v.positioned.end(), compareSceneNames);
 
-    int32_t leadX = 0, leadY = 0;
-    carriagePlace(gameData.GameStateWords[StateWord::worldX], gameData.GameStateWords[StateWord::worldY],
-                  v.world->width, v.world->height, 0, 0, &leadX, &leadY);
     centreOn(leadX, leadY);
     if (std::unique_ptr<CGraphInterface> lead{createSurface(640, 480, 1)}) {
         lead->drawPic(320, 240, worldFigureBase, 255, 0);

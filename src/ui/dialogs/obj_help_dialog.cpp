@@ -17,13 +17,8 @@ namespace {
 
 const ZYR_COLOR kNoColour;
 constexpr uint32_t kGrowTick = 100;
-// The check box at the dialog's bottom left, with room left of it for its
-// hot-key letter, which starts kLetterInset into the room (a letter is drawn
-// kHotKeyLeftOfCorner left of the place it is given).
+// The check box at the dialog's bottom left.
 constexpr int32_t kCheckBoxLeft = 5;
-constexpr int32_t kCheckKeyRoom = 14;
-constexpr int32_t kLetterInset = 2;
-constexpr int32_t kHotKeyLeftOfCorner = 2;
 
 } // namespace
 
@@ -81,11 +76,8 @@ void CObjHelpDlg::run(bool grow)
 
     textView.reset(makeDialogTextView(this, text.c_str()));
 
-    // The check box's letter stands left of its picture, in room kept for it.
-    if (checkBox) {
-        checkBox->set_position(x_ + kCheckBoxLeft + kCheckKeyRoom, y_ + h - 27);
-        checkBox->hotKeyOffset = kLetterInset + kHotKeyLeftOfCorner - kCheckKeyRoom;
-    }
+    if (checkBox)
+        checkBox->set_position(x_ + kCheckBoxLeft, y_ + h - 27);
 
     closeButton.reset(new CObjButton(this, "关闭"));
     closeButton->set_position(x_ + w - 57, y_ + h - 27);

@@ -9,6 +9,7 @@
 #include "graphics/surface_factory.h"
 #include "ui/widgets/message_services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,8 @@ constexpr int32_t kCaptionWrap = 640;
 constexpr int kHotKeySize = 16;
 constexpr int kHotKeyColour = 48;
 constexpr char kHotKeyMarker = '&';
+// Between a hot-key letter's shadow and the caption beside it.
+constexpr int32_t kHotKeyGap = 2;
 
 char lowerCase(char c)
 {
@@ -141,6 +144,18 @@ void CObjButton::setCaption(const char* text)
 void CObjButton::setHotKey(char key)
 {
     hotKey = lowerCase(key);
+    if (autoSize)
+        fitToCaption();
+}
+
+int32_t CObjButton::hotKeyRoom() const
+{
+    // Where the letter ends, from the button's left edge: at or before it,
+    // the letter stands left of the button.
+    const int32_t end = hotKeyOffset + kHotKeyLetterReach;
+    if (look != 0 || hotKey == 0 || end <= 0)
+        return 0;
+    return end + kHotKeyGap;
 }
 
 void CObjButton::setTooltip(const char* text)
@@ -259,7 +274,7 @@ void CObjButton::fitToCaption()
         return;
     const ZYR_RECT laid =
         layoutRichText(caption.c_str(), fontSize != 0 ? fontSize : kDefaultCaptionSize, kCaptionWrap);
-    width_ = uint32_t(laid.w + 4);
+    width_ = uint32_t(laid.w + 4 + hotKeyRoom());
     height_ = uint32_t(laid.h + 6);
 }
 
@@ -326,13 +341,15 @@ void CObjButton::paintCaption(CGraphInterface* target)
     if (!isEnabled())
         colour = styleColors[3];
     if (!caption.empty()) {
-        const int w = int(width_), h = int(height_);
+        // Centred in the part of the button right of its letter's room.
+        const int room = hotKeyRoom();
+        const int w = int(width_) - room, h = int(height_);
         const ZYR_RECT laid = layoutRichText(caption.c_str(), size, w - 4);
         const bool oneLine = laid.h / (size + 2) == 1;
-        const int left = oneLine ? x_ + (w - laid.w) / 2 : x_ + 4;
+        const int left = x_ + room + (oneLine ? (w - laid.w) / 2 : std::max(4 - room, 0));
         const int top = oneLine ? y_ + (h - size) / 2 : y_ + 3;
         const ZYR_RECT box{left, top, laid.w, laid.h};
-        const ZYR_RECT clip{x_, y_, w - 4, h};
+        const ZYR_RECT clip{x_ + room, y_, w - 4, h};
         drawRichText(target, &box, caption.c_str(), &clip, &colour, true);
     }
     if (switched)

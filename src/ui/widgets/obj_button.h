@@ -83,9 +83,16 @@ public:
     bool showTooltip = true;  // tooltip on the status line while hovered
     bool playSounds = true;   // hover and press sounds
     // Where the hot-key letter stands: this many pixels right of the
-    // button's corner (x - 2).  A menu that keeps a column for its letters
-    // moves them left into it, out of the button's highlight.
-    int32_t hotKeyOffset = 0;
+    // button's corner (x - 2).  By default just inside the button's frame,
+    // where the button keeps room for it left of its caption; a menu that
+    // keeps a column for its letters moves them left into it, out of the
+    // button's highlight.
+    int32_t hotKeyOffset = kHotKeyInside;
+    static constexpr int32_t kHotKeyInside = 3;
+    // The part of the button's left side its letter takes, with its shadow
+    // and a gap: the caption is laid out right of it, and a button sized by
+    // its caption is that much wider.  0 when no letter is drawn on it.
+    int32_t hotKeyRoom() const;
 
 private:
     void initFields(int32_t x, int32_t y, uint32_t width, uint32_t height);
@@ -115,6 +122,9 @@ private:
 // Draws a widget's hot-key character at (x - 2, y): 16-pixel fonts, a
 // shadow, palette colour 48; the default fonts are restored afterwards.
 void paintHotKeyLetter(CGraphInterface* target, int32_t x, int32_t y, char key);
+// How far right of the place paintHotKeyLetter is given a letter ends (the
+// first pixel past it), its shadow included.
+constexpr int32_t kHotKeyLetterReach = 10;
 
 // Destroys a button array made with array new, last to first, and sets the
 // pointer to null (nothing for null).

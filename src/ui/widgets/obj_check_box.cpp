@@ -18,6 +18,9 @@ namespace {
 constexpr int32_t kBoxSize = 25;
 constexpr int32_t kPixelsPerByte = 10;
 constexpr int32_t kCaptionLeft = 22;
+// The letter starts this far into its room (a letter is drawn 2 pixels left
+// of the place it is given).
+constexpr int32_t kLetterPlace = 4;
 
 int32_t lowerCase(int32_t c)
 {
@@ -55,12 +58,24 @@ void CObjCheckBox::setCaption(const char* text)
             caption += *p;
         }
     }
-    set_size(uint32_t(kBoxSize + kPixelsPerByte * int32_t(caption.size())), kBoxSize);
+    fitSize();
+}
+
+void CObjCheckBox::fitSize()
+{
+    set_size(uint32_t(letterRoom() + kBoxSize + kPixelsPerByte * int32_t(caption.size())), kBoxSize);
 }
 
 void CObjCheckBox::setHotKey(int32_t key)
 {
     hotKey = lowerCase(key);
+    fitSize();
+}
+
+ZYR_RECT CObjCheckBox::boxRect() const
+{
+    const CGraphInterface* picture = value ? onPicture : offPicture;
+    return ZYR_RECT{x_ + letterRoom(), y_ + 2, picture ? picture->width : 0, picture ? picture->height : 0};
 }
 
 void CObjCheckBox::setOnPicture(CGraphInterface* surface)
@@ -100,12 +115,13 @@ void CObjCheckBox::draw()
     if (CGraphInterface* screen = ScreenSurface) {
         if (hover)
             screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
+        const ZYR_RECT box = boxRect();
         if (CGraphInterface* picture = value ? onPicture : offPicture)
-            picture->blitTo(screen, x_, y_ + 2);
+            picture->blitTo(screen, box.x, box.y);
         if (!caption.empty())
-            screen->drawText(x_ + kCaptionLeft, y_, caption.c_str(), &textColor);
+            screen->drawText(box.x + kCaptionLeft, y_, caption.c_str(), &textColor);
         if (hotKey != 0)
-            paintHotKeyLetter(screen, x_ + hotKeyOffset, y_, char(hotKey));
+            paintHotKeyLetter(screen, x_ + kLetterPlace, y_, char(hotKey));
     }
     ZYR_Object::draw();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/zyr_color.h"
+#include "graphics/graph_interface.h"
 #include "ui/objects/zyr_object.h"
 
 #include <cstdint>
@@ -20,7 +21,8 @@ public:
     ~CObjCheckBox() override;
 
     // '&' before a byte makes that byte (lower-cased) the hot key; the byte
-    // stays in the caption.  Width 25 + 10 per caption byte, height 25.
+    // stays in the caption.  Width 25 + 10 per caption byte, and with a hot
+    // key the room for its letter; height 25.
     void setCaption(const char* text);
     // No notice, no settings written.
     void setValue(bool on) { value = on; }
@@ -45,11 +47,17 @@ public:
     CGraphInterface* getOnPicture() const { return onPicture; }
     CGraphInterface* getOffPicture() const { return offPicture; }
 
-    // Where the hot-key letter stands: this many pixels right of the check
-    // box's corner (x - 2), over its picture unless the owner moves it left.
-    int32_t hotKeyOffset = 0;
+    // With a hot key, its letter stands at the left in room of this width,
+    // the box and the caption right of it: the letter never covers the tick.
+    static constexpr int32_t kHotKeyRoom = 14;
+    // Where the box's picture stands on the screen.
+    ZYR_RECT boxRect() const;
 
 private:
+    // The room the letter takes at the left: kHotKeyRoom with a hot key.
+    int32_t letterRoom() const { return hotKey != 0 ? kHotKeyRoom : 0; }
+    void fitSize();
+
     bool value = false;
     int32_t hotKey = 0;
     std::string caption;

@@ -478,6 +478,18 @@ void CObjMsgBox::draw()
     ZYR_Object::draw();
 }
 
+ZYR_RECT CObjMsgBox::coveredArea() const
+{
+    if (!isVisible())
+        return ZYR_RECT{};
+    if (!dialogue && (phase == 1 || phase == 3))
+        return ZYR_RECT{x_, y_, int(int64_t(width_) * step / kFloatingSteps),
+                        int(int64_t(height_) * step / kFloatingSteps)};
+    if (!dialogue && !surface_ && !background && (!text || !*text))
+        return ZYR_RECT{};
+    return ZYR_RECT{x_, y_, int(width_), int(height_)};
+}
+
 void CObjMsgBox::drawDialogue()
 {
     CGraphInterface* screen = ScreenSurface;

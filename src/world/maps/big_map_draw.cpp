@@ -7,9 +7,11 @@
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
+#include "platform/sdl_platform.h"
 #include "ui/loop/tile_geometry.h"
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"
+#include "ui/widgets/obj_msgbox.h"
 #include "world/records/game_data.h"
 #include "world/maps/lead_role.h"
 
@@ -134,23 +136,53 @@ void drawBuildings(CGraphInterface* surface, int32_t lx, int32_t ly)
     marks.clear();
 }
 
-// Whether a shown message box that is not the map's own (a notice, a talk,
-// the status line) stands over the rectangle of the screen.
+// Whether two rectangles share a pixel.
+bool rectsMeet(const ZYR_RECT& a, const ZYR_RECT& b)
+{
+    const ZYR_RECT common = intersectRect(&a, &b);
+    return common.w > 0 && common.h > 0;
+}
+
+// Whether a message box that is not the map's own (a notice, a talk, the
+// status line) is drawn over the rectangle of the screen now: a box that is
+// hidden, in a hidden layer, or draws nothing at the moment covers nothing.
 bool underAMessageBox(const ZYR_RECT& r)
 {
     for (const int32_t layer : {LAYER_DIALOGUE, LAYER_PANELS, LAYER_MENUS, LAYER_MSGBOXES}) {
+        if (!layerShown[layer])
+            continue;
         const ObjectList& list = DrawLayer[layer];
         for (const ListNode* n = list.head.next; n != &list.tail; n = n->next) {
             const auto* object = static_cast<const ZYR_Object*>(n->data);
             if (object->getKind() != KIND_MSGBOX || !object->isVisible())
                 continue;
-            const int32_t x = object->getX(), y = object->getY();
-            const int32_t w = int32_t(object->getWidth()), h = int32_t(object->getHeight());
-            if (w > 0 && h > 0 && x < r.x + r.w && r.x < x + w && y < r.y + r.h && r.y < y + h)
+            if (rectsMeet(static_cast<const CObjMsgBox*>(object)->coveredArea(), r))
                 return true;
         }
     }
     return false;
+}
+
+// Where a name of `height` pixels stands for its entrance cell at `point`:
+// upright just above the cell (below it when there is no room above); where
+// that would stand on the lead's figure, above his head, else below his
+// feet, else beside him.  The box holds the name and its shadow.
+ZYR_RECT labelPlace(const GridPoint& point, int32_t height, const ZYR_RECT& figure)
+{
+    const int32_t w = 25 + kShadowRoom, h = height + kShadowRoom;
+    ZYR_RECT place{point.x, point.y - 18 - 3 - height, w, h};
+    if (place.y < 0)
+        place.y = point.y + 3;
+    if (!rectsMeet(place, figure))
+        return place;
+    if (figure.y - 3 - height >= 0) {
+        place.y = figure.y - 3 - height;
+    } else if (figure.y + figure.h + 3 + h <= kLogicalScreenHeight) {
+        place.y = figure.y + figure.h + 3;
+    } else {
+        place.x = figure.x + figure.w + 3;
+    }
+    return place;
 }
 
 } // namespace
@@ -171,10 +203,11 @@ void CObjBigMap::drawView(CGraphInterface* surface)
     // entrance cell, then the lead, then each scene's name once, standing
     // upright just above its first (highest) cell's outline, so that no
     // outline and no figure is drawn through it (below the cell when there is
-    // no room above).  On the screen, a name that a shown message box covers
-    // in part or whole is left out while the box stands there: the box's frame
-    // never runs through it, and its text never stands over it.  The label
-    // font is set only when a label is drawn.
+    // no room above), and never on the lead (labelPlace).  On the screen, a
+    // name that a message box drawn there covers in part or whole is left
+    // out while the box covers it: the box's frame never runs through it, and
+    // its text never stands over it.  The label font is set only when a
+    // label is drawn.
     const ZYR_COLOR outline = paletteColor(kEntranceColour, 255);
     std::vector<int16_t> labelled;
     std::vector<GridPoint> labelAt;
@@ -200,18 +233,14 @@ void CObjBigMap::drawView(CGraphInterface* surface)
 
     if (labelled.empty())
         return;
+    const ZYR_RECT figure = lead->figureRect();
     surface->setChineseFont(kLabelFont, kLabelFontSize);
     for (size_t i = 0; i < labelled.size(); ++i) {
         const std::string name = sceneName(labelled[i]);
-        const GridPoint& point = labelAt[i];
-        const int32_t height = layoutRichText(name.c_str(), kLabelFontSize, 25).h;
-        int32_t top = point.y - 18 - 3 - height;
-        if (top < 0)
-            top = point.y + 3;
-        // The name's cells and their shadow.
-        if (surface == ScreenSurface && underAMessageBox(ZYR_RECT{point.x, top, 25 + kShadowRoom, height + kShadowRoom}))
+        const ZYR_RECT place = labelPlace(labelAt[i], layoutRichText(name.c_str(), kLabelFontSize, 25).h, figure);
+        if (surface == ScreenSurface && underAMessageBox(place))
             continue;
-        const ZYR_RECT box{point.x, top, 25, 400};
+        const ZYR_RECT box{place.x, place.y, 25, 400};
         surface->drawShadowTextInRect(&box, name.c_str(), &colorWhite);
     }
     surface->setDefaultFonts();

@@ -56,11 +56,14 @@ public:
     explicit CScenePlate(const ZYR_Object* scene) : CObjMsgBox(nullptr), sceneId_(scene->getId()) {}
     void draw() override
     {
-        if (currentFocusedObj && currentFocusedObj->getId() == sceneId_)
+        if (shown())
             CObjMsgBox::draw();
     }
+    ZYR_RECT coveredArea() const override { return shown() ? CObjMsgBox::coveredArea() : ZYR_RECT{}; }
 
 private:
+    bool shown() const { return currentFocusedObj && currentFocusedObj->getId() == sceneId_; }
+
     uint32_t sceneId_;
 };
 

@@ -12,6 +12,7 @@
 #include "battle/field/obj_battle.h"
 #include "battle/screens/playback_ctrl.h"
 #include "files/settings.h"
+#include "graphics/graphics_seams.h"
 #include "ui/widgets/obj_button.h"
 
 #include <SDL/SDL.h>
@@ -120,6 +121,57 @@ TEST_F(PlaybackBar, TheFillAndTheTimeFollowThePosition)
         EXPECT_EQ(b.fillWidth(), row.fill);
     }
     EXPECT_TRUE(notices.empty()); // showing tells the field nothing
+}
+
+// The speed and the time stand inside the bar's frame (its outer 3 pixels
+// kept clear), below the speed buttons' signs, with a gap between the two
+// lines; the longest counts too.
+TEST_F(PlaybackBar, TheSpeedAndTimeLinesStandInsideTheFrameApart)
+{
+    struct Ink : TextDrawListener {
+        std::vector<std::pair<ZYR_RECT, std::string>> glyphs;
+        void glyphDrawn(const CGraphInterface*, const ZYR_RECT& ink, const ZYR_COLOR&, const char* text) override
+        {
+            glyphs.emplace_back(ink, text);
+        }
+        void surfaceCopied(const CGraphInterface*, const CGraphInterface*, const ZYR_RECT&, int, int) override {}
+        void surfaceFreed(const CGraphInterface*) override {}
+    };
+    struct Row {
+        int32_t actions, position, speed;
+    } rows[] = {{62, 0, 4}, {9999, 9998, 8}, {1, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.actions << " actions at " << row.position << ", speed " << row.speed);
+        CObjPlaybackCtrl& b = makeBar(row.actions);
+        b.showPosition(row.position);
+        BattleSpeed = row.speed;
+        Ink ink;
+        textDrawListener = &ink;
+        b.draw();
+        textDrawListener = nullptr;
+        // The two lines by their tops; the buttons' signs drawn with them.
+        const ZYR_RECT bar{b.getX(), b.getY(), int32_t(b.getWidth()), int32_t(b.getHeight())};
+        const int32_t signsBottom = b.getFasterButton()->getY() + int32_t(b.getFasterButton()->getHeight()) - 3;
+        // (left, top, right, bottom) of each line's ink.
+        int32_t lines[2][4] = {{640, 480, -1, -1}, {640, 480, -1, -1}};
+        for (const auto& [box, text] : ink.glyphs) {
+            if (text == "+" || text == "-" || box.y < bar.y)
+                continue; // the signs, the look-up button at the top
+            int32_t* line = lines[box.y < bar.y + 58 ? 0 : 1];
+            line[0] = std::min(line[0], box.x);
+            line[1] = std::min(line[1], box.y);
+            line[2] = std::max(line[2], box.x + box.w - 1);
+            line[3] = std::max(line[3], box.y + box.h - 1);
+        }
+        for (const int32_t* line : lines) {
+            EXPECT_GT(line[2] - line[0], 40);
+            EXPECT_GE(line[0], bar.x + 3);
+            EXPECT_LT(line[2], bar.x + bar.w - 3);
+            EXPECT_LT(line[3], bar.y + bar.h - 3) << "clear of the bottom frame";
+        }
+        EXPECT_GE(lines[0][1], signsBottom) << "below the speed buttons";
+        EXPECT_GT(lines[1][1] - lines[0][3], 3) << "a gap between the lines";
+    }
 }
 
 TEST_F(PlaybackBar, AClickOnTheInnerBarSeeksToTheActionUnderIt)

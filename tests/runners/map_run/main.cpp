@@ -116,6 +116,12 @@
 // picture by number (a figure) drawn after the frame's first glyph, the box
 // of its pixels that are not see-through, and "box X Y W H" for each box's
 // fill (a plate, a panel, a veil), also those before the first glyph.
+// Besides, in drawing order from the frame's start: "figure X Y W H" where
+// the lead's figure is drawn (the box of its inked pixels), "copy X Y W H"
+// for each picture or surface copied onto the screen (a panel's ground, a
+// button's picture), and "hotkey X Y W H" after the glyph line of a
+// control's hot-key letter; at the end "face X Y W H" for each control
+// shown: a check box's box, a picture button's picture.
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -206,6 +212,8 @@
 #include "game/startup.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
 #include "platform/audio.h"
 #include "platform/desktop.h"
 #include "platform/sdl_platform.h"
@@ -216,6 +224,7 @@
 #include "ui/loop/obj_timer.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_check_box.h"
 #include "base/base_seams.h"
 #include "base/log.h"
 #include "base/text_encoding.h"
@@ -243,7 +252,10 @@
 #include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"
 #include "world/saves/save_game.h"
+#include "world/maps/big_map.h"
+#include "world/maps/lead_role.h"
 #include "world/maps/map_state.h"
+#include "world/maps/scene_map.h"
 #include "world/maps/mode_switching.h"
 
 #include <SDL/SDL.h>
@@ -296,8 +308,10 @@ public:
     void glyphDrawn(const CGraphInterface* surface, const ZYR_RECT& ink, const ZYR_COLOR& colour,
                     const char* text) override
     {
-        add(surface, Mark{Mark::Glyph, ink.x, ink.y, ink.w, ink.h, colour.red, colour.green, colour.blue,
-                          colour.alpha, gbkToUtf8Escaped(text)});
+        Mark glyph{Mark::Glyph, ink.x, ink.y, ink.w, ink.h, colour.red, colour.green, colour.blue,
+                   colour.alpha, gbkToUtf8Escaped(text)};
+        glyph.hotKey = isHotKeyLetter(surface, colour, text);
+        add(surface, glyph);
     }
     void strokeDrawn(const CGraphInterface* surface, int x1, int y1, int x2, int y2, const ZYR_COLOR& colour) override
     {
@@ -305,13 +319,20 @@ public:
     }
     void pictureDrawn(const CGraphInterface* surface, const ZYR_RECT& area) override
     {
-        add(surface, Mark{Mark::Picture, area.x, area.y, area.w, area.h, 0, 0, 0, 255, ""});
+        add(surface, Mark{isLeadFigure(area) ? Mark::Figure : Mark::Picture, area.x, area.y, area.w, area.h, 0, 0, 0,
+                          255, ""});
     }
     void surfaceCopied(const CGraphInterface* source, const CGraphInterface* target, const ZYR_RECT& part, int x,
                        int y) override
     {
+        if (source == target)
+            return;
+        // The copy itself, cut to the target, then what the source held.
+        const ZYR_RECT placed{x, y, part.w, part.h};
+        if (const ZYR_RECT laid = intersectRect(&placed, &target->bounds); laid.w > 0 && laid.h > 0)
+            add(target, Mark{Mark::Copy, laid.x, laid.y, laid.w, laid.h, 0, 0, 0, 255, ""});
         const auto found = held_.find(source);
-        if (found == held_.end() || source == target)
+        if (found == held_.end())
             return;
         std::vector<std::pair<long, Mark>> copied;
         for (const auto& [mark, order] : found->second)
@@ -394,6 +415,14 @@ public:
                 std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %d ", m.x, m.y, m.w, m.h, m.r, m.g, m.b,
                               m.a);
                 lines += line + m.text + "\n";
+                if (m.hotKey) {
+                    std::snprintf(line, sizeof line, "hotkey %d %d %d %d\n", m.x, m.y, m.w, m.h);
+                    lines += line;
+                }
+            } else if (m.kind == Mark::Figure || m.kind == Mark::Copy) {
+                std::snprintf(line, sizeof line, "%s %d %d %d %d\n", m.kind == Mark::Figure ? "figure" : "copy", m.x,
+                              m.y, m.w, m.h);
+                lines += line;
             } else if (m.kind == Mark::Line) {
                 std::snprintf(line, sizeof line, "line %d %d %d %d %d %d %d %d\n", m.x, m.y, m.w, m.h, m.r, m.g, m.b,
                               m.a);
@@ -404,22 +433,91 @@ public:
                 lines += line;
             }
         }
+        for (const ZYR_RECT& face : controlFaces()) {
+            char line[64];
+            std::snprintf(line, sizeof line, "face %d %d %d %d\n", face.x, face.y, face.w, face.h);
+            lines += line;
+        }
         return lines;
     }
 
 private:
-    // A glyph (its inked box), a line (x, y to w, h: its two ends), a
-    // picture or a box's fill (its box).
+    // A glyph (its inked box; a control's hot-key letter or not), a line
+    // (x, y to w, h: its two ends), a picture, a box's fill, the lead's
+    // figure or a copied picture (its box).
     struct Mark {
-        enum Kind { Glyph, Line, Picture, Box } kind;
+        enum Kind { Glyph, Line, Picture, Box, Figure, Copy } kind;
         int x, y, w, h, r, g, b, a;
         std::string text;
+        bool hotKey = false;
         bool operator<(const Mark& o) const
         {
-            return std::tie(kind, x, y, w, h, r, g, b, a, text) <
-                   std::tie(o.kind, o.x, o.y, o.w, o.h, o.r, o.g, o.b, o.a, o.text);
+            return std::tie(kind, x, y, w, h, r, g, b, a, text, hotKey) <
+                   std::tie(o.kind, o.x, o.y, o.w, o.h, o.r, o.g, o.b, o.a, o.text, o.hotKey);
         }
     };
+    // A control's hot-key letter as the widgets draw it: one character in
+    // the English font at 16 pixels, in palette colour 48.
+    static bool isHotKeyLetter(const CGraphInterface* surface, const ZYR_COLOR& colour, const char* text)
+    {
+        return text[0] != '\0' && text[1] == '\0' && surface->englishFontSize == 16 &&
+               std::strcmp(surface->englishFontPath, "resource/consola.ttf") == 0 &&
+               colour == paletteColor(48, 255);
+    }
+    // Whether a picture drawn lands as the lead's figure where the map last
+    // placed it: the box of the figure's inked pixels, cut to the screen.
+    // (On a battle's field the roles' names, bars and blows stand over their
+    // figures by design: no figure is told there.)
+    static bool isLeadFigure(const ZYR_RECT& area)
+    {
+        if (currentBattle)
+            return false;
+        for (CObjLeadRole* lead : {currentWorldMap ? currentWorldMap->lead : nullptr,
+                                   currentSceneMap ? currentSceneMap->lead : nullptr}) {
+            if (!lead)
+                continue;
+            const RLE8Pic pic = findPicture(lead->pictureNumber());
+            RLE8Pixels pixels;
+            if (!decodeRLE8Pic(pic, pixels))
+                continue;
+            int left = pixels.width, top = pixels.height, right = -1, bottom = -1;
+            for (int y = 0; y < pixels.height; ++y)
+                for (int x = 0; x < pixels.width; ++x)
+                    if (pixels.mask[size_t(y * pixels.width + x)]) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = y;
+                    }
+            const ZYR_RECT figure = lead->figureRect();
+            const ZYR_RECT inked{figure.x + left, figure.y + top, right - left + 1, bottom - top + 1};
+            const ZYR_RECT screen{0, 0, kLogicalScreenWidth, kLogicalScreenHeight};
+            if (right >= 0 && intersectRect(&inked, &screen) == area)
+                return true;
+        }
+        return false;
+    }
+    // The faces of the controls shown: a check box's box, a picture
+    // button's picture (whose caption, if any, is its own).
+    static std::vector<ZYR_RECT> controlFaces()
+    {
+        std::vector<ZYR_RECT> faces;
+        for (const auto& [id, object] : ObjectRegistry) {
+            const ZYR_Object* top = object;
+            bool shown = object->isVisible();
+            while (shown && top->getParent()) {
+                top = top->getParent();
+                shown = top->isVisible();
+            }
+            if (!shown || (top->getLayer() >= 0 && !layerShown[top->getLayer()]))
+                continue;
+            if (const auto* box = dynamic_cast<const CObjCheckBox*>(object))
+                faces.push_back(box->boxRect());
+            else if (const auto* button = dynamic_cast<const CObjButton*>(object); button && button->getLook() != 0)
+                faces.push_back(button->get_rect());
+        }
+        return faces;
+    }
     void add(const CGraphInterface* surface, const Mark& mark)
     {
         if (surface == ScreenSurface) {

@@ -8,8 +8,12 @@
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
+#include "world/maps/lead_role.h"
 #include "world/maps/map_state.h"
+#include "world/standing_figure.h"
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -221,4 +225,28 @@ TEST_F(CarriageTest, ASceneWhoseEntranceIsOffTheWorldMapIsLeftOutAndLogged)
     EXPECT_EQ(listed, (std::vector<int32_t>{4, 3})); // 渡口, 青禾村 in name order
     EXPECT_EQ(shown, std::vector<bool>(4, false));
     EXPECT_EQ(header()[StateWord::worldX], 240);
+}
+
+// A scene's name never stands on the lead's figure: the name of the scene
+// he stands at goes below his feet, on the picture and on the screen.
+TEST_F(CarriageTest, NoNameStandsOnTheLeadsFigure)
+{
+    std::optional<StandingFigure> lead(std::in_place, worldFigureBase);
+    ZYR_RECT figure{}, village{}, ferry{};
+    EXPECT_EQ(openWith([&] {
+                  figure = pictureRect(findPicture(worldFigureBase));
+                  figure.x += 320;
+                  figure.y += 240;
+                  village = carriageView.buttons[3]->get_rect();
+                  ferry = carriageView.buttons[4]->get_rect();
+              }),
+              1);
+    lead.reset();
+    ASSERT_EQ(figure.h, StandingFigure::kHeight);
+    for (const ZYR_RECT& name : {village, ferry}) {
+        SCOPED_TRACE(testing::Message() << name.x << "," << name.y);
+        const ZYR_RECT common = intersectRect(&name, &figure);
+        EXPECT_TRUE(common.w <= 0 || common.h <= 0) << "on the figure at " << figure.x << "," << figure.y;
+        EXPECT_LE(std::abs(name.x + name.w / 2 - 320), 60) << "still by its entrance";
+    }
 }

@@ -162,7 +162,8 @@ TEST_F(DialogTest, AnUnplacedHelpDialogIsCentred)
     EXPECT_EQ(dialog.getTextView()->get_rect(), (ZYR_RECT{80, 90, 453, 275}));
     EXPECT_EQ(dialog.getTextView()->getLayer(), -1);
     EXPECT_EQ(dialog.getTextView()->getText(), "帮助的文字");
-    EXPECT_EQ(dialog.getCheckBox()->getX(), 85 + 14); // room for its letter left of it
+    EXPECT_EQ(dialog.getCheckBox()->getX(), 85);
+    EXPECT_EQ(dialog.getCheckBox()->boxRect().x, 85 + 14); // room for its letter left of the box
     EXPECT_EQ(dialog.getCheckBox()->getY(), 363);
     EXPECT_EQ(dialog.getCloseButton()->getX(), 80 + 480 - 57);
     EXPECT_EQ(dialog.getCloseButton()->getCaption(), "关闭");
@@ -191,7 +192,7 @@ TEST_F(DialogTest, TheHelpsBoardAndItsCheckBoxsLetter)
         for (int y = box->getY(); y < box->getY() + 25; ++y)
             for (int x = dialog.getX(); x < box->getX() + int(box->getWidth()); ++x)
                 if (pixel(x, y) == letterPixel)
-                    ++(x > dialog.getX() + 2 && x < box->getX() ? beside : over);
+                    ++(x > dialog.getX() + 2 && x < box->boxRect().x ? beside : over);
         ui().tapKey(SDLK_ESCAPE);
     });
     dialog.run(false);

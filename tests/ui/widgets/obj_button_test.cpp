@@ -15,6 +15,7 @@
 
 #include <SDL/SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -284,23 +285,58 @@ TEST_F(ButtonTest, CaptionsAreCentredOnOneLineAndStartAtTheCornerOnMore)
     }
 }
 
-TEST_F(ButtonTest, TheHotKeyIsShownInPaletteColour48AtTheTopLeft)
+// The hot key is shown in palette colour 48 just inside the button's frame
+// at its top left; the caption stands right of it, centred in the rest, so
+// that the two never meet; a button sized by its caption is wider by the
+// letter's room.  A letter an owner moves left of the button (a menu's key
+// column) takes no room on it.
+TEST_F(ButtonTest, TheHotKeyStandsInsideTheFrameLeftOfTheCaption)
 {
-    CObjButton button(root(), 40, 50, 80, 30);
-    button.setCaption("医疗&Q");
-    SurfacePtr painted = blankScreen();
-    button.paint(painted.get());
-
-    CObjButton plain(root(), 40, 50, 80, 30);
-    plain.setCaption("医疗");
-    SurfacePtr expected = blankScreen();
-    plain.paint(expected.get());
-    expected->setChineseFont(fontPath, 16);
-    expected->setEnglishFont("resource/consola.ttf", 16);
-    const ZYR_COLOR colour = paletteColor(48, 255);
-    expected->drawShadowText(38, 50, "q", &colour);
-    EXPECT_EQ(firstDifference(painted.get(), expected.get()), "");
-    EXPECT_EQ(painted->chineseFontSize, 20); // the default fonts are back
+    const ZYR_COLOR letter = paletteColor(48, 255), caption = paletteColor(33, 255);
+    struct Case {
+        const char* name;
+        int32_t offset;
+        bool autoSize;
+        int room;
+    };
+    for (const Case& c : {Case{"at its corner", CObjButton::kHotKeyInside, false, 15},
+                          Case{"sized by its caption", CObjButton::kHotKeyInside, true, 15},
+                          Case{"in a menu's key column", -11, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CObjButton> made(c.autoSize ? new CObjButton(root(), "")
+                                                    : new CObjButton(root(), 40, 50, 80, 30));
+        CObjButton& button = *made;
+        button.set_position(40, 50);
+        button.hotKeyOffset = c.offset;
+        button.setCaption("医疗&Q");
+        EXPECT_EQ(button.hotKeyRoom(), c.room);
+        if (c.autoSize) {
+            CObjButton plain(root(), "医疗");
+            EXPECT_EQ(button.getWidth(), plain.getWidth() + uint32_t(c.room));
+        }
+        SurfacePtr painted = blankScreen();
+        button.paint(painted.get());
+        EXPECT_EQ(painted->chineseFontSize, 20); // the default fonts are back
+        int letterLeft = 640, letterRight = -1, captionLeft = 640, captionRight = -1;
+        for (int y = 40; y < 90; ++y)
+            for (int x = 20; x < 140; ++x) {
+                const ZYR_COLOR p = painted->getPixel(x, y);
+                if (p.red == letter.red && p.green == letter.green && p.blue == letter.blue) {
+                    letterLeft = std::min(letterLeft, x);
+                    letterRight = std::max(letterRight, x);
+                } else if (p.red == caption.red && p.green == caption.green && p.blue == caption.blue) {
+                    captionLeft = std::min(captionLeft, x);
+                    captionRight = std::max(captionRight, x);
+                }
+            }
+        ASSERT_GE(letterRight, 0);
+        ASSERT_GE(captionRight, 0);
+        EXPECT_EQ(letterLeft >= 41, c.offset >= 0) << "inside the frame, or left of the button: " << letterLeft;
+        EXPECT_LT(letterRight, captionLeft - 2) << "clear of the caption";
+        EXPECT_LE(captionRight, 40 + int(button.getWidth()) - 2);
+        const int middle = (captionLeft + captionRight) / 2;
+        EXPECT_NEAR(middle, 40 + c.room + (int(button.getWidth()) - c.room) / 2, 3) << "centred in the rest";
+    }
 }
 
 TEST_F(ButtonTest, AHoveredButtonKeepsItsTooltipOnTheStatusLine)

@@ -44,18 +44,54 @@ TEST_F(CheckBoxTest, TheCaptionKeepsItsHotKeyLetter)
     CObjCheckBox box(root(), "&A进入战斗时自动显示本帮助", false);
     EXPECT_EQ(box.getCaption(), "A进入战斗时自动显示本帮助");
     EXPECT_EQ(box.getHotKey(), 'a');
-    EXPECT_EQ(box.getWidth(), 275u);
+    EXPECT_EQ(box.getWidth(), 14u + 275u); // the letter's room, the box, the caption
     EXPECT_EQ(box.getHeight(), 25u);
     EXPECT_EQ(box.getKind(), 120u);
     EXPECT_EQ(box.getParent(), root());
     EXPECT_EQ(box.getTextColor(), ZYR_COLOR(207, 207, 175, 255));
     box.setCaption("x");
-    EXPECT_EQ(box.getWidth(), 35u);
+    EXPECT_EQ(box.getWidth(), 14u + 35u);
     EXPECT_EQ(box.getHotKey(), 'a'); // no '&': the key stays
     box.setCaption(nullptr);
-    EXPECT_EQ(box.getWidth(), 25u);
+    EXPECT_EQ(box.getWidth(), 14u + 25u);
     box.setHotKey('Q');
     EXPECT_EQ(box.getHotKey(), 'q');
+    CObjCheckBox plain(root(), "没有热键", false);
+    EXPECT_EQ(plain.getWidth(), 25u + 80u);
+    plain.setHotKey('4'); // a key given later makes the room too
+    EXPECT_EQ(plain.getWidth(), 14u + 25u + 80u);
+}
+
+// The hot-key letter stands in room of its own left of the box: none of it
+// over the box's picture (the tick) or the caption; without a hot key the
+// box starts at the check box's corner.
+TEST_F(CheckBoxTest, TheHotKeyLetterStandsLeftOfTheBoxClearOfTheTick)
+{
+    const ZYR_COLOR letter = paletteColor(48, 255);
+    const std::array<int, 3> letterPixel{letter.red, letter.green, letter.blue};
+    struct Case {
+        const char* caption;
+        int key;
+        int boxLeft; // from the check box's corner
+    };
+    for (const Case& c : {Case{"自动保存录像", '4', 14}, Case{"&A显示帮助", 0, 14}, Case{"没有热键", 0, 0}}) {
+        SCOPED_TRACE(c.caption);
+        CObjCheckBox box(root(), c.caption, true);
+        if (c.key)
+            box.setHotKey(c.key);
+        box.set_position(100, 100);
+        EXPECT_EQ(box.boxRect(), (ZYR_RECT{100 + c.boxLeft, 102, 20, 20}));
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        box.draw();
+        EXPECT_EQ(pixel(100 + c.boxLeft + 5, 110), (std::array<int, 3>{0, 200, 0})) << "the tick";
+        int beside = 0, over = 0;
+        for (int y = 95; y < 130; ++y)
+            for (int x = 90; x < 100 + int(box.getWidth()); ++x)
+                if (pixel(x, y) == letterPixel)
+                    ++(x >= 100 && x < box.boxRect().x - 1 ? beside : over);
+        EXPECT_EQ(beside > 5, box.getHotKey() != 0);
+        EXPECT_EQ(over, 0) << "no part of the letter over the tick, the caption or outside the check box";
+    }
 }
 
 TEST_F(CheckBoxTest, OnlyItsHotKeyAndClicksInsideToggleIt)

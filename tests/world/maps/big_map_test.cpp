@@ -15,11 +15,13 @@
 #include "world/events/event_state.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/map_callouts.h"
+#include "world/standing_figure.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -272,6 +274,18 @@ public:
     std::vector<Drawn> glyphs;
 };
 
+// The glyphs of a frame of the world map's view drawn on the screen (the
+// surface standing in for it).
+std::vector<RecordingSurface::Drawn> glyphsOnTheScreen(RecordingSurface& surface)
+{
+    surface.glyphs.clear();
+    CGraphInterface* const screen = ScreenSurface;
+    ScreenSurface = &surface;
+    currentWorldMap->drawView(&surface);
+    ScreenSurface = screen;
+    return surface.glyphs;
+}
+
 TEST_F(BigMapTest, TheGroundCoversTheDiamondAroundTheLead)
 {
     for (int y = 0; y < 480; ++y)
@@ -375,16 +389,8 @@ TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
     const GridPoint covered = tile_to_screen(103, 99, 100, 100);
     const GridPoint bare = tile_to_screen(97, 99, 100, 100);
     ASSERT_GT(std::abs(covered.x - bare.x), 60);
-    // The glyphs of a frame of the view drawn on the screen.
     RecordingSurface surface;
-    auto drawn = [&] {
-        surface.glyphs.clear();
-        CGraphInterface* const screen = ScreenSurface;
-        ScreenSurface = &surface;
-        currentWorldMap->drawView(&surface);
-        ScreenSurface = screen;
-        return surface.glyphs;
-    };
+    auto drawn = [&] { return glyphsOnTheScreen(surface); };
     ASSERT_EQ(drawn().size(), 8u) << "two names of two characters, each with its shadow";
 
     // A notice whose lower frame runs across the first name's second
@@ -406,6 +412,71 @@ TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
     // The box gone, the name is back.
     notice.close();
     EXPECT_EQ(drawn().size(), 8u);
+}
+
+// A box that draws nothing where a name stands does not take the name away:
+// the plate of the scene just left (shown only while its scene has the
+// focus, which is gone) nor a box without picture, background or text.
+TEST_F(BigMapTest, ABoxThatDrawsNothingLeavesTheNamesInPlace)
+{
+    makeScene(5, "青禾村", 100, 99, 10, 20);
+    makeScene(6, "丙丁", 97, 99, 1, 1);
+    RecordingSurface surface;
+    auto drawn = [&] { return glyphsOnTheScreen(surface).size(); };
+    enterScene(5);
+    runFor(400); // the plate has grown
+    enterWorld();
+    bool plateLeft = false;
+    for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next)
+        if (const auto* box = dynamic_cast<const CObjMsgBox*>(static_cast<ZYR_Object*>(n->data)))
+            plateLeft = plateLeft || (box->isVisible() && box->getText() && std::string(box->getText()) == "青禾村");
+    ASSERT_TRUE(plateLeft) << "the village's plate outlives the village while its time lasts";
+    EXPECT_EQ(drawn(), 10u) << "both names, each with its shadow";
+
+    CObjMsgBox empty(nullptr);
+    empty.background = false;
+    const GridPoint cell = tile_to_screen(100, 99, 100, 100);
+    const ZYR_RECT place{cell.x - 40, cell.y - 120, 100, 120};
+    empty.showText("", &colorWhite, &place);
+    ASSERT_TRUE(empty.isVisible());
+    EXPECT_EQ(drawn(), 10u);
+    // The same box with a text does cover the name.
+    empty.showText("有字", &colorWhite, &place);
+    EXPECT_EQ(drawn(), 4u);
+}
+
+// A name never stands on the lead: where its place above its cell would
+// cross his figure it rises above his head; a name clear of him stays.
+TEST_F(BigMapTest, ANameStandsClearOfTheLeadsFigure)
+{
+    makeScene(5, "青禾村", 100, 100, 10, 20); // the lead stands on it
+    makeScene(6, "丙丁", 94, 99, 1, 1);
+    enterWorld();
+    ZYR_RECT figure{};
+    std::vector<RecordingSurface::Drawn> glyphs;
+    {
+        const StandingFigure lead(currentWorldMap->lead->pictureNumber());
+        RecordingSurface surface;
+        glyphs = glyphsOnTheScreen(surface);
+        figure = currentWorldMap->lead->figureRect();
+    }
+
+    ASSERT_EQ(figure.h, StandingFigure::kHeight);
+    ASSERT_EQ(glyphs.size(), 10u);
+    const GridPoint own = tile_to_screen(100, 100, 100, 100), other = tile_to_screen(94, 99, 100, 100);
+    for (const RecordingSurface::Drawn& glyph : glyphs) {
+        SCOPED_TRACE(std::to_string(glyph.x) + ", " + std::to_string(glyph.y));
+        // A glyph's cell: 25 x 25 from where it is drawn.
+        const bool clear = glyph.x + 25 <= figure.x || glyph.x >= figure.x + figure.w || glyph.y + 25 <= figure.y ||
+                           glyph.y >= figure.y + figure.h;
+        EXPECT_TRUE(clear) << "on the figure " << figure.x << ", " << figure.y;
+        if (std::abs(glyph.x - own.x) <= 4) {
+            EXPECT_GE(glyph.y, figure.y - 100) << "just above his head";
+        } else {
+            EXPECT_LE(std::abs(glyph.x - other.x), 4);
+            EXPECT_LE(glyph.y + 25, other.y - 18) << "the other name stays above its own cell";
+        }
+    }
 }
 
 TEST_F(BigMapTest, TheLeadIsDrawnAtTheCentre)
