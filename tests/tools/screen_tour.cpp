@@ -140,9 +140,10 @@ std::vector<PlaythroughStart> everyScreenRoad()
         }
     // Who fights the bandits (the choice before the fight); at the lead's
     // first turn, the refusal of 0 (his sword has no art of its own: the
-    // notice floats beside his card until it fades), then the command
-    // menu's other menus, each closed by Escape: the status choice, one fighter's status page (the modal one that turns its
-    // page on Return), everyone's status and the equipment overview, the
+    // notice stands under the menu, beside his card, until it fades), then
+    // the command menu's other menus, each closed by Escape: the status
+    // choice, one fighter's status page (the modal one that turns its page
+    // on Return), everyone's status and the equipment overview, the
     // inner-art choice, the automatic fight's choice, the healing choice and
     // the two it shows greyed (poison, detox) with their reasons; then the
     // cells a walk can reach.
