@@ -503,20 +503,22 @@ TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
 
 // The status pages' pictures lay no plate for a text the game shows only at
 // times and lays its plate with: the counters' room right of the table's
-// top (on every page with a table: the battle's page shows no counters)
-// shows the page's own ground, whose colour changes from row to row only.
+// top (on every page with a table: the battle's page shows no counters) and
+// the skills page's foot (no slot's text before one is current) show the
+// page's own ground, whose colour changes from row to row only.
 TEST_F(DemoFolder, TheStatusPagesHoldNoPlateForTheTextsTheGameLaysWithTheirPlates)
 {
     struct Place {
         int x, y, right, bottom;
     };
-    const Place decoratedCounters{505, 73, 634, 164}, plainCounters{450, 73, 634, 164};
+    const Place decoratedCounters{505, 73, 634, 164}, plainCounters{450, 73, 634, 164}, foot{5, 398, 445, 474};
     const struct {
         const char* picture;
         Place place;
     } pages[] = {
         {"bg_status1", decoratedCounters}, {"bg_summon1", decoratedCounters}, {"bg_legend1", decoratedCounters},
-        {"newgame/status_bg", plainCounters}, {"bg_beauty_status", plainCounters},
+        {"newgame/status_bg", plainCounters}, {"bg_beauty_status", plainCounters}, {"bg_status2", foot},
+        {"bg_summon2", foot}, {"bg_legend2", foot}, {"bg_beauty2", foot},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.picture);
