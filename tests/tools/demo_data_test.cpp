@@ -160,6 +160,19 @@ std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& h
     return loadedPicturePixels(IMG_Load(path.c_str()), width, height);
 }
 
+// The pixels of a screen-sized page of mirel/pic/ (a status page), row by
+// row, 640 to a row; empty (and a failure) when the picture is not 640 x 480.
+std::vector<ZYR_COLOR> pagePixels(const TempDir& folder, const std::string& page)
+{
+    int w = 0, h = 0;
+    std::vector<ZYR_COLOR> pixels = picturePixels(folder.file("mirel/pic/" + page + ".png"), w, h);
+    EXPECT_EQ(w, 640) << page;
+    EXPECT_EQ(h, 480) << page;
+    if (w != 640 || h != 480)
+        pixels.clear();
+    return pixels;
+}
+
 // The pixels of a picture in the folder's pack.
 std::vector<ZYR_COLOR> packedPicturePixels(const std::string& folder, const std::string& path, int& width,
                                            int& height)
@@ -465,11 +478,9 @@ TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.picture);
-        int w = 0, h = 0;
-        const std::vector<ZYR_COLOR> pixels =
-            picturePixels(folder->file(std::string("mirel/pic/") + page.picture + ".png"), w, h);
-        ASSERT_EQ(w, 640);
-        ASSERT_EQ(h, 480);
+        const std::vector<ZYR_COLOR> pixels = pagePixels(*folder, page.picture);
+        ASSERT_FALSE(pixels.empty());
+        constexpr int w = 640;
         for (const Place& place : page.places) {
             int lit = 0, firstX = -1, firstY = -1;
             for (int y = place.y; y <= place.bottom; ++y)
@@ -522,11 +533,9 @@ TEST_F(DemoFolder, TheStatusPagesHoldNoPlateForTheTextsTheGameLaysWithTheirPlate
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.picture);
-        int w = 0, h = 0;
-        const std::vector<ZYR_COLOR> pixels =
-            picturePixels(folder->file(std::string("mirel/pic/") + page.picture + ".png"), w, h);
-        ASSERT_EQ(w, 640);
-        ASSERT_EQ(h, 480);
+        const std::vector<ZYR_COLOR> pixels = pagePixels(*folder, page.picture);
+        ASSERT_FALSE(pixels.empty());
+        constexpr int w = 640;
         for (int y = page.place.y; y <= page.place.bottom; ++y)
             for (int x = page.place.x; x <= page.place.right; ++x)
                 ASSERT_TRUE(pixels[size_t(y * w + x)] == pixels[size_t(y * w + page.place.x)]) << x << "," << y;
