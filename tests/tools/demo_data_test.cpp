@@ -160,6 +160,19 @@ std::vector<ZYR_COLOR> picturePixels(const std::string& path, int& width, int& h
     return loadedPicturePixels(IMG_Load(path.c_str()), width, height);
 }
 
+// The pixels of a screen-sized page of mirel/pic/ (a status page), row by
+// row, 640 to a row; empty (and a failure) when the picture is not 640 x 480.
+std::vector<ZYR_COLOR> pagePixels(const TempDir& folder, const std::string& page)
+{
+    int w = 0, h = 0;
+    std::vector<ZYR_COLOR> pixels = picturePixels(folder.file("mirel/pic/" + page + ".png"), w, h);
+    EXPECT_EQ(w, 640) << page;
+    EXPECT_EQ(h, 480) << page;
+    if (w != 640 || h != 480)
+        pixels.clear();
+    return pixels;
+}
+
 // The pixels of a picture in the folder's pack.
 std::vector<ZYR_COLOR> packedPicturePixels(const std::string& folder, const std::string& path, int& width,
                                            int& height)
@@ -437,12 +450,12 @@ TEST_F(DemoFolder, TheStatusPagesCornersLeaveTheTableAndTheFigureClear)
 
 // The status pages write their blocks of text where the page pictures have
 // room for them: no frame, rule or edge of a table runs through or touches
-// a place where a page writes (the name and attribute blocks, the counters,
-// a companion's name, title and biography, and the role's name in large
-// letters at the bottom right, over the corner picture), and the places are
-// dark where the page writes in its light colours.  (The red prompt of a
-// page that turns stands on a tab of its own, which the game lays over the
-// page's frame with it.)  Places as x, y, right, bottom on the screen, a
+// a place where a page writes (the name and attribute blocks, a companion's
+// name, title and biography, and the role's name in large letters at the
+// bottom right, over the corner picture), and the places are dark where the
+// page writes in its light colours.  (The counters and the red prompt of a
+// page that turns stand on plates of their own, which the game lays over
+// the page with them.)  Places as x, y, right, bottom on the screen, a
 // couple of pixels round what the demo's fonts draw there.
 TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
 {
@@ -450,27 +463,24 @@ TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
         int x, y, right, bottom;
     };
     const Place decoratedName{138, 138, 297, 426}, decoratedAttributes{303, 73, 497, 426},
-        decoratedCounters{499, 73, 637, 164}, plainName{78, 138, 237, 426}, plainAttributes{248, 73, 442, 426},
-        plainCounters{445, 73, 637, 164}, largeName{372, 432, 572, 477},
+        plainName{78, 138, 237, 426}, plainAttributes{248, 73, 442, 426}, largeName{372, 432, 572, 477},
         profileHeading{238, 88, 458, 136}, biography{148, 148, 452, 426};
     const struct {
         const char* picture;
         std::vector<Place> places;
     } pages[] = {
-        {"bg_status1", {decoratedName, decoratedAttributes, decoratedCounters, largeName}},
-        {"bg_summon1", {decoratedName, decoratedAttributes, decoratedCounters, largeName}},
+        {"bg_status1", {decoratedName, decoratedAttributes, largeName}},
+        {"bg_summon1", {decoratedName, decoratedAttributes, largeName}},
         {"bg_legend1", {decoratedName, decoratedAttributes, largeName}},
-        {"newgame/status_bg", {plainName, plainAttributes, plainCounters, largeName}},
+        {"newgame/status_bg", {plainName, plainAttributes, largeName}},
         {"bg_beauty_status", {plainName, plainAttributes, largeName}},
         {"bg_beauty1", {profileHeading, biography, largeName}},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.picture);
-        int w = 0, h = 0;
-        const std::vector<ZYR_COLOR> pixels =
-            picturePixels(folder->file(std::string("mirel/pic/") + page.picture + ".png"), w, h);
-        ASSERT_EQ(w, 640);
-        ASSERT_EQ(h, 480);
+        const std::vector<ZYR_COLOR> pixels = pagePixels(*folder, page.picture);
+        ASSERT_FALSE(pixels.empty());
+        constexpr int w = 640;
         for (const Place& place : page.places) {
             int lit = 0, firstX = -1, firstY = -1;
             for (int y = place.y; y <= place.bottom; ++y)
@@ -499,6 +509,36 @@ TEST_F(DemoFolder, TheStatusPagesKeepTheirFramesOutOfTheirTexts)
                 lit += p.alpha > 0 && std::max({p.red, p.green, p.blue}) >= 100 ? 1 : 0;
             }
         EXPECT_EQ(lit, 0);
+    }
+}
+
+// The status pages' pictures lay no plate for a text the game shows only at
+// times and lays its plate with: the counters' room right of the table's
+// top (on every page with a table: the battle's page shows no counters) and
+// the skills page's foot (no slot's text before one is current) show the
+// page's own ground, whose colour changes from row to row only.
+TEST_F(DemoFolder, TheStatusPagesHoldNoPlateForTheTextsTheGameLaysWithTheirPlates)
+{
+    struct Place {
+        int x, y, right, bottom;
+    };
+    const Place decoratedCounters{505, 73, 634, 164}, plainCounters{450, 73, 634, 164}, foot{5, 398, 445, 474};
+    const struct {
+        const char* picture;
+        Place place;
+    } pages[] = {
+        {"bg_status1", decoratedCounters}, {"bg_summon1", decoratedCounters}, {"bg_legend1", decoratedCounters},
+        {"newgame/status_bg", plainCounters}, {"bg_beauty_status", plainCounters}, {"bg_status2", foot},
+        {"bg_summon2", foot}, {"bg_legend2", foot}, {"bg_beauty2", foot},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.picture);
+        const std::vector<ZYR_COLOR> pixels = pagePixels(*folder, page.picture);
+        ASSERT_FALSE(pixels.empty());
+        constexpr int w = 640;
+        for (int y = page.place.y; y <= page.place.bottom; ++y)
+            for (int x = page.place.x; x <= page.place.right; ++x)
+                ASSERT_TRUE(pixels[size_t(y * w + x)] == pixels[size_t(y * w + page.place.x)]) << x << "," << y;
     }
 }
 

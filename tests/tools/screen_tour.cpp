@@ -139,16 +139,19 @@ std::vector<PlaythroughStart> everyScreenRoad()
             break;
         }
     // Who fights the bandits (the choice before the fight); at the lead's
-    // first turn, the command menu's other menus, each closed by Escape: the
-    // status choice, one fighter's status page (the modal one that turns its
-    // page on Return), everyone's status and the equipment overview, the
+    // first turn, the refusal of 0 (his sword has no art of its own: the
+    // notice stands under the menu, beside his card, until it fades), then
+    // the command menu's other menus, each closed by Escape: the status
+    // choice, one fighter's status page (the modal one that turns its page
+    // on Return), everyone's status and the equipment overview, the
     // inner-art choice, the automatic fight's choice, the healing choice and
     // the two it shows greyed (poison, detox) with their reasons; then the
     // cells a walk can reach.
     insertAfter(second, "screen:choose", {"shot:fight-choice"});
     const size_t turn = insertAfter(
         second, "shot:battle",
-        {"tap:f", "wait:300", "shot:battle-status-choice", "tap:a", "wait:300", "shot:battle-status-pick",
+        {"tap:0", "wait:300", "shot:battle-refusal", "wait:3000",
+         "tap:f", "wait:300", "shot:battle-status-choice", "tap:a", "wait:300", "shot:battle-status-pick",
          "tap:return", "wait:500", "shot:battle-status", "tap:escape", "wait:300", "tap:escape", "wait:300",
          "tap:f", "wait:300", "tap:s", "wait:500", "shot:battle-status-all", "tap:escape", "wait:300",
          "tap:f", "wait:300", "tap:d", "wait:500", "shot:battle-equipment", "tap:escape", "wait:300",
@@ -266,6 +269,7 @@ const std::vector<TouredScreen>& otherScreenTour()
         {"who fights", {"fight-choice"}, {}},
         {"the battle's help", {"battle-help"}, {}},
         {"the battle's command menu and its walk", {"battle", "walk"}, {}},
+        {"a command the battle refuses", {"battle-refusal"}, {}},
         {"the battle's art menu and target choice", {"artmenu", "target", "aim"}, {}},
         {"the battle's item menus", {"items", "medicine"}, {}},
         {"the battle's status choice and pages",

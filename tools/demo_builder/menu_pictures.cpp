@@ -322,8 +322,10 @@ void skillEquipBoard(MenuPainter& p)
     p.save(std::string(kBoards) + "队伍信息栏底板B.png", *s);
 }
 
-// The skills page of a page kind: the worn and carried column, the arts,
-// the tooltip area; the corner stays clear for the role's figure.
+// The skills page of a page kind: the worn and carried column, the arts;
+// the corner stays clear for the role's figure.  The current slot's text at
+// the foot (left of the role's name in large letters) comes with a plate of
+// its own, which the game lays with it: no slot is current at first.
 void skillPage(MenuPainter& p, const char* file, const ZYR_COLOR& top, const ZYR_COLOR& bottom)
 {
     auto s = MenuPainter::blank(640, 480);
@@ -339,9 +341,6 @@ void skillPage(MenuPainter& p, const char* file, const ZYR_COLOR& top, const ZYR
     s->drawRoundBox(186, 44, 448, 350, &kThinLine, &kVeil);
     p.label(*s, {186, 50, 448, 24}, "武学", 18, kPaleGold);
     s->fillRect(190, 76, 440, 1, &kGold);
-    // The tooltip's plate ends left of the role's name in large letters
-    // (from x 451 for three characters).
-    s->drawRoundBox(0, 396, 448, 84, &kGold, &kDeepInk);
     p.save(std::string("mirel/pic/") + file, *s);
 }
 

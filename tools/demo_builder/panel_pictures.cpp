@@ -137,7 +137,6 @@ void settingsBackground(MenuPainter& p)
 // attribute block's header on its line, up to the page's right edge.
 struct StatusLayout {
     int nameX, attributeX;
-    bool counters;
 };
 
 // A thin line, one pixel wide or high.
@@ -147,14 +146,13 @@ void rule(CGraphSDL& s, int x, int y, int w, int h)
 }
 
 // The attribute page of a page kind: the portrait's box, then one dark table
-// for the name block and the attribute block, divided between them, and with
-// counters a band on the table's top right that reaches the screen's edge
-// (so no frame closes in on the counters, nor stands between the attribute
-// header and them).  The table ends above the role's name in large letters
-// at the bottom right; the corner stays clear for the figure.  The plates
-// of the texts a page shows only at times (the red hint of a page that
-// turns, the role's number under the name block, the new game's question)
-// the game lays with them.
+// for the name block and the attribute block, divided between them.  The
+// table ends above the role's name in large letters at the bottom right;
+// the corner stays clear for the figure, and right of the table's top lies
+// the room of the counters.  The plates of the texts a page shows only at
+// times (the counters of the kinds that show them, the red hint of a page
+// that turns, the role's number under the name block, the new game's
+// question) the game lays with them.
 void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top, const ZYR_COLOR& bottom,
                    const StatusLayout& at)
 {
@@ -164,27 +162,16 @@ void attributePage(MenuPainter& p, const std::string& path, const ZYR_COLOR& top
     s->drawRoundBox(at.nameX - 6, 74, 102, 102, &kThinLine, &kVeil);
 
     const ZYR_COLOR table(12, 14, 24, 235);
-    const ZYR_COLOR band(30, 24, 40, 235);
     const int left = at.nameX - 6, divider = at.attributeX - 5, right = at.attributeX + 197;
-    constexpr int kTop = 71, kNameTop = 136, kBottom = 429, kBandBottom = 166;
+    constexpr int kTop = 71, kNameTop = 136, kBottom = 429;
     s->fillRect(left, kNameTop, divider - left, kBottom - kNameTop, &table);
     s->fillRect(divider, kTop, right - divider, kBottom - kTop, &table);
     rule(*s, left, kNameTop, divider - left, 1);
     rule(*s, left, kNameTop, 1, kBottom - kNameTop + 1);
     rule(*s, left, kBottom, right - left + 1, 1);
     rule(*s, divider, kTop, 1, kBottom - kTop);
-    if (at.counters) {
-        // The band starts a little before the table's right side, just past
-        // the header's last word, in a tint of its own.
-        const int bandX = at.attributeX + 193;
-        s->fillRect(bandX, kTop, 640 - bandX, kBandBottom - kTop, &band);
-        rule(*s, divider, kTop, 640 - divider, 1);
-        rule(*s, right, kBandBottom, 640 - right, 1);
-        rule(*s, right, kBandBottom, 1, kBottom - kBandBottom);
-    } else {
-        rule(*s, divider, kTop, right - divider + 1, 1);
-        rule(*s, right, kTop, 1, kBottom - kTop);
-    }
+    rule(*s, divider, kTop, right - divider + 1, 1);
+    rule(*s, right, kTop, 1, kBottom - kTop);
     p.save(path, *s);
 }
 
@@ -339,18 +326,16 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     }
     playbackBackground(p);
 
-    // The decorated pages of the kinds with counters (the team, the
-    // companions to summon; the battle's roles put their buffs there), the
-    // legends' page without them; the plain pages; the 绛霓 companions'
-    // profile (the game shows their attribute page plain).
-    const StatusLayout decorated{140, 305, true}, legend{140, 305, false}, plain{80, 250, true},
-        plainBeauty{80, 250, false};
+    // The decorated pages of the team, the companions to summon and the
+    // legends; the plain pages; the 绛霓 companions' profile (the game shows
+    // their attribute page plain).
+    const StatusLayout decorated{140, 305}, plain{80, 250};
     attributePage(p, "mirel/pic/bg_status1.png", ZYR_COLOR(28, 36, 58, 255), ZYR_COLOR(10, 12, 22, 255), decorated);
     attributePage(p, "mirel/pic/bg_summon1.png", ZYR_COLOR(26, 50, 36, 255), ZYR_COLOR(8, 16, 12, 255), decorated);
-    attributePage(p, "mirel/pic/bg_legend1.png", ZYR_COLOR(64, 48, 20, 255), ZYR_COLOR(20, 14, 8, 255), legend);
+    attributePage(p, "mirel/pic/bg_legend1.png", ZYR_COLOR(64, 48, 20, 255), ZYR_COLOR(20, 14, 8, 255), decorated);
     profilePage(p, "mirel/pic/bg_beauty1.png", ZYR_COLOR(66, 30, 44, 255), ZYR_COLOR(22, 10, 16, 255));
     attributePage(p, "mirel/pic/bg_beauty_status.png", ZYR_COLOR(86, 44, 60, 255), ZYR_COLOR(30, 14, 22, 255),
-                  plainBeauty);
+                  plain);
     attributePage(p, "mirel/pic/newgame/status_bg.png", ZYR_COLOR(40, 40, 48, 255), ZYR_COLOR(14, 14, 18, 255), plain);
     corner(p, "bg_status_corner", ZYR_COLOR(60, 80, 140, 255));
     corner(p, "bg_summon_corner", ZYR_COLOR(60, 130, 80, 255));

@@ -2,9 +2,9 @@
 
 #include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
+#include "battle/screens/battle_menus.h"
 #include "graphics/graph_interface.h"
 #include "ui/loop/key_symbols.h"
-#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "world/maps/mode_switching.h"
@@ -19,7 +19,6 @@ constexpr int32_t kGiveUpRounds = 20;
 constexpr int32_t kShortcutDigitSize = 16;
 constexpr int32_t kShortcutDigitPalette = 48;
 constexpr int32_t kShortcutCount = 3;
-constexpr int32_t kRefusalMs = 2000;
 // A button's hot-key letter stands this far left of the place it is given.
 constexpr int32_t kLetterLeftOfCorner = 2;
 
@@ -156,8 +155,7 @@ int32_t onArtMenuMessage(int32_t type, int32_t code, void* data)
             menu.current = slot;
             menu.end_modal_loop();
         } else {
-            const ZYR_COLOR yellow(255, 255, 0, 255);
-            showFloatingMessage("不能使用该快捷键对应的武功", &yellow, kRefusalMs, nullptr, 0);
+            showMenuRefusal(menu, "不能使用该快捷键对应的武功");
         }
     }
     return 0;

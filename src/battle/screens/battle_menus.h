@@ -20,6 +20,13 @@ constexpr int32_t kBattleKeyColumn = 16;
 // A battle menu's board and key column; before its first show.
 void dressBattleMenu(CObjMenu& menu);
 
+// A key a battle menu refuses (a digit naming an art the role cannot use
+// now): a yellow notice for 2 seconds just under the menu, left-aligned
+// with it, so that it covers neither the menu's items nor the acting role's
+// card right of the command menu nor the menu's tooltip at the screen's
+// foot; where no room is left under the menu, at the notices' usual place.
+void showMenuRefusal(const CObjMenu& menu, const char* text);
+
 // Runs a menu of the player's turn modally (dressed as a battle menu),
 // Escape allowed: the item chosen,
 // -1 on Escape, and -1 when the game's end cut the wait short (its loops

@@ -14,6 +14,8 @@
 #include "battle/screens/battle_menus.h"
 #include "battle/screens/mini_status_page.h"
 #include "files/record_layouts.h"
+#include "graphics/rich_text.h"
+#include "platform/sdl_platform.h"
 #include "ui/loop/event_source.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_menu.h"
@@ -37,6 +39,8 @@ constexpr int32_t kSubMenuX = 80;
 constexpr int32_t kSubMenuY = 20;
 constexpr int32_t kTwoColumnWidth = 540;
 constexpr int32_t kRefusalMs = 2000;
+// The gap between a menu and the refusal notice under it.
+constexpr int32_t kRefusalGap = 6;
 constexpr int32_t kNoviceArt = 881;
 constexpr const char* kTargetScript = "使用武功时的处理";
 
@@ -58,13 +62,6 @@ enum CommandItem : int32_t {
 
 const char* const kCommandTexts[kCommandItems] = {"移动&Q", "攻击&W", "用毒&E", "解毒&R", "医疗&A", "物品&S",
                                                    "等待&D", "状态&F", "蓄力&Z", "休息&X", "运功&C", "自动&V"};
-
-const ZYR_COLOR kRefusalColour(255, 255, 0, 255);
-
-void refuse(const char* text)
-{
-    showFloatingMessage(text, &kRefusalColour, kRefusalMs, nullptr, 0);
-}
 
 // The learnt-art slots a role has (the game's number, at most the record's).
 int32_t artSlotCount()
@@ -119,6 +116,21 @@ void dressBattleMenu(CObjMenu& menu)
 {
     menu.setStyleColor(CObjMenu::COLOUR_FILL, kBattleBoardFill);
     menu.keyColumn = kBattleKeyColumn;
+}
+
+void showMenuRefusal(const CObjMenu& menu, const char* text)
+{
+    const ZYR_COLOR yellow(255, 255, 0, 255);
+    // The notice's box is its text laid out at 20 with 3 pixels round it.
+    const int32_t height = layoutRichText(text, 20, 600).h + 6;
+    const int32_t top = menu.getY() + int32_t(menu.getHeight()) + kRefusalGap;
+    const int32_t foot = menu.tooltipRect.y >= 0 ? menu.tooltipRect.y : kLogicalScreenHeight;
+    if (top + height > foot) {
+        showFloatingMessage(text, &yellow, kRefusalMs, nullptr, 0);
+        return;
+    }
+    const ZYR_RECT under{menu.getX(), top, 0, 0};
+    showFloatingMessage(text, &yellow, kRefusalMs, &under, 0);
 }
 
 int32_t runBattleMenu(CObjMenu& menu)
@@ -216,9 +228,9 @@ void CObjBattle::playerCommandMenu(int16_t i)
             const int16_t art = attachedArt(record);
             attack_info probe(i);
             if (!isWornSlotFilled(record[RoleField::Weapon]) || art < 1)
-                refuse("没有武器或武器没有附加武功");
+                showMenuRefusal(*commandMenu, "没有武器或武器没有附加武功");
             else if (!mayUseArt(probe, art))
-                refuse("不能使用武器附加的武功");
+                showMenuRefusal(*commandMenu, "不能使用武器附加的武功");
             else if (!attackMenu(i, 0))
                 break;
             continue;
@@ -232,7 +244,7 @@ void CObjBattle::playerCommandMenu(int16_t i)
                 continue;
             attack_info probe(i);
             if (!mayUseArt(probe, now[RoleField::ArtFirst + slot]))
-                refuse("不能使用该快捷键对应的武功");
+                showMenuRefusal(*commandMenu, "不能使用该快捷键对应的武功");
             else if (!attackMenu(i, int16_t(slot + 1)))
                 break;
             continue;

@@ -17,6 +17,10 @@
 namespace {
 
 constexpr int32_t kMostRows = 12;
+// The menus' own size, at which the member rows are drawn where they fit.
+constexpr int32_t kRowSize = 20;
+// Room kept between a row's highlight and the panel's right edge (its frame).
+constexpr int32_t kRightRoom = 4;
 
 int32_t memberCount()
 {
@@ -31,6 +35,60 @@ RoleRecord* member(int32_t index)
 std::string memberName(const RoleRecord& record)
 {
     return shownRoleName(record);
+}
+
+// The half-width columns a name takes as drawn: two for a double-byte
+// character, none for the bar that keeps a '|' or '#' from acting.
+int32_t nameColumns(const std::string& name)
+{
+    int32_t columns = 0;
+    for (size_t k = 0; k < name.size(); ++k) {
+        const bool last = k + 1 == name.size();
+        const bool doubleByte = (uint8_t(name[k]) & 0x80) != 0 && !last;
+        const bool bar = name[k] == '|' && !last && (name[k + 1] == '|' || name[k + 1] == '#');
+        columns += doubleByte ? 2 : 1;
+        if (doubleByte || bar)
+            ++k;
+    }
+    return columns;
+}
+
+// The widest member's name in half-width columns.
+int32_t widestMemberName()
+{
+    int32_t widest = 0;
+    for (int32_t m = 0; m < memberCount(); ++m)
+        if (const RoleRecord* record = member(m))
+            widest = std::max(widest, nameColumns(memberName(*record)));
+    return widest;
+}
+
+// The member's name padded to `columns` and a space: the column of the
+// numbers after it starts at the same place on every row.
+std::string nameCell(const RoleRecord& record, int32_t columns)
+{
+    std::string cell = memberName(record);
+    cell.append(size_t(std::max(columns - nameColumns(cell), 0)) + 1, ' ');
+    return cell;
+}
+
+// The rows at the menus' own size where the widest fits the panel, else at
+// the largest even size at which it does (an odd one would draw a
+// double-byte character one pixel wider than two spaces, and the numbers
+// would no longer stand under one another): 16 for the longest name a role
+// can have (10 bytes) beside the largest numbers the rules allow
+// (9999/9999).
+// The menu makes a row's highlight 10 pixels wider than half the size for
+// each byte of the widest text (the bars that keep a '|' or '#' in a name
+// from acting count too) and starts it 5 pixels into the menu.
+void fitRowsToPanel(CObjMenu& menu, int32_t panelRight)
+{
+    int32_t widest = 1;
+    for (int32_t k = 0; k < menu.getItemCount(); ++k)
+        widest = std::max(widest, int32_t(menu.getItemText(k).size()));
+    const int32_t room = panelRight - kRightRoom - (menu.getX() + 15);
+    if (widest * kRowSize / 2 > room)
+        menu.setFontSize(std::max(2 * room / widest / 2 * 2, 2));
 }
 
 // The skill plus what the healer's worn items add to it.
@@ -106,9 +164,10 @@ std::string CObjPanelHeal::patientRow(int32_t index) const
 {
     const RoleRecord* record = member(index);
     std::string row;
-    if (record)
-        appendFormat(row, "%-8s%4d/%4d", memberName(*record).c_str(), (*record)[RoleField::Life],
-                     (*record)[RoleField::MaxLife]);
+    if (record) {
+        row = nameCell(*record, nameWidth);
+        appendFormat(row, "%4d/%4d", (*record)[RoleField::Life], (*record)[RoleField::MaxLife]);
+    }
     return row;
 }
 
@@ -140,18 +199,20 @@ void CObjPanelHeal::layout()
         surface_ = boardWithLogo("底图/队伍信息栏底板A.png", titleLogo());
     delete healerMenu;
     healerMenu = newMemberMenu(this, getX(), getY() + 70);
+    nameWidth = widestMemberName();
     const ZYR_COLOR unset;
     for (int32_t m = 0; m < memberCount(); ++m) {
         const RoleRecord* record = member(m);
         if (!record)
             continue;
-        std::string row;
+        std::string row = nameCell(*record, nameWidth);
         const int value = (*record)[healerField()];
-        appendFormat(row, "%-10s %3d", memberName(*record).c_str(), value);
+        appendFormat(row, "%3d", value);
         healerMenu->addItem(row.c_str(), nullptr, &unset, value > 0 ? 1 : 0);
     }
     if (healerMenu->getItemCount() > kMostRows)
         healerMenu->visibleRows = kMostRows;
+    fitRowsToPanel(*healerMenu, getX() + int32_t(getWidth()));
     healerMenu->show(false, false, false);
     placeScrollBar(healerMenu, false);
     invalidate();
@@ -161,11 +222,13 @@ void CObjPanelHeal::buildPatientMenu()
 {
     delete patientMenu;
     patientMenu = newMemberMenu(this, patientMenuX(), getY() + 70);
+    nameWidth = widestMemberName();
     const ZYR_COLOR unset;
     for (int32_t m = 0; m < memberCount(); ++m)
         patientMenu->addItem(patientRow(m).c_str(), nullptr, &unset, 1);
     if (patientMenu->getItemCount() > kMostRows)
         patientMenu->visibleRows = kMostRows;
+    fitRowsToPanel(*patientMenu, getX() + int32_t(getWidth()));
     patientMenu->show(false, false, false);
     placeScrollBar(patientMenu, scrollBarLeftOfMenu());
     invalidate();
@@ -274,8 +337,10 @@ std::string CObjPanelHealPoison::patientRow(int32_t index) const
 {
     const RoleRecord* record = member(index);
     std::string row;
-    if (record)
-        appendFormat(row, "%-10s %3d", memberName(*record).c_str(), (*record)[RoleField::Poisoned]);
+    if (record) {
+        row = nameCell(*record, nameWidth);
+        appendFormat(row, "%3d", (*record)[RoleField::Poisoned]);
+    }
     return row;
 }
 

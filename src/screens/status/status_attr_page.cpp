@@ -34,6 +34,9 @@ constexpr int32_t kBiographyTalk = 12401;
 // Where the hint of a page that turns and the role's number stand.
 constexpr int32_t kHintX = 445, kHintY = 1;
 constexpr int32_t kRoleNumberY = 450;
+// The counters' band: its ink and edge, and the room it leaves round them.
+const ZYR_COLOR kCounterBand(30, 24, 40, 255), kCounterBandEdge(120, 100, 60, 255);
+constexpr int32_t kCounterBandMargin = 2;
 
 const char* const kFamilyWords[] = {"慕容家族", "段氏家族", "黄金家族", "杨家", "未知家族", "未知家族", "未知家族"};
 const char* const kSectWords[] = {"峨嵋派", "武当派", "逍遥派", "丐帮", "桃花岛", "日月教", "华山派", "明教", "古墓派"};
@@ -367,6 +370,12 @@ void CObjStatusUI::showPage(int32_t kind, int8_t modalFlag)
         const int32_t size = surface_->chineseFontSize > 0 ? surface_->chineseFontSize : -1;
         const ZYR_RECT laid = layoutRichText(counters.c_str(), size, counterBlock.w);
         counterBlock.x = std::min(counterBlock.x, 640 - 6 - 1 - laid.w);
+        // Their band, laid with them (the page's picture holds none, as the
+        // pages of the other kinds show no counters): from just left of
+        // them, open to the screen's right edge.
+        const int32_t bandX = counterBlock.x - kCounterBandMargin, bandY = counterBlock.y - kCounterBandMargin;
+        surface_->drawRoundBox(bandX, bandY, 640 - bandX + 8, laid.h + 2 * kCounterBandMargin, &kCounterBandEdge,
+                               &kCounterBand);
         surface_->drawBoldTextInRect(&counterBlock, counters.c_str(), &blue);
     }
     makeBuffList();

@@ -45,6 +45,10 @@ constexpr int32_t kLevelCap = 9999;
 // The current slot's caption: white on its highlight, a translucent dark box
 // with a white frame, which a deep blue caption could not be read on.
 const ZYR_COLOR kCurrentCaption(255, 255, 255, 255);
+// The plate of the current slot's text at the page's foot: deep ink that
+// hides whatever the page's picture shows there.  It comes with the text:
+// the page's picture holds no plate, as no slot is current at first.
+const ZYR_COLOR kSlotTextPlate(14, 16, 24, 255);
 
 const char* const kKindWords[] = {"暗", "拳", "剑", "兵", "特", "内", "轻"};
 const char* const kAreaWords[] = {"点", "线", "十", "面", "菱", "全", "自", "田", "井", "米", "楔", "角", "卍"};
@@ -124,6 +128,7 @@ void CObjStatusUI::buildSkillPage(int32_t kind)
 
     tooltipBox = new CObjMsgBox(nullptr);
     tooltipBox->fontSize = kCaptionSize;
+    tooltipBox->fill = kSlotTextPlate;
 }
 
 bool CObjStatusUI::hasCaption(int32_t slot) const

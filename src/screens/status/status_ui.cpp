@@ -340,8 +340,13 @@ int32_t CObjStatusUI::handleNotice(int32_t code, void* data)
     if (code == NOTICE_RADIO_SELECT && slotGroup && data == slotGroup) {
         const int32_t slot = slotGroup->current;
         if (slot >= 0 && slot < slotCount && tooltipBox) {
+            // The box and its plate show only with a text to hold.
+            const std::string& text = tooltipTexts[size_t(slot)];
             const ZYR_COLOR white(255, 255, 255, 255);
-            tooltipBox->showText(tooltipTexts[size_t(slot)].c_str(), &white, &kTooltipArea);
+            if (text.empty())
+                tooltipBox->close();
+            else
+                tooltipBox->showText(text.c_str(), &white, &kTooltipArea);
         }
         invalidate();
         return 1;

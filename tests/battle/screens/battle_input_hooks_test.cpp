@@ -39,13 +39,15 @@ protected:
         field().commandMenu->show(true, false, false);
         return *field().commandMenu;
     }
-    // The art menu over three arts, the middle one disabled.
-    CObjMenu& artMenu()
+    // The art menu over three arts, the middle one disabled (and as many
+    // kicks more as asked).
+    CObjMenu& artMenu(int moreKicks = 0)
     {
         field().artMenu = new CObjMenu(0);
         field().artMenu->addItem("fist", "", nullptr, 1);
         field().artMenu->addItem("palm", "", nullptr, 0);
-        field().artMenu->addItem("kick", "", nullptr, 1);
+        for (int k = 0; k <= moreKicks; ++k)
+            field().artMenu->addItem("kick", "", nullptr, 1);
         field().artMenu->set_position(80, 20);
         dressBattleMenu(*field().artMenu);
         field().artMenu->set_message_hook(onArtMenuMessage);
@@ -182,6 +184,24 @@ TEST_F(InputHooks, TheArtMenusShortcutDigitsChooseOrRefuse)
         delete field().artMenu;
         field().artMenu = nullptr;
     }
+}
+
+// An art menu that reaches down to the tooltip at the screen's foot leaves
+// no room under it: its refusal stands at the notices' usual place, centred
+// above the middle of the screen.
+TEST_F(InputHooks, ARefusalUnderATallArtMenuWithoutRoomStandsAtTheUsualPlace)
+{
+    const CObjMenu& menu = artMenu(20);
+    ASSERT_GT(menu.getY() + int32_t(menu.getHeight()) + 6 + 26, menu.tooltipRect.y);
+    role(0)[RoleField::ShortcutFirst] = 2; // the disabled palm
+    headlessMode = false;
+    press(onArtMenuMessage, '1');
+    headlessMode = true;
+    const CObjMsgBox* notice = boxWaiting();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_STREQ(notice->getText(), "不能使用该快捷键对应的武功");
+    EXPECT_EQ(notice->getX(), (640 - int32_t(notice->getWidth())) / 2);
+    EXPECT_EQ(notice->getY(), (480 - int32_t(notice->getHeight())) / 2 - 100);
 }
 
 TEST_F(InputHooks, CtrlAndADigitSetsOrClearsTheShortcut)

@@ -388,6 +388,72 @@ TEST_F(CommandMenu, TheShortcutDigits)
     }
 }
 
+// A key refused in the command menu or the art menu shows its notice just
+// under that menu, left-aligned with it: over none of the menu's items, the
+// acting role's card right of the command menu or the tooltip at the
+// screen's foot (a notice at the usual place lay over the card's lines).
+TEST_F(CommandMenu, ARefusalStandsUnderItsMenuClearOfTheCardAndTheTooltip)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keys; // the last one is refused
+        const char* notice;
+        bool artMenu;
+    };
+    const Case cases[] = {
+        {"0 without a weapon", {SDLK_0}, "没有武器或武器没有附加武功", false},
+        {"1 on the palm, not usable yet", {SDLK_1}, "不能使用该快捷键对应的武功", false},
+        {"1 in the art menu on the greyed palm", {SDLK_w, SDLK_1}, "不能使用该快捷键对应的武功", true},
+    };
+    const auto overlap = [](const ZYR_RECT& a, const ZYR_RECT& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    const auto boxOf = [](const ZYR_Object& o) {
+        return ZYR_RECT{o.getX(), o.getY(), int32_t(o.getWidth()), int32_t(o.getHeight())};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last case's notice, which would float on for a while.
+        while (CObjMsgBox* before = boxWaiting())
+            delete before;
+        freshField();
+        const int16_t actor = lead();
+        knows(kLead, {kFist, kPalm});
+        art(kPalm)[SkillField::Charge] = 5;
+        role(kLead)[RoleField::ShortcutFirst] = 2; // the palm, slot 1
+        role(kLead)[RoleField::Weapon] = -1;
+        for (int k : c.keys)
+            key(k);
+        // Shown, not headless, until the notice has been looked at.
+        headlessMode = false;
+        bool looked = false;
+        look([&](CObjMenu& menu) {
+            looked = true;
+            EXPECT_EQ(&menu, c.artMenu ? field().artMenu : field().commandMenu);
+            const CObjMsgBox* notice = boxWaiting();
+            ASSERT_NE(notice, nullptr);
+            EXPECT_STREQ(notice->getText(), c.notice);
+            const ZYR_RECT shown = boxOf(*notice);
+            EXPECT_EQ(shown.x, menu.getX());
+            EXPECT_EQ(shown.y, menu.getY() + int32_t(menu.getHeight()) + 6);
+            EXPECT_FALSE(overlap(shown, boxOf(menu)));
+            EXPECT_LE(shown.y + shown.h, menu.tooltipRect.y) << "clear of the tooltip";
+            if (!c.artMenu) {
+                ASSERT_NE(field().actorStatusPage, nullptr);
+                EXPECT_FALSE(overlap(shown, boxOf(*field().actorStatusPage))) << "clear of the card";
+            }
+            headlessMode = true;
+        });
+        if (c.artMenu)
+            key(SDLK_ESCAPE);
+        key(SDLK_x);
+        field().playerCommandMenu(actor);
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(dispatched(), (std::vector<std::string>{"9 a0 art -1 at -1,-1"}));
+        EXPECT_TRUE(allStepsTaken());
+    }
+}
+
 // The player's menus stand on the battle's dark board, their tooltips too,
 // so that no figure, life bar or cell frame shows through their texts; their
 // hot-key letters, and the art menu's shortcut digit, stand in a column of

@@ -5,11 +5,13 @@
 #include "screens/menus/panel_assign_point.h"
 #include "screens/menus/panel_heal.h"
 #include "screens/menus/panel_level_up.h"
+#include "graphics/rich_text.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_label.h"
 #include "ui/widgets/obj_menu.h"
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -189,6 +191,67 @@ TEST_F(PartyPanelsTest, TheHealingPanelShowsANameFromASlotAsItIs)
         const auto shown = noticesWhile([&] { panel.applyHeal(0, 1); });
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].first.substr(0, shown[0].first.find('\033')), c.shown);
+    }
+}
+
+// The healing and detox panels' rows hold the longest name a role can have
+// (10 bytes: five double-byte characters or ten letters, or a typed name
+// with '|' and '#', drawn as they are) beside the largest numbers the rules
+// allow, inside the panel: each row on one line within its highlight, every
+// highlight inside the panel, the numbers of all rows under one another.
+// Where the names are short the rows keep the menus' own size; where they
+// are long, the heal panel's patients are drawn smaller.
+TEST_F(PartyPanelsTest, TheHealAndDetoxRowsHoldTheLongestNameAndTheLargestNumbers)
+{
+    const struct {
+        const char* name;
+        int healerSize, patientSize; // of the heal panel's menus (0: the menus' own)
+    } cases[] = {
+        {"林青禾", 0, 0},
+        {"欧阳青归舟", 0, 16},
+        {"Abcdefghij", 0, 16},
+        // Shown as "a||b|#c||d|#ef": the menu counts the bars.
+        {"a|b#c|d#ef", 18, 12},
+    };
+    setParty({0, 3});
+    role(0)[RoleField::Healing] = 999;
+    role(0)[RoleField::Detoxing] = 999;
+    role(3)[RoleField::Healing] = 999;
+    role(3)[RoleField::Detoxing] = 999;
+    role(3)[RoleField::Life] = 9999;
+    role(3)[RoleField::MaxLife] = 9999;
+    role(3)[RoleField::Poisoned] = 99;
+    const auto check = [](const CObjMenu& menu, const char* list) {
+        SCOPED_TRACE(list);
+        const int size = menu.getFontSize() > 0 ? menu.getFontSize() : 20;
+        std::set<int> widths;
+        for (int k = 0; k < menu.getItemCount(); ++k) {
+            const CObjButton* button = menu.getItemButton(k);
+            ASSERT_NE(button, nullptr);
+            const ZYR_RECT laid = layoutRichText(menu.getItemText(k).c_str(), size, 1000);
+            EXPECT_LE(laid.w, int(button->getWidth()) - 4) << menu.getItemText(k);
+            EXPECT_LE(button->getX() + int(button->getWidth()), 640 - 4) << menu.getItemText(k);
+            widths.insert(laid.w);
+        }
+        EXPECT_EQ(widths.size(), 1u) << "the numbers under one another";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRoleName(3, c.name);
+        CObjPanelHeal heal(nullptr);
+        CObjPanelHealPoison detox(nullptr);
+        for (CObjPanelHeal* panel : std::initializer_list<CObjPanelHeal*>{&heal, &detox}) {
+            panel->set_position(459, 0);
+            panel->set_size(181, 480);
+            panel->layout();
+            panel->buildPatientMenu();
+            ASSERT_NE(panel->healerMenu, nullptr);
+            ASSERT_NE(panel->patientMenu, nullptr);
+            check(*panel->healerMenu, "healers");
+            check(*panel->patientMenu, "patients");
+        }
+        EXPECT_EQ(heal.healerMenu->getFontSize(), c.healerSize);
+        EXPECT_EQ(heal.patientMenu->getFontSize(), c.patientSize);
     }
 }
 

@@ -212,11 +212,12 @@ TEST_F(AttributePageTest, AFigureWithoutPictureDrawsNeitherFigureNorShadow)
     EXPECT_NE(page.getSurface(), nullptr);
 }
 
-// The red hint of a page that turns and the role's number bring their
-// plates along (a black tab over the page's top right, a pale slip under
-// the name block): the page's picture holds none, and a page that shows
-// neither shows no plate.
-TEST_F(AttributePageTest, TheHintAndTheRoleNumberBringTheirPlatesAlong)
+// The red hint of a page that turns, the role's number and the counters
+// bring their plates along (a black tab over the page's top right, a pale
+// slip under the name block, a dark band open to the screen's right edge):
+// the page's picture holds none, and a page that shows none of them shows
+// no plate (the battle's page, whose band stood empty).
+TEST_F(AttributePageTest, TheHintTheRoleNumberAndTheCountersBringTheirPlatesAlong)
 {
     const uint8_t ground[3] = {40, 60, 90};
     for (const char* page : {"bg_status1", "bg_summon1", "bg_legend1", "newgame/status_bg"})
@@ -226,21 +227,21 @@ TEST_F(AttributePageTest, TheHintAndTheRoleNumberBringTheirPlatesAlong)
         const char* what;
         int32_t kind;
         int8_t modal;
-        bool plain, hint, number;
+        bool plain, hint, number, counters;
         bool atTheTitle = false;
     } cases[] = {
-        {"a member's page that turns", STATUS_TEAM_MEMBER, 1, false, true, true},
-        {"a member's page without its loop", STATUS_TEAM_MEMBER, 0, false, false, true},
-        {"a battle role's plain page", STATUS_BATTLE_ROLE, 1, true, true, false},
-        {"a legend's page", STATUS_LEGEND, 0, false, false, true},
-        {"a role to summon", STATUS_SUMMONABLE, 0, false, false, false},
-        {"the new game's page under its question", STATUS_TEAM_MEMBER, 0, true, false, false, true},
+        {"a member's page that turns", STATUS_TEAM_MEMBER, 1, false, true, true, true},
+        {"a member's page without its loop", STATUS_TEAM_MEMBER, 0, false, false, true, true},
+        {"a battle role's plain page", STATUS_BATTLE_ROLE, 1, true, true, false, false},
+        {"a legend's page", STATUS_LEGEND, 0, false, false, true, false},
+        {"a role to summon", STATUS_SUMMONABLE, 0, false, false, false, true},
+        {"the new game's page under its question", STATUS_TEAM_MEMBER, 0, true, false, false, true, true},
     };
     const auto rgb = [](CGraphInterface* surface, int x, int y) {
         const ZYR_COLOR c = surface->getPixel(x, y);
         return std::array<int, 3>{c.red, c.green, c.blue};
     };
-    const std::array<int, 3> page{ground[0], ground[1], ground[2]}, paper{238, 226, 198};
+    const std::array<int, 3> page{ground[0], ground[1], ground[2]}, paper{238, 226, 198}, band{30, 24, 40};
     const int16_t place = header()[StateWord::currentPlace];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,6 +264,8 @@ TEST_F(AttributePageTest, TheHintAndTheRoleNumberBringTheirPlatesAlong)
             // Left of the number's first glyph, inside its slip.
             const int numberX = c.plain ? 80 : 140;
             EXPECT_EQ(rgb(surface, numberX - 4, 460), c.number ? paper : page);
+            // Right of the counters' numbers, by the screen's edge.
+            EXPECT_EQ(rgb(surface, 637, 100), c.counters ? band : page);
         };
         if (c.modal)
             after(20, [&] {

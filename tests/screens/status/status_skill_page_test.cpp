@@ -375,6 +375,50 @@ TEST_F(SkillPageTest, TheNameInTheCornerStandsClearOfTheTooltipBox)
     EXPECT_GT(name, 100);
 }
 
+// The current slot's text at the page's foot stands on a plate of deep ink
+// that comes with it: nothing is laid there before a slot is current (the
+// page's picture shows), nor for a slot without a text.
+TEST_F(SkillPageTest, TheSlotTextsPlateShowsOnlyWithAText)
+{
+    writePicture({"mirel/pic/bg_status2.png", 640, 480, 200, 200, 200});
+    makeEquipment(30, EquipSlot::Weapon);
+    setItemName(30, "青锋剑");
+    role(0)[RoleField::Weapon] = 30;
+    CObjStatusUI page(0, -1);
+    const std::array<int, 3> picture{200, 200, 200}, plate{14, 16, 24};
+    // Drawn as the screen draws them: the page, then the box over it.
+    const auto footPixel = [&] {
+        page.draw();
+        if (page.tooltipBox->isVisible())
+            page.tooltipBox->draw();
+        return pixel(440, 472);
+    };
+    bool before = true, picked = false, emptied = true;
+    std::array<int, 3> foot{}, pickedFoot{}, emptiedFoot{};
+    after(20, [&] {
+        before = page.tooltipBox->isVisible();
+        foot = footPixel();
+        ui().tapKey(kDown);
+    });
+    after(40, [&] {
+        ASSERT_EQ(page.slotGroup->current, 0);
+        picked = page.tooltipBox->isVisible();
+        pickedFoot = footPixel();
+        page.tooltipTexts[0].clear();
+        page.send_message(MSG_NOTICE, NOTICE_RADIO_SELECT, page.slotGroup);
+        emptied = page.tooltipBox->isVisible();
+        emptiedFoot = footPixel();
+        ui().tapKey(kEscape);
+    });
+    page.showSkillPage(0);
+    EXPECT_FALSE(before) << "no slot is current yet";
+    EXPECT_EQ(foot, picture);
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(pickedFoot, plate);
+    EXPECT_FALSE(emptied) << "a slot without a text";
+    EXPECT_EQ(emptiedFoot, picture);
+}
+
 TEST_F(SkillPageTest, ALongDescriptionFitsItsSlot)
 {
     setTalks({{21, std::string(3000, 'x')}});
