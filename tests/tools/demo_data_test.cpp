@@ -542,6 +542,21 @@ TEST_F(DemoFolder, TheStatusPagesHoldNoPlateForTheTextsTheGameLaysWithTheirPlate
     }
 }
 
+// The party panels' board holds no plate at its foot: the heal and detox
+// panels lay theirs with their hint, the level-up panel on the same board
+// writes nothing there.
+TEST_F(DemoFolder, ThePartyPanelsBoardHoldsNoPlateAtItsFoot)
+{
+    int w = 0, h = 0;
+    const std::vector<ZYR_COLOR> pixels =
+        picturePixels(folder->file("mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/队伍信息栏底板A.png"), w, h);
+    ASSERT_EQ(w, 181);
+    ASSERT_EQ(h, 480);
+    for (int y = 420; y <= 470; ++y)
+        for (int x = 10; x <= 170; ++x)
+            ASSERT_TRUE(pixels[size_t(y * w + x)] == pixels[size_t(420 * w + 10)]) << x << "," << y;
+}
+
 // The tip bars write the kind's name in a pale face on the badge in their
 // left 60 pixels: the badge is dark enough for the face everywhere, also in
 // its lightest rows at the top, above the glyphs.

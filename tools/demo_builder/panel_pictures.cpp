@@ -281,7 +281,9 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     }
     settingsBackground(p);
 
-    parchment(p, "队伍信息栏底板A.png", 181, 480, 432);
+    // The heal and detox panels lay their hint's plate with the hint; the
+    // level-up panel on the same board writes none.
+    parchment(p, "队伍信息栏底板A.png", 181, 480);
     parchment(p, "队伍信息栏底板B2.png", 308, 400);
     parchment(p, "队伍信息栏底板E.png", 460, 480, 432);
     nightBoard(p, "队伍信息栏底板E2.png", 460, 480, 432);

@@ -21,6 +21,9 @@ constexpr int32_t kMostRows = 12;
 constexpr int32_t kRowSize = 20;
 // Room kept between a row's highlight and the panel's right edge (its frame).
 constexpr int32_t kRightRoom = 4;
+constexpr int32_t kPanelWidth = 181;
+// The top of the hint's plate, at the board's foot.
+constexpr int32_t kHintPlateY = 432;
 
 int32_t memberCount()
 {
@@ -176,7 +179,7 @@ int32_t CObjPanelHeal::run()
     set_visible(true);
     set_enabled(true);
     set_position(459, 0);
-    set_size(181, 480);
+    set_size(kPanelWidth, 480);
     layout();
     return runPanelLoop(this, result);
 }
@@ -269,8 +272,14 @@ void CObjPanelHeal::draw()
 {
     if (surface_ && ScreenSurface)
         surface_->blitTo(ScreenSurface, getX(), getY());
-    if (ScreenSurface)
+    if (ScreenSurface) {
+        // The hint's dark plate comes with it: the board, which the level-up
+        // panel shares, holds none.
+        const ZYR_COLOR plateEdge(214, 176, 92, 255), plate(30, 26, 34, 255);
+        ScreenSurface->drawRoundBox(getX() + 6, getY() + kHintPlateY, kPanelWidth - 12, 480 - 6 - kHintPlateY,
+                                    &plateEdge, &plate);
         ScreenSurface->drawText(getX() + 20, getY() + 480 - 40, hint(choosingPatient != 0), &hintColour);
+    }
     ZYR_Object::draw();
 }
 

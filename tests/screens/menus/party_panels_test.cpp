@@ -11,6 +11,7 @@
 #include "ui/widgets/obj_menu.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -252,6 +253,28 @@ TEST_F(PartyPanelsTest, TheHealAndDetoxRowsHoldTheLongestNameAndTheLargestNumber
         }
         EXPECT_EQ(heal.healerMenu->getFontSize(), c.healerSize);
         EXPECT_EQ(heal.patientMenu->getFontSize(), c.patientSize);
+    }
+}
+
+// The heal and detox panels lay their hint's dark plate at the board's foot
+// with the hint, under a parent too (the board there is the menu's): the
+// board, shared with the level-up panel, holds no plate of its own.
+TEST_F(PartyPanelsTest, TheHealAndDetoxHintsBringTheirPlate)
+{
+    setParty({0, 3});
+    FakeObject menu("menu");
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "heal" : "detox");
+        for (ZYR_Object* parent : {static_cast<ZYR_Object*>(nullptr), static_cast<ZYR_Object*>(&menu)}) {
+            std::unique_ptr<CObjPanelHeal> panel = kind == 0 ? std::make_unique<CObjPanelHeal>(parent)
+                                                             : std::make_unique<CObjPanelHealPoison>(parent);
+            panel->layout();
+            ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+            panel->draw();
+            const ZYR_COLOR inside = ScreenSurface->getPixel(panel->getX() + 12, panel->getY() + 470);
+            EXPECT_EQ((std::vector<int>{inside.red, inside.green, inside.blue}), (std::vector<int>{30, 26, 34}))
+                << (parent ? "under a parent" : "alone");
+        }
     }
 }
 
