@@ -164,8 +164,6 @@ void CObjPanelReplay::composeBoard()
 {
     delete surface_;
     surface_ = boardWithLogo(darkSideBoard(), kReplayTitle);
-    if (surface_ && plate)
-        plate->blitTo(surface_, (surface_->width - plate->width) / 2, surface_->height - plate->height - 5);
 }
 
 void CObjPanelReplay::drawPlate() const
@@ -434,7 +432,6 @@ void CObjPanelReplay::draw()
         surface_->blitTo(ScreenSurface, getX(), getY());
     if (!listBox)
         return;
-    bool boardCovered = false;
     if (currentInList() && ScreenSurface) {
         const std::string wanted = replayPictureOf(paths[size_t(current)]);
         if (wanted != screenshotPath) {
@@ -449,12 +446,11 @@ void CObjPanelReplay::draw()
             screenshot->blitTo(ScreenSurface, 0, 0);
             ScreenSurface->fillRect(listBox->getX(), listBox->getY(), int(listBox->getWidth()),
                                     int(listBox->getHeight()), &kScreenshotVeil);
-            boardCovered = true;
         }
     }
-    // The description's plate: on the board without a parent; over the
-    // screenshot; and under the menu's board, which has none.
-    if (boardCovered || !surface_)
+    // The description's plate comes with a description: over the board, the
+    // screenshot or the menu's board alike.
+    if (currentInList())
         drawPlate();
     ZYR_Object::draw();
 }

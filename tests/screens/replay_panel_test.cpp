@@ -353,7 +353,8 @@ TEST_F(ReplayPanel, TheListStandsOnAVeilOverTheScreenshotAndTheDescriptionOnTheP
 }
 
 // Run by the picture menu, the panel draws no board (the menu's is under
-// it) but lays its commentary plate under the description all the same.
+// it) but lays its commentary plate under the description all the same; no
+// plate shows while no replay is current, as there is no description.
 TEST_F(ReplayPanel, UnderAParentThePanelLaysTheDescriptionsPlate)
 {
     writeReplay("rep1", {}, -1);
@@ -363,17 +364,26 @@ TEST_F(ReplayPanel, UnderAParentThePanelLaysTheDescriptionsPlate)
     };
     menu.set_focus(true);
     CObjPanelReplay panel(&menu);
-    keys({SDLK_DOWN});
+    const ZYR_RECT plate{(460 - 390) / 2, 480 - 80 - 5, 390, 80};
+    const auto plateColours = [&] {
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        panel.draw();
+        std::vector<std::vector<int>> colours;
+        for (const auto& [x, y] : {std::pair{plate.x + 1, plate.y + 1}, std::pair{plate.x + plate.w - 2, plate.y + 70}}) {
+            const ZYR_COLOR p = ScreenSurface->getPixel(x, y);
+            colours.push_back({p.red, p.green, p.blue});
+        }
+        return colours;
+    };
+    after(20, [&] {
+        ASSERT_EQ(panel.getCurrent(), -1);
+        EXPECT_EQ(plateColours(), (std::vector<std::vector<int>>{{0, 0, 0}, {0, 0, 0}}));
+    });
+    keys({SDLK_DOWN}, 40);
     after(60, [&] {
         ASSERT_EQ(panel.getCurrent(), 0);
         EXPECT_EQ(panel.getSurface(), nullptr);
-        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
-        panel.draw();
-        const ZYR_RECT plate{(460 - 390) / 2, 480 - 80 - 5, 390, 80};
-        for (const auto& [x, y] : {std::pair{plate.x + 1, plate.y + 1}, std::pair{plate.x + plate.w - 2, plate.y + 70}}) {
-            const ZYR_COLOR p = ScreenSurface->getPixel(x, y);
-            EXPECT_EQ((std::vector<int>{p.red, p.green, p.blue}), (std::vector<int>{0, 0, 200})) << x << "," << y;
-        }
+        EXPECT_EQ(plateColours(), (std::vector<std::vector<int>>{{0, 0, 200}, {0, 0, 200}}));
         EXPECT_TRUE(yellowInkInside(plate));
         ui().tapKey(SDLK_ESCAPE);
     });

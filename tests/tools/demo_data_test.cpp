@@ -583,7 +583,8 @@ TEST_F(DemoFolder, TheTipBarsBadgesAreDarkEnoughForTheirNames)
 // their shadow from (208, 154) to (250, 176) of the task, arena and replay
 // panels' dark board: the board's ink is near black there, so the red reads
 // at 4.5:1, and no patch of its own stands out in the other panels' lists
-// (the ink changes smoothly from row to row and not along a row).
+// (the ink changes smoothly from row to row and not along a row), nor at its
+// foot, where none of the three panels writes.
 TEST_F(DemoFolder, TheArenasBoardIsNearBlackUnderItsRedVersus)
 {
     int w = 0, h = 0;
@@ -598,8 +599,8 @@ TEST_F(DemoFolder, TheArenasBoardIsNearBlackUnderItsRedVersus)
             worst = std::min(worst, contrastRatio({255, 0, 0}, {p.red, p.green, p.blue}));
         }
     EXPECT_GE(worst, 4.5);
-    // Inside the inner frame, above the commentary plate.
-    for (int y = 8; y < 420; ++y)
+    // Inside the inner frame, down to its foot.
+    for (int y = 8; y < h - 8; ++y)
         for (int x = 8; x < w - 8; ++x) {
             const ZYR_COLOR& p = pixels[size_t(y * w + x)];
             const ZYR_COLOR& first = pixels[size_t(y * w + 8)];

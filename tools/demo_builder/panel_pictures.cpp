@@ -55,20 +55,19 @@ void parchment(MenuPainter& p, const char* file, int w, int h, int darkFrom = 0)
 }
 
 // The dark board of the task, arena and replay panels, which write white,
-// light blue and yellow: night ink with a gold rim and, from `darkFrom`, the
-// commentary's plate.  The ink is near black at the top and warms towards
-// the bottom: the arena writes a red "V.S." between its two sides, its
-// glyphs from x 208 to 250 and y 152 to 176 of the board, and pure red reads
-// on near black alone (a patch of its own there would stand empty in the
-// middle of the other panels' lists).
-void nightBoard(MenuPainter& p, const char* file, int w, int h, int darkFrom)
+// light blue and yellow: night ink with a gold rim, and no plate at its foot
+// (none of the three writes there; the replay panel lays its description's
+// plate itself).  The ink is near black at the top and warms towards the
+// bottom: the arena writes a red "V.S." between its two sides, its glyphs
+// from x 208 to 250 and y 152 to 176 of the board, and pure red reads on near
+// black alone (a patch of its own there would stand empty in the middle of
+// the other panels' lists).
+void nightBoard(MenuPainter& p, const char* file, int w, int h)
 {
     auto s = MenuPainter::blank(w, h);
     s->drawRoundBox(0, 0, w, h, &kGold, &kDeepInk);
     gradient(*s, {3, 3, w - 6, h - 6}, ZYR_COLOR(6, 6, 10, 255), ZYR_COLOR(40, 34, 30, 255));
     s->drawRect(4, 4, w - 8, h - 8, &kThinLine);
-    const ZYR_COLOR plate(30, 26, 34, 255);
-    s->drawRoundBox(6, darkFrom, w - 12, h - 6 - darkFrom, &kGold, &plate);
     p.save(std::string(kBoards) + file, *s);
 }
 
@@ -286,7 +285,7 @@ std::vector<std::string> writePanelPictures(const std::string& chineseFont, cons
     parchment(p, "队伍信息栏底板A.png", 181, 480);
     parchment(p, "队伍信息栏底板B2.png", 308, 400);
     parchment(p, "队伍信息栏底板E.png", 460, 480, 432);
-    nightBoard(p, "队伍信息栏底板E2.png", 460, 480, 432);
+    nightBoard(p, "队伍信息栏底板E2.png", 460, 480);
     parchment(p, "队伍信息栏底板F.png", 595, 480);
     // The commentary plates, where the panels write their pale notes.
     commentaryPlate(p, "解说栏底板3.png", 390, 48);
