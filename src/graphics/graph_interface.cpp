@@ -291,6 +291,12 @@ bool rectsOverlap(const ZYR_RECT* a, const ZYR_RECT* b)
     return absolute(dy) < (a->h + b->h) / 2;
 }
 
+bool rectsMeet(const ZYR_RECT& a, const ZYR_RECT& b)
+{
+    const ZYR_RECT common = intersectRect(&a, &b);
+    return common.w > 0 && common.h > 0;
+}
+
 ZYR_RECT intersectRect(const ZYR_RECT* a, const ZYR_RECT* b)
 {
     if (!rectsOverlap(a, b))

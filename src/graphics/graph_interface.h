@@ -212,6 +212,8 @@ bool pointInRect(const int point[2], const ZYR_RECT* rect);
 bool rectsOverlap(const ZYR_RECT* a, const ZYR_RECT* b);
 // {0, 0, 0, 0} when rectsOverlap is false.
 ZYR_RECT intersectRect(const ZYR_RECT* a, const ZYR_RECT* b);
+// Whether the two rectangles share a pixel (their intersectRect is not empty).
+bool rectsMeet(const ZYR_RECT& a, const ZYR_RECT& b);
 ZYR_RECT unionRect(const ZYR_RECT* a, const ZYR_RECT* b);
 // Draws the whole source at (x, y) onto the target, limited to clip and the
 // target's area.

@@ -168,12 +168,6 @@ void clampCarriageView()
 
 namespace {
 
-bool rectsCross(const ZYR_RECT& a, const ZYR_RECT& b)
-{
-    const ZYR_RECT common = intersectRect(&a, &b);
-    return common.w > 0 && common.h > 0;
-}
-
 // A scene's name never stands on the lead's figure: one that does moves to
 // the first place beside him (below his feet, above his head, right, left)
 // clear of him and of the other names; it stays where the places run out.
@@ -183,7 +177,7 @@ void keepNamesOffTheLead(const std::vector<int32_t>& placed, const ZYR_RECT& fig
     for (int32_t scene : placed) {
         CObjButton* button = v.buttons[size_t(scene)];
         const ZYR_RECT at = button->get_rect();
-        if (!rectsCross(at, figure))
+        if (!rectsMeet(at, figure))
             continue;
         const ZYR_RECT places[] = {{at.x, figure.y + figure.h + 1, at.w, at.h},
                                    {at.x, figure.y - at.h - 1, at.w, at.h},
@@ -192,7 +186,7 @@ void keepNamesOffTheLead(const std::vector<int32_t>& placed, const ZYR_RECT& fig
         for (const ZYR_RECT& place : places) {
             bool clear = true;
             for (int32_t other : placed)
-                if (other != scene && rectsCross(place, v.buttons[size_t(other)]->get_rect()))
+                if (other != scene && rectsMeet(place, v.buttons[size_t(other)]->get_rect()))
                     clear = false;
             if (clear) {
                 button->set_position(place.x, place.y);

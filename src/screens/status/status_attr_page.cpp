@@ -100,7 +100,6 @@ int poisonColour(int value)
     return value <= 33 ? 221 : value <= 66 ? 48 : 56;
 }
 
-
 } // namespace
 
 StatusNumbers statusNumbers(const RoleRecord& record, int16_t roleNumber, const CBattleRole* battleRole,

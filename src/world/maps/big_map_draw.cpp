@@ -136,13 +136,6 @@ void drawBuildings(CGraphInterface* surface, int32_t lx, int32_t ly)
     marks.clear();
 }
 
-// Whether two rectangles share a pixel.
-bool rectsMeet(const ZYR_RECT& a, const ZYR_RECT& b)
-{
-    const ZYR_RECT common = intersectRect(&a, &b);
-    return common.w > 0 && common.h > 0;
-}
-
 // Whether a message box that is not the map's own (a notice, a talk, the
 // status line) is drawn over the rectangle of the screen now: a box that is
 // hidden, in a hidden layer, or draws nothing at the moment covers nothing.
