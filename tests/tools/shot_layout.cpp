@@ -6,19 +6,6 @@
 
 namespace {
 
-bool crossing(const PixelBox& a, const PixelBox& b, PixelBox& common)
-{
-    common = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-    return common.width() >= 2 && common.height() >= 2;
-}
-
-bool holds(const PixelBox& outer, const PixelBox& inner)
-{
-    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-           outer.bottom >= inner.bottom;
-}
-
 std::string at(const char* what, const PixelBox& box)
 {
     return std::string(what) + " at " + std::to_string(box.left) + "," + std::to_string(box.top);
@@ -29,10 +16,10 @@ std::string at(const char* what, const PixelBox& box)
 bool coveredBetween(const ShotMarks& marks, size_t from, size_t to, const PixelBox& part)
 {
     for (const ShotPicture& picture : marks.pictures)
-        if (picture.seq > from && picture.seq < to && holds(picture.box, part))
+        if (picture.seq > from && picture.seq < to && picture.box.holds(part))
             return true;
     for (const ShotArea& copy : marks.copies)
-        if (copy.seq > from && copy.seq < to && holds(copy.box, part))
+        if (copy.seq > from && copy.seq < to && copy.box.holds(part))
             return true;
     return false;
 }
@@ -47,8 +34,7 @@ const PixelBox* boxUnder(const ShotMarks& marks, size_t seq, const PixelBox& ink
     const int x = (ink.left + ink.right) / 2, y = (ink.top + ink.bottom) / 2;
     const auto consider = [&](const PixelBox& box, size_t drawn) {
         if (drawn >= seq || (found && drawn < foundSeq) || (box.width() >= 640 && box.height() >= 480) ||
-            box.width() < ink.width() || box.height() < ink.height() || x < box.left || x > box.right ||
-            y < box.top || y > box.bottom)
+            box.width() < ink.width() || box.height() < ink.height() || !box.has(x, y))
             return;
         found = &box;
         foundSeq = drawn;
@@ -74,7 +60,7 @@ bool middleColour(const Shot& shot, const std::vector<ShotGlyph>& glyphs, int x,
         const int px = int((x + 0.5) * sx), py = int((y + 0.5) * sy);
         if (px < 0 || py < 0 || px >= shot.width || py >= shot.height ||
             std::any_of(glyphs.begin(), glyphs.end(), [&](const ShotGlyph& g) {
-                return x >= g.ink.left && x <= g.ink.right && y >= g.ink.top && y <= g.ink.bottom;
+                return g.ink.has(x, y);
             }))
             continue;
         line.push_back(shot.at(px, py));
@@ -147,9 +133,7 @@ bool readLayoutMark(const std::string& line, size_t& seq, ShotMarks& marks)
         // The letter, and its shadow drawn just before it.
         const size_t n = marks.glyphs.size();
         marks.glyphs[n - 1].hotKey = true;
-        if (n >= 2 && marks.glyphs[n - 2].text == marks.glyphs[n - 1].text &&
-            std::abs(marks.glyphs[n - 2].ink.left - marks.glyphs[n - 1].ink.left) <= 3 &&
-            std::abs(marks.glyphs[n - 2].ink.top - marks.glyphs[n - 1].ink.top) <= 3)
+        if (n >= 2 && sameGlyphTwice(marks.glyphs[n - 2], marks.glyphs[n - 1]))
             marks.glyphs[n - 2].hotKey = true;
     }
     return true;
@@ -159,14 +143,13 @@ std::vector<std::string> glyphLayoutFaults(const Shot& shot, const ShotMarks& ma
 {
     std::vector<std::string> faults;
     const ShotGlyph& glyph = marks.glyphs[index];
-    PixelBox common;
     for (const ShotArea& figure : marks.figures)
-        if (figure.seq < glyph.seq && crossing(figure.box, glyph.ink, common) &&
-            !coveredBetween(marks, figure.seq, glyph.seq, common))
+        if (figure.seq < glyph.seq && boxesCross(figure.box, glyph.ink, 2) &&
+            !coveredBetween(marks, figure.seq, glyph.seq, commonPart(figure.box, glyph.ink)))
             faults.push_back(at("over a walking figure", figure.box));
     if (glyph.hotKey)
         for (const PixelBox& face : marks.faces)
-            if (crossing(face, glyph.ink, common))
+            if (boxesCross(face, glyph.ink, 2))
                 faults.push_back(at("hot key over a control's face", face));
     if (const PixelBox* box = boxUnder(marks, glyph.seq, glyph.ink)) {
         // How far into the box its ink comes from each side, in the order

@@ -77,3 +77,14 @@ int colourDistance(const ShotPixel& a, const ShotPixel& b)
 {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
+
+PixelBox commonPart(const PixelBox& a, const PixelBox& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+bool boxesCross(const PixelBox& a, const PixelBox& b, int least)
+{
+    const PixelBox common = commonPart(a, b);
+    return common.width() >= least && common.height() >= least;
+}

@@ -32,7 +32,19 @@ struct PixelBox {
     {
         return left > outer.left && right < outer.right && top > outer.top && bottom < outer.bottom;
     }
+    // Whether the box holds `inner` whole, its edges included.
+    bool holds(const PixelBox& inner) const
+    {
+        return left <= inner.left && top <= inner.top && right >= inner.right && bottom >= inner.bottom;
+    }
+    // Whether the pixel (x, y) lies in the box.
+    bool has(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
+
+// The pixels two boxes share (empty, width or height below 1, when none).
+PixelBox commonPart(const PixelBox& a, const PixelBox& b);
+// Whether two boxes share at least `least` pixels across and down.
+bool boxesCross(const PixelBox& a, const PixelBox& b, int least);
 
 // The bounding boxes of the parts (8-connected) of the pixels whose
 // brightest channel reaches `threshold`, in `area` of the shot, from left to right.

@@ -64,23 +64,9 @@ double luminance(const ShotPixel& p)
     return 0.2126 * channelLuminance(p.r) + 0.7152 * channelLuminance(p.g) + 0.0722 * channelLuminance(p.b);
 }
 
-bool boxesCross(const PixelBox& a, const PixelBox& b, int least)
-{
-    const int w = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
-    const int h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
-    return w >= least && h >= least;
-}
-
 PixelBox grown(const PixelBox& box, int by)
 {
     return {box.left - by, box.top - by, box.right + by, box.bottom + by};
-}
-
-// The same glyph drawn twice a few pixels apart: bold, a shadow and its
-// face, or a caption drawn again in place.
-bool sameGlyphTwice(const ShotGlyph& a, const ShotGlyph& b)
-{
-    return a.text == b.text && std::abs(a.ink.left - b.ink.left) <= 3 && std::abs(a.ink.top - b.ink.top) <= 3;
 }
 
 std::string hex(const ShotPixel& p)
@@ -268,8 +254,7 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
             if (picture.after <= i || !boxesCross(picture.box, g.ink, 2))
                 continue;
             const PixelBox& b = picture.box;
-            if (picture.fill && b.left <= g.ink.left && b.top <= g.ink.top && b.right >= g.ink.right &&
-                b.bottom >= g.ink.bottom)
+            if (picture.fill && b.holds(g.ink))
                 continue;
             bool drawnAgain = false;
             for (size_t j = picture.after; j < glyphs.size() && !drawnAgain; ++j)
@@ -320,12 +305,6 @@ PixelBox onScreen(const PixelBox& box)
     return {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, 639), std::min(box.bottom, 479)};
 }
 
-bool within(const PixelBox& inner, const PixelBox& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
 // Whether the shot shows the box's inside (3 pixels in from its edges, past
 // a round box's cut corners and border) as one plain colour: nine tenths of
 // it within a small distance of its median.
@@ -365,22 +344,26 @@ std::vector<std::string> shotEmptyPlates(const Shot& shot, const ShotMarks& mark
         bool holds = false;
         for (size_t g = plate.after; g < marks.glyphs.size() && !holds; ++g) {
             const PixelBox& ink = marks.glyphs[g].ink;
-            const int x = (ink.left + ink.right) / 2, y = (ink.top + ink.bottom) / 2;
-            holds = x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+            holds = box.has((ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2);
         }
         for (size_t p = i + 1; p < marks.pictures.size() && !holds; ++p) {
             const PixelBox drawn = onScreen(marks.pictures[p].box);
-            holds = within(drawn, box) && (drawn.width() < box.width() || drawn.height() < box.height());
+            holds = box.holds(drawn) && (drawn.width() < box.width() || drawn.height() < box.height());
         }
         const PixelBox inner{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
         for (const ShotStroke& line : marks.strokes) {
             const PixelBox run{std::min(line.x1, line.x2), std::min(line.y1, line.y2), std::max(line.x1, line.x2),
                                std::max(line.y1, line.y2)};
-            holds = holds || within(run, inner);
+            holds = holds || inner.holds(run);
         }
         if (!holds && plainInShot(shot, box))
             plates.push_back("empty plate at " + std::to_string(box.left) + "," + std::to_string(box.top) + " " +
                              std::to_string(box.width()) + " x " + std::to_string(box.height()));
     }
     return plates;
+}
+
+bool sameGlyphTwice(const ShotGlyph& a, const ShotGlyph& b)
+{
+    return a.text == b.text && std::abs(a.ink.left - b.ink.left) <= 3 && std::abs(a.ink.top - b.ink.top) <= 3;
 }

@@ -19,6 +19,10 @@ struct ShotGlyph {
     size_t seq = 0;     // the marks of the file before it
 };
 
+// The same glyph drawn twice a few pixels apart: bold, a shadow and its
+// face, or a caption drawn again in place.
+bool sameGlyphTwice(const ShotGlyph& a, const ShotGlyph& b);
+
 // A line the frame drew (a rule, a side of a frame or of a box's border),
 // from one end to the other, both drawn.
 struct ShotStroke {

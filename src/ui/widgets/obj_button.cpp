@@ -19,8 +19,6 @@ namespace {
 
 constexpr int8_t kDefaultCaptionSize = 20;
 constexpr int32_t kCaptionWrap = 640;
-constexpr int kHotKeySize = 16;
-constexpr int kHotKeyColour = 48;
 constexpr char kHotKeyMarker = '&';
 // Between a hot-key letter's shadow and the caption beside it.
 constexpr int32_t kHotKeyGap = 2;

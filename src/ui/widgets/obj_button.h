@@ -119,8 +119,11 @@ private:
     ZYR_COLOR styleColors[4];
 };
 
-// Draws a widget's hot-key character at (x - 2, y): 16-pixel fonts, a
-// shadow, palette colour 48; the default fonts are restored afterwards.
+// Draws a widget's hot-key character at (x - 2, y): fonts of kHotKeySize
+// pixels, a shadow, palette colour kHotKeyColour; the default fonts are
+// restored afterwards.
+constexpr int kHotKeySize = 16;
+constexpr int kHotKeyColour = 48;
 void paintHotKeyLetter(CGraphInterface* target, int32_t x, int32_t y, char key);
 // How far right of the place paintHotKeyLetter is given a letter ends (the
 // first pixel past it), its shadow included.

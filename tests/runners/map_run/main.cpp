@@ -456,13 +456,13 @@ private:
                    std::tie(o.kind, o.x, o.y, o.w, o.h, o.r, o.g, o.b, o.a, o.text, o.hotKey);
         }
     };
-    // A control's hot-key letter as the widgets draw it: one character in
-    // the English font at 16 pixels, in palette colour 48.
+    // A control's hot-key letter as the widgets draw it (paintHotKeyLetter):
+    // one character in the English font at its size, in its palette colour.
     static bool isHotKeyLetter(const CGraphInterface* surface, const ZYR_COLOR& colour, const char* text)
     {
-        return text[0] != '\0' && text[1] == '\0' && surface->englishFontSize == 16 &&
+        return text[0] != '\0' && text[1] == '\0' && surface->englishFontSize == kHotKeySize &&
                std::strcmp(surface->englishFontPath, "resource/consola.ttf") == 0 &&
-               colour == paletteColor(48, 255);
+               colour == paletteColor(kHotKeyColour, 255);
     }
     // Whether a picture drawn lands as the lead's figure where the map last
     // placed it: the box of the figure's inked pixels, cut to the screen.

@@ -18,6 +18,7 @@
 #include "world/standing_figure.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <memory>
@@ -426,10 +427,9 @@ TEST_F(BigMapTest, ABoxThatDrawsNothingLeavesTheNamesInPlace)
     enterScene(5);
     runFor(400); // the plate has grown
     enterWorld();
-    bool plateLeft = false;
-    for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next)
-        if (const auto* box = dynamic_cast<const CObjMsgBox*>(static_cast<ZYR_Object*>(n->data)))
-            plateLeft = plateLeft || (box->isVisible() && box->getText() && std::string(box->getText()) == "青禾村");
+    const auto shown = notices();
+    const bool plateLeft =
+        std::any_of(shown.begin(), shown.end(), [](const auto& notice) { return notice.first == "青禾村"; });
     ASSERT_TRUE(plateLeft) << "the village's plate outlives the village while its time lasts";
     EXPECT_EQ(drawn(), 10u) << "both names, each with its shadow";
 
