@@ -17,7 +17,8 @@ from, and looks at how the run ended.  A finding is
 
 A script is the runner's arguments and its steps (see Script); it starts from
 one of the STARTS: the title, a new game, the first slot loaded from the
-title, a battle, the replay panel.  Run i of seed S is drawn from
+title, a battle, the replay panel (or a replay played from it), a point of
+the main road played from the first slot.  Run i of seed S is drawn from
 random.Random("S:i"), so a session is the same every time; how many runs a
 time limit lets through depends on the machine.
 
@@ -32,7 +33,10 @@ Commands (all take --runner MAP_RUN and --out DIR):
                                 DIR/findings/ (its script and the run's
                                 output); with --shrink each new kind of
                                 finding is shrunk once.  Fails when a finding
-                                is not one that a kept script waits for.
+                                is not one that a kept script waits for.  The
+                                warning and error lines the game logged are
+                                no findings: DIR/logged-sSEED.txt lists them,
+                                the errors are printed at the end.
   replay FILE...                plays kept scripts: one without a "pending:"
                                 line must run clean; one with it must still
                                 show its "finding:" (its fix is on the branch
@@ -62,6 +66,7 @@ from dataclasses import dataclass, field
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 KEPT = os.path.join(ROOT, "tests", "fixtures", "monkey")
 PLAYTHROUGH = os.path.join(ROOT, "tests", "tools", "playthrough", "new_game_to_the_tablet.txt")
+ROAD = os.path.join(ROOT, "tests", "tools", "playthrough", "tablet_to_the_ending.txt")
 REPLAYS = os.path.join(ROOT, "tests", "fixtures", "replays")
 
 # Processor seconds without a pass of the game's loops that make a stall.
@@ -130,11 +135,12 @@ def write_script(path, script):
 
 # ---- Drawing a script ------------------------------------------------------
 
-NAMES = ["林", "小舟", "阿青", "东方", "慕容", "一", "无名"]
+NAMES = ["林", "小舟", "阿青", "东方", "慕容", "一", "无名", "欧阳", "长孙无忌"]
 ARROWS = ["up", "down", "left", "right"]
 # The letters and digits screens take as hot keys (the picture menu, the
-# battle's commands, the panels' tabs, the boxes' yes and no ...).
-LETTERS = list("yneqwasdxzcfgikopr") + list("123456789")
+# battle's commands, the panels' tabs, the boxes' yes and no ...), the boxes'
+# yes and no the most.
+LETTERS = [(letter, 1) for letter in "eqwasdxzcfgikopr123456789"] + [("y", 5), ("n", 3)]
 # The game's own hot keys (src/game/hot_keys.cpp); 44 is the comma, which
 # would split a step list.
 GAME_KEYS = ["tab", "44", ".", ";", "'", "-", "=", "[", "]", "p", "f1", "f2", "f3", "f4", "f5", "f6"]
@@ -161,7 +167,7 @@ def draw_action(rng):
     if kind in ("return", "escape", "space"):
         return f"tap:{kind}"
     if kind == "letter":
-        return f"tap:{rng.choice(LETTERS)}"
+        return f"tap:{pick(rng, LETTERS)}"
     if kind == "gamekey":
         return f"tap:{rng.choice(GAME_KEYS)}"
     if kind == "modified":
@@ -188,6 +194,10 @@ def draw_steps(rng, count):
     return steps
 
 
+# Who leads the roles of a battle (map_run's --player, --ai, --strike).
+BATTLE_LEADS = [(["--player"], 4), (["--player", "--ai"], 2), (["--ai"], 1), (["--strike"], 1), ([], 1)]
+
+
 def new_game_steps(rng):
     """From the title's lit load button to the new game's option pages, each
     page answered with a few arrows and Return."""
@@ -200,6 +210,36 @@ def new_game_steps(rng):
     return steps + ["wait:400"]
 
 
+def playthrough_lines(path):
+    """A playthrough script's steps, its named points (which print and draw
+    what its test checks) as ("point", NAME), the others as ("step", STEP)."""
+    lines = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith(("print:", "state:", "shot:", "lead:")):
+                lines.append(("point", line.split(":", 1)[1]))
+            else:
+                lines.append(("step", line))
+    return lines
+
+
+def road_steps(rng):
+    """The playthrough's second start, from the first slot loaded to one of
+    its named points, drawn: the town, the mountain, past the bandit fight,
+    the temple, ... (the party, the bag and the places of the main road)."""
+    lines = playthrough_lines(ROAD)
+    points = []
+    for kind, text in lines:
+        if kind == "point" and text not in points:
+            points.append(text)
+    stop = rng.choice(points)
+    until = lines.index(("point", stop))
+    return stop, [text for kind, text in lines[:until] if kind == "step"]
+
+
 # The starts: the runner's arguments and the steps that reach the place; the
 # wait: conditions among them hold each run to reaching it.
 STARTS = {
@@ -208,14 +248,18 @@ STARTS = {
     # The first slot, saved at the village's stone tablet, loaded from the
     # title's lit load button; the tablet's event goes on and is answered.
     "slot": (3, lambda rng: ([], ["tap:return", "wait:focus=112", "tap:return", "taps:return:menu=0"])),
-    # A battle in the place of the first slot, the party's members waiting
-    # for the keys in the command menu.
-    # The slot's tablet event goes on first, answered until it ends.
-    "battle": (2, lambda rng: (["--slot", "1", "--battle", str(rng.choice([1, 2])), "--player", "--mode",
-                                str(rng.choice([1, 2]))] + (["--ai"] if rng.random() < 0.3 else []),
-                               ["taps:return:event=0"])),
-    # The title's replay panel, listing the kept replays.
-    "replays": (2, lambda rng: ([], ["tap:right", "wait:100", "tap:return", "wait:focus=114"])),
+    # A battle in the place of the first slot (whose tablet event goes on
+    # first, answered until it ends): mostly the party's members wait for the
+    # keys in the command menu; else every role acts by itself while the keys
+    # reach the battle's screens.
+    "battle": (2, lambda rng: (["--slot", "1", "--battle", str(rng.choice([1, 2])), "--mode",
+                                str(rng.choice([1, 2]))] + pick(rng, BATTLE_LEADS), ["taps:return:event=0"])),
+    # The title's replay panel, listing the kept replays; or one of them
+    # played (1 plays the replay chosen).
+    "replays": (2, lambda rng: ([], ["tap:right", "wait:100", "tap:return", "wait:focus=114"] + (
+        [f"tap:down:{rng.randint(1, 3)}", "wait:200", "tap:1", "wait:battle=1"] if rng.random() < 0.5 else []))),
+    # The main road played from the first slot to one of its named points.
+    "road": (2, lambda rng: ([], road_steps(rng)[1])),
 }
 
 
@@ -225,7 +269,8 @@ def draw_script(seed, index, steps_per_run):
     arguments, prefix = STARTS[start][1](rng)
     if "--slot" not in arguments:
         arguments = ["--title"] + arguments
-    arguments += ["--seed", str(rng.randint(1, 1000))]
+    # The main road holds to the rolls of its own seed (the runner's first).
+    arguments += ["--seed", "1" if start == "road" else str(rng.randint(1, 1000))]
     if "--title" in arguments:
         for _ in range(rng.randint(0, 4)):
             arguments += ["--text", rng.choice(NAMES)]
@@ -519,19 +564,42 @@ def shrink_finding(player, script, outcome, jobs, log=print):
 
 
 def save_slot_steps():
-    with open(PLAYTHROUGH, encoding="utf-8") as f:
-        steps = [line.strip() for line in f if line.strip() and not line.startswith("#")]
-    # The named points print and draw what its test checks: not needed here.
-    return [s for s in steps if not s.startswith(("print:", "state:", "shot:", "lead:"))]
+    return [text for kind, text in playthrough_lines(PLAYTHROUGH) if kind == "step"]
+
+
+# The settings of every test's data folder: no first-run notice, no updater,
+# no OpenGL (the dummy video driver has none) and no sound: the dummy audio
+# driver plays in time on the wall, while the runner's clock runs ahead of
+# it, so a run that waits for a sound would not be the same twice.
+TEST_SETTINGS = {"FirstTimeRun": 0, "AutoUpdate": 0, "Audio": 0, "OpenGL": 0}
+
+
+def set_settings(path, values):
+    """Sets values of a config.xml (GBK; the keys are ASCII): each element
+    <KEY value="..." .../> changed, or added before the root's end."""
+    with open(path, "rb") as f:
+        text = f.read()
+    for key, value in values.items():
+        element = re.compile(rb'(<' + key.encode() + rb'\s+value=")[^"]*(")')
+        if element.search(text):
+            text = element.sub(rb"\g<1>" + str(value).encode() + rb"\g<2>", text)
+        else:
+            end = text.rindex(b"</")
+            text = text[:end] + f'\t<{key} value="{value}" comment="" />\n'.encode() + text[end:]
+    with open(path + ".part", "wb") as f:
+        f.write(text)
+    os.replace(path + ".part", path)
 
 
 def prepare_base(runner, demo, out):
-    """DIR/base: the demo folder, its first slot saved at the tablet by the
-    playthrough's first start, the kept replays in its replay folder."""
+    """DIR/base: the demo folder with the tests' settings, its first slot
+    saved at the tablet by the playthrough's first start, the kept replays in
+    its replay folder."""
     base = os.path.join(out, "base")
     building = base + ".part"
     shutil.rmtree(building, ignore_errors=True)
     shutil.copytree(demo, building, symlinks=True)
+    set_settings(os.path.join(building, "config.xml"), TEST_SETTINGS)
     os.makedirs(os.path.join(building, "replay"), exist_ok=True)
     for name in sorted(os.listdir(REPLAYS)):
         if name.endswith(".zyrrep"):
@@ -623,8 +691,9 @@ def command_run(options):
                         start = script.header["start"]
                         runs, played = per_start.get(start, (0, 0))
                         per_start[start] = (runs + 1, played + outcome.last_step)
-                        for line in outcome.logged:
-                            logged.setdefault(normalised(line), f"seed {options.seed} run {n}")
+                        for line in set(outcome.logged):
+                            first = logged.setdefault(normalised(line), [line, n, 0])
+                            first[2] += 1
                     if not outcome.finding:
                         continue
                     script.header["finding"] = outcome.signature
@@ -660,9 +729,17 @@ def command_run(options):
     print(f"monkey: seed {options.seed}, {stats['runs']} runs: {starts}; {stats['played']} of "
           f"{stats['steps']} steps played (the others after the game's end), {elapsed:.0f} s; "
           f"{len(seen)} kinds of finding, {len(new_findings)} not known")
+    # What the game logged: no finding (a warning is often the game working
+    # round a file as it should), but where a fault may show.
     with open(os.path.join(options.out, f"logged-s{options.seed}.txt"), "w", encoding="utf-8") as f:
-        for line, where in sorted(logged.items()):
-            f.write(f"{line}\t(first: {where})\n")
+        for _, (line, n, runs) in sorted(logged.items()):
+            f.write(f"{runs} runs, first run {n}: {line}\n")
+    errors = sorted((line, n, runs) for line, n, runs in logged.values() if line.startswith("log error: "))
+    if errors:
+        print(f"monkey: the game logged {len(errors)} kinds of error (all it logged: "
+              f"{os.path.join(options.out, f'logged-s{options.seed}.txt')}):")
+        for line, n, runs in errors:
+            print(f"  {runs} runs, first run {n}: {line[len('log error: '):]}")
     for signature, paths in sorted(seen.items()):
         print(f"  {len(paths)} x {signature}" + (f"  [known: {known[signature]}]" if signature in known else ""))
     if new_findings:

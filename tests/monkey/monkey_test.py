@@ -192,6 +192,18 @@ class Files(unittest.TestCase):
             monkey.write_script(path, script)
             self.assertEqual(monkey.read_script(path), script)
 
+    def test_settings_are_changed_in_place_or_added_before_the_roots_end(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "config.xml")
+            with open(path, "wb") as f:
+                f.write('<?xml version="1.0" encoding="gbk"?>\n<配置>\n\t<Audio value="1" comment="声音" />\n'
+                        '</配置>\n'.encode("gbk"))
+            monkey.set_settings(path, {"Audio": 0, "OpenGL": 0})
+            with open(path, "rb") as f:
+                self.assertEqual(f.read().decode("gbk"),
+                                 '<?xml version="1.0" encoding="gbk"?>\n<配置>\n\t<Audio value="0" comment="声音" />\n'
+                                 '\t<OpenGL value="0" comment="" />\n</配置>\n')
+
     def test_each_kept_script_reads_and_a_pending_one_names_its_finding(self):
         for path in monkey.kept_scripts(monkey.KEPT):
             with self.subTest(os.path.basename(path)):
