@@ -112,7 +112,7 @@ std::string setDamagedFileAside(const std::string& path)
 }
 
 CXMLConfig::CXMLConfig(const std::string& path, bool compressed, bool readOnly, const XmlLimits& limits)
-    : readOnly_(readOnly), compressed_(compressed), path_(path), rootName_(kRootName)
+    : readOnly_(readOnly), compressed_(compressed), path_(path), rootName_(kRootName), limits_(limits)
 {
     std::string bytes;
     std::string fault;
@@ -268,6 +268,13 @@ void CXMLConfig::save()
     if (!modified_ || readOnly_)
         return;
     std::string text = serializeGbkDocument(document_);
+    // Nor a file that it would refuse to read.
+    const std::string fault = xmlLimitFault(text, limits_);
+    if (!fault.empty()) {
+        logError("Cannot write %s: it would pass its limits (%s); the file is kept as it is.\n", path_.c_str(),
+                 fault.c_str());
+        throw ZYR_Exception(ERR_CREATE, "File %s create error!", path_.c_str());
+    }
     // A store read as a compressed document is written back as one, or it
     // could not read its own file again.
     const bool written = compressed_ ? writeCompressedDocument(text.data(), int32_t(text.size()), path_.c_str(),

@@ -94,8 +94,9 @@ public:
 
     // Writes the file when modified and writable, then clears the modified
     // flag.  Throws ZYR_Exception 5 "File %s create error!" when the file
-    // cannot be written; the old file is then kept and the store stays
-    // modified.
+    // cannot be written, or would pass the store's limits (it would be
+    // refused when read again); the old file is then kept and the store
+    // stays modified.
     void save();
     // `save` that logs a failure instead of throwing; true when nothing was
     // left unsaved.
@@ -121,4 +122,5 @@ private:
     pugi::xml_document document_;
     std::string rootName_;
     pugi::xml_node root_;
+    XmlLimits limits_;
 };

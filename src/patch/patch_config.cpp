@@ -281,7 +281,13 @@ bool CPatchConfig::save() noexcept
     }
     bool written = false;
     try {
-        written = writeDescription(path, serializeGbkDocument(document), compressed, scrambled);
+        const std::string text = serializeGbkDocument(document);
+        // Never a file that would be refused when read.
+        const std::string fault = xmlLimitFault(text, kPatchDescriptionLimits);
+        if (!fault.empty())
+            logError("Patch description %s would pass its limits (%s).\n", path.c_str(), fault.c_str());
+        else
+            written = writeDescription(path, text, compressed, scrambled);
     } catch (...) {
         written = false;
     }

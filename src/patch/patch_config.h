@@ -107,7 +107,8 @@ public:
     void removePatchesUpTo(const std::string& version);
 
     // Writes the document when it must be written; true when nothing is left
-    // unsaved.  Failures are logged.
+    // unsaved.  Failures are logged; a document that would pass
+    // kPatchDescriptionLimits (refused when read again) is not written.
     bool save() noexcept;
 
     const std::vector<PatchInfo>& patchList() const { return patches; }

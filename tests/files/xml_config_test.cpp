@@ -440,3 +440,19 @@ TEST_F(XmlConfigTest, AStoreWithoutItsFileSaysNothingOfThePackSet)
     delete PackSet;
     PackSet = nullptr;
 }
+
+TEST_F(XmlConfigTest, AStoreThatWouldPassItsLimitsIsNotWritten)
+{
+    // At the bound of elements: one key more would be refused when read.
+    const std::string full = storeOfKeys(int(kSettingsStoreLimits.nodes) - 1);
+    dir.write("config.xml", full);
+    CXMLConfig config("config.xml", false);
+    config.setInt("Audio", 0, "");
+    ExpectLogged refused("Cannot write config.xml: it would pass its limits (more than 1024 elements, texts and CDATA "
+                         "sections); the file is kept as it is.");
+    ExpectLogged notCreated("File config.xml create error!");
+    EXPECT_FALSE(config.trySave());
+    EXPECT_TRUE(config.isModified());
+    EXPECT_EQ(dir.read("config.xml"), full);
+    config.setReadOnly(true);
+}

@@ -490,3 +490,19 @@ TEST_F(PatchConfigTest, AMissingDescriptionSaysNothingOfThePackSet)
     delete PackSet;
     PackSet = nullptr;
 }
+
+TEST_F(PatchConfigTest, ADescriptionThatWouldPassItsLimitsIsNotWritten)
+{
+    // Two nodes a patch and the root: at the bound, a patch more passes it.
+    const std::string full = patchesOf(int(kPatchDescriptionLimits.nodes - 1) / 2);
+    dir.write("history.xml", full);
+    ExpectLogged refused("Patch description history.xml would pass its limits (more than 8192 elements, texts and "
+                         "CDATA sections).");
+    ExpectLogged notSaved("Patch description history.xml was not saved.");
+    {
+        CPatchConfig history("history.xml", false, false);
+        history.addPatch(patch("V3.30"));
+        EXPECT_FALSE(history.save());
+    }
+    EXPECT_EQ(dir.read("history.xml"), full);
+}
