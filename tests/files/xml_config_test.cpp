@@ -7,6 +7,7 @@
 #include "support/file_size_limit.h"
 #include "support/log_guard.h"
 #include "support/pak_builder.h"
+#include "support/settings_documents.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -345,12 +346,7 @@ TEST_F(XmlConfigTest, AStorePastItsLimitsIsKeptAsideBeforeItsTreeIsBuilt)
          "File config.xml holds 262217 bytes, more than the 262144 it may have; it is not read."},
         {"too many keys", storeOfKeys(int(limits.nodes)), "more than 1024 elements, texts and CDATA sections"},
         {"nested too deep", nestedStore(int(limits.depth) - 1), "nested deeper than 8 levels"},
-        {"too many attributes", storeFile("\t<A" + [&] {
-             std::string attributes;
-             for (uint32_t i = 0; i <= limits.attributes; ++i)
-                 attributes += " a" + std::to_string(i) + "=\"\"";
-             return attributes;
-         }() + " />\n"),
+        {"too many attributes", storeFile("\t<A" + emptyAttributes(limits.attributes + 1) + " />\n"),
          "more than 4096 attributes"},
         {"a value too long", storeOfKeys(1, std::string(limits.attributeBytes + 1, 'v')),
          "an attribute value of more than 4096 bytes"},

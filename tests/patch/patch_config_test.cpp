@@ -7,6 +7,7 @@
 
 #include "support/log_guard.h"
 #include "support/pak_builder.h"
+#include "support/settings_documents.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -395,12 +396,7 @@ TEST_F(PatchConfigTest, ADescriptionPastItsLimitsIsDamagedBeforeItsTreeIsBuilt)
         {"too many patches", patchesOf(int(limits.nodes) / 2), "more than 8192 elements, texts and CDATA sections"},
         {"nested too deep", description(patchElement("V3.30", nested(int(limits.depth) - 1))),
          "nested deeper than 8 levels"},
-        {"too many attributes", description("<补丁><扩展信息" + [&] {
-             std::string attributes;
-             for (uint32_t i = 0; i <= limits.attributes; ++i)
-                 attributes += " a" + std::to_string(i) + "=\"\"";
-             return attributes;
-         }() + "/></补丁>"),
+        {"too many attributes", description("<补丁><扩展信息" + emptyAttributes(limits.attributes + 1) + "/></补丁>"),
          "more than 16384 attributes"},
         {"a value too long", patchesOf(1, std::string(limits.attributeBytes + 1, 'V')),
          "an attribute value of more than 4096 bytes"},
