@@ -6,7 +6,6 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <new>

@@ -16,18 +16,14 @@
 
 // ---- GBK XML documents (the settings stores and the patch descriptions) ----
 
-// Deepest nesting any document may have.  Real files have two to four levels;
-// a file nested far deeper is damaged (saved with one tab per level, 100,000
-// levels would take gigabytes).  Each kind of document has tighter limits.
-inline constexpr int kMaxXmlDepth = 64;
-
 // The limits of a settings store ("config.xml", "gamec.zml").  The game's own
 // "config.xml" holds 36 keys of one element each, two attributes apiece (a
 // value and its comment), two levels deep, in about 4 KB; "gamec.zml" holds
 // one key.  Bounded: the unpacked size (256 KiB, sixty times a real file),
-// the elements and texts (1024), the nesting (8 levels), the attributes (4096
-// in all) and one attribute value (4096 bytes: a font's file name, a comment).
-// At those bounds the tree and its copies take about 1 MB.
+// the elements and texts (1024), the nesting (8 levels: saved with one tab a
+// level, a deep file grows with the square of its depth), the attributes
+// (4096 in all) and one attribute value (4096 bytes: a font's file name, a
+// comment).  At those bounds the tree and its copies take about 1 MB.
 inline constexpr XmlLimits kSettingsStoreLimits = {256u << 10, 1024, 8, 4096, 4096};
 
 // The text of a new document: the GBK declaration and an empty root element.

@@ -50,7 +50,7 @@ struct PatchInfo {
 // patches: the unpacked size (1 MiB), the elements and texts (8192), the
 // nesting (8 levels), the attributes (16384 in all) and one attribute value
 // (4096 bytes: a download address, a build line).  At those bounds the tree,
-// the records of the patches and their copies take about 15 MB.
+// the records of the patches and their copies take about 9 MB.
 inline constexpr XmlLimits kPatchDescriptionLimits = {1u << 20, 8192, 8, 16384, 4096};
 
 // The sort order: true when the first record's version is greater, comparing

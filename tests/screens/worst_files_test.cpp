@@ -62,26 +62,43 @@ protected:
         WorldWidgetTest::TearDown();
     }
 
-    // The figure, and its bound where there is something to count with.
-    static void expectWithinBound(const AllocationPeak& peak, const char* what)
+    // The figure, recorded with the test, and its bound where there is
+    // something to count with.
+    static int64_t expectWithinBound(const AllocationPeak& peak, const char* what)
     {
         const int64_t added = peak.addedBytes();
         testing::Test::RecordProperty(what, std::to_string(added));
         if (AllocationPeak::available()) {
             EXPECT_LT(added, kMemoryBound) << what;
         }
+        return added;
     }
 };
 
 TEST_F(WorstFilesTest, TheStartUpAndTheTitleReadTheWorstDocumentsAndTheTitleAnswersAKey)
 {
     const std::string config = folder().read("config.xml");
-    AllocationPeak peak;
-    // The start-up's settings and patch history, then the title's notice.
-    loadSettings();
-    loadInstalledPatches();
-    checkPatchNotice();
-    expectWithinBound(peak, "documents");
+    // The start-up's settings and patch history, then the title's notice,
+    // each step counted from where the one before left the memory.
+    int64_t added = 0;
+    {
+        AllocationPeak peak;
+        loadSettings();
+        added += expectWithinBound(peak, "settings stores");
+    }
+    {
+        AllocationPeak peak;
+        loadInstalledPatches();
+        added += expectWithinBound(peak, "installed patch history");
+    }
+    {
+        AllocationPeak peak;
+        checkPatchNotice();
+        added += expectWithinBound(peak, "fetched description");
+    }
+    if (AllocationPeak::available()) {
+        EXPECT_LT(added, kMemoryBound);
+    }
 
     EXPECT_EQ(AutoUpdate, 1);
     EXPECT_EQ(RefreshRate, 60);

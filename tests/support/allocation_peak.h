@@ -13,7 +13,8 @@
 
 class AllocationPeak {
 public:
-    // Counts from what is allocated now.
+    // Counts from what is allocated now.  One counts at a time: a new one
+    // starts the peak again.
     AllocationPeak();
 
     // The most bytes held at once since it was made, above what was held

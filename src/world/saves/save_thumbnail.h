@@ -23,7 +23,8 @@ int32_t saveThumbnail(const char* path, bool withInfo);
 // most 0.9 MB); a picture up to twice that each way is still shown, a larger
 // one is not decoded.  Bounded: the file (16 MiB, room for 1280 x 960 in
 // 16-bit RGBA stored uncompressed), the width (1280), the height (960) and
-// their product.  Decoded, such a picture takes 4.9 MB.
+// their product.  Read, decoded and stretched, such a picture takes about 23 MB
+// at the peak (the file, its pixels, the stretched copy).
 inline constexpr PictureBounds kSlotPictureBounds = {16u << 20, 1280, 960, 1280 * 960};
 
 // The picture of save slot `slot` ("save/save<slot>.png") stretched (smooth)
