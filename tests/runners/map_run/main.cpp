@@ -51,6 +51,9 @@
 //                       "LABEL: replays N current C playable P item TEXT" in
 //                       the replay panel (its items, the current one), else
 //                       "LABEL: focus K"
+//   objects:LABEL       prints "LABEL: objects N kinds KIND*COUNT ... events
+//                       D": the live objects, how many of each kind, and
+//                       the event runs in progress
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
 //   role:N:LABEL        prints "LABEL: role N life L/M force F/M stamina S
@@ -135,7 +138,9 @@
 // character (a letter or a digit: that key), or a key symbol number.
 // Steps may also be given comma-separated in one argument.  At the end the
 // runner prints "done" and shuts the game down; a step the game never lets
-// finish prints "stuck" and the exit status is 1.
+// finish prints "stuck" and the exit status is 1.  Going back to the title or
+// loading a slot from an in-game menu works as in the game, and the steps go
+// on there.
 //
 // With --event N the runner runs event N (offset 0) in the place entered, with
 // the game's log on the console (and the trace of a battle it starts).  The
@@ -898,6 +903,20 @@ void printCheckpoint(const std::string& label)
     std::fflush(stdout);
 }
 
+// "LABEL: objects N kinds KIND*COUNT ... events D": the live objects of the
+// tree, how many of each kind, and the event runs in progress.
+void printObjects(const std::string& label)
+{
+    std::map<uint32_t, int> kinds;
+    for (const auto& [id, object] : ObjectRegistry)
+        ++kinds[object->getKind()];
+    std::printf("%s: objects %zu kinds", label.c_str(), ObjectRegistry.size());
+    for (const auto& [kind, count] : kinds)
+        std::printf(" %u*%d", unsigned(kind), count);
+    std::printf(" events %d\n", eventNestingDepth());
+    std::fflush(stdout);
+}
+
 void printScreen(const std::string& label)
 {
     if (const auto* menu = dynamic_cast<const CObjNewQMenu*>(currentFocusedObj)) {
@@ -1378,6 +1397,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
                 takeShot(step.argument);
         } else if (step.kind == "screen") {
             printScreen(step.argument);
+        } else if (step.kind == "objects") {
+            printObjects(step.argument);
         } else if (step.kind == "lead") {
             printLead(step.argument);
         } else if (step.kind == "role") {
@@ -1432,6 +1453,32 @@ int32_t driveTick(CObjTimer*, uint32_t)
     }
     finish();
     return 1;
+}
+
+// The start of the run outside the --title mode: slot N loaded and its
+// place entered, an event saved with it run on; then the steps.
+int slotToLoad = 0;
+
+void loadTheSlot()
+{
+    loadStartedAt = getTicks();
+    loadWatch = std::make_unique<CObjTimer>(1, watchLoad);
+    if (loadGameAndResume(slotToLoad) != 0)
+        throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slotToLoad);
+    loadWatch.reset();
+    resumedEvent = -1;
+    if (stuck)
+        return;
+    printCheckpoint("loaded");
+    if (!driver)
+        driver = std::make_unique<CObjTimer>(1, driveTick);
+}
+
+// How the run outside the --title mode ended: "stuck" (status 1) or "done".
+int endOfTheSteps()
+{
+    std::printf(stuck ? "stuck\n" : "done\n");
+    return stuck ? 1 : 0;
 }
 
 // Writes the profile of "U:B:ROLE@D,ROLE@D..." with the game's writer.
@@ -1589,22 +1636,11 @@ int main(int argc, char** argv)
         };
         gameTitleMenuHook = worldCallouts.showTitleMenu;
         worldCallouts.showTitleMenu = noteResumedEvent;
-        loadStartedAt = getTicks();
-        loadWatch = std::make_unique<CObjTimer>(1, watchLoad);
-        if (loadGameAndResume(slot) != 0)
-            throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slot);
-        loadWatch.reset();
-        resumedEvent = -1;
-        if (!stuck) {
-            printCheckpoint("loaded");
-            if (!driver)
-                driver = std::make_unique<CObjTimer>(1, driveTick);
-            CZYREvent* outermost = createEventSource();
-            outermost->run();
-            delete outermost;
-        }
-        std::printf(stuck ? "stuck\n" : "done\n");
-        status = stuck ? 1 : 0;
+        slotToLoad = slot;
+        // The game as the program plays it from its title, but from the
+        // slot: going back to the title or loading from a menu works alike.
+        playGame(loadTheSlot);
+        status = endOfTheSteps();
     } catch (ZYR_Exception& e) {
         // A stuck run's quit may leave the resumed event by the exception.
         if (stuck && e.errorNumber() == ERR_GAME_QUIT)
