@@ -17,7 +17,6 @@
 #include "screens/replay_panel.h"
 #include "screens/save_load_panel.h"
 #include "screens/settings_screen.h"
-#include "screens/start_menu.h"
 
 MenuScreens menuScreens;
 

@@ -137,10 +137,12 @@
 // KEY is up, down, left, right, return, escape, space, f1 to f12, one
 // character (a letter or a digit: that key), or a key symbol number.
 // Steps may also be given comma-separated in one argument.  At the end the
-// runner prints "done" and shuts the game down; a step the game never lets
-// finish prints "stuck" and the exit status is 1.  Going back to the title or
-// loading a slot from an in-game menu works as in the game, and the steps go
-// on there.
+// runner prints "done" and shuts the game down as by the signal SIGTERM; a
+// step the game never lets finish prints "stuck" and the exit status is 1; a
+// quit the steps choose before their end prints "quit" (status 0), a signal
+// from outside before their end "exception: 2 Game quit." (status 1).  Going
+// back to the title or loading a slot from an in-game menu works as in the
+// game, and the steps go on there.
 //
 // With --event N the runner runs event N (offset 0) in the place entered, with
 // the game's log on the console (and the trace of a battle it starts).  The
@@ -205,6 +207,7 @@
 #include "graphics/graphics_seams.h"
 #include "x_window.h"
 #include "platform/platform_seams.h"
+#include "platform/quit_signal.h"
 
 #include <algorithm>
 #include <map>
@@ -1041,20 +1044,19 @@ void takeShot(const std::string& name)
 // Ends every loop: the script is over.  In the --title mode the program's
 // entry goes on to its shutdown, which ends the process: the outcome is
 // printed here, and a stuck run ends at once with status 1.
+bool finished = false;
+
 void finish()
 {
-    if (!titleMode) {
-        gameQuitting = true;
-        // A battle still running ends here (startBattle takes the quit):
-        // its loops would otherwise wait for ticks that no longer come.
-        if (currentBattle)
-            throwGameQuit();
-        return;
-    }
-    static bool finished = false;
     if (finished)
         return;
     finished = true;
+    if (!titleMode) {
+        // The game ends as by the signal, at the next pass of whatever loop
+        // runs (a battle's, a question's), and main tells how the steps ended.
+        raise(SIGTERM);
+        return;
+    }
     noteSavedReplay();
     std::printf("game time: %u ms\n", unsigned(getTicks() - titleSeenAt));
     std::printf(stuck ? "stuck\n" : "done\n");
@@ -1201,18 +1203,23 @@ void startBattle()
                     int(placed));
     };
     srand(seed);
+    struct Sources {
+        ~Sources()
+        {
+            battleCommandSource = nullptr;
+            actionShownObserver = nullptr;
+        }
+    } sources;
     try {
         enterBattle(battle, 0, 0);
     } catch (const ZYR_Exception& e) {
-        // The steps ended while the battle ran: the game is ending anyway.
-        if (e.errorNumber() != ERR_GAME_QUIT) {
-            std::printf("exception: %d %s\n", e.errorNumber(), gbkToUtf8Escaped(e.message()).c_str());
-            stuck = true;
-            finish();
-        }
+        // The game's quit (the steps over, or chosen by them) goes on to main.
+        if (e.errorNumber() == ERR_GAME_QUIT)
+            throw;
+        std::printf("exception: %d %s\n", e.errorNumber(), gbkToUtf8Escaped(e.message()).c_str());
+        stuck = true;
+        finish();
     }
-    battleCommandSource = nullptr;
-    actionShownObserver = nullptr;
 }
 
 // The --title mode's live battles: as each ends, its trace line "result R
@@ -1474,10 +1481,17 @@ void loadTheSlot()
         driver = std::make_unique<CObjTimer>(1, driveTick);
 }
 
-// How the run outside the --title mode ended: "stuck" (status 1) or "done".
+// How the run outside the --title mode ended, once the game quit: "stuck"
+// (status 1), "done" after the steps, "quit" when the steps chose to quit
+// before their end (status 0 for both); a signal from outside before their
+// end interrupted them (status 1).
 int endOfTheSteps()
 {
-    std::printf(stuck ? "stuck\n" : "done\n");
+    if (!stuck && !finished && quitSignalReceived) {
+        std::printf("exception: %d Game quit.\n", int(ERR_GAME_QUIT));
+        return 1;
+    }
+    std::printf(stuck ? "stuck\n" : finished ? "done\n" : "quit\n");
     return stuck ? 1 : 0;
 }
 
@@ -1642,12 +1656,12 @@ int main(int argc, char** argv)
         playGame(loadTheSlot);
         status = endOfTheSteps();
     } catch (ZYR_Exception& e) {
-        // A stuck run's quit may leave the resumed event by the exception.
-        if (stuck && e.errorNumber() == ERR_GAME_QUIT)
-            std::printf("stuck\n");
-        else
+        if (e.errorNumber() == ERR_GAME_QUIT) {
+            status = endOfTheSteps();
+        } else {
             std::printf("exception: %d %s\n", e.errorNumber(), e.message());
-        status = 1;
+            status = 1;
+        }
     }
     driver.reset();
     loadWatch.reset();
