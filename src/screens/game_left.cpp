@@ -1,7 +1,6 @@
 #include "screens/game_left.h"
 
 #include "screens/save_load_panel.h"
-#include "world/maps/lead_role.h"
 #include "world/saves/save_game.h"
 
 void returnToTitle()
@@ -13,7 +12,6 @@ int32_t loadGameInPlay(int32_t slot)
 {
     if (loadGameAndEnterPlace(slot) != 0)
         return -1;
-    updateLeadFigureBase();
     throw GameLeft{GameLeft::Next::LoadedGame, slot};
 }
 

@@ -31,8 +31,8 @@ struct GameLeft {
 // end of a playthrough) and the picture menu's 初始 call as the title screen.
 [[noreturn]] void returnToTitle();
 
-// Loads slot `slot` from an in-game menu: the game and its place, the lead's
-// figures for the loaded lead; then throws GameLeft{LoadedGame}.  Returns -1
+// Loads slot `slot` from an in-game menu: the game and its place; then throws
+// GameLeft{LoadedGame}.  Returns -1
 // only when the slot could not be loaded (the player was told why; the game
 // in play goes on unchanged).
 int32_t loadGameInPlay(int32_t slot);

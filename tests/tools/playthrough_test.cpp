@@ -368,6 +368,36 @@ TEST_F(PlaythroughTest, TheTitleChosenWhileTheOpeningWalksEndsTheOpeningForASeco
     EXPECT_TRUE(objectsAt(run.output, "village").ends_with(" events 0")) << run.output;
 }
 
+// A save loaded from the picture menu while the opening walks (the same keys
+// up to the menu, then 读档 and the first slot, saved at the village's
+// tablet): the loaded game goes on with the tablet's last talk, the opening
+// does not (its last instruction never runs), and then no event runs.
+TEST_F(PlaythroughTest, ASaveLoadedWhileTheOpeningWalksEndsTheOpening)
+{
+    // The tablet's event on the new game, 记下, the first slot.
+    const ProgramResult saved = runProgram({kRunner, folder.path(), "--event", "696", "--keys", "return", "return",
+                                            "left", "return", "return", "return", "return", "return"},
+                                           folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_NE(saved.output.find("Game progress 1 is saved."), std::string::npos) << saved.output;
+    std::vector<std::string> steps = scriptSteps("title_during_the_opening.txt");
+    steps.resize(size_t(std::find(steps.begin(), steps.end(), "objects:menu") - steps.begin()) + 1);
+    steps.insert(steps.end(), {"tap:w", "wait:800", "tap:return", "wait:1000", "objects:talk", "tap:return",
+                               "wait:1000", "print:loaded", "state:loaded", "objects:loaded"});
+    const ProgramResult run = play({"--seed", "7", "--text", utf8(u8"林"), "--text", utf8(u8"小舟")}, steps);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(playthroughWarnings(run.output), std::vector<std::string>{}) << run.output;
+    EXPECT_NE(run.output.find("\nmenu: qmenu "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("The game in play is left for game progress 1.\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(objectsAt(run.output, "talk").ends_with(" events 1")) << run.output;
+    EXPECT_EQ(placeAt(run.output, "loaded"), "place 1 scene 70 cell 13 25 title 0 buttons 0");
+    // The slot's bag: the new game's, without the oar and the money the
+    // opening gave before its walk.
+    EXPECT_EQ(stateAt(run.output, "loaded").at("bag"), "174*20 2*2 1*3 11*1 9*5");
+    EXPECT_EQ(countOf(run.output, trace(3, "70 0 -2 -2 -2 -2 -2 -2 -2 -2 -2 14 22")), 0u) << run.output;
+    EXPECT_TRUE(objectsAt(run.output, "loaded").ends_with(" events 0")) << run.output;
+}
+
 // The fight lost by keys (bandit_fight_lost.txt): the lead only rests while
 // the bandits beat his allies and gives the fight up with F4 after round 20.
 // The party wakes healed in the temple, the bandits still on the road; the
