@@ -1312,6 +1312,12 @@ int32_t watchLoad(CObjTimer*, uint32_t)
 int32_t driveTick(CObjTimer*, uint32_t)
 {
     const uint32_t now = getTicks();
+    // An event that the game in play left (for the title or a loaded game)
+    // is over, with whatever of it the runner followed.
+    if ((resumedEvent >= 0 || eventRunning) && eventNestingDepth() == 0) {
+        resumedEvent = -1;
+        eventRunning = false;
+    }
     noteSavedReplay();
     if (eventToRun >= 0 || eventRunning) {
         driveEvent(now);
@@ -1470,10 +1476,17 @@ void loadTheSlot()
 {
     loadStartedAt = getTicks();
     loadWatch = std::make_unique<CObjTimer>(1, watchLoad);
+    // However the load ends (its event may leave the game for the title), it
+    // is over then.
+    struct LoadOver {
+        ~LoadOver()
+        {
+            loadWatch.reset();
+            resumedEvent = -1;
+        }
+    } over;
     if (loadGameAndResume(slotToLoad) != 0)
         throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slotToLoad);
-    loadWatch.reset();
-    resumedEvent = -1;
     if (stuck)
         return;
     printCheckpoint("loaded");
