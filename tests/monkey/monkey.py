@@ -686,6 +686,9 @@ def command_run(options):
                     n, script, outcome = future.result()
                     with lock:
                         stats["runs"] += 1
+                        if stats["runs"] % 100 == 0:
+                            print(f"monkey: {stats['runs']} runs, {len(seen)} kinds of finding, "
+                                  f"{time.monotonic() - started:.0f} s")
                         stats["steps"] += len(script.steps)
                         stats["played"] += outcome.last_step
                         start = script.header["start"]
@@ -811,6 +814,8 @@ def main(argv):
     parser.add_argument("--shrink", action="store_true")
     parser.add_argument("--kept", default=KEPT)
     options = parser.parse_intermixed_args(argv)
+    # A long run's lines as they come, also into a file.
+    sys.stdout.reconfigure(line_buffering=True)
     os.makedirs(options.out, exist_ok=True)
     if options.command == "base":
         if not options.demo:
