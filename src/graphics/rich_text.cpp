@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/graph_sdl.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/image_cache.h"
 #include "files/settings.h"
 
@@ -637,8 +638,12 @@ struct Painter {
 
 } // namespace
 
-int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text,
-                 const ZYR_RECT* clip, const ZYR_COLOR* baseColour, bool colourCodes)
+namespace {
+
+// drawRichText, and for a text that is not paged (`paged` off) a cut told
+// to the listener when lines of it are left out.
+int drawRichTextIn(CGraphInterface* surface, const ZYR_RECT* box, const char* text, const ZYR_RECT* clip,
+                   const ZYR_COLOR* baseColour, bool colourCodes, bool paged)
 {
     if (text == nullptr)
         return 0;
@@ -668,7 +673,22 @@ int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text
         yOffset += line.height + 2;
     }
     painter.useSize(s0);
+    if (result < length && !paged && textDrawListener != nullptr)
+        textDrawListener->textCut(surface, *box, text, result);
     return result;
+}
+
+} // namespace
+
+int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text,
+                 const ZYR_RECT* clip, const ZYR_COLOR* baseColour, bool colourCodes)
+{
+    return drawRichTextIn(surface, box, text, clip, baseColour, colourCodes, false);
+}
+
+int drawRichTextPage(CGraphInterface* surface, const ZYR_RECT* box, const char* text, const ZYR_COLOR* baseColour)
+{
+    return drawRichTextIn(surface, box, text, nullptr, baseColour, true, true);
 }
 
 int drawTextAt(CGraphInterface* surface, int x, int y, const char* text, const ZYR_COLOR* colour)
