@@ -306,8 +306,9 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
     // On the line: the place after its last phrase end, and the place before
     // its last item that may begin a line; for each the tallest item and the
     // items after it.  The phrase end keeps the line's last place to begin
-    // anew before it.
-    BreakPlace lastBreak, lastStart, startBeforeBreak;
+    // anew before it, the last item the place before the item before it
+    // (where the line ends when a closing mark takes that item down).
+    BreakPlace lastBreak, lastStart, startBeforeStart, startBeforeBreak;
     int32_t heightSinceBreak = 0, heightSinceStart = 0;
     int32_t itemsSinceBreak = 0, startsSinceBreak = 0;
     auto keepFacts = [&](int32_t width, const BreakPlace& start) {
@@ -325,7 +326,7 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
         line.wrapped = wrapped;
         lineHeight = state.size;
         lineWidth = 0;
-        lastBreak = lastStart = BreakPlace();
+        lastBreak = lastStart = startBeforeStart = BreakPlace();
     };
     // Ends the line at an earlier place of it: what follows moves down.
     auto moveBack = [&](const BreakPlace back, int32_t heightAfter, int32_t startsAfter, const BreakPlace startBefore) {
@@ -336,7 +337,7 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
         line = LineFacts{true, 0, startsAfter, startsAfter > 0 && line.lastStartWide};
         lineWidth -= back.width;
         lineHeight = heightAfter;
-        lastBreak = lastStart = BreakPlace();
+        lastBreak = lastStart = startBeforeStart = BreakPlace();
     };
     auto raiseHeight = [&](int32_t height) {
         lineHeight = std::max(lineHeight, height);
@@ -357,7 +358,7 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
             if (lastBreak.offset >= 0 && lineWidth - lastBreak.width <= carried && !(closing && itemsSinceBreak == 0))
                 moveBack(lastBreak, heightSinceBreak, startsSinceBreak, startBeforeBreak);
             else if (closing && lastStart.offset >= 0 && lastStart.width > 0)
-                moveBack(lastStart, heightSinceStart, 1, BreakPlace());
+                moveBack(lastStart, heightSinceStart, 1, startBeforeStart);
             if (lineWidth + advance > wrap && lineWidth != 0)
                 closeLine(at, true);
         }
@@ -366,6 +367,7 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
     // Keeps what an item just placed at `at` (in the state `before`) tells.
     auto count = [&](int32_t advance, int32_t at, const LayoutState& before, bool begins, bool wide) {
         if (begins) {
+            startBeforeStart = lastStart;
             lastStart = BreakPlace{at, before, lineWidth - advance, lineHeight};
             heightSinceStart = state.size;
             ++line.starts;

@@ -153,6 +153,7 @@ TEST(RichTextLayout, NoLineBeginsWithAClosingMarkOrEndsAParagraphWithALoneCharac
         {"with the mark after that one", "甲乙丙，丁", 20, 80, {0, 0, 60, 44}, {0, 4}},
         {"a lone last character before its mark", "甲乙丙丁戊。", 20, 80, {0, 0, 60, 44}, {0, 6}},
         {"and before two marks", "甲乙丙丁戊。」", 20, 80, {0, 0, 80, 44}, {0, 6}},
+        {"and taken down by its mark", "甲乙丙丁。", 20, 80, {0, 0, 60, 44}, {0, 4}},
         {"and before a narrow mark", "甲乙丙丁戊.", 20, 80, {0, 0, 60, 44}, {0, 6}},
         {"two before a mark stay", "甲乙丙丁戊己。", 20, 80, {0, 0, 80, 44}, {0, 8}},
         {"none is taken from a line of two", "甲乙丙", 20, 40, {0, 0, 40, 44}, {0, 4}},
