@@ -220,6 +220,29 @@ TEST_F(WaitTest, TheSkipButtonSkipsAndLingersTwoSecondsAfterTheLastWait)
     EXPECT_EQ(waitForKey(true, 0), SDLK_b);
 }
 
+// A quick click on the skip button (its press and release together, as a
+// touchpad's tap or a test tool sends them) skips as a click held for the
+// shortest press does: the wait it comes in and the waits right after it,
+// each time; a wait once the press is over waits again.
+TEST_F(WaitTest, TheSkipButtonTakesAQuickClick)
+{
+    EnableSkipButton = 1;
+    makeSkipButton();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        after(50, [&] {
+            ui().moveMouse(10, 450);
+            ui().clickButton(1, 10, 450);
+        });
+        EXPECT_EQ(waitForKey(true, 0), 306);
+        EXPECT_EQ(waitForKey(true, 0), 306) << "the text after it";
+        runFor(kShortestPressMs + 20);
+        after(30, [&] { ui().tapKey(SDLK_b); });
+        EXPECT_EQ(waitForKey(true, 0), SDLK_b);
+    }
+    EnableSkipButton = 0;
+}
+
 TEST_F(WaitTest, TheSkipButtonGoesAtOnceWhenTheTalkEndsWithoutSkipping)
 {
     // A talk answered by a key or a click: whatever comes next (a menu, a
