@@ -235,12 +235,13 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
         height_ = uint32_t(rect->h);
     } else {
         // Sized by the text; a tip bar keeps its 400 x 30, which its text
-        // rectangle needs.
+        // rectangle needs.  An empty text makes no box at all, rather than a
+        // 10 x 6 speck of one.
         if (!tipBar) {
             const ZYR_RECT laid = layoutRichText(text, fontSize ? fontSize : 20, 600);
             textRect = laid;
-            width_ = uint32_t(laid.w + 10);
-            height_ = uint32_t(laid.h + 6);
+            width_ = length == 0 ? 0 : uint32_t(laid.w + 10);
+            height_ = length == 0 ? 0 : uint32_t(laid.h + 6);
         }
         if (rect) {
             x_ = rect->x;
@@ -271,7 +272,7 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
         // the lines the drawing makes.
         const ZYR_RECT laid = layoutRichText(text, fontSize ? fontSize : 20, w - 10);
         textRect = ZYR_RECT{x_ + 5, y_ + 3, laid.w, laid.h};
-        if (laid.h > h - 1 && !surface_) {
+        if (laid.h > 0 && laid.h > h - 1 && !surface_) {
             // A text of more lines than the box was given makes it taller,
             // as one sized by its text, rather than lose its last lines.
             height_ = uint32_t(laid.h + 6);
@@ -597,7 +598,7 @@ void CObjMsgBox::drawPlain()
     CGraphInterface* screen = ScreenSurface;
     if (surface_)
         surface_->blitTo(screen, x_, y_);
-    else if (background)
+    else if (background && width_ > 0 && height_ > 0)
         screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     if (!text || !*text)
         return;

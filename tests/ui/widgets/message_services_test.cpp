@@ -402,6 +402,21 @@ TEST_F(WaitTest, TheStatusLineShowsTheFormattedTextAtTheTopLeft)
     showStatusMessage(-1, "再来");
     clearStatusMessage();
     EXPECT_FALSE(StatusMessageBar->isVisible());
+
+    // A line ending in Latin letters, drawn a little wider than their place,
+    // keeps a gap of 4 pixels or more to the box's right border.
+    showStatusMessage(-1, "音乐：music/16.mp3");
+    ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+    StatusMessageBar->draw();
+    const int border = StatusMessageBar->getX() + int(StatusMessageBar->getWidth()) - 1;
+    int inkRight = -1;
+    for (int y = 0; y < int(StatusMessageBar->getHeight()); ++y)
+        for (int x = 0; x < border; ++x)
+            if (const std::array<int, 3> p = pixel(x, y); p[0] > 128 && p[1] > 128 && p[2] < 100)
+                inkRight = std::max(inkRight, x);
+    EXPECT_GT(inkRight, border - 20);
+    EXPECT_GE(border - inkRight, 5);
+    clearStatusMessage();
 }
 
 TEST_F(WaitTest, AFloatingMessageIsNotMadeWhileAReplaySeeks)

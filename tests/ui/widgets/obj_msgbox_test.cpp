@@ -127,6 +127,26 @@ TEST_F(MsgBoxTest, ATextLongerThanATipBarsLineGetsAPlainBox)
     }
 }
 
+// A box sized by its text shows no box for an empty text (an empty slot's
+// tip), not a speck of one; a box given its size keeps it.
+TEST_F(MsgBoxTest, AnEmptyTextSizedByItsTextShowsNoBox)
+{
+    for (const int w : {0, 100}) {
+        SCOPED_TRACE(w);
+        CObjMsgBox box(nullptr);
+        const ZYR_RECT at{230, 435, w, w ? 30 : 0};
+        box.showText("", nullptr, &at);
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        box.draw();
+        int drawn = 0;
+        for (int y = 430; y < 470; ++y)
+            for (int x = 225; x < 335; ++x)
+                drawn += pixel(x, y) != std::array<int, 3>{0, 0, 0} ? 1 : 0;
+        EXPECT_EQ(drawn > 0, w > 0);
+        EXPECT_EQ(box.getWidth(), uint32_t(w));
+    }
+}
+
 TEST_F(MsgBoxTest, AnUnsetColourIsWhiteAndAChildBoxLeavesItsLayer)
 {
     FakeObject panel("panel", KIND_DIALOG);
