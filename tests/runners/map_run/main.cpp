@@ -118,7 +118,9 @@
 // each line drawn (a rule, a frame's side), "picture X Y W H" for each
 // picture by number (a figure) drawn after the frame's first glyph, the box
 // of its pixels that are not see-through, and "box X Y W H" for each box's
-// fill (a plate, a panel, a veil), also those before the first glyph.
+// fill (a plate, a panel, a veil), also those before the first glyph;
+// "cut X Y W H TEXT" for each text whose box left lines of it out (a page of
+// a dialogue is not): the box and the first bytes left out, in UTF-8.
 // Besides, in drawing order from the frame's start: "figure X Y W H" where
 // the lead's figure is drawn (the box of its inked pixels), "copy X Y W H"
 // for each picture or surface copied onto the screen (a panel's ground, a
@@ -221,6 +223,7 @@
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/picture_id.h"
+#include "graphics/rich_text.h"
 #include "graphics/rle8_picture.h"
 #include "platform/audio.h"
 #include "platform/desktop.h"
@@ -325,6 +328,26 @@ public:
     {
         add(surface, Mark{Mark::Line, x1, y1, x2, y2, colour.red, colour.green, colour.blue, colour.alpha, ""});
     }
+    void textCut(const CGraphInterface* surface, const ZYR_RECT& box, const char* text, int32_t from) override
+    {
+        // The characters left out, a line break as a blank, without the
+        // codes; at most some 60 bytes of them.
+        std::string rest;
+        const int32_t length = int32_t(std::strlen(text));
+        for (int32_t pos = from; pos < length && rest.size() < 60;) {
+            const RichToken t = nextRichToken(text, pos, length);
+            if (t.code == RichCode::End)
+                break;
+            if (t.code == RichCode::Wide || t.code == RichCode::OpenBracket || t.code == RichCode::CloseBracket)
+                rest.append(text + pos, 2);
+            else if (t.code == RichCode::Narrow)
+                rest += text[t.value];
+            else if (t.code == RichCode::LineBreak)
+                rest += ' ';
+            pos += t.length;
+        }
+        add(surface, Mark{Mark::Cut, box.x, box.y, box.w, box.h, 0, 0, 0, 255, gbkToUtf8Escaped(rest.c_str())});
+    }
     void pictureDrawn(const CGraphInterface* surface, const ZYR_RECT& area) override
     {
         add(surface, Mark{isLeadFigure(area) ? Mark::Figure : Mark::Picture, area.x, area.y, area.w, area.h, 0, 0, 0,
@@ -375,7 +398,7 @@ public:
                 const int h = std::min(mark.y + mark.h - 1, bottom) - top + 1;
                 if (w < 1 || h < 1)
                     continue;
-                mark = Mark{mark.kind, left + dx, top + dy, w, h, 0, 0, 0, 255, ""};
+                mark = Mark{mark.kind, left + dx, top + dy, w, h, 0, 0, 0, 255, mark.kind == Mark::Cut ? mark.text : ""};
             }
             add(target, mark);
         }
@@ -435,6 +458,9 @@ public:
                 std::snprintf(line, sizeof line, "line %d %d %d %d %d %d %d %d\n", m.x, m.y, m.w, m.h, m.r, m.g, m.b,
                               m.a);
                 lines += line;
+            } else if (m.kind == Mark::Cut) {
+                std::snprintf(line, sizeof line, "cut %d %d %d %d ", m.x, m.y, m.w, m.h);
+                lines += line + m.text + "\n";
             } else if (glyphSeen || m.kind == Mark::Box) {
                 std::snprintf(line, sizeof line, "%s %d %d %d %d\n", m.kind == Mark::Box ? "box" : "picture", m.x,
                               m.y, m.w, m.h);
@@ -451,10 +477,11 @@ public:
 
 private:
     // A glyph (its inked box; a control's hot-key letter or not), a line
-    // (x, y to w, h: its two ends), a picture, a box's fill, the lead's
-    // figure or a copied picture (its box).
+    // (x, y to w, h: its two ends), a text's box that left lines out (with
+    // what it left out), a picture, a box's fill, the lead's figure or a
+    // copied picture (its box).
     struct Mark {
-        enum Kind { Glyph, Line, Picture, Box, Figure, Copy } kind;
+        enum Kind { Glyph, Line, Cut, Picture, Box, Figure, Copy } kind;
         int x, y, w, h, r, g, b, a;
         std::string text;
         bool hotKey = false;
