@@ -8,6 +8,10 @@
 
 namespace {
 
+// A slot of 400 roles in a data folder of 400, a companion list of 300.
+const StoryStateBounds kStoryBounds{400, 400};
+const CycleProfileBounds kProfileBounds{300, 400};
+
 TEST(SaveFormat, AFullSizeRecordSetHasTheBytesTheSectionsGive)
 {
     const std::vector<uint8_t> index = encodeRecordSections(900, 968, 200, 1000, 200);
@@ -97,7 +101,7 @@ TEST(SaveFormat, AnEmptyStoryStateIsTwentyBytesAndCountsPastTheEndAreRefused)
     StoryState back;
     size_t consumed = 0;
     std::string fault;
-    ASSERT_TRUE(decodeStoryState(bytes.data(), bytes.size(), back, consumed, fault)) << fault;
+    ASSERT_TRUE(decodeStoryState(bytes.data(), bytes.size(), kStoryBounds, back, consumed, fault)) << fault;
     EXPECT_EQ(consumed, bytes.size());
     EXPECT_EQ(back.relations, state.relations);
     EXPECT_EQ(back.tasks, state.tasks);
@@ -105,11 +109,11 @@ TEST(SaveFormat, AnEmptyStoryStateIsTwentyBytesAndCountsPastTheEndAreRefused)
     EXPECT_EQ(encodeStoryState(back), bytes);
 
     for (size_t cut = 0; cut < bytes.size(); ++cut)
-        EXPECT_FALSE(decodeStoryState(bytes.data(), cut, back, consumed, fault)) << "cut at " << cut;
+        EXPECT_FALSE(decodeStoryState(bytes.data(), cut, kStoryBounds, back, consumed, fault)) << "cut at " << cut;
     std::vector<uint8_t> huge = bytes;
     huge[0] = 0xFF;
     huge[3] = 0x7F;
-    EXPECT_FALSE(decodeStoryState(huge.data(), huge.size(), back, consumed, fault));
+    EXPECT_FALSE(decodeStoryState(huge.data(), huge.size(), kStoryBounds, back, consumed, fault));
 }
 
 TEST(SaveFormat, UnscramblingTheHeaderAloneGivesTheHeaderOfTheWhole)
@@ -172,7 +176,7 @@ TEST(SaveFormat, ACycleProfileReadsBackAndItsTextsAreCut)
     EXPECT_EQ(head.build, "Build20121125");
     CycleProfileBody body;
     size_t consumed = 0;
-    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, body, consumed, fault));
+    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, kProfileBounds, body, consumed, fault));
     EXPECT_EQ(consumed, bytes.size());
     EXPECT_EQ(encodeCycleProfile("V3.30", "Build20121125", body), bytes);
 
@@ -183,7 +187,7 @@ TEST(SaveFormat, ACycleProfileReadsBackAndItsTextsAreCut)
                 head.magic.size() == 10000);
     for (size_t cut : {size_t(0), size_t(3), size_t(20), bytes.size() - 1})
         EXPECT_FALSE(decodeCycleProfileHead(bytes.data(), cut, head, fault) &&
-                     decodeCycleProfileBody(bytes.data(), cut, head.bodyOffset, body, consumed, fault))
+                     decodeCycleProfileBody(bytes.data(), cut, head.bodyOffset, kProfileBounds, body, consumed, fault))
             << cut;
 }
 
@@ -198,7 +202,7 @@ TEST(SaveFormat, ListsBeyondTheFifthAreDroppedAndMissingOnesAreEmpty)
     std::string fault;
     size_t consumed = 0;
     ASSERT_TRUE(decodeCycleProfileHead(bytes.data(), bytes.size(), head, fault));
-    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, body, consumed, fault));
+    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, kProfileBounds, body, consumed, fault));
     EXPECT_EQ(body.companionValues.size(), 5u);
     EXPECT_EQ(body.companionValues[0], (std::vector<int16_t>{1, 2}));
     EXPECT_EQ(body.bestDifficulty, (std::vector<uint32_t>{1, 2, 0, 0, 0}));

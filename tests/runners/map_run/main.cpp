@@ -78,6 +78,11 @@
 //                       (weapon, armour, mount; -1 none), the battle mode (1
 //                       turn-based, 2 half-real-time), the playthrough and
 //                       the unlocked playthroughs
+//   memory:LABEL        prints "LABEL: memory added at peak N KiB": the most
+//                       heap the game held since the last memory: step (or
+//                       the start) above what it held then (under
+//                       AddressSanitizer the bytes allocated and live at
+//                       once, elsewhere the peak resident size)
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's whole screen is read back from the
 //                       server, as xwd -root would: the real window of either
@@ -194,6 +199,8 @@
 // After the last step the game ends as by the signal SIGTERM; a quit chosen
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
+#include "heap_peak.h"
+
 #include "battle/battle_seams.h"
 
 #include "world/world_callouts.h"
@@ -1399,6 +1406,10 @@ int32_t driveTick(CObjTimer*, uint32_t)
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
             std::fflush(stdout);
+        } else if (step.kind == "memory") {
+            std::printf("%s: memory added at peak %lld KiB\n", step.argument.c_str(),
+                        static_cast<long long>(heap_peak::takeStretch() / 1024));
+            std::fflush(stdout);
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else if (step.kind == "resize") {
@@ -1466,6 +1477,11 @@ bool writeProfile(const std::string& spec)
 
 int main(int argc, char** argv)
 {
+    // As the game itself: under a file size limit a write past it fails with
+    // EFBIG and takes the game's error path (the full disk told), rather than
+    // ending the runner by the signal.
+    signal(SIGXFSZ, SIG_IGN);
+    heap_peak::start();
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
