@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -114,6 +117,62 @@ TEST(SaveFormat, AnEmptyStoryStateIsTwentyBytesAndCountsPastTheEndAreRefused)
     huge[0] = 0xFF;
     huge[3] = 0x7F;
     EXPECT_FALSE(decodeStoryState(huge.data(), huge.size(), kStoryBounds, back, consumed, fault));
+}
+
+// A stored set may come in any order and repeat a number (only the game's
+// writer keeps them in order): it reads as its set.  A count past its bound is
+// refused for the bound, before the bytes it asks for are looked at.
+TEST(SaveFormat, StoredSetsInAnyOrderReadAsTheirSetAndCountsPastTheirBoundsAreRefusedUnread)
+{
+    const auto le32 = [](uint32_t value) {
+        return std::vector<uint8_t>{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    };
+    const auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const std::vector<uint8_t> none = le32(0);
+    // One key (role 7) of 9, -1, 9, 3; items 5, 5; no companions, tasks, levels.
+    const std::vector<uint8_t> unordered = join({le32(1), {7, 0}, le32(4), {9, 0, 0xFF, 0xFF, 9, 0, 3, 0}, le32(2),
+                                                 {5, 0, 5, 0}, none, none, none});
+    StoryState state;
+    size_t consumed = 0;
+    std::string fault;
+    ASSERT_TRUE(decodeStoryState(unordered.data(), unordered.size(), kStoryBounds, state, consumed, fault)) << fault;
+    EXPECT_EQ(state.relations.at(7), (std::set<int16_t>{-1, 3, 9}));
+    EXPECT_EQ(state.itemsObtained, (std::set<int16_t>{5}));
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* fault;
+    } cases[] = {
+        {"keys", join({le32(401)}), "the relations have 401 keys, more than the 400 roles of the slot"},
+        {"a relation set", join({le32(1), {7, 0}, le32(65537)}),
+         "the relation set of role 7 holds 65537 numbers, more than the 65536 there are"},
+        {"items", join({none, le32(0xFFFFFFFF)}), "the items obtained hold 4294967295 numbers, more than the 65536 there are"},
+        {"companions", join({none, none, le32(65537)}),
+         "the companions met hold 65537 numbers, more than the 65536 there are"},
+        {"tasks", join({none, none, none, le32(65537)}), "the task list holds 65537 tasks, more than 65536, each task once"},
+        {"levels", join({none, none, none, none, le32(401)}),
+         "the carried levels hold 401 levels, more than the 400 roles of the data folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(decodeStoryState(c.bytes.data(), c.bytes.size(), kStoryBounds, state, consumed, fault));
+        EXPECT_EQ(fault, c.fault);
+    }
+    // The profiles' sets and lists.
+    GlobalProfileLists lists;
+    const std::vector<uint8_t> profile = join({none, le32(65537)});
+    EXPECT_FALSE(decodeGlobalProfile(profile.data(), profile.size(), lists, fault));
+    EXPECT_EQ(fault, "the companions met hold 65537 numbers, more than the 65536 there are");
+    const std::vector<uint8_t> cycles = join({le32(1), le32(2), none, none, le32(2), none, le32(401)});
+    CycleProfileBody body;
+    EXPECT_FALSE(decodeCycleProfileBody(cycles.data(), cycles.size(), 0, kProfileBounds, body, consumed, fault));
+    EXPECT_EQ(fault, "the role snapshot of cycle 2 holds 401 roles, more than the 400 roles of the data folder");
 }
 
 TEST(SaveFormat, UnscramblingTheHeaderAloneGivesTheHeaderOfTheWhole)
