@@ -62,17 +62,7 @@ void writeWorstFiles(const TempDir& folder)
     std::filesystem::create_directories(folder.file("save"));
     ASSERT_TRUE(worst_saves::writeSlot(folder.file("save/mirel_save1.zx"), worst, true));
 
-    worst_saves::Entries past;
-    for (const auto& [name, bytes] : worst) {
-        std::string renamed = name;
-        if (name.rfind("save/", 0) == 0)
-            renamed = slotEntryName(name[5], 2);
-        past[renamed] = bytes;
-    }
-    size_t total = 4;
-    for (const auto& [name, bytes] : past)
-        total += 4 + bytes.size();
-    past["save/j2.grp"].resize(past["save/j2.grp"].size() + slotArchiveByteLimit(dataFolder) - total + 1);
+    const auto past = worst_saves::paddedTo(worst_saves::asSlot(worst, 2), 2, slotArchiveByteLimit(dataFolder) + 1);
     ASSERT_TRUE(worst_saves::writeSlot(folder.file("save/mirel_save2.zx"), past, true));
 
     ASSERT_TRUE(worst_saves::writeProfile(folder.file("save/profile"), worst_saves::globalProfile()));

@@ -207,6 +207,28 @@ inline Entries worstSlot(Entries entries, int slot, const RecordSections& dataFo
     return entries;
 }
 
+// The same entries as slot `to`'s (a slot's entries are named by its number).
+inline Entries asSlot(const Entries& entries, int to)
+{
+    Entries renamed;
+    for (const auto& [name, bytes] : entries)
+        renamed[name.rfind("save/", 0) == 0 ? slotEntryName(name[5], to) : name] = bytes;
+    return renamed;
+}
+
+// The entries with slot `slot`'s story entry padded with zeros (bytes after
+// a story state, which the loader logs) so that all of them hold `bytes` as
+// an archive counts them (each entry with its length, and the entry count).
+inline Entries paddedTo(Entries entries, int slot, size_t bytes)
+{
+    size_t total = 4;
+    for (const auto& [name, data] : entries)
+        total += 4 + data.size();
+    std::string& story = entries[slotEntryName('j', slot)];
+    story.resize(story.size() + bytes - total);
+    return entries;
+}
+
 // The role records of a slot's record set entry (stored, scrambled).
 inline std::vector<RoleRecord> slotRoles(const Entries& entries, int slot, const RecordSections& sections)
 {

@@ -9,6 +9,7 @@
 #include "support/child_call.h"
 #include "world/saves/cycle_profile.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -184,13 +185,9 @@ TEST_F(WorstSavesTest, ProfilesOnePastABoundAreSetAsideAndTheSlotLoads)
 TEST_F(WorstSavesTest, ASlotLargerThanASlotCanBeIsRefusedUnpacked)
 {
     const uint32_t limit = slotArchiveByteLimit(dataFolder);
-    auto entries = worst_saves::worstSlot(saved, 1, dataFolder, worstStory);
+    auto entries = worst_saves::paddedTo(worst_saves::worstSlot(saved, 1, dataFolder, worstStory), 1, limit);
     const std::string path = folder().file("save/mirel_save1.zx");
     // At the limit it loads (the story entry padded: bytes after it are logged).
-    size_t total = 4;
-    for (const auto& [name, bytes] : entries)
-        total += 4 + bytes.size();
-    entries["save/j1.grp"].resize(entries["save/j1.grp"].size() + (limit - total));
     ASSERT_TRUE(worst_saves::writeSlot(path, entries, false));
     {
         ExpectLogged padded("读档时发生错误：预估数据大小与文件大小不同。");
@@ -246,15 +243,22 @@ TEST_F(WorstSavesTest, AFailedAllocationWhileLoadingIsARefusalAndTheGameGoesOn)
     writeWorstSlot(worstStory);
     const std::string before = gameSnapshot();
     const int status = callInChild([&before] {
-        rlimit limit;
-        getrlimit(RLIMIT_AS, &limit);
+        // The heap's free blocks (of the tests before) would serve the load's
+        // sets without new address space: taken first.
+        std::vector<void*> held;
+        const size_t freeBytes = mallinfo2().fordblks;
+        held.reserve(freeBytes / 48 + 1);
+        for (size_t n = 0; n < freeBytes / 48; ++n)
+            held.push_back(malloc(40));
         std::ifstream status("/proc/self/status");
         std::string line;
         long long virtualKb = 0;
         while (std::getline(status, line))
             if (line.rfind("VmSize:", 0) == 0)
                 virtualKb = std::stoll(line.substr(7));
-        // Room for the archive, not for its sets.
+        // Room for the archive (11.8 MB), not for its sets besides.
+        rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
         limit.rlim_cur = rlim_t(virtualKb + 16 * 1024) * 1024;
         setrlimit(RLIMIT_AS, &limit);
         LoggedSince logged;
