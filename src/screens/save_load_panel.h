@@ -6,6 +6,7 @@
 
 #include "ui/objects/zyr_object.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,7 +50,12 @@ private:
 
     std::vector<CObjButton*> buttons;
     CObjRadioButton* group = nullptr;
+    // The highlighted slot's picture, one of `slotPictures`.
     CGraphInterface* screenshot = nullptr;
+    // Each slot's picture, read (and stretched) once while the panel is up:
+    // moving the highlight back shows it again without reading the file.
+    std::array<std::unique_ptr<CGraphInterface>, kLoadSlots> slotPictures;
+    std::array<bool, kLoadSlots> slotPictureRead = {};
     uint8_t emptySlots[kLoadSlots] = {};
 };
 

@@ -12,6 +12,7 @@
 #include "files/save_format.h"
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
+#include "files/settings.h"
 #include "files/xml_config.h"
 #include "world/records/game_data.h"
 #include "support/pak_builder.h"
@@ -21,6 +22,7 @@
 #include "support/text.h"
 #include "support/test_gaps.h"
 #include "support/window_capture.h"
+#include "support/worst_files.h"
 
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
@@ -691,6 +693,44 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     expectInScene(checkpoint(second.output, "loaded"), 70, 13, 28);
     EXPECT_EQ(leadName(second.output, "lead"), utf8(u8"林小舟"));
     EXPECT_NE(second.output.find("Game progress 1 is loaded."), std::string::npos) << second.output;
+}
+
+// The worst settings stores, patch descriptions and slot picture that every
+// bound lets through (support/worst_files.h), with the automatic updates on:
+// the game starts on them, the title reads the fetched description, the load
+// panel shows the slot's picture, and every key is answered.
+TEST_F(TitleRunTest, TheWorstFilesEveryBoundLetsThroughStartTheGameAndShowInTheLoadPanel)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    {
+        // Every key the game reads, as it writes them.
+        ScopedChdir inFolder(folder.path());
+        loadSettings();
+        releaseSettingStores();
+        resetSettingsGlobals();
+    }
+    SettingKeys keys = settingKeysOf(folder.read("config.xml"));
+    for (auto& [key, value] : keys)
+        if (key == "AutoUpdate")
+            value = "1";
+    keys.emplace_back("NotRemindVersion", "V0.01"); // read by the title's notice
+    writeWorstFiles(folder.path(), keys, kWorstFileSeed);
+    folder.write("save/mirel_save1.zx", "x");
+    const std::string config = folder.read("config.xml");
+
+    const ProgramResult run = fromTitle(folder, {},
+                                        {"print:title", "tap:return", "wait:focus=112", "print:panel", "tap:down",
+                                         "wait:100", "tap:up", "wait:100", "tap:escape", "wait:focus=123", "print:back"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(checkpoint(run.output, "title").title, 1);
+    EXPECT_EQ(checkpoint(run.output, "panel").slots, 11);
+    EXPECT_EQ(checkpoint(run.output, "back").focus, 123);
+    for (const char* refusal :
+         {"damaged", "is outside", "it is not read", "not zoomed", "not well-formed", "Cannot write", "create error"})
+        EXPECT_EQ(run.output.find(refusal), std::string::npos) << refusal << "\n" << run.output;
+    EXPECT_EQ(folder.read("config.xml"), config);
 }
 
 // The load panel writes "空存档" for an empty slot in near-black where the
