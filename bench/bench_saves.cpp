@@ -4,27 +4,17 @@
 // compressed with the LZMA helper and written through the atomic writer, or
 // read and decompressed.  Also the new-game-plus profile with five snapshots
 // of 900 roles.
-//
-// Then the worst files the demo's data folder lets through, in a copy of it
-// (MIREL_DEMO_DATA or the build's "demo": cmake --build <build> --target
-// demo): the slot of every entry and every count at its bound loaded (with
-// the two profiles at their bounds, as the game reads them at every load, and
-// without), the cycle profile at its bounds read alone, and the slot one byte
-// past its bound refused; beside them the demo's new game saved as a slot
-// with an empty story state, loaded.
 #include "base/text_encoding.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/lzma_codec.h"
 #include "files/settings.h"
-#include "base/replay_flags.h"
 #include "script/script_runner.h"
 #include "world/saves/cycle_profile.h"
 #include "world/records/game_data.h"
 #include "files/save_format.h"
 #include "world/saves/save_game.h"
-#include "world/saves/worst_saves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +23,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -151,7 +140,6 @@ struct SaveBench {
 SaveBench& bench()
 {
     static SaveBench instance;
-    chdir(instance.folder.c_str());
     return instance;
 }
 
@@ -230,122 +218,5 @@ void BM_CycleProfileRoundTrip(benchmark::State& state)
     state.counters["file_KiB"] = double(getFileSize(kCycleProfilePath)) / 1024;
 }
 BENCHMARK(BM_CycleProfileRoundTrip)->Unit(benchmark::kMillisecond);
-
-// A copy of the demo's data folder with the worst files: slot 1 the worst
-// slot, slot 2 the same one byte past its bound, slot 3 the new game saved
-// with an empty story state; the profiles at their bounds set aside in
-// "worst/" and put in place by `useProfiles`.
-struct WorstBench {
-    WorstBench()
-    {
-        const char* demo = getenv("MIREL_DEMO_DATA");
-        char pattern[] = "/tmp/mirel-bench-worst-XXXXXX";
-        folder = mkdtemp(pattern);
-        fs::copy(demo ? demo : MIREL_DEMO_DIR, folder, fs::copy_options::recursive);
-        chdir(folder.c_str());
-        openChineseConverters();
-        scriptRoot = "mirel/velt/";
-        compressSaves = true;
-
-        char* index = nullptr;
-        int32_t length = 0;
-        std::string why;
-        if (readWholeFile(kSectionIndexPath, index, &length) != 0 ||
-            !parseRecordSections(reinterpret_cast<const uint8_t*>(index), size_t(length), dataFolder, why))
-            throw std::runtime_error("the demo's section index does not read: " + why);
-        deleteBuffer(index);
-        CFileCompress newGame;
-        if (newGame.loadArchive(kNewGameArchivePath) < 0)
-            throw std::runtime_error("the demo's new game does not load");
-        const uint32_t roles = dataFolder.count(1);
-        makeSaveFolder();
-        const worst_saves::Entries saved = worst_saves::newGameAsSlot(newGame, dataFolder, 1);
-        const worst_saves::Entries worst =
-            worst_saves::worstSlot(saved, 1, dataFolder, worst_saves::worstStory(roles, roles));
-        worst_saves::writeSlot("save/mirel_save1.zx", worst, true);
-        worst_saves::writeSlot("save/mirel_save2.zx",
-                               worst_saves::paddedTo(worst_saves::asSlot(worst, 2), 2, slotArchiveByteLimit(dataFolder) + 1),
-                               true);
-        worst_saves::Entries plain = worst_saves::newGameAsSlot(newGame, dataFolder, 3);
-        const std::vector<uint8_t> empty = encodeStoryState({});
-        plain["save/j3.grp"] = std::string(empty.begin(), empty.end());
-        worst_saves::writeSlot("save/mirel_save3.zx", plain, true);
-
-        fs::create_directories("worst");
-        worst_saves::writeProfile("worst/profile", worst_saves::globalProfile());
-        worst_saves::writeProfile("worst/profile2",
-                                  worst_saves::cycleProfile(worst_saves::worstCycles({kCompanionSlots, roles}),
-                                                            worst_saves::slotRoles(worst, 1, dataFolder)));
-    }
-    ~WorstBench()
-    {
-        chdir("/");
-        fs::remove_all(folder);
-        gameData.reset();
-    }
-    void useProfiles(bool worst)
-    {
-        for (const char* name : {"profile", "profile2"}) {
-            const fs::path path = fs::path("save") / name;
-            fs::remove(path);
-            if (worst)
-                fs::copy_file(fs::path("worst") / name, path);
-        }
-        clearFileExistsCache();
-    }
-
-    std::string folder;
-    RecordSections dataFolder;
-};
-
-WorstBench& worst()
-{
-    static WorstBench instance;
-    chdir(instance.folder.c_str());
-    return instance;
-}
-
-// Slot 1 (the worst) or 3 (the demo's new game, empty story state), with the
-// profiles at their bounds or none.
-void BM_LoadWorstSlot(benchmark::State& state)
-{
-    const int slot = state.range(0) ? 1 : 3;
-    worst().useProfiles(state.range(1) != 0);
-    for (auto _ : state)
-        if (loadGame(slot, 1, 1) != 0)
-            state.SkipWithError("the load was refused");
-    state.counters["file_KiB"] = double(getFileSize(slotArchivePath(slot).c_str())) / 1024;
-    worst().useProfiles(false);
-}
-BENCHMARK(BM_LoadWorstSlot)
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->ArgNames({"worst", "profiles"})
-    ->Unit(benchmark::kMillisecond);
-
-void BM_ReadWorstCycleProfile(benchmark::State& state)
-{
-    worst().useProfiles(true);
-    for (auto _ : state)
-        if (readCycleProfile() != 0)
-            state.SkipWithError("the profile was refused");
-    state.counters["file_KiB"] = double(getFileSize(kCycleProfilePath)) / 1024;
-    worst().useProfiles(false);
-}
-BENCHMARK(BM_ReadWorstCycleProfile)->Unit(benchmark::kMillisecond);
-
-// The slot one byte past its bound: refused before it is unpacked.
-void BM_RefuseSlotPastItsBound(benchmark::State& state)
-{
-    worst();
-    replaySeeking = true; // no box: the refusal is logged
-    for (auto _ : state)
-        if (loadGame(2, 1, 1) != 1)
-            state.SkipWithError("the slot was not refused");
-    replaySeeking = false;
-    state.counters["file_KiB"] = double(getFileSize(slotArchivePath(2).c_str())) / 1024;
-}
-BENCHMARK(BM_RefuseSlotPastItsBound)->Unit(benchmark::kMillisecond);
 
 } // namespace

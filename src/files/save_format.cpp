@@ -556,7 +556,7 @@ bool decodeCycleProfileBody(const uint8_t* data, size_t size, size_t offset, con
     }
     body.metRoles.resize(kProfileCycles);
     for (size_t d = 0; d < body.metRoles.size() && !in.failed(); ++d)
-        readSet(in, body.metRoles[d], "the roles met at difficulty " + std::to_string(d), fault);
+        readSet(in, body.metRoles[d], "the roles met in set " + std::to_string(d + 1), fault);
     if (in.failed()) {
         if (fault.empty())
             fault = "a count of the profile runs past its " + std::to_string(size) + " bytes";

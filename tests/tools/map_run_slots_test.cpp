@@ -5,11 +5,12 @@
 // answered after each; and a save under a file size limit.
 #include "demo_folder_copy.h"
 #include "runner_lines.h"
-#include "world/saves/worst_saves.h"
+#include "support/worst_saves.h"
 
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/save_format.h"
+#include "support/allocation_peak.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -122,11 +123,14 @@ TEST_F(MapRunSlotsTest, TheWorstSlotLoadsFromTheTitleAndTheMenuAndOnePastItIsRef
     EXPECT_EQ(goesOn.substr(0, goesOn.find(" title")), loaded.substr(0, loaded.find(" title"))) << goesOn;
     EXPECT_NE(lineOf(result.output, "answered").find("focus 114"), std::string::npos) << result.output;
 
+    // The runner counts as the tests do: where a sanitizer gives it the hooks.
     for (const char* label : {"titlerefusal", "titleload", "menurefusal", "menuload"}) {
         const long long added = memoryOf(result.output, label);
-        EXPECT_GE(added, 0) << label << "\n" << result.output;
-        EXPECT_LT(added, 256LL * 1024) << label;
         RecordProperty(std::string(label) + "_KiB", std::to_string(added));
+        if (AllocationPeak::available()) {
+            EXPECT_GE(added, 0) << label << "\n" << result.output;
+            EXPECT_LT(added, 256LL * 1024) << label;
+        }
     }
 }
 

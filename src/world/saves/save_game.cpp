@@ -489,15 +489,21 @@ void copyTable(Record* table, const std::vector<Record>& records)
     std::copy(records.begin(), records.end(), table);
 }
 
-// Puts a checked slot into the game.  The record block is the only
-// allocation, and it is made before anything changes.
+// The record tables of a checked slot's counts: the one allocation of a
+// commit, made before anything changes (a failure leaves the old tables).
+void allocateTablesFor(const LoadedSlot& loaded)
+{
+    const RecordSetImage& records = loaded.records;
+    gameData.allocateRecordTables(uint32_t(records.roles.size()), uint32_t(records.items.size()),
+                                  uint32_t(records.scenes.size()), uint32_t(records.skills.size()),
+                                  uint32_t(records.shops.size()));
+}
+
+// Puts a checked slot into the game, its tables allocated (allocateTablesFor).
 void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t difficulty)
 {
     GameData& game = gameData;
     const RecordSetImage& records = loaded.records;
-    game.allocateRecordTables(uint32_t(records.roles.size()), uint32_t(records.items.size()),
-                              uint32_t(records.scenes.size()), uint32_t(records.skills.size()),
-                              uint32_t(records.shops.size()));
     copyTable(game.RoleTable, records.roles);
     copyTable(game.ItemTable, records.items);
     copyTable(game.SceneTable, records.scenes);
@@ -700,11 +706,13 @@ int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty)
     if (slot == 0) {
         decodeNewGame(*loaded);
         readGlobalProfile(loaded->profile);
+        allocateTablesFor(*loaded);
     } else {
         try {
             if (decodeSavedSlot(slot, *loaded) != 0)
                 return 1;
             readGlobalProfile(loaded->profile);
+            allocateTablesFor(*loaded);
         } catch (const std::bad_alloc&) {
             // Within every bound, yet more than this machine can give now:
             // refused like a damaged slot, the game as it was.

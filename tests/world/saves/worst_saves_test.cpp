@@ -4,7 +4,7 @@
 // than a slot can hold is refused before it is unpacked; a game holding more
 // than a slot may is not saved.
 #include "save_game_fixture.h"
-#include "worst_saves.h"
+#include "support/worst_saves.h"
 
 #include "support/child_call.h"
 #include "world/saves/cycle_profile.h"
@@ -164,7 +164,7 @@ TEST_F(WorstSavesTest, ProfilesOnePastABoundAreSetAsideAndTheSlotLoads)
         {"a role more in a snapshot", 0, 0, past([](CycleCounts& c) { ++c.roles; }), "save/profile2",
          "the role snapshot of cycle 1 holds 341 roles, more than the 340 roles of the data folder"},
         {"a role met repeated", 0, 0, past([](CycleCounts& c) { ++c.metRoles; }), "save/profile2",
-         "the roles met at difficulty 0 hold 65537 numbers, more than the 65536 there are"},
+         "the roles met in set 1 hold 65537 numbers, more than the 65536 there are"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
