@@ -143,6 +143,21 @@ TEST(SaveFormat, StoredSetsInAnyOrderReadAsTheirSetAndCountsPastTheirBoundsAreRe
     ASSERT_TRUE(decodeStoryState(unordered.data(), unordered.size(), kStoryBounds, state, consumed, fault)) << fault;
     EXPECT_EQ(state.relations.at(7), (std::set<int16_t>{-1, 3, 9}));
     EXPECT_EQ(state.itemsObtained, (std::set<int16_t>{5}));
+    // Many numbers (as a hostile file may hold): from the top down, each
+    // twice, the ends of the range among them.
+    std::vector<uint8_t> many = le32(0);
+    many.resize(4 + 4 + 2 * 10000);
+    const std::vector<uint8_t> count = le32(10000);
+    std::copy(count.begin(), count.end(), many.begin() + 4);
+    std::set<int16_t> expected;
+    for (int k = 0; k < 10000; ++k) {
+        const int16_t number = int16_t(k < 2 ? INT16_MAX : k < 4 ? INT16_MIN : 20000 - 5 * (k / 2));
+        memcpy(many.data() + 8 + 2 * k, &number, 2);
+        expected.insert(number);
+    }
+    many.insert(many.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(decodeStoryState(many.data(), many.size(), kStoryBounds, state, consumed, fault)) << fault;
+    EXPECT_EQ(state.itemsObtained, expected);
 
     const struct {
         const char* what;
