@@ -189,15 +189,18 @@ int32_t CObjPanelSaveLoad::handle_message(int32_t type, int32_t code, void* data
     return 0;
 }
 
+int chooseLoadSlot()
+{
+    std::unique_ptr<CObjPanelSaveLoad> panel(new CObjPanelSaveLoad(nullptr));
+    const int index = panel->run(1, 1);
+    if (index == -2)
+        panel.release(); // deleted while it ran
+    return index;
+}
+
 int chooseAndLoadGame()
 {
-    int index;
-    {
-        std::unique_ptr<CObjPanelSaveLoad> panel(new CObjPanelSaveLoad(nullptr));
-        index = panel->run(1, 1);
-        if (index == -2)
-            panel.release(); // deleted while it ran
-    }
+    const int index = chooseLoadSlot();
     if (index < 0)
         return index;
     const int loaded = loadGameAndResume(index + 1);

@@ -59,6 +59,9 @@ private:
     uint8_t emptySlots[kLoadSlots] = {};
 };
 
+// The panel in load mode, full screen: the slot index chosen, or the panel's
+// negative result when cancelled.
+int chooseLoadSlot();
 // The panel in load mode, full screen: loads slot index + 1 and goes back to
 // where it was saved.  The panel's negative result when cancelled, else the
 // load's result (-1 when it failed, 0).

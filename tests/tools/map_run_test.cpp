@@ -297,6 +297,51 @@ TEST_F(MapRunTest, ASlotSavedAtASavePointGoesOnWithItsEventDrivenByTheSteps)
     }
 }
 
+// Keys that end the game end the run as the game ends: the picture menu's
+// 离开 in the loaded place and after a battle ("quit", status 0, nothing
+// leaked); and steps that run out on the new game's question whether to
+// keep a legend lead, reached from the loaded place by going back to the
+// title, end the game there as the signal does ("done").
+TEST_F(MapRunTest, KeysThatEndTheGameEndTheRunCleanlyInEveryMode)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::vector<std::string> quit = {"tap:escape", "wait:500", "tap:r",     "wait:500",
+                                           "tap:left",   "wait:100", "tap:return", "wait:500", "print:never"};
+    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string> lines; // in this order
+    };
+    const Row rows[] = {
+        {with({"--keys"}, quit), {"loaded: ", "quit"}},
+        {with({"--battle", "2", "--ai", "--seed", "1", "--keys", "wait:500", "tap:escape", "taps:return:battle=0"},
+              quit),
+         {"loaded: ", "Enter battle 2.", "quit"}},
+        {{"--keys", "tap:escape", "wait:500", "tap:e", "wait:300", "tap:y", "wait:title=1", "tap:left", "wait:100",
+          "tap:return", "wait:focus=101", "tap:return", "wait:100", "tap:return", "wait:100", "tap:return", "wait:100",
+          "tap:return", "wait:100", "tap:return", "wait:100", "tap:return", "wait:500", "lead:legend"},
+         {"loaded: ", "The game in play is left for the title.", "legend: lead ", "done"}},
+    };
+    for (const Row& row : rows) {
+        const ProgramResult run = walk(folder, row.args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        SCOPED_TRACE(row.lines.back() + " after " + row.args.back());
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        size_t at = 0;
+        for (const std::string& line : row.lines) {
+            at = run.output.find("\n" + line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
+            ++at;
+        }
+        EXPECT_EQ(run.output.find("\nnever: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("exception: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
+    }
+}
+
 // A slot saved in the town (澜州城, scene 71), whose entry script greets a
 // first visit with messages that wait for a key: its load waits before any
 // step has started, and the runner says so instead of waiting for ever.

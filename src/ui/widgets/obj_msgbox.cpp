@@ -3,6 +3,7 @@
 #include "base/headless_mode.h"
 #include "base/zyr_color.h"
 #include "graphics/rich_text.h"
+#include "graphics/text_fitting.h"
 #include "base/log.h"
 #include "platform/sdl_platform.h"
 #include "files/settings.h"
@@ -31,6 +32,13 @@ constexpr uint32_t kFloatingSteps = 5;
 constexpr int32_t kChoiceBoxW = 300;
 constexpr int32_t kChoiceBoxH = 100;
 constexpr int32_t kNameSize = 24;
+// The speaker's name stands centred on x 60 of the frame's name tab, which
+// holds eight bytes at the name's size; a longer name is drawn smaller, down
+// to kSmallestNameSize, then cut.
+constexpr int32_t kNameMiddle = 60;
+constexpr int32_t kNameRoom = 4 * kNameSize;
+constexpr int32_t kSmallestNameSize = 14;
+constexpr int32_t kNameTop = 5;
 constexpr ZYR_RECT kPortraitSource{100, 0, 460, 400};
 constexpr ZYR_RECT kPortraitPlace{135, 80, 460, 400};
 constexpr ZYR_RECT kDialogueTextBox{110, 60, 480, 100};
@@ -503,9 +511,10 @@ void CObjMsgBox::drawDialogue()
         if (portrait)
             portrait->blitTo(screen, &kPortraitSource, &kPortraitPlace);
         if (!speakerName.empty()) {
-            screen->setChineseFont(fontPath, kNameSize);
-            const int x = 60 - 6 * int(speakerName.size());
-            screen->drawBoldText(x, 5, speakerName.c_str(), &colorWhite);
+            const FittedText name = fitTextToWidth(speakerName, kNameSize, kSmallestNameSize, kNameRoom);
+            screen->setChineseFont(fontPath, name.size);
+            const int x = kNameMiddle - richTextWidth(name.text, name.size) / 2;
+            screen->drawBoldText(x, kNameTop + (kNameSize - name.size) / 2, name.text.c_str(), &colorWhite);
             screen->setDefaultFonts();
         }
     }

@@ -381,6 +381,34 @@ TEST_F(MsgBoxTest, TheDialogueDrawsItsFramePortraitNameAndText)
     EXPECT_EQ(CObjMsgBox::dialogueSpeaker(-3, 0), -3);
 }
 
+// The speaker's name stands on the frame's name tab centred on x 60, within
+// the room of eight bytes at its size (24 pixels): a longer one smaller.
+TEST_F(MsgBoxTest, TheSpeakersNameOfAnyLengthStaysOnTheNameTab)
+{
+    startFrameTimer();
+    for (const std::string name : {"贺伯", "欧阳小舟", "欧阳小舟子"}) {
+        SCOPED_TRACE(name);
+        CObjMsgBox box(nullptr);
+        box.setSpeakerName(name.c_str());
+        int left = 640, right = -1;
+        at(elapsed() + 50, [&] {
+            forceRedraw();
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 640; ++x)
+                    if (pixel(x, y) == std::array<int, 3>{255, 255, 255}) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ui().tapKey(SDLK_RETURN);
+        });
+        box.runDialogue("话", 7, 1, 0);
+        ASSERT_LE(left, right);
+        EXPECT_GE(left, 60 - 48);
+        EXPECT_LE(right, 60 + 48);
+        EXPECT_NEAR((left + right) / 2.0, 60, 3);
+    }
+}
+
 TEST_F(MsgBoxTest, AWaitedTextEndsOnAKeyAndCloses)
 {
     makeSkipButton();
