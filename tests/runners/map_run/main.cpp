@@ -81,6 +81,11 @@
 //                       (weapon, armour, mount; -1 none), the battle mode (1
 //                       turn-based, 2 half-real-time), the playthrough and
 //                       the unlocked playthroughs
+//   memory:LABEL        prints "LABEL: memory added at peak N KiB": the most
+//                       the game held at once since the last memory: step (or
+//                       the start) above what it held then, as the tests'
+//                       AllocationPeak counts it (support/allocation_peak.h;
+//                       -1 in a build without a sanitizer to count with)
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's whole screen is read back from the
 //                       server, as xwd -root would: the real window of either
@@ -204,6 +209,7 @@
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
 #include "battle/battle_seams.h"
+#include "support/allocation_peak.h"
 
 #include "world/world_callouts.h"
 #include "graphics/graphics_seams.h"
@@ -620,6 +626,9 @@ public:
     }
 };
 DrivenClock fakeClock(1000);
+
+// What the memory: steps count from (the start, then the last such step).
+std::optional<AllocationPeak> memoryStretch;
 
 // The --event mode: the event, its keys, and where the run stands.
 constexpr uint32_t kEventWaitMs = 3000;
@@ -1460,6 +1469,12 @@ int32_t driveTick(CObjTimer*, uint32_t)
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
             std::fflush(stdout);
+        } else if (step.kind == "memory") {
+            const int64_t added = memoryStretch->addedBytes();
+            std::printf("%s: memory added at peak %lld KiB\n", step.argument.c_str(),
+                        static_cast<long long>(added < 0 ? -1 : added / 1024));
+            std::fflush(stdout);
+            memoryStretch.emplace();
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else if (step.kind == "resize") {
@@ -1567,6 +1582,11 @@ bool writeProfile(const std::string& spec)
 
 int main(int argc, char** argv)
 {
+    // As the game itself: under a file size limit a write past it fails with
+    // EFBIG and takes the game's error path (the full disk told), rather than
+    // ending the runner by the signal.
+    signal(SIGXFSZ, SIG_IGN);
+    memoryStretch.emplace();
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
