@@ -6,6 +6,7 @@
 // effect.
 #pragma once
 
+#include "battle/loop/round_limits.h"
 #include "battle/replays/replay_info.h"
 #include "files/compressed_file.h"
 
@@ -107,15 +108,14 @@ inline std::string markersPayload(int32_t recordedAt = 0)
 }
 
 // Bare turns of the lead after the recorded actions (3.9 million), of a
-// battle of the most rounds with a role that joined as battle index 4095:
-// as many turns as such a battle's roles could take, in a record larger
-// than any battle's.
+// turn-based battle of the most rounds it can play: more turns than any
+// battle's, in a record larger than the memory a replay may take.
 inline std::string turnsPayload()
 {
     KeptPayload kept;
-    const int32_t rounds = kReplayMostRounds;
+    const int32_t rounds = kTurnBasedRounds + 1;
     std::memcpy(kept.bytes.data() + kept.stateAt + ReplayStateOffset::Rounds, &rounds, 4);
-    return filledWithBareActions(kept, 4095, 0);
+    return filledWithBareActions(kept, 0, 0);
 }
 
 // One more turn of the lead whose base state is one effect of millions of
