@@ -1,6 +1,7 @@
 // The short fuzz run holds each seed of a target to the code the target
-// exists to test: the playback target's seeds must reach a playback, those
-// named "refused..." must be turned away by the check before it.
+// exists to test: the playback target's seeds must reach a seek of the
+// playback, those named "refused..." must be turned away by the check before
+// it.
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,12 @@ std::string fixture(const std::string& relative)
 
 TEST(FuzzSeedReach, ASeedThatMissesThePlaybackFailsTheRunNamingIt)
 {
-    // A kept payload that plays, and the bandit payload whose lead wears an
-    // item past the small game's table (the check refuses it).
+    // A kept payload that plays and seeks, the same asking for its one seek
+    // at its 255th pause point (it stops before), and the bandit payload
+    // whose lead wears an item past the small game's table (the check
+    // refuses it).
     const std::string plays = fixture("replay_playback/stop_demo_turn_of_role_64");
+    const std::string seeksTooLate = plays + std::string("\xff\x05\x00", 3);
     const std::string refused = fixture("replay_payload/refused_demo_worn_item_968");
     ASSERT_FALSE(plays.empty());
     ASSERT_FALSE(refused.empty());
@@ -33,9 +37,11 @@ TEST(FuzzSeedReach, ASeedThatMissesThePlaybackFailsTheRunNamingIt)
     } cases[] = {
         {"each as its name says", {{"plays", &plays}, {"refused_worn_item", &refused}}, 0, {}},
         {"a refused seed without the name", {{"plays", &plays}, {"worn_item", &refused}}, 1,
-         {"worn_item does not reach a pause point of the playback"}},
+         {"worn_item does not reach a seek of the playback"}},
         {"a seed that plays named as refused", {{"refused_plays", &plays}, {"refused_worn_item", &refused}}, 1,
-         {"refused_plays is not refused: it reaches a pause point of the playback"}},
+         {"refused_plays is not refused: it reaches a seek of the playback"}},
+        {"a seed whose seek never comes", {{"plays", &plays}, {"seeks_too_late", &seeksTooLate}}, 1,
+         {"seeks_too_late does not reach a seek of the playback"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
