@@ -10,6 +10,7 @@
 #include "files/file_services.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -76,18 +77,19 @@ constexpr size_t kStateSkillBytes = 18;
 struct ReplayBound {
     int64_t most = std::numeric_limits<int32_t>::max();
     const char* what = nullptr;
-    std::string told = {};
+    // The commands of a turn, told with their bound and the roles.
+    int64_t ofRoles = 0;
 };
 
-const ReplayBound kObtainedItemsBound{kReplayMostNumbers, "more items obtained than there are item numbers"};
-const ReplayBound kPartyBound{kTeamSlots, "a party of more than its 30 slots"};
-const ReplayBound kParticipantsBound{kReplayMostParticipants,
+constexpr ReplayBound kObtainedItemsBound{kReplayMostNumbers, "more items obtained than there are item numbers"};
+constexpr ReplayBound kPartyBound{kTeamSlots, "a party of more than its 30 slots"};
+constexpr ReplayBound kParticipantsBound{kReplayMostParticipants,
                                      "more participants than the 142 role slots of a battle"};
-const ReplayBound kItemRecordsBound{kReplayMostNumbers, "more item records than there are item numbers"};
-const ReplayBound kArtRecordsBound{kReplayMostNumbers, "more art records than there are art numbers"};
-const ReplayBound kTextsBound{kReplayMostNumbers, "more texts than there are text numbers"};
-const ReplayBound kCollectionBound{kReplayMostNumbers, "a script collection of more entries than there are arts"};
-const ReplayBound kStateSkillsBound{kReplayMostNumbers, "more state skills than there are arts"};
+constexpr ReplayBound kItemRecordsBound{kReplayMostNumbers, "more item records than there are item numbers"};
+constexpr ReplayBound kArtRecordsBound{kReplayMostNumbers, "more art records than there are art numbers"};
+constexpr ReplayBound kTextsBound{kReplayMostNumbers, "more texts than there are text numbers"};
+constexpr ReplayBound kCollectionBound{kReplayMostNumbers, "a script collection of more entries than there are arts"};
+constexpr ReplayBound kStateSkillsBound{kReplayMostNumbers, "more state skills than there are arts"};
 
 // What the writer and the measure share: values, counts and texts go out
 // as bytes.
@@ -158,13 +160,21 @@ constexpr int64_t textBlockBytes(int64_t length)
     return length <= 15 ? 0 : heapBlockBytes(std::max<int64_t>(length, 30) + 1);
 }
 
-// The blocks a collection of that many entries sets aside while it is filled.
-int64_t collectionBytes(size_t entries)
+// The blocks a collection of that many entries sets aside while it is
+// filled, and those it keeps once filled (the new entry list and index; the
+// blocks they grew out of are gone).
+struct CollectionRoom {
+    int64_t peak = 0;
+    int64_t kept = 0;
+};
+CollectionRoom collectionRoom(size_t entries)
 {
-    int64_t bytes = 0;
-    for (const size_t block : VELTCollection::peakBlocks(entries))
-        bytes += heapBlockBytes(int64_t(block));
-    return bytes;
+    const std::array<size_t, 4> blocks = VELTCollection::peakBlocks(entries);
+    CollectionRoom room;
+    for (const size_t block : blocks)
+        room.peak += heapBlockBytes(int64_t(block));
+    room.kept = heapBlockBytes(int64_t(blocks[0])) + heapBlockBytes(int64_t(blocks[2]));
+    return room;
 }
 
 // The room of a counted list held in exactly its count of elements: a
@@ -198,19 +208,23 @@ struct PayloadReader {
     int64_t markers = 0;
     std::vector<uint16_t> turnsOf;
     int64_t greatestActor = -1;
-    // The memory the record read so far takes.
+    // The memory the record read so far takes, and the most it may take.
     int64_t memory = 0;
+    int64_t memoryLimit = kReplayRecordMemoryLimit;
 
     size_t left() const { return size_t(end - at); }
     // Memory about to be set aside, within the record's limit.
     bool spend(int64_t size)
     {
         memory += size;
-        if (memory <= kReplayRecordMemoryLimit)
+        if (memory <= memoryLimit)
             return true;
-        bound = "its record would take more than the 128 MiB of memory a replay may use";
+        bound = "its record would take more than the " + std::to_string(memoryLimit >> 20) +
+                " MiB of memory a replay may use";
         return false;
     }
+    // Memory counted that is no longer held.
+    void release(int64_t size) { memory -= size; }
     bool bytes(void* out, size_t size)
     {
         if (left() < size)
@@ -232,7 +246,9 @@ struct PayloadReader {
         if (!value(n) || n < 0)
             return false;
         if (n > limit.most) {
-            bound = limit.told.empty() ? limit.what : limit.told;
+            bound = limit.what ? limit.what
+                               : "a turn of more commands than the " + std::to_string(limit.most) + " its " +
+                                     std::to_string(limit.ofRoles) + " roles can give";
             return false;
         }
         return left() / each >= size_t(n);
@@ -260,7 +276,11 @@ struct PayloadReader {
             bound = "an effect with more new buffs than the 9 states and 32768 arts";
             return false;
         }
-        return spend(collectionBytes(size_t(std::max(buffs, 0)))) && effect.parse(at, end);
+        const CollectionRoom room = collectionRoom(size_t(std::max(buffs, 0)));
+        if (!spend(room.peak) || !effect.parse(at, end))
+            return false;
+        release(room.peak - room.kept);
+        return true;
     }
     // The rounds the battle can have played: its count, up to the round
     // that ends its mode's limit.
@@ -272,10 +292,7 @@ struct PayloadReader {
     ReplayBound commandBound(int16_t actor)
     {
         greatestActor = std::max(greatestActor, int64_t(actor));
-        const int64_t most = kReplayCommandsPerTurnAndRole * roles();
-        return ReplayBound{most, nullptr,
-                           "a turn of more commands than the " + std::to_string(most) + " its " +
-                               std::to_string(roles()) + " roles can give"};
+        return ReplayBound{kReplayCommandsPerTurnAndRole * roles(), nullptr, roles()};
     }
     // A turn read: no more round markers than the rounds have (one each and
     // two more), and no more turns of a role than it takes in them.  A
@@ -410,8 +427,10 @@ bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, cons
     if constexpr (Io::kReads) {
         container.clear();
         int64_t perElement = 0;
+        CollectionRoom room;
         if constexpr (std::is_same_v<Container, VELTCollection>) {
-            if (!io.spend(collectionBytes(size_t(n))))
+            room = collectionRoom(size_t(n));
+            if (!io.spend(room.peak))
                 return false;
         } else if constexpr (kExactRoom<Element, Container>) {
             if (!io.spend(heapBlockBytes(int64_t(n) * int64_t(sizeof(Element)))))
@@ -428,6 +447,7 @@ bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, cons
                 return false;
             keep(container, std::move(element));
         }
+        io.release(room.peak - room.kept);
         return true;
     } else {
         for (const auto& element : container)
@@ -688,18 +708,19 @@ bool CReplayInfo::refuse(const char* why)
     return false;
 }
 
-int32_t CReplayInfo::parse(const uint8_t*& cursor, const uint8_t* end)
+int32_t CReplayInfo::parse(const uint8_t*& cursor, const uint8_t* end, int64_t memoryLimit)
 {
-    return parsePayload(cursor, end, true);
+    return parsePayload(cursor, end, true, memoryLimit);
 }
 
 int32_t CReplayInfo::parseHeader(const uint8_t*& cursor, const uint8_t* end)
 {
-    return parsePayload(cursor, end, false);
+    return parsePayload(cursor, end, false, kReplayRecordMemoryLimit);
 }
 
-int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole)
+int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit)
 {
+    memoryCounted = 0;
     const uint8_t* const start = cursor;
     loaded = false;
     headerRead = false;
@@ -736,7 +757,7 @@ int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bo
     }
     bool read = false;
     try {
-        read = parseBody(cursor, end, whole);
+        read = parseBody(cursor, end, whole, memoryLimit);
     } catch (const std::bad_alloc&) {
         // A record as large as its counts say, which this machine cannot hold:
         // refused like one that no battle records.
@@ -744,6 +765,7 @@ int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bo
     }
     if (!read) {
         dropBody();
+        memoryCounted = 0;
         return 0;
     }
     headerRead = true;
@@ -766,9 +788,15 @@ void CReplayInfo::dropBody()
     std::vector<ReplayAction>().swap(actions);
 }
 
-bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole)
+bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit)
 {
     PayloadReader in{cursor, end};
+    in.memoryLimit = memoryLimit;
+    struct Counted {
+        CReplayInfo& record;
+        const PayloadReader& reader;
+        ~Counted() { record.memoryCounted = reader.memory; }
+    } counted{*this, in};
     const auto ended = [this, &in](const char* where) { return refuse(in.bound.empty() ? where : in.bound.c_str()); };
     bool headerDone = false;
     const bool walked = walkBody(in, *this, [&](BodyPart part, bool partWalked) {

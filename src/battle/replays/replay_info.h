@@ -300,9 +300,11 @@ public:
     // Reads a payload; the bytes consumed, or 0 when it is refused
     // (`refusal` tells why; `newerVersion` when the version is newer than
     // the program's, and then the state block is kept).  A count past what a
-    // battle can record is refused, and so is a payload whose record the
-    // memory cannot hold (nothing of it is kept then).
-    int32_t parse(const uint8_t*& cursor, const uint8_t* end);
+    // battle can record is refused, and so is a payload whose record would
+    // take more than `memoryLimit` bytes (kReplayRecordMemoryLimit; tests
+    // give a smaller one) or the memory cannot hold (nothing of it is kept
+    // then).  `memoryCounted` is what the record takes, as counted.
+    int32_t parse(const uint8_t*& cursor, const uint8_t* end, int64_t memoryLimit = kReplayRecordMemoryLimit);
     // Reads only the header of a payload (up to its participants, as parse
     // refuses it); the bytes consumed, or 0 when it is refused.  The record
     // is not `loaded` (it cannot be played) but `headerRead`.
@@ -388,6 +390,9 @@ public:
 
     // Why the last parse refused its payload; whether for a newer version.
     std::string refusal;
+    // The memory the record read by the last parse takes, counted as the
+    // reader set it aside (its bounds, replay_file.cpp).
+    int64_t memoryCounted = 0;
     bool newerVersion = false;
     // Recording only, never stored: the running dispatches' positions
     // (innermost last), the sets per place, the sets recorded before the first
@@ -445,8 +450,8 @@ private:
     // header's bytes, or 0 (logged) when refused.
     int32_t readDocument(const char* path, char* buffer, int32_t size, bool whole, bool* sizeFault);
     // The payload up to the header (`whole` false) or whole.
-    int32_t parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole);
-    bool parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole);
+    int32_t parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit);
+    bool parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit);
     // Empties what a refused read may have filled.
     void dropBody();
     bool refuse(const char* why);

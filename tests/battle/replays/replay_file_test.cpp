@@ -7,6 +7,7 @@
 #include "base/product.h"
 #include "files/compressed_file.h"
 #include "patch/patch_config.h"
+#include "support/heap_count.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "world/rules_fixture.h"
@@ -369,6 +370,75 @@ TEST_F(ReplayFile, CountsPastWhatABattleCanRecordAreRefused)
         if (!row.refusal.empty()) {
             // Nothing of a refused record is kept.
             EXPECT_TRUE(back.participantRoles.empty() && back.actions.empty() && back.itemRecords.empty());
+        }
+    }
+}
+
+// The memory a record takes is counted as the reader sets it aside, so that
+// its limit is the peak of the heap while it is read: a record at the limit
+// (here 4 MiB) holds no more on the heap than it counted, at no moment while
+// it is read; with one snapshot more it is refused, its room never set aside.
+// Its lists, sets, collections and texts are all read into room of their
+// exact size (before, counted lists grew by doubling past their count).
+TEST_F(ReplayFile, ARecordAtItsMemoryLimitHoldsNoMoreThanItCounted)
+{
+    constexpr int64_t kLimit = int64_t(4) << 20;
+    const auto payload = [](int32_t snapshots) {
+        const auto replay = sampleReplay(true, 3);
+        for (int16_t k = 0; k < 3000; ++k)
+            replay->itemsObtained.insert(k);
+        replay->spareTexts2[7] = std::string(1000, 'x');
+        ReplayAction& turn = replay->actions[1];
+        turn.attacks.resize(128, turn.attacks[0]);
+        turn.damageLists.resize(128);
+        RoleActionEffect effect;
+        effect.init(1);
+        for (int buff = 0; buff < 12; ++buff)
+            effect.newBuffs[10 + buff] = 2;
+        turn.baseStates.assign(size_t(snapshots), effect);
+        return asText(replay->serialized());
+    };
+    const auto counted = [&](int32_t snapshots) {
+        CReplayInfo back;
+        const std::string bytes = payload(snapshots);
+        const uint8_t* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
+        return back.parse(cursor, cursor + bytes.size(), kLimit) > 0 ? back.memoryCounted : int64_t(-1);
+    };
+    // The most snapshots the limit lets through: what two counts take
+    // gives what each more takes, the list's room rounded to pages.
+    const int64_t atThousand = counted(1000), atTwoThousand = counted(2000);
+    ASSERT_GT(atThousand, 0);
+    int32_t most = int32_t(2000 + (kLimit - atTwoThousand) / ((atTwoThousand - atThousand) / 1000));
+    while (counted(most) < 0)
+        --most;
+    while (counted(most + 1) > 0)
+        ++most;
+
+    heap_count::start();
+    for (const int32_t snapshots : {most, most + 1}) {
+        SCOPED_TRACE(snapshots);
+        const std::string bytes = payload(snapshots);
+        CReplayInfo back;
+        const int64_t before = heap_count::held();
+        heap_count::resetPeak();
+        const uint8_t* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
+        const bool read = back.parse(cursor, cursor + bytes.size(), kLimit) > 0;
+        const int64_t peak = heap_count::peak() - before, held = heap_count::held() - before;
+        EXPECT_EQ(read, snapshots == most) << back.refusal;
+        if (read) {
+            EXPECT_LE(back.memoryCounted, kLimit);
+            EXPECT_LE(held, back.memoryCounted);
+            // Counted with the heap's rounding, not far past what is held.
+            EXPECT_GE(held, back.memoryCounted * 3 / 4);
+            if (heap_count::exactPeak()) {
+                EXPECT_LE(peak, back.memoryCounted);
+            }
+        } else {
+            EXPECT_EQ(back.refusal, "its record would take more than the 4 MiB of memory a replay may use");
+            EXPECT_EQ(back.memoryCounted, 0);
+            if (heap_count::exactPeak()) {
+                EXPECT_LE(peak, kLimit);
+            }
         }
     }
 }
