@@ -14,6 +14,7 @@
 #include "support/log_guard.h"
 #include "ui/ui_callouts.h"
 #include "ui/widgets/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <gtest/gtest.h>
 
@@ -708,6 +709,34 @@ TEST_F(ReplayPlayback, ALongSeekTakesEscapeTheQuitQuestionAndTheSignalAtItsPause
         while (SDL_PollEvent(&left)) {
         }
     }
+}
+
+// Escape given to the field after a seek was asked for and before the battle
+// reached the pause point where it would begin drops the seek (nothing is
+// played again) and asks the stop question; yes ends the playback there.
+TEST_F(ReplayPlayback, EscapeBeforeASeekBeginsDropsItAndAsksToStop)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    const int32_t last = int32_t(replay->actions.size()) - 1;
+    ASSERT_GE(last, 4);
+    bool dropped = false;
+    pausePoint = [&](CObjBattle& f) {
+        if (f.replay->actionCursor != 2 || dropped)
+            return;
+        f.seekReplay(last, -1);
+        ASSERT_TRUE(f.playbackState.seeking && f.playbackState.rewindPending);
+        ui().tapKey('y');
+        KeyMessageData escape{SDLK_ESCAPE, 0};
+        EXPECT_EQ(f.send_message(MSG_KEY, KEY_PRESS, &escape), 1);
+        // Dropped, the hint hidden, and stopped by the answer.
+        dropped = !f.playbackState.seeking && !f.battleLog->isVisible() && f.result == 1;
+    };
+    trace.clear();
+    playBack(*replay);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(traced("call 每场战斗开始前的处理").size(), 1u) << "no pass of a seek";
+    EXPECT_TRUE(traced("result ").empty()) << "stopped before its end";
+    EXPECT_FALSE(replaySeeking || animationPause || messagePause);
 }
 
 TEST_F(ReplayPlayback, AStopEndsTheBattleWonAtOnceWithoutItsEndHooks)

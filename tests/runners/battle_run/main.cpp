@@ -1,6 +1,6 @@
 // battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] [--fighters MASK]
 //            [--commands FILE] [--strike] [--ai] [--record FILE]
-// battle_run --data FOLDER --verify FILE... [--speed S]
+// battle_run --data FOLDER --verify FILE... [--speed S] [--quiet] [--heap]
 // battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]
 // battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y
 //
@@ -43,7 +43,11 @@
 // unplayed, ends with another result or round count than recorded or
 // leaves the game otherwise than it found it (its role, item and art records,
 // bag, team, state words, battle table and settings); each warning or error
-// a playback logs is printed as "log: TEXT" before its line.  A verify
+// a playback logs is printed as "log: TEXT" before its line; with --quiet the
+// trace of the playbacks is left out (their end and lines are printed), and
+// with --heap a line "heap FILE: held H peak P" follows each verdict: the
+// bytes the runner held on its heap before it read the file and the most it
+// held while it read and played it (tests/support/heap_count.h).  A verify
 // writes nothing into the data folder (its settings file is read only).
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
@@ -60,6 +64,7 @@
 // program keep it), is not "ok" either.
 #include "game/engine_hooks.h"
 #include "battle/battle_seams.h"
+#include "support/heap_count.h"
 #include "battle_commands.h"
 #include "battle_report.h"
 
@@ -132,7 +137,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] "
                          "[--fighters MASK] [--commands FILE] [--strike] [--ai] [--record FILE]\n"
-                         "       battle_run --data FOLDER --verify FILE... [--speed S]\n"
+                         "       battle_run --data FOLDER --verify FILE... [--speed S] [--quiet] [--heap]\n"
                          "       battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]\n"
                          "       battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y\n");
     return 2;
@@ -224,12 +229,16 @@ struct BattleOptions {
 
 ReplayEndLine* replayLine = nullptr;
 ReplayEndState* endState = nullptr;
+// --quiet and --heap of a verify.
+bool quietTrace = false;
+bool heapLines = false;
 
 // The trace as the runner prints it; the replay line and the end state taken
 // at the result.
 void printTrace(const std::string& line)
 {
-    std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
+    if (!quietTrace)
+        std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
     if (line.rfind("result ", 0) == 0 && currentBattle) {
         battle_report::printRoleStates(*currentBattle);
         if (replayLine)
@@ -321,6 +330,8 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
     battleTraceSink = printTrace;
     int status = 0;
     for (const std::string& file : files) {
+        const int64_t heldBefore = heap_count::held();
+        heap_count::resetPeak();
         std::vector<std::string> warnings;
         const LogSink previous = setLogSink([&warnings](LogLevel level, const std::string& text) {
             if (level != LogLevel::Info)
@@ -391,6 +402,11 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
             status = 1;
         } else {
             std::printf("verify %s: ok\n", file.c_str());
+        }
+        if (heapLines) {
+            replay.reset();
+            std::printf("heap %s: held %lld peak %lld\n", file.c_str(), (long long)heldBefore,
+                        (long long)heap_count::peak());
         }
         std::fflush(stdout);
     }
@@ -472,6 +488,7 @@ int setUp(int battle, unsigned seed, uint32_t fighters)
 
 int main(int argc, char** argv)
 {
+    heap_count::start();
     const char* data = nullptr;
     int battle = -1;
     unsigned seed = 1;
@@ -503,6 +520,10 @@ int main(int argc, char** argv)
         } else if (word == "--verify" && i + 1 < argc) {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
                 run.verify.push_back(argv[++i]);
+        } else if (word == "--quiet") {
+            quietTrace = true;
+        } else if (word == "--heap") {
+            heapLines = true;
         } else if (word == "--seed" && i + 1 < argc) {
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (word == "--fighters" && i + 1 < argc) {

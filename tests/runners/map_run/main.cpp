@@ -29,7 +29,8 @@
 //                       strike=N: battle role N strikes; effect=E: effect E
 //                       plays on the field; event=0|1: an event runs;
 //                       playing=0|1, seeking=0|1: a replay plays on or is
-//                       paused, seeks or not; held=1: a paused replay holds
+//                       paused, seeks or not (seeking=2: its seek runs, past
+//                       the rewind it begins with); held=1: a paused replay holds
 //                       at a pause point), at
 //                       most 20 s (the battle's conditions, also for hold: at
 //                       most 30 minutes)
@@ -78,6 +79,11 @@
 //                       (weapon, armour, mount; -1 none), the battle mode (1
 //                       turn-based, 2 half-real-time), the playthrough and
 //                       the unlocked playthroughs
+//   heap:LABEL          prints "LABEL: heap held H peak P": the bytes the
+//                       program holds on its heap now and the most it held
+//                       since the run's first step or the last heap: step
+//                       (tests/support/heap_count.h), which starts the peak
+//                       again
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's whole screen is read back from the
 //                       server, as xwd -root would: the real window of either
@@ -126,6 +132,11 @@
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
 // focused object is a menu whose highlighted item is N.
+//
+// While a replay seeks (it runs its battle silently, with no pass of an
+// event loop) the clock moves 1 ms at each of its pause points, and the steps
+// go on there as at every pass: so a step can press Escape into a running
+// seek.
 //
 // With --levels every warning and error line of the game's log is printed
 // once more as "log warning: LINE" or "log error: LINE" (UTF-8), so that a
@@ -195,6 +206,7 @@
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
 #include "battle/battle_seams.h"
+#include "support/heap_count.h"
 
 #include "world/world_callouts.h"
 #include "graphics/graphics_seams.h"
@@ -586,6 +598,18 @@ public:
 };
 DrivenClock fakeClock(1000);
 
+// A pause point of a playback: while it seeks, the work moves the clock on and
+// the steps go on.
+void driveSeek(CObjBattle& field)
+{
+    if (!field.playbackState.seeking || driving)
+        return;
+    fakeClock.advance(1);
+    driving = true;
+    driveTick(nullptr, 0);
+    driving = false;
+}
+
 // The --event mode: the event, its keys, and where the run stands.
 constexpr uint32_t kEventWaitMs = 3000;
 int eventToRun = -1;
@@ -831,7 +855,9 @@ bool conditionHolds(const std::string& condition)
     if (what == "playing")
         return currentBattle && currentBattle->playback && currentBattle->playbackState.replayPlaying == (value != 0);
     if (what == "seeking")
-        return currentBattle && currentBattle->playback && currentBattle->playbackState.seeking == (value != 0);
+        return currentBattle && currentBattle->playback &&
+               (value == 2 ? currentBattle->playbackState.seeking && !currentBattle->playbackState.rewindPending
+                           : currentBattle->playbackState.seeking == (value != 0));
     if (what == "held")
         return currentBattle && currentBattle->playback && (currentBattle->playbackState.pauseHolder != nullptr) == (value != 0);
     if (what == "strike")
@@ -1399,6 +1425,11 @@ int32_t driveTick(CObjTimer*, uint32_t)
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
             std::fflush(stdout);
+        } else if (step.kind == "heap") {
+            std::printf("%s: heap held %lld peak %lld\n", step.argument.c_str(), (long long)heap_count::held(),
+                        (long long)heap_count::peak());
+            std::fflush(stdout);
+            heap_count::resetPeak();
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else if (step.kind == "resize") {
@@ -1466,6 +1497,7 @@ bool writeProfile(const std::string& spec)
 
 int main(int argc, char** argv)
 {
+    heap_count::start();
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
@@ -1563,6 +1595,7 @@ int main(int argc, char** argv)
             return 2;
         }
         battleTraceSink = noteBattleEnd;
+        playbackPausePointHook = driveSeek;
         setPlatformClock(&fakeClock);
         setPlatformInput(&fakeInput);
         // The program's entry, as its own main calls it: it never returns.
