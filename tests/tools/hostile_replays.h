@@ -60,12 +60,10 @@ struct KeptPayload {
     }
 };
 
-// The six participants repeated to `count` (roles, teams, computer flags,
-// cells and records; the state block's role count to match).
-inline std::string crowdPayload(int32_t count)
+// The kept record's participants repeated to `count` (roles, teams,
+// computer flags, cells and records; the state block's role count to match).
+inline void crowd(CReplayInfo& r, int32_t count)
 {
-    KeptPayload kept;
-    CReplayInfo& r = *kept.record;
     const size_t six = r.participantRoles.size();
     for (size_t k = six; k < size_t(count); ++k) {
         r.participantRoles.push_back(r.participantRoles[k % six]);
@@ -76,6 +74,14 @@ inline std::string crowdPayload(int32_t count)
         r.participantRecords.push_back(r.participantRecords[k % six]);
     }
     r.roleCount = count;
+}
+
+// The six participants repeated to `count`.
+inline std::string crowdPayload(int32_t count)
+{
+    KeptPayload kept;
+    CReplayInfo& r = *kept.record;
+    crowd(r, count);
     const std::vector<uint8_t> bytes = r.serialized();
     return std::string(bytes.begin(), bytes.end());
 }
@@ -165,16 +171,7 @@ inline std::string worstPayload(int32_t arts, int32_t fillers)
     for (int32_t k = INT16_MIN; k <= INT16_MAX; ++k)
         r.itemsObtained.insert(int16_t(k));
     r.team.assign(kTeamSlots, r.team.empty() ? int16_t(0) : r.team[0]);
-    const size_t six = r.participantRoles.size();
-    for (size_t k = six; k < size_t(kReplayMostParticipants); ++k) {
-        r.participantRoles.push_back(r.participantRoles[k % six]);
-        r.participantTeams.push_back(r.participantTeams[k % six]);
-        r.participantNpc.push_back(r.participantNpc[k % six]);
-        r.participantX.push_back(r.participantX[k % six]);
-        r.participantY.push_back(r.participantY[k % six]);
-        r.participantRecords.push_back(r.participantRecords[k % six]);
-    }
-    r.roleCount = kReplayMostParticipants;
+    crowd(r, kReplayMostParticipants);
     for (int32_t k = INT16_MIN; k <= INT16_MAX; ++k) {
         const int16_t number = int16_t(k);
         r.itemRecords.try_emplace(number);
