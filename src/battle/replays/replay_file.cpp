@@ -757,7 +757,8 @@ int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bo
     }
     bool read = false;
     try {
-        read = parseBody(cursor, end, whole, memoryLimit);
+        // The version texts' blocks count with the body's room.
+        read = parseBody(cursor, end, whole, memoryLimit, in.memory);
     } catch (const std::bad_alloc&) {
         // A record as large as its counts say, which this machine cannot hold:
         // refused like one that no battle records.
@@ -788,10 +789,12 @@ void CReplayInfo::dropBody()
     std::vector<ReplayAction>().swap(actions);
 }
 
-bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit)
+bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit,
+                            int64_t memorySpent)
 {
     PayloadReader in{cursor, end};
     in.memoryLimit = memoryLimit;
+    in.memory = memorySpent;
     struct Counted {
         CReplayInfo& record;
         const PayloadReader& reader;

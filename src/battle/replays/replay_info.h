@@ -451,7 +451,8 @@ private:
     int32_t readDocument(const char* path, char* buffer, int32_t size, bool whole, bool* sizeFault);
     // The payload up to the header (`whole` false) or whole.
     int32_t parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit);
-    bool parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit);
+    // The body read with `memorySpent` counted already (the version texts).
+    bool parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit, int64_t memorySpent);
     // Empties what a refused read may have filled.
     void dropBody();
     bool refuse(const char* why);
