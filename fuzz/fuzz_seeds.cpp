@@ -21,6 +21,8 @@
 #include "battle/replays/replay_info.h"
 #include "battle/replays/replay_sample.h"
 #include "files/save_format.h"
+#include "support/png_files.h"
+#include "support/worst_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -214,8 +216,16 @@ void xmlSeeds()
     seed("xml_config", "entities", plain + "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e \"x\">]>\n<绛霓录配置>"
                                            "<a value=\"&lt;&#x41;&e;\"/><![CDATA[<b>]]><!-- c --><?p?></绛霓录配置>");
     for (int depth : {100, 1000, 10000})
-        seed("xml_config", "deep-" + std::to_string(depth),
+        seed("xml_config", "refused-deep-" + std::to_string(depth),
              plain + "<绛霓录配置>" + nested("<a value=\"1\">", "</a>", depth) + "</绛霓录配置>");
+    // Every count at its bound, plain and compressed, and a byte past the size.
+    const std::string worstStore = worstSettingsStore({{"OpenGL", "0"}, {"Audio", "1"}}, kWorstFileSeed);
+    seed("xml_config", "worst", plain + worstStore);
+    seed("xml_config", "worst-compressed", std::string(1, '\1') + written([&](const std::string& path) {
+                                               writeCompressedDocument(worstStore.data(), int32_t(worstStore.size()),
+                                                                       path.c_str(), true, true);
+                                           }));
+    seed("xml_config", "refused-a-byte-past-the-size", plain + worstStore + "\n");
 
     const std::string chain = written([](const std::string& path) {
         CPatchConfig patches(path, false, false, CPatchConfig::Source::Fetched);
@@ -236,10 +246,31 @@ void xmlSeeds()
     });
     seed("patch_config", "chain", chain);
     seed("patch_config", "empty-root", "<绛霓录补丁/>");
+    const std::string worstHistory = worstPatchDescription("V3.30", kWorstFileSeed);
+    seed("patch_config", "worst", worstHistory);
+    seed("patch_config", "refused-a-byte-past-the-size", worstHistory + "\n");
     for (int depth : {100, 10000})
-        seed("patch_config", "deep-" + std::to_string(depth),
+        seed("patch_config", "refused-deep-" + std::to_string(depth),
              "<绛霓录补丁><补丁><基本信息 版本=\"V1.00\" 存档兼容=\"兼容\"/><描述>" + nested("<补丁>", "</补丁>", depth) +
                  "</描述></补丁></绛霓录补丁>");
+}
+
+// --- a slot's picture -------------------------------------------------------------
+
+void slotPictureSeeds()
+{
+    const char* target = "slot_picture";
+    seed(target, "as-the-game-writes", pngFile({640, 480}, 3));
+    seed(target, "largest", pngFile({1280, 960}));
+    seed(target, "rgba-16-interlaced", pngFile({64, 48, 16, true, true}, 5));
+    seed(target, "one-pixel", pngFile({1, 1}));
+    // 33 KB of a picture too tall for the zoom, and headers past the bounds.
+    seed(target, "refused-too-tall-for-the-zoom", pngFile({256, 33000, 8, true}));
+    seed(target, "refused-16000-square", pngHeaderOnly(16000, 16000));
+    seed(target, "refused-a-row-past", pngHeaderOnly(1280, 961));
+    seed(target, "refused-no-pixels", pngHeaderOnly(64, 48));
+    seed(target, "refused-cut", pngFile({64, 48}, 9).substr(0, 120));
+    seed(target, "refused-no-png", "BM" + std::string(60, '\0'));
 }
 
 // --- record files, talk texts, pictures ---------------------------------------------
@@ -796,6 +827,7 @@ int main(int argc, char** argv)
         xmlSeeds();
         recordSeeds();
         pictureSeeds();
+        slotPictureSeeds();
         richTextSeeds();
         scriptSeeds();
         consoleToolSeeds();

@@ -141,7 +141,14 @@ int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t lim
     buffer = nullptr;
     char* file = nullptr;
     int32_t fileLength = 0;
-    if (readWholeFile(path, file, &fileLength) != 0 || fileLength == 0) {
+    // No file longer than the packed form of `limit` bytes is read at all.
+    const uint64_t longest = kCompressedDocumentHeaderSize + compressionRoom(std::min(limit, kCompressedDataLimit));
+    const int32_t read = readWholeFileWithin(path, uint32_t(std::min<uint64_t>(longest, INT32_MAX)), file, &fileLength);
+    if (read == kFileTooLarge) {
+        logDamaged(path, "文件比声明的数据上限所能占的还大");
+        return -1;
+    }
+    if (read != 0 || fileLength == 0) {
         deleteBuffer(file);
         writeLog("文件 %s 打开失败。\n", path);
         return -1;

@@ -24,7 +24,13 @@ bool hasPrefix(const char* path, const char* prefix)
 }
 
 // Outcome of reading a loose file.
-enum class DiskRead { Done, Absent, Failed };
+enum class DiskRead { Done, Absent, Failed, TooLarge };
+
+void logTooLarge(const char* path, int64_t size, uint32_t limit)
+{
+    logWarning("File %s holds %lld bytes, more than the %u it may have; it is not read.\n", path,
+               (long long)size, unsigned(limit));
+}
 
 // Pieces small enough to stay in the cache until the caller has seen them.
 constexpr size_t kReadPiece = 256 * 1024;
@@ -32,8 +38,9 @@ constexpr size_t kReadPiece = 256 * 1024;
 // Reads a regular file from disk into a new buffer of size + 1 bytes.  A path
 // that does not open or is no regular file is absent (a FIFO, a device or a
 // socket is logged, and never waited on); a file that opens but cannot be
-// read whole has failed.
-DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const ReadProgress& readSoFar)
+// read whole has failed; one larger than `limit` is not read.
+DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const ReadProgress& readSoFar,
+                      uint32_t limit)
 {
     struct stat info;
     FILE* file = openRegularFileStream(path, &info);
@@ -41,6 +48,11 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const Re
         if (isSpecialFile(info))
             logWarning("File %s is not a regular file; it is not read.\n", path);
         return DiskRead::Absent;
+    }
+    if (uint64_t(info.st_size) > limit) {
+        logTooLarge(path, int64_t(info.st_size), limit);
+        fclose(file);
+        return DiskRead::TooLarge;
     }
     if (info.st_size >= INT32_MAX) {
         logError("File %s is too large to read.\n", path);
@@ -76,14 +88,7 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const Re
     return DiskRead::Done;
 }
 
-} // namespace
-
-int32_t readWholeFile(const char* path, char*& buffer, int32_t* length)
-{
-    return readWholeFile(path, buffer, length, nullptr);
-}
-
-int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const ReadProgress& readSoFar)
+int32_t readFileUpTo(const char* path, uint32_t limit, char*& buffer, int32_t* length, const ReadProgress& readSoFar)
 {
     buffer = nullptr;
     if (length)
@@ -92,19 +97,26 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const Re
         return 1;
 
     int32_t size = 0;
-    switch (readDiskFile(path, buffer, size, readSoFar)) {
+    switch (readDiskFile(path, buffer, size, readSoFar, limit)) {
     case DiskRead::Done:
         if (length)
             *length = size;
         return 0;
     case DiskRead::Failed:
         return 1;
+    case DiskRead::TooLarge:
+        return kFileTooLarge;
     case DiskRead::Absent:
         break;
     }
 
     if (!PackSet)
         return 1;
+    const int64_t stored = PackSet->storedSize(path);
+    if (stored > int64_t(limit)) {
+        logTooLarge(path, stored, limit);
+        return kFileTooLarge;
+    }
     const char* packed = nullptr;
     uint32_t packedSize = 0;
     if (PackSet->readFile(path, packed, packedSize) != 0)
@@ -126,6 +138,23 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const Re
     if (length)
         *length = int32_t(packedSize);
     return 0;
+}
+
+} // namespace
+
+int32_t readWholeFile(const char* path, char*& buffer, int32_t* length)
+{
+    return readWholeFile(path, buffer, length, nullptr);
+}
+
+int32_t readWholeFileWithin(const char* path, uint32_t limit, char*& buffer, int32_t* length)
+{
+    return readFileUpTo(path, limit, buffer, length, nullptr);
+}
+
+int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const ReadProgress& readSoFar)
+{
+    return readFileUpTo(path, UINT32_MAX, buffer, length, readSoFar);
 }
 
 void prefaultBuffer(void* buffer, size_t length)

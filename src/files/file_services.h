@@ -24,6 +24,11 @@ int32_t readWholeFile(const char* path, char*& buffer, int32_t* length = nullptr
 // length.  A file from the pack set arrives as one piece.
 using ReadProgress = std::function<void(char* buffer, size_t readSoFar)>;
 int32_t readWholeFile(const char* path, char*& buffer, int32_t* length, const ReadProgress& readSoFar);
+// The same for a file that may hold at most `limit` bytes: a larger one is
+// refused by its size on disk or in the pack's index, before anything is set
+// aside for it, with a log line; that gives 2.
+inline constexpr int32_t kFileTooLarge = 2;
+int32_t readWholeFileWithin(const char* path, uint32_t limit, char*& buffer, int32_t* length = nullptr);
 
 // Has the system map the pages of a new buffer that is about to be written
 // whole, in one request instead of one fault per page as the writing reaches

@@ -204,6 +204,12 @@ bool CPakArchive::contains(const char* path) const
     return findEntry(path, nullptr) != nullptr;
 }
 
+int64_t CPakArchive::storedSize(const char* path) const
+{
+    const PakIndexEntry* entry = findEntry(path, nullptr);
+    return entry ? int64_t(entry->size) : -1;
+}
+
 int32_t CPakArchive::readFile(const char* path, const char*& data, uint32_t& size)
 {
     freeLastRead();

@@ -48,6 +48,9 @@ public:
 
     // True when some pack holds the normalised path.
     bool contains(const char* path) const;
+    // The size of the stored file that readFile would read, -1 when no pack
+    // holds it; nothing is read.
+    int64_t storedSize(const char* path) const;
 
     // Reads a stored file from the last listed pack that holds it.  Returns 0
     // with exactly `size` bytes (no terminating 0) in the archive's own

@@ -6,9 +6,9 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,31 +28,6 @@ public:
     std::string result;
 };
 
-// The depth of the deepest element, counted without recursion.
-int nestingDepth(const pugi::xml_node& top)
-{
-    int depth = 0;
-    int deepest = 0;
-    pugi::xml_node node = top.first_child();
-    while (node) {
-        deepest = std::max(deepest, depth + 1);
-        if (node.first_child()) {
-            node = node.first_child();
-            ++depth;
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-            if (node == top)
-                return deepest;
-        }
-        if (node)
-            node = node.next_sibling();
-    }
-    return deepest;
-}
-
 // Something other than a folder is at the path on disk (a link that leads
 // nowhere included).
 bool presentOnDisk(const std::string& path)
@@ -68,32 +43,52 @@ std::string newGbkDocumentText(const std::string& rootName)
     return std::string(kGbkDeclaration) + "<" + rootName + ">\n</" + rootName + ">\n";
 }
 
-bool readDocumentBytes(const std::string& path, bool compressed, std::string& bytes)
+DocumentRead readDocumentBytes(const std::string& path, bool compressed, uint32_t limit, std::string& bytes)
 {
     bytes.clear();
+    // A file that is simply not there is no fault: a first run has no
+    // settings yet, and the updater may not have fetched anything.
+    if (!presentOnDisk(path) && !fileExistsNow(path.c_str()))
+        return DocumentRead::Missing;
     char* buffer = nullptr;
     int32_t length = 0;
-    if (compressed)
-        length = readCompressedDocument(path.c_str(), buffer);
-    else if (readWholeFile(path.c_str(), buffer, &length) != 0)
-        length = -1;
-    if (length > 0)
-        bytes.assign(buffer, size_t(length));
+    DocumentRead outcome = DocumentRead::Read;
+    if (compressed) {
+        uint32_t declared = 0;
+        length = readCompressedDocumentHead(path.c_str(), buffer, limit, UINT32_MAX, declared);
+        if (length < 0)
+            outcome = DocumentRead::Unreadable;
+    } else {
+        const int32_t read = readWholeFileWithin(path.c_str(), limit, buffer, &length);
+        if (read != 0)
+            outcome = read == kFileTooLarge ? DocumentRead::TooLarge : DocumentRead::Unreadable;
+    }
+    if (outcome == DocumentRead::Read && length > 0) {
+        try {
+            bytes.assign(buffer, size_t(length));
+        } catch (...) {
+            deleteBuffer(buffer);
+            throw;
+        }
+    }
     deleteBuffer(buffer);
-    return length >= 0;
+    return outcome;
 }
 
-const char* parseGbkDocument(pugi::xml_document& document, const std::string& bytes)
+std::string parseGbkDocument(pugi::xml_document& document, const std::string& bytes, const XmlLimits& limits)
 {
+    document.reset();
+    std::string fault = xmlLimitFault(bytes, limits);
+    if (!fault.empty())
+        return fault;
     // GBK passes through as an opaque byte stream: the library is told the
     // text is UTF-8 both ways, so it never converts anything.
-    if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8))
-        return "not well-formed XML";
-    if (nestingDepth(document) > kMaxXmlDepth) {
-        document.reset();
-        return "nested too deep";
-    }
-    return nullptr;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (parsed)
+        return "";
+    document.reset();
+    return parsed.status == pugi::status_out_of_memory ? kOutOfMemoryFault : "not well-formed XML";
 }
 
 std::string serializeGbkDocument(const pugi::xml_document& document)
@@ -115,18 +110,40 @@ std::string setDamagedFileAside(const std::string& path)
     return rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
 }
 
-CXMLConfig::CXMLConfig(const std::string& path, bool compressed, bool readOnly)
-    : readOnly_(readOnly), compressed_(compressed), path_(path), rootName_(kRootName)
+CXMLConfig::CXMLConfig(const std::string& path, bool compressed, bool readOnly, const XmlLimits& limits)
+    : readOnly_(readOnly), compressed_(compressed), path_(path), rootName_(kRootName), limits_(limits)
 {
     std::string bytes;
-    bool read = readDocumentBytes(path_, compressed_, bytes);
-    if (!read || bytes.empty()) {
-        // A file that exists but cannot be read is damaged, not missing.
-        if (!read && presentOnDisk(path_))
-            setAside("unreadable");
-        startNewDocument();
-    } else if (const char* fault = parseGbkDocument(document_, bytes)) {
+    std::string fault;
+    try {
+        switch (readDocumentBytes(path_, compressed_, limits.bytes, bytes)) {
+        case DocumentRead::Read:
+            if (!bytes.empty())
+                fault = parseGbkDocument(document_, bytes, limits);
+            break;
+        case DocumentRead::Missing:
+            break;
+        case DocumentRead::Unreadable:
+            // A file that exists but cannot be read is damaged, not missing.
+            if (presentOnDisk(path_))
+                fault = "unreadable";
+            break;
+        case DocumentRead::TooLarge:
+            fault = "more than " + std::to_string(limits.bytes) + " bytes";
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        fault = kOutOfMemoryFault;
+    }
+    const bool noBytes = bytes.empty();
+    std::string().swap(bytes); // the tree holds its own copy
+
+    if (fault == kOutOfMemoryFault) {
+        keepUnread();
+    } else if (!fault.empty()) {
         setAside(fault);
+        startNewDocument();
+    } else if (noBytes) {
         startNewDocument();
     }
 
@@ -147,27 +164,40 @@ CXMLConfig::~CXMLConfig()
 void CXMLConfig::startNewDocument()
 {
     document_.reset();
-    parseGbkDocument(document_, newGbkDocumentText(rootName_));
+    parseGbkDocument(document_, newGbkDocumentText(rootName_), kSettingsStoreLimits);
     modified_ = true;
 }
 
-void CXMLConfig::setAside(const char* why)
+void CXMLConfig::keepUnread()
+{
+    logWarning("Settings file %s cannot be read for want of memory; its defaults are used and the file is kept "
+               "as it is.\n",
+               path_.c_str());
+    readOnly_ = true;
+    startNewDocument();
+}
+
+void CXMLConfig::setAside(const std::string& why)
 {
     if (readOnly_) {
-        logWarning("Settings file %s is damaged (%s); its defaults are used.\n", path_.c_str(), why);
+        logWarning("Settings file %s is damaged (%s); its defaults are used.\n", path_.c_str(), why.c_str());
         return;
     }
     if (!presentOnDisk(path_)) {
-        logWarning("Settings file %s is damaged (%s); defaults are used.\n", path_.c_str(), why);
+        logWarning("Settings file %s is damaged (%s); defaults are used.\n", path_.c_str(), why.c_str());
         return;
     }
     std::string aside = setDamagedFileAside(path_);
-    if (!aside.empty())
-        logWarning("Settings file %s is damaged (%s); kept as %s, defaults are used.\n", path_.c_str(), why,
-                 aside.c_str());
-    else
-        logError("Settings file %s is damaged (%s) and cannot be renamed to %s.bad: %s\n", path_.c_str(), why,
-                 path_.c_str(), strerror(errno));
+    if (!aside.empty()) {
+        logWarning("Settings file %s is damaged (%s); kept as %s, defaults are used.\n", path_.c_str(), why.c_str(),
+                   aside.c_str());
+        return;
+    }
+    // Written over, the file would be lost: it stays, and nothing is saved.
+    logError("Settings file %s is damaged (%s) and cannot be renamed to %s.bad: %s; it is kept as it is and "
+             "settings are not saved in this run.\n",
+             path_.c_str(), why.c_str(), path_.c_str(), strerror(errno));
+    readOnly_ = true;
 }
 
 int CXMLConfig::getInt(const std::string& key, int defaultValue, const std::string& comment)
@@ -237,6 +267,13 @@ void CXMLConfig::save()
     if (!modified_ || readOnly_)
         return;
     std::string text = serializeGbkDocument(document_);
+    // Nor a file that it would refuse to read.
+    const std::string fault = xmlLimitFault(text, limits_);
+    if (!fault.empty()) {
+        logError("Cannot write %s: it would pass its limits (%s); the file is kept as it is.\n", path_.c_str(),
+                 fault.c_str());
+        throw ZYR_Exception(ERR_CREATE, "File %s create error!", path_.c_str());
+    }
     // A store read as a compressed document is written back as one, or it
     // could not read its own file again.
     const bool written = compressed_ ? writeCompressedDocument(text.data(), int32_t(text.size()), path_.c_str(),

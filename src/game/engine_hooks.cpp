@@ -30,6 +30,7 @@
 #include "platform/platform_callouts.h"
 #include "platform/sdl_platform.h"
 #include "screens/menus/carriage.h"
+#include "screens/game_left.h"
 #include "screens/screens_callouts.h"
 #include "screens/menus/equip_view.h"
 #include "screens/menus/main_menu.h"
@@ -235,7 +236,7 @@ void installEngineHooks()
     events.openShop = openShop;
     events.openSellPanel = openSellPanel;
     events.chooseItemFiltered = chooseItemWithCaption;
-    events.runTitleScreen = runTitleScreen;
+    events.runTitleScreen = returnToTitle;
     events.playEnding = playEnding;
 
     // ---- world, maps: Escape and F1 on either map open the main menu and

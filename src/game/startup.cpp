@@ -20,6 +20,7 @@
 #include "files/settings.h"
 #include "files/file_services.h"
 #include "graphics/surface_factory.h"
+#include "screens/game_left.h"
 #include "screens/start_menu.h"
 #include "script/script_bridge.h"
 #include "script/script_files.h"
@@ -41,6 +42,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -256,6 +258,32 @@ void shutdownGame(int status)
     exit(status);
 }
 
+void playGame(void (*start)())
+{
+    std::function<void()> next = start;
+    for (;;) {
+        try {
+            next();
+            std::unique_ptr<CZYREvent> outermost(createEventSource());
+            outermost->run();
+            return;
+        } catch (const GameLeft& left) {
+            if (left.next == GameLeft::Next::LoadedGame) {
+                writeLog("The game in play is left for game progress %d.\n", int(left.slot));
+                next = [slot = left.slot] { resumeSavedEvent(slot); };
+            } else {
+                // As at the program's start, no map waits under the title:
+                // the game left's walks and timers end with it.
+                writeLog("The game in play is left for the title.\n");
+                next = [] {
+                    deleteCurrentMaps();
+                    runTitleScreen();
+                };
+            }
+        }
+    }
+}
+
 int gameMain(int argc, char** argv)
 {
     // Under a file size limit ("ulimit -f") a write that passes it must fail
@@ -286,11 +314,8 @@ int gameMain(int argc, char** argv)
         checkAllScriptSyntax();
         // The script function run when the game has started.
         callScriptInt("游戏开始后的处理", 0);
-        // Title sequence.
-        runTitleScreen();
-        // The outermost event loop.
-        std::unique_ptr<CZYREvent> outermost(createEventSource());
-        outermost->run();
+        // Title sequence, then the outermost event loop.
+        playGame(runTitleScreen);
     } catch (ZYR_Exception& e) {
         if (e.errorNumber() != ERR_GAME_QUIT)
             status = reportFailure(e);

@@ -6,6 +6,15 @@
 // The program entry (the process's main calls it).  Never returns.
 [[noreturn]] int gameMain(int argc, char** argv);
 
+// Plays the game: `start` (the title sequence when the program starts), then
+// the outermost event loop until the game quits, which passes through as its
+// exception.  Leaving the game in play (GameLeft, screens/game_left.h) ends
+// everything that ran and comes back here: for the title, the game left's
+// maps are deleted and the title sequence runs; for a game loaded from an
+// in-game menu, the event it was saved in runs on; then a fresh outermost
+// loop.
+void playGame(void (*start)());
+
 // Moves to the data folder: when "pak/pak.txt" is not in the working folder,
 // tries "..", then "../.." (both relative to the start folder); when none holds
 // it, stays in the start folder.

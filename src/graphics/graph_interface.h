@@ -37,6 +37,11 @@ enum : uint8_t { DRAW_NORMAL = 0, DRAW_DARK = 1, DRAW_BRIGHT = 2 };
 constexpr int32_t kScenePictureBase = 100000000;
 constexpr int32_t kBattlePictureBase = 200000000;
 
+// The longest side a zoom takes, before and after: the zoom library steps
+// through a picture in 16.16 fixed point, and a taller one sends its reads
+// past the surface's pixels.
+inline constexpr int kZoomSideLimit = 32767;
+
 class CGraphInterface {
 public:
     CGraphInterface();
@@ -60,6 +65,9 @@ public:
     virtual void applyAlpha(uint8_t alpha) = 0;
     virtual void scaleBrightness(double factor) = 0;
     virtual void rotate(int degrees) = 0;
+    // Stretches the surface to w x h (smoothed or not).  Neither its own
+    // sides nor the new ones may pass kZoomSideLimit: such a zoom is refused
+    // (logged) and the surface stays as it is.
     virtual void zoomTo(int w, int h, uint8_t smooth) = 0;
     // A new surface holding the smallest rectangle around the non-background
     // pixels (0 x 0 when there are none); the caller deletes it.

@@ -86,25 +86,28 @@ SDL_Surface* copySDLSurface(SDL_Surface* surface)
 int loadPictureFile(CGraphSDL* surface, const char* path)
 {
     applyCacheLimits();
+    if (path == nullptr || path[0] == '\0')
+        return adoptPictureSurface(surface, nullptr);
+
+    SDL_Surface* cached = pictureFileCache.find(path);
+    if (cached != nullptr)
+        return adoptPictureSurface(surface, copySDLSurface(cached));
+    SDL_Surface* decoded = decodePictureFile(path);
+    if (decoded != nullptr && fileCacheable(path)) {
+        SDL_Surface* copy = copySDLSurface(decoded);
+        if (copy != nullptr && !pictureFileCache.insert(path, copy))
+            SDL_FreeSurface(copy);
+    }
+    return adoptPictureSurface(surface, decoded);
+}
+
+int adoptPictureSurface(CGraphSDL* surface, SDL_Surface* decoded)
+{
     if (surface->sdlSurface != nullptr)
         surface->releaseSurface();
     surface->fullScreen = 0;
     surface->isScreen = 0;
-    if (path == nullptr || path[0] == '\0')
-        return 0;
-
-    SDL_Surface* cached = pictureFileCache.find(path);
-    if (cached != nullptr) {
-        surface->sdlSurface = copySDLSurface(cached);
-    } else {
-        SDL_Surface* decoded = decodePictureFile(path);
-        if (decoded != nullptr && fileCacheable(path)) {
-            SDL_Surface* copy = copySDLSurface(decoded);
-            if (copy != nullptr && !pictureFileCache.insert(path, copy))
-                SDL_FreeSurface(copy);
-        }
-        surface->sdlSurface = decoded;
-    }
+    surface->sdlSurface = decoded;
     if (surface->sdlSurface == nullptr)
         return 0;
     surface->setSize(surface->sdlSurface->w, surface->sdlSurface->h, 0x80);

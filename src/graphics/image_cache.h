@@ -168,3 +168,6 @@ SDL_Surface* copySDLSurface(SDL_Surface* surface);
 // picture has alpha; 0 also when nothing was loaded (the surface then has no
 // pixels).
 int loadPictureFile(CGraphSDL* surface, const char* path);
+// Gives the surface the decoded picture (owned from now on; whatever it held
+// before is released), as loadPictureFile does.  Returns whether it has alpha.
+int adoptPictureSurface(CGraphSDL* surface, SDL_Surface* decoded);

@@ -1173,6 +1173,12 @@ void CGraphSDL::zoomTo(int w, int h, uint8_t smooth)
 {
     if (sdlSurface == nullptr || (w == width && h == height) || width <= 0 || height <= 0)
         return;
+    auto fits = [](int side) { return side >= -kZoomSideLimit && side <= kZoomSideLimit; };
+    if (!fits(width) || !fits(height) || !fits(w) || !fits(h)) {
+        logWarning("A surface of %d x %d is not zoomed to %d x %d: a zoom takes sides of at most %d pixels.\n", width,
+                   height, w, h, kZoomSideLimit);
+        return;
+    }
     SDL_Surface* zoomed =
         zoomSurface(sdlSurface, double(w) / width, double(h) / height, smooth ? 1 : 0);
     if (zoomed == nullptr) {

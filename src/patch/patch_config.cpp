@@ -10,6 +10,7 @@
 #include "base/zyr_exception.h"
 
 #include <algorithm>
+#include <new>
 
 std::string SaveCompatibleVersion;
 std::string CycleCompatibleVersion;
@@ -93,9 +94,31 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
     : scrambled(scrambleFile), compressed(compressedFile), path(filePath), rootName(kRootName), source(from)
 {
     std::string bytes;
+    std::string fault;
+    bool unread = false;
     bool parsed = false;
-    bool read = readDocumentBytes(path, compressed, bytes);
-    if (!read && source == Source::Installed) {
+    try {
+        switch (readDocumentBytes(path, compressed, kPatchDescriptionLimits.bytes, bytes)) {
+        case DocumentRead::Read:
+            if (!bytes.empty()) {
+                fault = parseGbkDocument(document, bytes, kPatchDescriptionLimits);
+                parsed = fault.empty();
+            }
+            break;
+        case DocumentRead::Missing:
+            break;
+        case DocumentRead::Unreadable:
+        case DocumentRead::TooLarge:
+            unread = true;
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        fault = kOutOfMemoryFault;
+        parsed = false;
+    }
+    std::string().swap(bytes); // the tree holds its own copy
+
+    if (unread && source == Source::Installed) {
         // A history that is there but cannot be read would be replaced by the
         // empty template at shutdown: it is kept aside first.
         std::string aside = setDamagedFileAside(path);
@@ -103,14 +126,17 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
             logWarning("Patch history %s is damaged; kept as %s, an empty history is used.\n", path.c_str(),
                      aside.c_str());
     }
-    if (read && !bytes.empty()) {
-        const char* fault = parseGbkDocument(document, bytes);
-        parsed = fault == nullptr;
-        if (!parsed) {
-            if (source == Source::Installed)
-                throw ZYR_Exception(ERR_NOT_PAK, "版本信息文件不正确");
-            logWarning("Patch description %s is damaged (%s); it is read as empty.\n", path.c_str(), fault);
-        }
+    if (fault == kOutOfMemoryFault) {
+        // The file may be sound: it is read as empty this time and never
+        // written over.
+        logWarning("Patch description %s cannot be read for want of memory; it is read as empty and kept as it "
+                   "is.\n",
+                   path.c_str());
+        keepFile = true;
+    } else if (!fault.empty()) {
+        if (source == Source::Installed)
+            throw ZYR_Exception(ERR_NOT_PAK, "版本信息文件不正确");
+        logWarning("Patch description %s is damaged (%s); it is read as empty.\n", path.c_str(), fault.c_str());
     }
     if (parsed) {
         root = document.child(rootName.c_str());
@@ -123,8 +149,7 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
         }
     }
     if (!parsed) {
-        document.reset();
-        parseGbkDocument(document, newGbkDocumentText(rootName));
+        parseGbkDocument(document, newGbkDocumentText(rootName), kPatchDescriptionLimits);
         root = document.child(rootName.c_str());
         modified = true;
     }
@@ -248,9 +273,21 @@ bool CPatchConfig::save() noexcept
         return true;
     if (source == Source::Fetched && !edited)
         return true; // never written over what the updater may have fetched meanwhile
+    if (keepFile) {
+        if (!edited)
+            return true;
+        logError("Patch description %s was not saved: the file it was read from is kept.\n", path.c_str());
+        return false;
+    }
     bool written = false;
     try {
-        written = writeDescription(path, serializeGbkDocument(document), compressed, scrambled);
+        const std::string text = serializeGbkDocument(document);
+        // Never a file that would be refused when read.
+        const std::string fault = xmlLimitFault(text, kPatchDescriptionLimits);
+        if (!fault.empty())
+            logError("Patch description %s would pass its limits (%s).\n", path.c_str(), fault.c_str());
+        else
+            written = writeDescription(path, text, compressed, scrambled);
     } catch (...) {
         written = false;
     }

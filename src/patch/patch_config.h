@@ -14,6 +14,8 @@
 // a cursor, edits the document and writes it back when it changed.
 #pragma once
 
+#include "files/xml_limits.h"
+
 #include <pugixml.hpp>
 
 #include <string>
@@ -40,6 +42,16 @@ struct PatchInfo {
     bool isEmpty() const;
     bool operator==(const PatchInfo& other) const = default;
 };
+
+// The limits of a patch description, installed ("gamepatch.zml") or fetched
+// ("updatepatch.zml").  A real patch takes under a kilobyte: its element, the
+// two elements of its attributes (13 in all), its description and notes with
+// their texts, seven nodes three levels deep.  Bounded for a history of 1024
+// patches: the unpacked size (1 MiB), the elements and texts (8192), the
+// nesting (8 levels), the attributes (16384 in all) and one attribute value
+// (4096 bytes: a download address, a build line).  At those bounds the tree,
+// the records of the patches and their copies take about 9 MB.
+inline constexpr XmlLimits kPatchDescriptionLimits = {1u << 20, 8192, 8, 16384, 4096};
 
 // The sort order: true when the first record's version is greater, comparing
 // the versions as byte strings (on a common prefix the longer one is greater).
@@ -68,7 +80,9 @@ public:
 
     // Loads the file (as a compressed document when `compressed` is set, else
     // as plain text from disk or the pack set), or starts from the empty
-    // template when it is missing, empty or unreadable.
+    // template when it is missing, empty or unreadable.  A document past
+    // `kPatchDescriptionLimits` is damaged; one that could not be read for
+    // want of memory reads as empty and its file is never written over.
     CPatchConfig(const std::string& path, bool compressed, bool scrambled, Source source = Source::Installed);
     // Saves when needed; failures are logged, never thrown.
     virtual ~CPatchConfig();
@@ -93,7 +107,8 @@ public:
     void removePatchesUpTo(const std::string& version);
 
     // Writes the document when it must be written; true when nothing is left
-    // unsaved.  Failures are logged.
+    // unsaved.  Failures are logged; a document that would pass
+    // kPatchDescriptionLimits (refused when read again) is not written.
     bool save() noexcept;
 
     const std::vector<PatchInfo>& patchList() const { return patches; }
@@ -117,6 +132,8 @@ private:
     std::string rootName;
     Source source;
     bool edited = false;
+    bool keepFile = false; // not read for want of memory: never written
+
 };
 
 // The store of "updatepatch.zml", the description the updater fetches.

@@ -24,15 +24,23 @@ void reportUnusableSource(const char* source)
 }
 
 // True when the source is missing or empty (the stores start from their
-// template then), or is well-formed XML with the root element `rootName`;
-// otherwise prints the cancel line and the fault.
-bool sourceIsUsable(const char* source, const char* rootName)
+// template then), or is well-formed XML within the limits the game reads it
+// with and has the root element `rootName`; otherwise prints the cancel line
+// and the fault.
+bool sourceIsUsable(const char* source, const char* rootName, const XmlLimits& limits)
 {
     char* bytes = nullptr;
     int32_t length = 0;
     if (readWholeFile(source, bytes, &length) != 0 || length == 0) {
         deleteBuffer(bytes);
         return true;
+    }
+    const std::string fault = xmlLimitFault(std::string_view(bytes, size_t(length)), limits);
+    if (!fault.empty()) {
+        deleteBuffer(bytes);
+        reportUnusableSource(source);
+        writeConsole("%s: %s\n", source, fault.c_str());
+        return false;
     }
     pugi::xml_document document;
     // The stores parse the same way: the GBK bytes pass through unchanged.
@@ -73,8 +81,8 @@ bool convertSource(const char* source, const char* sourceName, const char* targe
 
 bool buildPatchDocuments()
 {
-    if (!sourceIsUsable(kPatchSource, CPatchConfig::kRootName) ||
-        !sourceIsUsable(kConfigSource, CXMLConfig::kRootName))
+    if (!sourceIsUsable(kPatchSource, CPatchConfig::kRootName, kPatchDescriptionLimits) ||
+        !sourceIsUsable(kConfigSource, CXMLConfig::kRootName, kSettingsStoreLimits))
         return false;
 
     try {

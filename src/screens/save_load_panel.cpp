@@ -11,6 +11,7 @@
 #include "ui/widgets/obj_radio_button.h"
 #include "world/maps/lead_role.h"
 #include "world/saves/save_game.h"
+#include "world/saves/save_thumbnail.h"
 
 #include <memory>
 #include <string>
@@ -51,7 +52,6 @@ CObjPanelSaveLoad::~CObjPanelSaveLoad()
     delete surface_;
     surface_ = nullptr;
     deleteSlots();
-    delete screenshot;
     screenshot = nullptr;
 }
 
@@ -105,6 +105,11 @@ void CObjPanelSaveLoad::build()
     }
 
     deleteSlots();
+    // A save made since the last run has a new picture.
+    screenshot = nullptr;
+    for (auto& picture : slotPictures)
+        picture.reset();
+    slotPictureRead.fill(false);
     const int count = elevenSlots ? kLoadSlots : kSaveSlots;
     for (int i = 0; i < count; ++i) {
         const int number = i == kLoadSlots - 1 ? kAutoSlotPicture : i + 1;
@@ -127,13 +132,14 @@ void CObjPanelSaveLoad::build()
 
 void CObjPanelSaveLoad::showScreenshot(int index)
 {
-    delete screenshot;
     screenshot = nullptr;
-    if (slotEmpty(index))
+    if (slotEmpty(index) || index < 0 || index >= kLoadSlots)
         return;
-    screenshot = loadImageSurface(("save/save" + std::to_string(index + 1) + ".png").c_str());
-    if (screenshot)
-        screenshot->zoomTo(kScreenshotWidth, kScreenshotHeight, 1);
+    if (!slotPictureRead[size_t(index)]) {
+        slotPictureRead[size_t(index)] = true;
+        slotPictures[size_t(index)].reset(loadSlotPicture(index + 1, kScreenshotWidth, kScreenshotHeight));
+    }
+    screenshot = slotPictures[size_t(index)].get();
 }
 
 void CObjPanelSaveLoad::draw()
@@ -183,15 +189,18 @@ int32_t CObjPanelSaveLoad::handle_message(int32_t type, int32_t code, void* data
     return 0;
 }
 
+int chooseLoadSlot()
+{
+    std::unique_ptr<CObjPanelSaveLoad> panel(new CObjPanelSaveLoad(nullptr));
+    const int index = panel->run(1, 1);
+    if (index == -2)
+        panel.release(); // deleted while it ran
+    return index;
+}
+
 int chooseAndLoadGame()
 {
-    int index;
-    {
-        std::unique_ptr<CObjPanelSaveLoad> panel(new CObjPanelSaveLoad(nullptr));
-        index = panel->run(1, 1);
-        if (index == -2)
-            panel.release(); // deleted while it ran
-    }
+    const int index = chooseLoadSlot();
     if (index < 0)
         return index;
     const int loaded = loadGameAndResume(index + 1);

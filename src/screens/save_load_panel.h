@@ -6,6 +6,7 @@
 
 #include "ui/objects/zyr_object.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,10 +50,18 @@ private:
 
     std::vector<CObjButton*> buttons;
     CObjRadioButton* group = nullptr;
+    // The highlighted slot's picture, one of `slotPictures`.
     CGraphInterface* screenshot = nullptr;
+    // Each slot's picture, read (and stretched) once while the panel is up:
+    // moving the highlight back shows it again without reading the file.
+    std::array<std::unique_ptr<CGraphInterface>, kLoadSlots> slotPictures;
+    std::array<bool, kLoadSlots> slotPictureRead = {};
     uint8_t emptySlots[kLoadSlots] = {};
 };
 
+// The panel in load mode, full screen: the slot index chosen, or the panel's
+// negative result when cancelled.
+int chooseLoadSlot();
 // The panel in load mode, full screen: loads slot index + 1 and goes back to
 // where it was saved.  The panel's negative result when cancelled, else the
 // load's result (-1 when it failed, 0).

@@ -56,6 +56,9 @@ struct MenuScreens {
     int32_t (*openCarriage)() = nullptr; // 0 refused, 1 once its screen has run
     int32_t (*openSettings)() = nullptr;
     int (*showCredits)() = nullptr;
+    // The load leaves the game in play for the loaded one, and going back to
+    // the title leaves it for the title (screens/game_left.h): connected,
+    // neither returns but when the load failed.
     int (*chooseAndLoadGame)() = nullptr;
     int (*chooseAndSaveGame)() = nullptr;
     void (*runTitleScreen)() = nullptr;

@@ -247,6 +247,11 @@ int32_t CObjStartMenu::handle_message(int32_t type, int32_t code, void* data)
 
 void CObjStartMenu::runFunction(int index)
 {
+    // The opening and a loaded game's saved event run while this menu waits
+    // under them; leaving that game (GameLeft) passes through here and the
+    // title sequence deletes the menu.  Nothing here touches the menu once
+    // anything else may have deleted it.
+    const uint32_t id = getId();
     switch (index) {
     case FN_NEW_GAME:
         set_visible(false);
@@ -258,7 +263,8 @@ void CObjStartMenu::runFunction(int index)
             words[StateWord::sceneY] = words[StateWord::sceneViewY] = 25;
             enterScene(-1);
             runEvent(kOpeningEvent, 0);
-            end_modal_loop();
+            if (is_object_alive(id))
+                end_modal_loop();
         } else {
             set_visible(true);
             set_focus(true);
@@ -267,8 +273,9 @@ void CObjStartMenu::runFunction(int index)
     case FN_LOAD_GAME:
         set_visible(false);
         if (chooseAndLoadGame() >= 0) {
-            end_modal_loop();
-        } else {
+            if (is_object_alive(id))
+                end_modal_loop();
+        } else if (is_object_alive(id)) {
             set_visible(true);
             set_focus(true);
         }

@@ -60,7 +60,9 @@ extern CObjStartMenu* StartMenu;
 
 // The title sequence: place 3, music 140, the opening animation, the patch
 // notice, then a new title menu, run and deleted.  Returns once a game was
-// started or loaded.
+// started or loaded.  Runs from the program's top only (playGame,
+// game/startup.h): the game in play goes back to the title through
+// returnToTitle (screens/game_left.h), which first leaves everything running.
 void runTitleScreen();
 
 // Shows "发现新的补丁，按alt-v查看。" for 4 s once per run, when the updater's

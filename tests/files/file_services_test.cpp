@@ -99,6 +99,40 @@ TEST_F(FileServicesTest, AWholeFileBufferOutlivesLaterPackReads)
     deleteBuffer(first);
 }
 
+TEST_F(FileServicesTest, AFileLargerThanItsLimitIsRefusedByItsSizeBeforeItIsRead)
+{
+    // "both.txt" holds 10 bytes loose, "packed.txt" 11 in the pack.
+    struct Case {
+        const char* path;
+        uint32_t limit;
+        int32_t result;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"both.txt", 10, 0, ""},
+        {"both.txt", 9, kFileTooLarge, "File both.txt holds 10 bytes, more than the 9 it may have; it is not read."},
+        {"packed.txt", 11, 0, ""},
+        {"packed.txt", 10, kFileTooLarge, "File packed.txt holds 11 bytes, more than the 10 it may have; it is not read."},
+        {"packed/empty.bin", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " within " + std::to_string(c.limit));
+        ExpectLogged refused(c.logged);
+        char* buffer = reinterpret_cast<char*>(1);
+        int32_t length = -5;
+        EXPECT_EQ(readWholeFileWithin(c.path, c.limit, buffer, &length), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(std::string(buffer, size_t(length)), *whole(c.path));
+        } else {
+            EXPECT_EQ(buffer, nullptr);
+            EXPECT_EQ(length, 0);
+        }
+        deleteBuffer(buffer);
+    }
+    EXPECT_EQ(PackSet->storedSize("packed.txt"), 11);
+    EXPECT_EQ(PackSet->storedSize("absent.txt"), -1);
+}
+
 TEST_F(FileServicesTest, FileSizeFromDiskOrPack)
 {
     dir.makeDir("folder");

@@ -1,8 +1,13 @@
 #include "files/xml_config.h"
 #include "base/zyr_exception.h"
+#include "files/compressed_file.h"
+#include "files/file_services.h"
+#include "files/pak_archive.h"
 
 #include "support/file_size_limit.h"
 #include "support/log_guard.h"
+#include "support/pak_builder.h"
+#include "support/settings_documents.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 
@@ -277,8 +282,8 @@ TEST_F(XmlConfigTest, AFileThatExistsButCannotBeReadIsKeptAsideToo)
 
 TEST_F(XmlConfigTest, DocumentsNestedWithinTheLimitAreKept)
 {
-    // The deepest real files (patch descriptions) have four levels.
-    dir.write("config.xml", nestedStore(kMaxXmlDepth - 2));
+    // A real store has two levels; the root and its key take two of the limit.
+    dir.write("config.xml", nestedStore(int(kSettingsStoreLimits.depth) - 2));
     CXMLConfig config("config.xml", false);
     EXPECT_FALSE(config.isModified());
     EXPECT_EQ(config.getInt("Audio", 1, ""), 0);
@@ -296,4 +301,154 @@ TEST_F(XmlConfigTest, ACompressedStoreIsSavedAsACompressedDocumentAndReadsBack)
     CXMLConfig again("game.zml", true, true);
     EXPECT_EQ(again.getInt("RemindIncompatible", 1, ""), 0);
     EXPECT_FALSE(dir.exists("game.zml.bad"));
+}
+
+namespace {
+
+// A store whose keys are `count` elements of one attribute each.
+std::string storeOfKeys(int count, const std::string& value = "1")
+{
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += "\t<K" + std::to_string(i) + " value=\"" + value + "\" />\n";
+    return storeFile(body);
+}
+
+// Every allocation of the XML library above `largest` bytes fails while it
+// lives, as on a machine out of memory.
+class XmlAllocationsFail {
+public:
+    explicit XmlAllocationsFail(size_t largest)
+    {
+        largest_ = largest;
+        pugi::set_memory_management_functions(allocate, free);
+    }
+    ~XmlAllocationsFail() { pugi::set_memory_management_functions(malloc, free); }
+
+private:
+    static void* allocate(size_t size) { return size > largest_ ? nullptr : malloc(size); }
+    static inline size_t largest_ = 0;
+};
+
+} // namespace
+
+TEST_F(XmlConfigTest, AStorePastItsLimitsIsKeptAsideBeforeItsTreeIsBuilt)
+{
+    const XmlLimits& limits = kSettingsStoreLimits;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* fault;
+        const char* read = "";
+    };
+    const Case cases[] = {
+        {"larger than its size", storeFile("\t<!--" + std::string(limits.bytes, 'x') + "-->\n"), "more than 262144 bytes",
+         "File config.xml holds 262217 bytes, more than the 262144 it may have; it is not read."},
+        {"too many keys", storeOfKeys(int(limits.nodes)), "more than 1024 elements, texts and CDATA sections"},
+        {"nested too deep", nestedStore(int(limits.depth) - 1), "nested deeper than 8 levels"},
+        {"too many attributes", storeFile("\t<A" + emptyAttributes(limits.attributes + 1) + " />\n"),
+         "more than 4096 attributes"},
+        {"a value too long", storeOfKeys(1, std::string(limits.attributeBytes + 1, 'v')),
+         "an attribute value of more than 4096 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        ScopedChdir inCase(caseDir.path());
+        caseDir.write("config.xml", c.bytes);
+        {
+            ExpectLogged notRead(c.read);
+            ExpectLogged keptAside(std::string("Settings file config.xml is damaged (") + c.fault +
+                                   "); kept as config.xml.bad, defaults are used.");
+            CXMLConfig config("config.xml", false);
+            EXPECT_EQ(config.getInt("K0", 5, ""), 5);
+        }
+        EXPECT_EQ(caseDir.read("config.xml.bad"), c.bytes);
+        EXPECT_EQ(caseDir.read("config.xml"), storeFile("\t<K0 value=\"5\" />\n"));
+    }
+    // One key fewer, one level less: read as they are.
+    dir.write("config.xml", storeOfKeys(int(limits.nodes) - 1));
+    CXMLConfig within("config.xml", false);
+    EXPECT_EQ(within.getInt("K1022", 5, ""), 1);
+    EXPECT_FALSE(within.isModified());
+}
+
+TEST_F(XmlConfigTest, ACompressedStoreDeclaringMoreThanItsSizeIsRefusedBeforeItIsUnpacked)
+{
+    const std::string text = storeFile("\t<!--" + std::string(kSettingsStoreLimits.bytes, 'x') + "-->\n");
+    ASSERT_GE(writeCompressedDocument(text.data(), int32_t(text.size()), "game.zml", true, true), 0);
+    const std::string file = dir.read("game.zml");
+    ExpectLogged overLimit("文件 game.zml 已损坏：声明的数据大小超出上限。");
+    ExpectLogged defaults("Settings file game.zml is damaged (unreadable); its defaults are used.");
+    CXMLConfig config("game.zml", true, true);
+    EXPECT_EQ(config.getInt("RemindIncompatible", 1, ""), 1);
+    EXPECT_EQ(dir.read("game.zml"), file);
+}
+
+TEST_F(XmlConfigTest, AStoreThatCannotBeSetAsideIsNeitherWrittenOverNorSaved)
+{
+    // A folder of that name with a file in it: the rename fails.
+    dir.makeDir("config.xml.bad");
+    dir.write("config.xml.bad/keep", "x");
+    const std::string damaged = storeOfKeys(int(kSettingsStoreLimits.nodes));
+    dir.write("config.xml", damaged);
+    {
+        ExpectLogged notRenamed("Settings file config.xml is damaged (more than 1024 elements, texts and CDATA "
+                                "sections) and cannot be renamed to config.xml.bad: ");
+        CXMLConfig config("config.xml", false);
+        EXPECT_TRUE(config.isReadOnly());
+        config.setInt("Audio", 0, "");
+        EXPECT_TRUE(config.trySave());
+    }
+    EXPECT_EQ(dir.read("config.xml"), damaged);
+}
+
+TEST_F(XmlConfigTest, AStoreNotReadForWantOfMemoryKeepsItsFile)
+{
+    // Larger than the library's pages of 32 KiB, so that only its copy fails.
+    const std::string good = storeOfKeys(1000, std::string(40, 'v'));
+    dir.write("config.xml", good);
+    {
+        XmlAllocationsFail outOfMemory(40000);
+        ExpectLogged keptUnread("Settings file config.xml cannot be read for want of memory; its defaults are used "
+                                "and the file is kept as it is.");
+        CXMLConfig config("config.xml", false);
+        EXPECT_EQ(config.getInt("K0", 5, ""), 5);
+        EXPECT_TRUE(config.isReadOnly());
+    }
+    EXPECT_EQ(dir.read("config.xml"), good);
+    EXPECT_FALSE(dir.exists("config.xml.bad"));
+    CXMLConfig again("config.xml", false);
+    EXPECT_EQ(again.getString("K0", "", ""), std::string(40, 'v'));
+}
+
+TEST_F(XmlConfigTest, AStoreWithoutItsFileSaysNothingOfThePackSet)
+{
+    ASSERT_TRUE(buildTestPak(dir.file("stage"), dir.file("pak/data.pak"), {{"other.txt", "x"}}));
+    dir.write("pak/pak.txt", "pak/data.pak\n");
+    PackSet = new CPakArchive("pak/pak.txt");
+    {
+        LoggedSince logged;
+        CXMLConfig plain("config.xml", false, true);
+        CXMLConfig compressed("gamec.zml", true, true);
+        EXPECT_EQ(logged.text(), "");
+    }
+    delete PackSet;
+    PackSet = nullptr;
+}
+
+TEST_F(XmlConfigTest, AStoreThatWouldPassItsLimitsIsNotWritten)
+{
+    // At the bound of elements: one key more would be refused when read.
+    const std::string full = storeOfKeys(int(kSettingsStoreLimits.nodes) - 1);
+    dir.write("config.xml", full);
+    CXMLConfig config("config.xml", false);
+    config.setInt("Audio", 0, "");
+    ExpectLogged refused("Cannot write config.xml: it would pass its limits (more than 1024 elements, texts and CDATA "
+                         "sections); the file is kept as it is.");
+    ExpectLogged notCreated("File config.xml create error!");
+    EXPECT_FALSE(config.trySave());
+    EXPECT_TRUE(config.isModified());
+    EXPECT_EQ(dir.read("config.xml"), full);
+    config.setReadOnly(true);
 }

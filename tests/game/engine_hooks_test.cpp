@@ -4,7 +4,9 @@
 #include "world/world_callouts.h"
 #include "ui/ui_callouts.h"
 #include "script/script_callouts.h"
+#include "screens/game_left.h"
 #include "screens/screens_callouts.h"
+#include "screens/screens_seams.h"
 #include "screens/menus/carriage.h"
 #include "screens/menus/role_list.h"
 #include "screens/settings_screen.h"
@@ -97,6 +99,15 @@ TEST_F(EngineHooksTest, TheScriptsFunctionTableIsTheGamesRowsFromTheStart)
 TEST_F(EngineHooksTest, TheEndOfAPlaythroughPlaysTheEnding)
 {
     EXPECT_EQ(worldCallouts.events.playEnding, &playEnding);
+}
+
+// Going back to the title (rows 15 and 62, the picture menu's 初始) and
+// loading from an in-game menu leave the game in play for the program's top.
+TEST_F(EngineHooksTest, TheTitleAndTheInGameLoadLeaveTheGameInPlay)
+{
+    EXPECT_EQ(worldCallouts.events.runTitleScreen, &returnToTitle);
+    EXPECT_EQ(menuScreens.runTitleScreen, &returnToTitle);
+    EXPECT_EQ(menuScreens.chooseAndLoadGame, &chooseAndLoadGameInPlay);
 }
 
 // Rows 68 and 70 reach the summoning and the role list; 'g' on the world

@@ -1,7 +1,13 @@
 #include "patch/patch_config.h"
 #include "base/zyr_exception.h"
+#include "files/compressed_file.h"
+#include "files/file_services.h"
+#include "files/pak_archive.h"
+#include "files/settings.h"
 
 #include "support/log_guard.h"
+#include "support/pak_builder.h"
+#include "support/settings_documents.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -362,4 +368,137 @@ TEST_F(PatchConfigTest, FetchedDescriptionIsWrittenOnlyWhenEdited)
     }
     CPatchConfig again("fetched.xml", false, false, CPatchConfig::Source::Fetched);
     EXPECT_EQ(again.firstPatch().version, "V3.40");
+}
+
+namespace {
+
+// `count` patches of the given attribute value, the whole as a description.
+std::string patchesOf(int count, const std::string& value = "V1.00")
+{
+    std::string patches;
+    for (int i = 0; i < count; ++i)
+        patches += "<补丁><基本信息 版本=\"" + value + "\"/></补丁>\n";
+    return description(patches);
+}
+
+} // namespace
+
+TEST_F(PatchConfigTest, ADescriptionPastItsLimitsIsDamagedBeforeItsTreeIsBuilt)
+{
+    const XmlLimits& limits = kPatchDescriptionLimits;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* fault;
+    };
+    const Case cases[] = {
+        // Two nodes a patch, and the root.
+        {"too many patches", patchesOf(int(limits.nodes) / 2), "more than 8192 elements, texts and CDATA sections"},
+        {"nested too deep", description(patchElement("V3.30", nested(int(limits.depth) - 1))),
+         "nested deeper than 8 levels"},
+        {"too many attributes", description("<补丁><扩展信息" + emptyAttributes(limits.attributes + 1) + "/></补丁>"),
+         "more than 16384 attributes"},
+        {"a value too long", patchesOf(1, std::string(limits.attributeBytes + 1, 'V')),
+         "an attribute value of more than 4096 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("damaged.xml", c.bytes);
+        try {
+            CPatchConfig installed("damaged.xml", false, false);
+            ADD_FAILURE() << "a history past its limits must be refused";
+        } catch (ZYR_Exception& e) {
+            EXPECT_EQ(e.errorNumber(), ERR_NOT_PAK);
+            EXPECT_STREQ(e.message(), "版本信息文件不正确");
+        }
+        {
+            ExpectLogged readAsEmpty(std::string("Patch description damaged.xml is damaged (") + c.fault +
+                                     "); it is read as empty.");
+            CPatchConfig fetched("damaged.xml", false, false, CPatchConfig::Source::Fetched);
+            EXPECT_TRUE(fetched.patchList().empty());
+        }
+        EXPECT_EQ(dir.read("damaged.xml"), c.bytes);
+    }
+    // One patch fewer is read whole.
+    dir.write("within.xml", patchesOf(int(limits.nodes) / 2 - 1));
+    CPatchConfig within("within.xml", false, false, CPatchConfig::Source::Fetched);
+    EXPECT_EQ(within.patchList().size(), size_t(limits.nodes / 2 - 1));
+}
+
+TEST_F(PatchConfigTest, ACompressedDescriptionLargerThanItsLimitIsNotUnpacked)
+{
+    const std::string text = description("<!--" + std::string(kPatchDescriptionLimits.bytes, 'x') + "-->");
+    for (const char* file : {"gamepatch.zml", "updatepatch.zml"})
+        ASSERT_GE(writeCompressedDocument(text.data(), int32_t(text.size()), file, true, true), 0);
+    const std::string packed = dir.read("updatepatch.zml");
+    {
+        // The fetched one is read as empty and left as it is.
+        ExpectLogged overLimit("文件 updatepatch.zml 已损坏：声明的数据大小超出上限。");
+        CPatchConfig fetched("updatepatch.zml", true, true, CPatchConfig::Source::Fetched);
+        EXPECT_TRUE(fetched.patchList().empty());
+    }
+    EXPECT_EQ(dir.read("updatepatch.zml"), packed);
+    {
+        // The installed history is kept aside, as one that cannot be read.
+        ExpectLogged overLimit("文件 gamepatch.zml 已损坏：声明的数据大小超出上限。");
+        ExpectLogged keptAside("Patch history gamepatch.zml is damaged; kept as gamepatch.zml.bad");
+        CPatchConfig history("gamepatch.zml", true, true);
+        EXPECT_TRUE(history.patchList().empty());
+    }
+    EXPECT_EQ(dir.read("gamepatch.zml.bad"), packed);
+}
+
+TEST_F(PatchConfigTest, ADescriptionNotReadForWantOfMemoryIsReadAsEmptyAndNeverWrittenOver)
+{
+    // Larger than the XML library's pages of 32 KiB, so that only its copy fails.
+    const std::string text = patchesOf(1000, "V1.00" + std::string(40, '0'));
+    dir.write("history.xml", text);
+    {
+        pugi::set_memory_management_functions([](size_t size) { return size > 40000 ? nullptr : malloc(size); },
+                                              free);
+        ExpectLogged keptUnread("Patch description history.xml cannot be read for want of memory; it is read as "
+                                "empty and kept as it is.");
+        ExpectLogged notSaved("Patch description history.xml was not saved: the file it was read from is kept.");
+        CPatchConfig history("history.xml", false, false);
+        pugi::set_memory_management_functions(malloc, free);
+        EXPECT_TRUE(history.patchList().empty());
+        EXPECT_TRUE(history.save());
+        history.addPatch(patch("V3.30"));
+        EXPECT_FALSE(history.save());
+    }
+    EXPECT_EQ(dir.read("history.xml"), text);
+    CPatchConfig again("history.xml", false, false);
+    EXPECT_EQ(again.patchList().size(), 1000u);
+}
+
+TEST_F(PatchConfigTest, AMissingDescriptionSaysNothingOfThePackSet)
+{
+    ASSERT_TRUE(buildTestPak(dir.file("stage"), dir.file("pak/data.pak"), {{"other.txt", "x"}}));
+    dir.write("pak/pak.txt", "pak/data.pak\n");
+    PackSet = new CPakArchive("pak/pak.txt");
+    {
+        LoggedSince logged;
+        std::unique_ptr<CPatchConfig> fetched(openUpdatePatches());
+        EXPECT_TRUE(fetched->patchList().empty());
+        EXPECT_EQ(logged.text(), "");
+    }
+    EXPECT_FALSE(dir.exists(kUpdatePatchFile));
+    delete PackSet;
+    PackSet = nullptr;
+}
+
+TEST_F(PatchConfigTest, ADescriptionThatWouldPassItsLimitsIsNotWritten)
+{
+    // Two nodes a patch and the root: at the bound, a patch more passes it.
+    const std::string full = patchesOf(int(kPatchDescriptionLimits.nodes - 1) / 2);
+    dir.write("history.xml", full);
+    ExpectLogged refused("Patch description history.xml would pass its limits (more than 8192 elements, texts and "
+                         "CDATA sections).");
+    ExpectLogged notSaved("Patch description history.xml was not saved.");
+    {
+        CPatchConfig history("history.xml", false, false);
+        history.addPatch(patch("V3.30"));
+        EXPECT_FALSE(history.save());
+    }
+    EXPECT_EQ(dir.read("history.xml"), full);
 }

@@ -3,6 +3,7 @@
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/settings.h"
+#include "files/xml_config.h"
 #include "patch/patch_config.h"
 
 #include "support/temp_dir.h"
@@ -124,6 +125,12 @@ TEST_F(PatchDocumentsTest, AMalformedSourceIsReportedWithItsFaultAndNothingIsWri
         {"settings not closed", "mirel/gamec.xml", kHistory, "<绛霓录配置><a>", "mirel/gamec.xml: "},
         {"settings of another root", "mirel/gamec.xml", kHistory, "<config />",
          utf8(u8"mirel/gamec.xml: the root element 绛霓录配置 is missing")},
+        // The limits the game reads the stores with.
+        {"history too deep", "mirel/gamepatch.xml", "<绛霓录补丁><a><a><a><a><a><a><a><a/></a></a></a></a></a></a></a></绛霓录补丁>",
+         kSettings, "mirel/gamepatch.xml: nested deeper than 8 levels"},
+        {"settings too large", "mirel/gamec.xml", kHistory,
+         "<绛霓录配置><!--" + std::string(kSettingsStoreLimits.bytes, ' ') + "--></绛霓录配置>",
+         "mirel/gamec.xml: more than 262144 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

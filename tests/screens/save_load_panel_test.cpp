@@ -1,10 +1,16 @@
 // The save and load panel: slot counts and results in both modes, Escape,
-// empty slots, the screenshot of the highlighted slot, wrap-around, the
-// panel as a child, a missing picture and deletion while it runs.
+// empty slots, the screenshot of the highlighted slot (read once, refused
+// past its bounds, missing without a word), wrap-around, the panel as a
+// child, a missing picture and deletion while it runs.
 #include "support/game_process.h"
+#include "support/log_guard.h"
+#include "support/pak_builder.h"
+#include "support/png_files.h"
 #include "support/widget_fixture.h"
 
 #include "base/zyr_exception.h"
+#include "files/file_services.h"
+#include "files/pak_archive.h"
 #include "screens/save_load_panel.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_radio_button.h"
@@ -141,6 +147,89 @@ TEST_F(SaveLoadPanelTest, DeletedWhileRunningItAnswersMinusTwo)
     auto* panel = new CObjPanelSaveLoad(nullptr);
     after(20, [&] { delete panel; });
     EXPECT_EQ(panel->run(1, 1), -2);
+}
+
+TEST_F(SaveLoadPanelTest, ASlotPictureIsReadOnceWhileThePanelIsUp)
+{
+    saveSlot(1);
+    saveSlot(2);
+    writeSolidPicture(folder().file("save/save1.png"), 64, 48, 10, 200, 10);
+    CObjPanelSaveLoad panel(nullptr);
+    CGraphInterface* first = nullptr;
+    after(10, [&] {
+        first = panel.getScreenshot();
+        ASSERT_NE(first, nullptr);
+        std::remove(folder().file("save/save1.png").c_str());
+        ui().tapKey(SDLK_DOWN);
+    });
+    after(40, [&] { ui().tapKey(SDLK_UP); });
+    after(60, [&] {
+        EXPECT_EQ(panel.getScreenshot(), first); // the picture read at first, not the file again
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(1, 1), -1);
+    // A panel run again reads the slots anew.
+    keys({SDLK_ESCAPE});
+    EXPECT_EQ(panel.run(1, 1), -1);
+    EXPECT_EQ(panel.getScreenshot(), nullptr);
+}
+
+TEST_F(SaveLoadPanelTest, APictureLargerThanTheGameWritesShowsNoneAndIsRefusedOnce)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        // 33 KB of a picture too tall for the zoom.
+        {"256 x 33000", pngFile({256, 33000, 8, true}), "Picture save/save1.png of 256 x 33000 is outside 1 x 1 to "
+                                                        "1280 x 960 and 1228800 pixels; it is not shown."},
+        {"16000 x 16000", pngHeaderOnly(16000, 16000), "Picture save/save1.png of 16000 x 16000 is outside"},
+        {"one row past", pngFile({1280, 961}), "Picture save/save1.png of 1280 x 961 is outside"},
+    };
+    saveSlot(1);
+    saveSlot(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder().write("save/save1.png", c.file);
+        ExpectLogged refused(c.refusal);
+        CObjPanelSaveLoad panel(nullptr);
+        keys({SDLK_DOWN, SDLK_UP, SDLK_DOWN, SDLK_UP});
+        after(200, [&] {
+            EXPECT_EQ(panel.getScreenshot(), nullptr);
+            ui().tapKey(SDLK_ESCAPE);
+        });
+        EXPECT_EQ(panel.run(1, 1), -1);
+        EXPECT_EQ(refused.count(), 1);
+    }
+    // The largest picture it shows.
+    folder().write("save/save1.png", pngFile({1280, 960}));
+    CObjPanelSaveLoad panel(nullptr);
+    after(10, [&] {
+        ASSERT_NE(panel.getScreenshot(), nullptr);
+        EXPECT_EQ(panel.getScreenshot()->width, 520);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(1, 1), -1);
+}
+
+TEST_F(SaveLoadPanelTest, ASlotWithoutItsPictureSaysNothingOfThePackSet)
+{
+    ASSERT_TRUE(buildTestPak(folder().file("stage"), folder().file("pak/data.pak"), {{"other.txt", "x"}}));
+    folder().write("pak/pak.txt", "pak/data.pak\n");
+    PackSet = new CPakArchive("pak/pak.txt");
+    saveSlot(1);
+    {
+        LoggedSince logged;
+        CObjPanelSaveLoad panel(nullptr);
+        keys({SDLK_ESCAPE});
+        EXPECT_EQ(panel.run(1, 1), -1);
+        EXPECT_EQ(panel.getScreenshot(), nullptr);
+        EXPECT_EQ(logged.text(), "");
+    }
+    delete PackSet;
+    PackSet = nullptr;
 }
 
 } // namespace

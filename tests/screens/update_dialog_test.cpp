@@ -144,8 +144,9 @@ TEST_F(UpdateDialogTest, TheReportTellsWhatTheNewestPatchStillReads)
 TEST_F(UpdateDialogTest, DownloadedTextIsNeverAFormatAndAHugeReportIsCutAtACharacter)
 {
     PatchInfo patch = newestPatch();
+    // Past the report's limit, within the description's.
     patch.description = "%s%n%d ";
-    for (int i = 0; i < 2000000 / 2; ++i)
+    for (size_t i = 0; i < CObjUpdateDlg::kReportLimit / 2; ++i)
         patch.description += "字";
     writeUpdate({patch});
     const std::string text = built();

@@ -16,6 +16,16 @@ inline std::string configFile(const std::string& body)
     return "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<绛霓录配置>\n" + body + "</绛霓录配置>\n";
 }
 
+// `count` empty attributes a0="" a1="" ..., each after a space: an element
+// of more attributes than a document may hold.
+inline std::string emptyAttributes(uint32_t count)
+{
+    std::string attributes;
+    for (uint32_t i = 0; i < count; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    return attributes;
+}
+
 inline std::string keyLine(const std::string& key, const std::string& value)
 {
     return "\t<" + key + " value=\"" + value + "\" />\n";

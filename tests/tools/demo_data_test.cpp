@@ -732,7 +732,7 @@ TEST_F(DemoFolder, TheNewGameStartsInScene70AtItsOpeningCell)
     EXPECT_EQ(memcmp(header.data() + 46, "V3.30", 5), 0);
     EXPECT_EQ(records.size(1) / 322, 400u);
     EXPECT_EQ(records.size(2) / 190, 968u);
-    EXPECT_EQ(records.size(4) / 176, 900u);
+    EXPECT_EQ(records.size(4) / 176, 1000u); // the legendary leads' arts reach 975
 
     // The lead's name is stored in Big5.
     std::vector<uint8_t> roles(records.entry(1), records.entry(1) + records.size(1));

@@ -12,6 +12,7 @@
 #include "files/save_format.h"
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
+#include "files/settings.h"
 #include "files/xml_config.h"
 #include "world/records/game_data.h"
 #include "support/pak_builder.h"
@@ -21,6 +22,7 @@
 #include "support/text.h"
 #include "support/test_gaps.h"
 #include "support/window_capture.h"
+#include "support/worst_files.h"
 
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
@@ -292,6 +294,51 @@ TEST_F(MapRunTest, ASlotSavedAtASavePointGoesOnWithItsEventDrivenByTheSteps)
         if (row.status != 0) {
             EXPECT_EQ(run.output.find("\nloaded: "), std::string::npos) << run.output;
         }
+    }
+}
+
+// Keys that end the game end the run as the game ends: the picture menu's
+// 离开 in the loaded place and after a battle ("quit", status 0, nothing
+// leaked); and steps that run out on the new game's question whether to
+// keep a legend lead, reached from the loaded place by going back to the
+// title, end the game there as the signal does ("done").
+TEST_F(MapRunTest, KeysThatEndTheGameEndTheRunCleanlyInEveryMode)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const std::vector<std::string> quit = {"tap:escape", "wait:500", "tap:r",     "wait:500",
+                                           "tap:left",   "wait:100", "tap:return", "wait:500", "print:never"};
+    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string> lines; // in this order
+    };
+    const Row rows[] = {
+        {with({"--keys"}, quit), {"loaded: ", "quit"}},
+        {with({"--battle", "2", "--ai", "--seed", "1", "--keys", "wait:500", "tap:escape", "taps:return:battle=0"},
+              quit),
+         {"loaded: ", "Enter battle 2.", "quit"}},
+        {{"--keys", "tap:escape", "wait:500", "tap:e", "wait:300", "tap:y", "wait:title=1", "tap:left", "wait:100",
+          "tap:return", "wait:focus=101", "tap:return", "wait:100", "tap:return", "wait:100", "tap:return", "wait:100",
+          "tap:return", "wait:100", "tap:return", "wait:100", "tap:return", "wait:500", "lead:legend"},
+         {"loaded: ", "The game in play is left for the title.", "legend: lead ", "done"}},
+    };
+    for (const Row& row : rows) {
+        const ProgramResult run = walk(folder, row.args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        SCOPED_TRACE(row.lines.back() + " after " + row.args.back());
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        size_t at = 0;
+        for (const std::string& line : row.lines) {
+            at = run.output.find("\n" + line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
+            ++at;
+        }
+        EXPECT_EQ(run.output.find("\nnever: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("exception: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
     }
 }
 
@@ -691,6 +738,44 @@ TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromTh
     expectInScene(checkpoint(second.output, "loaded"), 70, 13, 28);
     EXPECT_EQ(leadName(second.output, "lead"), utf8(u8"林小舟"));
     EXPECT_NE(second.output.find("Game progress 1 is loaded."), std::string::npos) << second.output;
+}
+
+// The worst settings stores, patch descriptions and slot picture that every
+// bound lets through (support/worst_files.h), with the automatic updates on:
+// the game starts on them, the title reads the fetched description, the load
+// panel shows the slot's picture, and every key is answered.
+TEST_F(TitleRunTest, TheWorstFilesEveryBoundLetsThroughStartTheGameAndShowInTheLoadPanel)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    {
+        // Every key the game reads, as it writes them.
+        ScopedChdir inFolder(folder.path());
+        loadSettings();
+        releaseSettingStores();
+        resetSettingsGlobals();
+    }
+    SettingKeys keys = settingKeysOf(folder.read("config.xml"));
+    for (auto& [key, value] : keys)
+        if (key == "AutoUpdate")
+            value = "1";
+    keys.emplace_back("NotRemindVersion", "V0.01"); // read by the title's notice
+    writeWorstFiles(folder.path(), keys, kWorstFileSeed);
+    folder.write("save/mirel_save1.zx", "x");
+    const std::string config = folder.read("config.xml");
+
+    const ProgramResult run = fromTitle(folder, {},
+                                        {"print:title", "tap:return", "wait:focus=112", "print:panel", "tap:down",
+                                         "wait:100", "tap:up", "wait:100", "tap:escape", "wait:focus=123", "print:back"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(checkpoint(run.output, "title").title, 1);
+    EXPECT_EQ(checkpoint(run.output, "panel").slots, 11);
+    EXPECT_EQ(checkpoint(run.output, "back").focus, 123);
+    for (const char* refusal :
+         {"damaged", "is outside", "it is not read", "not zoomed", "not well-formed", "Cannot write", "create error"})
+        EXPECT_EQ(run.output.find(refusal), std::string::npos) << refusal << "\n" << run.output;
+    EXPECT_EQ(folder.read("config.xml"), config);
 }
 
 // The load panel writes "空存档" for an empty slot in near-black where the

@@ -97,6 +97,32 @@ std::string placeAt(const std::string& output, const std::string& label)
     return out.str();
 }
 
+// The runner's line "LABEL: objects N kinds ... events D" after the label.
+std::string objectsAt(const std::string& output, const std::string& label)
+{
+    const std::string start = "\n" + label + ": objects ";
+    const size_t at = output.find(start);
+    if (at == std::string::npos)
+        return "";
+    return output.substr(at + start.size(), output.find('\n', at + 1) - at - start.size());
+}
+
+// The trace line of instruction `opcode` with its parameters.
+std::string trace(int opcode, const std::string& parameters)
+{
+    const size_t count = parameters.empty() ? 0 : size_t(std::count(parameters.begin(), parameters.end(), ' ') + 1);
+    return "Instruction " + std::to_string(opcode) + " is called. Parameter length = " + std::to_string(count) +
+           ", para: " + parameters + " \n";
+}
+
+size_t countOf(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
 class PlaythroughTest : public DemoFolderSuite {
 protected:
     void SetUp() override
@@ -312,6 +338,64 @@ TEST_F(PlaythroughTest, TheSecondRoadWinsTheSparringBoutInTheHalfRealTimeMode)
     // One 干粮 fewer: 钱掌柜 ate it in the bout.
     EXPECT_EQ(stateAt(run.output, "taught2").at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
     EXPECT_EQ(won.at("bag"), "174*70 2*1 1*6 11*1 9*5 8*1");
+}
+
+// Back to the title while the opening walks (title_during_the_opening.txt):
+// the opening ends there, the title comes back with nothing of the game left
+// under it, and a second new game plays its own opening to the village as
+// the first start of the road does.  The first opening's last instruction
+// (贺伯 back to his place) never runs: it runs once, at the second's end.
+TEST_F(PlaythroughTest, TheTitleChosenWhileTheOpeningWalksEndsTheOpeningForASecondNewGame)
+{
+    const std::string lin = utf8(u8"林"), xiaozhou = utf8(u8"小舟");
+    const ProgramResult run = play({"--seed", "7", "--text", lin, "--text", xiaozhou, "--text", lin, "--text", xiaozhou},
+                                   scriptSteps("title_during_the_opening.txt"));
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(playthroughWarnings(run.output), std::vector<std::string>{}) << run.output;
+    // The picture menu stood over the opening's walk.
+    EXPECT_NE(run.output.find("\nmenu: qmenu "), std::string::npos) << run.output;
+    EXPECT_TRUE(objectsAt(run.output, "menu").ends_with(" events 1")) << run.output;
+    EXPECT_EQ(countOf(run.output, "The game in play is left for the title.\n"), 1u) << run.output;
+    EXPECT_EQ(placeAt(run.output, "again"), "place 3 scene 70 title 1 buttons 5");
+    EXPECT_EQ(objectsAt(run.output, "again"), objectsAt(run.output, "title"));
+    EXPECT_EQ(countOf(run.output, trace(3, "70 0 -2 -2 -2 -2 -2 -2 -2 -2 -2 14 22")), 1u) << run.output;
+    EXPECT_EQ(placeAt(run.output, "village"), "place 1 scene 70 cell 13 27 title 0 buttons 0");
+    const auto village = stateAt(run.output, "village");
+    ASSERT_FALSE(village.empty()) << run.output;
+    EXPECT_EQ(village.at("bag"), "174*70 2*2 1*6 11*1 9*5 8*1");
+    EXPECT_EQ(village.at("team"), "0");
+    EXPECT_TRUE(objectsAt(run.output, "village").ends_with(" events 0")) << run.output;
+}
+
+// A save loaded from the picture menu while the opening walks (the same keys
+// up to the menu, then 读档 and the first slot, saved at the village's
+// tablet): the loaded game goes on with the tablet's last talk, the opening
+// does not (its last instruction never runs), and then no event runs.
+TEST_F(PlaythroughTest, ASaveLoadedWhileTheOpeningWalksEndsTheOpening)
+{
+    // The tablet's event on the new game, 记下, the first slot.
+    const ProgramResult saved = runProgram({kRunner, folder.path(), "--event", "696", "--keys", "return", "return",
+                                            "left", "return", "return", "return", "return", "return"},
+                                           folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_NE(saved.output.find("Game progress 1 is saved."), std::string::npos) << saved.output;
+    std::vector<std::string> steps = scriptSteps("title_during_the_opening.txt");
+    steps.resize(size_t(std::find(steps.begin(), steps.end(), "objects:menu") - steps.begin()) + 1);
+    steps.insert(steps.end(), {"tap:w", "wait:800", "tap:return", "wait:1000", "objects:talk", "tap:return",
+                               "wait:1000", "print:loaded", "state:loaded", "objects:loaded"});
+    const ProgramResult run = play({"--seed", "7", "--text", utf8(u8"林"), "--text", utf8(u8"小舟")}, steps);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(playthroughWarnings(run.output), std::vector<std::string>{}) << run.output;
+    EXPECT_NE(run.output.find("\nmenu: qmenu "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("The game in play is left for game progress 1.\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(objectsAt(run.output, "talk").ends_with(" events 1")) << run.output;
+    EXPECT_EQ(placeAt(run.output, "loaded"), "place 1 scene 70 cell 13 25 title 0 buttons 0");
+    // The slot's bag: the new game's, without the oar and the money the
+    // opening gave before its walk.
+    EXPECT_EQ(stateAt(run.output, "loaded").at("bag"), "174*20 2*2 1*3 11*1 9*5");
+    EXPECT_EQ(countOf(run.output, trace(3, "70 0 -2 -2 -2 -2 -2 -2 -2 -2 -2 14 22")), 0u) << run.output;
+    EXPECT_TRUE(objectsAt(run.output, "loaded").ends_with(" events 0")) << run.output;
 }
 
 // The fight lost by keys (bandit_fight_lost.txt): the lead only rests while

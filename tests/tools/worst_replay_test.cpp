@@ -4,15 +4,16 @@
 // memory a replay may take.  The replay panel lists it, it plays, a click at
 // the end of the playback bar seeks, Escape stops the seek and its question
 // stops the playback, and battle_run verifies it: nothing ends the game, the
-// heap it adds stays under 256 MB (counted by the runners as the sanitizer's
-// hooks see every allocation), and the game answers a key at every step.
+// heap it adds stays under 256 MB (counted by the runners as the sanitizers'
+// hooks see every allocation: support/allocation_peak.h), and the game
+// answers a key at every step.
 #include "demo_folder_copy.h"
 #include "hostile_replays.h"
 #include "runner_lines.h"
 #include "battle/replays/replay_info.h"
 #include "files/save_format.h"
 #include "support/game_process.h"
-#include "support/heap_count.h"
+#include "support/allocation_peak.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -62,19 +63,18 @@ std::string worstAtTheMemoryLimit(int32_t arts)
     return worst;
 }
 
-// The numbers of a runner's line "LABEL: ... held H peak P".
-std::pair<int64_t, int64_t> heapOf(const std::string& output, const std::string& label)
+// The number of a runner's line "LABEL: ... added A": the most bytes held
+// at once above what was held at its start; -1 in a build without the
+// sanitizers' hooks, where there is nothing to count with.
+int64_t addedOf(const std::string& output, const std::string& label)
 {
     std::istringstream line(lineOf(output, label));
     std::string word;
-    int64_t held = -1, peak = -1;
-    while (line >> word) {
-        if (word == "held")
-            line >> held;
-        else if (word == "peak")
-            line >> peak;
-    }
-    return {held, peak};
+    int64_t added = -2;
+    while (line >> word)
+        if (word == "added")
+            line >> added;
+    return added;
 }
 
 TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinItsMemory)
@@ -99,11 +99,11 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
     // from x 12 to 247 at y 406 to 411.
     std::vector<std::string> argv = {kMapRunner, folder.path(), "--title", "--keys"};
     for (const char* step :
-         {"heap:start", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down:2", "wait:200",
-          "screen:listed", "heap:listed", "tap:1", "wait:battle=1", "wait:held=1", "playback:opened", "tap:space",
-          "wait:focus=114", "tap:return", "wait:playing=1", "wait:500", "playback:playing", "heap:played",
+         {"heap:memstart", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down:2", "wait:200",
+          "screen:listed", "heap:memlisted", "tap:1", "wait:battle=1", "wait:held=1", "playback:opened", "tap:space",
+          "wait:focus=114", "tap:return", "wait:playing=1", "wait:500", "playback:playing", "heap:memplayed",
           "mclick:246:408", "wait:seeking=2", "playback:seeking", "tap:escape", "wait:focus=104", "playback:asked",
-          "tap:y", "wait:battle=0", "wait:focus=114", "screen:back", "heap:back", "tap:escape", "wait:focus=123",
+          "tap:y", "wait:battle=0", "wait:focus=114", "screen:back", "heap:memback", "tap:escape", "wait:focus=123",
           "print:title"})
         argv.push_back(step);
     const ProgramResult run = runProgram(argv, folder.path(), kHeadless, 300);
@@ -117,13 +117,10 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
     EXPECT_NE(lineOf(run.output, "asked").find(" seeking 0 "), std::string::npos) << run.output;
     EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
     // The heap the list, the playback, its seek and its end added.
-    const int64_t atStart = heapOf(run.output, "start").first;
-    ASSERT_GT(atStart, 0) << run.output;
-    for (const char* label : {"listed", "played", "back"}) {
-        const auto [held, peak] = heapOf(run.output, label);
-        EXPECT_LT(peak - atStart, kMostAdded) << label << " (" << (heap_count::exactPeak() ? "" : "not ")
-                                              << "every allocation counted)";
-        EXPECT_GE(peak, held) << label;
+    for (const char* label : {"memlisted", "memplayed", "memback"}) {
+        const int64_t added = addedOf(run.output, label);
+        EXPECT_EQ(added >= 0, AllocationPeak::available()) << label << "\n" << run.output;
+        EXPECT_LT(added, kMostAdded) << label;
     }
 
     // Verified on the demo with its scripts doing nothing, so that the
@@ -142,9 +139,9 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
     const std::string played = lineOf(verified.output, "replay");
     ASSERT_FALSE(played.empty()) << verified.output;
     EXPECT_NE(played.find(" rounds 301 "), std::string::npos) << played;
-    const auto [held, peak] = heapOf(verified.output, "heap " + folder.file("replay/worst.zyrrep"));
-    ASSERT_GT(held, 0) << verified.output;
-    EXPECT_LT(peak - held, kMostAdded);
+    const int64_t added = addedOf(verified.output, "heap " + folder.file("replay/worst.zyrrep"));
+    EXPECT_EQ(added >= 0, AllocationPeak::available()) << verified.output;
+    EXPECT_LT(added, kMostAdded);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "demo_pictures.h"
 
 #include "graphics/rle8_picture.h"
+#include "world/rules/new_playthrough.h"
 
 #include <algorithm>
 #include <cmath>
@@ -616,6 +617,12 @@ struct View {
 };
 constexpr View kFront = {false, 0};
 
+// The lead as a man and as a woman (walking, and in battle as figures 0 and
+// 528): the woman in the rose of her portrait and her menu pictures, apart
+// from the apothecary's purple.
+const Look kLeadMan{kBlueCloth, kHair, false, false, 0};
+const Look kLeadWoman{kFlowerRed, kHair, true, false, 0};
+
 // The lead walks the isometric grid: facing 0 (up) goes to the upper right of
 // the screen, 1 (right) to the lower right, 2 (left) to the upper left and
 // 3 (down) to the lower left.
@@ -721,6 +728,7 @@ Look figureLook(int figure)
     case 4: return {kCyanCloth, kHair, false, false, 1};
     case 5: return {kHair, kHair, false, false, 2};
     case 6: return {kCyanCloth, kHair, true, false, 0};
+    case kOtherLeadFigure: return kLeadWoman;
     default: return {kRedCloth, kHair, true, false, 3};
     }
 }
@@ -806,9 +814,6 @@ std::string effectFrame(int effect, int frame)
         }
     return c.encode(cx, cy);
 }
-
-const Look kLeadMan{kBlueCloth, kHair, false, false, 0};
-const Look kLeadWoman{kPurple, kHair, true, false, 0};
 
 void put(std::vector<std::string>& pictures, size_t number, std::string bytes)
 {
@@ -940,6 +945,10 @@ std::vector<std::string> battlePictures()
     for (size_t f = 0; f < std::size(fighters); ++f)
         for (int facing = 0; facing < 4; ++facing)
             put(p, 2553 + 4 * f + size_t(facing), person(fighters[f], leadView(facing), 0));
+    // The lead as a woman, whom the new game gives figure 528.
+    for (int facing = 0; facing < 4; ++facing)
+        put(p, 2553 + 4 * size_t(kOtherLeadFigure) + size_t(facing),
+            person(figureLook(kOtherLeadFigure), leadView(facing), 0));
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include "graphics/graph_sdl.h"
 #include "graphics/rich_text.h"
 #include "files/resource_writer.h"
+#include "world/rules/new_playthrough.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
@@ -364,6 +365,8 @@ PortraitLook lookOf(int head)
     case 5: return {{60, 44, 36, 255}, {120, 90, 66, 255}, black, {210, 160, 120, 255}, false, true, false, true, false};
     case 6: return {{60, 130, 70, 255}, {130, 200, 120, 255}, black, skin, true, false, false, false, false};
     case 7: return {{236, 226, 236, 255}, {255, 250, 255, 255}, {60, 40, 36, 255}, skin, true, false, false, false, false};
+    // The lead as a woman, in the rose of her figure on the main menu.
+    case kOtherLeadFigure: return {{170, 70, 90, 255}, {225, 130, 150, 255}, black, skin, true, false, false, false, false};
     default: return {{90, 90, 90, 255}, {150, 150, 150, 255}, black, skin, false, false, false, false, false};
     }
 }
@@ -658,9 +661,13 @@ std::vector<std::string> writeWidgetFiles(const std::string& chineseFont, const 
         std::snprintf(path, sizeof path, "resource/button/samllhead/%d.png", head);
         smallHead(out, path, lookOf(head));
     }
+    // The lead as a woman: the new game gives her portrait 528 whatever the
+    // role table says.
+    portrait(out, kOtherLeadFigure);
+    qPortrait(out, kOtherLeadFigure);
     // The small heads of portraits 0 and 528 (the lead as a man and as a woman).
     smallHead(out, "mirel/pic/主菜单界面及其子界面/SamllHead/0.png", lookOf(0));
-    smallHead(out, "mirel/pic/主菜单界面及其子界面/SamllHead/0i.png", lookOf(2));
+    smallHead(out, "mirel/pic/主菜单界面及其子界面/SamllHead/0i.png", lookOf(kOtherLeadFigure));
 
     // The hover sounds rise over a pentatonic scale; the press is a low knock.
     const double hover[7] = {523.25, 587.33, 659.25, 783.99, 880.00, 1046.50, 1174.66};

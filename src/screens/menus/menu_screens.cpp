@@ -1,6 +1,7 @@
 #include "screens/screens_seams.h"
 
 #include "screens/credits.h"
+#include "screens/game_left.h"
 #include "screens/menus/carriage.h"
 #include "screens/menus/equip_view.h"
 #include "screens/menus/panel_arena.h"
@@ -16,7 +17,6 @@
 #include "screens/replay_panel.h"
 #include "screens/save_load_panel.h"
 #include "screens/settings_screen.h"
-#include "screens/start_menu.h"
 
 MenuScreens menuScreens;
 
@@ -86,9 +86,9 @@ void resetMenuScreens()
     connected.openCarriage = openCarriage;
     connected.openSettings = openSettings;
     connected.showCredits = showCredits;
-    connected.chooseAndLoadGame = chooseAndLoadGame;
+    connected.chooseAndLoadGame = chooseAndLoadGameInPlay;
     connected.chooseAndSaveGame = chooseAndSaveGame;
-    connected.runTitleScreen = runTitleScreen;
+    connected.runTitleScreen = returnToTitle;
     menuScreens = connected;
 }
 

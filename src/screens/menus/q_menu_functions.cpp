@@ -2,6 +2,7 @@
 #include "screens/menus/menu_functions.h"
 #include "screens/screens_seams.h"
 #include "screens/menus/q_menu.h"
+#include "screens/game_left.h"
 
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -153,7 +154,9 @@ void CObjNewQMenu::runFunction(int32_t function)
         if (result >= 0 && is_object_alive(id)) {
             set_visible(false);
             set_enabled(false);
-            loadGameAndResume(result + 1);
+            // Loaded, the game left unwinds this menu (GameLeft); it comes
+            // back only when the slot could not be loaded.
+            loadGameInPlay(result + 1);
             if (is_object_alive(id))
                 endMenu();
             return;

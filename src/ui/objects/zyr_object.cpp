@@ -548,6 +548,19 @@ void ZYR_Object::run_modal_loop()
     end_modal_loop();
     CZYREvent* loop = createEventSource();
     nestedLoop_ = loop;
+    // However the loop is left (an exception: the game quit, or the game in
+    // play left for the title or for a loaded game), it is over: an object
+    // that lives on keeps no source of it.
+    struct EndOnLeaving {
+        ZYR_Object* object;
+        uint32_t id;
+        CZYREvent* loop;
+        ~EndOnLeaving()
+        {
+            if (get_object_by_id(id) == object && object->nestedLoop_ == loop)
+                object->end_modal_loop();
+        }
+    } endOnLeaving{this, id_, loop};
     loop->run(); // `this` may be gone when the loop returns
 }
 

@@ -27,7 +27,9 @@ struct EventCallouts {
     // The bag panel in shop-buy mode (50/51), the shopkeeper shown with the
     // head picture.
     void (*openShop)(int shop, int head) = nullptr;
-    // The title sequence (15, 62); returns once a game is started or loaded.
+    // Back to the title (15, 62).  The game's never returns: it leaves the
+    // game in play, this event and every event and loop under it included,
+    // for the title sequence run from the program's top.
     void (*runTitleScreen)() = nullptr;
     // Closes the map and plays ending `ending` (62).
     void (*playEnding)(int ending) = nullptr;

@@ -5,8 +5,8 @@
 // deletes the shown map, builds the new one, starts its music, fades, gives
 // it the focus and runs the script hooks of the new place.  The handling is
 // synchronous: enterBigMap and enterScene return after the new map is in
-// place.  Only handleModeMessage (and the shutdown and the ending) create or
-// delete currentWorldMap and currentSceneMap.
+// place.  Only handleModeMessage (and the shutdown, the ending and the
+// return to the title) create or delete currentWorldMap and currentSceneMap.
 #pragma once
 
 #include "world/maps/map_state.h" // currentWorldMap, currentSceneMap, lastBattleResult

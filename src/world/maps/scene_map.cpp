@@ -43,6 +43,17 @@ bool inScene(int32_t x, int32_t y)
     return x >= 0 && x < kSceneMapSize && y >= 0 && y < kSceneMapSize;
 }
 
+// The scene event whose script runs, for as long as it runs: none again
+// afterwards, also when the run is left by an exception (the game in play
+// left for another), so that no later event takes it for its own.
+class RunningSceneEvent {
+public:
+    explicit RunningSceneEvent(int32_t event) { currentSceneEvent = int16_t(event); }
+    ~RunningSceneEvent() { currentSceneEvent = -1; }
+    RunningSceneEvent(const RunningSceneEvent&) = delete;
+    RunningSceneEvent& operator=(const RunningSceneEvent&) = delete;
+};
+
 } // namespace
 
 CObjSceneMap::CObjSceneMap(int16_t scene) : CObjMap(scene, kSceneMapSize, kSceneMapSize, kSceneMapYOffset)
@@ -231,12 +242,13 @@ bool CObjSceneMap::onArrive(int32_t x, int32_t y)
     const int32_t script = e >= 0 ? event(e)[SceneEventField::StepScript] : 0;
     if (script > 0) {
         stopWalk();
-        currentSceneEvent = int16_t(e);
-        writeLog("Event %d found in coordinate (%d, %d).\n", script, x, y);
         const uint32_t id = getId();
-        if (!(justEntered && isExitMarkerScript(script)))
-            runEvent(int16_t(script), 0);
-        currentSceneEvent = -1;
+        {
+            RunningSceneEvent running(e);
+            writeLog("Event %d found in coordinate (%d, %d).\n", script, x, y);
+            if (!(justEntered && isExitMarkerScript(script)))
+                runEvent(int16_t(script), 0);
+        }
         if (!stillCurrent(this, id))
             return true;
         rebuildExitMarkers();
@@ -308,13 +320,12 @@ void CObjSceneMap::actOnEvent(int32_t x, int32_t y, int field, bool withIndex)
     const int32_t script = event(e)[field];
     if (script <= 0)
         return;
-    currentSceneEvent = int16_t(e);
+    RunningSceneEvent running(e);
     if (withIndex)
         writeLog("Event %d(idx:%d) found in coordinate (%d, %d).\n", script, e, x, y);
     else
         writeLog("Event %d found in coordinate (%d, %d).\n", script, x, y);
     runEvent(int16_t(script), 0);
-    currentSceneEvent = -1;
 }
 
 GridPoint CObjSceneMap::frontCell() const

@@ -663,6 +663,14 @@ int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty)
 
 int32_t loadGameAndResume(int32_t slot)
 {
+    if (loadGameAndEnterPlace(slot) != 0)
+        return -1;
+    resumeSavedEvent(slot);
+    return 0;
+}
+
+int32_t loadGameAndEnterPlace(int32_t slot)
+{
     if (loadGame(slot, 1, 1) != 0)
         return -1;
     // The saved place: the scene with its stored cells, else the world map.
@@ -670,19 +678,23 @@ int32_t loadGameAndResume(int32_t slot)
         enterScene(-1);
     else
         enterBigMap();
+    return 0;
+}
 
+void resumeSavedEvent(int32_t slot)
+{
     int16_t* words = gameData.GameStateWords;
     const int event = words[StateWord::resumeEvent];
     const int offset = words[StateWord::resumeOffset];
     if (event == 0)
-        return 0;
+        return;
     const uint32_t instructions = gameData.EventScripts.size(event) / 2;
     if (!gameData.EventScripts.entry(event) || offset < 0 || uint32_t(offset) >= instructions) {
         logWarning("Game progress %d: the interrupted event %d at offset %d does not exist; it is not resumed.\n",
                  slot, event, offset);
         words[StateWord::resumeEvent] = 0;
         words[StateWord::resumeOffset] = 0;
-        return 0;
+        return;
     }
     if (worldCallouts.showTitleMenu)
         worldCallouts.showTitleMenu(false);
@@ -691,7 +703,6 @@ int32_t loadGameAndResume(int32_t slot)
     words[StateWord::resumeOffset] = 0;
     if (worldCallouts.showTitleMenu)
         worldCallouts.showTitleMenu(true);
-    return 0;
 }
 
 void rebuildManualArtCollections()

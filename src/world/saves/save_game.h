@@ -72,8 +72,16 @@ int32_t writeSaveSlot(int32_t slot, bool compressSlot, int* writeError);
 int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty);
 // Loads a slot and goes back to where it was saved: -1 when the load failed,
 // else 0.  An event that was running when the game was saved runs on from
-// its offset, with the title menu hidden meanwhile.
+// its offset, with the title menu hidden meanwhile.  The two steps below.
 int32_t loadGameAndResume(int32_t slot);
+// Loads a slot and enters the place it was saved in (its scene, else the
+// world map): -1 when the load failed, else 0.
+int32_t loadGameAndEnterPlace(int32_t slot);
+// Runs on the event that was running when the loaded slot `slot` was saved
+// (its save point's event and offset), with the title menu hidden meanwhile;
+// nothing when it was saved outside an event.  The event and offset are
+// cleared either way.
+void resumeSavedEvent(int32_t slot);
 
 
 // Fills S所有轻功 and S所有内功 from the manuals of the item table.

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 CGraphInterface* renderSaveThumbnail(bool withInfo, time_t when)
 {
@@ -47,4 +48,13 @@ int32_t saveThumbnail(const char* path, bool withInfo)
 {
     std::unique_ptr<CGraphInterface> thumbnail(renderSaveThumbnail(withInfo, time(nullptr)));
     return thumbnail->savePNG(path) == 0 ? 0 : -1;
+}
+
+CGraphInterface* loadSlotPicture(int slot, int width, int height)
+{
+    const std::string path = "save/save" + std::to_string(slot) + ".png";
+    std::unique_ptr<CGraphInterface> picture(loadBoundedPng(path.c_str(), kSlotPictureBounds));
+    if (picture)
+        picture->zoomTo(width, height, 1);
+    return picture.release();
 }

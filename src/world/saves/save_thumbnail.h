@@ -2,6 +2,8 @@
 // with where the lead stands, the save time and the version written on it.
 #pragma once
 
+#include "graphics/bounded_picture.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -16,3 +18,18 @@ CGraphInterface* renderSaveThumbnail(bool withInfo, time_t when);
 // Renders the thumbnail of now and writes it as a PNG file (through a
 // temporary file): 0, or -1 (logged) when it cannot be written.
 int32_t saveThumbnail(const char* path, bool withInfo);
+
+// What a slot's picture may be: the game writes 640 x 480 in 8-bit RGB (at
+// most 0.9 MB); a picture up to twice that each way is still shown, a larger
+// one is not decoded.  Bounded: the file (16 MiB, room for 1280 x 960 in
+// 16-bit RGBA stored uncompressed), the width (1280), the height (960) and
+// their product.  Read, decoded and stretched, such a picture takes about 23 MB
+// at the peak (the file, its pixels, the stretched copy).
+inline constexpr PictureBounds kSlotPictureBounds = {16u << 20, 1280, 960, 1280 * 960};
+
+// The picture of save slot `slot` ("save/save<slot>.png") stretched (smooth)
+// to width x height, as the save and load panel shows it; the caller owns it.
+// Null when the slot has none (nothing logged: a save may be without its
+// picture) and when its picture is refused (logged): past
+// kSlotPictureBounds, no PNG, or damaged.
+CGraphInterface* loadSlotPicture(int slot, int width, int height);

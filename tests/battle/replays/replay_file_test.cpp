@@ -7,7 +7,7 @@
 #include "base/product.h"
 #include "files/compressed_file.h"
 #include "patch/patch_config.h"
-#include "support/heap_count.h"
+#include "support/allocation_peak.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "world/rules_fixture.h"
@@ -414,31 +414,29 @@ TEST_F(ReplayFile, ARecordAtItsMemoryLimitHoldsNoMoreThanItCounted)
     while (counted(most + 1) > 0)
         ++most;
 
-    heap_count::start();
     for (const int32_t snapshots : {most, most + 1}) {
         SCOPED_TRACE(snapshots);
         const std::string bytes = payload(snapshots);
         CReplayInfo back;
-        const int64_t before = heap_count::held();
-        heap_count::resetPeak();
         const uint8_t* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
+        const AllocationPeak peak;
         const bool read = back.parse(cursor, cursor + bytes.size(), kLimit) > 0;
-        const int64_t peak = heap_count::peak() - before, held = heap_count::held() - before;
+        const int64_t added = peak.addedBytes();
         EXPECT_EQ(read, snapshots == most) << back.refusal;
         if (read) {
             EXPECT_LE(back.memoryCounted, kLimit);
-            EXPECT_LE(held, back.memoryCounted);
-            // Counted with the heap's rounding, not far past what is held.
-            EXPECT_GE(held, back.memoryCounted * 3 / 4);
-            if (heap_count::exactPeak()) {
-                EXPECT_LE(peak, back.memoryCounted);
-            }
         } else {
             EXPECT_EQ(back.refusal, "its record would take more than the 4 MiB of memory a replay may use");
             EXPECT_EQ(back.memoryCounted, 0);
-            if (heap_count::exactPeak()) {
-                EXPECT_LE(peak, kLimit);
-            }
+        }
+        if (!AllocationPeak::available())
+            continue;
+        if (read) {
+            EXPECT_LE(added, back.memoryCounted);
+            // Counted with the heap's rounding, not far past what is held.
+            EXPECT_GE(added, back.memoryCounted * 3 / 4);
+        } else {
+            EXPECT_LE(added, kLimit);
         }
     }
 }

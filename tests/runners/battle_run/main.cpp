@@ -45,9 +45,10 @@
 // bag, team, state words, battle table and settings); each warning or error
 // a playback logs is printed as "log: TEXT" before its line; with --quiet the
 // trace of the playbacks is left out (their end and lines are printed), and
-// with --heap a line "heap FILE: held H peak P" follows each verdict: the
-// bytes the runner held on its heap before it read the file and the most it
-// held while it read and played it (tests/support/heap_count.h).  A verify
+// with --heap a line "heap FILE: added A" follows each verdict: the most
+// bytes the runner held at once above what it held before it read the file,
+// while it read and played it (tests/support/allocation_peak.h; -1 in a build
+// without the sanitizers' hooks).  A verify
 // writes nothing into the data folder (its settings file is read only).
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
@@ -64,7 +65,7 @@
 // program keep it), is not "ok" either.
 #include "game/engine_hooks.h"
 #include "battle/battle_seams.h"
-#include "support/heap_count.h"
+#include "support/allocation_peak.h"
 #include "battle_commands.h"
 #include "battle_report.h"
 
@@ -330,8 +331,7 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
     battleTraceSink = printTrace;
     int status = 0;
     for (const std::string& file : files) {
-        const int64_t heldBefore = heap_count::held();
-        heap_count::resetPeak();
+        const AllocationPeak peak;
         std::vector<std::string> warnings;
         const LogSink previous = setLogSink([&warnings](LogLevel level, const std::string& text) {
             if (level != LogLevel::Info)
@@ -405,8 +405,7 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
         }
         if (heapLines) {
             replay.reset();
-            std::printf("heap %s: held %lld peak %lld\n", file.c_str(), (long long)heldBefore,
-                        (long long)heap_count::peak());
+            std::printf("heap %s: added %lld\n", file.c_str(), (long long)peak.addedBytes());
         }
         std::fflush(stdout);
     }
@@ -488,7 +487,6 @@ int setUp(int battle, unsigned seed, uint32_t fighters)
 
 int main(int argc, char** argv)
 {
-    heap_count::start();
     const char* data = nullptr;
     int battle = -1;
     unsigned seed = 1;

@@ -52,6 +52,9 @@
 //                       "LABEL: replays N current C playable P item TEXT" in
 //                       the replay panel (its items, the current one), else
 //                       "LABEL: focus K"
+//   objects:LABEL       prints "LABEL: objects N kinds KIND*COUNT ... events
+//                       D": the live objects, how many of each kind, and
+//                       the event runs in progress
 //   lead:LABEL          prints "LABEL: lead NAME sex S figure F life L attack
 //                       A talent T surname N" (the lead's name in UTF-8)
 //   role:N:LABEL        prints "LABEL: role N life L/M force F/M stamina S
@@ -79,11 +82,11 @@
 //                       (weapon, armour, mount; -1 none), the battle mode (1
 //                       turn-based, 2 half-real-time), the playthrough and
 //                       the unlocked playthroughs
-//   heap:LABEL          prints "LABEL: heap held H peak P": the bytes the
-//                       program holds on its heap now and the most it held
-//                       since the run's first step or the last heap: step
-//                       (tests/support/heap_count.h), which starts the peak
-//                       again
+//   heap:LABEL          prints "LABEL: heap added A": the most bytes the
+//                       program held at once since the script's first heap:
+//                       step, above what it held there (0 at that step;
+//                       tests/support/allocation_peak.h, -1 in a build
+//                       without the sanitizers' hooks)
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's whole screen is read back from the
 //                       server, as xwd -root would: the real window of either
@@ -145,8 +148,12 @@
 // KEY is up, down, left, right, return, escape, space, f1 to f12, one
 // character (a letter or a digit: that key), or a key symbol number.
 // Steps may also be given comma-separated in one argument.  At the end the
-// runner prints "done" and shuts the game down; a step the game never lets
-// finish prints "stuck" and the exit status is 1.
+// runner prints "done" and shuts the game down as by the signal SIGTERM; a
+// step the game never lets finish prints "stuck" and the exit status is 1; a
+// quit the steps choose before their end prints "quit" (status 0), a signal
+// from outside before their end "exception: 2 Game quit." (status 1).  Going
+// back to the title or loading a slot from an in-game menu works as in the
+// game, and the steps go on there.
 //
 // With --event N the runner runs event N (offset 0) in the place entered, with
 // the game's log on the console (and the trace of a battle it starts).  The
@@ -206,12 +213,13 @@
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
 #include "battle/battle_seams.h"
-#include "support/heap_count.h"
+#include "support/allocation_peak.h"
 
 #include "world/world_callouts.h"
 #include "graphics/graphics_seams.h"
 #include "x_window.h"
 #include "platform/platform_seams.h"
+#include "platform/quit_signal.h"
 
 #include <algorithm>
 #include <map>
@@ -924,6 +932,20 @@ void printCheckpoint(const std::string& label)
     std::fflush(stdout);
 }
 
+// "LABEL: objects N kinds KIND*COUNT ... events D": the live objects of the
+// tree, how many of each kind, and the event runs in progress.
+void printObjects(const std::string& label)
+{
+    std::map<uint32_t, int> kinds;
+    for (const auto& [id, object] : ObjectRegistry)
+        ++kinds[object->getKind()];
+    std::printf("%s: objects %zu kinds", label.c_str(), ObjectRegistry.size());
+    for (const auto& [kind, count] : kinds)
+        std::printf(" %u*%d", unsigned(kind), count);
+    std::printf(" events %d\n", eventNestingDepth());
+    std::fflush(stdout);
+}
+
 void printScreen(const std::string& label)
 {
     if (const auto* menu = dynamic_cast<const CObjNewQMenu*>(currentFocusedObj)) {
@@ -1048,20 +1070,19 @@ void takeShot(const std::string& name)
 // Ends every loop: the script is over.  In the --title mode the program's
 // entry goes on to its shutdown, which ends the process: the outcome is
 // printed here, and a stuck run ends at once with status 1.
+bool finished = false;
+
 void finish()
 {
-    if (!titleMode) {
-        gameQuitting = true;
-        // A battle still running ends here (startBattle takes the quit):
-        // its loops would otherwise wait for ticks that no longer come.
-        if (currentBattle)
-            throwGameQuit();
-        return;
-    }
-    static bool finished = false;
     if (finished)
         return;
     finished = true;
+    if (!titleMode) {
+        // The game ends as by the signal, at the next pass of whatever loop
+        // runs (a battle's, a question's), and main tells how the steps ended.
+        raise(SIGTERM);
+        return;
+    }
     noteSavedReplay();
     std::printf("game time: %u ms\n", unsigned(getTicks() - titleSeenAt));
     std::printf(stuck ? "stuck\n" : "done\n");
@@ -1208,18 +1229,23 @@ void startBattle()
                     int(placed));
     };
     srand(seed);
+    struct Sources {
+        ~Sources()
+        {
+            battleCommandSource = nullptr;
+            actionShownObserver = nullptr;
+        }
+    } sources;
     try {
         enterBattle(battle, 0, 0);
     } catch (const ZYR_Exception& e) {
-        // The steps ended while the battle ran: the game is ending anyway.
-        if (e.errorNumber() != ERR_GAME_QUIT) {
-            std::printf("exception: %d %s\n", e.errorNumber(), gbkToUtf8Escaped(e.message()).c_str());
-            stuck = true;
-            finish();
-        }
+        // The game's quit (the steps over, or chosen by them) goes on to main.
+        if (e.errorNumber() == ERR_GAME_QUIT)
+            throw;
+        std::printf("exception: %d %s\n", e.errorNumber(), gbkToUtf8Escaped(e.message()).c_str());
+        stuck = true;
+        finish();
     }
-    battleCommandSource = nullptr;
-    actionShownObserver = nullptr;
 }
 
 // The --title mode's live battles: as each ends, its trace line "result R
@@ -1312,6 +1338,12 @@ int32_t watchLoad(CObjTimer*, uint32_t)
 int32_t driveTick(CObjTimer*, uint32_t)
 {
     const uint32_t now = getTicks();
+    // An event that the game in play left (for the title or a loaded game)
+    // is over, with whatever of it the runner followed.
+    if ((resumedEvent >= 0 || eventRunning) && eventNestingDepth() == 0) {
+        resumedEvent = -1;
+        eventRunning = false;
+    }
     noteSavedReplay();
     if (eventToRun >= 0 || eventRunning) {
         driveEvent(now);
@@ -1404,6 +1436,8 @@ int32_t driveTick(CObjTimer*, uint32_t)
                 takeShot(step.argument);
         } else if (step.kind == "screen") {
             printScreen(step.argument);
+        } else if (step.kind == "objects") {
+            printObjects(step.argument);
         } else if (step.kind == "lead") {
             printLead(step.argument);
         } else if (step.kind == "role") {
@@ -1426,10 +1460,11 @@ int32_t driveTick(CObjTimer*, uint32_t)
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
             std::fflush(stdout);
         } else if (step.kind == "heap") {
-            std::printf("%s: heap held %lld peak %lld\n", step.argument.c_str(), (long long)heap_count::held(),
-                        (long long)heap_count::peak());
+            static std::unique_ptr<AllocationPeak> sinceFirst;
+            if (!sinceFirst)
+                sinceFirst = std::make_unique<AllocationPeak>();
+            std::printf("%s: heap added %lld\n", step.argument.c_str(), (long long)sinceFirst->addedBytes());
             std::fflush(stdout);
-            heap_count::resetPeak();
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else if (step.kind == "resize") {
@@ -1465,6 +1500,46 @@ int32_t driveTick(CObjTimer*, uint32_t)
     return 1;
 }
 
+// The start of the run outside the --title mode: slot N loaded and its
+// place entered, an event saved with it run on; then the steps.
+int slotToLoad = 0;
+
+void loadTheSlot()
+{
+    loadStartedAt = getTicks();
+    loadWatch = std::make_unique<CObjTimer>(1, watchLoad);
+    // However the load ends (its event may leave the game for the title), it
+    // is over then.
+    struct LoadOver {
+        ~LoadOver()
+        {
+            loadWatch.reset();
+            resumedEvent = -1;
+        }
+    } over;
+    if (loadGameAndResume(slotToLoad) != 0)
+        throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slotToLoad);
+    if (stuck)
+        return;
+    printCheckpoint("loaded");
+    if (!driver)
+        driver = std::make_unique<CObjTimer>(1, driveTick);
+}
+
+// How the run outside the --title mode ended, once the game quit: "stuck"
+// (status 1), "done" after the steps, "quit" when the steps chose to quit
+// before their end (status 0 for both); a signal from outside before their
+// end interrupted them (status 1).
+int endOfTheSteps()
+{
+    if (!stuck && !finished && quitSignalReceived) {
+        std::printf("exception: %d Game quit.\n", int(ERR_GAME_QUIT));
+        return 1;
+    }
+    std::printf(stuck ? "stuck\n" : finished ? "done\n" : "quit\n");
+    return stuck ? 1 : 0;
+}
+
 // Writes the profile of "U:B:ROLE@D,ROLE@D..." with the game's writer.
 bool writeProfile(const std::string& spec)
 {
@@ -1497,7 +1572,6 @@ bool writeProfile(const std::string& spec)
 
 int main(int argc, char** argv)
 {
-    heap_count::start();
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
@@ -1622,29 +1696,18 @@ int main(int argc, char** argv)
         };
         gameTitleMenuHook = worldCallouts.showTitleMenu;
         worldCallouts.showTitleMenu = noteResumedEvent;
-        loadStartedAt = getTicks();
-        loadWatch = std::make_unique<CObjTimer>(1, watchLoad);
-        if (loadGameAndResume(slot) != 0)
-            throw ZYR_Exception(ERR_OPEN, "Save %d cannot be loaded.", slot);
-        loadWatch.reset();
-        resumedEvent = -1;
-        if (!stuck) {
-            printCheckpoint("loaded");
-            if (!driver)
-                driver = std::make_unique<CObjTimer>(1, driveTick);
-            CZYREvent* outermost = createEventSource();
-            outermost->run();
-            delete outermost;
-        }
-        std::printf(stuck ? "stuck\n" : "done\n");
-        status = stuck ? 1 : 0;
+        slotToLoad = slot;
+        // The game as the program plays it from its title, but from the
+        // slot: going back to the title or loading from a menu works alike.
+        playGame(loadTheSlot);
+        status = endOfTheSteps();
     } catch (ZYR_Exception& e) {
-        // A stuck run's quit may leave the resumed event by the exception.
-        if (stuck && e.errorNumber() == ERR_GAME_QUIT)
-            std::printf("stuck\n");
-        else
+        if (e.errorNumber() == ERR_GAME_QUIT) {
+            status = endOfTheSteps();
+        } else {
             std::printf("exception: %d %s\n", e.errorNumber(), e.message());
-        status = 1;
+            status = 1;
+        }
     }
     driver.reset();
     loadWatch.reset();

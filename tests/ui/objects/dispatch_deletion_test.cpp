@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 namespace {
 
 int32_t onPress(int32_t type, int32_t code)
@@ -163,6 +166,47 @@ TEST(ModalLoops, TheWatchdogEndsALoopThatNobodyEnds)
     EXPECT_THROW(scene.ui.runUntilIdle(), WatchdogExpired);
     EXPECT_EQ(scene.depth, 1); // the loop was left by the exception, not ended
     delete scene.dialog;       // its event source goes with it, no loop refers to it any more
+}
+
+TEST(ModalLoops, ALoopLeftByAnExceptionIsOverAndItsObjectKeepsNoSourceOfIt)
+{
+    // Whatever leaves the loop: a failure, the game's quit, a signal that is
+    // no failure at all (the game in play left for another).
+    struct NoFailure {};
+    const std::function<void()> throws[] = {
+        [] { throw ZYR_Exception(ERR_OPEN, "File %s open error!", "x"); },
+        [] { throwGameQuit(); },
+        [] { throw NoFailure{}; },
+    };
+    for (size_t n = 0; n < std::size(throws); ++n) {
+        SCOPED_TRACE(n);
+        UiHarness ui;
+        ui.makeScreenRoot();
+        FakeObject dialog("dialog", KIND_DIALOG);
+        ASSERT_EQ(dialog.set_focus(true), 0);
+        const std::function<void()> leave = throws[n];
+        dialog.onMessage = [leave](FakeObject& self, int32_t type, int32_t code, void* data) -> int32_t {
+            if (type != MSG_KEY || code != KEY_PRESS)
+                return 0;
+            if (static_cast<KeyMessageData*>(data)->key == 'x')
+                leave();
+            self.end_modal_loop();
+            return 1;
+        };
+        ui.tapKey('x');
+        bool left = false;
+        try {
+            dialog.run_modal_loop();
+        } catch (...) {
+            left = true;
+        }
+        EXPECT_TRUE(left);
+        EXPECT_EQ(dialog.getNestedLoop(), nullptr);
+        // The object's next loop runs and ends as any.
+        ui.tapKey('y');
+        dialog.run_modal_loop();
+        EXPECT_EQ(dialog.getNestedLoop(), nullptr);
+    }
 }
 
 TEST(ModalLoops, AnExceptionFromAHandlerLeavesTheLoops)

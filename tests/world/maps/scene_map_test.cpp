@@ -800,6 +800,33 @@ TEST_F(SceneMapTest, AWalkThroughADoorThatSwitchesPlacesEndsCleanly)
     EXPECT_EQ(header()[StateWord::currentScene], 7);
 }
 
+// The game in play left (for the title, for a loaded game) from the menu that
+// Escape opens while an event walks the lead: the event goes no further, none
+// counts as running, and the map keeps no loop of the walk.
+TEST_F(SceneMapTest, AnEventLeftFromTheMenuDuringItsWalkGoesNoFurther)
+{
+    struct GameLeftHere {};
+    setEvents({{20, Words{30, 10, 10, 10, 30} + ext(0, 10, 1) + Words{-1}}});
+    putEvent(9, 11, 10, 20, 0, 0, 1);
+    worldCallouts.maps.openMainMenu = [] { throw GameLeftHere{}; };
+    struct PutBack {
+        ~PutBack() { worldCallouts.maps = MapCallouts{}; }
+    } putBack;
+    CObjSceneMap& map = makeActive();
+    map.lead->facing = 1;
+    int runningInTheWalk = -1;
+    after(100, [&] {
+        runningInTheWalk = currentSceneEvent;
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_THROW(key(map, 13), GameLeftHere);
+    EXPECT_EQ(runningInTheWalk, 9);
+    EXPECT_EQ(var(10), 0);
+    EXPECT_EQ(eventNestingDepth(), 0);
+    EXPECT_EQ(currentSceneEvent, -1);
+    EXPECT_EQ(map.getNestedLoop(), nullptr);
+}
+
 TEST_F(SceneMapTest, SetEventAndSetTileRepaintTheShownScene)
 {
     fillGround(kGroundPic);

@@ -1,0 +1,159 @@
+// The worst file of each kind that every bound lets through (support/
+// worst_files.h), loaded where the game loads it: the start-up reads the
+// settings stores and the installed patch history, the title the fetched
+// description, the load panel shows the slot's picture.  Nothing ends the
+// game, the memory each adds stays under 256 MB, and the game answers a key
+// afterwards.
+#include "support/allocation_peak.h"
+#include "support/game_process.h"
+#include "support/worst_files.h"
+#include "world/world_widget_test.h"
+
+#include "base/product.h"
+#include "base/zyr_exception.h"
+#include "files/settings.h"
+#include "files/xml_config.h"
+#include "patch/patch_config.h"
+#include "screens/save_load_panel.h"
+#include "screens/start_menu.h"
+#include "ui/widgets/message_services.h"
+
+#include <SDL/SDL.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr int64_t kMemoryBound = int64_t(256) << 20;
+
+class WorstFilesTest : public WorldWidgetTest {
+protected:
+    void SetUp() override
+    {
+        WorldWidgetTest::SetUp();
+        writeTitlePictures(folder().path());
+        const std::string panel = folder().path() + "/mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/";
+        writeSolidPicture(panel + "底图/队伍信息栏底板F.png", 320, 240, 40, 40, 40);
+        writeSolidPicture(panel + "标题贴图/logo-C32读档.png", 200, 50, 200, 0, 0);
+        for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 99})
+            for (char look : {'a', 'b'})
+                writeSolidPicture(panel + "按键贴图/按键31-进度-" + std::to_string(n) + look + ".png", 90, 30, 60, 80, 40);
+        folder().write("save/mirel_save1.zx", "x");
+        // Every key the game reads, as it writes them, with the values a test
+        // runs with and AutoUpdate on: the title reads the fetched description.
+        loadSettings();
+        releaseSettingStores();
+        resetSettingsGlobals();
+        SettingKeys keys = settingKeysOf(folder().read("config.xml"));
+        for (auto& [key, value] : keys)
+            if (key == "OpenGL" || key == "FirstTimeRun" || key == "Audio")
+                value = "0";
+            else if (key == "AutoUpdate")
+                value = "1";
+        keys.emplace_back("NotRemindVersion", "V0.01");
+        writeWorstFiles(folder().path(), keys, kWorstFileSeed);
+        resetPatchNotice();
+        ui().clock().armWatchdog(600000);
+    }
+    void TearDown() override
+    {
+        releaseConfigs();
+        resetPatchNotice();
+        WorldWidgetTest::TearDown();
+    }
+
+    // The figure, recorded with the test, and its bound where there is
+    // something to count with.
+    static int64_t expectWithinBound(const AllocationPeak& peak, const char* what)
+    {
+        const int64_t added = peak.addedBytes();
+        testing::Test::RecordProperty(what, std::to_string(added));
+        if (AllocationPeak::available()) {
+            EXPECT_LT(added, kMemoryBound) << what;
+        }
+        return added;
+    }
+};
+
+TEST_F(WorstFilesTest, TheStartUpAndTheTitleReadTheWorstDocumentsAndTheTitleAnswersAKey)
+{
+    const std::string config = folder().read("config.xml");
+    // The start-up's settings and patch history, then the title's notice,
+    // each step counted from where the one before left the memory.
+    int64_t added = 0;
+    {
+        AllocationPeak peak;
+        loadSettings();
+        added += expectWithinBound(peak, "settings stores");
+    }
+    {
+        AllocationPeak peak;
+        loadInstalledPatches();
+        added += expectWithinBound(peak, "installed patch history");
+    }
+    {
+        AllocationPeak peak;
+        checkPatchNotice();
+        added += expectWithinBound(peak, "fetched description");
+    }
+    if (AllocationPeak::available()) {
+        EXPECT_LT(added, kMemoryBound);
+    }
+
+    EXPECT_EQ(AutoUpdate, 1);
+    EXPECT_EQ(RefreshRate, 60);
+    ASSERT_NE(InstalledPatches, nullptr);
+    EXPECT_EQ(InstalledPatches->patchList().size(), 512u + 1 + 4600);
+    EXPECT_EQ(InstalledPatches->findPatch(GameVersion).version, GameVersion);
+    EXPECT_EQ(SaveCompatibleVersion, "V0.00001"); // the walk ran down the whole history
+    ASSERT_NE(UpdatePatches, nullptr);
+    EXPECT_EQ(UpdatePatches->firstPatch().version, "V9.99");
+    EXPECT_STREQ(statusMessageText(), "发现新的补丁，按alt-v查看。");
+    // The store held every key as the game writes them: saved, it is the same file.
+    releaseSettingStores();
+    EXPECT_EQ(folder().read("config.xml"), config);
+
+    // The title answers: Right moves the selection, Return on Quit ends the game.
+    CObjStartMenu menu(nullptr);
+    menu.build();
+    int before = -1;
+    after(20, [&] {
+        before = menu.selected;
+        ui().tapKey(SDLK_RIGHT);
+    });
+    after(40, [&] {
+        EXPECT_EQ(menu.selected, before + 1);
+        menu.selected = 4;
+        ui().tapKey(SDLK_RETURN);
+    });
+    try {
+        menu.run();
+        ADD_FAILURE() << "the title did not answer";
+    } catch (const ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
+    }
+}
+
+TEST_F(WorstFilesTest, TheLoadPanelShowsTheWorstSlotPictureAndAnswersItsKeys)
+{
+    AllocationPeak peak;
+    CObjPanelSaveLoad panel(nullptr);
+    after(10, [&] {
+        ASSERT_NE(panel.getScreenshot(), nullptr);
+        EXPECT_EQ(panel.getScreenshot()->width, 520);
+        EXPECT_EQ(panel.getScreenshot()->height, 390);
+        ui().tapKey(SDLK_DOWN);
+    });
+    after(40, [&] {
+        EXPECT_EQ(panel.getScreenshot(), nullptr); // slot 2 is empty
+        ui().tapKey(SDLK_UP);
+    });
+    after(60, [&] {
+        EXPECT_NE(panel.getScreenshot(), nullptr);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(1, 1), -1);
+    expectWithinBound(peak, "slot picture");
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+// The memory a piece of code adds at its peak, counted on every allocation
+// and release of the program and its libraries through the sanitizers'
+// allocation hooks: the same figure on a busy machine as on an idle one, and
+// under AddressSanitizer, whose own reserve of address space rules out a
+// limit on it.
+//
+//     AllocationPeak peak;
+//     loadSettings();
+//     EXPECT_LT(peak.addedBytes(), 256 << 20);
+#pragma once
+
+#include <cstdint>
+
+class AllocationPeak {
+public:
+    // Counts from what is allocated now.  One counts at a time: a new one
+    // starts the peak again.
+    AllocationPeak();
+
+    // The most bytes held at once since it was made, above what was held
+    // then; -1 where there is nothing to count with.
+    int64_t addedBytes() const;
+
+    // Whether the program counts: a build with AddressSanitizer or
+    // ThreadSanitizer.
+    static bool available();
+
+private:
+    int64_t start_ = 0;
+};

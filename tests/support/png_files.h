@@ -1,0 +1,25 @@
+// PNG files of any shape for the picture readers' tests, written with libpng:
+// sizes and pixel formats the game never writes, and headers that declare
+// what their data does not hold.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PngShape {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    int bitDepth = 8;         // 8 or 16
+    bool alpha = false;       // RGBA, else RGB
+    bool interlaced = false;  // Adam7
+    int compression = 9;      // zlib's level, 0 stores the pixels as they are
+    uint32_t fileBytes = 0;   // when larger than the file, a private chunk pads it to this
+};
+
+// A whole PNG file of the shape.  Seed 0 paints every pixel black; any other
+// seed gives noise drawn from it (the same seed, the same bytes).
+std::string pngFile(const PngShape& shape, uint32_t seed = 0);
+
+// Only the signature, a header chunk declaring width x height (8-bit RGBA)
+// and the end chunk: no pixels at all.
+std::string pngHeaderOnly(uint32_t width, uint32_t height);
