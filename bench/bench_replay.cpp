@@ -1,6 +1,6 @@
-// Reading a long replay: a record of 2,000 actions (a turn of three commands
-// with three effects after each, every fifth action a round marker; tables
-// included) parsed and checked against the game, next to a memcpy of its
+// Reading a long replay: a record of 2,000 actions of a half-real-time battle
+// of 200 rounds (a turn of three commands with three effects after each,
+// every tenth action a round marker; tables included) parsed and checked against the game, next to a memcpy of its
 // payload and the decode of its container (the compressed document read from
 // a file in the page cache), and the whole load of the file.
 //
@@ -99,9 +99,9 @@ std::unique_ptr<CReplayInfo> longReplay()
     r.version = "V3.30";
     r.build = "Build20121125";
     r.tablesIncluded = 1;
-    r.battleMode = 1;
+    r.battleMode = 2;
     r.result = 1;
-    r.rounds = kActions / 5;
+    r.rounds = kActions / 10;
     r.roleCount = 20;
     for (int k = 0; k < 20; ++k) {
         r.participantRoles.push_back(int16_t(k * 10));
@@ -114,8 +114,8 @@ std::unique_ptr<CReplayInfo> longReplay()
         r.artRecords[int16_t(k * 3)] = SkillRecord{};
     }
     for (int a = 0; a < kActions; ++a) {
-        ReplayAction action(a % 5 ? int16_t(a % 20) : int16_t(-1), int16_t(a / 5), 0);
-        if (a % 5) {
+        ReplayAction action(a % 10 ? int16_t(a % 20) : int16_t(-1), int16_t(a / 10), 0);
+        if (a % 10) {
             for (int k = 0; k < 3; ++k) {
                 attack_info command(int16_t(a % 20));
                 command.command = CMD_ATTACK;
@@ -163,9 +163,9 @@ void BM_ReplayParseAndCheck(benchmark::State& state)
     for (auto _ : state) {
         CReplayInfo replay;
         const uint8_t* cursor = payload.data();
-        benchmark::DoNotOptimize(replay.parse(cursor, payload.data() + payload.size()));
         std::string fault;
-        benchmark::DoNotOptimize(replayFitsGame(replay, fault));
+        if (replay.parse(cursor, payload.data() + payload.size()) <= 0 || !replayFitsGame(replay, fault))
+            state.SkipWithError("the long replay is refused");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload.size()));
 }
@@ -200,7 +200,8 @@ void BM_ReplayLoadFromFile(benchmark::State& state)
     const std::string& path = sample().path;
     for (auto _ : state) {
         CReplayInfo replay;
-        benchmark::DoNotOptimize(replay.loadFromFile(path.c_str()));
+        if (replay.loadFromFile(path.c_str()) <= 0)
+            state.SkipWithError("the long replay is refused");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample().payload.size()));
 }
