@@ -79,7 +79,10 @@ void setPlaythroughSettings(const std::string& folder, const std::vector<std::pa
 ProgramResult playThroughStart(const std::string& folder, const PlaythroughStart& start,
                                const std::vector<std::string>& extra, const std::vector<std::string>& environment)
 {
-    std::vector<std::string> argv = {kRoadRunner, folder, "--title", "--levels"};
+    std::vector<std::string> argv = {kRoadRunner, folder};
+    if (start.title)
+        argv.push_back("--title");
+    argv.push_back("--levels");
     argv.insert(argv.end(), start.options.begin(), start.options.end());
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back("--keys");

@@ -15,6 +15,7 @@ struct PlaythroughStart {
     std::string script;               // its file name
     std::vector<std::string> options; // the runner's options before --keys
     std::vector<std::string> steps;
+    bool title = true;                // through the title menu (--title), else by the options alone
 };
 
 // The steps of a script, one a line, "#" lines and blank lines left out.
@@ -33,8 +34,8 @@ std::vector<PlaythroughStart> playthroughRoad(const std::string& fight = {});
 void setPlaythroughSettings(const std::string& folder, const std::vector<std::pair<std::string, int>>& values);
 
 // One start on the folder (the game's data folder, which keeps the saves
-// from one start to the next): the runner with --title --levels, the start's
-// options, `extra`, then the steps.
+// from one start to the next): the runner with --title (where the start
+// takes it) and --levels, the start's options, `extra`, then the steps.
 ProgramResult playThroughStart(const std::string& folder, const PlaythroughStart& start,
                                const std::vector<std::string>& extra, const std::vector<std::string>& environment);
 

@@ -2,6 +2,7 @@
 
 #include "screens/menus/menu_functions.h"
 #include "screens/start_menu.h"
+#include "support/text.h"
 
 #include <set>
 
@@ -94,13 +95,56 @@ std::vector<std::string> textMenuSteps()
     return steps;
 }
 
+// The labels of the start's pictures (shot:, print:, state:) with the prefix.
+void prefixPictures(PlaythroughStart& start, const std::string& prefix)
+{
+    for (std::string& step : start.steps)
+        for (const std::string kind : {"shot:", "print:", "state:"})
+            if (step.rfind(kind, 0) == 0)
+                step.insert(kind.size(), prefix);
+}
+
+// The road once more with a lead of the longest name the game takes (five
+// characters, 10 bytes: 欧阳 and 小舟子), only as far as the screens that
+// show it, its pictures named "name-...": the first start's new game with
+// its roll, the lead's own line in the opening (his name on the talk
+// frame), the main menu's screens in the village (longest_name_menus.txt),
+// then on to the tablet's save; from that save, the bandit fight as the
+// runner starts it, with its choice of fighters and the battle's screens
+// (longest_name_fight.txt).
+std::vector<PlaythroughStart> longestNameRoad()
+{
+    PlaythroughStart first{"longest name",
+                           {"--seed", "7", "--text", utf8(u8"欧阳"), "--text", utf8(u8"小舟子")},
+                           playthroughSteps("new_game_to_the_tablet.txt")};
+    std::vector<std::string>& steps = first.steps;
+    insertAfter(steps, "wait:400", {"shot:roll"});
+    insertAfter(steps, "shot:opening", {"tap:return", "wait:800", "shot:opening-lead"});
+    insertAfter(steps, "shot:village", playthroughSteps("longest_name_menus.txt"));
+    // The first road's own pictures of these steps show no name but the
+    // speaker's of the opening, which the main road pictures: left out, as
+    // each picture costs a capture and a check.
+    for (const char* own : {"print:title", "shot:opening", "print:village", "state:village", "shot:village",
+                            "print:save", "shot:save", "print:saved", "state:saved"})
+        std::erase(steps, std::string(own));
+    PlaythroughStart fight{"longest name's fight",
+                           {"--slot", "1", "--battle", "1", "--player"},
+                           playthroughSteps("longest_name_fight.txt"),
+                           false};
+    std::vector<PlaythroughStart> road = {first, fight};
+    for (PlaythroughStart& start : road)
+        prefixPictures(start, "name-");
+    return road;
+}
+
 } // namespace
 
 // The new game's option pages and its attribute roll, the opening's texts,
 // the empty replay panel, the shop and the pawnshop, the menus' panels and
 // status pages and the settings (every_screen.txt after the pawnshop), the
 // battle's help, item menu, art menu and target choice, the ending; then
-// the title's buttons, the text menu and the carriage.
+// the title's buttons, the text menu and the carriage; last, the screens
+// that show the lead's name once more with the longest name.
 std::vector<PlaythroughStart> everyScreenRoad()
 {
     std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
@@ -184,6 +228,10 @@ std::vector<PlaythroughStart> everyScreenRoad()
                    {"tap:g", "wait:800", "tap:1", "wait:800", "tap:down", "wait:200", "tap:return", "wait:2000",
                     "shot:carriage-travelled"});
     road.push_back({"classic menu", {"--profile", "2:3:76@2"}, classic});
+    // Last, as it saves over the first slot: the road once more with the
+    // longest name.
+    for (PlaythroughStart& start : longestNameRoad())
+        road.push_back(std::move(start));
     nameEveryPictureOnce(road);
     return road;
 }
@@ -207,7 +255,7 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
          {"status pages", {"status-attributes", "status-skills", "status-skills-left", "status-skills-arts"}, {}}},
         {F::AssignPoints, {"attribute points", {"menu-assign-points"}, {}}},
         {F::Rest, {"rest at home", {"menu-rest"}, {}}},
-        {F::Settings, {"settings", {"menu-settings"}, {}}},
+        {F::Settings, {"settings", {"menu-settings", "settings-renderer", "settings-renderer-back"}, {}}},
         {F::Carriage, {"carriage", {"menu-carriage", "world-carriage", "carriage-greyed"}, {}}},
         {F::Tasks, {"tasks", {"menu-tasks"}, {}}},
         {F::Legends, {"legends", {"menu-legends"}, {}}},
@@ -282,6 +330,11 @@ const std::vector<TouredScreen>& otherScreenTour()
         {"the modal status page", {"equipment-status", "battle-status"}, {}},
         {"the ending", {"ending"}, {}},
         {"the credits", {"title-credits", "menu-credits"}, {}},
+        {"the screens that show the lead's name, with a five-character one",
+         {"name-roll", "name-opening-lead", "name-heal", "name-detox", "name-inner", "name-breath", "name-legends",
+          "name-equipment", "name-equipment-status", "name-lead", "name-status", "name-status-skills", "name-choose",
+          "name-battle", "name-battle-status", "name-battle-status-all", "name-battle-equipment", "name-battle-ai"},
+         {}},
     };
     return table;
 }

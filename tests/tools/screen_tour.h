@@ -1,8 +1,10 @@
 // The tour of every screen a player can open, as the screen-text test plays
 // it (the demo's main road with a picture at every screen it passes, then
-// the title's buttons and the text menu), and the table of what it shows:
-// every main-menu function and every title button with the pictures of the
-// tour that show what it opens, or the reason it opens no screen of its own.
+// the title's buttons and the text menu, and the screens that show the
+// lead's name once more with a five-character one), and the table of what
+// it shows: every main-menu function and every title button with the
+// pictures of the tour that show what it opens, or the reason it opens no
+// screen of its own.
 // The tour and the check of the table live here together, so that neither
 // can leave the other behind.
 #pragma once
@@ -23,7 +25,8 @@ struct TouredScreen {
     std::string noScreen;
 };
 
-// The road with a picture at every screen it passes.
+// The road with a picture at every screen it passes, then, with a lead of
+// the longest name the game takes, once more to the screens that show it.
 std::vector<PlaythroughStart> everyScreenRoad();
 
 // The main menu's functions, by number, and the title's buttons, by name.

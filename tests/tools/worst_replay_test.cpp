@@ -4,9 +4,9 @@
 // memory a replay may take.  The replay panel lists it, it plays, a click at
 // the end of the playback bar seeks, Escape stops the seek and its question
 // stops the playback, and battle_run verifies it: nothing ends the game, the
-// heap it adds stays under 256 MB (counted by the runners as the sanitizers'
-// hooks see every allocation: support/allocation_peak.h), and the game
-// answers a key at every step.
+// memory it adds stays under 256 MB (counted by the runners as the
+// sanitizers' hooks see every allocation: support/allocation_peak.h), and
+// the game answers a key at every step.
 #include "demo_folder_copy.h"
 #include "hostile_replays.h"
 #include "runner_lines.h"
@@ -63,18 +63,18 @@ std::string worstAtTheMemoryLimit(int32_t arts)
     return worst;
 }
 
-// The number of a runner's line "LABEL: ... added A": the most bytes held
-// at once above what was held at its start; -1 in a build without the
-// sanitizers' hooks, where there is nothing to count with.
+// The bytes of a runner's line "LABEL: ... added at peak N KiB": the most
+// held at once above what was held at its start; negative in a build without
+// a sanitizer to count with.
 int64_t addedOf(const std::string& output, const std::string& label)
 {
     std::istringstream line(lineOf(output, label));
     std::string word;
-    int64_t added = -2;
+    int64_t kib = -2;
     while (line >> word)
-        if (word == "added")
-            line >> added;
-    return added;
+        if (word == "peak")
+            line >> kib;
+    return kib * 1024;
 }
 
 TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinItsMemory)
@@ -99,11 +99,11 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
     // from x 12 to 247 at y 406 to 411.
     std::vector<std::string> argv = {kMapRunner, folder.path(), "--title", "--keys"};
     for (const char* step :
-         {"heap:memstart", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down:2", "wait:200",
-          "screen:listed", "heap:memlisted", "tap:1", "wait:battle=1", "wait:held=1", "playback:opened", "tap:space",
-          "wait:focus=114", "tap:return", "wait:playing=1", "wait:500", "playback:playing", "heap:memplayed",
+         {"memory:start", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down:2", "wait:200",
+          "screen:listed", "tap:1", "wait:battle=1", "wait:held=1", "playback:opened", "tap:space",
+          "wait:focus=114", "tap:return", "wait:playing=1", "wait:500", "playback:playing",
           "mclick:246:408", "wait:seeking=2", "playback:seeking", "tap:escape", "wait:focus=104", "playback:asked",
-          "tap:y", "wait:battle=0", "wait:focus=114", "screen:back", "heap:memback", "tap:escape", "wait:focus=123",
+          "tap:y", "wait:battle=0", "wait:focus=114", "screen:back", "memory:added", "tap:escape", "wait:focus=123",
           "print:title"})
         argv.push_back(step);
     const ProgramResult run = runProgram(argv, folder.path(), kHeadless, 300);
@@ -116,12 +116,11 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
     EXPECT_NE(lineOf(run.output, "seeking").find(" seeking 1 "), std::string::npos) << run.output;
     EXPECT_NE(lineOf(run.output, "asked").find(" seeking 0 "), std::string::npos) << run.output;
     EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
-    // The heap the list, the playback, its seek and its end added.
-    for (const char* label : {"memlisted", "memplayed", "memback"}) {
-        const int64_t added = addedOf(run.output, label);
-        EXPECT_EQ(added >= 0, AllocationPeak::available()) << label << "\n" << run.output;
-        EXPECT_LT(added, kMostAdded) << label;
-    }
+    // The memory the list, the playback, its seek and its end added at
+    // their peak.
+    const int64_t added = addedOf(run.output, "added");
+    EXPECT_EQ(added >= 0, AllocationPeak::available()) << run.output;
+    EXPECT_LT(added, kMostAdded);
 
     // Verified on the demo with its scripts doing nothing, so that the
     // playback costs what the engine's own work costs: it plays every turn up
@@ -131,7 +130,7 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
             folder.write(std::filesystem::relative(entry.path(), folder.path()).string(), "; 不做什么\n");
     const ProgramResult verified =
         runProgram({kBattleRunner, "--data", folder.path(), "--verify", folder.file("replay/worst.zyrrep"), "--quiet",
-                    "--heap"},
+                    "--memory"},
                    folder.path(), kHeadless, 300);
     EXPECT_EQ(verified.output.find("exception:"), std::string::npos) << verified.output;
     const std::string verdict = lineOf(verified.output, "verify " + folder.file("replay/worst.zyrrep"));
@@ -139,9 +138,9 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
     const std::string played = lineOf(verified.output, "replay");
     ASSERT_FALSE(played.empty()) << verified.output;
     EXPECT_NE(played.find(" rounds 301 "), std::string::npos) << played;
-    const int64_t added = addedOf(verified.output, "heap " + folder.file("replay/worst.zyrrep"));
-    EXPECT_EQ(added >= 0, AllocationPeak::available()) << verified.output;
-    EXPECT_LT(added, kMostAdded);
+    const int64_t verifyAdded = addedOf(verified.output, "memory " + folder.file("replay/worst.zyrrep"));
+    EXPECT_EQ(verifyAdded >= 0, AllocationPeak::available()) << verified.output;
+    EXPECT_LT(verifyAdded, kMostAdded);
 }
 
 } // namespace

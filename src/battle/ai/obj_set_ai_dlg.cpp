@@ -16,6 +16,7 @@ constexpr int32_t kDefaultY = 20;
 constexpr int32_t kMenuWidth = 250;
 constexpr int32_t kScrollingItems = 24;
 constexpr int32_t kVisibleRows = 12;
+constexpr int32_t kSmallestSize = 14;
 
 // The mode after a mode; 1 counts as 0 and 6 comes round to 0.
 uint8_t nextMode(uint8_t mode)
@@ -75,6 +76,9 @@ void CObjSetAIDlg::rebuild()
         menu_->visibleRows = kVisibleRows;
     menu_->set_position(getX(), getY());
     menu_->set_size(kMenuWidth, 0);
+    // A five-character name takes a smaller size rather than run into its
+    // mode beside it.
+    menu_->smallestFontSize = kSmallestSize;
     menu_->closeAfterRun = false;
     menu_->show(true, false, false);
     set_size(menu_->getWidth(), menu_->getHeight());

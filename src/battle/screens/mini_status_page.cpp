@@ -5,6 +5,7 @@
 #include "battle/screens/battle_menus.h"
 #include "battle/screens/buff_menu.h"
 #include "graphics/graph_interface.h"
+#include "graphics/text_fitting.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_menu.h"
 #include "world/media/role_portraits.h"
@@ -23,6 +24,15 @@ constexpr int32_t kBattleHeight = 200;
 constexpr int32_t kPlainHeight = 185;
 constexpr int32_t kBuffRows = 6;
 constexpr int32_t kChargeCells = 10;
+// The card's texts: the default size; each line ends 3 pixels inside the
+// card's right border.
+constexpr int32_t kTextSize = 20;
+constexpr int32_t kLineRoom = kWidth - 6;
+// The name and the title stand right of the portrait after eight blanks, or
+// six where the text is wider than eight bytes; smaller than this, a longer
+// one is cut.
+constexpr int32_t kWideBlanks = 8, kNarrowBlanks = 6;
+constexpr int32_t kSmallestHeadingSize = 14;
 
 int injuryColour(int value)
 {
@@ -37,6 +47,22 @@ int poisonColour(int value)
 int natureColour(int nature)
 {
     return nature == 0 ? 80 : nature == 1 ? 33 : 240;
+}
+
+// A heading line (the name or the title) in its colour: the text after its
+// blanks, drawn smaller or cut where even six leave it too little room, so
+// that it never wraps onto the portrait and moves every row below.
+std::string headingLine(const std::string& text, int colour, bool narrowBlanks)
+{
+    const int32_t blanks = narrowBlanks ? kNarrowBlanks : kWideBlanks;
+    const FittedText fitted = fitTextToWidth(text, kTextSize, kSmallestHeadingSize, kLineRoom - blanks * kTextSize / 2);
+    return std::string(size_t(blanks), ' ') + richColour(colour) + sizedRichText(fitted, kTextSize) + "#";
+}
+
+// Wider than the room eight blanks leave it (eight bytes at the card's size).
+bool wideHeading(const std::string& text)
+{
+    return richTextWidth(text, kTextSize) > kWideBlanks * kTextSize / 2;
 }
 
 } // namespace
@@ -124,8 +150,8 @@ std::string CObjMiniStatusPage::pageText() const
     const std::string titleRaw(roleRecord.textOf(RoleField::Title, kRoleNameBytes));
     const std::string title = shownRoleTitle(roleRecord);
     std::string text;
-    appendFormat(text, "        \033%c%s#", 240, name.c_str());
-    appendFormat(text, "%s\033%c%s#", titleRaw.size() > 8 ? "      " : "        ", 36, title.c_str());
+    text += headingLine(name, 240, wideHeading(name));
+    text += headingLine(title, 36, titleRaw.size() > 8 || wideHeading(title));
     if (battleIndex >= 0 && currentBattle)
         appendFormat(text, hoverPage ? "        \033%c已%d回#" : "        \033%c第%d回#", 6,
                      battleRole ? battleRole->ownRounds : 0);

@@ -39,6 +39,7 @@ constexpr int32_t kEdge = 20;
 constexpr int32_t kEdgeStep = 50;
 constexpr int32_t kKeyStep = 100;
 constexpr int32_t kAutoSlot = 11;
+constexpr int32_t kSmallestListSize = 14;
 const ZYR_RECT kTipPlace{264, 444, 370, 35};
 constexpr const char* kDragHint = "提示：鼠标拖拽可以滚屏";
 
@@ -92,6 +93,9 @@ void chooseFromList()
     menu.setStyle(2);
     menu.set_position(2, 40);
     menu.set_size(100, 430);
+    // The board's 100 pixels hold names of eight bytes; a five-character
+    // name takes a smaller size rather than lie past the screen's left edge.
+    menu.smallestFontSize = kSmallestListSize;
     menu.tooltipRect = kTipPlace;
     const ZYR_COLOR unset;
     for (int32_t scene : v.positioned) {
@@ -307,12 +311,9 @@ int32_t openCarriage()
         v.sceneY[size_t(scene)] = v.buttons[size_t(scene)]->getY();
         v.buttons[size_t(scene)]->set_visible(true);
     }
-    v.world->setChineseFont(fontPath, 16);
-    v.world->setEnglishFont(fontPath, 16);
-    const ZYR_COLOR label = paletteColor(33, 255);
-    for (int32_t scene : placed)
-        v.world->drawText(v.sceneX[size_t(scene)] + 3, v.sceneY[size_t(scene)] + 5, sceneName(scene).c_str(), &label);
-    v.world->setDefaultFonts();
+    // Each name is its button's caption alone: written on the picture as
+    // well, a pixel off the caption and in gold under a closed scene's grey,
+    // it would show twice, smeared.
 
     v.positioned = placed;
     std::sort(v.positioned.begin(), v.positioned.end(), compareSceneNames);

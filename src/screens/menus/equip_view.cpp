@@ -2,6 +2,7 @@
 
 #include "battle/field/obj_battle.h"
 #include "graphics/surface_factory.h"
+#include "graphics/text_fitting.h"
 #include "screens/status/status_ui.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/message_services.h"
@@ -34,6 +35,17 @@ const char* const kSkillLabels[5] = {"拳", "剑", "兵", "指", "暗"};
 const ZYR_COLOR kWhite(255, 255, 255, 255);
 const ZYR_COLOR kBlack(0, 0, 0, 255);
 const ZYR_COLOR kShade(1, 1, 1, 95);
+// The name button and the room its caption's lines take (its width less the
+// caption's margins): four characters at the button's size; a longer name or
+// suit name is drawn smaller, down to kSmallestNameSize, then cut.
+constexpr int32_t kNameButtonWidth = 80, kNameButtonHeight = 44;
+constexpr int32_t kNameSize = 18;
+constexpr int32_t kNameRoom = kNameButtonWidth - 4;
+constexpr int32_t kSmallestNameSize = 12;
+// The list of the equipment to choose: 100 pixels wide, which hold an item's
+// button of eleven bytes at its size.
+constexpr int32_t kChoiceListWidth = 100, kChoiceSize = 16;
+constexpr int32_t kChoiceNameRoom = 11 * kChoiceSize / 2;
 
 std::string boardPath(const char* name)
 {
@@ -219,11 +231,11 @@ void CObjEquipView::build()
             slot->resetOnLeave = false;
             rowButtons.push_back(slot);
         }
-        auto* name = new CObjButton(this, 137, y, 80, 44);
+        auto* name = new CObjButton(this, 137, y, kNameButtonWidth, kNameButtonHeight);
         name->setBorderColors(unset, kWhite, kWhite);
         name->setTextColors(dim, kWhite, kWhite);
         name->setFillColors(unset, kShade, kShade);
-        name->setFont(kNameFont, 18);
+        name->setFont(kNameFont, kNameSize);
         name->resetOnLeave = false;
         rowButtons.push_back(name);
     }
@@ -267,9 +279,13 @@ void CObjEquipView::refreshRows(bool withContents)
         if (nameCurrent)
             tooltipBox->showText("单击或回车查看人物详细状态", &kWhite, &tipAt);
         if (withContents) {
-            std::string caption = richColour(ownFlags[size_t(r)] ? 101 : 36) + shownRoleName(record);
+            // The name and the suit's name each on one line of the button.
+            const auto line = [](const std::string& text) {
+                return sizedRichText(fitTextToWidth(text, kNameSize, kSmallestNameSize, kNameRoom), kNameSize);
+            };
+            std::string caption = richColour(ownFlags[size_t(r)] ? 101 : 36) + line(shownRoleName(record));
             if (const int suit = getRoleSuit(role); suit >= 0)
-                caption += "#" + richColour(20) + getSuitName(suit);
+                caption += "#" + richColour(20) + line(getSuitName(suit));
             name->setCaption(caption.c_str());
         }
         for (int32_t j = 0; j < 3; ++j) {
@@ -476,12 +492,16 @@ void CObjEquipView::chooseEquipment(int32_t row, int32_t slot)
 
     itemMenu = new CObjMenu(0);
     itemMenu->setStyle(2);
-    itemMenu->setFontSize(16);
+    itemMenu->setFontSize(kChoiceSize);
     const ZYR_COLOR unset;
     for (size_t i = 0; i < choiceOrder.size(); ++i) {
         const int32_t k = choiceOrder[i];
-        itemMenu->addItem(std::string(itemName(choiceItems[size_t(k)])).c_str(), choiceTexts[size_t(k)].c_str(),
-                          &unset, choiceUsable[i]);
+        // The list's column holds eleven bytes; a longer name is cut, and its
+        // tooltip names it whole.
+        const std::string name(itemName(choiceItems[size_t(k)]));
+        const FittedText shown = fitTextToWidth(name, kChoiceSize, kChoiceSize, kChoiceNameRoom);
+        const std::string tooltip = shown.cut ? name + "#" + choiceTexts[size_t(k)] : choiceTexts[size_t(k)];
+        itemMenu->addItem(shown.text.c_str(), tooltip.c_str(), &unset, choiceUsable[i]);
     }
     itemMenu->addItem(kTakeOff, nullptr, &unset, 1);
     if (itemMenu->getItemCount() > kMostListRows)
@@ -498,7 +518,7 @@ void CObjEquipView::chooseEquipment(int32_t row, int32_t slot)
         descriptionBackdrop->zoomTo(tooltipRect.w, tooltipRect.h, 1);
 
     itemMenu->set_position(2, 40);
-    itemMenu->set_size(100, 0);
+    itemMenu->set_size(kChoiceListWidth, 0);
     for (int32_t k = 0; k < kVisibleRows && size_t(4 * k + 2) < rowButtons.size(); ++k)
         for (int32_t j = 0; j < 3; ++j)
             rowButtons[size_t(4 * k + j)]->set_visible(false);

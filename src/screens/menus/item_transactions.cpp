@@ -30,6 +30,7 @@ constexpr int kSortingItem = 201;   // sorts the bag
 constexpr int kMoralityItem = 216;  // shows the lead's morality
 constexpr int kRefusalTalk = 2975;  // the silver does not cover a purchase
 constexpr int kChooserWidth = 100;
+constexpr int kSmallestChooserSize = 14;
 constexpr int kChooserRows = 12;
 const ZYR_COLOR kWhite(255, 255, 255, 255);
 const ZYR_COLOR kPromptColour(207, 207, 175, 255);
@@ -192,6 +193,9 @@ void CObjPanelItem::buildMemberChooser(int kind, int item)
                                answer.empty() ? 1 : 0);
     }
     memberChooser->set_size(kChooserWidth, 0);
+    // 100 pixels hold names of eight bytes; a five-character one takes a
+    // smaller size rather than lie past the list's edges.
+    memberChooser->smallestFontSize = kSmallestChooserSize;
     if (memberChooser->getItemCount() > kChooserRows)
         memberChooser->visibleRows = kChooserRows;
     memberChooser->tooltipRect = ZYR_RECT{1, 1, 500, 50};

@@ -21,6 +21,7 @@ constexpr const char* kBoard = "mirel/pic/主菜单界面及其子界面/C11-45�
 constexpr const char* kTitle = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/标题贴图/logo-C14运功.png";
 constexpr const char* kNoArt = "(无)";
 constexpr int32_t kMostRows = 11;
+constexpr int32_t kSmallestSize = 14;
 
 void showMapLayers(bool shown)
 {
@@ -110,6 +111,9 @@ void CObjPanelEquipSkill::buildTable()
     skillMenu->rowMajor = true;
     skillMenu->set_position(getX() + 3, getY() + 75);
     skillMenu->set_size(300, 0);
+    // Its 86-pixel columns hold eight bytes at 18 pixels; a five-character
+    // name or art takes a smaller size rather than run into the next column.
+    skillMenu->smallestFontSize = kSmallestSize;
     skillMenu->tooltipRect = ZYR_RECT{getX() + 35, getY() + 349, 252, 70};
     if (CObjMsgBox* box = skillMenu->getTooltipBox())
         box->fontSize = 14;

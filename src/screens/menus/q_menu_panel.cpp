@@ -7,6 +7,7 @@
 
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
+#include "graphics/text_fitting.h"
 #include "platform/sdl_platform.h"
 #include "ui/loop/obj_animation.h"
 #include "world/media/role_buttons.h"
@@ -25,6 +26,13 @@ namespace {
 
 constexpr uint8_t kDarkening = 175;
 constexpr int32_t kItemIcons = 4131; // world-map picture of item n: 4131 + n
+// The member panel's texts; a worn item's name stands left of its icon,
+// drawn smaller where it is longer than five characters, down to
+// kSmallestItemSize, then cut.
+constexpr int32_t kInfoSize = 18;
+constexpr int32_t kItemNameX = 503, kItemIconX = 595;
+constexpr int32_t kItemNameRoom = kItemIconX - kItemNameX;
+constexpr int32_t kSmallestItemSize = 13;
 constexpr int32_t kSlideFrames = 5;
 constexpr int32_t kSlideFrameMs = 50;
 constexpr int32_t kSlideStartRight = 639;
@@ -195,8 +203,8 @@ void CObjNewQMenu::drawMemberInfo(CGraphInterface* surface)
     loadRoleQPortraits(role, portrait);
 
     const ZYR_COLOR infoColour = paletteColor(101, 255);
-    surface->setChineseFont(nullptr, 18);
-    surface->setEnglishFont(nullptr, 18);
+    surface->setChineseFont(nullptr, kInfoSize);
+    surface->setEnglishFont(nullptr, kInfoSize);
     drawTextAt(surface, 482, 50, memberInfoText(role).c_str(), &infoColour);
 
     const int worn[3] = {(*record)[RoleField::Weapon], (*record)[RoleField::Armour], (*record)[RoleField::Mount]};
@@ -206,8 +214,9 @@ void CObjNewQMenu::drawMemberInfo(CGraphInterface* surface)
             continue;
         const int y = 188 + 40 * k;
         const std::string name(item->textOf(ItemField::Name, kItemNameBytes));
-        surface->drawText(503, y + 5, name.c_str(), &colorWhite);
-        surface->drawBigMapPic(595, y, kItemIcons + worn[k], 255, 0);
+        const FittedText shown = fitTextToWidth(name, kInfoSize, kSmallestItemSize, kItemNameRoom);
+        surface->drawText(kItemNameX, y + 5, sizedRichText(shown, kInfoSize).c_str(), &colorWhite);
+        surface->drawBigMapPic(kItemIconX, y, kItemIcons + worn[k], 255, 0);
     }
     const auto artName = [surface](int art, int y) {
         if (const SkillRecord* skill = equippedArt(art)) {

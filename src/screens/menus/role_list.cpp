@@ -28,6 +28,8 @@ RoleList roleList;
 namespace {
 
 constexpr int32_t kPlaceWord = StateWord::currentPlace;
+constexpr int32_t kListWidth = 100;
+constexpr size_t kListNameBytes = 8;
 
 struct SortButton {
     const char* pictures[3];
@@ -284,12 +286,19 @@ int32_t chooseRole(int32_t kind, int32_t browse, int32_t preselected)
 
     roleList.menu = new CObjMenu(0);
     const ZYR_COLOR unset;
+    size_t widestName = 0;
     for (const RoleListEntry& entry : roleList.entries) {
         const ZYR_COLOR colour = kind == 2 ? battleEntryColour(entry) : unset;
-        roleList.menu->addItem(roleListEntryText(entry).c_str(), nullptr, &colour, 1);
+        const std::string name = roleListEntryText(entry);
+        widestName = std::max(widestName, name.size());
+        roleList.menu->addItem(name.c_str(), nullptr, &colour, 1);
     }
     roleList.menu->set_position(2, 40);
-    roleList.menu->set_size(100, 0);
+    // 100 pixels hold names of up to eight bytes; a longer name widens the
+    // list to the right (the width 0 lets the menu take what its widest item
+    // needs), where a narrower one would lay its plate past the screen's
+    // left edge.
+    roleList.menu->set_size(widestName > kListNameBytes ? 0 : kListWidth, 0);
     roleList.menu->closeAfterRun = false;
     roleList.menu->background = false;
     roleList.menu->set_parent(roleList.holder);

@@ -9,6 +9,7 @@
 #include "battle/screens/buff_menu.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
+#include "graphics/text_fitting.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -34,6 +35,11 @@ constexpr int32_t kBiographyTalk = 12401;
 // Where the hint of a page that turns and the role's number stand.
 constexpr int32_t kHintX = 445, kHintY = 1;
 constexpr int32_t kRoleNumberY = 450;
+// The name block's texts at the page's size; its name and title lines end
+// before the attribute block, 165 pixels right of the block's left.
+constexpr int32_t kBlockTextSize = 20;
+constexpr int32_t kHeadingRoom = 165 - 5 * kBlockTextSize / 2 - 5;
+constexpr int32_t kSmallestHeadingSize = 14;
 // The counters' band: its ink and edge, and the room it leaves round them.
 const ZYR_COLOR kCounterBand(30, 24, 40, 255), kCounterBandEdge(120, 100, 60, 255);
 constexpr int32_t kCounterBandMargin = 2;
@@ -187,9 +193,14 @@ int32_t biographyTalk(int16_t role)
 
 std::string CObjStatusUI::nameBlockText(const StatusNumbers& n) const
 {
-    std::string text;
-    appendFormat(text, "     \033%c%s#", 70, shownRoleName(record).c_str());
-    appendFormat(text, "     \033%c%s#", 36, shownRoleTitle(record).c_str());
+    // The name and the title after five blanks, each on its line up to the
+    // attribute block: ten bytes fit; one that the lead's name makes longer
+    // is drawn smaller or cut, so that no row below moves.
+    const auto heading = [](const std::string& shown, int colour) {
+        const FittedText fitted = fitTextToWidth(shown, kBlockTextSize, kSmallestHeadingSize, kHeadingRoom);
+        return "     " + richColour(colour) + sizedRichText(fitted, kBlockTextSize) + "#";
+    };
+    std::string text = heading(shownRoleName(record), 70) + heading(shownRoleTitle(record), 36);
     appendFormat(text, "\033%c性别  \033%c%9s#", 36, 221, sexWord(record[RoleField::Sex]));
     appendFormat(text, "\033%c等级  \033%c%9d#", 36, 221, record[RoleField::Level]);
     appendFormat(text, "\033%c生命  \033%c%4d\033%c/\033%c%4d#", 36, injuryColour(record[RoleField::Injury]), n.life, 221,

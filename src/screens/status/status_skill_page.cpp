@@ -7,6 +7,7 @@
 
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
+#include "graphics/text_fitting.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -40,6 +41,17 @@ constexpr int32_t kArtColumnX[2] = {200, 435};
 constexpr int32_t kShortcutDigitOffset = -11;
 constexpr int32_t kArtTop = 80, kArtStep = 21, kArtWidth = 185;
 constexpr int32_t kCaptionSize = 16;
+// Room for names in the slots' captions.  A worn item's name ends before its
+// icon at x 138 (five characters at the caption's size); a longer one is
+// drawn smaller, down to kSmallestNameSize, then cut.  A carried item's name
+// takes twelve bytes before its count, cut beyond.  An art's name in the
+// list takes ten bytes before its kind: a ten-byte one is drawn smaller, so
+// that a blank still parts the two.
+constexpr int32_t kWornIconX = 138;
+constexpr int32_t kWornNameRoom = kWornIconX - kSlotPlaces[kWornSlot][0] - 4;
+constexpr int32_t kCarriedNameRoom = 12 * kCaptionSize / 2, kCarriedNameColumn = 14 * kCaptionSize / 2;
+constexpr int32_t kArtNameRoom = 9 * kCaptionSize / 2, kArtNameColumn = 10 * kCaptionSize / 2;
+constexpr int32_t kSmallestNameSize = 12;
 constexpr int32_t kLevelCap = 9999;
 
 // The current slot's caption: white on its highlight, a translucent dark box
@@ -152,8 +164,9 @@ void CObjStatusUI::fillItemAndArtSlots()
         std::string tip;
         appendFormat(tip, "\033%c%-10s:%s#%s#%s", 33, name.c_str(), text(getItemEffectText(item)).c_str(),
                      text(getWeaponComboText(item)).c_str(), text(getItemSuitText(item)).c_str());
-        setSlot(kWornSlot + s, name, std::move(tip));
-        surface_->drawBigMapPic(138, kSlotPlaces[kWornSlot + s][1], kItemIcons + item, 255, DRAW_NORMAL);
+        const FittedText shown = fitTextToWidth(name, kCaptionSize, kSmallestNameSize, kWornNameRoom);
+        setSlot(kWornSlot + s, sizedRichText(shown, kCaptionSize), std::move(tip));
+        surface_->drawBigMapPic(kWornIconX, kSlotPlaces[kWornSlot + s][1], kItemIcons + item, 255, DRAW_NORMAL);
     }
     // The equipped internal and light arts.
     for (int32_t k = 0; k < 2; ++k) {
@@ -207,8 +220,9 @@ void CObjStatusUI::fillItemAndArtSlots()
         if (!gameData.item(item) || count <= 0)
             continue;
         const std::string name = itemNameOf(item);
-        std::string caption, tip;
-        appendFormat(caption, "%-12s  %2d ", name.c_str(), count);
+        std::string caption = richTextColumn(name, kCaptionSize, kCaptionSize, kCarriedNameRoom, kCarriedNameColumn);
+        std::string tip;
+        appendFormat(caption, "%2d ", count);
         appendFormat(tip, "\033%c%s：#%s", 33, name.c_str(), text(getItemEffectText(item)).c_str());
         setSlot(kCarriedSlot + k, caption, std::move(tip));
     }
@@ -237,23 +251,24 @@ void CObjStatusUI::buildSkillList()
         const char* areaWord = wordOf(kAreaWords, (*skill)[SkillField::AreaType]);
         const char* middle = (*skill)[SkillField::DamageKind] > 1 ? "恢" : kindWord;
         const bool special = isSpecialSkill(art);
-        const std::string name = artNameOf(art);
+        const std::string nameColumn =
+            richTextColumn(artNameOf(art), kCaptionSize, kSmallestNameSize, kArtNameRoom, kArtNameColumn);
         std::string caption;
         if (skillPowerMode == 0) {
             const char marker = art == record[RoleField::SpecialisedArt] ? 's' : ' ';
             const int level = getRoleSkillLevel(roleNumber, art);
             const int shown = std::min(power, kLevelCap);
             if (special)
-                appendFormat(caption, "\033%c%-10s\033%c特技%4d\033%c%c%2d", 221, name.c_str(), 107, shown, 221,
+                appendFormat(caption, "\033%c%s\033%c特技%4d\033%c%c%2d", 221, nameColumn.c_str(), 107, shown, 221,
                              marker, level);
             else
-                appendFormat(caption, "\033%c%-10s\033%c%s%s%4d\033%c%c%2d", 221, name.c_str(), 107, middle, areaWord,
+                appendFormat(caption, "\033%c%s\033%c%s%s%4d\033%c%c%2d", 221, nameColumn.c_str(), 107, middle, areaWord,
                              shown, 221, marker, level);
         } else if (special) {
-            appendFormat(caption, "\033%c%-10s\033%c特技%4d\033%c%4d", 221, name.c_str(), 107, base, 221,
+            appendFormat(caption, "\033%c%s\033%c特技%4d\033%c%4d", 221, nameColumn.c_str(), 107, base, 221,
                          power - base);
         } else {
-            appendFormat(caption, "\033%c%-10s\033%c%s%s%4d\033%c%4d", 221, name.c_str(), 107, middle, areaWord, base,
+            appendFormat(caption, "\033%c%s\033%c%s%s%4d\033%c%4d", 221, nameColumn.c_str(), 107, middle, areaWord, base,
                          221, power - base);
         }
         button.setFont(nullptr, kCaptionSize);

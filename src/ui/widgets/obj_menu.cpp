@@ -193,7 +193,7 @@ int32_t CObjMenu::cellItemIndex(int32_t row, int32_t column) const
 void CObjMenu::buildButtons()
 {
     // 0 means the default size; a negative one is no size either (and must not divide by zero).
-    const int32_t fs = fontSize > 0 ? fontSize : kDefaultFontSize;
+    const int32_t asked = fontSize > 0 ? fontSize : kDefaultFontSize;
     if (multipleChoice && !choiceItemsAdded) {
         const ZYR_COLOR plain;
         addItem(kStartBattleItem, kStartBattleTooltip, &plain, 1);
@@ -208,8 +208,10 @@ void CObjMenu::buildButtons()
 
     const int32_t count = getItemCount();
     const int32_t room = std::max(keyColumn, 0);
-    if (width_ == 0)
-        width_ = uint32_t(std::max(cols() * (widestText * fs / 2 + 20 + room), 0));
+    const bool widthSet = width_ != 0;
+    if (!widthSet)
+        width_ = uint32_t(std::max(cols() * (widestText * asked / 2 + 20 + room), 0));
+    const int32_t fs = widthSet ? fittedFontSize(asked, room) : asked;
     if (height_ == 0) {
         int32_t h = visibleRows > 0 ? (visibleRows + 1) * (fs + 5) : (count / cols() + 1) * (fs + 5);
         if (h > kBottomLimit - y_)
@@ -260,11 +262,26 @@ void CObjMenu::buildButtons()
             button->setFillColors(kPacked0, highlight, highlight);
             button->setBorderColors(kPacked0, border, border);
             button->resetOnLeave = false;
-            button->setFont(nullptr, fontSize);
+            button->setFont(nullptr, fs != asked ? fs : fontSize);
             row.push_back(button);
         }
         buttonGrid.push_back(std::move(row));
     }
+}
+
+int32_t CObjMenu::fittedFontSize(int32_t asked, int32_t room) const
+{
+    if (smallestFontSize <= 0)
+        return asked;
+    // A button is centred in its column: alone it may spread over the
+    // column's 20-pixel margins on either side, beside others it must keep
+    // within the column and 4 pixels from the next.
+    const int32_t column = (int32_t(width_) - 40) / cols();
+    const int32_t space = cols() > 1 ? column - 4 : column + 40;
+    int32_t fs = asked;
+    while (fs > smallestFontSize && widestText * fs / 2 + 10 + room > space)
+        --fs;
+    return fs;
 }
 
 void CObjMenu::clearButtonGrid()

@@ -116,6 +116,11 @@ public:
     // highlight's frame runs through them); a computed width grows by it.
     // 0: the letters stand at the corners.
     int32_t keyColumn = 0;
+    // Where the width set leaves a column too narrow for the widest item
+    // (with its key column and a 4-pixel gap to the next column), the items
+    // take a smaller size, down to this one, rather than lie on each other or
+    // past the menu's edge.  0: never.
+    int32_t smallestFontSize = 0;
     ZYR_RECT tooltipRect{-1, -1, 0, 0};
     int32_t scrollOffset = 0;  // first visible row; set by callers after the first show
 
@@ -126,6 +131,10 @@ public:
 private:
     void initMenu(int32_t count);
     void buildButtons();
+    // The items' size: `asked`, or within a set width too narrow for it the
+    // largest down to smallestFontSize at which the widest item's button and
+    // its key column (`room`) fit a column.
+    int32_t fittedFontSize(int32_t asked, int32_t room) const;
     void clearButtonGrid();
     void makeTooltipBox();
     // Rows per column for column moves (at least 1).

@@ -249,6 +249,7 @@ int32_t chooseTeamMember(int32_t item, int32_t x, int32_t y)
     constexpr int32_t kNoItemNoLead = -2;
     constexpr int32_t kMostRows = 12;
     constexpr uint32_t kWidth = 100;
+    constexpr int32_t kSmallestSize = 14;
     const int32_t members = std::min<int32_t>(gameData.teamMemberCount, kTeamSlots);
     if (members <= 0)
         return 0;
@@ -267,6 +268,9 @@ int32_t chooseTeamMember(int32_t item, int32_t x, int32_t y)
         slots.push_back(slot);
     }
     menu->set_size(kWidth, 0);
+    // 100 pixels hold names of eight bytes; a five-character one takes a
+    // smaller size rather than lie past the menu's edges.
+    menu->smallestFontSize = kSmallestSize;
     if (int32_t(slots.size()) > kMostRows)
         menu->visibleRows = kMostRows;
     menu->set_position(x < 0 ? 270 : x, y < 0 ? 60 : y);

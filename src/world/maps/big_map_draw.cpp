@@ -178,6 +178,44 @@ ZYR_RECT labelPlace(const GridPoint& point, int32_t height, const ZYR_RECT& figu
     return place;
 }
 
+// The place of a name clear of what it must not stand on besides the lead
+// (`taken`: the names placed before it, the outlines of the entrance cells):
+// its own place (labelPlace) where that is clear, else just below its cell
+// or just above it; else beside what it would stand on, to the right, or to
+// the left where the right runs off the screen.  Long names of entrances
+// close together would otherwise stand on each other and on their cells.
+ZYR_RECT labelPlaceAmong(const GridPoint& point, int32_t height, const ZYR_RECT& figure,
+                         const std::vector<ZYR_RECT>& taken)
+{
+    const auto clear = [&](const ZYR_RECT& r) {
+        return !rectsMeet(r, figure) &&
+               std::none_of(taken.begin(), taken.end(), [&r](const ZYR_RECT& t) { return rectsMeet(t, r); });
+    };
+    const ZYR_RECT own = labelPlace(point, height, figure);
+    if (clear(own))
+        return own;
+    const int32_t w = own.w, h = own.h;
+    for (const ZYR_RECT other : {ZYR_RECT{point.x, point.y + 3, w, h}, ZYR_RECT{point.x, point.y - 18 - 3 - height, w, h}})
+        if (other.y >= 0 && other.y + h <= kLogicalScreenHeight && clear(other))
+            return other;
+    // Step past what the place meets, one way, until it is clear.
+    const auto stepAside = [&](int32_t direction) {
+        ZYR_RECT place = own;
+        for (size_t tries = 0; tries <= taken.size() && !clear(place); ++tries) {
+            int32_t x = place.x;
+            for (const ZYR_RECT& t : taken)
+                if (rectsMeet(t, place))
+                    x = direction > 0 ? std::max(x, t.x + t.w + 1) : std::min(x, t.x - w - 1);
+            if (rectsMeet(figure, place))
+                x = direction > 0 ? std::max(x, figure.x + figure.w + 3) : std::min(x, figure.x - w - 3);
+            place.x = x;
+        }
+        return place;
+    };
+    const ZYR_RECT right = stepAside(1);
+    return right.x + w <= kLogicalScreenWidth || !clear(stepAside(-1)) ? right : stepAside(-1);
+}
+
 } // namespace
 
 void CObjBigMap::drawView(CGraphInterface* surface)
@@ -196,14 +234,15 @@ void CObjBigMap::drawView(CGraphInterface* surface)
     // entrance cell, then the lead, then each scene's name once, standing
     // upright just above its first (highest) cell's outline, so that no
     // outline and no figure is drawn through it (below the cell when there is
-    // no room above), and never on the lead (labelPlace).  On the screen, a
-    // name that a message box drawn there covers in part or whole is left
-    // out while the box covers it: the box's frame never runs through it, and
-    // its text never stands over it.  The label font is set only when a
-    // label is drawn.
+    // no room above), never on the lead (labelPlace) nor on another name or
+    // entrance outline (labelPlaceAmong).  On the screen, a name that a message box
+    // drawn there covers in part or whole is left out while the box covers
+    // it: the box's frame never runs through it, and its text never stands
+    // over it.  The label font is set only when a label is drawn.
     const ZYR_COLOR outline = paletteColor(kEntranceColour, 255);
     std::vector<int16_t> labelled;
     std::vector<GridPoint> labelAt;
+    std::vector<ZYR_RECT> taken; // the outlines, then the names placed
     for (int32_t k = -29; k <= 40; ++k) {
         const int32_t h = k / 2;
         for (int32_t j = 0; j <= 30; ++j) {
@@ -215,6 +254,8 @@ void CObjBigMap::drawView(CGraphInterface* surface)
             if (scene < 0)
                 continue;
             drawTileOutline(c, r, outline, surface);
+            const GridPoint cell = tile_to_screen(c, r, lx, ly);
+            taken.push_back(ZYR_RECT{cell.x - 18, cell.y - 18, 36, 18});
             if (std::find(labelled.begin(), labelled.end(), scene) != labelled.end())
                 continue;
             labelled.push_back(scene);
@@ -230,7 +271,9 @@ void CObjBigMap::drawView(CGraphInterface* surface)
     surface->setChineseFont(kLabelFont, kLabelFontSize);
     for (size_t i = 0; i < labelled.size(); ++i) {
         const std::string name = sceneName(labelled[i]);
-        const ZYR_RECT place = labelPlace(labelAt[i], layoutRichText(name.c_str(), kLabelFontSize, 25).h, figure);
+        const ZYR_RECT place =
+            labelPlaceAmong(labelAt[i], layoutRichText(name.c_str(), kLabelFontSize, 25).h, figure, taken);
+        taken.push_back(place);
         if (surface == ScreenSurface && underAMessageBox(place))
             continue;
         const ZYR_RECT box{place.x, place.y, 25, 400};

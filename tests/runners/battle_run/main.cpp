@@ -1,6 +1,6 @@
 // battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] [--fighters MASK]
 //            [--commands FILE] [--strike] [--ai] [--record FILE]
-// battle_run --data FOLDER --verify FILE... [--speed S] [--quiet] [--heap]
+// battle_run --data FOLDER --verify FILE... [--speed S] [--quiet] [--memory]
 // battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]
 // battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y
 //
@@ -45,10 +45,11 @@
 // bag, team, state words, battle table and settings); each warning or error
 // a playback logs is printed as "log: TEXT" before its line; with --quiet the
 // trace of the playbacks is left out (their end and lines are printed), and
-// with --heap a line "heap FILE: added A" follows each verdict: the most
-// bytes the runner held at once above what it held before it read the file,
-// while it read and played it (tests/support/allocation_peak.h; -1 in a build
-// without the sanitizers' hooks).  A verify
+// with --memory a line "memory FILE: added at peak N KiB" follows each
+// verdict: the most the runner held at once above what it held before it
+// read the file, while it read and played it, as the tests' AllocationPeak
+// counts it (tests/support/allocation_peak.h; -1 in a build without a
+// sanitizer to count with).  A verify
 // writes nothing into the data folder (its settings file is read only).
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
@@ -138,7 +139,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] "
                          "[--fighters MASK] [--commands FILE] [--strike] [--ai] [--record FILE]\n"
-                         "       battle_run --data FOLDER --verify FILE... [--speed S] [--quiet] [--heap]\n"
+                         "       battle_run --data FOLDER --verify FILE... [--speed S] [--quiet] [--memory]\n"
                          "       battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]\n"
                          "       battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y\n");
     return 2;
@@ -230,9 +231,9 @@ struct BattleOptions {
 
 ReplayEndLine* replayLine = nullptr;
 ReplayEndState* endState = nullptr;
-// --quiet and --heap of a verify.
+// --quiet and --memory of a verify.
 bool quietTrace = false;
-bool heapLines = false;
+bool memoryLines = false;
 
 // The trace as the runner prints it; the replay line and the end state taken
 // at the result.
@@ -403,9 +404,11 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
         } else {
             std::printf("verify %s: ok\n", file.c_str());
         }
-        if (heapLines) {
+        if (memoryLines) {
             replay.reset();
-            std::printf("heap %s: added %lld\n", file.c_str(), (long long)peak.addedBytes());
+            const int64_t added = peak.addedBytes();
+            std::printf("memory %s: added at peak %lld KiB\n", file.c_str(),
+                        static_cast<long long>(added < 0 ? -1 : added / 1024));
         }
         std::fflush(stdout);
     }
@@ -520,8 +523,8 @@ int main(int argc, char** argv)
                 run.verify.push_back(argv[++i]);
         } else if (word == "--quiet") {
             quietTrace = true;
-        } else if (word == "--heap") {
-            heapLines = true;
+        } else if (word == "--memory") {
+            memoryLines = true;
         } else if (word == "--seed" && i + 1 < argc) {
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (word == "--fighters" && i + 1 < argc) {

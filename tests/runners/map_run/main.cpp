@@ -82,11 +82,11 @@
 //                       (weapon, armour, mount; -1 none), the battle mode (1
 //                       turn-based, 2 half-real-time), the playthrough and
 //                       the unlocked playthroughs
-//   heap:LABEL          prints "LABEL: heap added A": the most bytes the
-//                       program held at once since the script's first heap:
-//                       step, above what it held there (0 at that step;
-//                       tests/support/allocation_peak.h, -1 in a build
-//                       without the sanitizers' hooks)
+//   memory:LABEL        prints "LABEL: memory added at peak N KiB": the most
+//                       the game held at once since the last memory: step (or
+//                       the start) above what it held then, as the tests'
+//                       AllocationPeak counts it (support/allocation_peak.h;
+//                       -1 in a build without a sanitizer to count with)
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's whole screen is read back from the
 //                       server, as xwd -root would: the real window of either
@@ -124,7 +124,9 @@
 // each line drawn (a rule, a frame's side), "picture X Y W H" for each
 // picture by number (a figure) drawn after the frame's first glyph, the box
 // of its pixels that are not see-through, and "box X Y W H" for each box's
-// fill (a plate, a panel, a veil), also those before the first glyph.
+// fill (a plate, a panel, a veil), also those before the first glyph;
+// "cut X Y W H TEXT" for each text whose box left lines of it out (a page of
+// a dialogue is not): the box and the first bytes left out, in UTF-8.
 // Besides, in drawing order from the frame's start: "figure X Y W H" where
 // the lead's figure is drawn (the box of its inked pixels), "copy X Y W H"
 // for each picture or surface copied onto the screen (a panel's ground, a
@@ -233,6 +235,7 @@
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/picture_id.h"
+#include "graphics/rich_text.h"
 #include "graphics/rle8_picture.h"
 #include "platform/audio.h"
 #include "platform/desktop.h"
@@ -337,6 +340,26 @@ public:
     {
         add(surface, Mark{Mark::Line, x1, y1, x2, y2, colour.red, colour.green, colour.blue, colour.alpha, ""});
     }
+    void textCut(const CGraphInterface* surface, const ZYR_RECT& box, const char* text, int32_t from) override
+    {
+        // The characters left out, a line break as a blank, without the
+        // codes; at most some 60 bytes of them.
+        std::string rest;
+        const int32_t length = int32_t(std::strlen(text));
+        for (int32_t pos = from; pos < length && rest.size() < 60;) {
+            const RichToken t = nextRichToken(text, pos, length);
+            if (t.code == RichCode::End)
+                break;
+            if (t.code == RichCode::Wide || t.code == RichCode::OpenBracket || t.code == RichCode::CloseBracket)
+                rest.append(text + pos, 2);
+            else if (t.code == RichCode::Narrow)
+                rest += text[t.value];
+            else if (t.code == RichCode::LineBreak)
+                rest += ' ';
+            pos += t.length;
+        }
+        add(surface, Mark{Mark::Cut, box.x, box.y, box.w, box.h, 0, 0, 0, 255, gbkToUtf8Escaped(rest.c_str())});
+    }
     void pictureDrawn(const CGraphInterface* surface, const ZYR_RECT& area) override
     {
         add(surface, Mark{isLeadFigure(area) ? Mark::Figure : Mark::Picture, area.x, area.y, area.w, area.h, 0, 0, 0,
@@ -387,7 +410,7 @@ public:
                 const int h = std::min(mark.y + mark.h - 1, bottom) - top + 1;
                 if (w < 1 || h < 1)
                     continue;
-                mark = Mark{mark.kind, left + dx, top + dy, w, h, 0, 0, 0, 255, ""};
+                mark = Mark{mark.kind, left + dx, top + dy, w, h, 0, 0, 0, 255, mark.kind == Mark::Cut ? mark.text : ""};
             }
             add(target, mark);
         }
@@ -447,6 +470,9 @@ public:
                 std::snprintf(line, sizeof line, "line %d %d %d %d %d %d %d %d\n", m.x, m.y, m.w, m.h, m.r, m.g, m.b,
                               m.a);
                 lines += line;
+            } else if (m.kind == Mark::Cut) {
+                std::snprintf(line, sizeof line, "cut %d %d %d %d ", m.x, m.y, m.w, m.h);
+                lines += line + m.text + "\n";
             } else if (glyphSeen || m.kind == Mark::Box) {
                 std::snprintf(line, sizeof line, "%s %d %d %d %d\n", m.kind == Mark::Box ? "box" : "picture", m.x,
                               m.y, m.w, m.h);
@@ -463,10 +489,11 @@ public:
 
 private:
     // A glyph (its inked box; a control's hot-key letter or not), a line
-    // (x, y to w, h: its two ends), a picture, a box's fill, the lead's
-    // figure or a copied picture (its box).
+    // (x, y to w, h: its two ends), a text's box that left lines out (with
+    // what it left out), a picture, a box's fill, the lead's figure or a
+    // copied picture (its box).
     struct Mark {
-        enum Kind { Glyph, Line, Picture, Box, Figure, Copy } kind;
+        enum Kind { Glyph, Line, Cut, Picture, Box, Figure, Copy } kind;
         int x, y, w, h, r, g, b, a;
         std::string text;
         bool hotKey = false;
@@ -617,6 +644,9 @@ void driveSeek(CObjBattle& field)
     driveTick(nullptr, 0);
     driving = false;
 }
+
+// What the memory: steps count from (the start, then the last such step).
+std::optional<AllocationPeak> memoryStretch;
 
 // The --event mode: the event, its keys, and where the run stands.
 constexpr uint32_t kEventWaitMs = 3000;
@@ -1459,12 +1489,12 @@ int32_t driveTick(CObjTimer*, uint32_t)
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
             std::fflush(stdout);
-        } else if (step.kind == "heap") {
-            static std::unique_ptr<AllocationPeak> sinceFirst;
-            if (!sinceFirst)
-                sinceFirst = std::make_unique<AllocationPeak>();
-            std::printf("%s: heap added %lld\n", step.argument.c_str(), (long long)sinceFirst->addedBytes());
+        } else if (step.kind == "memory") {
+            const int64_t added = memoryStretch->addedBytes();
+            std::printf("%s: memory added at peak %lld KiB\n", step.argument.c_str(),
+                        static_cast<long long>(added < 0 ? -1 : added / 1024));
             std::fflush(stdout);
+            memoryStretch.emplace();
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else if (step.kind == "resize") {
@@ -1572,6 +1602,11 @@ bool writeProfile(const std::string& spec)
 
 int main(int argc, char** argv)
 {
+    // As the game itself: under a file size limit a write past it fails with
+    // EFBIG and takes the game's error path (the full disk told), rather than
+    // ending the runner by the signal.
+    signal(SIGXFSZ, SIG_IGN);
+    memoryStretch.emplace();
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"

@@ -9,10 +9,12 @@
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_scrollbar.h"
+#include "graphics/rich_text.h"
 #include "world/records/text_building.h"
 #include "world/rules/bag.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -227,6 +229,39 @@ TEST_F(EquipViewTest, RowsAreThePartyThenTheCompanionsAtHome)
     EXPECT_EQ(view.rowButtons[11]->getCaption(), richColour(36) + "苏晚晴");
     EXPECT_EQ(view.scrollBar, nullptr);
     EXPECT_EQ(view.rowButtons.size(), 12u);
+}
+
+// A five-character name and a long suit name each keep one line of the
+// name button (80 pixels, 76 for its lines); in the list of a slot a long
+// item name is cut within the list's 100 pixels and named whole in its
+// tooltip.
+TEST_F(EquipViewTest, LongNamesKeepToTheNameButtonAndTheList)
+{
+    setRoleName(0, "欧阳小舟子");
+    weapon(30, "精钢剑甲乙丙丁戊己庚", 5);
+    weapon(31, "竹剑", 2);
+    role(0)[RoleField::Weapon] = 31;
+    gameData.SuitTable[0][SuitField::Weapon] = 31;
+    gameData.SuitTable[0][SuitField::Armour] = -1;
+    gameData.SuitTable[0][SuitField::Mount] = -1;
+    const std::string suitName = "渡口少年子丑寅卯辰巳";
+    std::memcpy(gameData.SuitTable[0].text(SuitField::Name), suitName.data(), suitName.size());
+    fillBag({{30, 1}});
+    CObjEquipView view;
+    std::string caption, listed, tooltip;
+    int32_t plateX = -1;
+    runView(view, {kReturn}, [&] {
+        caption = view.rowButtons[3]->getCaption();
+        listed = view.itemMenu->getItemText(0);
+        tooltip = view.itemMenu->getItemTooltip(0);
+        plateX = view.itemMenu->getItemButton(0)->getX();
+    }, {kEscape, kEscape});
+    const ZYR_RECT laid = layoutRichText(caption.c_str(), 18, 76);
+    EXPECT_EQ(richTextLines.size(), 2u) << "the name and the suit's name, one line each";
+    EXPECT_LE(laid.w, 76);
+    EXPECT_EQ(listed, "精钢剑甲…");
+    EXPECT_EQ(tooltip.rfind("精钢剑甲乙丙丁戊己庚#", 0), 0u) << tooltip;
+    EXPECT_GE(plateX, 2);
 }
 
 TEST_F(EquipViewTest, MoreRowsThanFitScrollAndUpAndDownWrapAround)

@@ -109,6 +109,41 @@ TEST_F(RoleListTest, ChoosingFromThePreselectedRoleWhileThePlaceReadsBrowsing)
     EXPECT_EQ(roleList.holder, nullptr);
 }
 
+// The list holds names of eight bytes in its 100 pixels; a five-character
+// name widens it to the right, each plate on the screen right of its edge.
+TEST_F(RoleListTest, EveryNamesPlateStandsOnTheScreenRightOfTheListsEdge)
+{
+    struct Case {
+        const char* what;
+        std::string lead;
+        uint32_t width;
+    };
+    const Case cases[] = {
+        {"eight bytes", "欧阳小舟", 100},
+        {"ten bytes", "欧阳小舟子", 120},
+    };
+    setParty({0, 3});
+    setRoleName(3, "侠");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRoleName(0, c.lead);
+        uint32_t width = 0;
+        std::vector<int32_t> plates;
+        after(20, [&] {
+            width = roleList.menu->getWidth();
+            for (int k = 0; k < roleList.menu->getItemCount(); ++k)
+                if (const CObjButton* plate = roleList.menu->getItemButton(k))
+                    plates.push_back(plate->getX() - roleList.menu->getX());
+            ui().tapKey(kEscape);
+        });
+        EXPECT_EQ(chooseRole(0, 0, -1), -1);
+        EXPECT_EQ(width, c.width);
+        ASSERT_EQ(plates.size(), 2u);
+        for (int32_t x : plates)
+            EXPECT_GE(x, 0);
+    }
+}
+
 TEST_F(RoleListTest, APreselectedRoleNotListedLeavesTheCursorOnTheFirst)
 {
     role(3)[RoleField::HiddenFromLegend] = 0;

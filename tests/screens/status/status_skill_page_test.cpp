@@ -10,6 +10,7 @@
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_radio_button.h"
+#include "graphics/text_fitting.h"
 #include "world/records/text_building.h"
 
 #include <algorithm>
@@ -255,6 +256,46 @@ TEST_F(SkillPageTest, SlotsShowWhatTheRoleWearsKnowsAndCarries)
     EXPECT_EQ(suitText, richColour(33) + "踏浪步：");
     EXPECT_EQ(shownText, wornText); // the current slot's text in the box
     EXPECT_EQ(wornText.rfind(richColour(33) + "青锋剑    :", 0), 0u);
+}
+
+// The longest names keep to their slots: a worn item's ends before its icon
+// at x 138, a carried item's count and an art's kind stand where a short
+// name's do, and a ten-byte art name keeps a blank before its kind.
+TEST_F(SkillPageTest, TheLongestNamesKeepToTheirSlots)
+{
+    makeEquipment(30, EquipSlot::Weapon);
+    setItemName(30, "精钢剑甲乙丙丁戊己庚");
+    role(0)[RoleField::Weapon] = 30;
+    setItemName(31, "金创药");
+    setItemName(32, "干粮甲乙丙丁戊己庚辛");
+    for (int k = 0; k < 2; ++k) {
+        role(0)[RoleField::CarriedItemFirst + k] = int16_t(31 + k);
+        role(0)[RoleField::CarriedCountFirst + k] = 3;
+    }
+    setArtName(1, "青禾拳");
+    setArtName(2, "青禾拳甲乙");
+    learn(0, 0, 1, 100);
+    learn(0, 1, 2, 100);
+    CObjStatusUI page(0, -1);
+    std::string worn, shortCarried, longCarried, shortArt, longArt;
+    int32_t wornX = 0;
+    showPage(page, 0, [&] {
+        worn = page.slotButton(0)->getCaption();
+        wornX = page.slotButton(0)->getX();
+        shortCarried = page.slotButton(10)->getCaption();
+        longCarried = page.slotButton(11)->getCaption();
+        shortArt = page.slotButton(CObjStatusUI::kFirstArtSlot)->getCaption();
+        longArt = page.slotButton(CObjStatusUI::kFirstArtSlot + 1)->getCaption();
+    });
+    EXPECT_LE(wornX + 2 + richTextWidth(worn, 16), 138);
+    EXPECT_EQ(richTextWidth(longCarried, 16), richTextWidth(shortCarried, 16));
+    EXPECT_EQ(longCarried.substr(longCarried.size() - 3), " 3 ");
+    EXPECT_EQ(richTextWidth(longArt, 16), richTextWidth(shortArt, 16));
+    // The name within nine bytes' room, then a blank before the kind.
+    const size_t blank = longArt.find(' ');
+    ASSERT_NE(blank, std::string::npos);
+    EXPECT_LT(blank, longArt.find(richColour(107)));
+    EXPECT_LE(richTextWidth(longArt.substr(0, blank), 16), 9 * 8);
 }
 
 // The current slot's caption stands out from its highlight, a translucent

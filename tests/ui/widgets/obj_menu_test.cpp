@@ -423,6 +423,57 @@ TEST_F(MenuTest, TheTooltipBoxTakesTheMenusFill)
         EXPECT_LE(value, 40) << "over white";
 }
 
+// A menu given a width that leaves its columns too narrow for the widest
+// item takes a smaller size, down to its smallest, where it has one: its
+// buttons and key columns then keep to their columns, 4 pixels apart, and
+// to the menu's box.
+TEST_F(MenuTest, AWidthTooNarrowForTheWidestItemTakesASmallerSize)
+{
+    struct Case {
+        const char* what;
+        std::string widest;
+        int columns, width, size, smallest, keyColumn;
+        int shown;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"eight bytes fit three columns of 300", "甲乙丙丁", 3, 300, 18, 14, 0, 18, true},
+        {"ten bytes take 14 pixels there", "甲乙丙丁戊", 3, 300, 18, 12, 0, 14, true},
+        {"no smaller than the smallest", "甲乙丙丁戊", 3, 300, 18, 17, 0, 17, false},
+        {"never smaller without a smallest", "甲乙丙丁戊", 3, 300, 18, 0, 0, 18, false},
+        {"one column of 100 spreads over its margins", "甲乙丙丁戊", 1, 100, 20, 14, 0, 18, true},
+        {"the key column counts", "甲乙丙丁戊", 2, 250, 20, 12, 20, 14, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObjMenu menu(0);
+        const ZYR_COLOR plain;
+        for (int k = 0; k < 2 * c.columns; ++k)
+            menu.addItem(k == 1 ? c.widest.c_str() : "甲", nullptr, &plain, 1);
+        menu.columns = c.columns;
+        menu.rowMajor = true;
+        menu.keyColumn = c.keyColumn;
+        menu.setFontSize(c.size);
+        menu.smallestFontSize = c.smallest;
+        menu.set_position(10, 10);
+        menu.set_size(uint32_t(c.width), 0);
+        menu.show(true, false, false);
+        const CObjButton* first = menu.getItemButton(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->getFontSize(), c.shown);
+        if (!c.fits)
+            continue;
+        int32_t right = menu.getX();
+        for (int k = 0; k < c.columns; ++k) {
+            const CObjButton* button = menu.getItemButton(k);
+            ASSERT_NE(button, nullptr);
+            EXPECT_GE(button->getX() - c.keyColumn, k == 0 ? right : right + 4) << "item " << k;
+            right = button->getX() + int32_t(button->getWidth());
+        }
+        EXPECT_LE(right, menu.getX() + int32_t(menu.getWidth()));
+    }
+}
+
 TEST_F(MenuTest, StylesAndFontSize)
 {
     auto menu = menuOf(2);

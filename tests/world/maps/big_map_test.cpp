@@ -479,6 +479,41 @@ TEST_F(BigMapTest, ANameStandsClearOfTheLeadsFigure)
     }
 }
 
+// Names of five characters at entrances close together, one under the
+// other: each stands where it meets neither another name nor another
+// entrance's outline, above or below its cell, else beside the others.
+TEST_F(BigMapTest, NamesOfEntrancesCloseTogetherStandClearOfEachOtherAndOfTheOutlines)
+{
+    const std::pair<int, int> cells[] = {{104, 96}, {106, 98}, {108, 100}};
+    makeScene(4, "甲乙丙丁戊", 104, 96, 1, 1);
+    makeScene(5, "己庚辛壬癸", 106, 98, 1, 1);
+    makeScene(6, "子丑寅卯辰", 108, 100, 1, 1);
+    enterWorld();
+    std::vector<GridPoint> points;
+    for (const auto& [x, y] : cells)
+        points.push_back(tile_to_screen(x, y, 100, 100));
+    for (const GridPoint& point : points)
+        ASSERT_EQ(point.x, points[0].x);
+    RecordingSurface surface;
+    const std::vector<RecordingSurface::Drawn> glyphs = glyphsOnTheScreen(surface);
+    ASSERT_EQ(glyphs.size(), 30u) << "three names of five characters, each with its shadow";
+    const auto apart = [](int ax, int ay, int aw, int ah, int bx, int by, int bw, int bh) {
+        return ax + aw <= bx || bx + bw <= ax || ay + ah <= by || by + bh <= ay;
+    };
+    // The faces (every second glyph, after its shadow), five to a name.
+    for (size_t a = 1; a < 30; a += 2) {
+        SCOPED_TRACE(std::to_string(glyphs[a].x) + ", " + std::to_string(glyphs[a].y));
+        for (size_t b = a + 2; b < 30; b += 2) {
+            if (a / 10 != b / 10) {
+                EXPECT_TRUE(apart(glyphs[a].x, glyphs[a].y, 25, 25, glyphs[b].x, glyphs[b].y, 25, 25));
+            }
+        }
+        for (const GridPoint& cell : points)
+            EXPECT_TRUE(apart(glyphs[a].x, glyphs[a].y, 25, 25, cell.x - 18, cell.y - 18, 36, 18));
+        EXPECT_GE(glyphs[a].x, points[0].x - 2);
+    }
+}
+
 TEST_F(BigMapTest, TheLeadIsDrawnAtTheCentre)
 {
     enterWorld();
