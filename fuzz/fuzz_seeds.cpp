@@ -893,9 +893,10 @@ void replaySeeds()
     // items and arts past the small game's tables in a participant's record,
     // the bag and the crafted words, strike frames no action set can hold,
     // and a battle without participants; and records the reader refuses for
-    // counts no battle records (more participants than the field's cells, a
-    // party past its slots, round markers past the rounds, lists of effects
-    // past the commands).
+    // counts no battle records (more participants than a battle's role
+    // slots, a party past its slots, turn-based rounds past the limit, round
+    // markers past the rounds, turns of a role past its rounds, commands past
+    // what a turn can give, lists of effects past the commands).
     const std::pair<const char*, std::function<void(CReplayInfo&)>> hostile[] = {
         {"worn-item-968", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Weapon] = 968; }},
         {"carried-item-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::CarriedItemFirst + 2] = 5000; }},
@@ -912,7 +913,7 @@ void replaySeeds()
         {"frames-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::ActionFramesFirst] = 32767; }},
         {"no-participants", clearParticipants},
         // Counts no battle records: refused as they are read.
-        {"crowd-4097",
+        {"crowd-143",
          [](CReplayInfo& r) {
              for (size_t k = r.participantRoles.size(); k <= size_t(kReplayMostParticipants); ++k) {
                  r.participantRoles.push_back(r.participantRoles[k % 2]);
@@ -925,7 +926,10 @@ void replaySeeds()
              r.roleCount = int32_t(r.participantRoles.size());
          }},
         {"party-31", [](CReplayInfo& r) { r.team.assign(31, 3); }},
+        {"rounds-past", [](CReplayInfo& r) { r.rounds = 152; }},
         {"round-markers-past", [](CReplayInfo& r) { r.actions.resize(7, ReplayAction(-1, 1, 0)); r.actions[1].actor = -1; }},
+        {"turns-of-a-role-past", [](CReplayInfo& r) { r.actions.resize(24, ReplayAction(1, 1, 0)); }},
+        {"commands-past", [](CReplayInfo& r) { r.actions[1].attacks.resize(129, r.actions[1].attacks[0]); }},
         {"lists-past-commands", [](CReplayInfo& r) { r.actions[1].damageLists.resize(5); }},
     };
     for (const auto& [name, change] : hostile) {

@@ -1,6 +1,6 @@
 // The short fuzz run holds each seed of a target to the code the target
-// exists to test: the playback target's seeds must reach a playback, the save
-// slot target's a loaded game, the cycle profile target's its values read;
+// exists to test: the playback target's seeds must reach a seek of the
+// playback, the save slot target's a loaded game, the cycle profile target's its values read;
 // those named "refused..." must be turned away before it.
 #include "support/temp_dir.h"
 
@@ -22,7 +22,8 @@ std::string builtSeed(const std::string& relative)
 }
 
 // Each target that watches: its short run with a seed that reaches the code
-// and one turned away, each named as it goes, then named the other way.
+// and one turned away, each named as it goes, then named the other way; and
+// where a seed may pass the gate and still miss the code, one that does.
 TEST(FuzzSeedReach, ASeedThatMissesTheWatchedCodeFailsTheRunNamingIt)
 {
     const struct {
@@ -30,11 +31,15 @@ TEST(FuzzSeedReach, ASeedThatMissesTheWatchedCodeFailsTheRunNamingIt)
         std::string reaches;  // a seed that reaches the watched code
         std::string turned;   // one turned away before it
         const char* watched;
+        std::string misses = {}; // one that passes the gate and misses the code
     } targets[] = {
-        // A kept payload that plays, and the bandit payload whose lead wears
-        // an item past the small game's table (the check refuses it).
+        // A kept payload that plays and seeks, the bandit payload whose lead
+        // wears an item past the small game's table (the check refuses it),
+        // and the first asking for its one seek at its 255th pause point (it
+        // stops before).
         {"replay_playback", fixture("replay_playback/stop_demo_turn_of_role_64"),
-         fixture("replay_payload/refused_demo_worn_item_968"), "a pause point of the playback"},
+         fixture("replay_payload/refused_demo_worn_item_968"), "a seek of the playback",
+         fixture("replay_playback/stop_demo_turn_of_role_64") + std::string("\xff\x05\x00", 3)},
         // A slot whose story state is at its bounds, and one with a key more
         // than its roles.
         {"save_slot", builtSeed("save_slot/slot-small-story-at-its-bounds"),
@@ -48,18 +53,24 @@ TEST(FuzzSeedReach, ASeedThatMissesTheWatchedCodeFailsTheRunNamingIt)
         ASSERT_FALSE(t.reaches.empty());
         ASSERT_FALSE(t.turned.empty());
         const std::string watched = t.watched;
-        const struct {
+        struct Case {
             const char* what;
             std::vector<std::pair<const char*, const std::string*>> seeds;
             int status;
             std::vector<std::string> named; // "SEED WHY" of each seed told
-        } cases[] = {
+        };
+        std::vector<Case> cases = {
             {"each as its name says", {{"reaches", &t.reaches}, {"refused_turned", &t.turned}}, 0, {}},
             {"a refused seed without the name", {{"reaches", &t.reaches}, {"turned", &t.turned}}, 1,
              {"turned does not reach " + watched}},
             {"a seed that reaches named as refused", {{"refused_reaches", &t.reaches}, {"refused_turned", &t.turned}},
              1, {"refused_reaches is not refused: it reaches " + watched}},
         };
+        if (!t.misses.empty())
+            cases.push_back({"a seed that passes the gate and misses the code",
+                             {{"reaches", &t.reaches}, {"misses", &t.misses}},
+                             1,
+                             {"misses does not reach " + watched}});
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
             TempDir folder;

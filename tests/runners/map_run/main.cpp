@@ -29,7 +29,8 @@
 //                       strike=N: battle role N strikes; effect=E: effect E
 //                       plays on the field; event=0|1: an event runs;
 //                       playing=0|1, seeking=0|1: a replay plays on or is
-//                       paused, seeks or not; held=1: a paused replay holds
+//                       paused, seeks or not (seeking=2: its seek runs, past
+//                       the rewind it begins with); held=1: a paused replay holds
 //                       at a pause point), at
 //                       most 20 s (the battle's conditions, also for hold: at
 //                       most 30 minutes)
@@ -136,6 +137,11 @@
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
 // focused object is a menu whose highlighted item is N.
+//
+// While a replay seeks (it runs its battle silently, with no pass of an
+// event loop) the clock moves 1 ms at each of its pause points, and the steps
+// go on there as at every pass: so a step can press Escape into a running
+// seek.
 //
 // With --levels every warning and error line of the game's log is printed
 // once more as "log warning: LINE" or "log error: LINE" (UTF-8), so that a
@@ -627,6 +633,18 @@ public:
 };
 DrivenClock fakeClock(1000);
 
+// A pause point of a playback: while it seeks, the work moves the clock on and
+// the steps go on.
+void driveSeek(CObjBattle& field)
+{
+    if (!field.playbackState.seeking || driving)
+        return;
+    fakeClock.advance(1);
+    driving = true;
+    driveTick(nullptr, 0);
+    driving = false;
+}
+
 // What the memory: steps count from (the start, then the last such step).
 std::optional<AllocationPeak> memoryStretch;
 
@@ -875,7 +893,9 @@ bool conditionHolds(const std::string& condition)
     if (what == "playing")
         return currentBattle && currentBattle->playback && currentBattle->playbackState.replayPlaying == (value != 0);
     if (what == "seeking")
-        return currentBattle && currentBattle->playback && currentBattle->playbackState.seeking == (value != 0);
+        return currentBattle && currentBattle->playback &&
+               (value == 2 ? currentBattle->playbackState.seeking && !currentBattle->playbackState.rewindPending
+                           : currentBattle->playbackState.seeking == (value != 0));
     if (what == "held")
         return currentBattle && currentBattle->playback && (currentBattle->playbackState.pauseHolder != nullptr) == (value != 0);
     if (what == "strike")
@@ -1684,6 +1704,7 @@ int main(int argc, char** argv)
             return 2;
         }
         battleTraceSink = noteBattleEnd;
+        playbackPausePointHook = driveSeek;
         setPlatformClock(&fakeClock);
         setPlatformInput(&fakeInput);
         // The program's entry, as its own main calls it: it never returns.
