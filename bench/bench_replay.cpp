@@ -1,6 +1,6 @@
-// Reading a long replay: a record of 2,000 actions (a turn of three commands
-// with three effects after each, every fifth action a round marker; tables
-// included) parsed and checked against the game, next to a memcpy of its
+// Reading a long replay: a record of 2,000 actions of a half-real-time battle
+// of 200 rounds (a turn of three commands with three effects after each,
+// every tenth action a round marker; tables included) parsed and checked against the game, next to a memcpy of its
 // payload and the decode of its container (the compressed document read from
 // a file in the page cache), and the whole load of the file.
 //
@@ -12,6 +12,19 @@
 // screen) and "x_real_time", nominal over wall; the aim of the playback is
 // at least 100.
 //
+// The worst replay the reader and the check against the demo let through
+// (tests/tools/hostile_replays.h: every count at its bound, its record at the
+// 128 MiB a replay may take, 171,839 actions of 142 participants over 301
+// half-real-time rounds), each step a player can make of it on the demo,
+// headless: the replay panel's list reads its header (BM_WorstList), a play
+// reads it whole and checks it against the game (BM_WorstRead), the
+// playback sets up to its first pause point (BM_WorstToFirstPausePoint),
+// a seek from there to its last action runs the battle silently to its end
+// (BM_WorstSeekToItsEnd: "turns" played, "longest_step_ms" the longest time
+// between two pause points where the playback holds, which bounds the time
+// before Escape is heard), and battle_run --verify's whole playback
+// (BM_WorstVerify).
+//
 // The automatic save after a live battle, beside ten long replays: each pass
 // scans the folder "replay" (every automatic replay loaded for its recording
 // time), deletes the oldest with its thumbnail and saves the new long replay,
@@ -22,6 +35,7 @@
 #include "battle/battle_seams.h"
 #include "../tests/runners/battle_run/battle_commands.h"
 #include "base/headless_mode.h"
+#include "base/zyr_exception.h"
 #include "battle/bindings/battle_variables.h"
 #include "battle/loop/enter_battle.h"
 #include "bench_timing.h"
@@ -40,11 +54,13 @@
 #include "battle/replays/replay_info.h"
 #include "files/compressed_file.h"
 #include "files/record_files.h"
+#include "hostile_replays.h"
 #include "world/records/game_data.h"
 
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -83,9 +99,9 @@ std::unique_ptr<CReplayInfo> longReplay()
     r.version = "V3.30";
     r.build = "Build20121125";
     r.tablesIncluded = 1;
-    r.battleMode = 1;
+    r.battleMode = 2;
     r.result = 1;
-    r.rounds = kActions / 5;
+    r.rounds = kActions / 10;
     r.roleCount = 20;
     for (int k = 0; k < 20; ++k) {
         r.participantRoles.push_back(int16_t(k * 10));
@@ -98,8 +114,8 @@ std::unique_ptr<CReplayInfo> longReplay()
         r.artRecords[int16_t(k * 3)] = SkillRecord{};
     }
     for (int a = 0; a < kActions; ++a) {
-        ReplayAction action(a % 5 ? int16_t(a % 20) : int16_t(-1), int16_t(a / 5), 0);
-        if (a % 5) {
+        ReplayAction action(a % 10 ? int16_t(a % 20) : int16_t(-1), int16_t(a / 10), 0);
+        if (a % 10) {
             for (int k = 0; k < 3; ++k) {
                 attack_info command(int16_t(a % 20));
                 command.command = CMD_ATTACK;
@@ -147,9 +163,9 @@ void BM_ReplayParseAndCheck(benchmark::State& state)
     for (auto _ : state) {
         CReplayInfo replay;
         const uint8_t* cursor = payload.data();
-        benchmark::DoNotOptimize(replay.parse(cursor, payload.data() + payload.size()));
         std::string fault;
-        benchmark::DoNotOptimize(replayFitsGame(replay, fault));
+        if (replay.parse(cursor, payload.data() + payload.size()) <= 0 || !replayFitsGame(replay, fault))
+            state.SkipWithError("the long replay is refused");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload.size()));
 }
@@ -184,7 +200,8 @@ void BM_ReplayLoadFromFile(benchmark::State& state)
     const std::string& path = sample().path;
     for (auto _ : state) {
         CReplayInfo replay;
-        benchmark::DoNotOptimize(replay.loadFromFile(path.c_str()));
+        if (replay.loadFromFile(path.c_str()) <= 0)
+            state.SkipWithError("the long replay is refused");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample().payload.size()));
 }
@@ -311,6 +328,160 @@ void BM_ArenaPlayback(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ArenaPlayback)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The worst replay
+
+// The worst replay's file in the demo folder, written once (the demo entered).
+const std::string& worstReplayFile()
+{
+    static const std::string file = [] {
+        enterDemo();
+        const int32_t arts = int32_t(gameData.skillCount);
+        const auto counted = [](const std::string& payload) {
+            CReplayInfo replay;
+            const uint8_t* cursor = reinterpret_cast<const uint8_t*>(payload.data());
+            return replay.parse(cursor, cursor + payload.size()) > 0 ? replay.memoryCounted : int64_t(-1);
+        };
+        const int64_t without = counted(hostile_replays::worstPayload(arts, 0));
+        const int64_t room = kReplayRecordMemoryLimit - without - 8192;
+        const std::string worst =
+            hostile_replays::worstPayload(arts, int32_t(room / int64_t(sizeof(RoleActionEffect))));
+        if (without < 0 || counted(worst) < 0)
+            abort();
+        makeReplayFolder();
+        const std::string path = "replay/worst.zyrrep";
+        if (writeCompressedDocument(worst.data(), int32_t(worst.size()), path.c_str(), true, true) <= 0)
+            abort();
+        return path;
+    }();
+    return file;
+}
+
+void BM_WorstList(benchmark::State& state)
+{
+    const std::string& file = worstReplayFile();
+    for (auto _ : state) {
+        CReplayInfo replay;
+        if (replay.loadListedFromFile(file.c_str()) <= 0 || replay.loaded)
+            state.SkipWithError("the worst replay is not listed by its header");
+    }
+}
+BENCHMARK(BM_WorstList)->Unit(benchmark::kMillisecond);
+
+void BM_WorstRead(benchmark::State& state)
+{
+    const std::string& file = worstReplayFile();
+    for (auto _ : state) {
+        CReplayInfo replay;
+        std::string fault;
+        if (replay.loadFromFile(file.c_str()) <= 0 || !replayFitsGame(replay, fault))
+            state.SkipWithError("the worst replay is refused");
+    }
+}
+BENCHMARK(BM_WorstRead)->Unit(benchmark::kMillisecond);
+
+// Plays the worst replay headless on the demo game entered; `atPausePoint`
+// runs at each pause point where the playback could hold.
+struct WorstPlayback {
+    static inline std::function<void(CObjBattle&)> atPausePoint;
+    int64_t turns = 0;
+
+    explicit WorstPlayback(CReplayInfo& replay)
+    {
+        gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
+        std::unique_ptr<CObjBattle> field(new CObjBattle(&replay));
+        currentBattle = field.get();
+        struct NotRunning {
+            ~NotRunning()
+            {
+                currentBattle = nullptr;
+                playbackPausePointHook = nullptr;
+            }
+        } notRunning;
+        playbackPausePointHook = [](CObjBattle& f) {
+            if (atPausePoint)
+                atPausePoint(f);
+        };
+        field->runBattle(false, false);
+        turns = replay.actionCursor + 1;
+    }
+};
+
+// A fresh demo game, outside the time measured.
+void enterDemoUntimed(benchmark::State& state)
+{
+    state.PauseTiming();
+    enterDemo();
+    state.ResumeTiming();
+}
+
+void BM_WorstToFirstPausePoint(benchmark::State& state)
+{
+    CReplayInfo replay;
+    if (replay.loadFromFile(worstReplayFile().c_str()) <= 0) {
+        state.SkipWithError("the worst replay is refused");
+        return;
+    }
+    for (auto _ : state) {
+        enterDemoUntimed(state);
+        // The game's quit, which a playback lets out, leaves it there.
+        WorstPlayback::atPausePoint = [](CObjBattle&) { throw ZYR_Exception(ERR_GAME_QUIT, "bench"); };
+        try {
+            WorstPlayback playback(replay);
+        } catch (const ZYR_Exception&) {
+        }
+        WorstPlayback::atPausePoint = nullptr;
+    }
+}
+BENCHMARK(BM_WorstToFirstPausePoint)->Unit(benchmark::kMillisecond);
+
+void BM_WorstSeekToItsEnd(benchmark::State& state)
+{
+    CReplayInfo replay;
+    if (replay.loadFromFile(worstReplayFile().c_str()) <= 0) {
+        state.SkipWithError("the worst replay is refused");
+        return;
+    }
+    double longest = 0;
+    int64_t turns = 0;
+    for (auto _ : state) {
+        enterDemoUntimed(state);
+        double last = 0;
+        bool asked = false;
+        WorstPlayback::atPausePoint = [&](CObjBattle& f) {
+            const double now = nowNanoseconds();
+            if (!asked) {
+                asked = true;
+                f.seekReplay(int32_t(f.replay->actions.size()) - 1, -1);
+            } else if (f.playbackState.seeking) {
+                longest = std::max(longest, now - last);
+            }
+            last = now;
+        };
+        turns = WorstPlayback(replay).turns;
+        WorstPlayback::atPausePoint = nullptr;
+    }
+    state.counters["turns"] = double(turns);
+    state.counters["longest_step_ms"] = longest / 1e6;
+}
+BENCHMARK(BM_WorstSeekToItsEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WorstVerify(benchmark::State& state)
+{
+    CReplayInfo replay;
+    if (replay.loadFromFile(worstReplayFile().c_str()) <= 0) {
+        state.SkipWithError("the worst replay is refused");
+        return;
+    }
+    int64_t turns = 0;
+    for (auto _ : state) {
+        enterDemoUntimed(state);
+        turns = WorstPlayback(replay).turns;
+    }
+    state.counters["turns"] = double(turns);
+}
+BENCHMARK(BM_WorstVerify)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------
 // The automatic save beside ten long replays

@@ -2,8 +2,13 @@
 // tests' tests/support/worst_files.h, from the seed they keep), read the way
 // the game reads it, each next to the file of that kind the game itself
 // writes: the settings stores at start-up, the installed patch history with
-// its compatibility walk, the fetched description the title reads, and a
-// slot's picture decoded and stretched for the load panel.
+// its compatibility walk, the fetched description the title reads, a slot's
+// picture decoded and stretched for the load panel, and in a copy of the
+// demo's data folder (MIREL_DEMO_DATA or the build's "demo": cmake --build
+// <build> --target demo) a save slot loaded with the two profiles (the worst:
+// every entry and every count at its bound, support/worst_saves.h; the game's:
+// its new game saved with an empty story state, no profiles), the cycle
+// profile read alone, and the slot one byte past its bound refused.
 #include "base/product.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
@@ -12,6 +17,13 @@
 #include "patch/patch_config.h"
 #include "support/png_files.h"
 #include "support/worst_files.h"
+#include "support/worst_saves.h"
+#include "base/replay_flags.h"
+#include "script/script_runner.h"
+#include "base/text_encoding.h"
+#include "world/records/game_data.h"
+#include "world/saves/cycle_profile.h"
+#include "world/saves/save_game.h"
 #include "world/saves/save_thumbnail.h"
 
 #include "widget_scene.h"
@@ -136,5 +148,136 @@ void BM_SlotPictureInTheLoadPanel(benchmark::State& state)
                                   : "640 x 480 RGB as the game writes it");
 }
 BENCHMARK(BM_SlotPictureInTheLoadPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A copy of the demo's data folder with its saves: slot 1 the worst slot,
+// slot 2 the same one byte past its bound, slot 3 the new game saved with an
+// empty story state; the profiles, the worst and the game's own, in "worst/"
+// and "usual/", put in place by `useProfiles`.
+struct SaveFolder {
+    SaveFolder()
+    {
+        const char* demo = getenv("MIREL_DEMO_DATA");
+        folder = folders().worst.parent_path() / "saves";
+        fs::copy(demo ? demo : MIREL_DEMO_DIR, folder, fs::copy_options::recursive);
+        fs::current_path(folder);
+        openChineseConverters();
+        scriptRoot = "mirel/velt/";
+        compressSaves = true;
+
+        char* index = nullptr;
+        int32_t length = 0;
+        std::string why;
+        if (readWholeFile(kSectionIndexPath, index, &length) != 0 ||
+            !parseRecordSections(reinterpret_cast<const uint8_t*>(index), size_t(length), dataFolder, why))
+            throw std::runtime_error("the demo's section index does not read: " + why);
+        deleteBuffer(index);
+        CFileCompress newGame;
+        if (newGame.loadArchive(kNewGameArchivePath) < 0)
+            throw std::runtime_error("the demo's new game does not load");
+        const uint32_t roles = dataFolder.count(1);
+        makeSaveFolder();
+        const worst_saves::Entries worst = worst_saves::worstSlot(worst_saves::newGameAsSlot(newGame, dataFolder, 1),
+                                                                  1, dataFolder, worst_saves::worstStory(roles, roles));
+        worst_saves::writeSlot("save/mirel_save1.zx", worst, true);
+        worst_saves::writeSlot(
+            "save/mirel_save2.zx",
+            worst_saves::paddedTo(worst_saves::asSlot(worst, 2), 2, slotArchiveByteLimit(dataFolder) + 1), true);
+        worst_saves::Entries usual = worst_saves::newGameAsSlot(newGame, dataFolder, 3);
+        const std::vector<uint8_t> empty = encodeStoryState({});
+        usual["save/j3.grp"] = std::string(empty.begin(), empty.end());
+        worst_saves::writeSlot("save/mirel_save3.zx", usual, true);
+
+        // The game's own cycle profile after a playthrough: 20 companions'
+        // values, the role table, a few roles met.
+        const std::vector<RoleRecord> records = worst_saves::slotRoles(worst, 1, dataFolder);
+        fs::create_directories("worst");
+        fs::create_directories("usual");
+        worst_saves::writeProfile("worst/profile", worst_saves::globalProfile());
+        worst_saves::writeProfile("worst/profile2",
+                                  worst_saves::cycleProfile(worst_saves::worstCycles({kCompanionSlots, roles}), records));
+        worst_saves::writeProfile("usual/profile", worst_saves::globalProfile(200, 20));
+        worst_saves::writeProfile("usual/profile2",
+                                  worst_saves::cycleProfile({20, roles, 10, uint32_t(std::string(kBuildText).size())},
+                                                            records));
+    }
+    // Into the folder, the profiles of `kind` ("worst", "usual" or none) in place.
+    void enter(const char* kind)
+    {
+        fs::current_path(folder);
+        for (const char* name : {"profile", "profile2"}) {
+            const fs::path path = fs::path("save") / name;
+            fs::remove(path);
+            if (kind)
+                fs::copy_file(fs::path(kind) / name, path);
+        }
+        clearFileExistsCache();
+    }
+
+    fs::path folder;
+    RecordSections dataFolder;
+};
+
+SaveFolder& saves()
+{
+    static SaveFolder made;
+    return made;
+}
+
+// loadGame from the title's load panel or the game's menu: the worst slot
+// and profiles, or the game's own slot and profiles.
+void BM_SaveSlotWithTheProfiles(benchmark::State& state)
+{
+    const bool worst = state.range(0) != 0;
+    saves().enter(worst ? "worst" : "usual");
+    const int slot = worst ? 1 : 3;
+    for (auto _ : state)
+        if (loadGame(slot, 1, 1) != 0)
+            state.SkipWithError("the load was refused");
+    state.counters["slot_KiB"] = double(getFileSize(slotArchivePath(slot).c_str())) / 1024;
+    state.SetLabel(worst ? "worst: every entry and count at its bound" : "the demo's new game as the game saves it");
+    gameData.reset();
+}
+BENCHMARK(BM_SaveSlotWithTheProfiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same slots without profiles: what the slot alone costs.
+void BM_SaveSlotAlone(benchmark::State& state)
+{
+    const bool worst = state.range(0) != 0;
+    saves().enter(nullptr);
+    const int slot = worst ? 1 : 3;
+    for (auto _ : state)
+        if (loadGame(slot, 1, 1) != 0)
+            state.SkipWithError("the load was refused");
+    state.SetLabel(worst ? "worst" : "as the game writes it");
+    gameData.reset();
+}
+BENCHMARK(BM_SaveSlotAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// readCycleProfile alone, as every load and the new game's pages read it.
+void BM_CycleProfile(benchmark::State& state)
+{
+    const bool worst = state.range(0) != 0;
+    saves().enter(worst ? "worst" : "usual");
+    for (auto _ : state)
+        if (readCycleProfile() != 0)
+            state.SkipWithError("the profile was refused");
+    state.counters["file_KiB"] = double(getFileSize(kCycleProfilePath)) / 1024;
+    state.SetLabel(worst ? "worst" : "as the game writes it");
+    gameData.reset();
+}
+BENCHMARK(BM_CycleProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The slot one byte past its bound: refused before it is unpacked.
+void BM_SaveSlotPastItsBound(benchmark::State& state)
+{
+    saves().enter(nullptr);
+    replaySeeking = true; // no box: the refusal is logged
+    for (auto _ : state)
+        if (loadGame(2, 1, 1) != 1)
+            state.SkipWithError("the slot was not refused");
+    replaySeeking = false;
+    state.counters["file_KiB"] = double(getFileSize(slotArchivePath(2).c_str())) / 1024;
+}
+BENCHMARK(BM_SaveSlotPastItsBound)->Unit(benchmark::kMillisecond);
 
 } // namespace

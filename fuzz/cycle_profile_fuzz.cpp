@@ -10,12 +10,18 @@
 // that mutations reach the decoders beyond the container; else the rest is the
 // file as it is.  Flag 4: the earliest profile version read is "V3.0" (none
 // otherwise).  Nothing asks about a
-// newer profile (reminding is off: the question needs a player).
+// newer profile (reminding is off: the question needs a player).  The data
+// folder's section index gives 400 roles, the bound of a snapshot.
+//
+// The target watches that a seed's values are read (the members differ from
+// the defaults): one turned away by a gate in front of the values (an empty
+// profile, one too old, one past its bounds) is named "refused...".
 #include "fuzz_support.h"
 
 #include "base/replay_flags.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
+#include "files/save_format.h"
 #include "files/settings.h"
 #include "world/saves/cycle_profile.h"
 #include "world/records/game_data.h"
@@ -25,6 +31,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -51,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool setUp = [] {
         fuzz::enterWorkFolder();
         mkdir("save", 0755);
+        mkdir("resource", 0755);
+        const std::vector<uint8_t> index = encodeRecordSections(400, 968, 100, 900, 10);
+        fuzz::writeFile(kSectionIndexPath, index.data(), index.size());
         replaySeeking = true;
+        fuzz::watchReach("the profile's values read");
         return true;
     }();
     (void)setUp;
@@ -81,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (result == 0 && gameData.DifficultyMetRoles.size() != kProfileCycles)
         abort();
+    if (result == 0 && profileMembers() != before)
+        fuzz::reached();
 
     std::string kept;
     if (!fuzz::readFile(kCycleProfilePath, kept) && !fuzz::readFile("save/profile2.bad", kept))

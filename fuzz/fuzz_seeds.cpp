@@ -33,6 +33,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -508,12 +509,79 @@ void viewerSeeds()
 // Input of the save-slot target: flags, index, profile, scene events, scene
 // layers, story state (16-bit length each), then the plain record set.
 std::string slotInput(int flags, const std::string& index, const std::string& profile, const std::string& events,
-                      const std::string& layers, const std::string& story, const std::string& records)
+                      const std::string& layers, const std::string& story, const std::string& records,
+                      const std::string& ownIndex = "", const std::string& cycles = "")
 {
+    // Flag 16: the profile, story and cycle profile parts have 32-bit lengths.
+    const auto length = [flags](const std::string& part, bool canBeLong) {
+        return canBeLong && (flags & 16) ? le32(uint32_t(part.size())) : le16(part.size());
+    };
     std::string input(1, char(flags));
-    for (const std::string* part : {&index, &profile, &events, &layers, &story})
-        input += le16(part->size()) + *part;
+    input += length(index, false) + index + length(profile, true) + profile + length(events, false) + events +
+             length(layers, false) + layers + length(story, true) + story;
+    if (flags & 64)
+        input += length(ownIndex, false) + ownIndex;
+    if (flags & 128)
+        input += length(cycles, true) + cycles;
     return input + records;
+}
+
+// Every 16-bit number once.
+std::set<int16_t> everyNumber()
+{
+    std::set<int16_t> all;
+    for (int n = INT16_MIN; n <= INT16_MAX; ++n)
+        all.insert(all.end(), int16_t(n));
+    return all;
+}
+
+// A list of `n` 16-bit values 0, 1, 2 ...
+template <class Value>
+std::vector<Value> counting(size_t n)
+{
+    std::vector<Value> values(n);
+    for (size_t k = 0; k < n; ++k)
+        values[k] = Value(k);
+    return values;
+}
+
+// The plain bytes of a story state of a slot of `roles` roles with every
+// count at its bound: a key per role, the relation sets every number each
+// until kRelationNumberLimit in all, every item and companion number, every
+// task, a carried level per role.
+std::string storyAtItsBounds(uint32_t roles)
+{
+    StoryState story;
+    const std::set<int16_t> all = everyNumber();
+    for (uint32_t k = 0; k < roles; ++k)
+        story.relations[int16_t(k)] = k < kRelationNumberLimit / kNumberSetLimit ? all : std::set<int16_t>{};
+    story.itemsObtained = all;
+    story.companionsMet = all;
+    story.tasks = counting<uint16_t>(kTaskListLimit);
+    story.carriedLevels = counting<int16_t>(roles);
+    const std::vector<uint8_t> bytes = encodeStoryState(story);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A cycle profile of five cycles of `companions` values, snapshots of
+// `roles` roles and sets of `metRoles` numbers (past 65536 repeated).
+std::string cyclesOf(uint32_t companions, uint32_t roles, uint32_t metRoles)
+{
+    CycleProfileBody body;
+    body.unlockedPlaythroughs = 6;
+    for (int cycle = 0; cycle < kProfileCycles; ++cycle) {
+        body.companionValues.push_back(counting<int16_t>(companions));
+        body.roleSnapshots.push_back(std::vector<RoleRecord>(roles));
+        body.bestDifficulty.push_back(uint32_t(cycle));
+    }
+    const std::vector<uint8_t> head = encodeCycleProfile("V3.30", kBuildText, body);
+    std::string out(head.begin(), head.end() - 4 * kProfileCycles);
+    for (int d = 0; d < kProfileCycles; ++d) {
+        out += le32(metRoles);
+        for (uint32_t k = 0; k < metRoles; ++k)
+            out += le16(k & 0xFFFF);
+    }
+    return out;
 }
 
 // Takes out what the roles, the bag and the party name past the tables of a
@@ -616,6 +684,72 @@ void saveSeeds()
     std::string smallSaved(smallSet.begin(), smallSet.end());
     const std::string smallLayers = layers.substr(0, image.scenes.size() * kSceneLayerBytesPerScene);
     seed("save_slot", "slot-small", slotInput(4 | 8, smallIndexPart, profile, events, smallLayers, storyPart, smallSaved));
+
+    // Each entry's decoders at the bounds of the small slot's tables (four
+    // roles): a story state of every count at its bound, an empty one, the
+    // profiles at their bounds (stored plainly, so that mutations reach the
+    // decoders), the slot's own index within the data folder's; and the same
+    // past a bound: a profile past its bounds is set aside and the slot
+    // loads; a slot past its tables' or its story's bounds is refused.
+    const uint32_t smallRoles = uint32_t(image.roles.size());
+    const std::string storyAtBounds = storyAtItsBounds(smallRoles);
+    const auto plainDocument = [](const std::string& payload) {
+        return written([&](const std::string& path) {
+            writeCompressedDocument(payload.data(), int32_t(payload.size()), path.c_str(), false, true);
+        });
+    };
+    const std::vector<uint8_t> allLists = encodeGlobalProfile({everyNumber(), everyNumber()});
+    const std::string profileAtBounds = plainDocument(std::string(allLists.begin(), allLists.end()));
+    const std::string cyclesAtBounds = cyclesOf(kCompanionSlots, smallRoles, kNumberSetLimit);
+    seed("save_slot", "slot-small-story-at-its-bounds",
+         slotInput(4 | 8 | 16, smallIndexPart, profile, events, smallLayers, storyAtBounds, smallSaved));
+    const std::vector<uint8_t> emptyStory = encodeStoryState({});
+    seed("save_slot", "slot-small-story-empty",
+         slotInput(4 | 8, smallIndexPart, "", events, smallLayers, std::string(emptyStory.begin(), emptyStory.end()),
+                   smallSaved));
+    seed("save_slot", "slot-small-profiles-at-their-bounds",
+         slotInput(4 | 8 | 16 | 128, smallIndexPart, profileAtBounds, events, smallLayers, storyPart, smallSaved, "",
+                   cyclesAtBounds));
+    const std::vector<uint8_t> largerIndex =
+        encodeRecordSections(smallRoles + 1, uint32_t(image.items.size()), uint32_t(image.scenes.size()),
+                             uint32_t(image.skills.size()), uint32_t(image.shops.size()) + 3);
+    const std::string largerIndexPart(largerIndex.begin(), largerIndex.end());
+    seed("save_slot", "slot-small-own-index",
+         slotInput(4 | 8 | 64, largerIndexPart, profile, events, smallLayers, storyPart, smallSaved, smallIndexPart));
+    // One item number more than there are (and no companion): within the
+    // profile's bytes, past its set's bound.
+    std::string profilePast = le32(kNumberSetLimit + 1) + std::string(allLists.begin() + 4, allLists.begin() + 4 + 2 * kNumberSetLimit);
+    profilePast += le16(7) + le32(0);
+    seed("save_slot", "slot-small-profiles-past-their-bounds",
+         slotInput(4 | 8 | 16 | 128, smallIndexPart, plainDocument(profilePast), events, smallLayers, storyPart,
+                   smallSaved, "", cyclesOf(kCompanionSlots + 1, smallRoles + 1, kNumberSetLimit + 1)));
+    seed("save_slot", "refused-slot-small-tables-past-the-data-folders",
+         slotInput(4 | 8 | 64, smallIndexPart, profile, events, smallLayers, storyPart, smallSaved, largerIndexPart));
+    const auto storyPast = [&](const std::function<void(StoryState&)>& change) {
+        StoryState past;
+        past.relations = {{0, {1, 2}}};
+        past.carriedLevels = counting<int16_t>(smallRoles);
+        change(past);
+        const std::vector<uint8_t> bytes = encodeStoryState(past);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    seed("save_slot", "refused-slot-small-story-keys-past-the-roles",
+         slotInput(4 | 8, smallIndexPart, "", events, smallLayers, storyPast([&](StoryState& s) {
+                       for (uint32_t k = 0; k <= smallRoles; ++k)
+                           s.relations[int16_t(100 + k)] = {};
+                   }),
+                   smallSaved));
+    seed("save_slot", "refused-slot-small-story-levels-past-the-roles",
+         slotInput(4 | 8, smallIndexPart, "", events, smallLayers,
+                   storyPast([&](StoryState& s) { s.carriedLevels.push_back(1); }), smallSaved));
+    std::string itemsPast = storyPast([](StoryState&) {});
+    // The items obtained (after the one key of two numbers): one past every number.
+    const size_t itemsAt = 4 + 6 + 4;
+    itemsPast.replace(itemsAt, 4, le32(kNumberSetLimit + 1));
+    itemsPast.insert(itemsAt + 4, std::string(2 * (kNumberSetLimit + 1), '\x07'));
+    seed("save_slot", "refused-slot-small-story-items-past-every-number",
+         slotInput(4 | 8 | 16, smallIndexPart, "", events, smallLayers, itemsPast, smallSaved));
+
     smallSaved.replace(0, kSaveHeaderBytes, records.data(), kSaveHeaderBytes);
     seed("save_slot", "new-game-small", slotInput(1 | 4 | 8, smallIndexPart, "", events, smallLayers, "", smallSaved));
 
@@ -631,15 +765,25 @@ void saveSeeds()
     // 4 an earliest version.
     seed("cycle_profile", "plain", std::string(1, '\1') + plain);
     seed("cycle_profile", "plain-earliest", std::string(1, '\5') + plain);
+    // Too old, read as the defaults: the values are not read.
     const std::vector<uint8_t> older = encodeCycleProfile("V2.0", kBuildText, body);
-    seed("cycle_profile", "older", std::string(1, '\5') + std::string(older.begin(), older.end()));
-    const std::vector<uint8_t> newer = encodeCycleProfile("V9.9", "Build20991231", CycleProfileBody{});
+    seed("cycle_profile", "refused-older", std::string(1, '\5') + std::string(older.begin(), older.end()));
+    // Newer: nobody is asked, it is read.
+    const std::vector<uint8_t> newer = encodeCycleProfile("V9.9", "Build20991231", body);
     seed("cycle_profile", "newer", std::string(1, '\1') + std::string(newer.begin(), newer.end()));
     for (const bool compress : {false, true})
         seed("cycle_profile", compress ? "file-compressed" : "file", std::string(1, '\0') + written([&](const std::string& path) {
                  writeCompressedDocument(plain.data(), int32_t(plain.size()), path.c_str(), compress, true);
              }));
-    seed("cycle_profile", "empty", std::string(1, '\1'));
+    seed("cycle_profile", "refused-empty", std::string(1, '\1'));
+    // The target's data folder has 400 roles: every list at its bound, and
+    // one past it.
+    seed("cycle_profile", "at-its-bounds", std::string(1, '\1') + cyclesOf(kCompanionSlots, 400, kNumberSetLimit));
+    seed("cycle_profile", "refused-companion-values-past-the-list",
+         std::string(1, '\1') + cyclesOf(kCompanionSlots + 1, 2, 3));
+    seed("cycle_profile", "refused-snapshot-past-the-roles", std::string(1, '\1') + cyclesOf(3, 401, 3));
+    seed("cycle_profile", "refused-met-roles-past-every-number",
+         std::string(1, '\1') + cyclesOf(3, 2, kNumberSetLimit + 1));
 }
 
 // The demo's event lists, each non-empty one run from its start: the event,
@@ -749,9 +893,10 @@ void replaySeeds()
     // items and arts past the small game's tables in a participant's record,
     // the bag and the crafted words, strike frames no action set can hold,
     // and a battle without participants; and records the reader refuses for
-    // counts no battle records (more participants than the field's cells, a
-    // party past its slots, round markers past the rounds, lists of effects
-    // past the commands).
+    // counts no battle records (more participants than a battle's role
+    // slots, a party past its slots, turn-based rounds past the limit, round
+    // markers past the rounds, turns of a role past its rounds, commands past
+    // what a turn can give, lists of effects past the commands).
     const std::pair<const char*, std::function<void(CReplayInfo&)>> hostile[] = {
         {"worn-item-968", [](CReplayInfo& r) { r.participantRecords[0][RoleField::Weapon] = 968; }},
         {"carried-item-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::CarriedItemFirst + 2] = 5000; }},
@@ -768,7 +913,7 @@ void replaySeeds()
         {"frames-past", [](CReplayInfo& r) { r.participantRecords[1][RoleField::ActionFramesFirst] = 32767; }},
         {"no-participants", clearParticipants},
         // Counts no battle records: refused as they are read.
-        {"crowd-4097",
+        {"crowd-143",
          [](CReplayInfo& r) {
              for (size_t k = r.participantRoles.size(); k <= size_t(kReplayMostParticipants); ++k) {
                  r.participantRoles.push_back(r.participantRoles[k % 2]);
@@ -781,7 +926,10 @@ void replaySeeds()
              r.roleCount = int32_t(r.participantRoles.size());
          }},
         {"party-31", [](CReplayInfo& r) { r.team.assign(31, 3); }},
+        {"rounds-past", [](CReplayInfo& r) { r.rounds = 152; }},
         {"round-markers-past", [](CReplayInfo& r) { r.actions.resize(7, ReplayAction(-1, 1, 0)); r.actions[1].actor = -1; }},
+        {"turns-of-a-role-past", [](CReplayInfo& r) { r.actions.resize(24, ReplayAction(1, 1, 0)); }},
+        {"commands-past", [](CReplayInfo& r) { r.actions[1].attacks.resize(129, r.actions[1].attacks[0]); }},
         {"lists-past-commands", [](CReplayInfo& r) { r.actions[1].damageLists.resize(5); }},
     };
     for (const auto& [name, change] : hostile) {

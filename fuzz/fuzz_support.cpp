@@ -149,9 +149,24 @@ uint16_t InputParts::le16()
     return value;
 }
 
+uint32_t InputParts::le32()
+{
+    const uint32_t low = le16();
+    return low | uint32_t(le16()) << 16;
+}
+
 std::string InputParts::part()
 {
-    size_t length = le16();
+    return take(le16());
+}
+
+std::string InputParts::longPart()
+{
+    return take(le32());
+}
+
+std::string InputParts::take(size_t length)
+{
     if (length > size_)
         length = size_;
     std::string bytes(reinterpret_cast<const char*>(data_), length);

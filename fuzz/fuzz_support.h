@@ -75,8 +75,12 @@ public:
     uint8_t byte();
     // A 16-bit little-endian number, 0 when fewer than two bytes are left.
     uint16_t le16();
+    // A 32-bit little-endian number, from two 16-bit halves as le16 reads them.
+    uint32_t le32();
     // A 16-bit little-endian length and that many bytes.
     std::string part();
+    // A 32-bit little-endian length and that many bytes.
+    std::string longPart();
     // Everything that is left.
     std::string rest();
 
@@ -84,6 +88,9 @@ public:
     const uint8_t* here() const { return data_; }
 
 private:
+    // `length` bytes, or what is left.
+    std::string take(size_t length);
+
     const uint8_t* data_;
     size_t size_;
 };

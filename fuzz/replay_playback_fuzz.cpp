@@ -1,11 +1,19 @@
 // Fuzz target of a replay's playback: a payload (read as replay_payload reads
 // it) that fits the small game is played back headless on it, every hook and
-// rule of the battle a script that does nothing.  A playback ends: played to
-// its end, or stopped with its message where its record cannot go on.  It
-// must not crash, trip a sanitizer, let an error out of the battle (the
-// game's quit aside), leave the game otherwise than it found it, or make no
-// progress: its cursors standing still while its waits (the game time the
-// headless mode books) pass ten minutes, or for 100,000 pause points.
+// rule of the battle a script that does nothing, and sought through as the
+// playback bar seeks.  The bytes after the payload say where: each three a
+// seek, made at the pause point that many (the first byte) after the
+// playback started or the seek before ended, to the action of the next two
+// (an int16, limited as the bar's seeks are); without them the playback
+// seeks forward to its last action at its first pause point, and back to its
+// middle once that seek has ended.  At most four seeks, each made once.  A
+// playback ends: played to its end, or stopped with its message where its
+// record cannot go on.  It must not crash, trip a sanitizer, let an error
+// out of the battle (the game's quit aside), leave the game otherwise than
+// it found it, or make no progress: its cursors standing still while its
+// waits (the game time the headless mode books) pass ten minutes, or for
+// 100,000 pause points.  An input reaches the code the target watches once
+// a pause point of a seek passes.
 #include "fuzz_support.h"
 #include "replay_fuzz_game.h"
 
@@ -33,6 +41,8 @@ namespace {
 constexpr uint64_t kStillMs = 10 * 60 * 1000;
 constexpr uint64_t kStillPausePoints = 100000;
 
+constexpr size_t kMostSeeks = 4;
+
 // Where the playback last moved on.
 struct Progress {
     int32_t action = -2;
@@ -42,13 +52,47 @@ struct Progress {
 };
 Progress progress;
 
+// The seeks to make: at which pause point after the last (or the start) and
+// to which action; the next one and the pause points counted towards it.
+struct Seek {
+    uint32_t after = 0;
+    int32_t action = 0;
+};
+struct SeekPlan {
+    Seek seeks[kMostSeeks];
+    size_t count = 0;
+    size_t next = 0;
+    uint32_t points = 0;
+};
+SeekPlan plan;
+
+SeekPlan seekPlan(const uint8_t* data, size_t size, int32_t actions)
+{
+    SeekPlan made;
+    fuzz::InputParts parts(data, size);
+    while (parts.remaining() > 0 && made.count < kMostSeeks) {
+        const uint8_t after = parts.byte();
+        made.seeks[made.count++] = Seek{after, int16_t(parts.le16())};
+    }
+    if (made.count == 0) {
+        made.seeks[made.count++] = Seek{0, actions};
+        made.seeks[made.count++] = Seek{0, actions / 2};
+    }
+    return made;
+}
+
 void watchProgress(CObjBattle& field)
 {
     const CReplayInfo* replay = field.replay;
     if (!replay)
         return;
-    // The playback is set up and plays.
-    fuzz::reached();
+    if (field.playbackState.seeking) {
+        // A pause point of a seek's pass.
+        fuzz::reached();
+    } else if (plan.next < plan.count && plan.points++ >= plan.seeks[plan.next].after) {
+        plan.points = 0;
+        field.seekReplay(plan.seeks[plan.next++].action, -1);
+    }
     if (replay->actionCursor != progress.action || replay->attackCursor != progress.attack) {
         progress = Progress{replay->actionCursor, replay->attackCursor, nominalWaitMs, 0};
         return;
@@ -69,7 +113,7 @@ void setUpBattle()
     scriptRoot = "mirel/velt/";
     headlessMode = true;
     playbackPausePointHook = watchProgress;
-    fuzz::watchReach("a pause point of the playback");
+    fuzz::watchReach("a seek of the playback");
 }
 
 } // namespace
@@ -84,8 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CReplayInfo replay;
     const uint8_t* cursor = data;
     std::string fault;
-    if (replay.parse(cursor, data + size) <= 0 || !replayFitsGame(replay, fault))
+    const int32_t consumed = replay.parse(cursor, data + size);
+    if (consumed <= 0 || !replayFitsGame(replay, fault))
         return 0;
+    plan = seekPlan(data + consumed, size - size_t(consumed), int32_t(replay.actions.size()));
     gameData.GameStateWords[StateWord::currentPlace] = Place::Battle;
     gameData.battleMode = 1;
     nominalWaitMs = 0;

@@ -7,17 +7,24 @@
 //
 // Input: a byte of flags; then 16-bit little-endian lengths and that many
 // bytes of: the section index, the profile (none when empty), the scene
-// events, the scene layers, the story state; the rest is the plain record set.
-// The target scrambles the record set and the layers and writes the four
-// entries (three for the new game) as a compressed archive with the game's
-// writer, not compressed, so that mutations reach the decoders beyond the
-// container (the container and its LZMA blocks are the compressed_archive
-// target's).  Flags:
+// events, the scene layers, the story state; with flag 64 the slot's own
+// section index; with flag 128 the cycle profile (none when empty); the rest
+// is the plain record set.  The target scrambles the record set and the
+// layers and writes the four entries (three for the new game) as a compressed
+// archive with the game's writer, not compressed, so that mutations reach the
+// decoders beyond the container (the container and its LZMA blocks are the
+// compressed_archive target's).  The profiles are written as the game writes
+// them, the global one given as its file, the cycle profile plainly (written
+// not compressed).  Flags:
 //   1  the new game (slot 0) instead of slot 1
 //   2  the index as the archive's entry "resource/Ranger.idx", else the file
 //   4  the scene events padded with zeros to the 880000 bytes they must hold
 //   8  the scene layers padded with zeros to whole scenes
+//   16 the profile, the story state and the cycle profile have 32-bit lengths
+//      (a story state or a profile at its bounds)
 //   32 no story entry
+//   64 the index is the data folder's file and the next part the slot's own
+//   128 a cycle profile
 // The question a newer save asks needs a player: the target keeps a saved
 // slot's version text at or below the running one (an empty text otherwise).
 #include "action_sets.h"
@@ -34,6 +41,7 @@
 #include "script/script_runner.h"
 #include "world/records/game_data.h"
 #include "files/save_format.h"
+#include "world/saves/cycle_profile.h"
 #include "world/saves/save_game.h"
 
 #include <cstdint>
@@ -49,7 +57,10 @@ enum Flag : uint8_t {
     IndexInArchive = 2,
     PadEvents = 4,
     PadLayers = 8,
+    LongParts = 16,
     NoStory = 32,
+    OwnIndex = 64,
+    CycleProfile = 128,
 };
 
 void setUpOnce()
@@ -78,7 +89,7 @@ void setUpOnce()
 void removeFiles()
 {
     for (const char* path : {"resource/Ranger.idx", "resource/mirel_save0.zx", "save/mirel_save1.zx", "save/profile",
-                             "save/profile.bad"})
+                             "save/profile.bad", "save/profile2", "save/profile2.bad"})
         std::remove(path);
     clearFileExistsCache();
 }
@@ -92,11 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     fuzz::InputParts input(data, size);
     const uint8_t flags = input.byte();
+    const auto part = [&input, flags] { return flags & LongParts ? input.longPart() : input.part(); };
     const std::string index = input.part();
-    const std::string profile = input.part();
+    const std::string profile = part();
     std::string events = input.part();
     std::string layers = input.part();
-    const std::string story = input.part();
+    const std::string story = part();
+    const std::string ownIndex = flags & OwnIndex ? input.part() : std::string();
+    const std::string cycles = flags & CycleProfile ? part() : std::string();
     std::string records = input.rest();
 
     const bool newGame = flags & NewGame;
@@ -117,14 +131,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     archive.addEntry(newGame ? "save/allsin.grp" : "save/S1.grp", layers.data(), uint32_t(layers.size()));
     if (!newGame && !(flags & NoStory))
         archive.addEntry("save/j1.grp", story.data(), uint32_t(story.size()));
-    if (flags & IndexInArchive)
-        archive.addEntry(kSectionIndexPath, index.data(), uint32_t(index.size()));
-    else
+    if (flags & OwnIndex) {
         fuzz::writeFile(kSectionIndexPath, index);
+        archive.addEntry(kSectionIndexPath, ownIndex.data(), uint32_t(ownIndex.size()));
+    } else if (flags & IndexInArchive) {
+        archive.addEntry(kSectionIndexPath, index.data(), uint32_t(index.size()));
+    } else {
+        fuzz::writeFile(kSectionIndexPath, index);
+    }
     if (archive.saveArchive(newGame ? kNewGameArchivePath : "save/mirel_save1.zx", false, true) < 1)
         abort();
     if (!profile.empty())
         fuzz::writeFile(kGlobalProfilePath, profile);
+    std::string cycleFile;
+    if (!cycles.empty() &&
+        (writeCompressedDocument(cycles.data(), int32_t(cycles.size()), kCycleProfilePath, false, true) < 0 ||
+         !fuzz::readFile(kCycleProfilePath, cycleFile)))
+        abort();
     clearFileExistsCache();
 
     gameData.reset();
@@ -140,12 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A refused slot leaves the game as it was: no records.
     if (!loaded && (gameData.recordBlock || gameData.roleCount != 0))
         abort();
-    // The profile is never lost.
-    if (!profile.empty()) {
+    // The profiles are never lost.
+    for (const auto& [path, bytes] : {std::pair<std::string, const std::string*>{kGlobalProfilePath, &profile},
+                                      std::pair<std::string, const std::string*>{kCycleProfilePath, &cycleFile}}) {
+        if (bytes->empty())
+            continue;
         std::string kept;
-        if (!fuzz::readFile(kGlobalProfilePath, kept) && !fuzz::readFile("save/profile.bad", kept))
+        if (!fuzz::readFile(path, kept) && !fuzz::readFile(path + ".bad", kept))
             abort();
-        if (kept != profile)
+        if (kept != *bytes)
             abort();
     }
     gameData.reset();

@@ -404,7 +404,7 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     return int32_t(image.size());
 }
 
-int32_t CFileCompress::loadArchive(const char* path)
+int32_t CFileCompress::loadArchive(const char* path, uint32_t dataLimit)
 {
     // A scrambled file is unscrambled piece by piece as it is read, while
     // each piece is still in the cache: whole words from the third byte on,
@@ -476,7 +476,7 @@ int32_t CFileCompress::loadArchive(const char* path)
         reader.u32(size);
         dataLength += 4 + uint64_t(size);
     }
-    if (dataLength > kCompressedDataLimit)
+    if (dataLength > std::min(dataLimit, kCompressedDataLimit))
         return refuse("数据大小超出上限");
     if (compressed && dataLength > lzmaDecodedLimit(reader.remaining()))
         return refuse("声明的数据大小超出压缩数据所能容纳的大小");

@@ -113,8 +113,11 @@ public:
     int32_t saveArchive(const char* path, bool compress, bool scramble, int* writeError = nullptr) const;
     // Replaces the content with the archive in the file.  Returns the sum of
     // the entry sizes, or -1 (logged): the content is unchanged when the file
-    // cannot be read or its magic differs, and empty when it is damaged.
-    int32_t loadArchive(const char* path);
+    // cannot be read or its magic differs, and empty when it is damaged.  An
+    // archive whose entries declare more than `dataLimit` bytes (and never
+    // more than kCompressedDataLimit) is damaged: refused before anything is
+    // unpacked.
+    int32_t loadArchive(const char* path, uint32_t dataLimit = kCompressedDataLimit);
 
 private:
     // Appends an entry whose bytes live in `bytes` (owned: null when they

@@ -33,15 +33,22 @@ public:
 
     bool take(void* out, size_t bytes)
     {
+        if (!skip(bytes))
+            return false;
+        if (bytes)
+            memcpy(out, data_ + at_ - bytes, bytes);
+        return true;
+    }
+    bool skip(size_t bytes)
+    {
         if (failed_ || bytes > size_ - at_) {
             failed_ = true;
             return false;
         }
-        if (bytes)
-            memcpy(out, data_ + at_, bytes);
         at_ += bytes;
         return true;
     }
+    void fail() { failed_ = true; }
     uint32_t u32()
     {
         uint8_t bytes[4] = {};
@@ -57,6 +64,22 @@ public:
     bool count(uint32_t& n, size_t unit)
     {
         n = u32();
+        if (failed_ || size_t(n) > left() / unit) {
+            failed_ = true;
+            return false;
+        }
+        return true;
+    }
+    // The same, and at most `limit`: a larger count fails with the fault
+    // "<what> <n> <unit name>, more than <bound>".
+    bool count(uint32_t& n, size_t unit, uint32_t limit, const std::string& what, const char* unitName,
+               const std::string& bound, std::string& fault)
+    {
+        n = u32();
+        if (!failed_ && n > limit) {
+            fault = what + " " + std::to_string(n) + " " + unitName + ", more than " + bound;
+            failed_ = true;
+        }
         if (failed_ || size_t(n) > left() / unit) {
             failed_ = true;
             return false;
@@ -90,23 +113,68 @@ void appendList(std::vector<uint8_t>& out, const Container& values)
         append(out, &value, 2);
 }
 
-bool readSet(ByteReader& in, std::set<int16_t>& set)
+// Puts many 16-bit numbers in order, each once, by marking them in a map of
+// every number: faster than a sort from a few thousand on.
+constexpr uint32_t kMarkedFrom = 4096;
+void orderByMarks(std::vector<int16_t>& numbers)
+{
+    std::vector<uint64_t> marked(kNumberSetLimit / 64);
+    for (int16_t number : numbers) {
+        const uint32_t place = uint16_t(number) ^ 0x8000u; // INT16_MIN first
+        marked[place / 64] |= uint64_t(1) << (place % 64);
+    }
+    numbers.clear();
+    for (uint32_t word = 0; word < marked.size(); ++word)
+        for (uint64_t bits = marked[word]; bits; bits &= bits - 1)
+            numbers.push_back(int16_t(uint16_t((word * 64 + uint32_t(__builtin_ctzll(bits))) ^ 0x8000u)));
+}
+
+// Fills a set with `n` stored numbers, in any order and with repeats.  They
+// are put in order first, so that the set is built from its smallest number
+// on, each going in at the end in constant time (as the writer stores them,
+// in order, this only looks).
+bool readNumbers(ByteReader& in, uint32_t n, std::set<int16_t>& set)
+{
+    std::vector<int16_t> numbers(n);
+    if (!in.take(numbers.data(), size_t(n) * 2))
+        return false;
+    if (!std::is_sorted(numbers.begin(), numbers.end())) {
+        if (n >= kMarkedFrom)
+            orderByMarks(numbers);
+        else
+            std::sort(numbers.begin(), numbers.end());
+    }
+    set.clear();
+    set.insert(numbers.begin(), numbers.end());
+    return true;
+}
+
+const std::string kEveryNumber = "the " + std::to_string(kNumberSetLimit) + " there are";
+const std::string kEveryTask = std::to_string(kTaskListLimit) + ", each task once";
+const std::string kAllRelations = std::to_string(kRelationNumberLimit) + " in all";
+constexpr const char* kSlotRoles = "roles of the slot";
+constexpr const char* kFolderRoles = "roles of the data folder";
+
+// "the <n> <what>".
+std::string theRows(uint32_t n, const char* what)
+{
+    return "the " + std::to_string(n) + " " + what;
+}
+
+// A stored set of at most kNumberSetLimit numbers.
+bool readSet(ByteReader& in, std::set<int16_t>& set, const std::string& what, std::string& fault)
 {
     uint32_t n = 0;
-    if (!in.count(n, 2))
-        return false;
-    set.clear();
-    for (uint32_t i = 0; i < n; ++i)
-        set.insert(in.i16());
-    return !in.failed();
+    return in.count(n, 2, kNumberSetLimit, what + " hold", "numbers", kEveryNumber, fault) && readNumbers(in, n, set);
 }
 
 template <class Value>
-bool readList(ByteReader& in, std::vector<Value>& list)
+bool readList(ByteReader& in, std::vector<Value>& list, uint32_t limit, const std::string& what,
+              const char* unitName, const std::string& bound, std::string& fault)
 {
     static_assert(sizeof(Value) == 2);
     uint32_t n = 0;
-    if (!in.count(n, 2))
+    if (!in.count(n, 2, limit, what, unitName, bound, fault))
         return false;
     list.resize(n);
     return in.take(list.data(), size_t(n) * 2);
@@ -150,6 +218,35 @@ bool isLaterVersion(const std::string& a, const std::string& b)
 uint32_t RecordSections::count(int section) const
 {
     return (end[section] - end[section - 1]) / kRecordBytes[section];
+}
+
+RecordSections RecordSections::of(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills, uint32_t shops)
+{
+    RecordSections sections;
+    const uint32_t counts[6] = {0, roles, items, scenes, skills, shops};
+    sections.end[0] = kRecordSetHeadBytes;
+    for (int i = 1; i <= 5; ++i)
+        sections.end[i] = sections.end[i - 1] + counts[i] * kRecordBytes[i];
+    sections.end[6] = sections.end[5] + kTeamListBytes;
+    return sections;
+}
+
+RecordSections RecordSections::withinRowLimit() const
+{
+    uint32_t rows[6] = {};
+    for (int i = 1; i <= 5; ++i)
+        rows[i] = std::min(count(i), kRecordRowLimit);
+    return of(rows[1], rows[2], rows[3], rows[4], rows[5]);
+}
+
+std::string tableRowsFault(const RecordSections& sections, const RecordSections& limit)
+{
+    static const char* const kTables[6] = {"", "roles", "items", "scenes", "arts", "shops"};
+    for (int i = 1; i <= 5; ++i)
+        if (sections.count(i) > limit.count(i))
+            return "the section index holds " + std::to_string(sections.count(i)) + " " + kTables[i] +
+                   ", more than the " + std::to_string(limit.count(i)) + " of the data folder";
+    return std::string();
 }
 
 bool parseRecordSections(const uint8_t* bytes, size_t size, RecordSections& sections, std::string& fault,
@@ -285,6 +382,12 @@ size_t storyStateSize(const StoryState& state)
                        state.carriedLevels.size());
 }
 
+size_t storyStateByteLimit(const StoryStateBounds& bounds)
+{
+    return 4 + 6 * size_t(bounds.roles) + 2 * size_t(kRelationNumberLimit) + 16 +
+           2 * (2 * size_t(kNumberSetLimit) + kTaskListLimit + size_t(bounds.carriedLevels));
+}
+
 std::vector<uint8_t> encodeStoryState(const StoryState& state)
 {
     std::vector<uint8_t> out;
@@ -301,25 +404,76 @@ std::vector<uint8_t> encodeStoryState(const StoryState& state)
     return out;
 }
 
-bool decodeStoryState(const uint8_t* data, size_t size, StoryState& state, size_t& consumed, std::string& fault)
+std::string storyStateFault(const std::map<int16_t, std::set<int16_t>>& relations, size_t tasks,
+                            size_t carriedLevels, const StoryStateBounds& bounds)
 {
+    auto more = [](const std::string& what, size_t n, const char* unit, const std::string& bound) {
+        return what + " " + std::to_string(n) + " " + unit + ", more than " + bound;
+    };
+    if (relations.size() > bounds.roles)
+        return more("the relations have", relations.size(), "keys", theRows(bounds.roles, kSlotRoles));
+    size_t numbers = 0;
+    for (const auto& [role, set] : relations)
+        numbers += set.size();
+    if (numbers > kRelationNumberLimit)
+        return more("the relation sets hold", numbers, "numbers", kAllRelations);
+    if (tasks > kTaskListLimit)
+        return more("the task list holds", tasks, "tasks", kEveryTask);
+    if (carriedLevels > bounds.carriedLevels)
+        return more("the carried levels hold", carriedLevels, "levels",
+                    theRows(bounds.carriedLevels, kFolderRoles));
+    return std::string();
+}
+
+bool decodeStoryState(const uint8_t* data, size_t size, const StoryStateBounds& bounds, StoryState& state,
+                      size_t& consumed, std::string& fault)
+{
+    // Keys: at most the slot's roles; each set at most every number once,
+    // all of them together at most kRelationNumberLimit; the items and
+    // companions every number once; the tasks each once; a carried level per
+    // role of the data folder.
     ByteReader in(data, size);
     state = {};
+    fault.clear();
     uint32_t keys = 0;
+    uint32_t numbers = 0;
     // A key takes at least 6 bytes.
-    if (in.count(keys, 6)) {
+    if (in.count(keys, 6, bounds.roles, "the relations have", "keys", theRows(bounds.roles, kSlotRoles), fault)) {
         for (uint32_t k = 0; k < keys && !in.failed(); ++k) {
             const int16_t role = in.i16();
-            readSet(in, state.relations[role]);
+            uint32_t n = 0;
+            if (!in.count(n, 2, kNumberSetLimit, "the relation set of role " + std::to_string(role) + " holds",
+                          "numbers", kEveryNumber, fault))
+                break;
+            if (n > kRelationNumberLimit - numbers) {
+                fault = "the relation sets hold " + std::to_string(uint64_t(numbers) + n) +
+                        " numbers up to role " + std::to_string(role) + ", more than " + kAllRelations;
+                in.fail();
+                break;
+            }
+            numbers += n;
+            readNumbers(in, n, state.relations[role]);
         }
     }
-    if (!in.failed() && readSet(in, state.itemsObtained) && readSet(in, state.companionsMet) &&
-        readList(in, state.tasks) && readList(in, state.carriedLevels)) {
+    if (!in.failed() && readSet(in, state.itemsObtained, "the items obtained", fault) &&
+        readSet(in, state.companionsMet, "the companions met", fault) &&
+        readList(in, state.tasks, kTaskListLimit, "the task list holds", "tasks", kEveryTask, fault) &&
+        readList(in, state.carriedLevels, bounds.carriedLevels, "the carried levels hold", "levels",
+                 theRows(bounds.carriedLevels, kFolderRoles), fault)) {
         consumed = in.position();
         return true;
     }
-    fault = "a count of the story state runs past its " + std::to_string(size) + " bytes";
+    if (fault.empty())
+        fault = "a count of the story state runs past its " + std::to_string(size) + " bytes";
     return false;
+}
+
+uint32_t slotArchiveByteLimit(const RecordSections& dataFolder)
+{
+    const uint32_t roles = dataFolder.count(1);
+    const size_t limit = size_t(dataFolder.recordSetBytes()) + kSceneEventTableBytes + kSceneLayerTableBytes +
+                         storyStateByteLimit({roles, roles}) + kSlotArchiveAllowance;
+    return uint32_t(std::min<size_t>(limit, UINT32_MAX));
 }
 
 std::vector<uint8_t> encodeGlobalProfile(const GlobalProfileLists& lists)
@@ -332,11 +486,24 @@ std::vector<uint8_t> encodeGlobalProfile(const GlobalProfileLists& lists)
 
 bool decodeGlobalProfile(const uint8_t* data, size_t size, GlobalProfileLists& lists, std::string& fault)
 {
+    // Both sets: every number once at most.
     ByteReader in(data, size);
-    if (readSet(in, lists.itemsObtained) && readSet(in, lists.companionsMet))
+    fault.clear();
+    if (readSet(in, lists.itemsObtained, "the items obtained", fault) &&
+        readSet(in, lists.companionsMet, "the companions met", fault))
         return true;
-    fault = "a count runs past the " + std::to_string(size) + " bytes of the profile";
+    if (fault.empty())
+        fault = "a count runs past the " + std::to_string(size) + " bytes of the profile";
     return false;
+}
+
+uint32_t cycleProfileByteLimit(const CycleProfileBounds& bounds)
+{
+    const size_t cycles = kProfileCycles;
+    const size_t limit = 3 * (4 + size_t(kProfileTextLimit)) + 4 + (4 + cycles * (4 + 2 * size_t(bounds.companions))) +
+                         (4 + cycles * (4 + sizeof(RoleRecord) * size_t(bounds.roles))) + (4 + cycles * 4) +
+                         cycles * (4 + 2 * size_t(kNumberSetLimit));
+    return uint32_t(std::min<size_t>(limit, UINT32_MAX));
 }
 
 bool decodeCycleProfileHead(const uint8_t* data, size_t size, CycleProfileHead& head, std::string& fault)
@@ -356,30 +523,48 @@ bool decodeCycleProfileHead(const uint8_t* data, size_t size, CycleProfileHead& 
     return true;
 }
 
-bool decodeCycleProfileBody(const uint8_t* data, size_t size, size_t offset, CycleProfileBody& body,
-                            size_t& consumed, std::string& fault)
+bool decodeCycleProfileBody(const uint8_t* data, size_t size, size_t offset, const CycleProfileBounds& bounds,
+                            CycleProfileBody& body, size_t& consumed, std::string& fault)
 {
+    // Lists of companion values: at most one value per companion; snapshots:
+    // at most the data folder's roles; both any number of lists, the first
+    // five kept (so at most five held); best difficulties the first five
+    // kept; met roles five sets of every number once at most.
     ByteReader in(data, size, offset);
     body = {};
+    fault.clear();
     body.unlockedPlaythroughs = int32_t(in.u32());
+    auto cycleName = [](uint32_t i) { return " of cycle " + std::to_string(i + 1); };
 
     uint32_t lists = 0;
     if (in.count(lists, 4)) {
         for (uint32_t i = 0; i < lists && !in.failed(); ++i) {
-            std::vector<int16_t> values;
-            readList(in, values);
-            if (i < kProfileCycles)
-                body.companionValues.push_back(std::move(values));
+            uint32_t n = 0;
+            if (!in.count(n, 2, bounds.companions, "the companion values" + cycleName(i) + " hold", "values",
+                          theRows(bounds.companions, "companions"), fault))
+                break;
+            if (i >= kProfileCycles) {
+                in.skip(size_t(n) * 2);
+                continue;
+            }
+            std::vector<int16_t> values(n);
+            in.take(values.data(), size_t(n) * 2);
+            body.companionValues.push_back(std::move(values));
         }
     }
     if (!in.failed() && in.count(lists, 4)) {
         for (uint32_t i = 0; i < lists && !in.failed(); ++i) {
             uint32_t roles = 0;
+            if (!in.count(roles, sizeof(RoleRecord), bounds.roles, "the role snapshot" + cycleName(i) + " holds",
+                          "roles", theRows(bounds.roles, kFolderRoles), fault))
+                break;
+            if (i >= kProfileCycles) {
+                in.skip(size_t(roles) * sizeof(RoleRecord));
+                continue;
+            }
             std::vector<RoleRecord> snapshot;
-            if (in.count(roles, sizeof(RoleRecord)))
-                takeRecords(in, snapshot, roles);
-            if (i < kProfileCycles)
-                body.roleSnapshots.push_back(std::move(snapshot));
+            takeRecords(in, snapshot, roles);
+            body.roleSnapshots.push_back(std::move(snapshot));
         }
     }
     if (!in.failed() && in.count(lists, 4)) {
@@ -390,11 +575,11 @@ bool decodeCycleProfileBody(const uint8_t* data, size_t size, size_t offset, Cyc
         }
     }
     body.metRoles.resize(kProfileCycles);
-    for (std::set<int16_t>& set : body.metRoles)
-        if (!in.failed())
-            readSet(in, set);
+    for (size_t d = 0; d < body.metRoles.size() && !in.failed(); ++d)
+        readSet(in, body.metRoles[d], "the roles met in set " + std::to_string(d + 1), fault);
     if (in.failed()) {
-        fault = "a count of the profile runs past its " + std::to_string(size) + " bytes";
+        if (fault.empty())
+            fault = "a count of the profile runs past its " + std::to_string(size) + " bytes";
         return false;
     }
     body.companionValues.resize(kProfileCycles);

@@ -27,6 +27,24 @@
 // int32 unlocked playthroughs; uint32 N lists of int16 companion values; uint32
 // N lists of 322-byte role records; uint32 N, N x uint32 best difficulties;
 // five sets of int16 met roles, each uint32 n and n x int16.
+//
+// What bounds the counts.  A count must fit in the bytes that follow it, but
+// bytes are cheap: a slot or a profile of a hundred kilobytes packed may unpack
+// to a quarter of a gigabyte, and every number of a stored set costs some 40
+// bytes of memory once it is in a set.  So each count is also bounded by what
+// a game can hold, before anything is set aside for it:
+//   - a record table of a slot: the rows of the data folder's table (the
+//     caller's `limit`), and never more than 16-bit numbers can name;
+//   - a set of 16-bit numbers (relations, items obtained, companions and roles
+//     met): the numbers there are, each once; more stored values are damage;
+//   - the relation sets of a story state: one key per role of the slot's own
+//     role table, and a total of numbers no real game comes near;
+//   - the task list: each task once; the carried levels: one per role of the
+//     data folder;
+//   - the cycle profile: per cycle one companion value per companion of the
+//     companion list, a role table of the data folder's rows at most.
+// The byte limits below follow from these: a file that declares more is
+// refused before it is unpacked.
 #pragma once
 
 #include "base/product.h"
@@ -102,6 +120,22 @@ extern const char kCycleProfileMagic[];                 // "MIREL profile"
 // Stored texts of the cycle profile longer than this are cut to it.
 constexpr uint32_t kProfileTextLimit = 10000;
 
+// Rows of a record table that the 16-bit numbers naming roles, items, scenes,
+// arts and shops can reach.
+constexpr uint32_t kRecordRowLimit = 32768;
+// A set of 16-bit numbers holds each number once.
+constexpr uint32_t kNumberSetLimit = 65536;
+// The numbers of all the relation sets of a story state together.  The game
+// stores what a role has practised to the top, a few dozen numbers for each
+// role that trains; a quarter of a million is far past any game and costs
+// about 12 MB as sets.
+constexpr uint32_t kRelationNumberLimit = 262144;
+// The task list names each task once (a task given twice is listed once).
+constexpr uint32_t kTaskListLimit = 65536;
+// Room in a slot archive beyond its four entries at their limits: the
+// entries' lengths, and a section index of the slot's own.
+constexpr uint32_t kSlotArchiveAllowance = 65536;
+
 // True when `a` is a later version text than `b`: byte-wise, and on a common
 // prefix the longer text is the later ("V3.4" > "V3.30").
 bool isLaterVersion(const std::string& a, const std::string& b);
@@ -116,7 +150,14 @@ struct RecordSections {
     uint32_t teamSlots() const { return (end[6] - end[5]) / 2; }
     // Bytes of a whole RecordSet: o6 + 44.
     uint32_t recordSetBytes() const { return end[6] + kRecordSetTailBytes; }
+    // The sections of these record counts.
+    static RecordSections of(uint32_t roles, uint32_t items, uint32_t scenes, uint32_t skills, uint32_t shops);
+    // The same with every count cut to kRecordRowLimit.
+    RecordSections withinRowLimit() const;
 };
+// Why a slot's sections hold more rows in a table than `limit` (the data
+// folder's) holds, or "".
+std::string tableRowsFault(const RecordSections& sections, const RecordSections& limit);
 // How strictly a section index is read.
 enum class SectionCheck {
     // The game's: o0 = 3932, even and non-decreasing, whole records in each
@@ -166,17 +207,39 @@ struct StoryState {
     std::vector<uint16_t> tasks;
     std::vector<int16_t> carriedLevels;
 };
+// What the tables of a slot let its story state hold.
+struct StoryStateBounds {
+    uint32_t roles = 0;          // relation keys: the rows of the slot's role table
+    uint32_t carriedLevels = 0;  // carried levels: the rows of the data folder's role table
+};
 size_t storyStateSize(const StoryState& state);
+// The largest StoryState within the bounds.
+size_t storyStateByteLimit(const StoryStateBounds& bounds);
 std::vector<uint8_t> encodeStoryState(const StoryState& state);
-// Every count must fit in the bytes; `consumed` tells how many were read
-// (bytes after them are the caller's to judge).
-bool decodeStoryState(const uint8_t* data, size_t size, StoryState& state, size_t& consumed, std::string& fault);
+// Why a story state of these members holds more than the bounds let a slot
+// hold, or "" (what the decoder refuses; a writer asks before it saves).  Its
+// sets hold every number once at most by their kind.
+std::string storyStateFault(const std::map<int16_t, std::set<int16_t>>& relations, size_t tasks,
+                            size_t carriedLevels, const StoryStateBounds& bounds);
+// Every count must fit in the bytes and in the bounds (files/save_format.h's
+// head); `consumed` tells how many were read (bytes after them are the
+// caller's to judge).  Stored sets need not be in order nor free of repeats.
+bool decodeStoryState(const uint8_t* data, size_t size, const StoryStateBounds& bounds, StoryState& state,
+                      size_t& consumed, std::string& fault);
+
+// The most bytes the entries of a slot may hold for a data folder of these
+// sections: its record set, the scene tables, the largest story state and the
+// allowance.
+uint32_t slotArchiveByteLimit(const RecordSections& dataFolder);
 
 struct GlobalProfileLists {
     std::set<int16_t> itemsObtained;
     std::set<int16_t> companionsMet;
 };
+// The largest GlobalProfile: both sets of every number.
+constexpr uint32_t kGlobalProfileByteLimit = 2 * (4 + 2 * kNumberSetLimit);
 std::vector<uint8_t> encodeGlobalProfile(const GlobalProfileLists& lists);
+// Each set holds at most kNumberSetLimit numbers.
 bool decodeGlobalProfile(const uint8_t* data, size_t size, GlobalProfileLists& lists, std::string& fault);
 
 struct CycleProfileHead {
@@ -192,12 +255,21 @@ struct CycleProfileBody {
     std::vector<uint32_t> bestDifficulty;
     std::vector<std::set<int16_t>> metRoles;   // always kProfileCycles sets once decoded
 };
+// What the game's tables let a cycle profile hold.
+struct CycleProfileBounds {
+    uint32_t companions = 0;  // companion values of a cycle: the entries of the companion list
+    uint32_t roles = 0;       // roles of a snapshot: the rows of the data folder's role table
+};
+// The largest cycle profile within the bounds: three texts at their limit and
+// five cycles of every list at its bound.
+uint32_t cycleProfileByteLimit(const CycleProfileBounds& bounds);
 // The three texts; a stored length above kProfileTextLimit is cut to it.
 bool decodeCycleProfileHead(const uint8_t* data, size_t size, CycleProfileHead& head, std::string& fault);
-// The values from head.bodyOffset on.  Lists beyond the fifth are dropped,
+// The values from head.bodyOffset on, each list within the bounds and each set
+// within kNumberSetLimit.  Lists beyond the fifth are read and dropped,
 // missing ones are empty.  `consumed` counts every byte read, texts included.
-bool decodeCycleProfileBody(const uint8_t* data, size_t size, size_t offset, CycleProfileBody& body,
-                            size_t& consumed, std::string& fault);
+bool decodeCycleProfileBody(const uint8_t* data, size_t size, size_t offset, const CycleProfileBounds& bounds,
+                            CycleProfileBody& body, size_t& consumed, std::string& fault);
 // The magic, `version`, `build`, then the values.
 std::vector<uint8_t> encodeCycleProfile(const std::string& version, const std::string& build,
                                         const CycleProfileBody& body);

@@ -11,7 +11,8 @@
 // fill laid over a part, every line a surface draws (a rule, a side
 // of a frame or of a box's border), every picture by number (a figure, a
 // plate, a piece of the scene) drawn on it, every copy of one surface's part
-// onto another, and every surface whose pixels are freed.  Null (the
+// onto another, every surface whose pixels are freed, and every text whose
+// box leaves lines of it out.  Null (the
 // default) costs nothing; the screenshot runner sets one to learn where the
 // texts of a frame are and what is drawn through or over them.
 class TextDrawListener {
@@ -44,6 +45,13 @@ public:
     virtual void pictureDrawn(const CGraphInterface* surface, const ZYR_RECT& area)
     {
         (void)surface, (void)area;
+    }
+    // A text laid out past the last line its box holds (a page of a paged
+    // text is not): the box, the text and the byte offset of the first line
+    // left out.
+    virtual void textCut(const CGraphInterface* surface, const ZYR_RECT& box, const char* text, int32_t from)
+    {
+        (void)surface, (void)box, (void)text, (void)from;
     }
 };
 extern TextDrawListener* textDrawListener;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/graph_sdl.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/image_cache.h"
 #include "files/settings.h"
 
@@ -158,15 +159,16 @@ bool closesPhrase(const char* text, int32_t pos, const RichToken& t)
 
 // What the layout keeps of a line besides its entry in the table: whether a
 // full line before it made it (a wrap, not a break in the text), its width,
-// the characters and pictures it holds (blanks left out) and whether the
-// last of them is a double-byte character, and the last place on it after
-// its first item where the line could begin anew instead (-1: none) with
-// the width before that place.
+// the characters and pictures on it that may begin a line (all but the
+// blanks and the closing marks) and whether the last of these is a
+// double-byte character, and the last place on it after its first item
+// where the line could begin anew instead (-1: none) with the width before
+// that place.
 struct LineFacts {
     bool wrapped = false;
     int32_t width = 0;
-    int32_t items = 0;
-    bool lastWide = false;
+    int32_t starts = 0;
+    bool lastStartWide = false;
     int32_t lastStart = -1;
     int32_t widthBeforeLastStart = 0;
 };
@@ -304,10 +306,11 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
     // On the line: the place after its last phrase end, and the place before
     // its last item that may begin a line; for each the tallest item and the
     // items after it.  The phrase end keeps the line's last place to begin
-    // anew before it.
-    BreakPlace lastBreak, lastStart, startBeforeBreak;
+    // anew before it, the last item the place before the item before it
+    // (where the line ends when a closing mark takes that item down).
+    BreakPlace lastBreak, lastStart, startBeforeStart, startBeforeBreak;
     int32_t heightSinceBreak = 0, heightSinceStart = 0;
-    int32_t itemsSinceBreak = 0, itemsSinceStart = 0;
+    int32_t itemsSinceBreak = 0, startsSinceBreak = 0;
     auto keepFacts = [&](int32_t width, const BreakPlace& start) {
         line.width = width;
         line.lastStart = start.offset >= 0 && start.width > 0 ? start.offset : -1;
@@ -323,18 +326,18 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
         line.wrapped = wrapped;
         lineHeight = state.size;
         lineWidth = 0;
-        lastBreak = lastStart = BreakPlace();
+        lastBreak = lastStart = startBeforeStart = BreakPlace();
     };
     // Ends the line at an earlier place of it: what follows moves down.
-    auto moveBack = [&](const BreakPlace back, int32_t heightAfter, int32_t itemsAfter, const BreakPlace startBefore) {
+    auto moveBack = [&](const BreakPlace back, int32_t heightAfter, int32_t startsAfter, const BreakPlace startBefore) {
         richTextLines.back().height = back.height;
-        line.items -= itemsAfter;
+        line.starts -= startsAfter;
         keepFacts(back.width, startBefore);
         beginLine(back.state, back.offset);
-        line = LineFacts{true, 0, itemsAfter, line.lastWide};
+        line = LineFacts{true, 0, startsAfter, startsAfter > 0 && line.lastStartWide};
         lineWidth -= back.width;
         lineHeight = heightAfter;
-        lastBreak = lastStart = BreakPlace();
+        lastBreak = lastStart = startBeforeStart = BreakPlace();
     };
     auto raiseHeight = [&](int32_t height) {
         lineHeight = std::max(lineHeight, height);
@@ -353,9 +356,9 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
     auto place = [&](int32_t advance, int32_t at, bool closing) {
         if (lineWidth + advance > wrap && lineWidth != 0) {
             if (lastBreak.offset >= 0 && lineWidth - lastBreak.width <= carried && !(closing && itemsSinceBreak == 0))
-                moveBack(lastBreak, heightSinceBreak, itemsSinceBreak, startBeforeBreak);
+                moveBack(lastBreak, heightSinceBreak, startsSinceBreak, startBeforeBreak);
             else if (closing && lastStart.offset >= 0 && lastStart.width > 0)
-                moveBack(lastStart, heightSinceStart, itemsSinceStart, BreakPlace());
+                moveBack(lastStart, heightSinceStart, 1, startBeforeStart);
             if (lineWidth + advance > wrap && lineWidth != 0)
                 closeLine(at, true);
         }
@@ -364,14 +367,14 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
     // Keeps what an item just placed at `at` (in the state `before`) tells.
     auto count = [&](int32_t advance, int32_t at, const LayoutState& before, bool begins, bool wide) {
         if (begins) {
+            startBeforeStart = lastStart;
             lastStart = BreakPlace{at, before, lineWidth - advance, lineHeight};
             heightSinceStart = state.size;
-            itemsSinceStart = 0;
+            ++line.starts;
+            ++startsSinceBreak;
+            line.lastStartWide = wide;
         }
-        ++line.items;
         ++itemsSinceBreak;
-        ++itemsSinceStart;
-        line.lastWide = wide;
     };
 
     size_t nextForced = 0;
@@ -451,6 +454,7 @@ ZYR_RECT layoutPass(const char* text, int32_t length, int32_t size, int32_t wrap
             startBeforeBreak = lastStart;
             heightSinceBreak = state.size;
             itemsSinceBreak = 0;
+            startsSinceBreak = 0;
         }
     }
 
@@ -483,14 +487,16 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap)
     std::vector<LineFacts> facts;
     ZYR_RECT laid = layoutPass(text, length, size, wrap, {}, facts);
     // A paragraph's last line that a full line left with one double-byte
-    // character alone takes the character before it along (the last one of
-    // the line before that may begin a line), where the two fit.
+    // character alone, or with the closing marks after it, takes the
+    // character before it along (the last one of the line before that may
+    // begin a line), where they fit and the line before keeps two.
     std::vector<int32_t> forced;
     for (size_t i = 1; i < facts.size(); ++i) {
         const LineFacts& last = facts[i];
         const LineFacts& before = facts[i - 1];
         const bool endsParagraph = i + 1 == facts.size() || !facts[i + 1].wrapped;
-        if (endsParagraph && last.wrapped && last.items == 1 && last.lastWide && before.lastStart >= 0 &&
+        if (endsParagraph && last.wrapped && last.starts == 1 && last.lastStartWide && before.starts > 2 &&
+            before.lastStart >= 0 &&
             before.width - before.widthBeforeLastStart + last.width <= wrap)
             forced.push_back(before.lastStart);
     }
@@ -634,8 +640,12 @@ struct Painter {
 
 } // namespace
 
-int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text,
-                 const ZYR_RECT* clip, const ZYR_COLOR* baseColour, bool colourCodes)
+namespace {
+
+// drawRichText, and for a text that is not paged (`paged` off) a cut told
+// to the listener when lines of it are left out.
+int drawRichTextIn(CGraphInterface* surface, const ZYR_RECT* box, const char* text, const ZYR_RECT* clip,
+                   const ZYR_COLOR* baseColour, bool colourCodes, bool paged)
 {
     if (text == nullptr)
         return 0;
@@ -665,7 +675,22 @@ int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text
         yOffset += line.height + 2;
     }
     painter.useSize(s0);
+    if (result < length && !paged && textDrawListener != nullptr)
+        textDrawListener->textCut(surface, *box, text, result);
     return result;
+}
+
+} // namespace
+
+int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text,
+                 const ZYR_RECT* clip, const ZYR_COLOR* baseColour, bool colourCodes)
+{
+    return drawRichTextIn(surface, box, text, clip, baseColour, colourCodes, false);
+}
+
+int drawRichTextPage(CGraphInterface* surface, const ZYR_RECT* box, const char* text, const ZYR_COLOR* baseColour)
+{
+    return drawRichTextIn(surface, box, text, nullptr, baseColour, true, true);
 }
 
 int drawTextAt(CGraphInterface* surface, int x, int y, const char* text, const ZYR_COLOR* colour)

@@ -89,6 +89,10 @@ ZYR_RECT layoutRichText(const char* text, int32_t size, int32_t wrap);
 int drawRichText(CGraphInterface* surface, const ZYR_RECT* box, const char* text,
                  const ZYR_RECT* clip, const ZYR_COLOR* baseColour, bool colourCodes);
 
+// One page of a paged text (a dialogue), as drawRichText with colour codes
+// on and no clip: the lines that do not fit are the next page's, not lost.
+int drawRichTextPage(CGraphInterface* surface, const ZYR_RECT* box, const char* text, const ZYR_COLOR* baseColour);
+
 // Rich text in the box {x, y, 640, 480}, no clip, colour codes on.
 int drawTextAt(CGraphInterface* surface, int x, int y, const char* text, const ZYR_COLOR* colour);
 

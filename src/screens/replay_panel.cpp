@@ -26,6 +26,7 @@
 #include "world/maps/scene_map.h"
 #include "world/records/game_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,8 +42,13 @@ constexpr char kReplayHotKeys[3] = {'1', '2', '3'};
 constexpr const char* kReplayFolderPrefix = "replay/";
 constexpr const char* kReplayFileSuffix = ".zyrrep";
 constexpr size_t kReplayAffixLength = 7;
-constexpr int kReplayListWidth = 400, kReplayListHeight = 300, kReplayListY = 70;
-constexpr int kReplayButtonY = 370, kReplayButtonStep = 115;
+constexpr int kReplayListWidth = 400, kReplayListY = 70;
+constexpr int kReplayButtonStep = 115;
+// The commentary plate's size when its picture is missing.
+constexpr int kReplayPlateWidth = 390, kReplayPlateHeight = 80;
+// The buttons stand this far below the list and above the plate; the
+// description keeps this far inside the plate's sides, off its frame.
+constexpr int kReplayGap = 4, kReplayDescriptionInset = 8;
 constexpr const char* kNoReplays = "暂无录像";
 constexpr int kReplayTooltipFontSize = 16;
 constexpr int kDefaultTextSize = 20;
@@ -183,11 +189,32 @@ void CObjPanelReplay::build()
         composeBoard();
     }
     const int x = getX(), y = getY();
-    descriptionRect = {x + (kWidth - 382) / 2 + 4, y + kHeight - 78, 382, 75};
+    const int plateWidth = plate ? plate->width : kReplayPlateWidth;
+    const int plateTop = kHeight - 5 - (plate ? plate->height : kReplayPlateHeight);
+    descriptionRect = {x + (kWidth - plateWidth) / 2 + kReplayDescriptionInset, y + kHeight - 78,
+                       plateWidth - 2 * kReplayDescriptionInset, 75};
+
+    CObjButton** buttons[3] = {&playButton, &keepButton, &deleteButton};
+    for (int k = 0; k < 3; ++k) {
+        delete *buttons[k];
+        auto* button = new CObjButton(this, nullptr);
+        const std::string stem = panelPicture(kReplayButtonPictures[k]);
+        button->setPictureFiles((stem + "a.png").c_str(), (stem + "b.png").c_str(), (stem + "b.png").c_str());
+        button->setHotKey(kReplayHotKeys[k]);
+        button->set_enabled(false);
+        *buttons[k] = button;
+    }
+    // The buttons between the list and the description's plate, clear of
+    // both: the list ends above them.
+    const int buttonY = plateTop - kReplayGap - int(playButton->getHeight());
+    const int x0 = x + kWidth / 4 - int(playButton->getWidth()) / 2;
+    playButton->set_position(x0, y + buttonY);
+    keepButton->set_position(x0 + kReplayButtonStep, y + buttonY);
+    deleteButton->set_position(x0 + 2 * kReplayButtonStep, y + buttonY);
 
     delete listBox;
     listBox = new CObjListBox(this);
-    listBox->set_size(kReplayListWidth, kReplayListHeight);
+    listBox->set_size(kReplayListWidth, uint32_t(std::max(buttonY - kReplayGap - kReplayListY, 0)));
     listBox->set_position(x + (kWidth - kReplayListWidth) / 2, kReplayListY);
     const ZYR_COLOR yellow(255, 255, 0, 255), white(255, 255, 255, 255), grey(95, 95, 95, 255);
     const ZYR_COLOR nearBlack(1, 0, 0, 255);
@@ -203,21 +230,6 @@ void CObjPanelReplay::build()
     }
 
     scan();
-
-    CObjButton** buttons[3] = {&playButton, &keepButton, &deleteButton};
-    for (int k = 0; k < 3; ++k) {
-        delete *buttons[k];
-        auto* button = new CObjButton(this, nullptr);
-        const std::string stem = panelPicture(kReplayButtonPictures[k]);
-        button->setPictureFiles((stem + "a.png").c_str(), (stem + "b.png").c_str(), (stem + "b.png").c_str());
-        button->setHotKey(kReplayHotKeys[k]);
-        button->set_enabled(false);
-        *buttons[k] = button;
-    }
-    const int x0 = x + kWidth / 4 - int(playButton->getWidth()) / 2;
-    playButton->set_position(x0, kReplayButtonY);
-    keepButton->set_position(x0 + kReplayButtonStep, kReplayButtonY);
-    deleteButton->set_position(x0 + 2 * kReplayButtonStep, kReplayButtonY);
     current = -1;
     sayWhenEmpty();
 }
@@ -238,7 +250,7 @@ void CObjPanelReplay::sayWhenEmpty()
     const ZYR_RECT box = layoutRichText(kNoReplays, kDefaultTextSize, kReplayListWidth);
     const ZYR_RECT drawn = layoutRichText(kNoReplays, note->fontSize, kReplayListWidth);
     const ZYR_RECT middle{listBox->getX() + (kReplayListWidth - drawn.w) / 2 - 5,
-                          listBox->getY() + (kReplayListHeight - drawn.h) / 2 - 3, box.w + 10, box.h + 6};
+                          listBox->getY() + (int(listBox->getHeight()) - drawn.h) / 2 - 3, box.w + 10, box.h + 6};
     note->showText(kNoReplays, &colorYellow, &middle);
 }
 

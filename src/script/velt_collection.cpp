@@ -117,6 +117,29 @@ void VELTCollection::EntryBuffer::grow()
     capacity_ = capacity;
 }
 
+std::array<size_t, 4> VELTCollection::peakBlocks(size_t entries)
+{
+    std::array<size_t, 4> blocks = {};
+    if (entries == 0)
+        return blocks;
+    // The entry list doubles from 4 (EntryBuffer::grow).
+    size_t capacity = 4;
+    while (capacity < entries)
+        capacity *= 2;
+    blocks[0] = capacity * sizeof(Entry);
+    blocks[1] = capacity > 4 ? capacity / 2 * sizeof(Entry) : 0;
+    // The index, from kSmallSize entries on, stays at most half full
+    // (rebuild); a dense list keeps none, which this bound does not count on.
+    if (entries >= kSmallSize) {
+        size_t slots = 16;
+        while ((entries + 1) * 2 > slots)
+            slots *= 2;
+        blocks[2] = slots * sizeof(int32_t);
+        blocks[3] = slots > 16 ? slots / 2 * sizeof(int32_t) : 0;
+    }
+    return blocks;
+}
+
 VELTCollection::VELTCollection(std::initializer_list<Entry> entries)
 {
     for (const Entry& entry : entries)

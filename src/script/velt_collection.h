@@ -4,6 +4,7 @@
 // game's object in place.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -148,6 +149,14 @@ public:
     void emplace(double key, double value);
     void erase(double key);
     bool operator==(const VELTCollection& other) const;
+
+    // The sizes in bytes of the blocks a collection sets aside at most at
+    // one moment while `entries` keys are added to it, each once and none
+    // removed: its entry list and its index as they last grow, each with the
+    // block it grows out of, which is released only once the new one is
+    // filled (0 for a block it never needs).  What a reader of counted
+    // entries reserves for them.
+    static std::array<size_t, 4> peakBlocks(size_t entries);
 
 private:
     static constexpr size_t kSmallSize = 8; // fewer entries are searched without an index

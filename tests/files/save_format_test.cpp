@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <set>
+#include <vector>
 
 namespace {
+
+// A slot of 400 roles in a data folder of 400, a companion list of 300.
+const StoryStateBounds kStoryBounds{400, 400};
+const CycleProfileBounds kProfileBounds{300, 400};
 
 TEST(SaveFormat, AFullSizeRecordSetHasTheBytesTheSectionsGive)
 {
@@ -97,7 +104,7 @@ TEST(SaveFormat, AnEmptyStoryStateIsTwentyBytesAndCountsPastTheEndAreRefused)
     StoryState back;
     size_t consumed = 0;
     std::string fault;
-    ASSERT_TRUE(decodeStoryState(bytes.data(), bytes.size(), back, consumed, fault)) << fault;
+    ASSERT_TRUE(decodeStoryState(bytes.data(), bytes.size(), kStoryBounds, back, consumed, fault)) << fault;
     EXPECT_EQ(consumed, bytes.size());
     EXPECT_EQ(back.relations, state.relations);
     EXPECT_EQ(back.tasks, state.tasks);
@@ -105,11 +112,82 @@ TEST(SaveFormat, AnEmptyStoryStateIsTwentyBytesAndCountsPastTheEndAreRefused)
     EXPECT_EQ(encodeStoryState(back), bytes);
 
     for (size_t cut = 0; cut < bytes.size(); ++cut)
-        EXPECT_FALSE(decodeStoryState(bytes.data(), cut, back, consumed, fault)) << "cut at " << cut;
+        EXPECT_FALSE(decodeStoryState(bytes.data(), cut, kStoryBounds, back, consumed, fault)) << "cut at " << cut;
     std::vector<uint8_t> huge = bytes;
     huge[0] = 0xFF;
     huge[3] = 0x7F;
-    EXPECT_FALSE(decodeStoryState(huge.data(), huge.size(), back, consumed, fault));
+    EXPECT_FALSE(decodeStoryState(huge.data(), huge.size(), kStoryBounds, back, consumed, fault));
+}
+
+// A stored set may come in any order and repeat a number (only the game's
+// writer keeps them in order): it reads as its set.  A count past its bound is
+// refused for the bound, before the bytes it asks for are looked at.
+TEST(SaveFormat, StoredSetsInAnyOrderReadAsTheirSetAndCountsPastTheirBoundsAreRefusedUnread)
+{
+    const auto le32 = [](uint32_t value) {
+        return std::vector<uint8_t>{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    };
+    const auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const std::vector<uint8_t> none = le32(0);
+    // One key (role 7) of 9, -1, 9, 3; items 5, 5; no companions, tasks, levels.
+    const std::vector<uint8_t> unordered = join({le32(1), {7, 0}, le32(4), {9, 0, 0xFF, 0xFF, 9, 0, 3, 0}, le32(2),
+                                                 {5, 0, 5, 0}, none, none, none});
+    StoryState state;
+    size_t consumed = 0;
+    std::string fault;
+    ASSERT_TRUE(decodeStoryState(unordered.data(), unordered.size(), kStoryBounds, state, consumed, fault)) << fault;
+    EXPECT_EQ(state.relations.at(7), (std::set<int16_t>{-1, 3, 9}));
+    EXPECT_EQ(state.itemsObtained, (std::set<int16_t>{5}));
+    // Many numbers (as a hostile file may hold): from the top down, each
+    // twice, the ends of the range among them.
+    std::vector<uint8_t> many = le32(0);
+    many.resize(4 + 4 + 2 * 10000);
+    const std::vector<uint8_t> count = le32(10000);
+    std::copy(count.begin(), count.end(), many.begin() + 4);
+    std::set<int16_t> expected;
+    for (int k = 0; k < 10000; ++k) {
+        const int16_t number = int16_t(k < 2 ? INT16_MAX : k < 4 ? INT16_MIN : 20000 - 5 * (k / 2));
+        memcpy(many.data() + 8 + 2 * k, &number, 2);
+        expected.insert(number);
+    }
+    many.insert(many.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(decodeStoryState(many.data(), many.size(), kStoryBounds, state, consumed, fault)) << fault;
+    EXPECT_EQ(state.itemsObtained, expected);
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* fault;
+    } cases[] = {
+        {"keys", join({le32(401)}), "the relations have 401 keys, more than the 400 roles of the slot"},
+        {"a relation set", join({le32(1), {7, 0}, le32(65537)}),
+         "the relation set of role 7 holds 65537 numbers, more than the 65536 there are"},
+        {"items", join({none, le32(0xFFFFFFFF)}), "the items obtained hold 4294967295 numbers, more than the 65536 there are"},
+        {"companions", join({none, none, le32(65537)}),
+         "the companions met hold 65537 numbers, more than the 65536 there are"},
+        {"tasks", join({none, none, none, le32(65537)}), "the task list holds 65537 tasks, more than 65536, each task once"},
+        {"levels", join({none, none, none, none, le32(401)}),
+         "the carried levels hold 401 levels, more than the 400 roles of the data folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(decodeStoryState(c.bytes.data(), c.bytes.size(), kStoryBounds, state, consumed, fault));
+        EXPECT_EQ(fault, c.fault);
+    }
+    // The profiles' sets and lists.
+    GlobalProfileLists lists;
+    const std::vector<uint8_t> profile = join({none, le32(65537)});
+    EXPECT_FALSE(decodeGlobalProfile(profile.data(), profile.size(), lists, fault));
+    EXPECT_EQ(fault, "the companions met hold 65537 numbers, more than the 65536 there are");
+    const std::vector<uint8_t> cycles = join({le32(1), le32(2), none, none, le32(2), none, le32(401)});
+    CycleProfileBody body;
+    EXPECT_FALSE(decodeCycleProfileBody(cycles.data(), cycles.size(), 0, kProfileBounds, body, consumed, fault));
+    EXPECT_EQ(fault, "the role snapshot of cycle 2 holds 401 roles, more than the 400 roles of the data folder");
 }
 
 TEST(SaveFormat, UnscramblingTheHeaderAloneGivesTheHeaderOfTheWhole)
@@ -172,7 +250,7 @@ TEST(SaveFormat, ACycleProfileReadsBackAndItsTextsAreCut)
     EXPECT_EQ(head.build, "Build20121125");
     CycleProfileBody body;
     size_t consumed = 0;
-    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, body, consumed, fault));
+    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, kProfileBounds, body, consumed, fault));
     EXPECT_EQ(consumed, bytes.size());
     EXPECT_EQ(encodeCycleProfile("V3.30", "Build20121125", body), bytes);
 
@@ -183,7 +261,7 @@ TEST(SaveFormat, ACycleProfileReadsBackAndItsTextsAreCut)
                 head.magic.size() == 10000);
     for (size_t cut : {size_t(0), size_t(3), size_t(20), bytes.size() - 1})
         EXPECT_FALSE(decodeCycleProfileHead(bytes.data(), cut, head, fault) &&
-                     decodeCycleProfileBody(bytes.data(), cut, head.bodyOffset, body, consumed, fault))
+                     decodeCycleProfileBody(bytes.data(), cut, head.bodyOffset, kProfileBounds, body, consumed, fault))
             << cut;
 }
 
@@ -198,7 +276,7 @@ TEST(SaveFormat, ListsBeyondTheFifthAreDroppedAndMissingOnesAreEmpty)
     std::string fault;
     size_t consumed = 0;
     ASSERT_TRUE(decodeCycleProfileHead(bytes.data(), bytes.size(), head, fault));
-    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, body, consumed, fault));
+    ASSERT_TRUE(decodeCycleProfileBody(bytes.data(), bytes.size(), head.bodyOffset, kProfileBounds, body, consumed, fault));
     EXPECT_EQ(body.companionValues.size(), 5u);
     EXPECT_EQ(body.companionValues[0], (std::vector<int16_t>{1, 2}));
     EXPECT_EQ(body.bestDifficulty, (std::vector<uint32_t>{1, 2, 0, 0, 0}));

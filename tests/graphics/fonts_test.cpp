@@ -127,6 +127,37 @@ TEST_F(TextDrawing, TheTextListenerHearsEveryGlyphItsInkAndEveryCopy)
     textDrawListener = nullptr;
 }
 
+// A text whose box leaves lines out is told with the box and where the
+// first line left out begins; one that fits, and a page of a paged text,
+// are not.
+TEST_F(TextDrawing, TheTextListenerHearsATextCutAtItsBoxsLastLine)
+{
+    struct Heard : TextDrawListener {
+        std::vector<std::pair<ZYR_RECT, std::string>> cuts;
+        void glyphDrawn(const CGraphInterface*, const ZYR_RECT&, const ZYR_COLOR&, const char*) override {}
+        void surfaceCopied(const CGraphInterface*, const CGraphInterface*, const ZYR_RECT&, int, int) override {}
+        void surfaceFreed(const CGraphInterface*) override {}
+        void textCut(const CGraphInterface*, const ZYR_RECT& box, const char* text, int32_t from) override
+        {
+            cuts.emplace_back(box, text + from);
+        }
+    } heard;
+    textDrawListener = &heard;
+    CGraphSDL s(300, 200);
+    s.setDefaultFonts();
+    // Three lines of 20 in 60 wide: two are 44 high.
+    const ZYR_RECT two{10, 10, 60, 44}, three{10, 10, 60, 66};
+    EXPECT_EQ(s.drawTextInRect(&three, "甲乙丙丁戊己庚辛", &kWhite, true), 16);
+    EXPECT_TRUE(heard.cuts.empty());
+    EXPECT_EQ(s.drawTextInRect(&two, "甲乙丙丁戊己庚辛", &kWhite, true), 12);
+    ASSERT_EQ(heard.cuts.size(), 1u);
+    EXPECT_EQ(heard.cuts[0].first, two);
+    EXPECT_EQ(heard.cuts[0].second, "庚辛");
+    EXPECT_EQ(drawRichTextPage(&s, &two, "甲乙丙丁戊己庚辛", &kWhite), 12);
+    EXPECT_EQ(heard.cuts.size(), 1u);
+    textDrawListener = nullptr;
+}
+
 TEST_F(TextDrawing, CodesAndBracketsColourTheCharacters)
 {
     const RGB white{255, 255, 255};

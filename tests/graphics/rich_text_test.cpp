@@ -138,18 +138,26 @@ TEST(RichTextLayout, AFullLineEndsAtItsLastMarkWhenFewWordsFollowIt)
 
 // A closing mark never begins a line: the character before it moves down
 // with it.  A paragraph's last line that a full line left with one
-// double-byte character takes the last character of the line before along
-// (and the marks after it).
+// double-byte character, alone or with its closing marks, takes the last
+// character of the line before along (and the marks after it), unless that
+// would leave one there.
 TEST(RichTextLayout, NoLineBeginsWithAClosingMarkOrEndsAParagraphWithALoneCharacter)
 {
     const LayoutCase cases[] = {
         {"a comma takes the character before it", "甲乙丙，丁", 20, 60, {0, 0, 60, 44}, {0, 4}},
         {"two marks take it too", "甲乙丙。」", 20, 80, {0, 0, 60, 44}, {0, 4}},
-        {"right after a phrase end", "甲乙，丙。", 20, 80, {0, 0, 60, 44}, {0, 6}},
+        {"a line of two before it keeps them", "甲乙，丙。", 20, 80, {0, 0, 60, 44}, {0, 6}},
         {"a narrow comma", "ab,", 20, 20, {0, 0, 20, 44}, {0, 1}},
         {"a line too narrow for two keeps the mark apart", "甲，", 20, 20, {0, 0, 20, 44}, {0, 2}},
         {"a lone last character takes the one before it", "甲乙丙丁戊", 20, 80, {0, 0, 60, 44}, {0, 6}},
         {"with the mark after that one", "甲乙丙，丁", 20, 80, {0, 0, 60, 44}, {0, 4}},
+        {"a lone last character before its mark", "甲乙丙丁戊。", 20, 80, {0, 0, 60, 44}, {0, 6}},
+        {"and before two marks", "甲乙丙丁戊。」", 20, 80, {0, 0, 80, 44}, {0, 6}},
+        {"and taken down by its mark", "甲乙丙丁。", 20, 80, {0, 0, 60, 44}, {0, 4}},
+        {"and before a narrow mark", "甲乙丙丁戊.", 20, 80, {0, 0, 60, 44}, {0, 6}},
+        {"two before a mark stay", "甲乙丙丁戊己。", 20, 80, {0, 0, 80, 44}, {0, 8}},
+        {"none is taken from a line of two", "甲乙丙", 20, 40, {0, 0, 40, 44}, {0, 4}},
+        {"a lone narrow character before its mark stays", "abcde.", 20, 40, {0, 0, 40, 44}, {0, 4}},
         {"the last line of each paragraph", "甲乙丙丁戊#子丑寅卯辰", 20, 80, {0, 0, 60, 88}, {0, 6, 11, 17}},
         {"two on the last line stay", "甲乙丙丁戊己", 20, 80, {0, 0, 80, 44}, {0, 8}},
         {"a line of one gives none", "甲乙", 20, 30, {0, 0, 20, 44}, {0, 2}},
@@ -159,7 +167,7 @@ TEST(RichTextLayout, NoLineBeginsWithAClosingMarkOrEndsAParagraphWithALoneCharac
     expectLayouts(cases);
 
     // Laid out again at its width, it breaks where it did.
-    for (const char* text : {"甲乙丙丁戊", "一二三四五六七八九十甲乙丙，丁戊己庚辛壬癸子丑寅，卯", "甲乙丙，丁#子丑寅卯辰"})
+    for (const char* text : {"甲乙丙丁戊", "甲乙丙丁戊。」", "一二三四五六七八九十甲乙丙，丁戊己庚辛壬癸子丑寅，卯", "甲乙丙，丁#子丑寅卯辰"})
         expectTheSameBreaksAtItsWidth(text, 20, 200);
 }
 

@@ -244,18 +244,20 @@ TEST_F(ReplayPanel, IsLaidOutFullScreenWithTheDescriptionUnderTheList)
         EXPECT_EQ(panel.getWidth(), 460u);
         EXPECT_EQ(panel.getHeight(), 480u);
         ASSERT_NE(panel.getSurface(), nullptr);
-        EXPECT_EQ(panel.getDescriptionRect(), (ZYR_RECT{133, 402, 382, 75}));
+        // The description 8 inside the 390 x 80 plate's sides (its top at 395).
+        EXPECT_EQ(panel.getDescriptionRect(), (ZYR_RECT{133, 402, 374, 75}));
         const CObjListBox& list = *panel.getListBox();
         EXPECT_EQ(list.getX(), 120);
         EXPECT_EQ(list.getY(), 70);
         EXPECT_EQ(list.getWidth(), 400u);
-        EXPECT_EQ(list.getHeight(), 300u);
+        EXPECT_EQ(list.getHeight(), 285u); // to 4 above the buttons
         EXPECT_EQ(list.tooltipRect, panel.getDescriptionRect());
         EXPECT_EQ(list.getTooltipBox()->fontSize, 16);
         EXPECT_EQ(panel.getPlayButton()->getX(), 90 + 115 - 45);
         EXPECT_EQ(panel.getKeepButton()->getX(), 90 + 115 - 45 + 115);
         EXPECT_EQ(panel.getDeleteButton()->getX(), 90 + 115 - 45 + 230);
-        EXPECT_EQ(panel.getDeleteButton()->getY(), 370);
+        EXPECT_EQ(panel.getDeleteButton()->getY(), 359); // ending 4 above the plate
+        EXPECT_EQ(panel.getDeleteButton()->getHeight(), 32u);
         EXPECT_EQ(panel.getKeepButton()->getHotKey(), '2');
         // An empty folder: nothing listed, nothing to press, the folder made;
         // the empty list says there are no replays, in its middle and
@@ -338,8 +340,8 @@ TEST_F(ReplayPanel, TheListStandsOnAVeilOverTheScreenshotAndTheDescriptionOnTheP
         EXPECT_EQ(description.getText(), kAutoDescription);
         EXPECT_FALSE(description.background);
         EXPECT_TRUE(yellowInkInside(plate));
-        // The description's place runs to x 514 and y 476: the plate's
-        // right column there, the screenshot below the plate.
+        // The description's place runs to x 506 and y 476: the plate's
+        // right column beyond it, the screenshot below the plate.
         EXPECT_EQ(at(514, 440), (std::vector<int>{0, 0, 200}));
         EXPECT_EQ(at(300, 476), (std::vector<int>{200, 90, 90}));
         // Beside the panel the screenshot; in the list, away from its rows,

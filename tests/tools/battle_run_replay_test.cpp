@@ -88,11 +88,12 @@ TEST_F(HostileReplayTest, AReplayNamingThingsPastTheTablesIsRefusedWithTheChecks
     }
 }
 
-// Made from the kept bandit payload: its six participants repeated to 4097
-// (one more than the field's cells: the last found no free cell and the
-// set-up's error ended the runner, as it ended the game), and payloads that
-// unpack to 3.9 million round markers or turns, or one effect of 4.19 million
-// buffs (before, these took seconds, hundreds of MB and a line per buff).  Each is
+// Made from the kept bandit payload: its six participants repeated to 143
+// (one more than a battle's role slots; at 4097 the last found no free cell
+// and the set-up's error ended the runner, as it ended the game), and
+// payloads that unpack to 3.9 million round markers or turns (refused before
+// any room is set aside for them), or one effect of 4.19 million buffs
+// (before, these took seconds, hundreds of MB and a line per buff).  Each is
 // refused with its reason, and a check writes nothing into the data folder.
 TEST_F(HostileReplayTest, ACrowdAndPayloadsOfMillionsAreRefusedAndAVerifyWritesNothing)
 {
@@ -104,8 +105,9 @@ TEST_F(HostileReplayTest, ACrowdAndPayloadsOfMillionsAreRefusedAndAVerifyWritesN
     };
     const Case cases[] = {
         {"crowd", hostile_replays::crowdPayload(kReplayMostParticipants + 1),
-         "more participants than the 4096 cells of the battle field"},
-        {"markers", hostile_replays::markersPayload(), "more round markers than its 7 rounds have"},
+         "more participants than the 142 role slots of a battle"},
+        {"markers", hostile_replays::markersPayload(),
+         "its record would take more than the 128 MiB of memory a replay may use"},
         {"turns", hostile_replays::turnsPayload(),
          "its record would take more than the 128 MiB of memory a replay may use"},
         {"buffs", hostile_replays::buffsPayload(), "an effect with more new buffs than the 9 states and 32768 arts"},

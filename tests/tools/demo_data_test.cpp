@@ -81,21 +81,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // One demo folder for the tests that only read it.
-class DemoFolder : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        folder = new TempDir();
-        makeDemoFolder(folder->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete folder;
-        folder = nullptr;
-    }
-    static TempDir* folder;
-};
-TempDir* DemoFolder::folder = nullptr;
+using DemoFolder = DemoFolderReadSuite;
 
 // Settings for a run without a display: the software surface, no first-run
 // notice, no updater.

@@ -73,3 +73,17 @@ void DemoFolderSuite::copyDemo(const TempDir& to, int openGL)
     config.setInt("OpenGL", openGL, "");
     config.save();
 }
+
+TempDir* DemoFolderReadSuite::folder = nullptr;
+
+void DemoFolderReadSuite::SetUpTestSuite()
+{
+    folder = new TempDir();
+    makeDemoFolder(folder->path());
+}
+
+void DemoFolderReadSuite::TearDownTestSuite()
+{
+    delete folder;
+    folder = nullptr;
+}

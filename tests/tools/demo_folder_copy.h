@@ -32,3 +32,12 @@ protected:
     static void copyDemo(const TempDir& to, int openGL = 0);
     static TempDir* demo;
 };
+
+// A suite of tests that read one demo folder, built once for the suite in
+// `folder` (a test that writes into it writes for the suite's later tests).
+class DemoFolderReadSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static TempDir* folder;
+};

@@ -6,6 +6,7 @@
 // effect.
 #pragma once
 
+#include "battle/loop/round_limits.h"
 #include "battle/replays/replay_info.h"
 #include "files/compressed_file.h"
 
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace hostile_replays {
 
@@ -57,12 +60,10 @@ struct KeptPayload {
     }
 };
 
-// The six participants repeated to `count` (roles, teams, computer flags,
-// cells and records; the state block's role count to match).
-inline std::string crowdPayload(int32_t count)
+// The kept record's participants repeated to `count` (roles, teams,
+// computer flags, cells and records; the state block's role count to match).
+inline void crowd(CReplayInfo& r, int32_t count)
 {
-    KeptPayload kept;
-    CReplayInfo& r = *kept.record;
     const size_t six = r.participantRoles.size();
     for (size_t k = six; k < size_t(count); ++k) {
         r.participantRoles.push_back(r.participantRoles[k % six]);
@@ -73,6 +74,14 @@ inline std::string crowdPayload(int32_t count)
         r.participantRecords.push_back(r.participantRecords[k % six]);
     }
     r.roleCount = count;
+}
+
+// The six participants repeated to `count`.
+inline std::string crowdPayload(int32_t count)
+{
+    KeptPayload kept;
+    CReplayInfo& r = *kept.record;
+    crowd(r, count);
     const std::vector<uint8_t> bytes = r.serialized();
     return std::string(bytes.begin(), bytes.end());
 }
@@ -107,15 +116,14 @@ inline std::string markersPayload(int32_t recordedAt = 0)
 }
 
 // Bare turns of the lead after the recorded actions (3.9 million), of a
-// battle of the most rounds with a role that joined as battle index 4095:
-// as many turns as such a battle's roles could take, in a record larger
-// than any battle's.
+// turn-based battle of the most rounds it can play: more turns than any
+// battle's, in a record larger than the memory a replay may take.
 inline std::string turnsPayload()
 {
     KeptPayload kept;
-    const int32_t rounds = kReplayMostRounds;
+    const int32_t rounds = kTurnBasedRounds + 1;
     std::memcpy(kept.bytes.data() + kept.stateAt + ReplayStateOffset::Rounds, &rounds, 4);
-    return filledWithBareActions(kept, 4095, 0);
+    return filledWithBareActions(kept, 0, 0);
 }
 
 // One more turn of the lead whose base state is one effect of millions of
@@ -136,6 +144,116 @@ inline std::string buffsPayload()
     }
     turn += le32(0);
     return kept.withActions(1, turn);
+}
+
+// The worst replay every bound of the reader lets through, all counts at
+// their bounds at once, made from the kept bandit payload for a game of
+// `arts` arts: its build text of 10000 bytes (its version stays the
+// program's, the only one the demo plays); a half-real-time battle of the
+// most rounds; every item number obtained; a full party; a battle's 142
+// participants; every item, art and state-skill number with its record, every
+// text number with a text (one of 10000 bytes), four script collections of
+// 65536 entries (the recorded arts and numbers no art has); 303 round
+// markers spread among the turns; each participant's 1208 turns, in rounds
+// of its own turn and three of acting again (so that the playback plays them
+// up to the round limit); and, after the recorded turns, one turn of the lead
+// with the 9088 commands 142 roles can give, a list after each, and base
+// states of an effect of a buff for each state and art followed by
+// `fillers` snapshots of the roles (the memory's bound).
+inline std::string worstPayload(int32_t arts, int32_t fillers)
+{
+    KeptPayload kept;
+    CReplayInfo& r = *kept.record;
+    r.build.resize(kReplayTextLimit, 'x');
+    r.battleMode = 2;
+    r.rounds = kReplayMostRounds;
+    r.tablesIncluded = 1;
+    for (int32_t k = INT16_MIN; k <= INT16_MAX; ++k)
+        r.itemsObtained.insert(int16_t(k));
+    r.team.assign(kTeamSlots, r.team.empty() ? int16_t(0) : r.team[0]);
+    crowd(r, kReplayMostParticipants);
+    for (int32_t k = INT16_MIN; k <= INT16_MAX; ++k) {
+        const int16_t number = int16_t(k);
+        r.itemRecords.try_emplace(number);
+        r.artRecords.try_emplace(number);
+        r.spareTexts1[number] = k == 0 ? std::string(kReplayTextLimit, 't') : std::string();
+        r.spareTexts2[number] = std::string();
+        r.stateSkillTable.try_emplace(number);
+    }
+    for (VELTCollection* table : {&r.internalArts, &r.lightArts, &r.stateArts, &r.teamStateArts})
+        for (int32_t k = 0; table->size() < size_t(kReplayMostNumbers); ++k)
+            (*table)[100000.0 + k] = 1;
+
+    // The recorded turns kept; the rest written as bytes after them.
+    int32_t markers = 0;
+    std::vector<int32_t> turns(size_t(kReplayMostParticipants), 0);
+    for (const ReplayAction& action : r.actions) {
+        if (action.actor < 0)
+            ++markers;
+        else
+            ++turns[size_t(action.actor)];
+    }
+    const auto action = [](int16_t actor, uint8_t again) {
+        std::string bytes(5, '\0');
+        std::memcpy(bytes.data(), &actor, 2);
+        bytes[4] = char(again);
+        return bytes;
+    };
+    std::string actions;
+    int32_t added = 0;
+    // The lead's turn of every command, list and the base states.
+    ReplayAction big(0, 1, 0);
+    attack_info rest(0);
+    rest.command = CMD_REST;
+    rest.moveX = rest.moveY = -1;
+    big.attacks.assign(size_t(kReplayCommandsPerTurnAndRole) * kReplayMostParticipants, rest);
+    big.damageLists.resize(big.attacks.size());
+    RoleActionEffect buffed;
+    buffed.init(1);
+    for (int32_t key = 0; key < kBuffStates + arts; ++key)
+        buffed.newBuffs[key] = 2;
+    big.baseStates.push_back(buffed);
+    for (int32_t k = 0; k < fillers; ++k) {
+        big.baseStates.emplace_back();
+        big.baseStates.back().init(int16_t(k % kReplayMostParticipants));
+    }
+    std::string bigBytes(size_t(big.serializedSize()), '\0');
+    uint8_t* at = reinterpret_cast<uint8_t*>(bigBytes.data());
+    big.serialize(at);
+    actions += bigBytes;
+    ++added;
+    ++turns[0];
+    // The participants' turns, a round of each at a time, the markers spread
+    // among them.
+    const int32_t most = kReplayTurnsPerRoleAndRound * (kHalfRealTimeRounds + 2);
+    const int32_t markersLeft = kHalfRealTimeRounds + 1 + 2 - markers;
+    int32_t turnsLeft = 0;
+    for (const int32_t taken : turns)
+        turnsLeft += most - taken;
+    const int32_t markerEvery = turnsLeft / std::max(markersLeft, 1);
+    int32_t written = 0, markersWritten = 0;
+    const std::string bare = le32(0) + le32(0) + le32(0);
+    for (int32_t round = 0; round * kReplayTurnsPerRoleAndRound < most; ++round)
+        for (int16_t role = 0; role < kReplayMostParticipants; ++role)
+            for (int32_t k = 0; k < kReplayTurnsPerRoleAndRound && turns[size_t(role)] < most; ++k) {
+                if (markersWritten < markersLeft && written % markerEvery == 0) {
+                    actions += action(-1, 0) + bare;
+                    ++markersWritten;
+                    ++added;
+                }
+                actions += action(role, k == 0 ? 0 : 1) + bare;
+                ++turns[size_t(role)];
+                ++written;
+                ++added;
+            }
+    const std::vector<uint8_t> head = r.serialized();
+    const size_t countAt = head.size() - size_t(std::accumulate(r.actions.begin(), r.actions.end(), int64_t(0),
+                                                                [](int64_t sum, const ReplayAction& a) {
+                                                                    return sum + a.serializedSize();
+                                                                })) -
+                           4;
+    std::string bytes(head.begin(), head.end());
+    return bytes.substr(0, countAt) + le32(int32_t(r.actions.size()) + added) + bytes.substr(countAt + 4) + actions;
 }
 
 // Writes a payload as the game writes a replay (LZMA-packed, scrambled).

@@ -357,8 +357,9 @@ std::vector<std::string> boundedRun(std::vector<std::string>& argv, int mb)
 // Made from the kept bandit payload: nine automatic replays (by their names)
 // of a far-future recording time, each unpacking from 11 KB to 3.9 million
 // round markers, one unpacking to an effect of 4.19 million buffs, and the
-// six participants repeated to 4097 (one more than the field's cells: the
-// last found no free cell, and the set-up's error ended the game).  The
+// six participants repeated to 143 (one more than a battle's role slots;
+// at 4097 the last found no free cell, and the set-up's error ended the
+// game).  The
 // panel lists them all reading no more than their headers (no allocation of
 // the runner passes 16 MB: before, each took 316 MB in one and seconds),
 // the crowd as refused; the two that unpack to millions are refused when
@@ -399,8 +400,8 @@ TEST_F(MapRunReplayTest, ACrowdAndFilesUnpackingToMillionsAreRefusedAndListedChe
     ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(lineOf(run.output, "item" + std::to_string(i)), item(i, names[i] != "crowd")) << run.output;
-    EXPECT_NE(run.output.find("Replay replay/crowd.zyrrep is refused: more participants than the 4096 cells of the "
-                              "battle field."),
+    EXPECT_NE(run.output.find("Replay replay/crowd.zyrrep is refused: more participants than the 142 role slots of a "
+                              "battle."),
               std::string::npos)
         << run.output;
 
@@ -424,7 +425,8 @@ TEST_F(MapRunReplayTest, ACrowdAndFilesUnpackingToMillionsAreRefusedAndListedChe
         EXPECT_EQ(lineOf(run.output, "after" + n), item(i, false)) << run.output;
     }
     for (const char* refusal :
-         {"Replay replay/auto2036_1.zyrrep is refused: more round markers than its 7 rounds have.",
+         {"Replay replay/auto2036_1.zyrrep is refused: its record would take more than the 128 MiB of memory a "
+          "replay may use.",
           "Replay replay/buffs.zyrrep is refused: an effect with more new buffs than the 9 states and 32768 arts."})
         EXPECT_NE(run.output.find(refusal), std::string::npos) << refusal << "\n" << run.output;
 }

@@ -228,18 +228,8 @@ std::vector<std::string> missingLeadPictures()
     return missing;
 }
 
-class EveryNewGame : public ::testing::Test {
+class EveryNewGame : public DemoFolderReadSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder = new TempDir();
-        makeDemoFolder(folder->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete folder;
-        folder = nullptr;
-    }
     void SetUp() override
     {
         resetWorldGlobals();
@@ -316,13 +306,11 @@ protected:
         return copies;
     }
 
-    static TempDir* folder;
     std::unique_ptr<ScopedChdir> in_;
     std::unique_ptr<UiHarness> ui_;
     std::string savedRoot_;
     bool keepAsked_ = false;
 };
-TempDir* EveryNewGame::folder = nullptr;
 
 TEST_F(EveryNewGame, EachLeadTheAnswersMakeIsSavedAndLoadedWithItsArtsAndPictures)
 {

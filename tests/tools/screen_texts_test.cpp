@@ -4,7 +4,8 @@
 // under it (a contrast ratio of at least 4.5:1), no text is drawn over
 // another, no line (a rule, a frame, its box's border) runs through one, no
 // figure or plate drawn after it covers part of it, none runs past the
-// screen's edge; and no plate the game lays shows empty.  Where the texts
+// screen's edge or is laid out past its box's last line; and no plate the
+// game lays shows empty.  Where the texts
 // are comes from the game itself: the runner records every glyph, line,
 // picture and box's fill the frame draws on the window (--text-boxes), the
 // picture says what the player sees around them.

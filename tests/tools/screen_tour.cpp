@@ -255,7 +255,7 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
          {"status pages", {"status-attributes", "status-skills", "status-skills-left", "status-skills-arts"}, {}}},
         {F::AssignPoints, {"attribute points", {"menu-assign-points"}, {}}},
         {F::Rest, {"rest at home", {"menu-rest"}, {}}},
-        {F::Settings, {"settings", {"menu-settings"}, {}}},
+        {F::Settings, {"settings", {"menu-settings", "settings-renderer", "settings-renderer-back"}, {}}},
         {F::Carriage, {"carriage", {"menu-carriage", "world-carriage", "carriage-greyed"}, {}}},
         {F::Tasks, {"tasks", {"menu-tasks"}, {}}},
         {F::Legends, {"legends", {"menu-legends"}, {}}},

@@ -27,6 +27,16 @@ ShotMarks loadShotMarks(const std::string& path)
                 marks.strokes.push_back(stroke);
             continue;
         }
+        if (line.rfind("cut ", 0) == 0) {
+            std::string word;
+            int x = 0, y = 0, w = 0, h = 0;
+            if (fields >> word >> x >> y >> w >> h) {
+                std::string rest;
+                std::getline(fields >> std::ws, rest);
+                marks.cuts.push_back({{x, y, x + w - 1, y + h - 1}, rest});
+            }
+            continue;
+        }
         if (line.rfind("picture ", 0) == 0 || line.rfind("box ", 0) == 0) {
             std::string word;
             int x = 0, y = 0, w = 0, h = 0;
@@ -224,6 +234,19 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
         if (c.shadow >= 0 && shown)
             checked[size_t(c.shadow)].shown = true;
     }
+    // A glyph that a box copied over the screen after it covers, whole or in
+    // part, where the box holds a text of its own (a message shown over a
+    // screen), is the screen's behind that box: left out.
+    for (const ShotArea& copy : marks.copies) {
+        const bool holdsText = std::any_of(glyphs.begin(), glyphs.end(), [&](const ShotGlyph& g) {
+            return g.seq > copy.seq && copy.box.has((g.ink.left + g.ink.right) / 2, (g.ink.top + g.ink.bottom) / 2);
+        });
+        if (!holdsText)
+            continue;
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            if (glyphs[i].seq < copy.seq && boxesCross(copy.box, glyphs[i].ink, 1))
+                checked[i].shown = false;
+    }
     std::vector<std::string> runFaults(runText.size());
     auto fault = [&](int run, const std::string& what) {
         if (runFaults[size_t(run)].empty())
@@ -292,6 +315,10 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
             faults.push_back("[" + runText[run] + "] at " + std::to_string(b.left) + "," + std::to_string(b.top) +
                              ": " + runFaults[run]);
         }
+    for (const ShotCut& cut : marks.cuts)
+        faults.push_back("[" + cut.text + "] at " + std::to_string(cut.box.left) + "," + std::to_string(cut.box.top) +
+                         ": laid out past its box's last line (" + std::to_string(cut.box.width()) + " x " +
+                         std::to_string(cut.box.height()) + ")");
     return faults;
 }
 

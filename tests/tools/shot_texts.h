@@ -47,6 +47,13 @@ struct ShotArea {
     size_t seq = 0;
 };
 
+// A text whose box left lines of it out: the box and the first bytes left
+// out (UTF-8).
+struct ShotCut {
+    PixelBox box;
+    std::string text;
+};
+
 // What a .texts file tells of a frame: its glyphs in drawing order, its
 // lines, and the pictures drawn over what was there.
 struct ShotMarks {
@@ -56,6 +63,7 @@ struct ShotMarks {
     std::vector<ShotArea> figures;  // the walking figures (the lead)
     std::vector<ShotArea> copies;   // pictures and surfaces copied onto the screen
     std::vector<PixelBox> faces;    // the controls' faces: a check box's box, a button's picture
+    std::vector<ShotCut> cuts;      // the texts laid out past their boxes' last lines
 };
 
 // The glyphs of a .texts file in drawing order; empty when it cannot be read.
@@ -80,10 +88,14 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 // - "under a box": a box's fill laid after it (a plate, a panel) covers
 //   part of its inked pixels, not all of them, while the rest still shows;
 // - "past the edge": its inked pixels reach beyond the screen;
+// - "laid out past its box's last line": lines of it that its box left out
+//   (a line of its own for each such text, with what was left out);
 // - and the faults of its layout (shot_layout.h): over a walking figure, a
 //   hot key over a control's face, across its own box's frame.
-// A glyph that the finished picture no longer shows (a panel drawn over it)
-// is left out.  The shot may be larger than 640 x 480 (a window shown
+// A glyph that the finished picture no longer shows (a panel drawn over it),
+// and one behind a box copied over the screen after it that holds a text of
+// its own (a message shown over a screen, whose edge may cut it), is left
+// out.  The shot may be larger than 640 x 480 (a window shown
 // larger): the boxes are scaled to it.
 // Captions in one of the `inactive` colours (a menu's disabled entries)
 // are not held to the contrast, as WCAG leaves inactive controls out.

@@ -335,6 +335,35 @@ std::vector<std::string> layoutFaultsOf(const Drawn& drawn, const std::vector<Pi
     return shotTextFaults(shot, drawn.marks);
 }
 
+// A gold text that a box copied over the screen later leaves three rows of
+// is faint on that box; where the box holds a text of its own (a message
+// over the screen) the text under it is the screen's behind it, no fault.
+TEST(ShotTexts, LeavesOutATextBehindAMessageLaidOverTheScreen)
+{
+    const ShotPixel gold{248, 208, 128};
+    for (const bool withText : {false, true}) {
+        SCOPED_TRACE(withText ? "the box holds a text" : "a bare box");
+        Drawn drawn;
+        drawn.glyph(glyph(100, 100, gold, "5"));
+        const PixelBox box{60, 103, 260, 180};
+        drawn.copy(box);
+        if (withText)
+            drawn.glyph(glyph(120, 140, kBlack, "需"));
+        Shot shot = filledShot(kNavy);
+        paint(shot, drawn.marks.glyphs[0]);
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x)
+                shot.pixels[size_t(y * 640 + x)] = kParchment;
+        if (withText)
+            paint(shot, drawn.marks.glyphs[1]);
+        const std::vector<std::string> faults = shotTextFaults(shot, drawn.marks);
+        ASSERT_EQ(faults.size(), withText ? 0u : 1u) << (faults.empty() ? "" : faults[0]);
+        if (!withText) {
+            EXPECT_NE(faults[0].find("[5] at 100,100: faint"), std::string::npos) << faults[0];
+        }
+    }
+}
+
 // A place's name on the lead's figure is a fault; one clear of him, one a
 // talk box laid over him holds, or a figure drawn over the text (which
 // hides it there) is not.
@@ -480,6 +509,28 @@ TEST(ShotTexts, ReadsGlyphsLinesAndPicturesInTheirOrder)
     EXPECT_EQ(marks.pictures[1].after, 2u);
     EXPECT_EQ(loadShotGlyphs(folder.file("shot.texts")).size(), 2u);
     EXPECT_TRUE(loadShotMarks(folder.file("none.texts")).glyphs.empty());
+}
+
+// A text whose box left lines out comes as "cut X Y W H TEXT" (the text
+// may hold blanks) and is a fault of its own, whatever its glyphs show.
+TEST(ShotTexts, FindsATextLaidOutPastItsBoxsLastLine)
+{
+    TempDir folder;
+    folder.write("shot.texts", "box 170 150 300 100\n"
+                               "180 160 12 12 20 20 20 255 如\n"
+                               "cut 175 155 290 60 请按Alt-D 并重启游戏即可\n"
+                               "cut 1 2\n");
+    const ShotMarks marks = loadShotMarks(folder.file("shot.texts"));
+    ASSERT_EQ(marks.cuts.size(), 1u);
+    EXPECT_EQ(marks.cuts[0].text, "请按Alt-D 并重启游戏即可");
+    EXPECT_EQ(marks.cuts[0].box.bottom, 214);
+    ASSERT_EQ(marks.glyphs.size(), 1u);
+    Shot shot = filledShot(kParchment);
+    paint(shot, marks.glyphs[0]);
+    EXPECT_EQ(shotTextFaults(shot, marks),
+              std::vector<std::string>{
+                  "[请按Alt-D 并重启游戏即可] at 175,155: laid out past its box's last line (290 x 60)"});
+    EXPECT_TRUE(shotTextFaults(shot, ShotMarks{marks.glyphs, {}, {}}).empty());
 }
 
 // The layout's lines: a figure and a copied picture in the frame's order

@@ -89,7 +89,9 @@ void inkPage(CGraphSDL& s)
 }
 
 // The options page: a label left of each row, a band under the options (the
-// game prints them in grey, 73 pixels a slot from x 167), the description area.
+// game prints them in grey, 73 pixels a slot from x 167).  The description's
+// place below stays bare: the screen lays its own box there on the pages
+// that have a description.
 void optionsBackground(Painter& p)
 {
     auto s = p.surface(640, 480);
@@ -109,9 +111,6 @@ void optionsBackground(Painter& p)
         s->drawRoundBox(row.firstX - 6, row.y - 1, 73 * 5 + 75 + 12, bandHeight + 2, &kGold, &kBand);
         p.centred(*s, 60, row.y, 90, 30, row.label, 18, kPaleGold);
     }
-    // The description area, where the screen writes its yellow text.
-    s->drawRoundBox(85, 391, 467, 94 - 6, &kGold, &kInkBottom);
-    p.text(*s, 30, 400, "说明", 16, kGold);
     p.write("newgame_bg.png", *s);
 }
 

@@ -169,15 +169,12 @@ void button(Writer& out, const std::string& path, const std::string& caption, bo
 
 void choiceBox(Writer& out)
 {
-    // Parchment: the game writes questions on it in near-black.
+    // Opaque parchment, so that no text of the screen under it shows
+    // through: the game writes questions on it in near-black from 5 below
+    // its top and sets its buttons 5 above its bottom, so that nothing but
+    // the frame runs along its edges.
     Image image(300, 100);
-    image.panel(0, 0, 300, 100, 6, {252, 244, 222, 245}, {232, 214, 178, 245}, {120, 78, 36, 255}, 2);
-    for (int x = 10; x < 290; ++x) {
-        image.blend(x, 6, {150, 104, 50, 110});
-        image.blend(x, 93, {150, 104, 50, 110});
-    }
-    image.disc(12, 12, 3, 3, {150, 104, 50, 255});
-    image.disc(287, 12, 3, 3, {150, 104, 50, 255});
+    image.panel(0, 0, 300, 100, 6, {252, 244, 222, 255}, {232, 214, 178, 255}, {120, 78, 36, 255}, 2);
     out.picture(std::string(kMenuPictures) + "底图/选择框.png", image, {});
 }
 

@@ -225,15 +225,15 @@ std::string itemIcon(int number, const int16_t* record)
 // ---------------------------------------------------------------------------
 // PNG pictures
 
-// The bag panel's board, 595 x 480: a title plate, the name and information
-// column (pale, the game writes black there), the tabs' place, the icon grid
-// of 10 x 5 cells of 42 pixels, the scroll track and the detail area.
+// The bag panel's board, 595 x 480: a title plate, the name's place, the
+// tabs' place, the icon grid of 10 x 5 cells of 42 pixels, the scroll track
+// and the detail area.  (The game lays the pale information card under the
+// name itself, with an item to write on it.)
 void itemBoard(MenuPainter& p)
 {
     auto s = MenuPainter::blank(595, 480);
     gradient(*s, {0, 0, 595, 480}, ZYR_COLOR(36, 30, 26, 255), kDeepInk);
     s->drawRect(2, 2, 591, 476, &kGold);
-    s->drawRoundBox(3, 66, 124, 74, &kGold, &kParchment);
     s->drawRoundBox(128, 66, 428, 218, &kGold, &kPanelInk);
     // The title's place: a plate of the bag, which a category's title, the
     // shop's and the seller's cover.

@@ -224,12 +224,23 @@ int32_t CObjBattle::handle_message(int32_t type, int32_t code, void* data)
     if (const int32_t handled = CObjMap::handle_message(type, code, data))
         return handled;
     if (playback) {
-        if (playbackState.seeking)
-            return 0;
         const KeyMessageData* key = type == MSG_KEY && code == KEY_PRESS ? static_cast<const KeyMessageData*>(data)
                                                                           : nullptr;
+        const bool escape =
+            key && key->key == KEYSYM_ESCAPE && (key->modifiers & (kAltModifiers | kCtrlModifiers)) == 0;
+        if (playbackState.seeking) {
+            // A seek asked for and not yet begun (its rewind waits for the
+            // next pause point) is dropped by Escape, which asks the stop
+            // question as it does while the seek runs (stopSeekOnEscape).
+            if (!escape || !playbackState.rewindPending)
+                return 0;
+            playbackState.rewindPending = false;
+            stopSeeking();
+            endPlayback(0);
+            return 1;
+        }
         // Escape leaves the playback in whatever state it is, as the bar's stop.
-        if (key && key->key == KEYSYM_ESCAPE && (key->modifiers & (kAltModifiers | kCtrlModifiers)) == 0) {
+        if (escape) {
             endPlayback(0);
             return 1;
         }

@@ -388,8 +388,15 @@ public:
     // --- Replay control (replays/replay_control.cpp) ------------------------------
     // Pause points of a playback: a pending rewind is taken here (it throws
     // ZYR_Exception 3), and a running seek stops once the replay's cursors
-    // reach its target.
+    // reach its target.  A running seek also takes the input here from time
+    // to time (stopSeekOnEscape).
     void checkSeekReached();
+    // At a pause point of a running seek, when it looks at the input
+    // (PlaybackState::seekLookDue): the quit requests are asked as always,
+    // the presses the seek ignores are taken out of the queue, and an Escape
+    // among them stops the seek where it has come and asks the playback's
+    // stop question (endPlayback, yes the default).  True when it stopped.
+    bool stopSeekOnEscape();
     void stopSeeking();
     // Holds the battle while the playback is paused (a modal loop that
     // resumePlayback ends); a pause point too.

@@ -7,6 +7,7 @@
 #include "base/headless_mode.h"
 #include "base/log.h"
 #include "battle/loop/battle_scripts.h"
+#include "battle/loop/round_limits.h"
 #include "battle/loop/battle_trace.h"
 #include "battle/replays/replay_info.h"
 #include "battle/replays/replay_recording.h"
@@ -33,10 +34,6 @@ constexpr const char* kRoundStartHook = "每回合前的处理";
 constexpr const char* kRoundEndHook = "每回合后的处理";
 constexpr const char* kBattleEndHook = "每场战斗结束后的处理";
 
-// A turn-based battle is lost after this many rounds; a half-real-time one
-// when a role's turns pass this many.
-constexpr int32_t kTurnBasedRounds = 150;
-constexpr int32_t kHalfRealTimeRounds = 300;
 // Half-real-time choices in a row that find nobody able to act before the
 // battle is given up as lost.
 constexpr int32_t kIdleChoiceLimit = 100;

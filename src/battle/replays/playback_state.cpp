@@ -227,6 +227,8 @@ void PlaybackState::stop()
 void PlaybackState::seek(int32_t action, int32_t attack, int32_t actionCount)
 {
     seeking = true;
+    seekLooked = false;
+    pointsSinceLook = 0;
     seekAction = std::clamp(action, 0, std::max(actionCount - 1, 0));
     seekAttack = std::max(attack, -1);
     askForRewind();
@@ -255,6 +257,24 @@ void PlaybackState::stopSeeking()
 bool PlaybackState::seekReached(int32_t actionCursor, int32_t attackCursor) const
 {
     return seeking && (actionCursor > seekAction || (actionCursor == seekAction && attackCursor >= seekAttack));
+}
+
+bool PlaybackState::seekLookDue(uint32_t now)
+{
+    if (!seeking)
+        return false;
+    if (!seekLooked) {
+        // The seek's first pause point: its time starts here.
+        seekLooked = true;
+        seekLookedAt = now;
+        pointsSinceLook = 0;
+        return false;
+    }
+    if (++pointsSinceLook < kSeekLookPoints && now - seekLookedAt < kSeekLookMs)
+        return false;
+    seekLookedAt = now;
+    pointsSinceLook = 0;
+    return true;
 }
 
 bool PlaybackState::takeRewind()

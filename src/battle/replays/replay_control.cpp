@@ -11,6 +11,8 @@
 #include "battle/replays/replay_info.h"
 #include "battle/screens/mini_status_page.h"
 #include "graphics/rich_text.h"
+#include "platform/sdl_platform.h"
+#include "ui/loop/event_source.h"
 #include "ui/loop/frame_render.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -47,11 +49,26 @@ bool CObjBattle::takePendingRewind()
     return true;
 }
 
+bool CObjBattle::stopSeekOnEscape()
+{
+    if (!playback || !playbackState.seekLookDue(getTicks()) || !takeEscapeWhileBusy())
+        return false;
+    // The seek stops where it has come, the field is shown again, and the
+    // playback's stop question comes; a stop rewinds at once, else the
+    // playback goes on from here, paused when it was.
+    stopSeeking();
+    endPlayback(0);
+    takePendingRewind();
+    return true;
+}
+
 void CObjBattle::checkSeekReached()
 {
     if (!playback)
         return;
     takePendingRewind();
+    if (stopSeekOnEscape())
+        return;
     if (replay && playbackState.seekReached(replay->actionCursor, replay->attackCursor))
         stopSeeking();
 }
@@ -73,6 +90,7 @@ void CObjBattle::waitWhilePaused()
     if (playbackPausePointHook)
         playbackPausePointHook(*this);
     takePendingRewind();
+    stopSeekOnEscape();
     if (playbackState.replayPlaying || playbackState.seeking)
         return;
     if (headlessMode) {

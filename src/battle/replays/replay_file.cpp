@@ -5,10 +5,12 @@
 #include "battle/replays/replay_info.h"
 
 #include "base/log.h"
+#include "battle/loop/round_limits.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -31,18 +33,58 @@ constexpr size_t kStateSkillBytes = 18;
 // can record) and by a measure.  A walk function takes the record as const to
 // write or measure it and as mutable to read it; only a list's length and its
 // emptying depend on the way.
+//
+// What bounds each count a reader takes (beyond the bytes left, which hold
+// every element in at least its stored size, and the memory, below):
+//   magic, version, build     read as at most 30, 10000 and 10000 bytes
+//   rounds                    0..32767 (a role's round count is an int16);
+//                             a turn-based battle's at most 151: the battle is
+//                             lost after round 151's actions
+//   items obtained            65536: a set of item numbers
+//   party                     its 30 slots
+//   participants              142: the roles a battle's record puts on the
+//                             field as it starts (12 allies, 30 of the
+//                             player's slots, 100 enemies)
+//   item and art records,     65536 each: one per number (duplicates keep the
+//   texts, collections,       last); a text's length read as at most 10000
+//   state skills
+//   round markers             one a round the battle can play and two more
+//                             (the round after the last; a first marker)
+//   turns of a role           4 a round (kReplayTurnsPerRoleAndRound) in each
+//                             round the battle can play and one more: a
+//                             half-real-time battle plays a role's rounds up
+//                             to 301, a turn-based one 151 rounds, whatever
+//                             larger count a script wrote
+//   commands of a turn        64 for each role on the field
+//                             (kReplayCommandsPerTurnAndRole): the
+//                             participants, or more once a later role takes
+//                             a turn
+//   lists of a turn           one after each of its commands at most
+//   effects of a list         only the memory: a place holds a set for every
+//                             apply its scripts make, each of a snapshot per
+//                             role
+//   new buffs of an effect    9 states and 32768 arts (kMostBuffKeys)
+// and the memory of the whole record, 128 MiB (kReplayRecordMemoryLimit),
+// counted as it is set aside: a counted list gets room for exactly its count
+// (refused before it is reserved when that room would pass the limit), an
+// element of a set or map a tree node, a collection the blocks it grows
+// through, a text longer than its string keeps in place a block; each block
+// with the heap's rounding.  No record of a payload that passes every bound
+// takes more.
 
 // The most elements a battle can record in a list, and what a reader says of
 // a payload that counts more.
 struct ReplayBound {
     int64_t most = std::numeric_limits<int32_t>::max();
     const char* what = nullptr;
+    // The commands of a turn, told with their bound and the roles.
+    int64_t ofRoles = 0;
 };
 
 constexpr ReplayBound kObtainedItemsBound{kReplayMostNumbers, "more items obtained than there are item numbers"};
 constexpr ReplayBound kPartyBound{kTeamSlots, "a party of more than its 30 slots"};
 constexpr ReplayBound kParticipantsBound{kReplayMostParticipants,
-                                         "more participants than the 4096 cells of the battle field"};
+                                     "more participants than the 142 role slots of a battle"};
 constexpr ReplayBound kItemRecordsBound{kReplayMostNumbers, "more item records than there are item numbers"};
 constexpr ReplayBound kArtRecordsBound{kReplayMostNumbers, "more art records than there are art numbers"};
 constexpr ReplayBound kTextsBound{kReplayMostNumbers, "more texts than there are text numbers"};
@@ -60,12 +102,13 @@ struct PayloadOutput {
     {
         return way().bytes(&v, sizeof v);
     }
-    bool count(int32_t n, size_t /*each*/, ReplayBound /*bound*/ = {}) { return value(n); }
+    bool count(int32_t n, size_t /*each*/, const ReplayBound& /*bound*/ = {}) { return value(n); }
     bool text(const std::string& s, uint32_t /*limit*/)
     {
         return count(int32_t(s.size()), 1) && way().bytes(s.data(), s.size());
     }
     bool counted(const ReplayAction& /*action*/) { return true; }
+    ReplayBound commandBound(int16_t /*actor*/) const { return {}; }
     bool spend(int64_t /*bytes*/) { return true; }
 
 private:
@@ -91,10 +134,62 @@ struct PayloadWriter : PayloadOutput<PayloadWriter> {
     }
 };
 
-// What an element of a set or map and a new buff of an effect take in memory
-// besides their values: the tree node's links, the collection's index.
-constexpr int64_t kNodeMemoryBytes = 32;
-constexpr int64_t kBuffMemoryBytes = 32;
+// The heap's room for a block of `bytes`, its rounding included: glibc's
+// malloc puts a small block in a chunk of the request and an 8-byte head
+// rounded up to 16 bytes, at least 32; a block from 128 KiB on gets whole
+// pages of its own and a 16-byte head.
+constexpr int64_t kHeapMappedBlock = int64_t(128) << 10;
+constexpr int64_t heapBlockBytes(int64_t bytes)
+{
+    if (bytes <= 0)
+        return 0;
+    if (bytes >= kHeapMappedBlock)
+        return (bytes + 16 + 4095) / 4096 * 4096;
+    return std::max<int64_t>(32, (bytes + 8 + 15) / 16 * 16);
+}
+
+// The block of a set's or map's element: a tree node of a colour and three
+// links (32 bytes) before the value.
+template <class Value>
+constexpr int64_t kTreeNodeBytes = heapBlockBytes((32 + int64_t(sizeof(Value)) + 7) / 8 * 8);
+
+// The block a string keeps a text of that length in: none within its own 15
+// bytes; a longer one gets room for at least 30 characters and the ending 0.
+constexpr int64_t textBlockBytes(int64_t length)
+{
+    return length <= 15 ? 0 : heapBlockBytes(std::max<int64_t>(length, 30) + 1);
+}
+
+// The blocks a collection of that many entries sets aside while it is
+// filled, and those it keeps once filled (the new entry list and index; the
+// blocks they grew out of are gone).
+struct CollectionRoom {
+    int64_t peak = 0;
+    int64_t kept = 0;
+};
+CollectionRoom collectionRoom(size_t entries)
+{
+    const std::array<size_t, 4> blocks = VELTCollection::peakBlocks(entries);
+    CollectionRoom room;
+    for (const size_t block : blocks)
+        room.peak += heapBlockBytes(int64_t(block));
+    room.kept = heapBlockBytes(int64_t(blocks[0])) + heapBlockBytes(int64_t(blocks[2]));
+    return room;
+}
+
+// The room of a counted list held in exactly its count of elements: a
+// vector reserved for it (the same vector read again first empties its old
+// room), a collection the blocks it grows through, a set or map a node each
+// (counted as each element comes, by walkRun).
+template <class Element, class Container>
+constexpr bool kExactRoom = requires(Container& c) { c.reserve(size_t(0)); };
+template <class Container>
+void setExactRoom(Container& container, size_t n)
+{
+    Container fresh;
+    fresh.reserve(n);
+    container.swap(fresh);
+}
 
 // Reads little-endian values, never past `end`; every read is false when the
 // bytes do not hold it, or when it counts more than a battle records (then
@@ -104,32 +199,32 @@ struct PayloadReader {
     const uint8_t*& at;
     const uint8_t* end;
     std::string bound;
-    // The battle's rounds and participants, once read, and the turns and
-    // round markers read so far with the greatest battle index among them.
+    // The battle's mode, rounds and participants, once read, and the round
+    // markers read so far, the turns of each battle index and the greatest
+    // battle index among them.
+    int32_t battleMode = 1;
     int64_t rounds = kReplayMostRounds;
     int64_t participants = kReplayMostParticipants;
     int64_t markers = 0;
-    int64_t turns = 0;
+    std::vector<uint16_t> turnsOf;
     int64_t greatestActor = -1;
-    // The memory the record read so far takes.
+    // The memory the record read so far takes, and the most it may take.
     int64_t memory = 0;
+    int64_t memoryLimit = kReplayRecordMemoryLimit;
 
     size_t left() const { return size_t(end - at); }
-    // The memory elements of that size take, within the record's limit.
+    // Memory about to be set aside, within the record's limit.
     bool spend(int64_t size)
     {
         memory += size;
-        if (memory <= kReplayRecordMemoryLimit)
+        if (memory <= memoryLimit)
             return true;
-        bound = "its record would take more than the 128 MiB of memory a replay may use";
+        bound = "its record would take more than the " + std::to_string(memoryLimit >> 20) +
+                " MiB of memory a replay may use";
         return false;
     }
-    // How many elements of that size the bytes left and the memory left can
-    // hold: the most room set aside at once.
-    size_t room(size_t n, size_t size) const
-    {
-        return std::min({n, left() / size, size_t(std::max<int64_t>(kReplayRecordMemoryLimit - memory, 0)) / size});
-    }
+    // Memory counted that is no longer held.
+    void release(int64_t size) { memory -= size; }
     bool bytes(void* out, size_t size)
     {
         if (left() < size)
@@ -146,12 +241,14 @@ struct PayloadReader {
     }
     // A count of elements of at least `each` bytes that the bytes left can
     // hold, and at most the bound's.
-    bool count(int32_t& n, size_t each, ReplayBound limit = {})
+    bool count(int32_t& n, size_t each, const ReplayBound& limit = {})
     {
         if (!value(n) || n < 0)
             return false;
         if (n > limit.most) {
-            bound = limit.what;
+            bound = limit.what ? limit.what
+                               : "a turn of more commands than the " + std::to_string(limit.most) + " its " +
+                                     std::to_string(limit.ofRoles) + " roles can give";
             return false;
         }
         return left() / each >= size_t(n);
@@ -164,7 +261,7 @@ struct PayloadReader {
         if (!value(length))
             return false;
         length = std::min(length, limit);
-        if (left() < length)
+        if (left() < length || !spend(textBlockBytes(length)))
             return false;
         s.assign(reinterpret_cast<const char*>(at), length);
         at += length;
@@ -179,25 +276,45 @@ struct PayloadReader {
             bound = "an effect with more new buffs than the 9 states and 32768 arts";
             return false;
         }
-        return spend(int64_t(buffs) * kBuffMemoryBytes) && effect.parse(at, end);
+        const CollectionRoom room = collectionRoom(size_t(std::max(buffs, 0)));
+        if (!spend(room.peak) || !effect.parse(at, end))
+            return false;
+        release(room.peak - room.kept);
+        return true;
+    }
+    // The rounds the battle can have played: its count, up to the round
+    // that ends its mode's limit.
+    int64_t playedRounds() const { return std::min<int64_t>(rounds, roundLimitOfMode(battleMode) + 1); }
+    // The roles on the field: the participants, or more once a later role
+    // took a turn.
+    int64_t roles() const { return std::max(participants, greatestActor + 1); }
+    // The commands a turn of that battle index can give.
+    ReplayBound commandBound(int16_t actor)
+    {
+        greatestActor = std::max(greatestActor, int64_t(actor));
+        return ReplayBound{kReplayCommandsPerTurnAndRole * roles(), nullptr, roles()};
     }
     // A turn read: no more round markers than the rounds have (one each and
-    // one after the last), and no more turns than the roles can take in them
-    // (the participants, or more when a later role takes a turn).
+    // two more), and no more turns of a role than it takes in them.  A
+    // negative battle index other than -1 plays as a round marker.
     bool counted(const ReplayAction& action)
     {
-        if (action.actor == -1) {
-            if (++markers > rounds + 2) {
-                bound = "more round markers than its " + std::to_string(rounds) + " rounds have";
+        if (action.actor < 0) {
+            if (++markers > playedRounds() + 2) {
+                bound = "more round markers than its " + std::to_string(playedRounds()) + " rounds have";
                 return false;
             }
             return true;
         }
-        greatestActor = std::max(greatestActor, int64_t(action.actor));
-        const int64_t roles = std::max(participants, greatestActor + 1);
-        if (++turns > (rounds + 1) * kReplayTurnsPerRoleAndRound * roles) {
-            bound = "more turns than " + std::to_string(roles) + " roles take in its " + std::to_string(rounds) +
-                    " rounds";
+        if (turnsOf.empty()) {
+            if (!spend(heapBlockBytes(int64_t(INT16_MAX + 1) * int64_t(sizeof(uint16_t)))))
+                return false;
+            turnsOf.assign(size_t(INT16_MAX) + 1, 0);
+        }
+        const int64_t most = kReplayTurnsPerRoleAndRound * (playedRounds() + 1);
+        if (++turnsOf[size_t(action.actor)] > most) {
+            bound = "more turns of battle role " + std::to_string(action.actor) + " than the " +
+                    std::to_string(most) + " a role takes in its " + std::to_string(playedRounds()) + " rounds";
             return false;
         }
         return true;
@@ -272,51 +389,65 @@ void walkStateFields(Block& block, Replay& r)
 // (checked against the bytes left, each element at least `each` bytes) when
 // reading.
 template <class Io, class List>
-bool walkCount(Io& io, const List& list, int32_t& n, size_t each, ReplayBound bound)
+bool walkCount(Io& io, const List& list, int32_t& n, size_t each, const ReplayBound& bound)
 {
     n = int32_t(list.size());
     return io.count(n, each, bound);
 }
 
-// A counted run of plain values stored as they lie in memory.
+// A counted run of plain values stored as they lie in memory, read into
+// room of exactly their count.
 template <class Io, class Values>
-bool walkValues(Io& io, Values& values, ReplayBound bound = {})
+bool walkValues(Io& io, Values& values, const ReplayBound& bound = {})
 {
     using T = typename std::remove_const_t<Values>::value_type;
     int32_t n = 0;
-    if (!walkCount(io, values, n, sizeof(T), bound) || !io.spend(int64_t(n) * int64_t(sizeof(T))))
+    if (!walkCount(io, values, n, sizeof(T), bound))
         return false;
-    if constexpr (Io::kReads)
+    if constexpr (Io::kReads) {
+        if (!io.spend(heapBlockBytes(int64_t(n) * int64_t(sizeof(T)))))
+            return false;
+        setExactRoom(values, size_t(n));
         values.resize(size_t(n));
+    }
     return io.bytes(values.data(), size_t(n) * sizeof(T));
 }
 
 // A counted run of elements, each walked by `one`; read, each is walked into
 // a new Element and handed to `keep` with the container emptied first.  The
-// room set aside at once is what the bytes left would fill as elements in
-// memory: a count that a few stored bytes make (an empty list, a bare turn)
-// grows the container as it is read instead.
+// room is counted before it is set aside (kExactRoom): a list's or a
+// collection's for the whole count at once, a set's or map's node as each
+// element comes (elements with a key already there counted all the same).
 template <class Element, class Io, class Container, class One, class Keep>
-bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, ReplayBound bound = {})
+bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, const ReplayBound& bound = {})
 {
     int32_t n = 0;
     if (!walkCount(io, container, n, each, bound))
         return false;
     if constexpr (Io::kReads) {
         container.clear();
-        // A set's or a map's element takes a node of its own.
-        constexpr bool kNodes = !requires { container.reserve(size_t(n)); };
-        constexpr int64_t kElementMemory = int64_t(sizeof(Element)) + (kNodes ? kNodeMemoryBytes : 0);
-        if constexpr (!kNodes)
-            container.reserve(io.room(size_t(n), sizeof(Element)));
+        int64_t perElement = 0;
+        CollectionRoom room;
+        if constexpr (std::is_same_v<Container, VELTCollection>) {
+            room = collectionRoom(size_t(n));
+            if (!io.spend(room.peak))
+                return false;
+        } else if constexpr (kExactRoom<Element, Container>) {
+            if (!io.spend(heapBlockBytes(int64_t(n) * int64_t(sizeof(Element)))))
+                return false;
+            setExactRoom(container, size_t(n));
+        } else {
+            perElement = kTreeNodeBytes<typename Container::value_type>;
+        }
         for (int32_t i = 0; i < n; ++i) {
-            if (!io.spend(kElementMemory))
+            if (!io.spend(perElement))
                 return false;
             Element element{};
             if (!one(io, element))
                 return false;
             keep(container, std::move(element));
         }
+        io.release(room.peak - room.kept);
         return true;
     } else {
         for (const auto& element : container)
@@ -328,7 +459,7 @@ bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, Repl
 
 // A counted run of int16 values held as a set.
 template <class Io, class Set>
-bool walkNumberSet(Io& io, Set& set, ReplayBound bound)
+bool walkNumberSet(Io& io, Set& set, const ReplayBound& bound)
 {
     return walkRun<int16_t>(
         io, set, sizeof(int16_t), [](auto& way, auto& number) { return way.value(number); },
@@ -337,7 +468,7 @@ bool walkNumberSet(Io& io, Set& set, ReplayBound bound)
 
 // A counted run of list elements, each walked by `one`.
 template <class Io, class List, class One>
-bool walkList(Io& io, List& list, size_t each, One one, ReplayBound bound = {})
+bool walkList(Io& io, List& list, size_t each, One one, const ReplayBound& bound = {})
 {
     return walkRun<typename std::remove_const_t<List>::value_type>(
         io, list, each, one, [](auto& elements, auto&& element) { elements.push_back(std::move(element)); },
@@ -347,7 +478,7 @@ bool walkList(Io& io, List& list, size_t each, One one, ReplayBound bound = {})
 // A counted run of (key, value) entries, each walked by `entry`, in the
 // table's order.
 template <class Key, class Value, class Io, class Table, class Entry>
-bool walkEntries(Io& io, Table& table, size_t each, Entry entry, ReplayBound bound)
+bool walkEntries(Io& io, Table& table, size_t each, Entry entry, const ReplayBound& bound)
 {
     return walkRun<std::pair<Key, Value>>(
         io, table, each, [entry](auto& way, auto& item) { return entry(way, item.first, item.second); },
@@ -375,10 +506,13 @@ bool walkCommand(Io& io, Command& command)
 template <class Io, class Action>
 bool walkAction(Io& io, Action& action)
 {
-    // The lists of effects follow commands, one after each at most.
-    return io.value(action.actor) && io.value(action.round) && io.value(action.actsAgain) &&
-           walkList(io, action.attacks, kCommandSlotBytes,
-                    [](auto& way, auto& command) { return walkCommand(way, command); }) &&
+    // The commands a turn can give; the lists of effects follow commands,
+    // one after each at most.
+    if (!io.value(action.actor) || !io.value(action.round) || !io.value(action.actsAgain))
+        return false;
+    return walkList(
+               io, action.attacks, kCommandSlotBytes,
+               [](auto& way, auto& command) { return walkCommand(way, command); }, io.commandBound(action.actor)) &&
            walkEffects(io, action.baseStates) &&
            walkList(
                io, action.damageLists, 4, [](auto& way, auto& list) { return walkEffects(way, list); },
@@ -574,18 +708,19 @@ bool CReplayInfo::refuse(const char* why)
     return false;
 }
 
-int32_t CReplayInfo::parse(const uint8_t*& cursor, const uint8_t* end)
+int32_t CReplayInfo::parse(const uint8_t*& cursor, const uint8_t* end, int64_t memoryLimit)
 {
-    return parsePayload(cursor, end, true);
+    return parsePayload(cursor, end, true, memoryLimit);
 }
 
 int32_t CReplayInfo::parseHeader(const uint8_t*& cursor, const uint8_t* end)
 {
-    return parsePayload(cursor, end, false);
+    return parsePayload(cursor, end, false, kReplayRecordMemoryLimit);
 }
 
-int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole)
+int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit)
 {
+    memoryCounted = 0;
     const uint8_t* const start = cursor;
     loaded = false;
     headerRead = false;
@@ -622,7 +757,8 @@ int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bo
     }
     bool read = false;
     try {
-        read = parseBody(cursor, end, whole);
+        // The version texts' blocks count with the body's room.
+        read = parseBody(cursor, end, whole, memoryLimit, in.memory);
     } catch (const std::bad_alloc&) {
         // A record as large as its counts say, which this machine cannot hold:
         // refused like one that no battle records.
@@ -630,6 +766,7 @@ int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bo
     }
     if (!read) {
         dropBody();
+        memoryCounted = 0;
         return 0;
     }
     headerRead = true;
@@ -652,9 +789,17 @@ void CReplayInfo::dropBody()
     std::vector<ReplayAction>().swap(actions);
 }
 
-bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole)
+bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit,
+                            int64_t memorySpent)
 {
     PayloadReader in{cursor, end};
+    in.memoryLimit = memoryLimit;
+    in.memory = memorySpent;
+    struct Counted {
+        CReplayInfo& record;
+        const PayloadReader& reader;
+        ~Counted() { record.memoryCounted = reader.memory; }
+    } counted{*this, in};
     const auto ended = [this, &in](const char* where) { return refuse(in.bound.empty() ? where : in.bound.c_str()); };
     bool headerDone = false;
     const bool walked = walkBody(in, *this, [&](BodyPart part, bool partWalked) {
@@ -668,6 +813,11 @@ bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool who
                 return refuse("result outside 1..2");
             if (rounds < 0 || rounds > kReplayMostRounds)
                 return refuse("rounds outside 0..32767");
+            // The turn-based battle's round count is its own (no script
+            // writes it): it ends after the round past its limit.
+            if (battleMode == 1 && rounds > kTurnBasedRounds + 1)
+                return refuse("more rounds than the 151 a turn-based battle plays");
+            in.battleMode = battleMode;
             in.rounds = rounds;
             return true;
         case BodyPart::ObtainedItems: return partWalked || ended("ends inside its obtained items");

@@ -88,23 +88,33 @@ constexpr uint32_t kReplayTextLimit = 10000;
 constexpr uint32_t kReplayMagicLimit = 30;
 
 // What a battle can record: a reader refuses a count past these before it
-// sets memory aside for it (ReplayBound in replay_file.cpp says why).
-// Every participant stands on a cell of its own of the 64 x 64 field when the
-// battle starts.
-constexpr int32_t kReplayMostParticipants = 64 * 64;
+// sets memory aside for it (the bounds beside the reader in replay_file.cpp
+// say why each holds).
+// The participants are the roles a battle's record puts on the field as it
+// starts: its 12 allies, 30 of the player's slots and 100 enemies.
+constexpr int32_t kReplayMostParticipants = kBattleAllySlots + kBattlePlayerSlots + kBattleEnemySlots;
 // Rounds are counted in int16 (a role's round count, which the half-real-time
-// battle records).
+// battle records and scripts may write); a turn-based battle ends after round
+// 151 (kTurnBasedRounds + 1), a half-real-time one once a role's count passes
+// kHalfRealTimeRounds.
 constexpr int32_t kReplayMostRounds = INT16_MAX;
-// A turn-based battle marks each round once and the round after its last;
-// a role takes at most this many turns a round (its own, acting again, the
-// rest of a wait, one more a script grants).
+// A role takes at most this many turns a round (its own, acting again, the
+// rest of a wait, one more a script grants), and each of the rounds its battle
+// can play and the one after the last.
 constexpr int32_t kReplayTurnsPerRoleAndRound = 4;
+// The records one turn can give, per role on the field: the actor's two
+// actions of a walk and two attacks of three hits, and for each of those six
+// hits another role's counter before and after it, of three hits each.
+constexpr int32_t kReplayCommandsPerTurnAndRole = 64;
 // Items, arts, texts and state skills are numbered by int16, and a record
 // keeps each number once.
 constexpr int32_t kReplayMostNumbers = 65536;
-// The memory a record read from a payload may take: far more than any battle
-// records, and less than the payload's counts could make of 64 MiB (a bare
-// turn of 17 bytes is a record of 80).  A reader refuses a record past it.
+// The memory a record read from a payload may take, counted as it is set
+// aside (exact room for every counted list, a node for every element of a
+// set or map, the heap's own rounding of each block): far more than any
+// battle records, and less than the payload's counts could make of 64 MiB
+// (a bare turn of 17 bytes is a record of 80).  A reader refuses a record
+// past it before it sets the memory aside.
 constexpr int64_t kReplayRecordMemoryLimit = int64_t(128) << 20;
 // A list of replays reads a payload up to this size whole, of a larger one
 // only its header.
@@ -290,9 +300,11 @@ public:
     // Reads a payload; the bytes consumed, or 0 when it is refused
     // (`refusal` tells why; `newerVersion` when the version is newer than
     // the program's, and then the state block is kept).  A count past what a
-    // battle can record is refused, and so is a payload whose record the
-    // memory cannot hold (nothing of it is kept then).
-    int32_t parse(const uint8_t*& cursor, const uint8_t* end);
+    // battle can record is refused, and so is a payload whose record would
+    // take more than `memoryLimit` bytes (kReplayRecordMemoryLimit; tests
+    // give a smaller one) or the memory cannot hold (nothing of it is kept
+    // then).  `memoryCounted` is what the record takes, as counted.
+    int32_t parse(const uint8_t*& cursor, const uint8_t* end, int64_t memoryLimit = kReplayRecordMemoryLimit);
     // Reads only the header of a payload (up to its participants, as parse
     // refuses it); the bytes consumed, or 0 when it is refused.  The record
     // is not `loaded` (it cannot be played) but `headerRead`.
@@ -378,6 +390,9 @@ public:
 
     // Why the last parse refused its payload; whether for a newer version.
     std::string refusal;
+    // The memory the record read by the last parse takes, counted as the
+    // reader set it aside (its bounds, replay_file.cpp).
+    int64_t memoryCounted = 0;
     bool newerVersion = false;
     // Recording only, never stored: the running dispatches' positions
     // (innermost last), the sets per place, the sets recorded before the first
@@ -435,8 +450,9 @@ private:
     // header's bytes, or 0 (logged) when refused.
     int32_t readDocument(const char* path, char* buffer, int32_t size, bool whole, bool* sizeFault);
     // The payload up to the header (`whole` false) or whole.
-    int32_t parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole);
-    bool parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole);
+    int32_t parsePayload(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit);
+    // The body read with `memorySpent` counted already (the version texts).
+    bool parseBody(const uint8_t*& cursor, const uint8_t* end, bool whole, int64_t memoryLimit, int64_t memorySpent);
     // Empties what a refused read may have filled.
     void dropBody();
     bool refuse(const char* why);

@@ -311,12 +311,9 @@ int32_t openCarriage()
         v.sceneY[size_t(scene)] = v.buttons[size_t(scene)]->getY();
         v.buttons[size_t(scene)]->set_visible(true);
     }
-    v.world->setChineseFont(fontPath, 16);
-    v.world->setEnglishFont(fontPath, 16);
-    const ZYR_COLOR label = paletteColor(33, 255);
-    for (int32_t scene : placed)
-        v.world->drawText(v.sceneX[size_t(scene)] + 3, v.sceneY[size_t(scene)] + 5, sceneName(scene).c_str(), &label);
-    v.world->setDefaultFonts();
+    // Each name is its button's caption alone: written on the picture as
+    // well, a pixel off the caption and in gold under a closed scene's grey,
+    // it would show twice, smeared.
 
     v.positioned = placed;
     std::sort(v.positioned.begin(), v.positioned.end(), compareSceneNames);

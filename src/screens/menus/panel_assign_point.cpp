@@ -21,7 +21,10 @@ namespace {
 const char* const kRowNames[CObjPanelAssignPoint::kRows] = {"攻击", "防御", "轻功", "拳掌",
                                                              "御剑", "兵器", "指腿", "暗毒"};
 const char* const kStepCaptions[4] = {"+ ", "++ ", "- ", "C "};
-constexpr int32_t kStepX[4] = {200, 225, 260, 285};
+// The step buttons' places in a row: the last, "C ", ends 9 short of the
+// panel's right edge, clear of its frame; the first keeps 10 from the
+// allocation's number.
+constexpr int32_t kStepX[4] = {190, 215, 250, 275};
 
 // The number right-aligned in `width` characters (0: as long as it is).
 std::string number(int width, int32_t value)

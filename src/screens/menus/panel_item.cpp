@@ -39,6 +39,11 @@ const char* const kSellTitle = "出售";
 constexpr int32_t kTradeDescriptionTop = 150; // below the information card, in shop and sell modes
 const ZYR_COLOR kInformationColour(1, 0, 0, 255);
 const ZYR_COLOR kWhite(255, 255, 255, 255);
+// The information card under the item's name, a pale plate that the lines
+// are written on in near-black: laid with an item, so that a page with none
+// shows no blank card.
+constexpr ZYR_RECT kInformationCard{3, 66, 124, 74};
+const ZYR_COLOR kCardEdge(214, 176, 92, 255), kCardFill(238, 226, 198, 255);
 
 // The caller's filter of a chooseItemFiltered run while the sub-tabs narrow
 // it (they never widen it).
@@ -547,6 +552,8 @@ void CObjPanelItem::draw()
         const int32_t x = getX(), y = getY();
         const ItemRecord& record = *gameData.item(items[size_t(selected)]);
         screen->drawShadowText(x + 5, y + 40, nameOf(record).c_str(), &kWhite);
+        screen->drawRoundBox(x + kInformationCard.x, y + kInformationCard.y, kInformationCard.w, kInformationCard.h,
+                             &kCardEdge, &kCardFill);
         screen->setChineseFont(nullptr, 16);
         screen->setEnglishFont(nullptr, 17);
         const std::vector<std::string> lines = informationLines();

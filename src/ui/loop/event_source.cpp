@@ -4,6 +4,7 @@
 #include "platform/quit_signal.h"
 #include "platform/sdl_platform.h"
 #include "base/zyr_exception.h"
+#include "ui/loop/key_symbols.h"
 #include "ui/loop/obj_timer.h"
 #include "ui/objects/zyr_object.h"
 #include "ui/ui_callouts.h"
@@ -303,6 +304,20 @@ int takeQuitRequests()
             uiCallouts.quitRequest();
     }
     return taken;
+}
+
+bool takeEscapeWhileBusy()
+{
+    takeQuitRequests();
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    bool escape = false;
+    SDL_Event taken;
+    while (SDL_PeepEvents(&taken, 1, SDL_GETEVENT, SDL_KEYDOWNMASK | SDL_MOUSEBUTTONDOWNMASK | SDL_MOUSEMOTIONMASK) > 0)
+        if (taken.type == SDL_KEYDOWN && taken.key.keysym.sym == SDLK_ESCAPE &&
+            (int32_t(taken.key.keysym.mod) & (kAltModifiers | kCtrlModifiers)) == 0)
+            escape = true;
+    return escape;
 }
 
 // ---------------------------------------------------------------------------

@@ -101,3 +101,11 @@ extern uint64_t eventLoopPasses;
 // (`quitSignalReceived`, platform/quit_signal.h) ends the game at once, as a
 // normal quit, without a question.
 int takeQuitRequests();
+
+// For work on the game's thread that runs long and ignores input while it
+// runs (a replay's seek): takes the quit requests as takeQuitRequests does,
+// then takes every key press, button press and pointer move out of the input
+// queue (the releases stay queued for the loop that comes next, so that no
+// key or button is left held), so that the queue never fills while the work
+// runs.  True when an Escape without Alt or Ctrl was among the presses taken.
+bool takeEscapeWhileBusy();

@@ -26,8 +26,11 @@ CObjButton* SkipDialogueButton = nullptr;
 namespace {
 
 constexpr size_t kStatusTextSize = 2000;
-// The status line's box: this much taller than its line of text.
+// The status line's box: this much taller than its line of text, and this
+// much wider (its text starts 5 in; a Latin letter at the line's end, drawn a
+// little wider than its place, keeps a gap to the right border too).
 constexpr int32_t kStatusLineRoom = 12;
+constexpr int32_t kStatusLineSides = 14;
 constexpr uint32_t kWaitTickMs = 10;
 constexpr uint32_t kSkipButtonLingerMs = 2000;
 constexpr uint32_t kNoticeBurstMs = 2999;
@@ -222,7 +225,7 @@ int32_t showStatusMessage(int32_t ms, const char* format, ...)
         // Latin letters (the p and y of "Replay"), which would otherwise
         // hang out of the box onto whatever the corner shows.
         const ZYR_RECT laid = layoutRichText(statusText, -1, 600);
-        const ZYR_RECT atTopLeft{0, 0, laid.w + 10, laid.h + kStatusLineRoom};
+        const ZYR_RECT atTopLeft{0, 0, laid.w + kStatusLineSides, laid.h + kStatusLineRoom};
         StatusMessageBar->showTimed(statusText, &colorYellow, ms, &atTopLeft);
     }
     return length;

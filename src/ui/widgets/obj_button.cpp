@@ -5,6 +5,7 @@
 #include "graphics/picture_id.h"
 #include "graphics/rich_text.h"
 #include "platform/audio.h"
+#include "platform/sdl_platform.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
 #include "ui/widgets/message_services.h"
@@ -164,6 +165,7 @@ void CObjButton::setTooltip(const char* text)
 
 void CObjButton::setState(int32_t newState)
 {
+    releaseTimer.reset(); // a state set by the owner outlasts a short press
     if (newState == state)
         return;
     state = newState;
@@ -384,6 +386,14 @@ int32_t CObjButton::handle_message(int32_t type, int32_t code, void* data)
     int32_t result = 0;
     if (handledByBase(type, code, data, result))
         return result;
+    if (type == MSG_TIMER && code == TIMER_TICK && releaseTimer && data == releaseTimer.get()) {
+        releaseTimer.reset();
+        if (state == STATE_PRESSED) {
+            state = STATE_HOVER;
+            invalidate();
+        }
+        return 1;
+    }
     if (!getParent())
         return 0;
     const uint32_t id = getId();
@@ -416,6 +426,7 @@ int32_t CObjButton::handle_message(int32_t type, int32_t code, void* data)
     case MOUSE_LEAVE:
         if (!resetOnLeave)
             return 0;
+        releaseTimer.reset();
         state = STATE_NORMAL;
         invalidate();
         tellParent(NOTICE_UNHOVER);
@@ -423,17 +434,25 @@ int32_t CObjButton::handle_message(int32_t type, int32_t code, void* data)
     case MOUSE_LDOWN:
         if (!inside)
             return 0;
+        releaseTimer.reset();
         state = STATE_PRESSED;
+        pressedAt = getTicks();
         if (sounds)
             playSoundFile(kPressSound);
         invalidate();
         return 0;
-    case MOUSE_LUP:
+    case MOUSE_LUP: {
         if (!inside)
             return 0;
+        const uint32_t held = getTicks() - pressedAt;
+        if (state == STATE_PRESSED && held < kShortestPressMs) {
+            releaseTimer.reset(new CObjTimer(kShortestPressMs - held, this));
+            return 0;
+        }
         state = STATE_HOVER;
         invalidate();
         return 0;
+    }
     case MOUSE_LCLICK:
         if (!inside)
             return 0;

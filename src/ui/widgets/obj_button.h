@@ -5,12 +5,19 @@
 // entered (113) or left (114).  A button sits in no draw layer: its parent
 // draws it.
 //
+// A press shows for at least kShortestPressMs: a press and a release that
+// come together (a touchpad's tap) leave the button pressed that long, as a
+// click held that long would, so that what watches its state (the skip
+// button's waits) sees the press.
+//
 // Looks: 0 drawn (rounded box and caption), 1 picture ids, 2 surfaces.
 // Colour styles: 0 default, 1 dark, 2 light.  A caption may carry a hot key
 // as '&' followed by the key's character.
 #pragma once
 
 #include "base/zyr_color.h"
+#include "ui/loop/obj_timer.h"
+#include "ui/objects/owned_object.h"
 #include "ui/objects/zyr_object.h"
 
 #include <cstdint>
@@ -117,6 +124,8 @@ private:
     uint8_t look = 0;
     uint8_t colorStyle = 0;
     ZYR_COLOR styleColors[4];
+    uint32_t pressedAt = 0;            // when the left button was last pressed on it
+    OwnedObject<CObjTimer> releaseTimer; // ends a press shorter than the shortest
 };
 
 // Draws a widget's hot-key character at (x - 2, y): fonts of kHotKeySize
@@ -128,6 +137,9 @@ void paintHotKeyLetter(CGraphInterface* target, int32_t x, int32_t y, char key);
 // How far right of the place paintHotKeyLetter is given a letter ends (the
 // first pixel past it), its shadow included.
 constexpr int32_t kHotKeyLetterReach = 10;
+
+// How long a press shows at the least.
+constexpr uint32_t kShortestPressMs = 40;
 
 // Destroys a button array made with array new, last to first, and sets the
 // pointer to null (nothing for null).

@@ -53,7 +53,13 @@ void CObjCheckBox::setCaption(const char* text)
         for (const char* p = text; *p; ++p) {
             if (*p == '&' && p[1] != '\0') {
                 hotKey = lowerCase(static_cast<unsigned char>(p[1]));
-                continue; // the letter itself stays
+                // The letter itself stays; a double-byte character right
+                // after it keeps a blank apart, as the Latin letter, drawn
+                // wider than its place, would touch it.
+                caption += *++p;
+                if (static_cast<unsigned char>(p[1]) >= 0x81 && p[2] != '\0')
+                    caption += ' ';
+                continue;
             }
             caption += *p;
         }

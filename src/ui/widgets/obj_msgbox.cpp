@@ -136,7 +136,60 @@ bool fitsOneLine(const char* text, int32_t size, int32_t width)
     return layoutRichText(text, size, width).h <= layoutRichText("A", size, width).h;
 }
 
+// The choice box's text starts 5 below its top; its lines end this far above
+// its buttons.
+constexpr int32_t kChoiceTextTop = 5;
+constexpr int32_t kChoiceTextGap = 4;
+// The sizes a choice box's text takes: the default, and smaller ones only
+// for a text that even a box as tall as the screen would not hold.
+constexpr int32_t kChoiceTextSizes[] = {20, 16, 12};
+
+// A copy of the picture `height` tall (taller than it): its top half, its
+// middle row again and again, its bottom half, so that its frame runs on
+// down its sides.
+CGraphInterface* tallerPicture(CGraphInterface* picture, int32_t height)
+{
+    const int32_t w = picture->width, h = picture->height, middle = h / 2;
+    CGraphInterface* taller = createSurface(w, height, 1);
+    const ZYR_RECT top{0, 0, w, middle}, bottom{0, middle, w, h - middle};
+    const ZYR_RECT topPlace{0, 0, w, middle}, bottomPlace{0, height - (h - middle), w, h - middle};
+    picture->blitTo(taller, &top, &topPlace);
+    const ZYR_RECT row{0, middle, w, 1};
+    for (int32_t y = middle; y < height - (h - middle); ++y) {
+        const ZYR_RECT place{0, y, w, 1};
+        picture->blitTo(taller, &row, &place);
+    }
+    picture->blitTo(taller, &bottom, &bottomPlace);
+    return taller;
+}
+
 } // namespace
+
+void CObjMsgBox::fitChoiceText(int32_t wrap, int32_t buttonHeight, bool centred, int32_t lift)
+{
+    // The lines must end above the buttons, which stand 5 above the box's
+    // bottom: a text of more lines makes the box taller, down to the
+    // screen's height.
+    const int32_t w = int32_t(width_), h = int32_t(height_);
+    const int32_t reserved = kChoiceTextTop + kChoiceTextGap + buttonHeight + 5;
+    ZYR_RECT laid{};
+    for (const int32_t size : kChoiceTextSizes) {
+        textSize = size;
+        laid = layoutRichText(text, size, wrap);
+        if (laid.h + reserved <= kLogicalScreenHeight)
+            break;
+    }
+    const int32_t needed = std::min(laid.h + reserved, kLogicalScreenHeight);
+    if (needed > h) {
+        if (surface_)
+            replacePicture(tallerPicture(surface_, needed));
+        height_ = uint32_t(needed);
+        y_ = centred ? (kLogicalScreenHeight - needed) / 2 - lift : std::min(y_, kLogicalScreenHeight - needed);
+        y_ = std::max(y_, 0);
+    }
+    const int32_t textHeight = std::min(laid.h, int32_t(height_) - reserved);
+    textRect = ZYR_RECT{x_ + (w - laid.w) / 2, y_ + kChoiceTextTop, laid.w, textHeight};
+}
 
 int32_t CObjMsgBox::centredX() const
 {
@@ -190,12 +243,13 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
         height_ = uint32_t(rect->h);
     } else {
         // Sized by the text; a tip bar keeps its 400 x 30, which its text
-        // rectangle needs.
+        // rectangle needs.  An empty text makes no box at all, rather than a
+        // 10 x 6 speck of one.
         if (!tipBar) {
             const ZYR_RECT laid = layoutRichText(text, fontSize ? fontSize : 20, 600);
             textRect = laid;
-            width_ = uint32_t(laid.w + 10);
-            height_ = uint32_t(laid.h + 6);
+            width_ = length == 0 ? 0 : uint32_t(laid.w + 10);
+            height_ = length == 0 ? 0 : uint32_t(laid.h + 6);
         }
         if (rect) {
             x_ = rect->x;
@@ -226,8 +280,16 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
         // the lines the drawing makes.
         const ZYR_RECT laid = layoutRichText(text, fontSize ? fontSize : 20, w - 10);
         textRect = ZYR_RECT{x_ + 5, y_ + 3, laid.w, laid.h};
-        if (laid.h >= h - 2)
+        if (laid.h > 0 && laid.h > h - 1 && !surface_) {
+            // A text of more lines than the box was given makes it taller,
+            // as one sized by its text, rather than lose its last lines.
+            height_ = uint32_t(laid.h + 6);
+            if (y_ + laid.h + 6 > kLogicalScreenHeight)
+                y_ = std::max(kLogicalScreenHeight - laid.h - 6, 0);
+            textRect.y = y_ + 3;
+        } else if (laid.h >= h - 2) {
             textRect.h = h - 3;
+        }
     }
 
     if (getParent())
@@ -305,18 +367,17 @@ void CObjMsgBox::runMessageBox(const char* newText, const ZYR_COLOR* colour, con
         x = (kLogicalScreenWidth - int32_t(width_)) / 2;
     if (y < 0)
         y = (kLogicalScreenHeight - int32_t(height_)) / 2 - 40;
+    const bool centred = !position || position[1] < 0;
     const ZYR_RECT place{x, y, int32_t(width_), int32_t(height_)};
     showText(newText, colour, &place);
-
-    const int32_t w = int32_t(width_), h = int32_t(height_);
-    const ZYR_RECT laid = layoutRichText(text, 20, w - 10);
-    textRect = ZYR_RECT{x_ + (w - laid.w) / 2, y_ + 5, laid.w, std::min(laid.h, 60)};
 
     confirmButton.reset(new CObjButton(this, nullptr));
     const std::string normal = choiceButtonPicture("1确认", 'a');
     const std::string lit = choiceButtonPicture("1确认", 'b');
     confirmButton->setPictureFiles(normal.c_str(), lit.c_str(), lit.c_str());
     const int32_t bw = int32_t(confirmButton->getWidth()), bh = int32_t(confirmButton->getHeight());
+    fitChoiceText(int32_t(width_) - 10, bh, centred, 40);
+    const int32_t w = int32_t(width_), h = int32_t(height_);
     confirmButton->set_position(x_ + w / 2 - bw / 2, y_ + h - 5 - bh);
 
     set_enabled(true);
@@ -340,13 +401,10 @@ int32_t CObjMsgBox::runQuestion(const char* newText, const ZYR_COLOR* colour, in
         x = (kLogicalScreenWidth - int32_t(width_)) / 2;
     if (y <= 0)
         y = (kLogicalScreenHeight - int32_t(height_)) / 2 - 80;
+    const bool centred = !position || position[1] <= 0;
     defaultChoice = defaultAnswer;
     const ZYR_RECT place{x, y, int32_t(width_), int32_t(height_)};
     showText(newText, colour, &place);
-
-    const int32_t w = int32_t(width_), h = int32_t(height_);
-    const ZYR_RECT laid = layoutRichText(text, 20, w - 20);
-    textRect = ZYR_RECT{x_ + (w - laid.w) / 2, y_ + 5, laid.w, h - 30};
     question = true;
     selfDeleting = false;
     choice = std::clamp(defaultAnswer, 0, 1);
@@ -367,6 +425,8 @@ int32_t CObjMsgBox::runQuestion(const char* newText, const ZYR_COLOR* colour, in
         questionButtons[i].setPictureFiles(normal.c_str(), lit.c_str(), lit.c_str());
     }
     const int32_t w0 = int32_t(questionButtons[0].getWidth()), h0 = int32_t(questionButtons[0].getHeight());
+    fitChoiceText(int32_t(width_) - 20, h0, centred, 80);
+    const int32_t w = int32_t(width_), h = int32_t(height_);
     const int32_t buttonY = y_ + h - 5 - h0;
     questionButtons[0].set_position(x_ + w / 4 - w0 / 2, buttonY);
     questionButtons[1].set_position(x_ + 3 * w / 4 - w0 / 2, buttonY);
@@ -446,6 +506,7 @@ void CObjMsgBox::close()
     deadline = 0;
     choice = 0;
     defaultChoice = 0;
+    textSize = 0;
     if (isFocused())
         pass_focus(true);
     set_visible(false);
@@ -522,7 +583,7 @@ void CObjMsgBox::drawDialogue()
         return;
     const char* rest = text + pageStart;
     const int32_t restLength = int32_t(std::strlen(rest));
-    int32_t drawn = screen->drawTextInRect(&kDialogueTextBox, rest, &colorWhite, true);
+    int32_t drawn = drawRichTextPage(screen, &kDialogueTextBox, rest, &colorWhite);
     if (drawn == 0 && restLength > 0) {
         // A first line taller than the box: the page still moves on by that line.
         const ZYR_RECT laid = layoutRichText(rest, screen->chineseFontSize, kDialogueTextBox.w);
@@ -546,14 +607,15 @@ void CObjMsgBox::drawPlain()
     CGraphInterface* screen = ScreenSurface;
     if (surface_)
         surface_->blitTo(screen, x_, y_);
-    else if (background)
+    else if (background && width_ > 0 && height_ > 0)
         screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     if (!text || !*text)
         return;
-    const bool switched = fontSize != 0 && fontSize != 20;
+    const int32_t size = textSize ? textSize : fontSize;
+    const bool switched = size != 0 && size != 20;
     if (switched) {
-        screen->setChineseFont(nullptr, fontSize);
-        screen->setEnglishFont(nullptr, fontSize + 1);
+        screen->setChineseFont(nullptr, size);
+        screen->setEnglishFont(nullptr, size + 1);
     }
     screen->drawTextInRect(&textRect, text, &textColor, true);
     if (switched)

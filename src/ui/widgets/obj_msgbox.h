@@ -133,6 +133,12 @@ public:
 private:
     // The x that centres the box across its part of the screen.
     int32_t centredX() const;
+    // Lays the question's or confirmation's text out `wrap` wide above the
+    // buttons `buttonHeight` high and sets the text rectangle; a text of more
+    // lines than the box holds makes it taller (a box placed without a y is
+    // centred `lift` above the middle again), and one taller than the screen
+    // takes a smaller size.
+    void fitChoiceText(int32_t wrap, int32_t buttonHeight, bool centred, int32_t lift);
     void replacePicture(CGraphInterface* picture);
     void drawDialogue();
     void drawGrowing();
@@ -152,6 +158,7 @@ private:
     OwnedObject<CObjButton> confirmButton;
     ZYR_COLOR textColor;
     ZYR_RECT textRect;
+    int32_t textSize = 0; // a choice box's text size, 0: fontSize
     uint32_t deadline = 0;
     uint32_t stepCount = 0;
     uint32_t step = 0;

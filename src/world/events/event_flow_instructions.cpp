@@ -101,10 +101,13 @@ void recordFinishedPlaythrough()
     const int p = int(gameData.playthrough);
     if (d <= 1)
         return;
-    if (gameData.DifficultyMetRoles.size() <= size_t(d))
-        gameData.DifficultyMetRoles.resize(size_t(d) + 1);
-    gameData.DifficultyMetRoles[size_t(d)].insert(gameData.CompanionsMet.thisPlaythrough.begin(),
-                                                   gameData.CompanionsMet.thisPlaythrough.end());
+    // The profile keeps one set per difficulty, difficulty d at d - 1, as the card browser and
+    // the title read them: the set of the highest difficulty is the fifth, which the profile
+    // writes.
+    if (gameData.DifficultyMetRoles.size() < size_t(d))
+        gameData.DifficultyMetRoles.resize(size_t(d));
+    gameData.DifficultyMetRoles[size_t(d - 1)].insert(gameData.CompanionsMet.thisPlaythrough.begin(),
+                                                       gameData.CompanionsMet.thisPlaythrough.end());
     if (p > kProfileCycles || p < 1) {
         writeCycleProfile();
         return;

@@ -389,7 +389,9 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
             text += std::string(scene.textOf(SceneField::Name, kSceneNameBytes));
             const int32_t exitMusic = scene[SceneField::ExitMusic];
             if (exitMusic >= 0)
-                showStatusMessage(kSceneNameMs, "%s  音乐：music/%d.mp3退出音乐：music/%d.mp3", text.c_str(),
+                // The exit music two blanks after the entry music, as the
+                // music after the name: "...1.mp3退出音乐" would run together.
+                showStatusMessage(kSceneNameMs, "%s  音乐：music/%d.mp3  退出音乐：music/%d.mp3", text.c_str(),
                                   int(scene[SceneField::EntryMusic]), int(exitMusic));
             else
                 showStatusMessage(kSceneNameMs, "%s  音乐：music/%d.mp3", text.c_str(),

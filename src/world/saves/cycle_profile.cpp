@@ -13,6 +13,8 @@
 #include "world/saves/save_game.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -65,29 +67,42 @@ void setCycleProfileDefaults()
     data.DifficultyMetRoles.assign(kProfileCycles, {});
 }
 
-int32_t readCycleProfile()
+namespace {
+
+// The profile's document read and applied; readCycleProfile without its
+// guard against a failed allocation.
+//
+// What bounds it: the document at most cycleProfileByteLimit (a companion
+// value per entry of the companion list, the data folder's roles in a
+// snapshot, five cycles, five sets of every number once at most), a larger
+// declared size not unpacked and a file of twice that not read; the decoder
+// holds each list to its bound (decodeCycleProfileBody).
+int32_t readBoundedCycleProfile()
 {
     struct stat info;
     if (stat(kCycleProfilePath, &info) != 0) {
         setCycleProfileDefaults();
         return 0;
     }
+    const CycleProfileBounds bounds{uint32_t(kCompanionSlots), dataFolderSections().count(1)};
+    const uint32_t limit = cycleProfileByteLimit(bounds);
+    if (uint64_t(info.st_size) > 2 * uint64_t(limit))
+        return refuseDamaged("the file holds " + std::to_string(info.st_size) + " bytes, more than twice the " +
+                             std::to_string(limit) + " a profile can hold");
     char* buffer = nullptr;
-    const int32_t size = readCompressedDocument(kCycleProfilePath, buffer);
+    const int32_t size = readCompressedDocument(kCycleProfilePath, buffer, limit);
+    const std::unique_ptr<char[]> owner(buffer);
     if (size < 0)
-        return refuseDamaged("not a compressed document");
+        return refuseDamaged("not a compressed document of at most " + std::to_string(limit) + " bytes");
     if (size == 0) {
-        deleteBuffer(buffer);
         setCycleProfileDefaults();
         return 0;
     }
-    const std::string bytes(buffer, size_t(size));
-    deleteBuffer(buffer);
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto* data = reinterpret_cast<const uint8_t*>(buffer);
 
     CycleProfileHead head;
     std::string fault;
-    if (!decodeCycleProfileHead(data, bytes.size(), head, fault))
+    if (!decodeCycleProfileHead(data, size_t(size), head, fault))
         return refuseDamaged(fault);
     if (head.magic != kCycleProfileMagic)
         return refuseUnrecognised();
@@ -106,7 +121,7 @@ int32_t readCycleProfile()
 
     CycleProfileBody body;
     size_t consumed = 0;
-    if (!decodeCycleProfileBody(data, bytes.size(), head.bodyOffset, body, consumed, fault))
+    if (!decodeCycleProfileBody(data, size_t(size), head.bodyOffset, bounds, body, consumed, fault))
         return refuseDamaged(fault);
     GameData& game = gameData;
     game.unlockedPlaythroughs = body.unlockedPlaythroughs;
@@ -121,9 +136,23 @@ int32_t readCycleProfile()
     game.CycleRoleSnapshots = std::move(body.roleSnapshots);
     game.CycleBestDifficulty = std::move(body.bestDifficulty);
     game.DifficultyMetRoles = std::move(body.metRoles);
-    if (consumed != bytes.size())
+    if (consumed != size_t(size))
         logWarning("警告：读周目文件时发现大小与预估不同！\n");
     return 0;
+}
+
+} // namespace
+
+int32_t readCycleProfile()
+{
+    try {
+        return readBoundedCycleProfile();
+    } catch (const std::bad_alloc&) {
+        // Within its bounds, yet more than this machine can give now: the
+        // members stay as they were and the file is kept (it is not damaged).
+        logError("The profile %s does not fit in the memory left; it is not read.\n", kCycleProfilePath);
+        return 1;
+    }
 }
 
 int32_t writeCycleProfile()

@@ -36,6 +36,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <sys/mman.h>
@@ -84,13 +85,23 @@ std::string referenceFault(std::span<const RoleRecord> roles, std::span<const Ba
 }
 
 // Whether the running game can be saved: the loader refuses a slot whose
-// place or records it would not accept (logged).
+// place, records, tables or story state it would not accept (logged).
 bool placeSavable(int32_t slot)
 {
-    std::string why = placeFault(gameData.GameStateWords, gameData.sceneCount);
+    const GameData& game = gameData;
+    std::string why = placeFault(game.GameStateWords, game.sceneCount);
     if (why.empty())
-        why = referenceFault(std::span<const RoleRecord>(gameData.RoleTable, gameData.roleCount), gameData.Bag,
-                             gameData.TeamList, {gameData.roleCount, gameData.itemCount, gameData.skillCount});
+        why = referenceFault(std::span<const RoleRecord>(game.RoleTable, game.roleCount), game.Bag, game.TeamList,
+                             {game.roleCount, game.itemCount, game.skillCount});
+    if (why.empty()) {
+        const RecordSections dataFolder = dataFolderSections();
+        why = tableRowsFault(
+            RecordSections::of(game.roleCount, game.itemCount, game.sceneCount, game.skillCount, game.shopCount),
+            dataFolder);
+        if (why.empty())
+            why = storyStateFault(game.RelationTable, game.TaskList.size(), game.CarriedLevels.size(),
+                                  {game.roleCount, dataFolder.count(1)});
+    }
     if (why.empty())
         return true;
     logError("Game progress %d is not saved: %s.\n", slot, why.c_str());
@@ -247,12 +258,17 @@ bool checkReferences(const RecordSetImage& records, const std::string& entry, Sl
 }
 
 // The three entries every slot holds: records, scene events, scene layers.
+// A saved slot's tables (`limit`: the data folder's) hold no more rows than
+// the data folder's; the new game's (no limit) are the data folder's.
 bool decodeTables(CFileCompress& archive, const std::string& recordName, const std::string& eventName,
-                  const std::string& layerName, LoadedSlot& slot, SlotFault& fault)
+                  const std::string& layerName, const RecordSections* limit, LoadedSlot& slot, SlotFault& fault)
 {
     RecordSections sections;
     if (!readSections(archive, sections, fault))
         return false;
+    if (limit)
+        if (const std::string why = tableRowsFault(sections, *limit); !why.empty())
+            return fail(fault, kSectionIndexPath, why);
     const char* data = nullptr;
     uint32_t size = 0;
     if (archive.findEntry(recordName, data, size) != 0)
@@ -293,7 +309,8 @@ void decodeNewGame(LoadedSlot& slot)
     if (archive.loadArchive(kNewGameArchivePath) < 0)
         throw ZYR_Exception(ERR_OPEN, "File %s open error!", kNewGameArchivePath);
     SlotFault fault;
-    if (!decodeTables(archive, kNewGameRecordEntry, kNewGameSceneEventEntry, kNewGameSceneLayerEntry, slot, fault))
+    if (!decodeTables(archive, kNewGameRecordEntry, kNewGameSceneEventEntry, kNewGameSceneLayerEntry, nullptr, slot,
+                      fault))
         throw ZYR_Exception(ERR_OPEN, "%s: %s: %s", kNewGameArchivePath, fault.entry.c_str(), fault.fault.c_str());
 }
 
@@ -306,6 +323,12 @@ int32_t refuseSlot(int32_t slot, const SlotFault& fault, const char* message = k
 }
 
 // A saved slot: 0 with everything decoded, else 1 after telling the player.
+//
+// What bounds a slot: its entries together at most slotArchiveByteLimit of
+// the data folder's sections (checked before they are unpacked; a file of
+// twice that is not read); its tables no more rows than the data folder's;
+// its story state what its own role table and the data folder's let it hold
+// (decodeStoryState); the profile kGlobalProfileByteLimit (readGlobalProfile).
 int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
 {
     const std::string path = slotArchivePath(slot);
@@ -314,7 +337,13 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
         return refuseSlot(slot, {path, "the file does not exist"});
-    if (archive.loadArchive(path.c_str()) < 0)
+    const RecordSections dataFolder = dataFolderSections();
+    const uint32_t limit = slotArchiveByteLimit(dataFolder);
+    if (uint64_t(info.st_size) > 2 * uint64_t(limit))
+        return refuseSlot(slot, {path, "the file holds " + std::to_string(info.st_size) +
+                                           " bytes, more than twice the " + std::to_string(limit) +
+                                           " a slot of this data folder can hold"});
+    if (archive.loadArchive(path.c_str(), limit) < 0)
         return refuseSlot(slot, {path, "not a readable save archive"});
 
     const char* data = nullptr;
@@ -338,7 +367,7 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
                           kOldSlotMessage);
 
     SlotFault fault;
-    if (!decodeTables(archive, recordName, slotEntryName('D', slot), slotEntryName('S', slot), loaded,
+    if (!decodeTables(archive, recordName, slotEntryName('D', slot), slotEntryName('S', slot), &dataFolder, loaded,
                       fault))
         return refuseSlot(slot, fault);
     // The roles' strike frames are this data folder's: a slot whose role
@@ -354,7 +383,8 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
     }
     size_t consumed = 0;
     std::string why;
-    if (!decodeStoryState(reinterpret_cast<const uint8_t*>(data), size, loaded.story, consumed, why))
+    const StoryStateBounds bounds{uint32_t(loaded.records.roles.size()), dataFolder.count(1)};
+    if (!decodeStoryState(reinterpret_cast<const uint8_t*>(data), size, bounds, loaded.story, consumed, why))
         return refuseSlot(slot, {storyName, why});
     if (consumed != size)
         logWarning("读档时发生错误：预估数据大小与文件大小不同。\n");
@@ -362,7 +392,9 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
     return 0;
 }
 
-// "save/profile": a damaged one is set aside and read as empty.
+// "save/profile": a damaged one is set aside and read as empty.  Bounded by
+// its two sets (every number once at most): a document declaring more than
+// kGlobalProfileByteLimit is not unpacked, a file of twice that not read.
 void readGlobalProfile(GlobalProfileLists& lists)
 {
     lists = {};
@@ -370,8 +402,13 @@ void readGlobalProfile(GlobalProfileLists& lists)
     if (stat(kGlobalProfilePath, &info) != 0)
         return;
     char* buffer = nullptr;
-    const int32_t size = readCompressedDocument(kGlobalProfilePath, buffer);
-    std::string fault = "not a compressed document";
+    int32_t size = -1;
+    std::string fault = "not a compressed document of at most " + std::to_string(kGlobalProfileByteLimit) + " bytes";
+    if (uint64_t(info.st_size) > 2 * uint64_t(kGlobalProfileByteLimit))
+        fault = "the file holds " + std::to_string(info.st_size) + " bytes, more than twice the " +
+                std::to_string(kGlobalProfileByteLimit) + " a profile can hold";
+    else
+        size = readCompressedDocument(kGlobalProfilePath, buffer, kGlobalProfileByteLimit);
     if (size == 0 || (size > 0 && decodeGlobalProfile(reinterpret_cast<const uint8_t*>(buffer), size_t(size),
                                                       lists, fault))) {
         deleteBuffer(buffer);
@@ -452,15 +489,21 @@ void copyTable(Record* table, const std::vector<Record>& records)
     std::copy(records.begin(), records.end(), table);
 }
 
-// Puts a checked slot into the game.  The record block is the only
-// allocation, and it is made before anything changes.
+// The record tables of a checked slot's counts: the one allocation of a
+// commit, made before anything changes (a failure leaves the old tables).
+void allocateTablesFor(const LoadedSlot& loaded)
+{
+    const RecordSetImage& records = loaded.records;
+    gameData.allocateRecordTables(uint32_t(records.roles.size()), uint32_t(records.items.size()),
+                                  uint32_t(records.scenes.size()), uint32_t(records.skills.size()),
+                                  uint32_t(records.shops.size()));
+}
+
+// Puts a checked slot into the game, its tables allocated (allocateTablesFor).
 void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t difficulty)
 {
     GameData& game = gameData;
     const RecordSetImage& records = loaded.records;
-    game.allocateRecordTables(uint32_t(records.roles.size()), uint32_t(records.items.size()),
-                              uint32_t(records.scenes.size()), uint32_t(records.skills.size()),
-                              uint32_t(records.shops.size()));
     copyTable(game.RoleTable, records.roles);
     copyTable(game.ItemTable, records.items);
     copyTable(game.SceneTable, records.scenes);
@@ -529,6 +572,20 @@ std::string placeFault(const int16_t* words, uint32_t sceneCount)
     return std::string();
 }
 
+RecordSections dataFolderSections()
+{
+    RecordSections sections;
+    std::string why;
+    char* file = nullptr;
+    int32_t length = 0;
+    if (!fileExists(kSectionIndexPath) || readWholeFile(kSectionIndexPath, file, &length) != 0 ||
+        !parseRecordSections(reinterpret_cast<const uint8_t*>(file), size_t(length), sections, why))
+        sections = RecordSections::of(kRecordRowLimit, kRecordRowLimit, kRecordRowLimit, kRecordRowLimit,
+                                      kRecordRowLimit);
+    deleteBuffer(file);
+    return sections.withinRowLimit();
+}
+
 void removeStaleSaveTemporaries()
 {
     removeStaleTemporaries("save", "save");
@@ -572,7 +629,10 @@ int32_t writeSaveSlot(int32_t slot, bool compressSlot, int* writeError)
     archive.addEntry(slotEntryName('j', slot), story.data(), uint32_t(story.size()));
 
     if (archive.saveArchive(slotArchivePath(slot).c_str(), compress, true, writeError) < 1) {
-        logError("Error when saveing progress %d.\n", slot);
+        // The archive writer has logged the cause as an error, and a save
+        // whose compression failed is retried: this line only records the
+        // attempt.
+        writeLog("Error when saveing progress %d.\n", slot);
         return 1;
     }
     const std::vector<uint8_t> profile =
@@ -642,13 +702,26 @@ int32_t saveGame(int32_t slot)
 int32_t loadGame(int32_t slot, int32_t playthrough, int32_t difficulty)
 {
     checkSlot(slot, 0);
-    LoadedSlot loaded;
-    if (slot == 0)
-        decodeNewGame(loaded);
-    else if (decodeSavedSlot(slot, loaded) != 0)
-        return 1;
-    readGlobalProfile(loaded.profile);
-    commitSlot(slot, loaded, playthrough, difficulty);
+    auto loaded = std::make_unique<LoadedSlot>();
+    if (slot == 0) {
+        decodeNewGame(*loaded);
+        readGlobalProfile(loaded->profile);
+        allocateTablesFor(*loaded);
+    } else {
+        try {
+            if (decodeSavedSlot(slot, *loaded) != 0)
+                return 1;
+            readGlobalProfile(loaded->profile);
+            allocateTablesFor(*loaded);
+        } catch (const std::bad_alloc&) {
+            // Within every bound, yet more than this machine can give now:
+            // refused like a damaged slot, the game as it was.
+            loaded.reset();
+            return refuseSlot(slot, {slotArchivePath(slot), "its entries do not fit in the memory left"});
+        }
+    }
+    commitSlot(slot, *loaded, playthrough, difficulty);
+    loaded.reset();
 
     gameData.recomputeDerivedValues();
     rebuildManualArtCollections();

@@ -13,6 +13,8 @@
 // foreign save is refused with a message and changes nothing.
 #pragma once
 
+#include "files/save_format.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,12 @@ extern const char kGlobalProfilePath[];    // "save/profile"
 // (4, 5) inside a scene, and in a scene (word 1) the current scene (word 10)
 // one of the `sceneCount` scenes.
 std::string placeFault(const int16_t* words, uint32_t sceneCount);
+
+// The sections of the data folder's own index, the file "resource/Ranger.idx",
+// each table cut to kRecordRowLimit: what bounds the tables of a slot and of
+// the profiles.  Without a readable file (the new game may carry its index as
+// an entry) every table's bound is kRecordRowLimit.
+RecordSections dataFolderSections();
 
 // Removes the temporary files a killed or crashed save left in the folder
 // "save" (regular files named "<file>.tmp-XXXXXX"), one log line each.  Run

@@ -7,6 +7,7 @@
 #include "base/product.h"
 #include "files/compressed_file.h"
 #include "patch/patch_config.h"
+#include "support/allocation_peak.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "world/rules_fixture.h"
@@ -285,28 +286,63 @@ TEST_F(ReplayFile, CountsPastWhatABattleCanRecordAreRefused)
                 r.actions.emplace_back(actor, int16_t(1), uint8_t(0));
         };
     };
+    const auto halfRealTime = [](int32_t rounds, std::function<void(CReplayInfo&)> then) {
+        return [rounds, then](CReplayInfo& r) {
+            r.battleMode = 2;
+            r.rounds = rounds;
+            then(r);
+        };
+    };
+    // A turn of role `actor` (after the sample's own) giving n commands.
+    const auto commands = [](int32_t n, int16_t actor) {
+        return [n, actor](CReplayInfo& r) {
+            r.actions.emplace_back(actor, int16_t(1), uint8_t(0));
+            r.actions.back().attacks.assign(size_t(n), attack_info(actor));
+        };
+    };
     struct Row {
         const char* name;
         std::function<void(CReplayInfo&)> change;
         std::string refusal; // "" read
     };
     const Row rows[] = {
-        {"a full field", crowd(kReplayMostParticipants), ""},
+        {"every role slot of a battle", crowd(kReplayMostParticipants), ""},
         {"one participant more", crowd(kReplayMostParticipants + 1),
-         "more participants than the 4096 cells of the battle field"},
+         "more participants than the 142 role slots of a battle"},
         {"a party of 31", [](CReplayInfo& r) { r.team.assign(31, 3); }, "a party of more than its 30 slots"},
         {"rounds -1", [](CReplayInfo& r) { r.rounds = -1; }, "rounds outside 0..32767"},
         {"rounds 32768", [](CReplayInfo& r) { r.rounds = 32768; }, "rounds outside 0..32767"},
-        {"rounds 32767", [](CReplayInfo& r) { r.rounds = 32767; }, ""},
-        // 4 rounds: a marker each and one after the last.
+        // A turn-based battle is lost after round 151; a half-real-time one
+        // counts a role's rounds, which scripts may write.
+        {"151 turn-based rounds", [](CReplayInfo& r) { r.rounds = 151; }, ""},
+        {"152 turn-based rounds", [](CReplayInfo& r) { r.rounds = 152; },
+         "more rounds than the 151 a turn-based battle plays"},
+        {"32767 half-real-time rounds", halfRealTime(32767, [](CReplayInfo&) {}), ""},
+        // 4 rounds: a marker each and two more.
         {"6 round markers", turns(6, -1), ""},
         {"7 round markers", turns(7, -1), "more round markers than its 4 rounds have"},
-        // 2 roles in 4 rounds take 2 x 4 x 5 turns at most.
-        {"40 turns", turns(40, 1), ""},
-        {"41 turns", turns(41, 1), "more turns than 2 roles take in its 4 rounds"},
-        // A role that joined (battle index 9) makes ten roles.
-        {"200 turns with a role that joined", turns(200, 9), ""},
-        {"201 turns with a role that joined", turns(201, 9), "more turns than 10 roles take in its 4 rounds"},
+        {"7 markers of battle index -2", turns(7, -2), "more round markers than its 4 rounds have"},
+        // A role takes 4 turns in each of 4 rounds and one more.
+        {"20 turns of a role", turns(20, 1), ""},
+        {"21 turns of a role", turns(21, 1), "more turns of battle role 1 than the 20 a role takes in its 4 rounds"},
+        {"21 turns of a role that joined", turns(21, 9),
+         "more turns of battle role 9 than the 20 a role takes in its 4 rounds"},
+        // A half-real-time role's turns end once its rounds pass 300,
+        // whatever count the record gives.
+        {"1208 half-real-time turns of a role", halfRealTime(32767, turns(1208, 0)), ""},
+        {"1209 half-real-time turns of a role", halfRealTime(32767, turns(1209, 0)),
+         "more turns of battle role 0 than the 1208 a role takes in its 301 rounds"},
+        {"45 turns of a role in 10 half-real-time rounds", halfRealTime(10, turns(45, 0)),
+         "more turns of battle role 0 than the 44 a role takes in its 10 rounds"},
+        // Two roles give 64 commands each in a turn; a role that joined as
+        // battle index 9 makes ten.
+        {"128 commands of a turn", commands(128, 1), ""},
+        {"129 commands of a turn", commands(129, 1), "a turn of more commands than the 128 its 2 roles can give"},
+        {"640 commands of a turn of a role that joined", commands(640, 9), ""},
+        {"641 commands of a turn of a role that joined", commands(641, 9),
+         "a turn of more commands than the 640 its 10 roles can give"},
+        {"129 commands of a round marker", commands(129, -1),
+         "a turn of more commands than the 128 its 2 roles can give"},
         {"a list after no command", [](CReplayInfo& r) { r.actions[1].damageLists.resize(4); },
          "a turn with more lists of effects than commands"},
         {"an effect of 32768 buffs",
@@ -338,6 +374,73 @@ TEST_F(ReplayFile, CountsPastWhatABattleCanRecordAreRefused)
     }
 }
 
+// The memory a record takes is counted as the reader sets it aside, so that
+// its limit is the peak of the heap while it is read: a record at the limit
+// (here 4 MiB) holds no more on the heap than it counted, at no moment while
+// it is read; with one snapshot more it is refused, its room never set aside.
+// Its lists, sets, collections and texts are all read into room of their
+// exact size (before, counted lists grew by doubling past their count).
+TEST_F(ReplayFile, ARecordAtItsMemoryLimitHoldsNoMoreThanItCounted)
+{
+    constexpr int64_t kLimit = int64_t(4) << 20;
+    const auto payload = [](int32_t snapshots) {
+        const auto replay = sampleReplay(true, 3);
+        for (int16_t k = 0; k < 3000; ++k)
+            replay->itemsObtained.insert(k);
+        replay->spareTexts2[7] = std::string(1000, 'x');
+        ReplayAction& turn = replay->actions[1];
+        turn.attacks.resize(128, turn.attacks[0]);
+        turn.damageLists.resize(128);
+        RoleActionEffect effect;
+        effect.init(1);
+        for (int buff = 0; buff < 12; ++buff)
+            effect.newBuffs[10 + buff] = 2;
+        turn.baseStates.assign(size_t(snapshots), effect);
+        return asText(replay->serialized());
+    };
+    const auto counted = [&](int32_t snapshots) {
+        CReplayInfo back;
+        const std::string bytes = payload(snapshots);
+        const uint8_t* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
+        return back.parse(cursor, cursor + bytes.size(), kLimit) > 0 ? back.memoryCounted : int64_t(-1);
+    };
+    // The most snapshots the limit lets through: what two counts take
+    // gives what each more takes, the list's room rounded to pages.
+    const int64_t atThousand = counted(1000), atTwoThousand = counted(2000);
+    ASSERT_GT(atThousand, 0);
+    int32_t most = int32_t(2000 + (kLimit - atTwoThousand) / ((atTwoThousand - atThousand) / 1000));
+    while (counted(most) < 0)
+        --most;
+    while (counted(most + 1) > 0)
+        ++most;
+
+    for (const int32_t snapshots : {most, most + 1}) {
+        SCOPED_TRACE(snapshots);
+        const std::string bytes = payload(snapshots);
+        CReplayInfo back;
+        const uint8_t* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
+        const AllocationPeak peak;
+        const bool read = back.parse(cursor, cursor + bytes.size(), kLimit) > 0;
+        const int64_t added = peak.addedBytes();
+        EXPECT_EQ(read, snapshots == most) << back.refusal;
+        if (read) {
+            EXPECT_LE(back.memoryCounted, kLimit);
+        } else {
+            EXPECT_EQ(back.refusal, "its record would take more than the 4 MiB of memory a replay may use");
+            EXPECT_EQ(back.memoryCounted, 0);
+        }
+        if (!AllocationPeak::available())
+            continue;
+        if (read) {
+            EXPECT_LE(added, back.memoryCounted);
+            // Counted with the heap's rounding, not far past what is held.
+            EXPECT_GE(added, back.memoryCounted * 3 / 4);
+        } else {
+            EXPECT_LE(added, kLimit);
+        }
+    }
+}
+
 // What a list of replays reads: the header of a large file alone (a cost
 // that stays small whatever its turns hold), a small one whole.
 TEST_F(ReplayFile, AListReadsTheHeaderOfALargeFileAndASmallOneWhole)
@@ -346,9 +449,10 @@ TEST_F(ReplayFile, AListReadsTheHeaderOfALargeFileAndASmallOneWhole)
     ScopedChdir inside(dir.path());
     const auto small = sampleReplay(true, 5);
     small->saveToFile("small.zyrrep");
-    // One turn of commands past the size a list reads whole.
+    // Texts past the size a list reads whole.
     const auto large = sampleReplay(true, 5);
-    large->actions[1].attacks.resize(size_t(kReplayListedWholeBytes / 50 + 1), large->actions[1].attacks[0]);
+    for (int16_t k = 0; k <= int16_t(kReplayListedWholeBytes / kReplayTextLimit); ++k)
+        large->spareTexts1[k] = std::string(kReplayTextLimit, 't');
     large->saveToFile("large.zyrrep");
     // Its turns cut short: the header still reads.
     std::string bytes = asText(large->serialized());

@@ -10,8 +10,11 @@
 #include "battle/screens/playback_ctrl.h"
 
 #include "base/product.h"
+#include "platform/quit_signal.h"
 #include "support/log_guard.h"
+#include "ui/ui_callouts.h"
 #include "ui/widgets/message_services.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <gtest/gtest.h>
 
@@ -610,6 +613,130 @@ TEST_F(ReplayPlayback, SeekTargetsAreLimitedAndALongOneShowsAHint)
         animationPause = messagePause = false;
         currentBattle = nullptr;
     }
+}
+
+// A long seek takes input at its pause points, on the game's clock (which
+// moves 100 ms here at each pause point where the playback could hold):
+// Escape stops it within half a second where it has come and asks the
+// playback's stop question, which ends the playback or lets it go on from
+// there; a closed window asks the quit question while the seek goes
+// on; the signal ends the game; every other press and pointer move is taken
+// out of the queue and left unanswered (their releases stay queued).
+TEST_F(ReplayPlayback, ALongSeekTakesEscapeTheQuitQuestionAndTheSignalAtItsPausePoints)
+{
+    // Nobody is hurt: the battle runs to its round limit.
+    for (const char* name : kScripts)
+        script(name, "; 不做什么\n");
+    onAction = nullptr;
+    const std::unique_ptr<CReplayInfo> replay = record();
+    const int32_t last = int32_t(replay->actions.size()) - 1;
+    ASSERT_GT(last, 400);
+    ASSERT_EQ(liveRounds, 151);
+    static int quitAsked = 0;
+    quitAsked = 0;
+    uiCallouts.quitRequest = [] { ++quitAsked; };
+    struct Row {
+        const char* name;
+        std::function<void(UiHarness&)> input;
+        char answer;            // to the stop question; 0 none comes
+        bool playedToTheEnd;    // the recorded battle's end reached
+        int quitQuestions;
+        bool quits;             // the game's quit leaves the battle
+    };
+    const Row rows[] = {
+        {"Escape, then yes", [](UiHarness& ui) { ui.tapKey(SDLK_ESCAPE); }, 'y', false, 0, false},
+        {"Escape, then no", [](UiHarness& ui) { ui.tapKey(SDLK_ESCAPE); }, 'n', true, 0, false},
+        {"Alt+Escape, a space and a click",
+         [](UiHarness& ui) {
+             ui.tapKey(SDLK_ESCAPE, KMOD_LALT);
+             ui.tapKey(SDLK_SPACE);
+             ui.clickButton(1, 100, 408);
+         },
+         0, true, 0, false},
+        {"the window closed", [](UiHarness& ui) { ui.closeWindow(); }, 0, true, 1, false},
+        {"the signal", [](UiHarness&) { quitSignalReceived = 1; }, 0, false, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        quitAsked = 0;
+        trace.clear();
+        playedRounds = 0;
+        uint32_t pressedAt = 0, lastSeekingAt = 0;
+        int32_t stoppedAt = -1, lastSeekingCursor = -1;
+        pausePoint = [&](CObjBattle& f) {
+            if (!f.playbackState.seeking) {
+                if (pressedAt == 0 && f.replay->actionCursor <= 0) {
+                    f.seekReplay(last, -1);
+                } else if (pressedAt != 0 && stoppedAt < 0) {
+                    stoppedAt = f.replay->actionCursor;
+                }
+                return;
+            }
+            ui().advance(100);
+            lastSeekingAt = getTicks();
+            lastSeekingCursor = f.replay->actionCursor;
+            if (pressedAt == 0 && f.replay->actionCursor >= 50) {
+                pressedAt = getTicks();
+                row.input(ui());
+                if (row.answer)
+                    after(100, [this, &row] { ui().tapKey(row.answer); });
+            }
+        };
+        bool quit = false;
+        try {
+            playBack(*replay);
+        } catch (const ZYR_Exception& e) {
+            quit = e.errorNumber() == ERR_GAME_QUIT;
+        }
+        quitSignalReceived = 0;
+        EXPECT_EQ(quit, row.quits);
+        ASSERT_NE(pressedAt, 0u);
+        if (row.answer) {
+            // Heard within half a second of the game's clock, far before
+            // the seek's end.
+            EXPECT_LE(lastSeekingAt - pressedAt, 500u);
+            EXPECT_LT(lastSeekingCursor, 80);
+        } else if (!row.quits) {
+            EXPECT_EQ(stoppedAt, last) << "the seek ran to its end";
+        }
+        EXPECT_EQ(playedRounds == liveRounds, row.playedToTheEnd) << playedRounds;
+        EXPECT_EQ(traced("result ").empty(), !row.playedToTheEnd);
+        EXPECT_EQ(quitAsked, row.quitQuestions);
+        // What the seek took leaves no press behind; the releases stay.
+        SDL_Event left;
+        EXPECT_EQ(SDL_PeepEvents(&left, 1, SDL_PEEKEVENT, SDL_KEYDOWNMASK | SDL_MOUSEBUTTONDOWNMASK), 0);
+        EXPECT_FALSE(replaySeeking || animationPause || messagePause);
+        while (SDL_PollEvent(&left)) {
+        }
+    }
+}
+
+// Escape given to the field after a seek was asked for and before the battle
+// reached the pause point where it would begin drops the seek (nothing is
+// played again) and asks the stop question; yes ends the playback there.
+TEST_F(ReplayPlayback, EscapeBeforeASeekBeginsDropsItAndAsksToStop)
+{
+    std::unique_ptr<CReplayInfo> replay = record();
+    const int32_t last = int32_t(replay->actions.size()) - 1;
+    ASSERT_GE(last, 4);
+    bool dropped = false;
+    pausePoint = [&](CObjBattle& f) {
+        if (f.replay->actionCursor != 2 || dropped)
+            return;
+        f.seekReplay(last, -1);
+        ASSERT_TRUE(f.playbackState.seeking && f.playbackState.rewindPending);
+        ui().tapKey('y');
+        KeyMessageData escape{SDLK_ESCAPE, 0};
+        EXPECT_EQ(f.send_message(MSG_KEY, KEY_PRESS, &escape), 1);
+        // Dropped, the hint hidden, and stopped by the answer.
+        dropped = !f.playbackState.seeking && !f.battleLog->isVisible() && f.result == 1;
+    };
+    trace.clear();
+    playBack(*replay);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(traced("call 每场战斗开始前的处理").size(), 1u) << "no pass of a seek";
+    EXPECT_TRUE(traced("result ").empty()) << "stopped before its end";
+    EXPECT_FALSE(replaySeeking || animationPause || messagePause);
 }
 
 TEST_F(ReplayPlayback, AStopEndsTheBattleWonAtOnceWithoutItsEndHooks)

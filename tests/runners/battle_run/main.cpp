@@ -1,6 +1,6 @@
 // battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] [--fighters MASK]
 //            [--commands FILE] [--strike] [--ai] [--record FILE]
-// battle_run --data FOLDER --verify FILE... [--speed S]
+// battle_run --data FOLDER --verify FILE... [--speed S] [--quiet] [--memory]
 // battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]
 // battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y
 //
@@ -43,7 +43,13 @@
 // unplayed, ends with another result or round count than recorded or
 // leaves the game otherwise than it found it (its role, item and art records,
 // bag, team, state words, battle table and settings); each warning or error
-// a playback logs is printed as "log: TEXT" before its line.  A verify
+// a playback logs is printed as "log: TEXT" before its line; with --quiet the
+// trace of the playbacks is left out (their end and lines are printed), and
+// with --memory a line "memory FILE: added at peak N KiB" follows each
+// verdict: the most the runner held at once above what it held before it
+// read the file, while it read and played it, as the tests' AllocationPeak
+// counts it (tests/support/allocation_peak.h; -1 in a build without a
+// sanitizer to count with).  A verify
 // writes nothing into the data folder (its settings file is read only).
 //
 // Exit status 0; 1 when the field cannot be built or the battle stops with an
@@ -60,6 +66,7 @@
 // program keep it), is not "ok" either.
 #include "game/engine_hooks.h"
 #include "battle/battle_seams.h"
+#include "support/allocation_peak.h"
 #include "battle_commands.h"
 #include "battle_report.h"
 
@@ -132,7 +139,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: battle_run --data FOLDER --battle N [--mode 1|2] [--speed S] [--seed S] "
                          "[--fighters MASK] [--commands FILE] [--strike] [--ai] [--record FILE]\n"
-                         "       battle_run --data FOLDER --verify FILE... [--speed S]\n"
+                         "       battle_run --data FOLDER --verify FILE... [--speed S] [--quiet] [--memory]\n"
                          "       battle_run --data FOLDER --setup N [--seed S] [--fighters MASK]\n"
                          "       battle_run [--data FOLDER] --area TYPE SIZE DIR EXTRA X Y\n");
     return 2;
@@ -224,12 +231,16 @@ struct BattleOptions {
 
 ReplayEndLine* replayLine = nullptr;
 ReplayEndState* endState = nullptr;
+// --quiet and --memory of a verify.
+bool quietTrace = false;
+bool memoryLines = false;
 
 // The trace as the runner prints it; the replay line and the end state taken
 // at the result.
 void printTrace(const std::string& line)
 {
-    std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
+    if (!quietTrace)
+        std::printf("%s\n", gbkToUtf8Escaped(line.c_str()).c_str());
     if (line.rfind("result ", 0) == 0 && currentBattle) {
         battle_report::printRoleStates(*currentBattle);
         if (replayLine)
@@ -321,6 +332,7 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
     battleTraceSink = printTrace;
     int status = 0;
     for (const std::string& file : files) {
+        const AllocationPeak peak;
         std::vector<std::string> warnings;
         const LogSink previous = setLogSink([&warnings](LogLevel level, const std::string& text) {
             if (level != LogLevel::Info)
@@ -391,6 +403,12 @@ int verifyReplays(const std::vector<std::string>& files, int speed)
             status = 1;
         } else {
             std::printf("verify %s: ok\n", file.c_str());
+        }
+        if (memoryLines) {
+            replay.reset();
+            const int64_t added = peak.addedBytes();
+            std::printf("memory %s: added at peak %lld KiB\n", file.c_str(),
+                        static_cast<long long>(added < 0 ? -1 : added / 1024));
         }
         std::fflush(stdout);
     }
@@ -503,6 +521,10 @@ int main(int argc, char** argv)
         } else if (word == "--verify" && i + 1 < argc) {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
                 run.verify.push_back(argv[++i]);
+        } else if (word == "--quiet") {
+            quietTrace = true;
+        } else if (word == "--memory") {
+            memoryLines = true;
         } else if (word == "--seed" && i + 1 < argc) {
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (word == "--fighters" && i + 1 < argc) {

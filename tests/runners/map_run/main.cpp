@@ -30,7 +30,8 @@
 //                       strike=N: battle role N strikes; effect=E: effect E
 //                       plays on the field; event=0|1: an event runs;
 //                       playing=0|1, seeking=0|1: a replay plays on or is
-//                       paused, seeks or not; held=1: a paused replay holds
+//                       paused, seeks or not (seeking=2: its seek runs, past
+//                       the rewind it begins with); held=1: a paused replay holds
 //                       at a pause point), at
 //                       most 20 s (the battle's conditions, also for hold: at
 //                       most 30 minutes)
@@ -82,6 +83,11 @@
 //                       (weapon, armour, mount; -1 none), the battle mode (1
 //                       turn-based, 2 half-real-time), the playthrough and
 //                       the unlocked playthroughs
+//   memory:LABEL        prints "LABEL: memory added at peak N KiB": the most
+//                       the game held at once since the last memory: step (or
+//                       the start) above what it held then, as the tests'
+//                       AllocationPeak counts it (support/allocation_peak.h;
+//                       -1 in a build without a sanitizer to count with)
 //   shot:NAME           draws a frame and writes DIR/NAME.png (with --xwd the
 //                       X display's whole screen is read back from the
 //                       server, as xwd -root would: the real window of either
@@ -128,7 +134,9 @@
 // each line drawn (a rule, a frame's side), "picture X Y W H" for each
 // picture by number (a figure) drawn after the frame's first glyph, the box
 // of its pixels that are not see-through, and "box X Y W H" for each box's
-// fill (a plate, a panel, a veil), also those before the first glyph.
+// fill (a plate, a panel, a veil), also those before the first glyph;
+// "cut X Y W H TEXT" for each text whose box left lines of it out (a page of
+// a dialogue is not): the box and the first bytes left out, in UTF-8.
 // Besides, in drawing order from the frame's start: "figure X Y W H" where
 // the lead's figure is drawn (the box of its inked pixels), "copy X Y W H"
 // for each picture or surface copied onto the screen (a panel's ground, a
@@ -139,6 +147,11 @@
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
 // focused object is a menu whose highlighted item is N.
+//
+// While a replay seeks (it runs its battle silently, with no pass of an
+// event loop) the clock moves 1 ms at each of its pause points, and the steps
+// go on there as at every pass: so a step can press Escape into a running
+// seek.
 //
 // With --levels every warning and error line of the game's log is printed
 // once more as "log warning: LINE" or "log error: LINE" (UTF-8), so that a
@@ -225,6 +238,7 @@
 // by the keys ends it with the program's status.  A step that never ends
 // prints "stuck" and ends the process at once with status 1.
 #include "battle/battle_seams.h"
+#include "support/allocation_peak.h"
 
 #include "world/world_callouts.h"
 #include "graphics/graphics_seams.h"
@@ -246,6 +260,7 @@
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/picture_id.h"
+#include "graphics/rich_text.h"
 #include "graphics/rle8_picture.h"
 #include "platform/audio.h"
 #include "platform/desktop.h"
@@ -355,6 +370,26 @@ public:
     {
         add(surface, Mark{Mark::Line, x1, y1, x2, y2, colour.red, colour.green, colour.blue, colour.alpha, ""});
     }
+    void textCut(const CGraphInterface* surface, const ZYR_RECT& box, const char* text, int32_t from) override
+    {
+        // The characters left out, a line break as a blank, without the
+        // codes; at most some 60 bytes of them.
+        std::string rest;
+        const int32_t length = int32_t(std::strlen(text));
+        for (int32_t pos = from; pos < length && rest.size() < 60;) {
+            const RichToken t = nextRichToken(text, pos, length);
+            if (t.code == RichCode::End)
+                break;
+            if (t.code == RichCode::Wide || t.code == RichCode::OpenBracket || t.code == RichCode::CloseBracket)
+                rest.append(text + pos, 2);
+            else if (t.code == RichCode::Narrow)
+                rest += text[t.value];
+            else if (t.code == RichCode::LineBreak)
+                rest += ' ';
+            pos += t.length;
+        }
+        add(surface, Mark{Mark::Cut, box.x, box.y, box.w, box.h, 0, 0, 0, 255, gbkToUtf8Escaped(rest.c_str())});
+    }
     void pictureDrawn(const CGraphInterface* surface, const ZYR_RECT& area) override
     {
         add(surface, Mark{isLeadFigure(area) ? Mark::Figure : Mark::Picture, area.x, area.y, area.w, area.h, 0, 0, 0,
@@ -405,7 +440,7 @@ public:
                 const int h = std::min(mark.y + mark.h - 1, bottom) - top + 1;
                 if (w < 1 || h < 1)
                     continue;
-                mark = Mark{mark.kind, left + dx, top + dy, w, h, 0, 0, 0, 255, ""};
+                mark = Mark{mark.kind, left + dx, top + dy, w, h, 0, 0, 0, 255, mark.kind == Mark::Cut ? mark.text : ""};
             }
             add(target, mark);
         }
@@ -465,6 +500,9 @@ public:
                 std::snprintf(line, sizeof line, "line %d %d %d %d %d %d %d %d\n", m.x, m.y, m.w, m.h, m.r, m.g, m.b,
                               m.a);
                 lines += line;
+            } else if (m.kind == Mark::Cut) {
+                std::snprintf(line, sizeof line, "cut %d %d %d %d ", m.x, m.y, m.w, m.h);
+                lines += line + m.text + "\n";
             } else if (glyphSeen || m.kind == Mark::Box) {
                 std::snprintf(line, sizeof line, "%s %d %d %d %d\n", m.kind == Mark::Box ? "box" : "picture", m.x,
                               m.y, m.w, m.h);
@@ -481,10 +519,11 @@ public:
 
 private:
     // A glyph (its inked box; a control's hot-key letter or not), a line
-    // (x, y to w, h: its two ends), a picture, a box's fill, the lead's
-    // figure or a copied picture (its box).
+    // (x, y to w, h: its two ends), a text's box that left lines out (with
+    // what it left out), a picture, a box's fill, the lead's figure or a
+    // copied picture (its box).
     struct Mark {
-        enum Kind { Glyph, Line, Picture, Box, Figure, Copy } kind;
+        enum Kind { Glyph, Line, Cut, Picture, Box, Figure, Copy } kind;
         int x, y, w, h, r, g, b, a;
         std::string text;
         bool hotKey = false;
@@ -624,6 +663,21 @@ public:
     }
 };
 DrivenClock fakeClock(1000);
+
+// A pause point of a playback: while it seeks, the work moves the clock on and
+// the steps go on.
+void driveSeek(CObjBattle& field)
+{
+    if (!field.playbackState.seeking || driving)
+        return;
+    fakeClock.advance(1);
+    driving = true;
+    driveTick(nullptr, 0);
+    driving = false;
+}
+
+// What the memory: steps count from (the start, then the last such step).
+std::optional<AllocationPeak> memoryStretch;
 
 // The --event mode: the event, its keys, and where the run stands.
 constexpr uint32_t kEventWaitMs = 3000;
@@ -868,7 +922,9 @@ bool conditionHolds(const std::string& condition)
     if (what == "playing")
         return currentBattle && currentBattle->playback && currentBattle->playbackState.replayPlaying == (value != 0);
     if (what == "seeking")
-        return currentBattle && currentBattle->playback && currentBattle->playbackState.seeking == (value != 0);
+        return currentBattle && currentBattle->playback &&
+               (value == 2 ? currentBattle->playbackState.seeking && !currentBattle->playbackState.rewindPending
+                           : currentBattle->playbackState.seeking == (value != 0));
     if (what == "held")
         return currentBattle && currentBattle->playback && (currentBattle->playbackState.pauseHolder != nullptr) == (value != 0);
     if (what == "strike")
@@ -1528,6 +1584,12 @@ int32_t driveTick(CObjTimer*, uint32_t)
             std::printf("%s: music %d playing %d\n", step.argument.c_str(), currentMusicNumber,
                         mixerIsOpen() && Mix_PlayingMusic() ? 1 : 0);
             std::fflush(stdout);
+        } else if (step.kind == "memory") {
+            const int64_t added = memoryStretch->addedBytes();
+            std::printf("%s: memory added at peak %lld KiB\n", step.argument.c_str(),
+                        static_cast<long long>(added < 0 ? -1 : added / 1024));
+            std::fflush(stdout);
+            memoryStretch.emplace();
         } else if (step.kind == "shot") {
             takeShot(step.argument);
         } else if (step.kind == "resize") {
@@ -1635,6 +1697,11 @@ bool writeProfile(const std::string& spec)
 
 int main(int argc, char** argv)
 {
+    // As the game itself: under a file size limit a write past it fails with
+    // EFBIG and takes the game's error path (the full disk told), rather than
+    // ending the runner by the signal.
+    signal(SIGXFSZ, SIG_IGN);
+    memoryStretch.emplace();
     if (argc < 2) {
         std::fprintf(stderr, "usage: map_run DATA_FOLDER [--slot N] [--keys STEP...] [--shots DIR] [--xwd]\n"
                              "       map_run DATA_FOLDER [--slot N] --event N [--keys KEY...] [--shots DIR]\n"
@@ -1739,6 +1806,7 @@ int main(int argc, char** argv)
             return 2;
         }
         battleTraceSink = noteBattleEnd;
+        playbackPausePointHook = driveSeek;
         setPlatformClock(&fakeClock);
         setPlatformInput(&fakeInput);
         // The program's entry, as its own main calls it: it never returns.

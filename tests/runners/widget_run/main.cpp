@@ -660,7 +660,7 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
     const ZYR_COLOR white(255, 255, 255, 255);
     const std::string text = textArgument(args, 0, "青禾渡的船家都起得很早。");
     if (kind == "message") {
-        showMessageBox(text.c_str(), &white, nullptr);
+        showMessageBox(text.c_str(), &colorBlack, nullptr); // as the game's callers
         return 0;
     }
     if (kind == "question")

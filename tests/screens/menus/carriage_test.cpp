@@ -12,9 +12,11 @@
 #include "world/maps/map_state.h"
 #include "world/standing_figure.h"
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,27 @@ TEST_F(CarriageTest, ASceneWhoseEntranceIsOffTheWorldMapIsLeftOutAndLogged)
 
 // A scene's name never stands on the lead's figure: the name of the scene
 // he stands at goes below his feet, on the picture and on the screen.
+// A name shows once, as its button's caption: the picture under the button
+// keeps its own colour (no second name in gold a pixel off the caption).
+TEST_F(CarriageTest, EachNameShowsOnceAsItsButtonsCaption)
+{
+    std::vector<std::array<int, 3>> under;
+    EXPECT_EQ(openWith([&] {
+                  const CarriageView& v = carriageView;
+                  for (const int32_t scene : {3, 4})
+                      for (int y = 0; y < int(v.buttons[size_t(scene)]->getHeight()); ++y)
+                          for (int x = 0; x < int(v.buttons[size_t(scene)]->getWidth()); ++x) {
+                              const ZYR_COLOR p = v.world->getPixel(v.sceneX[size_t(scene)] + x,
+                                                                     v.sceneY[size_t(scene)] + y);
+                              under.push_back({p.red, p.green, p.blue});
+                          }
+              }),
+              1);
+    ASSERT_FALSE(under.empty());
+    for (const std::array<int, 3>& p : under)
+        ASSERT_EQ(p, (std::array<int, 3>{20, 120, 40}));
+}
+
 TEST_F(CarriageTest, NoNameStandsOnTheLeadsFigure)
 {
     std::optional<StandingFigure> lead(std::in_place, worldFigureBase);

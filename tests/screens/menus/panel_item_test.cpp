@@ -393,6 +393,25 @@ TEST_F(PanelItemTest, TheShopAndTheSellerHaveTheirOwnTitleAndTheDescriptionBelow
     }
 }
 
+// The pale information card under the name comes with an item to write on
+// it: a page that holds none (no manual in the bag) shows the bare board.
+TEST_F(PanelItemTest, TheInformationCardIsLaidWithAnItemOnly)
+{
+    const std::string board = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/队伍信息栏底板G.png";
+    writeSolidPicture(folder().file(board), 595, 480, 30, 30, 30);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "an item" : "none");
+        fillBag(held ? std::vector<std::pair<int, int>>{{5, 1}} : std::vector<std::pair<int, int>>{});
+        CObjPanelItem panel(-1, nullptr);
+        keys({kEscape});
+        panel.browse();
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        panel.draw();
+        const std::array<int, 3> inside = pixel(panel.getX() + 115, panel.getY() + 130);
+        EXPECT_EQ(inside, held ? (std::array<int, 3>{238, 226, 198}) : (std::array<int, 3>{30, 30, 30}));
+    }
+}
+
 TEST_F(PanelItemTest, DetailTextsByKind)
 {
     constexpr int kMap = 182, kWeapon = 30, kManual = 40, kStory = 41, kMedicine = 5;

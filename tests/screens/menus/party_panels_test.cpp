@@ -101,6 +101,25 @@ TEST_F(PartyPanelsTest, ThePointsLeftAreDrawnInTheLabelsDarkColour)
     EXPECT_EQ(panel.remainingLabel->getColor(), ZYR_COLOR(1, 0, 0, 255));
 }
 
+// Each row's four step buttons stand inside the panel, clear of its right
+// edge (its frame) and of the allocation's number before them.
+TEST_F(PartyPanelsTest, TheStepButtonsStandClearOfThePanelsEdge)
+{
+    CObjPanelAssignPoint panel(0, nullptr);
+    panel.layout();
+    ASSERT_EQ(panel.attrButtons.size(), 32u);
+    const int right = panel.getX() + int(panel.getWidth());
+    for (size_t i = 0; i < panel.attrButtons.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CObjButton& button = *panel.attrButtons[i];
+        EXPECT_LE(button.getX() + int(button.getWidth()), right - 8);
+        if (i % 4 == 0) {
+            const CObjLabel& allocation = *panel.allocationLabels[i / 4];
+            EXPECT_GE(button.getX(), allocation.getX() + 40 + 8) << "after the number's four places";
+        }
+    }
+}
+
 TEST_F(PartyPanelsTest, ConfirmWritesAndEscapeLeavesTheRole)
 {
     role(0)[RoleField::AttributePoints] = 10;

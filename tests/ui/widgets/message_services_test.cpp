@@ -220,6 +220,29 @@ TEST_F(WaitTest, TheSkipButtonSkipsAndLingersTwoSecondsAfterTheLastWait)
     EXPECT_EQ(waitForKey(true, 0), SDLK_b);
 }
 
+// A quick click on the skip button (its press and release together, as a
+// touchpad's tap or a test tool sends them) skips as a click held for the
+// shortest press does: the wait it comes in and the waits right after it,
+// each time; a wait once the press is over waits again.
+TEST_F(WaitTest, TheSkipButtonTakesAQuickClick)
+{
+    EnableSkipButton = 1;
+    makeSkipButton();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        after(50, [&] {
+            ui().moveMouse(10, 450);
+            ui().clickButton(1, 10, 450);
+        });
+        EXPECT_EQ(waitForKey(true, 0), 306);
+        EXPECT_EQ(waitForKey(true, 0), 306) << "the text after it";
+        runFor(kShortestPressMs + 20);
+        after(30, [&] { ui().tapKey(SDLK_b); });
+        EXPECT_EQ(waitForKey(true, 0), SDLK_b);
+    }
+    EnableSkipButton = 0;
+}
+
 TEST_F(WaitTest, TheSkipButtonGoesAtOnceWhenTheTalkEndsWithoutSkipping)
 {
     // A talk answered by a key or a click: whatever comes next (a menu, a
@@ -379,6 +402,21 @@ TEST_F(WaitTest, TheStatusLineShowsTheFormattedTextAtTheTopLeft)
     showStatusMessage(-1, "再来");
     clearStatusMessage();
     EXPECT_FALSE(StatusMessageBar->isVisible());
+
+    // A line ending in Latin letters, drawn a little wider than their place,
+    // keeps a gap of 4 pixels or more to the box's right border.
+    showStatusMessage(-1, "音乐：music/16.mp3");
+    ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+    StatusMessageBar->draw();
+    const int border = StatusMessageBar->getX() + int(StatusMessageBar->getWidth()) - 1;
+    int inkRight = -1;
+    for (int y = 0; y < int(StatusMessageBar->getHeight()); ++y)
+        for (int x = 0; x < border; ++x)
+            if (const std::array<int, 3> p = pixel(x, y); p[0] > 128 && p[1] > 128 && p[2] < 100)
+                inkRight = std::max(inkRight, x);
+    EXPECT_GT(inkRight, border - 20);
+    EXPECT_GE(border - inkRight, 5);
+    clearStatusMessage();
 }
 
 TEST_F(WaitTest, AFloatingMessageIsNotMadeWhileAReplaySeeks)

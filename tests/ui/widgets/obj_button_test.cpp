@@ -116,6 +116,7 @@ TEST_F(ButtonTest, PointerStatesAndTheirNoticesFollowTheTable)
         for (size_t i = 0; i < count; ++i) {
             const Step& s = steps[i];
             journal.clear();
+            ui().advance(kShortestPressMs); // each step a while after the one before
             MouseMessageData at = s.inside ? MouseMessageData{110, 105} : MouseMessageData{10, 10};
             EXPECT_EQ(button.send_message(MSG_MOUSE, s.code, &at), s.result) << reset << " step " << i;
             EXPECT_EQ(button.getState(), s.state) << reset << " step " << i;
@@ -124,6 +125,37 @@ TEST_F(ButtonTest, PointerStatesAndTheirNoticesFollowTheTable)
             EXPECT_EQ(journalTexts(journal), expected) << reset << " step " << i;
         }
     }
+}
+
+// A press and a release that come together (a touchpad's tap) are a click
+// at once and leave the button pressed for the shortest press, as a click
+// held that long would; a state its owner sets meanwhile stays.
+TEST_F(ButtonTest, AQuickClickShowsThePressForTheShortestPress)
+{
+    std::vector<MessageRecord> journal;
+    FakeObject* screen = ui().makeScreenRoot(&journal);
+    screen->recordNotices = true;
+    CObjButton button(screen, 100, 100, 50, 20);
+    for (const bool ownerSetsTheState : {false, true}) {
+        SCOPED_TRACE(ownerSetsTheState ? "the owner sets the state" : "left alone");
+        journal.clear();
+        ui().moveMouse(110, 105);
+        ui().clickButton(1, 110, 105);
+        ui().runUntilIdle();
+        EXPECT_EQ(journalTexts(journal, MSG_NOTICE).back(), "root 16/112 0,0");
+        EXPECT_EQ(button.getState(), CObjButton::STATE_PRESSED);
+        if (ownerSetsTheState)
+            button.setState(CObjButton::STATE_NORMAL);
+        runFor(kShortestPressMs + 20);
+        EXPECT_EQ(button.getState(), ownerSetsTheState ? CObjButton::STATE_NORMAL : CObjButton::STATE_HOVER);
+    }
+    // A press held longer ends with its release.
+    ui().pressButton(1, 110, 105);
+    runFor(kShortestPressMs + 10);
+    EXPECT_EQ(button.getState(), CObjButton::STATE_PRESSED);
+    ui().releaseButton(1, 110, 105);
+    ui().runUntilIdle();
+    EXPECT_EQ(button.getState(), CObjButton::STATE_HOVER);
 }
 
 TEST_F(ButtonTest, OnlyAnInsideClickIsConsumedInTheLoop)

@@ -41,10 +41,13 @@ protected:
 
 TEST_F(CheckBoxTest, TheCaptionKeepsItsHotKeyLetter)
 {
+    // A blank keeps the letter off the character after it.
     CObjCheckBox box(root(), "&A进入战斗时自动显示本帮助", false);
-    EXPECT_EQ(box.getCaption(), "A进入战斗时自动显示本帮助");
+    EXPECT_EQ(box.getCaption(), "A 进入战斗时自动显示本帮助");
     EXPECT_EQ(box.getHotKey(), 'a');
-    EXPECT_EQ(box.getWidth(), 14u + 275u); // the letter's room, the box, the caption
+    EXPECT_EQ(box.getWidth(), 14u + 285u); // the letter's room, the box, the caption
+    CObjCheckBox latin(root(), "&Replay", false);
+    EXPECT_EQ(latin.getCaption(), "Replay");
     EXPECT_EQ(box.getHeight(), 25u);
     EXPECT_EQ(box.getKind(), 120u);
     EXPECT_EQ(box.getParent(), root());

@@ -66,7 +66,10 @@ TEST_F(MsgBoxTest, ShowTextSizesAndPlacesTheBox)
         {"negative x and y: centred", 0, false, true, {-1, -1, 200, 40}, {220, 120, 200, 40}, {225, 123, 50, 22}},
         {"a tall box stays on the screen", 0, false, true, {5, -1, 200, 470}, {5, 0, 200, 470}, {10, 3, 50, 22}},
         {"taller than the screen", 0, false, true, {5, -1, 200, 600}, {5, 0, 200, 600}, {10, 3, 50, 22}},
-        {"text taller than the box", 0, false, true, {5, 5, 200, 20}, {5, 5, 200, 20}, {10, 8, 50, 17}},
+        {"text taller than the box: the box grows", 0, false, true, {5, 5, 200, 20}, {5, 5, 200, 28},
+         {10, 8, 50, 22}},
+        {"grown at the screen's foot, it moves up", 0, false, true, {5, 470, 200, 20}, {5, 452, 200, 28},
+         {10, 455, 50, 22}},
         {"tip bar with its picture", 3, true, true, {10, 10, 100, 50}, {130, 10, 380, 32}, {192, 15, 315, 25}},
         {"tip bar without a picture, no rect", 3, false, false, {}, {120, 125, 400, 30}, {182, 130, 335, 23}},
         {"tip bar without a picture, a rect", 3, false, true, {10, 10, 300, 40}, {10, 10, 300, 40}, {72, 15, 235, 33}},
@@ -121,6 +124,26 @@ TEST_F(MsgBoxTest, ATextLongerThanATipBarsLineGetsAPlainBox)
             EXPECT_EQ(box.getTextRect().h, laid.h);
             EXPECT_EQ(box.getTextColor().packed, white.packed);
         }
+    }
+}
+
+// A box sized by its text shows no box for an empty text (an empty slot's
+// tip), not a speck of one; a box given its size keeps it.
+TEST_F(MsgBoxTest, AnEmptyTextSizedByItsTextShowsNoBox)
+{
+    for (const int w : {0, 100}) {
+        SCOPED_TRACE(w);
+        CObjMsgBox box(nullptr);
+        const ZYR_RECT at{230, 435, w, w ? 30 : 0};
+        box.showText("", nullptr, &at);
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        box.draw();
+        int drawn = 0;
+        for (int y = 430; y < 470; ++y)
+            for (int x = 225; x < 335; ++x)
+                drawn += pixel(x, y) != std::array<int, 3>{0, 0, 0} ? 1 : 0;
+        EXPECT_EQ(drawn > 0, w > 0);
+        EXPECT_EQ(box.getWidth(), uint32_t(w));
     }
 }
 
@@ -231,6 +254,81 @@ TEST_F(MsgBoxTest, ConfirmationBoxesEndOnTheirKeysAndTheButton)
     CObjMsgBox box(nullptr);
     box.runMessageBox("好", nullptr, place);
     EXPECT_EQ(rectOf(box), (std::array<int, 4>{170, 150, 300, 100})); // the picture centres x
+}
+
+// A confirmation or a question holds its whole text above its buttons: a
+// text of more lines than the 300 x 100 box holds makes it taller (the
+// picture's top half at its top, its middle row repeated, its bottom half at
+// its foot), centred anew where it was placed without a y; a text taller
+// than the screen takes a smaller size.
+TEST_F(MsgBoxTest, AChoiceBoxGrowsToHoldItsWholeText)
+{
+    // The picture opaque in its top 60 rows, clear below.
+    const TestPicture& p = kChoiceBoxTestPicture;
+    writeMaskedPicture(p.path, 300, 100, ZYR_RECT{0, 0, 300, 60}, p.r, p.g, p.b);
+    pictureFileCache.clear();
+    std::string three, tooTall;
+    for (int i = 0; i < 40; ++i)
+        three += "甲"; // 14, 14 and 12 on a line
+    for (int i = 0; i < 300; ++i)
+        tooTall += "甲";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool question;
+        const int32_t* position;
+        std::array<int, 4> box;
+        int32_t size; // the size the text is laid out at
+    };
+    const int32_t low[2] = {-1, 400};
+    const Case cases[] = {
+        {"one line", "好", false, nullptr, {170, 150, 300, 100}, 20},
+        {"three lines", three, false, nullptr, {170, 146, 300, 108}, 20},
+        {"three lines placed low stay on the screen", three, false, low, {170, 372, 300, 108}, 20},
+        {"a question of three lines", three, true, nullptr, {170, 106, 300, 108}, 20},
+        {"taller than the screen at 20", tooTall, false, nullptr, {170, 26, 300, 348}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t wrap = c.question ? 280 : 290;
+        const ZYR_RECT laid = layoutRichText(c.text.c_str(), c.size, wrap);
+        const auto check = [&](const CObjMsgBox& box, const CObjButton& button) {
+            EXPECT_EQ(rectOf(box), c.box);
+            const ZYR_RECT text = box.getTextRect();
+            EXPECT_EQ(text.y, c.box[1] + 5);
+            EXPECT_EQ(text.w, laid.w);
+            EXPECT_EQ(text.h, laid.h) << "every line";
+            EXPECT_EQ(button.getY(), c.box[1] + c.box[3] - 33);
+            EXPECT_LE(text.y + text.h + 4, button.getY());
+            forceRedraw();
+            // The top half, the middle row repeated down to the bottom half's
+            // 10 opaque rows, the 40 clear ones.
+            const int foot = c.box[1] + c.box[3];
+            EXPECT_EQ(pixel(172, c.box[1] + 2), (std::array<int, 3>{p.r, p.g, p.b}));
+            EXPECT_EQ(pixel(172, foot - 41), (std::array<int, 3>{p.r, p.g, p.b}));
+            EXPECT_EQ(pixel(172, foot - 39), (std::array<int, 3>{0, 0, 0}));
+        };
+        if (c.question) {
+            at(elapsed() + 30, [&] {
+                CObjMsgBox* box = nullptr;
+                for (auto& [id, object] : ObjectRegistry)
+                    if (object->getKind() == KIND_MSGBOX)
+                        box = static_cast<CObjMsgBox*>(object);
+                ASSERT_NE(box, nullptr);
+                check(*box, box->getQuestionButtons()[0]);
+                ui().tapKey(SDLK_ESCAPE);
+            });
+            CObjMsgBox box(nullptr);
+            box.runQuestion(c.text.c_str(), nullptr, 8, nullptr, 1);
+        } else {
+            ui().tapKey(SDLK_RETURN);
+            CObjMsgBox box(nullptr);
+            box.runMessageBox(c.text.c_str(), nullptr, c.position);
+            ASSERT_NE(box.getConfirmButton(), nullptr);
+            check(box, *box.getConfirmButton());
+        }
+        ui().runUntilIdle();
+    }
 }
 
 // ---------------------------------------------------------------------------

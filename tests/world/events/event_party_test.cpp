@@ -263,15 +263,15 @@ TEST_F(PlaythroughEnd, PastTheFifthPlaythroughOnlyTheMetSetGrows)
     gameData.difficulty = 2;
     gameData.playthrough = 6;
     call({62, 1});
-    ASSERT_GT(gameData.DifficultyMetRoles.size(), 2u);
-    EXPECT_EQ(gameData.DifficultyMetRoles[2], (std::set<int16_t>{56, 76}));
+    ASSERT_GT(gameData.DifficultyMetRoles.size(), 1u);
+    EXPECT_EQ(gameData.DifficultyMetRoles[1], (std::set<int16_t>{56, 76}));
     EXPECT_EQ(gameData.unlockedPlaythroughs, 1);
     EXPECT_FALSE(std::filesystem::exists("save/npc6.grp"));
     // The profile keeps the grown set.
     gameData.DifficultyMetRoles.clear();
     ASSERT_EQ(readCycleProfile(), 0);
-    ASSERT_GT(gameData.DifficultyMetRoles.size(), 2u);
-    EXPECT_EQ(gameData.DifficultyMetRoles[2], (std::set<int16_t>{56, 76}));
+    ASSERT_GT(gameData.DifficultyMetRoles.size(), 1u);
+    EXPECT_EQ(gameData.DifficultyMetRoles[1], (std::set<int16_t>{56, 76}));
 }
 
 TEST_F(PlaythroughEnd, ThePlaythroughIsRecordedAndTheRoleFileHoldsTheRoleTable)
@@ -306,7 +306,22 @@ TEST_F(PlaythroughEnd, ThePlaythroughIsRecordedAndTheRoleFileHoldsTheRoleTable)
     EXPECT_EQ(gameData.CycleCompanionValues[1], recorded);
     ASSERT_EQ(gameData.CycleRoleSnapshots[1].size(), size_t(kRoles));
     EXPECT_EQ(gameData.CycleRoleSnapshots[1][7][RoleField::MaxLife], 0x1234);
-    EXPECT_EQ(gameData.DifficultyMetRoles[3], (std::set<int16_t>{56, 76}));
+    EXPECT_EQ(gameData.DifficultyMetRoles[2], (std::set<int16_t>{56, 76}));
+}
+
+TEST_F(PlaythroughEnd, TheHighestDifficultysMetSetIsTheFifthAndOutlivesTheProfile)
+{
+    gameData.difficulty = 5;
+    gameData.playthrough = 1;
+    call({62, 1});
+    ASSERT_EQ(gameData.DifficultyMetRoles.size(), 5u);
+    EXPECT_EQ(gameData.DifficultyMetRoles[4], (std::set<int16_t>{56, 76}));
+    setCycleProfileDefaults();
+    ASSERT_EQ(readCycleProfile(), 0);
+    ASSERT_EQ(gameData.DifficultyMetRoles.size(), 5u);
+    EXPECT_EQ(gameData.DifficultyMetRoles[4], (std::set<int16_t>{56, 76}));
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_TRUE(gameData.DifficultyMetRoles[k].empty()) << k;
 }
 
 } // namespace

@@ -565,7 +565,7 @@ TEST_F(SceneMapTest, MShowsTheSceneNameAndItsMusic)
     scene()[SceneField::EntryMusic] = 4;
     scene()[SceneField::ExitMusic] = 2;
     key(map, 109);
-    EXPECT_STREQ(statusMessageText(), "场景名：0123456789  音乐：music/4.mp3退出音乐：music/2.mp3");
+    EXPECT_STREQ(statusMessageText(), "场景名：0123456789  音乐：music/4.mp3  退出音乐：music/2.mp3");
     scene()[SceneField::ExitMusic] = -1;
     key(map, 109);
     EXPECT_STREQ(statusMessageText(), "场景名：0123456789  音乐：music/4.mp3");

@@ -40,230 +40,9 @@
 #include <random>
 #include <span>
 
+#include "save_game_fixture.h"
+
 namespace {
-
-constexpr uint32_t kRoles = 340, kItems = 30, kScenes = 4, kArts = 12, kShops = 2;
-
-std::string bytesOf(const void* data, size_t size)
-{
-    return std::string(static_cast<const char*>(data), size);
-}
-
-template <class Container>
-std::string setBytes(const Container& values)
-{
-    std::string out = std::to_string(values.size()) + ":";
-    for (auto v : values)
-        out += std::to_string(v) + ",";
-    return out;
-}
-
-// Every member a load may change, as one string.  The string is a buffer kept
-// from call to call (copy what you keep): a fresh one of the scene tables'
-// 11 MB for every comparison cost more than the loads it checks.
-const std::string& gameSnapshot()
-{
-    static std::string s;
-    s.clear();
-    const GameData& g = gameData;
-    auto bytes = [](const void* data, size_t size) { s.append(static_cast<const char*>(data), size); };
-    bytes(g.recordBlock, g.recordBlockSize);
-    s += std::to_string(g.roleCount) + "/" + std::to_string(g.itemCount) + "/" + std::to_string(g.sceneCount) + "/" +
-         std::to_string(g.skillCount) + "/" + std::to_string(g.shopCount);
-    bytes(g.Bag, sizeof g.Bag);
-    bytes(g.GameStateWords, sizeof g.GameStateWords);
-    bytes(g.TeamList, sizeof g.TeamList);
-    bytes(g.reservedWords, sizeof g.reservedWords);
-    s += std::to_string(g.playthrough) + "/" + std::to_string(g.difficulty) + "/" + std::to_string(g.battleMode) +
-         "/" + std::to_string(g.teamCapacity) + "/" + std::to_string(g.teamMemberCount);
-    for (const auto& [role, set] : g.RelationTable)
-        s += std::to_string(role) + setBytes(set);
-    s += setBytes(g.ItemsObtained.thisPlaythrough) + setBytes(g.ItemsObtained.allPlaythroughs) +
-         setBytes(g.CompanionsMet.thisPlaythrough) + setBytes(g.CompanionsMet.allPlaythroughs) +
-         setBytes(g.TaskList) + setBytes(g.CarriedLevels);
-    bytes(g.EntranceLayer, sizeof g.EntranceLayer);
-    bytes(g.SceneEventTable, sizeof g.SceneEventTable);
-    bytes(g.SceneLayerTable, sizeof g.SceneLayerTable);
-    s += std::to_string(g.unlockedPlaythroughs) + std::to_string(g.DifficultyMetRoles.size());
-    for (const auto& [key, value] : g.lightSkillSet)
-        s += std::to_string(key) + "=" + std::to_string(value);
-    return s;
-}
-
-// The action sets of the test's folder (0-7, as in the demo).
-constexpr int kActionSets = 8;
-
-class SaveGameTest : public WorldWidgetTest {
-protected:
-    void SetUp() override
-    {
-        WorldWidgetTest::SetUp();
-        ASSERT_TRUE(openChineseConverters());
-        savedRoot_ = scriptRoot;
-        scriptRoot = "mirel/velt/";
-        folder().write("mirel/velt/alias.velt", "");
-        folder().write("mirel/velt/加载存档后的处理.velt", "$结果 <-- $参数1\n");
-        resetScriptState();
-        const std::vector<uint8_t> index = encodeRecordSections(kRoles, kItems, kScenes, kArts, kShops);
-        folder().write("resource/Ranger.idx", bytesOf(index.data(), index.size()));
-        // The action sets the roles strike with (a slot naming another is refused).
-        for (int set = 0; set < kActionSets; ++set) {
-            folder().write(actionSetIndexFile(set), "");
-            folder().write(actionSetDataFile(set), "");
-        }
-        clearFileExistsCache();
-        compressSaves = true;
-        RemindIncompatible = 1;
-        SaveCompatibleVersion.clear();
-        CycleCompatibleVersion.clear();
-        srand(11);
-        ui().clock().armWatchdog(600000);
-    }
-    void TearDown() override
-    {
-        replaySeeking = false;
-        SaveCompatibleVersion.clear();
-        CycleCompatibleVersion.clear();
-        resetScriptState();
-        scriptRoot = savedRoot_;
-        WorldWidgetTest::TearDown();
-    }
-
-    // A game with every saved member filled.
-    static void fillGame()
-    {
-        GameData& g = gameData;
-        g.allocateRecordTables(kRoles, kItems, kScenes, kArts, kShops);
-        for (size_t i = 0; i < g.recordBlockSize; ++i)
-            g.recordBlock[i] = uint8_t('a' + i % 23);
-        for (uint32_t n = 0; n < kRoles; ++n) {
-            setText(g.RoleTable[n].text(RoleField::Name), kRoleNameBytes, n % 2 ? "叶归舟" : "Lu");
-            nameOnlyTableEntries(g.RoleTable[n], int(n));
-        }
-        for (uint32_t n = 0; n < kScenes; ++n) {
-            setText(g.SceneTable[n].text(SceneField::Name), 10, "青禾村");
-            g.SceneTable[n][SceneField::Entrance1X] = int16_t(10 + n);
-            g.SceneTable[n][SceneField::Entrance1Y] = int16_t(20);
-            g.SceneTable[n][SceneField::Entrance2X] = -1;
-        }
-        for (uint32_t n = 0; n < kItems; ++n) {
-            setText(g.ItemTable[n].text(ItemField::Name), kItemNameBytes, "青禾剑");
-            setText(g.ItemTable[n].text(ItemField::Description), 30, "一把剑");
-        }
-        for (uint32_t n = 0; n < kArts; ++n)
-            setText(g.SkillTable[n].text(SkillField::Name), kSkillNameBytes, "清风剑法");
-        for (int i = 0; i < kBagSlots; ++i)
-            g.Bag[i] = {int16_t(i % 7 ? -1 : i % kItems), int16_t(i % 5)};
-        for (int w = 0; w < kStateWords; ++w)
-            g.GameStateWords[w] = int16_t(w * 3 + 1);
-        g.GameStateWords[StateWord::currentPlace] = Place::Scene;
-        g.GameStateWords[StateWord::currentScene] = 2;
-        g.GameStateWords[StateWord::worldX] = 470;
-        g.GameStateWords[StateWord::sceneY] = 63;
-        // The view follows the lead; the boat flag is not stored.
-        g.GameStateWords[StateWord::sceneViewY] = 63;
-        g.GameStateWords[StateWord::sceneViewX] = g.GameStateWords[StateWord::sceneX];
-        g.GameStateWords[StateWord::leadFigureFlag] = 1;
-        for (int t = 0; t < kTeamSlots; ++t)
-            g.TeamList[t] = int16_t(t < 3 ? t * 76 / 2 : -1);
-        for (int r = 0; r < kReservedWords; ++r)
-            g.reservedWords[r] = -r * 100000;
-        g.playthrough = 3;
-        g.difficulty = 2;
-        g.battleMode = 2;
-        g.RelationTable = {{1, {2, 3}}, {76, {}}};
-        g.ItemsObtained = {{4, 5}, {4, 5, 6}};
-        g.CompanionsMet = {{76}, {56, 76}};
-        g.TaskList = {9, 8, 9};
-        g.CarriedLevels = {30, 31};
-        for (int s = 0; s < kSceneCapacity; ++s)
-            g.SceneEventTable[s][s % kSceneEventSlots][SceneEventField::X] = int16_t(s);
-        for (int s = 0; s < kSceneCapacity; ++s)
-            g.SceneLayerTable[s][s % 6][1][2] = int16_t(s * 3);
-        g.recomputeDerivedValues();
-    }
-    // The items a role wears and carries and the arts it has: entries of
-    // the tables or none; strike frames of a set the folder has (a load
-    // refuses the rest).
-    static void nameOnlyTableEntries(RoleRecord& role, int n)
-    {
-        role[RoleField::Figure] = int16_t(n % kActionSets);
-        for (int k = 0; k < 5; ++k)
-            role[RoleField::ActionFramesFirst + k] = int16_t((n + k) % 4);
-        for (int f : {RoleField::Weapon, RoleField::Armour, RoleField::Mount})
-            role[f] = int16_t((n + f) % 3 ? (n + f) % kItems : -1);
-        for (int k = 0; k < kCarriedItemSlots; ++k)
-            role[RoleField::CarriedItemFirst + k] = int16_t((n + k) % kItems);
-        for (int f : {RoleField::InternalArt, RoleField::LightArt, RoleField::Talent})
-            role[f] = int16_t((n + f) % kArts);
-        for (int k = 0; k < kLearnedArtSlots; ++k)
-            role[RoleField::ArtFirst + k] = int16_t(k % 5 ? (n + k) % kArts : 0);
-    }
-    static void setText(char* field, int width, const char* text)
-    {
-        memset(field, 0, size_t(width));
-        memcpy(field, text, std::min(strlen(text), size_t(width)));
-    }
-
-    std::string savedRoot_;
-};
-
-// A slot's entries as named byte strings.
-std::map<std::string, std::string> slotEntries(const std::string& path)
-{
-    CFileCompress archive;
-    std::map<std::string, std::string> entries;
-    if (archive.loadArchive(path.c_str()) < 0)
-        return entries;
-    for (int32_t i = 0; i < archive.count(); ++i)
-        entries[archive.entryName(i)] = std::string(archive.entryData(i), archive.entrySize(i));
-    return entries;
-}
-
-void writeSlot(const std::string& path, const std::map<std::string, std::string>& entries, bool compress)
-{
-    CFileCompress archive;
-    for (const char* kind : {"R", "D", "S", "j"})
-        for (const auto& [name, bytes] : entries)
-            if (name.rfind(std::string("save/") + kind, 0) == 0)
-                archive.addEntry(name, bytes.data(), uint32_t(bytes.size()));
-    for (const auto& [name, bytes] : entries)
-        if (name.rfind("save/", 0) != 0)
-            archive.addEntry(name, bytes.data(), uint32_t(bytes.size()));
-    ASSERT_GT(archive.saveArchive(path.c_str(), compress, true), 0);
-}
-
-// The same entries with the same bytes; a difference names the entry and its first differing offset.
-void expectSameEntries(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want,
-                       int slot)
-{
-    ASSERT_EQ(got.size(), want.size()) << slot;
-    for (const auto& [name, bytes] : want) {
-        const auto found = got.find(name);
-        ASSERT_NE(found, got.end()) << name;
-        const std::string& other = found->second;
-        if (other == bytes)
-            continue;
-        size_t at = 0;
-        while (at < bytes.size() && at < other.size() && bytes[at] == other[at])
-            ++at;
-        ADD_FAILURE() << name << " differs from offset " << at << " (sizes " << other.size() << " and " << bytes.size()
-                      << ")";
-    }
-}
-
-std::string plainRecordSet(const std::string& stored)
-{
-    std::string plain = stored;
-    unscrambleBuffer(plain.data(), plain.size());
-    return plain;
-}
-
-std::string storedRecordSet(std::string plain)
-{
-    scrambleBuffer(plain.data(), plain.size());
-    return plain;
-}
 
 TEST_F(SaveGameTest, ASavedGameLoadsBackAndSavesAgainToTheSameBytes)
 {
@@ -447,6 +226,10 @@ TEST_F(SaveGameTest, AReadOnlySlotIsKept)
     const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 1);
     EXPECT_NE(shown.find(utf8(u8"Error: 不能创建存档文件，存档文件或文件夹只读，不能写入。")), std::string::npos) << shown;
+    // The cause is the error; the failed attempt is recorded beside it.
+    for (const LoggedLine& line : logged.lines())
+        EXPECT_EQ(line.level, line.text.rfind("Error when saveing", 0) == 0 ? LogLevel::Info : LogLevel::Error)
+            << line.text;
     EXPECT_NE(log.find("Error when saveing progress 3."), std::string::npos) << log;
     EXPECT_TRUE(folder().read("save/mirel_save3.zx") == kept);
     struct stat info;
@@ -748,22 +531,52 @@ TEST_F(SaveGameTest, RecordsNamingThingsPastTheTablesAreNeitherLoadedNorSaved)
     EXPECT_EQ(gameData.RoleTable[1][RoleField::Figure], 1016);
 }
 
-TEST_F(SaveGameTest, ASlotWithItsOwnIndexLoadsWithItsOwnRecordCounts)
+// A slot may carry its own section index: it loads with its own record
+// counts, as long as no table holds more rows than the data folder's (a 47 KB
+// slot once carried 760,000 roles and took 863 MB to load).
+TEST_F(SaveGameTest, ASlotWithItsOwnIndexLoadsWithItsOwnRecordCountsUpToTheDataFolders)
 {
     fillGame();
     ASSERT_EQ(writeSaveSlot(1), 0);
-    auto entries = slotEntries("save/mirel_save1.zx");
-    // Two roles more, with the index that cuts them.
-    std::string plain = plainRecordSet(entries["save/R1.grp"]);
-    plain.insert(3932 + kRoles * 322, std::string(2 * 322, '\0'));
-    entries["save/R1.grp"] = storedRecordSet(plain);
-    const std::vector<uint8_t> index = encodeRecordSections(kRoles + 2, kItems, kScenes, kArts, kShops);
-    entries["resource/Ranger.idx"] = bytesOf(index.data(), index.size());
-    writeSlot(folder().file("save/mirel_save1.zx"), entries, true);
+    const auto saved = slotEntries("save/mirel_save1.zx");
+    const auto withOwnIndex = [&saved](int32_t moreRoles, uint32_t moreShops) {
+        auto entries = saved;
+        std::string plain = plainRecordSet(entries["save/R1.grp"]);
+        const size_t rolesEnd = 3932 + kRoles * 322;
+        if (moreRoles < 0)
+            plain.erase(rolesEnd - size_t(-moreRoles) * 322, size_t(-moreRoles) * 322);
+        else
+            plain.insert(rolesEnd, std::string(size_t(moreRoles) * 322, '\0'));
+        const size_t shopsEnd = plain.size() - 44 - 60;
+        plain.insert(shopsEnd, std::string(moreShops * 30, '\0'));
+        entries["save/R1.grp"] = storedRecordSet(plain);
+        const std::vector<uint8_t> index =
+            encodeRecordSections(uint32_t(int32_t(kRoles) + moreRoles), kItems, kScenes, kArts, kShops + moreShops);
+        entries["resource/Ranger.idx"] = bytesOf(index.data(), index.size());
+        return entries;
+    };
+    writeSlot(folder().file("save/mirel_save1.zx"), withOwnIndex(-2, 0), true);
     gameData.reset();
     ASSERT_EQ(loadGame(1, 1, 1), 0);
-    EXPECT_EQ(gameData.roleCount, kRoles + 2);
+    EXPECT_EQ(gameData.roleCount, kRoles - 2);
     EXPECT_EQ(gameData.itemCount, kItems);
+
+    replaySeeking = true; // no boxes: the log names each refusal
+    const std::string before = gameSnapshot();
+    const struct {
+        int32_t moreRoles;
+        uint32_t moreShops;
+        const char* fault;
+    } cases[] = {
+        {2, 0, "the section index holds 342 roles, more than the 340 of the data folder"},
+        {0, 1, "the section index holds 3 shops, more than the 2 of the data folder"},
+    };
+    for (const auto& c : cases) {
+        writeSlot(folder().file("save/mirel_save1.zx"), withOwnIndex(c.moreRoles, c.moreShops), true);
+        ExpectLogged refused(std::string("Game progress 1 cannot be loaded: resource/Ranger.idx: ") + c.fault + ".");
+        EXPECT_EQ(loadGame(1, 1, 1), 1) << c.fault;
+        EXPECT_TRUE(gameSnapshot() == before) << c.fault;
+    }
 }
 
 TEST_F(SaveGameTest, ARefusedSlotShowsItsMessageUntilConfirmed)
@@ -1023,8 +836,8 @@ TEST_F(CycleProfileTest, WithoutAFileTheDefaultsHoldAndAWrittenProfileReadsBack)
 
     gameData.unlockedPlaythroughs = 3;
     gameData.CycleCompanionValues[1] = {5, -6};
-    gameData.CycleRoleSnapshots[0].resize(900);
-    gameData.CycleRoleSnapshots[0][899][RoleField::Level] = 33;
+    gameData.CycleRoleSnapshots[0].resize(kRoles);
+    gameData.CycleRoleSnapshots[0][kRoles - 1][RoleField::Level] = 33;
     gameData.CycleBestDifficulty = {1, 2, 3, 4, 5};
     gameData.DifficultyMetRoles[2] = {7, 8};
     ASSERT_EQ(writeCycleProfile(), 0);
@@ -1032,7 +845,7 @@ TEST_F(CycleProfileTest, WithoutAFileTheDefaultsHoldAndAWrittenProfileReadsBack)
     EXPECT_EQ(readCycleProfile(), 0);
     EXPECT_EQ(gameData.unlockedPlaythroughs, 3);
     EXPECT_EQ(gameData.CycleCompanionValues[1], (std::vector<int16_t>{5, -6}));
-    EXPECT_EQ(gameData.CycleRoleSnapshots[0][899][RoleField::Level], 33);
+    EXPECT_EQ(gameData.CycleRoleSnapshots[0][kRoles - 1][RoleField::Level], 33);
     EXPECT_EQ(gameData.CycleBestDifficulty, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(gameData.DifficultyMetRoles[2], (std::set<int16_t>{7, 8}));
 }
@@ -1136,8 +949,8 @@ TEST_F(SaveGameTest, ADamagedGlobalProfileIsSetAsideAndReadAsEmpty)
     ASSERT_EQ(writeSaveSlot(1), 0);
     folder().write("save/profile", "damaged");
     ExpectLogged notADocument("文件 save/profile 不是可识别的压缩文档。");
-    ExpectLogged keptAside("The profile save/profile cannot be read (not a compressed document); it is kept as "
-                           "save/profile.bad and read as empty.");
+    ExpectLogged keptAside("The profile save/profile cannot be read (not a compressed document of at most 262152 "
+                           "bytes); it is kept as save/profile.bad and read as empty.");
     LoggedSince logged;
     ASSERT_EQ(loadGame(1, 1, 1), 0);
     EXPECT_NE(logged.consoleText().find("save/profile.bad"), std::string::npos);
