@@ -40,6 +40,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -232,6 +233,23 @@ TEST_F(MapRunTest, AStepThatNeverEndsIsReportedStuck)
         walk(folder, {"--keys", "hold:up:place=4"}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_NE(run.output.find("\nstuck\n"), std::string::npos) << run.output;
+}
+
+// A game held without a pass of its loops (here by the busy: step) is
+// reported by the stall watch, counted on the process's processor time, with
+// the step it stands at; the run ends with status 1 without waiting for the
+// step's end.
+TEST_F(MapRunTest, AGameHeldWithoutAPassOfItsLoopsIsReportedStalled)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const ProgramResult run = walk(folder, {"--stall-limit", "1", "--keys", "wait:100", "busy:600000", "wait:100"},
+                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find("\nstalled: no pass of the game's loops in 1 s of processor time (step 2 of 3: "
+                              "busy:600000)\n"),
+              std::string::npos)
+        << run.output;
 }
 
 // SIGTERM ends the runner as it ends the game, also while a script loops on
@@ -674,6 +692,26 @@ protected:
         return steps;
     }
 };
+
+// A poke: clicks in the middle of the title's first button (新的开始, 88 x 44
+// at (84, 272)) and opens the new game's options; counted round the five
+// buttons, the eighth thing shown is the third button, the replay panel's.
+// With --trace-steps each step and each poke's click are printed.
+TEST_F(TitleRunTest, APokeClicksInsideTheNthThingShownCountedRound)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    for (const auto& [poke, click, screen] :
+         {std::tuple{"poke:0:50:50", "mclick:128:294", "poked: options page 0"},
+          std::tuple{"poke:7:0:99", "mclick:274:315", "poked: replays "}}) {
+        const ProgramResult run = fromTitle(folder, {"--trace-steps"}, {poke, "wait:300", "screen:poked"});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(std::string("step 1: ") + poke + "\npoke: " + click + "\nstep 2: wait:300\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(std::string("\n") + screen), std::string::npos) << run.output;
+    }
+}
 
 TEST_F(TitleRunTest, ANewGameByTheOptionPagesReachesScene70AndItsSaveLoadsFromThePanel)
 {

@@ -4,6 +4,7 @@
 //         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
 //         [--keys STEP...] [--shots DIR [--point-shots] [--text-boxes]] [--xwd | --xwd-window] [--levels]
+// Each of them also takes --trace-steps and --stall-limit SECONDS (below).
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -110,6 +111,15 @@
 //   drag:X:Y:X:Y        the left button pressed at the first point, the
 //                       pointer moved to the second in steps of at most 8
 //                       pixels, the button released there
+//   poke:N:X:Y          a left click (as mclick:) inside the box of the N-th
+//                       thing a player can point at, counted from 0 and
+//                       round: every object shown and enabled but the screen
+//                       root and the timers, in the order they were made
+//                       (shown_boxes.h); X and Y are percent of the box's
+//                       width and height from its top left corner
+//   busy:MS             holds the game for MS ms of processor time without a
+//                       pass of its loops, as a loop that never passes back
+//                       would (for the test of --stall-limit)
 //   ctrl+KEY, shift+KEY, alt+KEY
 //                       a tap of the key with that modifier held (the
 //                       modifier state the game polls, until the game has
@@ -155,7 +165,20 @@
 // quit the steps choose before their end prints "quit" (status 0), a signal
 // from outside before their end "exception: 2 Game quit." (status 1).  Going
 // back to the title or loading a slot from an in-game menu works as in the
-// game, and the steps go on there.
+// game, and the steps go on there.  A game that still runs 20 s of game time
+// after the steps ended it prints "stuck: the game runs on after its end"
+// (status 1).
+//
+// With --trace-steps each step prints "step I: STEP" as it starts (I counts
+// from 1), and a poke: step then "poke: mclick:X:Y", the click it gave, or
+// "poke: nothing shown".
+//
+// With --stall-limit SECONDS the runner watches for a game that stops
+// answering: when no pass of its loops has come for SECONDS of the process's
+// processor time (a loop that never passes back, which leaves the game's
+// clock and the steps where they are), it prints "stalled: no pass of the
+// game's loops in SECONDS s of processor time (step I of N: STEP)" and the
+// stack, and ends at once with status 1 (stall_watch.h).
 //
 // With --event N the runner runs event N (offset 0) in the place entered, with
 // the game's log on the console (and the trace of a battle it starts).  The
@@ -220,6 +243,8 @@
 #include "world/world_callouts.h"
 #include "graphics/graphics_seams.h"
 #include "x_window.h"
+#include "shown_boxes.h"
+#include "stall_watch.h"
 #include "platform/platform_seams.h"
 #include "platform/quit_signal.h"
 
@@ -289,6 +314,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -308,6 +334,7 @@ struct Step {
     std::string kind;
     int key = 0;
     std::string argument;
+    std::string text; // as given
 };
 
 std::vector<Step> steps;
@@ -321,6 +348,9 @@ bool useXwd = false;
 bool xwdWindowOnly = false;
 bool pointShots = false;
 bool textBoxes = false;
+bool traceSteps = false;
+// When the steps ended the game (its quit asked for), in game time.
+std::optional<uint32_t> endedAt;
 
 // Where the glyphs go (--text-boxes): those drawn on an off-screen surface
 // stay with it and go where it is copied; those that reach the window's
@@ -550,13 +580,7 @@ private:
     {
         std::vector<ZYR_RECT> faces;
         for (const auto& [id, object] : ObjectRegistry) {
-            const ZYR_Object* top = object;
-            bool shown = object->isVisible();
-            while (shown && top->getParent()) {
-                top = top->getParent();
-                shown = top->isVisible();
-            }
-            if (!shown || (top->getLayer() >= 0 && !layerShown[top->getLayer()]))
+            if (!shownOnScreen(*object))
                 continue;
             if (const auto* box = dynamic_cast<const CObjCheckBox*>(object))
                 faces.push_back(box->boxRect());
@@ -610,6 +634,9 @@ uint32_t titleSeenAt = 0;
 bool driving = false;
 int32_t driveTick(CObjTimer*, uint32_t);
 void noteSavedReplay();
+// The timer that drives the steps outside the --title mode; made when the
+// load is over, or when a resumed event starts, whichever comes first.
+std::unique_ptr<CObjTimer> driver;
 
 class DrivenClock : public ManualClock {
 public:
@@ -617,6 +644,10 @@ public:
     void delay(uint32_t ms) override
     {
         ManualClock::delay(ms);
+        // Until the steps are driven, every pass of a loop counts for the
+        // stall watch; then only the passes that reach the steps.
+        if (!titleSeen && !driver)
+            notePass();
         if (!titleMode || driving)
             return;
         if (!titleSeen) {
@@ -661,9 +692,6 @@ int waitsSeen = 0;
 // it runs (-1 else), and the game's own hook around it.
 int resumedEvent = -1;
 void (*gameTitleMenuHook)(bool visible) = nullptr;
-// The timer that drives the steps outside the --title mode; made when the
-// load is over, or when a resumed event starts, whichever comes first.
-std::unique_ptr<CObjTimer> driver;
 // While the load runs: when it started, and the timer that watches it.
 uint32_t loadStartedAt = 0;
 std::unique_ptr<CObjTimer> loadWatch;
@@ -699,6 +727,7 @@ void addSteps(const std::string& list)
         if (token.empty())
             continue;
         Step step;
+        step.text = token;
         const size_t colon = token.find(':');
         step.kind = token.substr(0, colon);
         std::string rest = colon == std::string::npos ? "" : token.substr(colon + 1);
@@ -1104,6 +1133,8 @@ bool finished = false;
 
 void finish()
 {
+    if (!endedAt)
+        endedAt = getTicks();
     if (finished)
         return;
     finished = true;
@@ -1364,10 +1395,59 @@ int32_t watchLoad(CObjTimer*, uint32_t)
     return 1;
 }
 
+// Where the steps stand, for the stall watch.
+std::string stepsWhere()
+{
+    if (endedAt)
+        return "after the end of the steps";
+    if (current >= steps.size())
+        return "after the last step";
+    return "step " + std::to_string(current + 1) + " of " + std::to_string(steps.size()) + ": " +
+           steps[current].text;
+}
+
+// A poke:N:X:Y step: a click inside the N-th box a player can point at.
+void pokeStep(const std::string& argument)
+{
+    int index = 0, x = 0, y = 0;
+    if (std::sscanf(argument.c_str(), "%d:%d:%d", &index, &x, &y) != 3 || index < 0) {
+        std::printf("poke %s: not done\n", argument.c_str());
+        return;
+    }
+    const std::vector<ZYR_RECT> boxes = shownBoxes();
+    if (boxes.empty()) {
+        if (traceSteps)
+            std::printf("poke: nothing shown\n");
+        return;
+    }
+    const ZYR_RECT& box = boxes[size_t(index) % boxes.size()];
+    const std::string point = std::to_string(box.x + box.w * std::clamp(x, 0, 99) / 100) + ":" +
+                              std::to_string(box.y + box.h * std::clamp(y, 0, 99) / 100);
+    if (traceSteps)
+        std::printf("poke: mclick:%s\n", point.c_str());
+    mouseStep("mclick", point);
+}
+
+// Holds the game for MS ms of processor time without a pass of its loops.
+void busyStep(const std::string& argument)
+{
+    const std::clock_t until = std::clock() + std::clock_t(std::atol(argument.c_str())) * CLOCKS_PER_SEC / 1000;
+    volatile unsigned spins = 0;
+    while (std::clock() < until)
+        spins = spins + 1;
+}
+
 // Advances the script; called on every pass of whatever loop runs.
 int32_t driveTick(CObjTimer*, uint32_t)
 {
     const uint32_t now = getTicks();
+    notePass();
+    if (endedAt && now - *endedAt > kConditionLimitMs) {
+        // The quit was asked for long ago and the loops still pass.
+        std::printf("stuck: the game runs on after its end\n");
+        std::fflush(stdout);
+        _exit(1);
+    }
     // An event that the game in play left (for the title or a loaded game)
     // is over, with whatever of it the runner followed.
     if ((resumedEvent >= 0 || eventRunning) && eventNestingDepth() == 0) {
@@ -1389,6 +1469,10 @@ int32_t driveTick(CObjTimer*, uint32_t)
             stepStarted = true;
             stepStart = now;
             tapsGiven = 0;
+            if (traceSteps) {
+                std::printf("step %zu: %s\n", current + 1, step.text.c_str());
+                std::fflush(stdout);
+            }
             if (step.kind == "hold")
                 press(step.key);
         }
@@ -1427,12 +1511,23 @@ int32_t driveTick(CObjTimer*, uint32_t)
                 release(step.key);
                 done = false;
             } else if (eventsPending()) {
+                if (elapsed > kConditionLimitMs) {
+                    std::printf("stuck: %s never read\n", step.text.c_str());
+                    stuck = true;
+                    finish();
+                    return 1;
+                }
                 done = false;
             } else {
                 fakeInput.mods = KMOD_NONE;
             }
         } else if (step.kind == "drag") {
             dragStep(step.argument);
+        } else if (step.kind == "poke") {
+            pokeStep(step.argument);
+            std::fflush(stdout);
+        } else if (step.kind == "busy") {
+            busyStep(step.argument);
         } else if (step.kind == "taps") {
             if (!conditionHolds(step.argument)) {
                 if (elapsed > conditionLimit(step.argument)) {
@@ -1618,6 +1713,7 @@ int main(int argc, char** argv)
         return 2;
     }
     int slot = 0;
+    double stallLimit = 0;
     std::vector<std::string> keyWords;
     for (int i = 2; i < argc; ++i) {
         const std::string word = argv[i];
@@ -1654,6 +1750,10 @@ int main(int argc, char** argv)
             textDrawListener = &shotTextRecord;
         } else if (word == "--levels") {
             printLevels = true;
+        } else if (word == "--trace-steps") {
+            traceSteps = true;
+        } else if (word == "--stall-limit" && i + 1 < argc) {
+            stallLimit = std::atof(argv[++i]);
         } else if (word == "--title") {
             titleMode = true;
         } else if (word == "--seed" && i + 1 < argc) {
@@ -1688,6 +1788,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "map_run: cannot enter %s\n", argv[1]);
         return 2;
     }
+    if (stallLimit > 0)
+        startStallWatch(stallLimit, stepsWhere);
     if (titleMode) {
         setInputTextHook([](const std::string& prompt, const std::string&) -> std::optional<std::string> {
             if (textAnswers.empty()) {
