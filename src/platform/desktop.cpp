@@ -261,6 +261,13 @@ void startUpdater()
 {
     if (!AutoUpdate)
         return;
+    // An installation without the updater is no fault: there is simply nothing to fetch patches
+    // with.  One that is there and cannot be started is.
+    struct stat updater;
+    if (lstat(kUpdater, &updater) != 0 && errno == ENOENT) {
+        writeLog("No %s in the data folder: patches are not fetched.\n", kUpdater);
+        return;
+    }
     runInBackground({kUpdater, "-q", kPatchDescriptionAddress, "-O", "updatepatch.zml", "--timeout=30"});
 }
 

@@ -178,18 +178,24 @@ TEST_F(UpdaterTest, StartsInTheBackgroundWithItsArgumentsAndOutputDiscarded)
     kill(updater, SIGTERM);
 }
 
-TEST_F(UpdaterTest, StartsOnlyWhenAutoUpdateIsOn)
+TEST_F(UpdaterTest, StartsOnlyWhenAutoUpdateIsOnAndTellsAMissingUpdaterQuietly)
 {
-    // No updater in the folder: trying to start it leaves a log line.
     AutoUpdate = 0;
     LoggedSince logged;
     startUpdater();
     EXPECT_EQ(logged.consoleText(), "");
+    // No updater in the folder: a plain line, no warning or error.
     AutoUpdate = 1;
-    ExpectLogged cannotStart("Cannot start ./mirel_updater in the background.");
     LoggedSince loggedWhenOn;
     startUpdater();
-    EXPECT_EQ(loggedWhenOn.consoleText(), "Cannot start ./mirel_updater in the background.\n");
+    EXPECT_EQ(loggedWhenOn.consoleText(), "No ./mirel_updater in the data folder: patches are not fetched.\n");
+    for (const auto& line : loggedLines())
+        EXPECT_EQ(line.level, LogLevel::Info) << line.text;
+    // One that is there and cannot be started is an error.
+    writeScript(data, "mirel_updater", "exit 0\n");
+    ASSERT_EQ(chmod(data.file("mirel_updater").c_str(), 0644), 0);
+    ExpectLogged cannotStart("Cannot start ./mirel_updater in the background.");
+    startUpdater();
 }
 
 namespace {
