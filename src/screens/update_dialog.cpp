@@ -205,9 +205,11 @@ int32_t CObjUpdateDlg::handle_message(int32_t type, int32_t code, void* data)
     const uint32_t id = getId();
     if (type == MSG_NOTICE) {
         if (code == NOTICE_CLICKED && pageButton && data == pageButton.get()) {
+            // Without a patch (nothing fetched) or with a patch that names no page there is
+            // nothing to open.
             if (isWebAddress(patch.releasePage))
                 openExternal(patch.releasePage.c_str());
-            else
+            else if (!patch.releasePage.empty())
                 logWarning("updatepatch.zml: the release page \"%s\" of patch %s is not a web address; nothing opened\n",
                          patch.releasePage.c_str(), patch.version.c_str());
             return 1;

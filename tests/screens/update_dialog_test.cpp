@@ -308,7 +308,9 @@ TEST_F(UpdateDialogTest, ThePageButtonOpensOnlyWebAddresses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        ExpectLogged refused(c.opened ? "" : "updatepatch.zml: the release page \"" + c.address + "\" of patch ");
+        // No page is nothing to open, and nothing to tell.
+        ExpectLogged refused(c.opened || c.address.empty() ? ""
+                                                           : "updatepatch.zml: the release page \"" + c.address + "\" of patch ");
         delete UpdatePatches;
         UpdatePatches = nullptr;
         PatchInfo patch = newestPatch();
