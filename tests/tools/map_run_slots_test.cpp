@@ -5,6 +5,7 @@
 // answered after each; and a save under a file size limit.
 #include "demo_folder_copy.h"
 #include "runner_lines.h"
+#include "support/worst_files.h"
 #include "support/worst_saves.h"
 
 #include "files/compressed_file.h"
@@ -43,7 +44,8 @@ protected:
 };
 
 // Into the demo copy: slot 1 the worst slot (every entry, every count of its
-// story state at its bound, compressed as the game saves), the two profiles
+// story state at its bound, compressed as the game saves, and the largest
+// picture a slot may show), the two profiles
 // at their bounds, and slot 2 the same slot with one byte more in its story
 // entry than a slot can hold (a 190 KB file that unpacks to 11.8 MB; the
 // story entry of 1,900 keys that once unpacked to 249 MB is refused the same
@@ -65,6 +67,10 @@ void writeWorstFiles(const TempDir& folder)
 
     const auto past = worst_saves::paddedTo(worst_saves::asSlot(worst, 2), 2, slotArchiveByteLimit(dataFolder) + 1);
     ASSERT_TRUE(worst_saves::writeSlot(folder.file("save/mirel_save2.zx"), past, true));
+    // Each with the largest picture a slot may show beside it.
+    const std::string picture = worstSlotPicture(kWorstFileSeed);
+    folder.write("save/save1.png", picture);
+    folder.write("save/save2.png", picture);
 
     ASSERT_TRUE(worst_saves::writeProfile(folder.file("save/profile"), worst_saves::globalProfile()));
     const std::vector<RoleRecord> records = worst_saves::slotRoles(worst, 1, dataFolder);
@@ -73,7 +79,7 @@ void writeWorstFiles(const TempDir& folder)
 }
 
 // The worst slot loads from the title's 读取进度 and from the running game's
-// menu; the slot past a bound is refused from both with the damaged slot's
+// menu, its picture shown in the panel; the slot past a bound is refused from both with the damaged slot's
 // message, and the game goes on: at the title, and in the game as it was.
 // Each load adds less than 256 MB at its peak (measured by the runner), and
 // every step answers its key.
@@ -102,6 +108,8 @@ TEST_F(MapRunSlotsTest, TheWorstSlotLoadsFromTheTitleAndTheMenuAndOnePastItIsRef
     ASSERT_NE(result.output.find("\ndone\n"), std::string::npos) << result.output;
     for (const char* word : {"AddressSanitizer", "runtime error:", "Exception caught", "terminate called"})
         EXPECT_EQ(result.output.find(word), std::string::npos) << result.output;
+    // The pictures are shown, not refused.
+    EXPECT_EQ(result.output.find("it is not shown"), std::string::npos) << result.output;
 
     const std::string refused = "Game progress 2 cannot be loaded: save/mirel_save2.zx: not a readable save archive.";
     size_t refusals = 0;
