@@ -573,6 +573,20 @@ INSTANTIATE_TEST_SUITE_P(EveryDemoBattle, BattleReplayTest,
                                     std::to_string(info.param.mode);
                          });
 
+// A record that cannot be written is a failed run, not a replay line: a
+// script that records and then verifies must not go on without its file.
+TEST_F(BattleRunTest, ARecordThatCannotBeWrittenFailsTheRun)
+{
+    TempDir files;
+    const std::string file = files.file("no such folder/battle.zyrrep");
+    const ProgramResult live = run(kBattleRun, {"--data", demo->path(), "--battle", "1", "--mode", "1", "--seed", "1",
+                                                "--record", file});
+    EXPECT_EQ(live.exitStatus, 1) << live.output;
+    EXPECT_NE(live.output.find("exception: the record was not written to " + file), std::string::npos)
+        << live.output;
+    EXPECT_TRUE(replayLineOf(live.output).empty()) << live.output;
+}
+
 // The kept replays of tests/fixtures/replays play to the lines written
 // beside them.
 TEST_F(BattleRunTest, TheKeptReplaysPlayAsTheyWereRecorded)

@@ -313,7 +313,12 @@ int recordBattle(const BattleOptions& options, bool alone)
         std::printf("exception: the battle left no record\n");
         return 1;
     }
-    replay->saveToFile(options.record.c_str());
+    int writeError = 0;
+    if (replay->saveToFile(options.record.c_str(), nullptr, &writeError) != 0) {
+        std::printf("exception: the record was not written to %s: %s\n", options.record.c_str(),
+                    writeError != 0 ? std::strerror(writeError) : "refused (see the log)");
+        return 1;
+    }
     std::printf("%s\n", line.text().c_str());
     return 0;
 }

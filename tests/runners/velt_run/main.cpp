@@ -20,6 +20,7 @@
 #include "world/bindings/script_bindings.h"
 #include "world/saves/save_game.h"
 
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
@@ -55,6 +56,9 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // As the game: under a file size limit a write past it fails with EFBIG
+    // and takes its error path, rather than ending the runner by the signal.
+    signal(SIGXFSZ, SIG_IGN);
     int first = 1;
     bool withData = false;
     if (argc > 1 && strcmp(argv[1], "--blank-game") == 0) {

@@ -142,6 +142,7 @@
 #include "world/records/record_texts.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -774,6 +775,9 @@ int32_t runWidget(const std::string& kind, const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    // As the game: under a file size limit a write past it fails with EFBIG
+    // and takes its error path, rather than ending the runner by the signal.
+    signal(SIGXFSZ, SIG_IGN);
     if (argc < 3) {
         std::fprintf(stderr, "usage: widget_run DATA_FOLDER KIND [ARG...] [--slot N] [--keys K,...] [--shot PREFIX]\n");
         return 2;
