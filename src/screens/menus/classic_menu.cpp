@@ -169,7 +169,7 @@ private:
 
 void menuNotice(const char* text)
 {
-    showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN);
+    showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN, 0, MessageGround::Dense);
 }
 
 } // namespace

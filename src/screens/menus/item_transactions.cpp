@@ -37,7 +37,7 @@ const ZYR_COLOR kPromptColour(207, 207, 175, 255);
 
 void notice(const char* text, int style)
 {
-    showNoticeMessage(text, &kWhite, 0, style);
+    showNoticeMessage(text, &kWhite, 0, style, 0, MessageGround::Dense);
 }
 
 // How many more units a bag count may take before it reaches 65535.

@@ -45,7 +45,7 @@ void CObjMemberOrderUI::run()
 {
     if (memberCount() < 2) {
         const ZYR_COLOR white(255, 255, 255, 255);
-        showNoticeMessage("没有队友，不需要调整队形。", &white, 0, TIP_PLAIN);
+        showNoticeMessage("没有队友，不需要调整队形。", &white, 0, TIP_PLAIN, 0, MessageGround::Dense);
         return;
     }
     buildTable();

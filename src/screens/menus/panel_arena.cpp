@@ -141,11 +141,11 @@ void CObjPanelArena::startDuel()
 {
     const ZYR_COLOR white(255, 255, 255, 255);
     if (sideA < 0 || sideB < 0) {
-        showTimedMessage("请先选择对战的双方", &white, 0, 0);
+        showTimedMessage("请先选择对战的双方", &white, 0, TIP_PLAIN, 0, MessageGround::Dense);
         return;
     }
     if (sideA == sideB) {
-        showTimedMessage("对战双方不可为同一人", &white, 0, 0);
+        showTimedMessage("对战双方不可为同一人", &white, 0, TIP_PLAIN, 0, MessageGround::Dense);
         return;
     }
     BattleRecord* battle =

@@ -43,7 +43,7 @@ int32_t runPanelLoop(ZYR_Object* panel, const int32_t& result)
 void panelNotice(const char* text)
 {
     const ZYR_COLOR white(255, 255, 255, 255);
-    showNoticeMessage(text, &white, 0, TIP_PLAIN);
+    showNoticeMessage(text, &white, 0, TIP_PLAIN, 0, MessageGround::Dense);
 }
 
 CObjBoardPanel::CObjBoardPanel(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)

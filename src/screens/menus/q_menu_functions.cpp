@@ -24,7 +24,7 @@ constexpr int32_t kStatusPanelLeft = 463;
 
 void menuNotice(const char* text)
 {
-    showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN, kStatusPanelLeft);
+    showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN, kStatusPanelLeft, MessageGround::Dense);
 }
 
 } // namespace

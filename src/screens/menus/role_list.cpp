@@ -68,7 +68,7 @@ ZYR_COLOR battleEntryColour(const RoleListEntry& entry)
 void notice(const char* text)
 {
     const ZYR_COLOR white(255, 255, 255, 255);
-    showNoticeMessage(text, &white, 0, TIP_PLAIN);
+    showNoticeMessage(text, &white, 0, TIP_PLAIN, 0, MessageGround::Dense);
 }
 
 bool onWorldMap()

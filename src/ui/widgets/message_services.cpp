@@ -36,6 +36,9 @@ constexpr uint32_t kSkipButtonLingerMs = 2000;
 constexpr uint32_t kNoticeBurstMs = 2999;
 constexpr int32_t kNoticeStep = 30;
 constexpr int32_t kNoticeMs = 2000;
+// A dense ground: a text behind it is no more than a trace (about 1.1:1
+// against the ground), the box's own white text stands at about 17:1.
+const ZYR_COLOR kDenseGround(1, 1, 1, 230);
 
 char statusText[kStatusTextSize];
 uint32_t lastNoticeTime = 0;
@@ -162,7 +165,8 @@ int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton)
     return box.runQuestion(text, &colorBlack, questionKind, nullptr, defaultButton);
 }
 
-void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across)
+void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across,
+                      MessageGround ground)
 {
     if (headlessMode)
         addNominalWait(ms);
@@ -171,13 +175,16 @@ void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int
     CObjMsgBox box(nullptr);
     box.tipKind = style;
     box.centredAcross = across;
+    if (ground == MessageGround::Dense)
+        box.fill = kDenseGround;
     box.showAndWait(text, colour, ms, nullptr);
 }
 
-void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across)
+void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across,
+                       MessageGround ground)
 {
     if (headlessMode || !isSkipRequested()) {
-        showTimedMessage(text, colour, ms, style, across);
+        showTimedMessage(text, colour, ms, style, across, ground);
         return;
     }
     const uint32_t now = getTicks();
@@ -189,12 +196,12 @@ void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, in
         lastNoticeOffset += kNoticeStep;
     const int32_t length = text ? int32_t(std::strlen(text)) : 0;
     const ZYR_RECT rect{-1, lastNoticeOffset, 10 * length + 20, 28};
-    showFloatingMessage(text, colour, kNoticeMs, &rect, style, across);
+    showFloatingMessage(text, colour, kNoticeMs, &rect, style, across, ground);
     lastNoticeTime = now;
 }
 
 void showFloatingMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect,
-                         int32_t style, int32_t across)
+                         int32_t style, int32_t across, MessageGround ground)
 {
     // A box that would not float would never delete itself.
     if (showingSkipped())
@@ -202,6 +209,8 @@ void showFloatingMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, 
     auto* box = new CObjMsgBox(nullptr);
     box->tipKind = style;
     box->centredAcross = across;
+    if (ground == MessageGround::Dense)
+        box->fill = kDenseGround;
     try {
         box->showFloating(text, colour, ms, rect);
     } catch (...) {

@@ -34,19 +34,25 @@ void showMessageBox(const char* text, const ZYR_COLOR* colour, const int32_t* po
 // Modal two-button question in (1, 0, 0, 255): 0 first button, 1 second, the
 // default on Escape.
 int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton);
+// The ground of a plain box (style 0): the common translucent shade, which
+// lets the map show through, or a dense one for a notice over a menu or a
+// panel, whose texts would otherwise read through the notice's own.
+enum class MessageGround { Shade, Dense };
 // A box of the style (0 plain, 1..5 tip bars) that waits for a key, a click or
 // the time-out (0 = none).  Nothing while a replay seeks or skipping is
 // requested; in the headless mode nothing but the time-out booked as nominal
 // time.  With `across` (> 0) the box is centred across the screen's left
 // part that wide instead of the whole screen (left of a side panel).
-void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across = 0);
+void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across = 0,
+                      MessageGround ground = MessageGround::Shade);
 // As showTimedMessage, but while skipping is requested a 2-second floating
 // notice instead, stacked below the notices of the last 3 seconds.
-void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across = 0);
+void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across = 0,
+                       MessageGround ground = MessageGround::Shade);
 // A self-deleting floating box, not modal; `across` as for showTimedMessage,
 // for a rectangle without an x.
 void showFloatingMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect,
-                         int32_t style, int32_t across = 0);
+                         int32_t style, int32_t across = 0, MessageGround ground = MessageGround::Shade);
 // printf-style text on the status bar in yellow for ms milliseconds (negative:
 // until replaced); returns the length of the text (at most 1999 bytes).
 int32_t showStatusMessage(int32_t ms, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -419,6 +419,38 @@ TEST_F(WaitTest, TheStatusLineShowsTheFormattedTextAtTheTopLeft)
     clearStatusMessage();
 }
 
+// A notice over a menu or a panel stands on a dense ground, through which
+// the texts under it no longer read (white under it stays a trace); other
+// plain boxes keep the common translucent shade, through which the map shows.
+TEST_F(WaitTest, ANoticeOverAPanelStandsOnADenseGround)
+{
+    struct Case {
+        MessageGround ground;
+        int least, most; // the ground's channels over a white screen
+    };
+    for (const Case c : {Case{MessageGround::Shade, 140, 175}, Case{MessageGround::Dense, 0, 40}}) {
+        SCOPED_TRACE(c.ground == MessageGround::Dense ? "dense" : "shade");
+        std::array<int, 3> ground{-1, -1, -1};
+        after(50, [&] {
+            const std::vector<CObjMsgBox*> boxes = shownBoxes();
+            if (boxes.size() == 1) {
+                const CObjMsgBox* box = boxes[0];
+                ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+                boxes[0]->draw();
+                // Inside the right border, right of the text.
+                ground = pixel(box->getX() + int(box->getWidth()) - 3, box->getY() + int(box->getHeight()) / 2);
+            }
+            ui().tapKey(SDLK_SPACE);
+        });
+        showNoticeMessage("已永久保存", &colorWhite, 0, TIP_PLAIN, 0, c.ground);
+        for (const int channel : ground) {
+            EXPECT_GE(channel, c.least);
+            EXPECT_LE(channel, c.most);
+        }
+        runFor(100);
+    }
+}
+
 TEST_F(WaitTest, AFloatingMessageIsNotMadeWhileAReplaySeeks)
 {
     replaySeeking = true;
