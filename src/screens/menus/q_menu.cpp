@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 const char* const kMainMenuPictures = "mirel/pic/主菜单界面及其子界面/";
@@ -163,8 +164,14 @@ CompletionFigures completionFigures()
     const uint32_t count = gameData.itemCount + uint32_t(std::max(gameData.companionCount, 0));
     if (count == 0)
         return {};
+    // A profile kept from a larger data folder, or damaged, may hold numbers
+    // past the item table and more companions than there are: those items are
+    // not counted, and the figure stops at 100.
     const auto percent = [count](const std::set<int16_t>& items, const std::set<int16_t>& companions) {
-        return uint32_t(items.size() + companions.size()) * 100u / count;
+        const auto pastTable = items.lower_bound(int16_t(std::min<uint32_t>(gameData.itemCount, 32767)));
+        const auto inTable = std::distance(items.lower_bound(0), pastTable);
+        const uint64_t shown = (uint64_t(inTable) + companions.size()) * 100u / count;
+        return uint32_t(std::min<uint64_t>(shown, 100));
     };
     return {percent(gameData.ItemsObtained.thisPlaythrough, gameData.CompanionsMet.thisPlaythrough),
             percent(gameData.ItemsObtained.allPlaythroughs, gameData.CompanionsMet.allPlaythroughs)};

@@ -651,6 +651,13 @@ TEST_F(QMenuTest, CompletionIsZeroWithoutItemsAndCompanionsAndTruncatesOtherwise
     EXPECT_EQ(completionFigures().thisPlaythrough, 22u); // 200 / 9
     EXPECT_EQ(completionFigures().allPlaythroughs, 55u); // 500 / 9
     EXPECT_EQ(classicMenuInformation(), "当前周目：1#当前难度：1#本周目完成度：22%#全周目累计完成度55%");
+
+    // Numbers past the item table (or below it) are not items; more
+    // companions than there are stop the figure at 100.
+    gameData.ItemsObtained.allPlaythroughs = {-3, 1, 2, 7, 300};
+    EXPECT_EQ(completionFigures().allPlaythroughs, 33u); // 300 / 9
+    gameData.CompanionsMet.allPlaythroughs = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    EXPECT_EQ(completionFigures().allPlaythroughs, 100u);
 }
 
 TEST_F(QMenuTest, TheMemberInformationColoursFollowInjuryPoisonAndTheForce)
