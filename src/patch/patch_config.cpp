@@ -10,6 +10,8 @@
 #include "base/zyr_exception.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 std::string SaveCompatibleVersion;
@@ -122,9 +124,16 @@ CPatchConfig::CPatchConfig(const std::string& filePath, bool compressedFile, boo
         // A history that is there but cannot be read would be replaced by the
         // empty template at shutdown: it is kept aside first.
         std::string aside = setDamagedFileAside(path);
-        if (!aside.empty())
+        if (!aside.empty()) {
             logWarning("Patch history %s is damaged; kept as %s, an empty history is used.\n", path.c_str(),
                      aside.c_str());
+        } else {
+            // Not set aside, it is not written over either.
+            logError("Patch history %s is damaged and cannot be renamed to %s.bad: %s; an empty history is used "
+                     "and the file is kept as it is.\n",
+                     path.c_str(), path.c_str(), strerror(errno));
+            keepFile = true;
+        }
     }
     if (fault == kOutOfMemoryFault) {
         // The file may be sound: it is read as empty this time and never

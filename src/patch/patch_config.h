@@ -132,7 +132,7 @@ private:
     std::string rootName;
     Source source;
     bool edited = false;
-    bool keepFile = false; // not read for want of memory: never written
+    bool keepFile = false; // not read for want of memory, or damaged and not set aside: never written
 
 };
 

@@ -347,6 +347,21 @@ TEST_F(PatchConfigTest, AnUnreadableHistoryIsKeptAsideBeforeTheEmptyOneReplacesI
         EXPECT_FALSE(again.isModified()) << "an empty history was written in its place";
     }
 
+    // One that cannot be set aside (a folder of that name holds a file) is
+    // not written over either, whatever the run adds.
+    std::remove("gamepatch.zml.bad");
+    dir.makeDir("gamepatch.zml.bad");
+    dir.write("gamepatch.zml.bad/keep", "x");
+    dir.write("gamepatch.zml", "plain text");
+    {
+        ExpectLogged notRenamed("Patch history gamepatch.zml is damaged and cannot be renamed to gamepatch.zml.bad: ");
+        ExpectLogged notSaved("Patch description gamepatch.zml was not saved: the file it was read from is kept.");
+        CPatchConfig history("gamepatch.zml", true, true);
+        EXPECT_TRUE(history.patchList().empty());
+        history.addPatch(patch("V3.31"));
+    }
+    EXPECT_EQ(dir.read("gamepatch.zml"), "plain text");
+
     // A fetched description that cannot be read is left as it is.
     dir.write("updatepatch.zml", "plain text");
     ExpectLogged fetchedUnreadable("文件 updatepatch.zml 不是可识别的压缩文档。");
