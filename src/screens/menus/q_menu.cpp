@@ -168,7 +168,8 @@ CompletionFigures completionFigures()
     // past the item table and more companions than there are: those items are
     // not counted, and the figure stops at 100.
     const auto percent = [count](const std::set<int16_t>& items, const std::set<int16_t>& companions) {
-        const auto pastTable = items.lower_bound(int16_t(std::min<uint32_t>(gameData.itemCount, 32767)));
+        const auto pastTable =
+            gameData.itemCount > 32767 ? items.end() : items.lower_bound(int16_t(gameData.itemCount));
         const auto inTable = std::distance(items.lower_bound(0), pastTable);
         const uint64_t shown = (uint64_t(inTable) + companions.size()) * 100u / count;
         return uint32_t(std::min<uint64_t>(shown, 100));
