@@ -113,22 +113,6 @@ void appendList(std::vector<uint8_t>& out, const Container& values)
         append(out, &value, 2);
 }
 
-// Puts many 16-bit numbers in order, each once, by marking them in a map of
-// every number: faster than a sort from a few thousand on.
-constexpr uint32_t kMarkedFrom = 4096;
-void orderByMarks(std::vector<int16_t>& numbers)
-{
-    std::vector<uint64_t> marked(kNumberSetLimit / 64);
-    for (int16_t number : numbers) {
-        const uint32_t place = uint16_t(number) ^ 0x8000u; // INT16_MIN first
-        marked[place / 64] |= uint64_t(1) << (place % 64);
-    }
-    numbers.clear();
-    for (uint32_t word = 0; word < marked.size(); ++word)
-        for (uint64_t bits = marked[word]; bits; bits &= bits - 1)
-            numbers.push_back(int16_t(uint16_t((word * 64 + uint32_t(__builtin_ctzll(bits))) ^ 0x8000u)));
-}
-
 // Fills a set with `n` stored numbers, in any order and with repeats.  They
 // are put in order first, so that the set is built from its smallest number
 // on, each going in at the end in constant time (as the writer stores them,
@@ -138,12 +122,8 @@ bool readNumbers(ByteReader& in, uint32_t n, std::set<int16_t>& set)
     std::vector<int16_t> numbers(n);
     if (!in.take(numbers.data(), size_t(n) * 2))
         return false;
-    if (!std::is_sorted(numbers.begin(), numbers.end())) {
-        if (n >= kMarkedFrom)
-            orderByMarks(numbers);
-        else
-            std::sort(numbers.begin(), numbers.end());
-    }
+    if (!std::is_sorted(numbers.begin(), numbers.end()))
+        std::sort(numbers.begin(), numbers.end());
     set.clear();
     set.insert(numbers.begin(), numbers.end());
     return true;

@@ -54,8 +54,7 @@ DocumentRead readDocumentBytes(const std::string& path, bool compressed, uint32_
     int32_t length = 0;
     DocumentRead outcome = DocumentRead::Read;
     if (compressed) {
-        uint32_t declared = 0;
-        length = readCompressedDocumentHead(path.c_str(), buffer, limit, UINT32_MAX, declared);
+        length = readCompressedDocument(path.c_str(), buffer, limit);
         if (length < 0)
             outcome = DocumentRead::Unreadable;
     } else {

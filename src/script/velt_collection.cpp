@@ -79,6 +79,19 @@ private:
     size_t kept_ = 0;
 };
 
+// The entry list's first room; it doubles from there (EntryBuffer::grow).
+constexpr size_t kFirstEntryRoom = 4;
+
+// The index's slots for `entries` entries: at most half full, 16 at least
+// (rebuild).
+size_t indexSlotsFor(size_t entries)
+{
+    size_t slots = 16;
+    while ((entries + 1) * 2 > slots)
+        slots *= 2;
+    return slots;
+}
+
 // Never destroyed: collections of static tables may release storage while
 // the program ends.
 BlockStore& blockStore()
@@ -108,7 +121,7 @@ VELTCollection::EntryBuffer::EntryBuffer(const EntryBuffer& other)
 
 void VELTCollection::EntryBuffer::grow()
 {
-    size_t capacity = capacity_ ? capacity_ * 2 : 4;
+    size_t capacity = capacity_ ? capacity_ * 2 : kFirstEntryRoom;
     Entry* grown = static_cast<Entry*>(allocateCollectionStorage(capacity * sizeof(Entry)));
     if (size_)
         memcpy(grown, data_, size_ * sizeof(Entry));
@@ -122,18 +135,16 @@ std::array<size_t, 4> VELTCollection::peakBlocks(size_t entries)
     std::array<size_t, 4> blocks = {};
     if (entries == 0)
         return blocks;
-    // The entry list doubles from 4 (EntryBuffer::grow).
-    size_t capacity = 4;
+    // The entry list doubles from its first room (EntryBuffer::grow).
+    size_t capacity = kFirstEntryRoom;
     while (capacity < entries)
         capacity *= 2;
     blocks[0] = capacity * sizeof(Entry);
-    blocks[1] = capacity > 4 ? capacity / 2 * sizeof(Entry) : 0;
+    blocks[1] = capacity > kFirstEntryRoom ? capacity / 2 * sizeof(Entry) : 0;
     // The index, from kSmallSize entries on, stays at most half full
     // (rebuild); a dense list keeps none, which this bound does not count on.
     if (entries >= kSmallSize) {
-        size_t slots = 16;
-        while ((entries + 1) * 2 > slots)
-            slots *= 2;
+        const size_t slots = indexSlotsFor(entries);
         blocks[2] = slots * sizeof(int32_t);
         blocks[3] = slots > 16 ? slots / 2 * sizeof(int32_t) : 0;
     }
@@ -231,9 +242,7 @@ void VELTCollection::rebuild()
         index_.clear();
         return;
     }
-    size_t capacity = 16;
-    while ((entries_.size() + 1) * 2 > capacity)
-        capacity *= 2;
+    const size_t capacity = indexSlotsFor(entries_.size());
     index_.assign(capacity, kEmptySlot);
     size_t mask = capacity - 1;
     for (size_t i = 0; i < entries_.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "support/worst_saves.h"
 
+#include "support/le_bytes.h"
 #include "support/worst_files.h"
 
 #include "base/product.h"
@@ -13,17 +14,11 @@
 namespace worst_saves {
 namespace {
 
-void appendLe32(std::string& out, uint32_t value)
-{
-    for (int b = 0; b < 4; ++b)
-        out += char((value >> (8 * b)) & 0xFF);
-}
-
 // `n` stored numbers after their count: every 16-bit number at most once, in
 // an order of `random`; past 65536 the numbers repeat.
 void appendNumbers(std::string& out, std::mt19937& random, uint32_t n)
 {
-    appendLe32(out, n);
+    out += le32(n);
     if (n == 0)
         return;
     std::vector<uint16_t> all(kNumberSetLimit);
@@ -48,7 +43,7 @@ std::string storyState(const StoryCounts& counts)
 {
     std::mt19937 random(kWorstFileSeed);
     std::string out;
-    appendLe32(out, counts.keys);
+    out += le32(counts.keys);
     uint32_t left = counts.relationNumbers;
     for (uint32_t k = 0; k < counts.keys; ++k) {
         out += char(k & 0xFF);
@@ -60,7 +55,7 @@ std::string storyState(const StoryCounts& counts)
     appendNumbers(out, random, counts.items);
     appendNumbers(out, random, counts.companions);
     appendNumbers(out, random, counts.tasks);
-    appendLe32(out, counts.carriedLevels);
+    out += le32(counts.carriedLevels);
     for (uint32_t k = 0; k < counts.carriedLevels; ++k) {
         out += char(1 + k % 60);
         out += '\0';

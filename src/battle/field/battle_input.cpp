@@ -232,9 +232,8 @@ int32_t CObjBattle::handle_message(int32_t type, int32_t code, void* data)
             // A seek asked for and not yet begun (its rewind waits for the
             // next pause point) is dropped by Escape, which asks the stop
             // question as it does while the seek runs (stopSeekOnEscape).
-            if (!escape || !playbackState.rewindPending)
+            if (!escape || !playbackState.takeRewind())
                 return 0;
-            playbackState.rewindPending = false;
             stopSeeking();
             endPlayback(0);
             return 1;

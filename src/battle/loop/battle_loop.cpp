@@ -120,7 +120,7 @@ void CObjBattle::runBattleLoop()
         if (!halfRealTime)
             startRound();
         playRoundActions();
-        const bool overLimit = halfRealTime ? roundCount > kHalfRealTimeRounds : roundCount > kTurnBasedRounds;
+        const bool overLimit = roundCount > roundLimitOfMode(gameData.battleMode);
         const bool nobodyActs = halfRealTime && idleChoices >= kIdleChoiceLimit;
         if (nobodyActs)
             logWarning("Battle %d: no role could act in %d choices in a row; the battle is lost.\n", int(battleNumber),

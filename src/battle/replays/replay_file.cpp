@@ -181,7 +181,7 @@ CollectionRoom collectionRoom(size_t entries)
 // vector reserved for it (the same vector read again first empties its old
 // room), a collection the blocks it grows through, a set or map a node each
 // (counted as each element comes, by walkRun).
-template <class Element, class Container>
+template <class Container>
 constexpr bool kExactRoom = requires(Container& c) { c.reserve(size_t(0)); };
 template <class Container>
 void setExactRoom(Container& container, size_t n)
@@ -432,7 +432,7 @@ bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, cons
             room = collectionRoom(size_t(n));
             if (!io.spend(room.peak))
                 return false;
-        } else if constexpr (kExactRoom<Element, Container>) {
+        } else if constexpr (kExactRoom<Container>) {
             if (!io.spend(heapBlockBytes(int64_t(n) * int64_t(sizeof(Element)))))
                 return false;
             setExactRoom(container, size_t(n));

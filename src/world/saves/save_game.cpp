@@ -220,6 +220,21 @@ bool fail(SlotFault& out, const std::string& entry, const std::string& fault)
     return false;
 }
 
+// The data folder's table layout (its section index); false with the reason
+// when it cannot be read or parsed.
+bool readFolderSections(RecordSections& sections, std::string& why)
+{
+    char* file = nullptr;
+    int32_t length = 0;
+    if (readWholeFile(kSectionIndexPath, file, &length) != 0) {
+        why = "the file cannot be read";
+        return false;
+    }
+    const bool parsed = parseRecordSections(reinterpret_cast<const uint8_t*>(file), size_t(length), sections, why);
+    deleteBuffer(file);
+    return parsed;
+}
+
 bool readSections(CFileCompress& archive, RecordSections& sections, SlotFault& fault)
 {
     const char* data = nullptr;
@@ -230,13 +245,7 @@ bool readSections(CFileCompress& archive, RecordSections& sections, SlotFault& f
             return fail(fault, kSectionIndexPath, why);
         return true;
     }
-    char* file = nullptr;
-    int32_t length = 0;
-    if (readWholeFile(kSectionIndexPath, file, &length) != 0)
-        return fail(fault, kSectionIndexPath, "the file cannot be read");
-    const bool parsed = parseRecordSections(reinterpret_cast<const uint8_t*>(file), size_t(length), sections, why);
-    deleteBuffer(file);
-    return parsed || fail(fault, kSectionIndexPath, why);
+    return readFolderSections(sections, why) || fail(fault, kSectionIndexPath, why);
 }
 
 // The state words a header gives, where the lead stands and the scene.
@@ -576,13 +585,9 @@ RecordSections dataFolderSections()
 {
     RecordSections sections;
     std::string why;
-    char* file = nullptr;
-    int32_t length = 0;
-    if (!fileExists(kSectionIndexPath) || readWholeFile(kSectionIndexPath, file, &length) != 0 ||
-        !parseRecordSections(reinterpret_cast<const uint8_t*>(file), size_t(length), sections, why))
+    if (!fileExists(kSectionIndexPath) || !readFolderSections(sections, why))
         sections = RecordSections::of(kRecordRowLimit, kRecordRowLimit, kRecordRowLimit, kRecordRowLimit,
                                       kRecordRowLimit);
-    deleteBuffer(file);
     return sections.withinRowLimit();
 }
 

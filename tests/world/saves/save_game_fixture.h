@@ -6,6 +6,7 @@
 
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
+#include "support/worst_saves.h"
 #include "world/world_widget_test.h"
 
 #include "base/replay_flags.h"
@@ -210,15 +211,7 @@ inline std::map<std::string, std::string> slotEntries(const std::string& path)
 
 inline void writeSlot(const std::string& path, const std::map<std::string, std::string>& entries, bool compress)
 {
-    CFileCompress archive;
-    for (const char* kind : {"R", "D", "S", "j"})
-        for (const auto& [name, bytes] : entries)
-            if (name.rfind(std::string("save/") + kind, 0) == 0)
-                archive.addEntry(name, bytes.data(), uint32_t(bytes.size()));
-    for (const auto& [name, bytes] : entries)
-        if (name.rfind("save/", 0) != 0)
-            archive.addEntry(name, bytes.data(), uint32_t(bytes.size()));
-    ASSERT_GT(archive.saveArchive(path.c_str(), compress, true), 0);
+    ASSERT_TRUE(worst_saves::writeSlot(path, entries, compress));
 }
 
 // The same entries with the same bytes; a difference names the entry and its first differing offset.
