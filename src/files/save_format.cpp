@@ -14,8 +14,20 @@ const char kSectionIndexPath[] = "resource/Ranger.idx";
 const char kLooseSectionIndexPath[] = "save/Ranger.idx";
 const char kSaveMarker[kSaveMarkerLength + 1] = "dnulaverb";
 const char kCycleProfileMagic[] = "MIREL profile";
+void (*saveDecoderAllocationHook)(size_t bytes) = nullptr;
 
 namespace {
+
+// What a number of a std::set takes on the heap: its node of three links, a
+// colour and the number.
+constexpr size_t kSetNodeBytes = 40;
+
+// Before each allocation of a decoder (saveDecoderAllocationHook).
+void allocating(size_t bytes)
+{
+    if (saveDecoderAllocationHook)
+        saveDecoderAllocationHook(bytes);
+}
 
 // Reads little-endian values within the bytes it holds; a read past the end
 // fails and every later read fails too.
@@ -119,12 +131,14 @@ void appendList(std::vector<uint8_t>& out, const Container& values)
 // in order, this only looks).
 bool readNumbers(ByteReader& in, uint32_t n, std::set<int16_t>& set)
 {
+    allocating(size_t(n) * 2);
     std::vector<int16_t> numbers(n);
     if (!in.take(numbers.data(), size_t(n) * 2))
         return false;
     if (!std::is_sorted(numbers.begin(), numbers.end()))
         std::sort(numbers.begin(), numbers.end());
     set.clear();
+    allocating(size_t(n) * kSetNodeBytes);
     set.insert(numbers.begin(), numbers.end());
     return true;
 }
@@ -156,6 +170,7 @@ bool readList(ByteReader& in, std::vector<Value>& list, uint32_t limit, const st
     uint32_t n = 0;
     if (!in.count(n, 2, limit, what, unitName, bound, fault))
         return false;
+    allocating(size_t(n) * sizeof(Value));
     list.resize(n);
     return in.take(list.data(), size_t(n) * 2);
 }
@@ -169,6 +184,7 @@ void appendRecords(std::vector<uint8_t>& out, const std::vector<Record>& records
 template <class Record>
 void takeRecords(ByteReader& in, std::vector<Record>& records, uint32_t count)
 {
+    allocating(size_t(count) * sizeof(Record));
     records.resize(count);
     in.take(records.data(), size_t(count) * sizeof(Record));
 }
@@ -403,6 +419,44 @@ std::string storyStateFault(const std::map<int16_t, std::set<int16_t>>& relation
         return more("the carried levels hold", carriedLevels, "levels",
                     theRows(bounds.carriedLevels, kFolderRoles));
     return std::string();
+}
+
+size_t cutRelationsToLimit(std::map<int16_t, std::set<int16_t>>& relations, uint32_t& cutTo)
+{
+    size_t numbers = 0;
+    for (const auto& [role, set] : relations)
+        numbers += set.size();
+    cutTo = kNumberSetLimit;
+    if (numbers <= kRelationNumberLimit)
+        return 0;
+    // The largest size every set may keep with all of them together within
+    // the limit; the room left lets the first of the cut sets keep one more.
+    const auto keptAt = [&relations](uint32_t size) {
+        size_t kept = 0;
+        for (const auto& [role, set] : relations)
+            kept += std::min<size_t>(set.size(), size);
+        return kept;
+    };
+    uint32_t low = 0, high = kNumberSetLimit;
+    while (low < high) {
+        const uint32_t middle = low + (high - low + 1) / 2;
+        if (keptAt(middle) <= kRelationNumberLimit)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    cutTo = low;
+    size_t room = kRelationNumberLimit - keptAt(low);
+    for (auto& [role, set] : relations) {
+        size_t keep = low;
+        if (set.size() > keep && room > 0) {
+            ++keep;
+            --room;
+        }
+        while (set.size() > keep)
+            set.erase(std::prev(set.end()));
+    }
+    return numbers - kRelationNumberLimit;
 }
 
 bool decodeStoryState(const uint8_t* data, size_t size, const StoryStateBounds& bounds, StoryState& state,

@@ -200,6 +200,12 @@ bool hasSaveMarker(const uint8_t* header);
 // The version text of a header: from byte 46 up to the first 0, at most to 59.
 std::string saveHeaderVersion(const uint8_t* header);
 
+// The slot decoders' allocations, counted where they are made: every table,
+// list and set the decoders below build calls the hook first with its bytes
+// (when one is set).  A test's hook throws std::bad_alloc at the nth call, as
+// a machine out of memory would there; null in the game.
+extern void (*saveDecoderAllocationHook)(size_t bytes);
+
 struct StoryState {
     std::map<int16_t, std::set<int16_t>> relations;
     std::set<int16_t> itemsObtained;
@@ -221,6 +227,13 @@ std::vector<uint8_t> encodeStoryState(const StoryState& state);
 // sets hold every number once at most by their kind.
 std::string storyStateFault(const std::map<int16_t, std::set<int16_t>>& relations, size_t tasks,
                             size_t carriedLevels, const StoryStateBounds& bounds);
+// Cuts the relation sets to kRelationNumberLimit numbers in all, so that a
+// game loaded at the bound that stores one number more still saves: the
+// largest sets are cut first, each from its highest numbers, to the one size
+// that lets everything else stay (a game stores a few dozen numbers a role,
+// so the sets a game fills stay whole).  Returns how many numbers went and
+// `cutTo`, the size the largest sets were cut to.
+size_t cutRelationsToLimit(std::map<int16_t, std::set<int16_t>>& relations, uint32_t& cutTo);
 // Every count must fit in the bytes and in the bounds (files/save_format.h's
 // head); `consumed` tells how many were read (bytes after them are the
 // caller's to judge).  Stored sets need not be in order nor free of repeats.

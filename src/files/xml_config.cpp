@@ -233,27 +233,55 @@ std::string CXMLConfig::getString(const std::string& key, const std::string& def
     return value.value();
 }
 
-void CXMLConfig::setInt(const std::string& key, int value, const std::string& comment)
+bool CXMLConfig::setInt(const std::string& key, int value, const std::string& comment)
 {
-    setString(key, std::to_string(value), comment);
+    return setString(key, std::to_string(value), comment);
 }
 
-void CXMLConfig::setString(const std::string& key, const std::string& value, const std::string& comment)
+bool CXMLConfig::setString(const std::string& key, const std::string& value, const std::string& comment)
 {
     pugi::xml_node element = root_.child(key.c_str());
-    if (!element)
+    const bool newElement = !element;
+    if (newElement)
         element = root_.append_child(key.c_str());
     pugi::xml_attribute valueAttribute = element.attribute("value");
-    if (!valueAttribute)
+    const bool newValue = !valueAttribute;
+    const std::string oldValue = valueAttribute.value();
+    if (newValue)
         valueAttribute = element.prepend_attribute("value");
     valueAttribute.set_value(value.c_str());
+    pugi::xml_attribute commentAttribute = element.attribute("comment");
+    const bool newComment = !commentAttribute && !comment.empty();
+    const std::string oldComment = commentAttribute.value();
     if (!comment.empty()) {
-        pugi::xml_attribute commentAttribute = element.attribute("comment");
         if (!commentAttribute)
             commentAttribute = element.insert_attribute_after("comment", valueAttribute);
         commentAttribute.set_value(comment.c_str());
     }
-    modified_ = true;
+
+    // The store takes only what it can write back: a value that would make
+    // the file pass its limits (a control byte is written as four) would
+    // make every later save of this run fail.
+    const std::string fault = xmlLimitFault(serializeGbkDocument(document_), limits_);
+    if (fault.empty()) {
+        modified_ = true;
+        return true;
+    }
+    if (newElement) {
+        root_.remove_child(element);
+    } else {
+        if (newComment)
+            element.remove_attribute(commentAttribute);
+        else if (commentAttribute)
+            commentAttribute.set_value(oldComment.c_str());
+        if (newValue)
+            element.remove_attribute(valueAttribute);
+        else
+            valueAttribute.set_value(oldValue.c_str());
+    }
+    logWarning("%s: %s is not set: written, the file would pass its limits (%s); it keeps its value.\n",
+               path_.c_str(), key.c_str(), fault.c_str());
+    return false;
 }
 
 bool CXMLConfig::hasKey(const std::string& key) const

@@ -81,11 +81,13 @@ public:
     int getInt(const std::string& key, int defaultValue, const std::string& comment);
     // The value text; a missing or empty value writes the default and comment.
     std::string getString(const std::string& key, const std::string& defaultValue, const std::string& comment);
-    void setInt(const std::string& key, int value, const std::string& comment);
+    bool setInt(const std::string& key, int value, const std::string& comment);
     // Creates the key element and its value as needed and sets the value; a
     // non-empty comment creates or overwrites "comment".  Marks the store
-    // modified.
-    void setString(const std::string& key, const std::string& value, const std::string& comment);
+    // modified.  A value or comment that would make the file pass the
+    // store's limits when written (a save would refuse it, and with it every
+    // other change) is not set: logged, the store as it was, false.
+    bool setString(const std::string& key, const std::string& value, const std::string& comment);
     bool hasKey(const std::string& key) const;
 
     // Writes the file when modified and writable, then clears the modified

@@ -437,18 +437,50 @@ TEST_F(XmlConfigTest, AStoreWithoutItsFileSaysNothingOfThePackSet)
     PackSet = nullptr;
 }
 
-TEST_F(XmlConfigTest, AStoreThatWouldPassItsLimitsIsNotWritten)
+// The store takes only what it can write back: a value that would make the
+// file pass its limits is refused when it is set (logged), the store as it
+// was, so that the other changes of the run are still saved.  The patch
+// dialog's fetched version of 4,091 control bytes, each written as four,
+// once made every later save of the run fail without a word.
+TEST_F(XmlConfigTest, AValueTheStoreCouldNotWriteBackIsRefusedWhenSet)
 {
-    // At the bound of elements: one key more would be refused when read.
-    const std::string full = storeOfKeys(int(kSettingsStoreLimits.nodes) - 1);
-    dir.write("config.xml", full);
-    CXMLConfig config("config.xml", false);
-    config.setInt("Audio", 0, "");
-    ExpectLogged refused("Cannot write config.xml: it would pass its limits (more than 1024 elements, texts and CDATA "
-                         "sections); the file is kept as it is.");
-    ExpectLogged notCreated("File config.xml create error!");
-    EXPECT_FALSE(config.trySave());
-    EXPECT_TRUE(config.isModified());
-    EXPECT_EQ(dir.read("config.xml"), full);
-    config.setReadOnly(true);
+    const std::string limitFault = "an attribute value of more than 4096 bytes";
+    const std::string elementFault = "more than 1024 elements, texts and CDATA sections";
+    const struct {
+        const char* what;
+        std::string key, value, comment;
+        const char* fault; // "" when the value is taken
+    } cases[] = {
+        {"a value of 4,091 control bytes", "NotRemindPatch", std::string(4091, '\x01'), "", limitFault.c_str()},
+        {"a value of one byte past the bound", "NotRemindPatch", std::string(4097, 'v'), "", limitFault.c_str()},
+        {"a comment past the bound", "NotRemindPatch", "V2", std::string(4097, 'c'), limitFault.c_str()},
+        {"a value at the bound", "NotRemindPatch", std::string(4096, 'v'), "", ""},
+        {"a key more than the elements a store may hold", "OneMore", "1", "", elementFault.c_str()},
+        {"a key already there at the element bound", "K1", "7", "", ""},
+    };
+    // With the two keys below at the bound of elements: one key more would be
+    // refused when read.
+    const std::string full = storeOfKeys(int(kSettingsStoreLimits.nodes) - 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("config.xml", full);
+        CXMLConfig config("config.xml", false);
+        EXPECT_TRUE(config.setString("NotRemindPatch", "V1", "old"));
+        EXPECT_TRUE(config.setInt("Audio", 1, ""));
+        ASSERT_TRUE(config.trySave());
+        ExpectLogged refused(*c.fault ? "config.xml: " + c.key + " is not set: written, the file would pass its limits (" +
+                                            c.fault + "); it keeps its value."
+                                      : std::string());
+        EXPECT_EQ(config.setString(c.key, c.value, c.comment), !*c.fault);
+        EXPECT_EQ(config.isModified(), !*c.fault);
+        // Every other change is still saved, the refused one nowhere.
+        config.setInt("Audio", 0, "");
+        ASSERT_TRUE(config.trySave());
+        const std::string saved = dir.read("config.xml");
+        EXPECT_EQ(configValue(saved, "Audio"), "0");
+        EXPECT_EQ(configValue(saved, c.key), !*c.fault ? c.value : c.key == "OneMore" ? "<missing>" : "V1");
+        EXPECT_EQ(saved.find("comment=\"c"), std::string::npos);
+        if (*c.fault && c.key == "NotRemindPatch")
+            EXPECT_NE(saved.find("comment=\"old\""), std::string::npos);
+    }
 }

@@ -28,6 +28,7 @@
 #include "world/events/event_interpreter.h"
 #include "world/events/event_variables.h"
 #include "world/records/lead_name.h"
+#include "world/records/record_texts.h"
 #include "world/rules/role_growth.h"
 #include "world/records/text_building.h"
 #include "world/maps/scene_map.h"
@@ -255,6 +256,7 @@ int countCharacters(const std::string& text)
 }
 
 constexpr const char* kNameNotGbkMessage = "名字中有不能显示的字，原来的名字不变。";
+constexpr const char* kNameNotBig5Message = "名字中有不能存档的字，原来的名字不变。";
 constexpr const char* kNameCodesMessage = "名字中不能有 ` # | 〈 「 『 【 等符号，原来的名字不变。";
 
 // A typed name as the game keeps it: control bytes (line breaks, the rich
@@ -299,6 +301,8 @@ std::string askText(const char* prompt, const std::string& offered, size_t bytes
         std::string cleaned;
         if (!cleanTypedName(answer, cleaned))
             showSystemMessage(kNameCodesMessage, nullptr);
+        else if (!hasBig5Form(cutOnCharacters(cleaned, bytes)))
+            showSystemMessage(kNameNotBig5Message, nullptr); // a save would keep "？" in its place
         else if (!cleaned.empty())
             text = cleaned;
     }

@@ -279,6 +279,15 @@ bool convertTextField(char* field, int width, TextDirection direction)
     return whole;
 }
 
+bool hasBig5Form(const std::string& text)
+{
+    const size_t length = wholeCharactersLength(text.data(), strnlen(text.data(), text.size()));
+    const std::string whole = text.substr(0, length);
+    std::vector<char> converted(2 * length + 1);
+    gbkToTraditionalBig5(whole.c_str(), converted.data(), converted.size());
+    return strlen(converted.data()) == length;
+}
+
 void recordTextsToGbk()
 {
     convertRecordTexts(TextDirection::Big5ToGbk);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class TextDirection {
     Big5ToGbk,  // traditional Big5 to simplified GBK
@@ -24,6 +25,11 @@ enum class TextDirection {
 // Converts one text field of `width` bytes in place.  True when converted
 // whole; false when characters were replaced.
 bool convertTextField(char* field, int width, TextDirection direction);
+
+// True when every character of the GBK text has a Big5 form, so that a save
+// keeps it (a character without one is saved as "？").  A last character
+// without its second byte is not looked at, as a save drops it.
+bool hasBig5Form(const std::string& text);
 
 struct RoleRecord;
 struct SceneRecord;

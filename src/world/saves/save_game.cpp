@@ -84,9 +84,10 @@ std::string referenceFault(std::span<const RoleRecord> roles, std::span<const Ba
     return partyReferenceFault(party, tables);
 }
 
-// Whether the running game can be saved: the loader refuses a slot whose
-// place, records, tables or story state it would not accept (logged).
-bool placeSavable(int32_t slot)
+// Whether the running game can be saved with this story state: the loader
+// refuses a slot whose place, records, tables or story state it would not
+// accept (logged).
+bool placeSavable(int32_t slot, const StoryState& story)
 {
     const GameData& game = gameData;
     std::string why = placeFault(game.GameStateWords, game.sceneCount);
@@ -99,7 +100,7 @@ bool placeSavable(int32_t slot)
             RecordSections::of(game.roleCount, game.itemCount, game.sceneCount, game.skillCount, game.shopCount),
             dataFolder);
         if (why.empty())
-            why = storyStateFault(game.RelationTable, game.TaskList.size(), game.CarriedLevels.size(),
+            why = storyStateFault(story.relations, story.tasks.size(), story.carriedLevels.size(),
                                   {game.roleCount, dataFolder.count(1)});
     }
     if (why.empty())
@@ -108,11 +109,15 @@ bool placeSavable(int32_t slot)
     return false;
 }
 
-StoryState currentStoryState()
+// The story state of the running game as a slot holds it: relation sets
+// past what a slot may hold are cut (cutRelationsToLimit; `dropped` tells how
+// many numbers went, `cutTo` the size the largest sets were cut to).
+StoryState currentStoryState(size_t& dropped, uint32_t& cutTo)
 {
     const GameData& game = gameData;
     StoryState state;
     state.relations = game.RelationTable;
+    dropped = cutRelationsToLimit(state.relations, cutTo);
     state.itemsObtained = game.ItemsObtained.thisPlaythrough;
     state.companionsMet = game.CompanionsMet.thisPlaythrough;
     state.tasks = game.TaskList;
@@ -612,8 +617,15 @@ int32_t writeSaveSlot(int32_t slot, bool compressSlot, int* writeError)
     if (writeError)
         *writeError = 0;
     checkSlot(slot, 1);
-    if (!placeSavable(slot))
+    size_t dropped = 0;
+    uint32_t cutTo = 0;
+    const StoryState storyState = currentStoryState(dropped, cutTo);
+    if (!placeSavable(slot, storyState))
         return 1;
+    if (dropped)
+        logWarning("Game progress %d: the relation sets hold %zu numbers, more than %u in all; the largest are cut to "
+                   "%u numbers, and the %zu numbers past them are not saved.\n",
+                   slot, size_t(kRelationNumberLimit) + dropped, kRelationNumberLimit, cutTo, dropped);
     makeSaveFolder();
     const bool compress = slot != kAutoSaveSlot && compressSlot;
 
@@ -630,7 +642,7 @@ int32_t writeSaveSlot(int32_t slot, bool compressSlot, int* writeError)
         scrambleBuffer(layers.data(), layers.size());
         archive.addEntry(slotEntryName('S', slot), layers.data(), kSceneLayerTableBytes);
     }
-    const std::vector<uint8_t> story = encodeStoryState(currentStoryState());
+    const std::vector<uint8_t> story = encodeStoryState(storyState);
     archive.addEntry(slotEntryName('j', slot), story.data(), uint32_t(story.size()));
 
     if (archive.saveArchive(slotArchivePath(slot).c_str(), compress, true, writeError) < 1) {
@@ -659,7 +671,9 @@ int32_t saveGame(int32_t slot)
 {
     if (slot < 1 || slot > kAutoSaveSlot)
         return 1;
-    if (!placeSavable(slot)) {
+    size_t dropped = 0;
+    uint32_t cutTo = 0;
+    if (!placeSavable(slot, currentStoryState(dropped, cutTo))) {
         // No retry: the place, not the compression, is at fault.
         showMessageBox(kSaveFailedMessage, &colorBlack, nullptr);
         return 0;

@@ -371,7 +371,8 @@ TEST_F(EventTest, NamingAnItemKeepsTheOfferedNameOnACancelledDialog)
 
 // A typed name loses its control bytes; one with a mark that would act in a
 // dialogue (a picture in backticks, '#', '|', the story brackets) or a
-// character with no GBK form is not kept, and the player is told why.
+// character with no GBK form, or with no Big5 form (a save would keep "？" in
+// its place), is not kept, and the player is told why.
 TEST_F(EventTest, TypedNamesLoseControlBytesAndNamesThatCannotBeKeptAreSaidSo)
 {
     struct Case {
@@ -382,6 +383,7 @@ TEST_F(EventTest, TypedNamesLoseControlBytesAndNamesThatCannotBeKeptAreSaidSo)
     };
     const std::string codes = utf8(u8"名字中不能有 ` # | 〈 「 『 【 等符号，原来的名字不变。");
     const std::string notGbk = utf8(u8"名字中有不能显示的字，原来的名字不变。");
+    const std::string notBig5 = utf8(u8"名字中有不能存档的字，原来的名字不变。");
     const Case cases[] = {
         {"a plain name", utf8(u8"好剑"), "好剑", ""},
         {"control bytes are dropped", utf8(u8"好\x1b\x05剑\n"), "好剑", ""},
@@ -392,6 +394,10 @@ TEST_F(EventTest, TypedNamesLoseControlBytesAndNamesThatCannotBeKeptAreSaidSo)
         {"a story bracket", utf8(u8"【剑】"), "新剑", codes.c_str()},
         {"no GBK form", "\xF0\x9F\x97\xA1", "新剑", notGbk.c_str()},
         {"a character with no GBK form after others", utf8(u8"剑") + "\xF0\x9F\x97\xA1", "新剑", notGbk.c_str()},
+        {"a GBK letter with no Big5 form", utf8(u8"剑é"), "新剑", notBig5.c_str()},
+        {"a GBK symbol with no Big5 form", utf8(u8"剑ā"), "新剑", notBig5.c_str()},
+        {"simplified characters save as their traditional forms", utf8(u8"铁剑"), "铁剑", ""},
+        {"a character past the cut is not looked at", utf8(u8"一二三四五六七八九十é"), "一二三四五六七八九", ""},
     };
     static std::string typed;
     static std::vector<std::string> told;

@@ -6,15 +6,16 @@
 #include "save_game_fixture.h"
 #include "support/worst_saves.h"
 
-#include "support/child_call.h"
 #include "world/saves/cycle_profile.h"
 
-#include <malloc.h>
-#include <sys/resource.h>
+#include "world/rules/role_growth.h"
+
 #include <unistd.h>
 
-#include <fstream>
+#include <map>
+#include <new>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -211,66 +212,144 @@ TEST_F(WorstSavesTest, ASlotLargerThanASlotCanBeIsRefusedUnpacked)
     EXPECT_TRUE(gameSnapshot() == before);
 }
 
-// The writer asks what the loader would refuse: a game whose scripts stored
-// more relation numbers than a slot may hold is not saved (it would never
-// load), and the old slot stays.
-TEST_F(WorstSavesTest, AGameHoldingMoreRelationsThanASlotMayIsNotSaved)
+// A game loaded from the worst slot goes on and stays saveable: an art
+// practised after loading adds a number past the bound, and the save cuts the
+// largest sets (filled past any game) by what is too much, logged; the new
+// number is kept and the slot loads back.
+TEST_F(WorstSavesTest, AGameLoadedAtTheRelationBoundStaysSaveableAsItGoesOn)
+{
+    writeWorstSlot(worstStory);
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
+    ASSERT_EQ(relationNumbers(), size_t(kRelationNumberLimit));
+    ASSERT_EQ(gameData.RelationTable.count(10), 1u);
+    ASSERT_TRUE(gameData.RelationTable.at(10).empty());
+    markSkillPractised(10, 77, 10);
+    {
+        ExpectLogged cut("Game progress 2: the relation sets hold 262145 numbers, more than 262144 in all; the "
+                         "largest are cut to 65535 numbers, and the 1 numbers past them are not saved.");
+        ASSERT_EQ(writeSaveSlot(2), 0);
+    }
+    // The running game keeps what it holds.
+    EXPECT_EQ(relationNumbers(), size_t(kRelationNumberLimit) + 1);
+    gameData.reset();
+    ASSERT_EQ(loadGame(2, 1, 1), 0);
+    EXPECT_EQ(relationNumbers(), size_t(kRelationNumberLimit));
+    EXPECT_EQ(practisedSkillLevel(10, 77), 10);
+    // Of the four full sets the last lost its highest number.
+    EXPECT_EQ(gameData.RelationTable.at(0).size(), size_t(kNumberSetLimit));
+    EXPECT_EQ(gameData.RelationTable.at(3).size(), size_t(kNumberSetLimit) - 1);
+    EXPECT_EQ(practisedSkillLevel(3, INT16_MAX), 0);
+    // And it saves again as it is.
+    ASSERT_EQ(writeSaveSlot(2), 0);
+}
+
+// The cut takes from the largest sets only what is too much: the sets a game
+// fills stay whole.
+TEST(RelationCut, TheLargestSetsLoseTheirHighestNumbersFirst)
+{
+    const auto numbers = [](int from, int count) {
+        std::set<int16_t> set;
+        for (int n = from; n < from + count; ++n)
+            set.insert(int16_t(n));
+        return set;
+    };
+    const struct {
+        const char* what;
+        std::map<int16_t, std::set<int16_t>> relations;
+        std::map<int16_t, size_t> kept; // sizes after
+        size_t dropped;
+        uint32_t cutTo;
+    } cases[] = {
+        {"within the bound", {{0, numbers(0, 30)}, {1, numbers(-5, 10)}}, {{0, 30}, {1, 10}}, 0, kNumberSetLimit},
+        {"four full sets and one more number",
+         {{0, numbers(INT16_MIN, 65536)}, {1, numbers(INT16_MIN, 65536)}, {2, numbers(INT16_MIN, 65536)},
+          {3, numbers(INT16_MIN, 65536)}, {4, numbers(7, 1)}},
+         {{0, 65536}, {1, 65536}, {2, 65536}, {3, 65535}, {4, 1}}, 1, 65535},
+        {"many small sets beside large ones",
+         {{0, numbers(0, 40)}, {1, numbers(INT16_MIN, 65536)}, {2, numbers(INT16_MIN, 65536)},
+          {3, numbers(INT16_MIN, 65536)}, {4, numbers(INT16_MIN, 65536)}, {5, numbers(0, 40)}, {6, numbers(0, 3)}},
+         {{0, 40}, {1, 65516}, {2, 65515}, {3, 65515}, {4, 65515}, {5, 40}, {6, 3}}, 83, 65515},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto relations = c.relations;
+        uint32_t cutTo = 0;
+        EXPECT_EQ(cutRelationsToLimit(relations, cutTo), c.dropped);
+        EXPECT_EQ(cutTo, c.cutTo);
+        std::map<int16_t, size_t> sizes;
+        size_t all = 0;
+        for (const auto& [role, set] : relations) {
+            sizes[role] = set.size();
+            all += set.size();
+            // What is kept is the set's lowest numbers.
+            if (!set.empty()) {
+                EXPECT_EQ(*set.rbegin(), *std::next(c.relations.at(role).begin(), std::ptrdiff_t(set.size() - 1)));
+            }
+        }
+        EXPECT_EQ(sizes, c.kept);
+        EXPECT_LE(all, size_t(kRelationNumberLimit));
+    }
+}
+
+// The writer asks what the loader would refuse: a game whose tables hold
+// more than a slot may is not saved (it would never load), and the old slot
+// stays.
+TEST_F(WorstSavesTest, AGameHoldingMoreThanASlotMayIsNotSaved)
 {
     const std::string kept = folder().read("save/mirel_save1.zx");
-    std::vector<int16_t> all(kNumberSetLimit);
-    std::iota(all.begin(), all.end(), int16_t(INT16_MIN));
-    for (int16_t role = 0; role < 4; ++role)
-        gameData.RelationTable[role] = std::set<int16_t>(all.begin(), all.end());
-    gameData.RelationTable[4] = {7};
+    gameData.CarriedLevels.assign(size_t(kRoles) + 1, 1);
     {
-        ExpectLogged notSaved("Game progress 1 is not saved: the relation sets hold 262145 numbers, more than 262144 "
-                              "in all.");
+        ExpectLogged notSaved("Game progress 1 is not saved: the carried levels hold 341 levels, more than the 340 "
+                              "roles of the data folder.");
         EXPECT_EQ(writeSaveSlot(1), 1);
     }
     EXPECT_TRUE(folder().read("save/mirel_save1.zx") == kept);
-    gameData.RelationTable.erase(4);
+    gameData.CarriedLevels.pop_back();
     EXPECT_EQ(writeSaveSlot(1), 0);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// Within every bound, and yet more than the machine gives: a child process
-// with little address space left loads the worst slot, and the failed
-// allocation is a refusal with its reason, the game as it was.  (Under
-// AddressSanitizer a failed allocation ends the process whatever the program
-// does, so this runs in the builds without it.)
+// A failed allocation while a slot is decoded (the worst slot is within every
+// bound, yet more than a machine may give) is a refusal with its reason, the
+// game as it was.  The failure is raised where the decoders allocate, at the
+// first, a middle and the last of their counted allocations, so it holds in
+// every build whatever the heap holds.
 TEST_F(WorstSavesTest, AFailedAllocationWhileLoadingIsARefusalAndTheGameGoesOn)
 {
     writeWorstSlot(worstStory);
+    static size_t calls = 0;
+    static size_t failAt = 0;
+    struct Hooked {
+        Hooked()
+        {
+            saveDecoderAllocationHook = [](size_t) {
+                if (++calls == failAt)
+                    throw std::bad_alloc();
+            };
+        }
+        ~Hooked() { saveDecoderAllocationHook = nullptr; }
+    } hooked;
+    calls = 0;
+    failAt = 0;
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
+    const size_t allocations = calls;
+    ASSERT_GT(allocations, 340u); // the tables, each relation set, the lists, the profile's sets
+    // What the refused loads must leave as it is: the game of that load, gone on.
+    gameData.GameStateWords[StateWord::sceneY] = 7;
+    gameData.RelationTable.clear();
     const std::string before = gameSnapshot();
-    const int status = callInChild([&before] {
-        // The heap's free blocks (of the tests before) would serve the load's
-        // sets without new address space: taken first.
-        std::vector<void*> held;
-        const size_t freeBytes = mallinfo2().fordblks;
-        held.reserve(freeBytes / 48 + 1);
-        for (size_t n = 0; n < freeBytes / 48; ++n)
-            held.push_back(malloc(40));
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        long long virtualKb = 0;
-        while (std::getline(status, line))
-            if (line.rfind("VmSize:", 0) == 0)
-                virtualKb = std::stoll(line.substr(7));
-        // Room for the archive (11.8 MB), not for its sets besides.
-        rlimit limit;
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = rlim_t(virtualKb + 16 * 1024) * 1024;
-        setrlimit(RLIMIT_AS, &limit);
-        LoggedSince logged;
-        if (loadGame(1, 1, 1) != 1)
-            return 1;
-        if (logged.consoleText().find("Game progress 1 cannot be loaded: save/mirel_save1.zx: its entries do not "
-                                      "fit in the memory left.") == std::string::npos)
-            return 2;
-        return gameSnapshot() == before ? 0 : 3;
-    });
-    EXPECT_EQ(status, 0);
+    for (const size_t n : {size_t(1), allocations / 2, allocations}) {
+        SCOPED_TRACE(n);
+        calls = 0;
+        failAt = n;
+        ExpectLogged refused("Game progress 1 cannot be loaded: save/mirel_save1.zx: its entries do not fit in the "
+                             "memory left.");
+        EXPECT_EQ(loadGame(1, 1, 1), 1);
+        EXPECT_EQ(calls, n);
+        EXPECT_TRUE(gameSnapshot() == before);
+    }
+    // Memory back, the same slot loads.
+    failAt = 0;
+    EXPECT_EQ(loadGame(1, 1, 1), 0);
 }
-#endif
 
 } // namespace
