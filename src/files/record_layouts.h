@@ -364,6 +364,7 @@ constexpr int kBattleEnemySlots = 100;
 // Widths of the name fields, in bytes.
 constexpr int kRoleNameBytes = 10;
 constexpr int kItemNameBytes = 20;
+constexpr int kItemDescriptionBytes = 30;
 constexpr int kSkillNameBytes = 10;
 constexpr int kSuitNameBytes = 20;
 constexpr int kSceneNameBytes = 10;

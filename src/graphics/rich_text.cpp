@@ -3,6 +3,7 @@
 #include "graphics/rich_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -283,6 +284,19 @@ std::string richTextLiteral(const char* text)
         }
     }
     return literal;
+}
+
+std::string cutRichText(const std::string& text, size_t bytes)
+{
+    const int32_t end = int32_t(std::min(text.size(), size_t(INT32_MAX)));
+    int32_t at = 0;
+    while (at < end) {
+        const RichToken t = nextRichToken(text.c_str(), at, end);
+        if (t.code == RichCode::End || t.length <= 0 || size_t(at) + size_t(t.length) > bytes)
+            break;
+        at += t.length;
+    }
+    return text.substr(0, size_t(at));
 }
 
 namespace {

@@ -73,6 +73,11 @@ RichToken nextRichToken(const char* text, int32_t pos, int32_t end);
 // characters and line ends stay.
 std::string richTextLiteral(const char* text);
 
+// The longest beginning of the text of at most `bytes` bytes that parts no
+// code from its argument and no character from its second byte ("||" stays
+// whole or goes), so that a text cut to a field's width reads as before.
+std::string cutRichText(const std::string& text, size_t bytes);
+
 // Lays the text out at the size (negative: 20) within the wrap width and fills
 // `richTextLines`; returns {0, 0, widest line, sum of (line height + 2)}.
 // {0, 0, 0, 0} for a null or empty text or a wrap below size / 2 (the line

@@ -75,21 +75,6 @@ std::string passiveText(int art)
     return entry ? std::string(entry, strnlen(entry, gameData.TalkTexts.size(talk))) : std::string();
 }
 
-// The longest head of the rich text that ends on a character or code and
-// leaves room for the terminator.
-std::string cutRichText(const std::string& text, size_t bufferSize)
-{
-    const int32_t end = int32_t(text.size());
-    int32_t kept = 0;
-    while (kept < end) {
-        const RichToken token = nextRichToken(text.c_str(), kept, end);
-        if (token.code == RichCode::End || token.length <= 0 || size_t(kept + token.length) >= bufferSize)
-            break;
-        kept += token.length;
-    }
-    return text.substr(0, size_t(kept));
-}
-
 } // namespace
 
 const NewGameOption& newGameOption(int32_t page, int32_t index)
@@ -129,7 +114,7 @@ std::string talentDescription(int32_t index)
     text += getSkillName(advanced);
     colour(kSummaryColour);
     text += "，" + passiveText(advanced);
-    return cutRichText(text, kTalentTextSize);
+    return cutRichText(text, kTalentTextSize - 1); // room for the terminator
 }
 
 // ---------------------------------------------------------------------------

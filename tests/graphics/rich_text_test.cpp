@@ -251,6 +251,32 @@ TEST(RichTextLiteral, ShowsTheTextAsItIs)
     EXPECT_EQ(richTextLiteral(nullptr), "");
 }
 
+// A text cut to a width of bytes keeps whole tokens: no "||" or "|#" of a
+// literal is parted (a lone '|' left would act on what follows), no character
+// loses its second byte, no code its argument.
+TEST(RichTextCut, CutsOnlyBetweenWholeTokens)
+{
+    const struct {
+        const char* text;
+        size_t bytes;
+        const char* cut;
+    } cases[] = {
+        {"ab||cd", 3, "ab"},
+        {"ab||cd", 4, "ab||"},
+        {"a|#b", 2, "a"},
+        {"\x81|x", 1, ""},
+        {"\x81|x", 2, "\x81|"},
+        {"a\x1b\x05" "b", 2, "a"},
+        {"a\x1b\x05" "b", 3, "a\x1b\x05"},
+        {"abc", 10, "abc"},
+        {"", 4, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.bytes));
+        EXPECT_EQ(cutRichText(c.text, c.bytes), c.cut);
+    }
+}
+
 TEST(RichTextLayout, NothingToLayOutKeepsThePreviousTable)
 {
     layoutRichText("a#b#c", 20, 600);

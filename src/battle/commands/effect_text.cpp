@@ -105,7 +105,7 @@ private:
     int32_t lines_ = 0;
 };
 
-std::string_view buffName(int32_t key)
+std::string buffName(int32_t key)
 {
     if (key >= 0 && key < 9)
         return kStateNames[key];

@@ -54,7 +54,7 @@ std::string artBannerText(const attack_info& c)
 {
     if (c.command != CMD_ATTACK || (c.attacksTwice == 2 && c.attackIndex != 0) || (c.hits != 0 && c.hitIndex != 0))
         return std::string();
-    const std::string_view name = artName(c.art);
+    const std::string name = artName(c.art);
     std::string text;
     for (const BannerCase& banner : kBannerCases)
         if (c.*(banner.flag)) {

@@ -10,6 +10,7 @@
 #include "battle/loop/battle_scripts.h"
 #include "battle/rules/art_records.h"
 #include "base/log.h"
+#include "graphics/rich_text.h"
 #include "world/records/description_texts.h"
 #include "world/maps/mode_switching.h"
 #include "world/records/game_data.h"
@@ -79,8 +80,7 @@ std::string artChangeMessage(int16_t roleNumber, bool light, int16_t art)
 
 std::string thrownItemMessage(int16_t item)
 {
-    const std::string_view name = itemName(item);
-    return std::string(name.substr(0, std::min(name.size(), kShownItemName)));
+    return cutRichText(itemName(item), kShownItemName);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "files/record_layouts.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
+#include "graphics/rich_text.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 
@@ -54,10 +55,7 @@ int32_t chooseOfTwo(const char* first, const char* second, const char* firstTip 
 // An art's name within its line of the art-change list.
 std::string listedArtName(int32_t art)
 {
-    std::string name(artName(art));
-    if (name.size() > size_t(kArtNameBytes))
-        name.resize(size_t(kArtNameBytes));
-    return name;
+    return cutRichText(artName(art), size_t(kArtNameBytes));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/widgets/obj_radio_button.h"
+#include "world/records/description_texts.h"
 #include "world/maps/lead_role.h"
 #include "world/maps/map_state.h"
 #include "world/maps/mode_switching.h"
@@ -43,10 +44,10 @@ constexpr int32_t kSmallestListSize = 14;
 const ZYR_RECT kTipPlace{264, 444, 370, 35};
 constexpr const char* kDragHint = "提示：鼠标拖拽可以滚屏";
 
+// The scene's name as rich text to draw (shownSceneName).
 std::string sceneName(int32_t scene)
 {
-    const SceneRecord* record = gameData.scene(scene);
-    return record ? std::string(record->textOf(SceneField::Name, kSceneNameBytes)) : std::string();
+    return shownSceneName(scene);
 }
 
 bool enterable(int32_t scene)

@@ -59,11 +59,6 @@ const ItemRecord* itemRecord(int item)
     return gameData.item(item);
 }
 
-std::string nameOf(const ItemRecord& record)
-{
-    return std::string(record.textOf(ItemField::Name, kItemNameBytes));
-}
-
 std::string textOf(const char* built)
 {
     return built ? built : "";
@@ -519,7 +514,7 @@ std::vector<std::string> CObjPanelItem::informationLines() const
         std::snprintf(line, sizeof line, "现有银两:%d", getSilverCount());
         lines.push_back(line);
     } else {
-        lines.emplace_back(record.textOf(ItemField::Description, kDescriptionBytes));
+        lines.push_back(shownItemDescription(items[e]));
     }
     return lines;
 }
@@ -550,8 +545,8 @@ void CObjPanelItem::draw()
         surface_->blitTo(screen, getX(), getY());
     if (validEntry(selected)) {
         const int32_t x = getX(), y = getY();
-        const ItemRecord& record = *gameData.item(items[size_t(selected)]);
-        screen->drawShadowText(x + 5, y + 40, nameOf(record).c_str(), &kWhite);
+        const int item = items[size_t(selected)];
+        screen->drawShadowText(x + 5, y + 40, itemName(item).c_str(), &kWhite);
         screen->drawRoundBox(x + kInformationCard.x, y + kInformationCard.y, kInformationCard.w, kInformationCard.h,
                              &kCardEdge, &kCardFill);
         screen->setChineseFont(nullptr, 16);
@@ -569,7 +564,7 @@ void CObjPanelItem::draw()
             // The information card holds the prices here: the item's own
             // description goes below it, in the column the tabs of the
             // equipment and manuals take elsewhere, light on the dark board.
-            const std::string description(record.textOf(ItemField::Description, kDescriptionBytes));
+            const std::string description = shownItemDescription(item);
             const ZYR_RECT box{x + 10, y + kTradeDescriptionTop, 112, 300};
             screen->drawTextInRect(&box, description.c_str(), &kWhite, true);
         }

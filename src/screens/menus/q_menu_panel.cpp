@@ -213,26 +213,24 @@ void CObjNewQMenu::drawMemberInfo(CGraphInterface* surface)
         if (!item)
             continue;
         const int y = 188 + 40 * k;
-        const std::string name(item->textOf(ItemField::Name, kItemNameBytes));
+        const std::string name = itemName(worn[k]);
         const FittedText shown = fitTextToWidth(name, kInfoSize, kSmallestItemSize, kItemNameRoom);
         surface->drawText(kItemNameX, y + 5, sizedRichText(shown, kInfoSize).c_str(), &colorWhite);
         surface->drawBigMapPic(kItemIconX, y, kItemIcons + worn[k], 255, 0);
     }
-    const auto artName = [surface](int art, int y) {
-        if (const SkillRecord* skill = equippedArt(art)) {
-            const std::string name(skill->textOf(SkillField::Name, kSkillNameBytes));
-            surface->drawText(546, y, name.c_str(), &colorWhite);
-        }
+    const auto drawArtName = [surface](int art, int y) {
+        if (equippedArt(art))
+            surface->drawText(546, y, artName(art).c_str(), &colorWhite);
     };
-    artName((*record)[RoleField::InternalArt], 325);
-    artName((*record)[RoleField::LightArt], 351);
-    artName((*record)[RoleField::Talent], 377);
+    drawArtName((*record)[RoleField::InternalArt], 325);
+    drawArtName((*record)[RoleField::LightArt], 351);
+    drawArtName((*record)[RoleField::Talent], 377);
     const int suit = getRoleSuit(role);
     if (suit >= 0 && suit < kSuitRows) {
         const SuitRecord& row = gameData.SuitTable[suit];
-        artName(row[SuitField::InternalArt], 403);
-        artName(row[SuitField::LightArt], 429);
-        artName(row[SuitField::Talent], 455);
+        drawArtName(row[SuitField::InternalArt], 403);
+        drawArtName(row[SuitField::LightArt], 429);
+        drawArtName(row[SuitField::Talent], 455);
     }
     surface->setDefaultFonts();
 }

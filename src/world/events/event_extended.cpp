@@ -342,7 +342,7 @@ void enterName(const ExtendedInstruction& e, int kind, int index)
     } else if (kind == 1) {
         if (ItemRecord* item = eventItem(e.instruction(), index))
             putName(item->text(ItemField::Name), kItemNameBytes,
-                    askText("请输入物品名", eventItemName(*item), 19));
+                    askText("请输入物品名", std::string(item->textOf(ItemField::Name, kItemNameBytes)), 19));
     } else if (kind == 2) {
         if (SkillRecord* art = gameData.skill(index))
             putName(art->text(SkillField::Name), kSkillNameBytes,

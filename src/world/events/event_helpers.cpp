@@ -1,4 +1,5 @@
 #include "world/events/event_instructions.h"
+#include "world/records/description_texts.h"
 
 #include "ui/objects/owned_object.h"
 #include "ui/widgets/message_services.h"
@@ -64,9 +65,9 @@ bool eventLayer(const int16_t* instruction, int layer)
     return true;
 }
 
-std::string eventItemName(const ItemRecord& item)
+std::string eventItemName(int item)
 {
-    return std::string(item.textOf(ItemField::Name, kItemNameBytes));
+    return itemName(item);
 }
 
 void showEventNotice(const char* text, int style)

@@ -35,8 +35,8 @@ bool eventCell(const int16_t* instruction, int x, int y);
 // True inside 0..5 (logged otherwise).
 bool eventLayer(const int16_t* instruction, int layer);
 
-// The item's 20-byte name.
-std::string eventItemName(const ItemRecord& item);
+// The item's name as rich text to draw (itemName).
+std::string eventItemName(int item);
 // A notice in the box's default colour (packed 0), without time-out.
 void showEventNotice(const char* text, int style);
 // The talk as instruction 1 shows it: a parentless message box runs it.

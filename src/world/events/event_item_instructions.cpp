@@ -36,7 +36,7 @@ int gainWithNotice(const int16_t* instruction, bool shortWording)
         return 0;
     const int count = instruction[2];
     gainOrLoseItem(instruction[1], count);
-    const std::string name = eventItemName(*item);
+    const std::string name = eventItemName(instruction[1]);
     const int amount = count >= 0 ? count : -count;
     char text[128];
     if (shortWording)
@@ -122,8 +122,8 @@ void combineForgedItem(ItemRecord& z, const ItemRecord& x, const ItemRecord& y, 
 }
 
 // The success notice, rich text: colour 33 for labels, 20 for values, 240 for
-// the new item's name.
-void showForgingDone(int slot, const ItemRecord& x, const ItemRecord& y, const ItemRecord& z, int silver)
+// the new item's name; the items by number: x worn, y the material, z made.
+void showForgingDone(int slot, int x, int y, int z, int silver)
 {
     constexpr char L = 33, V = 20, N = char(240);
     char text[300];
@@ -278,7 +278,7 @@ int inst_forge(const int16_t* instruction)
     const ItemRecord y = gameData.ItemTable[material];
     ItemRecord z = gameData.ItemTable[made];
     combineForgedItem(z, x, y, slot, worn);
-    showForgingDone(slot, x, y, z, silver);
+    showForgingDone(slot, worn, material, made, silver);
     limitRoleData(0);
     gameData.ItemTable[made] = z;
     return 0;

@@ -2,6 +2,7 @@
 // of cells, the buildings once each at their anchor cells in front-to-back
 // order, the scene entrances with one vertical name label per scene, and the
 // lead at the centre.
+#include "world/records/description_texts.h"
 #include "world/maps/big_map.h"
 
 #include "base/zyr_color.h"
@@ -46,13 +47,11 @@ int16_t layerAt(int layer, int32_t x, int32_t y)
     return gameData.WorldMapLayers[layer][y][x];
 }
 
-// A scene's name up to its field's end (full names carry no terminator).
+// A scene's name up to its field's end (full names carry no terminator), as
+// rich text to draw (shownSceneName).
 std::string sceneName(int32_t scene)
 {
-    const SceneRecord* record = gameData.scene(scene);
-    if (!record)
-        return std::string();
-    return std::string(record->textOf(SceneField::Name, kSceneNameBytes));
+    return shownSceneName(scene);
 }
 
 void drawGround(CGraphInterface* surface, int32_t lx, int32_t ly)

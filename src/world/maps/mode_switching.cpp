@@ -1,4 +1,5 @@
 #include "world/maps/mode_switching.h"
+#include "world/records/description_texts.h"
 
 #include "base/headless_mode.h"
 #include "base/log.h"
@@ -126,7 +127,7 @@ int32_t enterCurrentScene()
         playMusic((*record)[SceneField::EntryMusic]);
     fadeToBlack();
     currentSceneMap->activate();
-    const std::string name(record->textOf(SceneField::Name, kSceneNameBytes));
+    const std::string name = shownSceneName(scene);
     showScenePlate(currentSceneMap, name.c_str());
     callScriptInt(kEnterSceneHook, 1, scene);
     char entryScript[64];

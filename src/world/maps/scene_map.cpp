@@ -1,5 +1,6 @@
 // The scene map: construction, activation, walking, arrivals, exits and the
 // jump point, keys and clicks.  The drawing is in scene_map_draw.cpp.
+#include "world/records/description_texts.h"
 #include "world/maps/scene_map.h"
 
 #include "base/log.h"
@@ -386,7 +387,7 @@ int32_t CObjSceneMap::handle_message(int32_t type, int32_t code, void* data)
         } else if (key == kKeyM) {
             const SceneRecord& scene = record();
             std::string text = "场景名：";
-            text += std::string(scene.textOf(SceneField::Name, kSceneNameBytes));
+            text += shownSceneName(mapNumber);
             const int32_t exitMusic = scene[SceneField::ExitMusic];
             if (exitMusic >= 0)
                 // The exit music two blanks after the entry music, as the

@@ -114,7 +114,7 @@ std::vector<EquipSkillItem> equippableSkills(int32_t role, int32_t kind)
         const SkillRecord* skill = art > 0 ? gameData.skill(art) : nullptr;
         if (!skill || (*skill)[SkillField::Kind] != kind + 5 || (*skill)[SkillField::PassiveText] <= 0)
             continue;
-        items.push_back({std::string(skill->textOf(SkillField::Name, kSkillNameBytes)), equipSkillTooltip(art), art});
+        items.push_back({artName(art), equipSkillTooltip(art), art});
     }
     items.push_back({"(空)", "", -1});
     return items;

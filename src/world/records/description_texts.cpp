@@ -111,6 +111,15 @@ void appendState(std::string& text, int state)
         text += std::string(nameIn(kStateNames, magnitude)) + "   ";
 }
 
+// A record text as rich text to draw: the data folder's own text of the
+// record (`own`, by record number) as it is, any other shown as it is.
+std::string shownRecordText(const std::vector<std::string>& own, int record, std::string_view text)
+{
+    if (record >= 0 && size_t(record) < own.size() && own[size_t(record)] == text)
+        return std::string(text);
+    return richTextLiteral(std::string(text).c_str());
+}
+
 // A name field of the role as the player sees it (shownRoleName).
 std::string shownRoleText(const RoleRecord& role, int field)
 {
@@ -139,10 +148,11 @@ std::string shownRoleTitle(const RoleRecord& role)
     return shownRoleText(role, RoleField::Title);
 }
 
-std::string_view artName(int art)
+std::string artName(int art)
 {
     const SkillRecord* skill = gameData.skill(art);
-    return skill ? skill->textOf(SkillField::Name, kSkillNameBytes) : std::string_view();
+    return skill ? shownRecordText(gameData.ownTexts.artNames, art, skill->textOf(SkillField::Name, kSkillNameBytes))
+                 : std::string();
 }
 
 std::string talkString(int talk)
@@ -151,10 +161,42 @@ std::string talkString(int talk)
     return bytes ? std::string(bytes, strnlen(bytes, gameData.TalkTexts.size(talk))) : std::string();
 }
 
-std::string_view itemName(int item)
+std::string itemName(int item)
 {
     const ItemRecord* record = gameData.item(item);
-    return record ? record->textOf(ItemField::Name, kItemNameBytes) : std::string_view();
+    return record ? shownRecordText(gameData.ownTexts.itemNames, item, record->textOf(ItemField::Name, kItemNameBytes))
+                  : std::string();
+}
+
+std::string shownItemDescription(int item)
+{
+    const ItemRecord* record = gameData.item(item);
+    return record ? shownRecordText(gameData.ownTexts.itemDescriptions, item,
+                                    record->textOf(ItemField::Description, kItemDescriptionBytes))
+                  : std::string();
+}
+
+std::string shownSceneName(int scene)
+{
+    const SceneRecord* record = gameData.scene(scene);
+    return record ? shownRecordText(gameData.ownTexts.sceneNames, scene,
+                                    record->textOf(SceneField::Name, kSceneNameBytes))
+                  : std::string();
+}
+
+void keepOwnRecordTexts(std::span<const ItemRecord> items, std::span<const SkillRecord> arts,
+                        std::span<const SceneRecord> scenes)
+{
+    OwnRecordTexts own;
+    for (const ItemRecord& item : items) {
+        own.itemNames.emplace_back(item.textOf(ItemField::Name, kItemNameBytes));
+        own.itemDescriptions.emplace_back(item.textOf(ItemField::Description, kItemDescriptionBytes));
+    }
+    for (const SkillRecord& art : arts)
+        own.artNames.emplace_back(art.textOf(SkillField::Name, kSkillNameBytes));
+    for (const SceneRecord& scene : scenes)
+        own.sceneNames.emplace_back(scene.textOf(SceneField::Name, kSceneNameBytes));
+    gameData.ownTexts = std::move(own);
 }
 
 const char* getSkillName(int art)
@@ -375,7 +417,7 @@ const char* getItemSuitText(int item)
         // '+' and no blank name.
         bool first = true;
         for (int slot = EquipSlot::Weapon; slot <= EquipSlot::Mount; ++slot) {
-            const std::string_view name = itemName(row[SuitField::Weapon + slot]);
+            const std::string name = itemName(row[SuitField::Weapon + slot]);
             if (name.empty())
                 continue;
             if (!first)

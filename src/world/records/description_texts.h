@@ -11,6 +11,7 @@
 
 #include "files/record_layouts.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,20 @@
 std::string shownRoleName(const RoleRecord& role);
 // The same for the role's title.
 std::string shownRoleTitle(const RoleRecord& role);
-// Names read from the tables, "" for a number outside its table; valid while
-// the tables stay.
-std::string_view artName(int art);
-std::string_view itemName(int item);
+// Record texts as rich text to draw, "" for a number outside its table: a
+// text equal to the data folder's own text of that record and field (its new
+// game's, kept by keepOwnRecordTexts) as it is, with its marks; any other (a
+// loaded slot's, a replay's, a typed one) as rich text that shows it as it is
+// (richTextLiteral), so that no mark a player's file brings is read, no
+// picture path among them.
+std::string artName(int art);
+std::string itemName(int item);
+std::string shownItemDescription(int item);
+std::string shownSceneName(int scene);
+// Keeps the text fields of the data folder's own records (the new game's
+// tables as decoded, in GBK) for the texts above to be judged by.
+void keepOwnRecordTexts(std::span<const ItemRecord> items, std::span<const SkillRecord> arts,
+                        std::span<const SceneRecord> scenes);
 // Talk text n up to its NUL ("" for a number outside the talk texts).
 std::string talkString(int talk);
 

@@ -64,6 +64,7 @@ void GameData::resetState(bool versionTexts, bool tablesAreZero)
     noviceItemCount = levelCap = maxArtsPerRole = knowledgeCap = playthroughBonus = 0;
     attributeCap = 0;
 
+    ownTexts = {};
     RelationTable.clear();
     ItemsObtained = {};
     CompanionsMet = {};

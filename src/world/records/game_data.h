@@ -113,6 +113,18 @@ struct StoryCollections {
     ScriptCollection* find(const char* scriptName);
 };
 
+// The text fields of the data folder's own records: those of its new game as
+// the game decoded it, by record number.  A text of the running tables equal
+// to the data folder's own text of its record and field is the data folder's
+// and is drawn with its rich-text marks; any other came from a player's file
+// (a loaded slot, a replay) or was typed, and is drawn as it is.
+struct OwnRecordTexts {
+    std::vector<std::string> itemNames;
+    std::vector<std::string> itemDescriptions;
+    std::vector<std::string> artNames;
+    std::vector<std::string> sceneNames;
+};
+
 struct GameData {
     // 1. Record tables: one allocation, in the order roles, items, scenes,
     //    arts, shops (their order in a save).
@@ -128,6 +140,7 @@ struct GameData {
     ShopRecord* ShopTable = nullptr;
     uint8_t* recordBlock = nullptr;
     size_t recordBlockSize = 0;
+    OwnRecordTexts ownTexts;       // kept when the new game is decoded
 
     // 2. The bag.
     BagSlot Bag[kBagSlots];

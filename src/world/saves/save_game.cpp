@@ -21,6 +21,7 @@
 #include "world/events/event_interpreter.h"
 #include "world/records/game_data.h"
 #include "world/maps/mode_switching.h"
+#include "world/records/description_texts.h"
 #include "world/records/record_texts.h"
 #include "world/records/strike_frames.h"
 #include "files/save_format.h"
@@ -534,6 +535,8 @@ void commitSlot(int32_t slot, LoadedSlot& loaded, int32_t playthrough, int32_t d
     std::copy(std::begin(records.bag), std::end(records.bag), game.Bag);
 
     if (slot == 0) {
+        // The data folder's own texts, which keep their rich-text marks.
+        keepOwnRecordTexts(records.items, records.skills, records.scenes);
         std::fill(std::begin(game.TeamList), std::end(game.TeamList), int16_t(-1));
         game.TeamList[0] = 0;
         game.playthrough = uint32_t(playthrough);

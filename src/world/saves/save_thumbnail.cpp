@@ -1,4 +1,5 @@
 #include "world/saves/save_thumbnail.h"
+#include "world/records/description_texts.h"
 
 #include "base/game_palette.h"
 #include "base/product.h"
@@ -26,8 +27,7 @@ CGraphInterface* renderSaveThumbnail(bool withInfo, time_t when)
     const int place = words[StateWord::currentPlace];
     if (place == Place::Scene || place == Place::WorldMap) {
         if (place == Place::Scene) {
-            const SceneRecord* scene = gameData.scene(words[StateWord::currentScene]);
-            const std::string name(scene ? scene->textOf(SceneField::Name, 10) : std::string_view());
+            const std::string name = shownSceneName(words[StateWord::currentScene]);
             thumbnail->drawShadowText(10, 10, name.c_str(), &colour);
             snprintf(line, sizeof line, "坐标：(%d, %d)", words[StateWord::sceneX], words[StateWord::sceneY]);
         } else {

@@ -12,6 +12,9 @@
 #include "world/records/text_building.h"
 #include "world/rules/bag.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
 #include <functional>
@@ -557,4 +560,71 @@ TEST_F(PanelItemTest, TheShopGreetsWithTalk2974AndTheShopkeepersHead)
     });
     keys({kEscape}, 60);
     openShop(0, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Texts a player's file brings
+
+namespace {
+
+// Whether a file was opened while it lives (inotify: nothing in the program
+// under test is changed to tell).
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS), 0);
+    }
+    ~OpenWatch() { close(fd_); }
+    bool opened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return read(fd_, events, sizeof events) > 0;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+// The names and descriptions a loaded slot (or a replay) brings are drawn as
+// they are: a picture path between backticks in them is never read, at no
+// frame.  The data folder's own texts (its new game's) keep their marks, a
+// picture among them.
+TEST_F(PanelItemTest, ItemTextsFromAPlayersFileAreDrawnPlainAndReadNoPicture)
+{
+    writeSolidPicture(folder().file("replay/b.png"), 16, 16, 250, 250, 250);
+    const std::string path = "`replay/b.png`";
+    setItemName(5, "饼");
+    setItemName(7, path); // the data folder's own, with its picture
+    keepOwnRecordTexts({gameData.ItemTable, gameData.itemCount}, {gameData.SkillTable, gameData.skillCount},
+                       {gameData.SceneTable, gameData.sceneCount});
+    fillBag({{5, 1}, {7, 1}});
+    const struct {
+        const char* what;
+        int item;            // the item selected when the bag is drawn
+        std::string name;    // what the running game's table holds
+        std::string description;
+        bool read;           // whether the picture is read
+    } cases[] = {
+        {"a slot's item name naming a picture", 5, path, "", false},
+        {"a slot's description naming a picture", 5, "饼", "看`replay/b.png`", false},
+        {"the data folder's own name naming a picture", 7, path, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setItemName(c.item, c.name);
+        std::memset(item(c.item).text(ItemField::Description), 0, kItemDescriptionBytes);
+        std::memcpy(item(c.item).text(ItemField::Description), c.description.data(), c.description.size());
+        const OpenWatch watch(folder().file("replay/b.png"));
+        CObjPanelItem panel(-1, nullptr);
+        keys(c.item == 7 ? std::initializer_list<int>{kRight, kEscape} : std::initializer_list<int>{kEscape});
+        panel.browse();
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        panel.draw();
+        EXPECT_EQ(panel.items[size_t(panel.selected)], c.item);
+        EXPECT_EQ(watch.opened(), c.read);
+    }
 }

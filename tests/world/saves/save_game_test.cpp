@@ -20,6 +20,7 @@
 #include "ui/objects/zyr_object.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/saves/cycle_profile.h"
+#include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 #include "files/save_format.h"
 #include "world/saves/save_game.h"
@@ -739,16 +740,22 @@ TEST_F(SaveGameTest, AThumbnailHoldsThePlaceOnlyOnTheMaps)
     EXPECT_TRUE(folder().exists("save5.png"));
 }
 
-TEST_F(SaveGameTest, TheNewGameTakesThePlaythroughAndKeepsTheCarriedLevels)
+// Slot 1 of the running game as the data folder's new game.
+void writeNewGameOfSlot1(CFileCompress& newGame)
 {
-    fillGame();
     ASSERT_EQ(writeSaveSlot(1), 0);
     const auto entries = slotEntries("save/mirel_save1.zx");
-    CFileCompress newGame;
     newGame.addEntry("save/Ranger.grp", entries.at("save/R1.grp").data(), uint32_t(entries.at("save/R1.grp").size()));
     newGame.addEntry("save/alldef.grp", entries.at("save/D1.grp").data(), 880000);
     newGame.addEntry("save/allsin.grp", entries.at("save/S1.grp").data(), 9830400);
     ASSERT_GT(newGame.saveArchive("resource/mirel_save0.zx", true, true), 0);
+}
+
+TEST_F(SaveGameTest, TheNewGameTakesThePlaythroughAndKeepsTheCarriedLevels)
+{
+    fillGame();
+    CFileCompress newGame;
+    writeNewGameOfSlot1(newGame);
 
     gameData.CarriedLevels = {40, 41, 42};
     ASSERT_EQ(loadGame(0, 2, 3), 0);
@@ -774,6 +781,47 @@ TEST_F(SaveGameTest, TheNewGameTakesThePlaythroughAndKeepsTheCarriedLevels)
         EXPECT_EQ(e.errorNumber(), 4);
         EXPECT_NE(std::string(e.message()).find("save/allsin.grp"), std::string::npos) << e.message();
     }
+}
+
+// The texts a loaded slot brings are drawn as they are: a mark in them (a
+// picture path between backticks, a colour, a line break) is never read.  A
+// text equal to the data folder's own text of its record and field (its new
+// game's) keeps its marks, in a slot too.
+TEST_F(SaveGameTest, TextsOfALoadedSlotAreShownAsTheyAreUnlessTheDataFoldersOwn)
+{
+    fillGame();
+    const std::string picture = "`replay/b.png`";
+    setText(gameData.ItemTable[3].text(ItemField::Name), kItemNameBytes, picture.c_str());
+    setText(gameData.ItemTable[4].text(ItemField::Description), 30, "甲#乙");
+    setText(gameData.SkillTable[2].text(SkillField::Name), kSkillNameBytes, "|r红");
+    setText(gameData.SceneTable[1].text(SceneField::Name), 10, "a#b");
+    CFileCompress newGame;
+    writeNewGameOfSlot1(newGame);
+    ASSERT_EQ(loadGame(0, 1, 1), 0);
+    EXPECT_EQ(itemName(3), picture);
+
+    // What a player's slot holds.
+    for (int item : {5, 6, 7})
+        setText(gameData.ItemTable[item].text(ItemField::Name), kItemNameBytes, picture.c_str());
+    setText(gameData.ItemTable[6].text(ItemField::Description), 30, "`x.png`");
+    setText(gameData.SkillTable[3].text(SkillField::Name), kSkillNameBytes, "|r红");
+    setText(gameData.SceneTable[2].text(SceneField::Name), 10, "a#b");
+    ASSERT_EQ(writeSaveSlot(2), 0);
+    ASSERT_EQ(loadGame(0, 1, 1), 0);
+    ASSERT_EQ(loadGame(2, 1, 1), 0);
+    for (int item : {5, 6, 7})
+        EXPECT_EQ(itemName(item), "'replay/b.png'");
+    EXPECT_EQ(shownItemDescription(6), "'x.png'");
+    EXPECT_EQ(artName(3), "||r红");
+    EXPECT_EQ(std::string(getSkillName(3)), "||r红");
+    EXPECT_EQ(shownSceneName(2), "a|#b");
+    // The data folder's own keep their marks; numbers outside the tables give "".
+    EXPECT_EQ(itemName(3), picture);
+    EXPECT_EQ(shownItemDescription(4), "甲#乙");
+    EXPECT_EQ(artName(2), "|r红");
+    EXPECT_EQ(shownSceneName(1), "a#b");
+    EXPECT_EQ(itemName(-1), "");
+    EXPECT_EQ(shownSceneName(int(kScenes)), "");
 }
 
 TEST_F(SaveGameTest, ManualsFillTheLightAndInternalArtCollections)
