@@ -2,7 +2,8 @@
 // bound at once loads; one count one past its bound is refused (a slot) or set
 // aside (a profile) and the game stays as it was; a slot declaring more bytes
 // than a slot can hold is refused before it is unpacked; a game holding more
-// than a slot may is not saved.
+// than a slot may is not saved, except relation numbers, of which the save
+// keeps what fits; a failed allocation while decoding is a refusal.
 #include "save_game_fixture.h"
 #include "support/worst_saves.h"
 
@@ -312,7 +313,7 @@ TEST_F(WorstSavesTest, AGameHoldingMoreThanASlotMayIsNotSaved)
 // bound, yet more than a machine may give) is a refusal with its reason, the
 // game as it was.  The failure is raised where the decoders allocate, at the
 // first, a middle and the last of their counted allocations, so it holds in
-// every build whatever the heap holds.
+// every build whatever the heap holds; the cycle profile likewise.
 TEST_F(WorstSavesTest, AFailedAllocationWhileLoadingIsARefusalAndTheGameGoesOn)
 {
     writeWorstSlot(worstStory);
@@ -350,6 +351,24 @@ TEST_F(WorstSavesTest, AFailedAllocationWhileLoadingIsARefusalAndTheGameGoesOn)
     // Memory back, the same slot loads.
     failAt = 0;
     EXPECT_EQ(loadGame(1, 1, 1), 0);
+
+    // The cycle profile, read at every load, the same way: not read, its
+    // members as they were and its file kept (it is not damaged).
+    writeProfiles(0, 0, worstCycles);
+    const std::string profile = folder().read(kCycleProfilePath);
+    const size_t snapshots = gameData.CycleRoleSnapshots[0].size();
+    calls = 0;
+    failAt = 1;
+    {
+        ExpectLogged notRead("The profile save/profile2 does not fit in the memory left; it is not read.");
+        EXPECT_EQ(readCycleProfile(), 1);
+    }
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(gameData.CycleRoleSnapshots[0].size(), snapshots);
+    EXPECT_TRUE(folder().read(kCycleProfilePath) == profile);
+    failAt = 0;
+    EXPECT_EQ(readCycleProfile(), 0);
+    EXPECT_EQ(gameData.CycleRoleSnapshots[0].size(), size_t(kRoles));
 }
 
 } // namespace
