@@ -279,7 +279,7 @@ bool CXMLConfig::setString(const std::string& key, const std::string& value, con
         else
             valueAttribute.set_value(oldValue.c_str());
     }
-    logWarning("%s: %s is not set: written, the file would pass its limits (%s); it keeps its value.\n",
+    logWarning("%s: %s is not set: written, the file would pass its limits (%s); the store is left as it was.\n",
                path_.c_str(), key.c_str(), fault.c_str());
     return false;
 }

@@ -469,7 +469,7 @@ TEST_F(XmlConfigTest, AValueTheStoreCouldNotWriteBackIsRefusedWhenSet)
         EXPECT_TRUE(config.setInt("Audio", 1, ""));
         ASSERT_TRUE(config.trySave());
         ExpectLogged refused(*c.fault ? "config.xml: " + c.key + " is not set: written, the file would pass its limits (" +
-                                            c.fault + "); it keeps its value."
+                                            c.fault + "); the store is left as it was."
                                       : std::string());
         EXPECT_EQ(config.setString(c.key, c.value, c.comment), !*c.fault);
         EXPECT_EQ(config.isModified(), !*c.fault);
@@ -480,7 +480,8 @@ TEST_F(XmlConfigTest, AValueTheStoreCouldNotWriteBackIsRefusedWhenSet)
         EXPECT_EQ(configValue(saved, "Audio"), "0");
         EXPECT_EQ(configValue(saved, c.key), !*c.fault ? c.value : c.key == "OneMore" ? "<missing>" : "V1");
         EXPECT_EQ(saved.find("comment=\"c"), std::string::npos);
-        if (*c.fault && c.key == "NotRemindPatch")
+        if (*c.fault && c.key == "NotRemindPatch") {
             EXPECT_NE(saved.find("comment=\"old\""), std::string::npos);
+        }
     }
 }

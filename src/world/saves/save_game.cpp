@@ -627,7 +627,7 @@ int32_t writeSaveSlot(int32_t slot, bool compressSlot, int* writeError)
         return 1;
     if (dropped)
         logWarning("Game progress %d: the relation sets hold %zu numbers, more than %u in all; the largest are cut to "
-                   "%u numbers, and the %zu numbers past them are not saved.\n",
+                   "%u numbers, which leaves %zu out of the save.\n",
                    slot, size_t(kRelationNumberLimit) + dropped, kRelationNumberLimit, cutTo, dropped);
     makeSaveFolder();
     const bool compress = slot != kAutoSaveSlot && compressSlot;

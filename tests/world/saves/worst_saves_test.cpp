@@ -227,7 +227,7 @@ TEST_F(WorstSavesTest, AGameLoadedAtTheRelationBoundStaysSaveableAsItGoesOn)
     markSkillPractised(10, 77, 10);
     {
         ExpectLogged cut("Game progress 2: the relation sets hold 262145 numbers, more than 262144 in all; the "
-                         "largest are cut to 65535 numbers, and the 1 numbers past them are not saved.");
+                         "largest are cut to 65535 numbers, which leaves 1 out of the save.");
         ASSERT_EQ(writeSaveSlot(2), 0);
     }
     // The running game keeps what it holds.
