@@ -512,7 +512,7 @@ void BM_AutoSaveBesideTen(benchmark::State& state)
         replay->recordedAt = recordedAt++;
         autoSaves += secondsOf([&] {
             scanAutoReplays();
-            pruneAutoReplays();
+            pruneAutoReplays(time(nullptr));
             replay->saveToFile((autoReplayStem(recordedAt) + ".zyrrep").c_str());
         });
         state.PauseTiming();

@@ -41,6 +41,7 @@
 #include "world/records/game_data.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -83,6 +84,9 @@ constexpr int32_t kReplayStateBytes = ReplayStateOffset::End;
 constexpr int32_t kReplayReservedBytes = 400;
 // A payload larger than this is refused before it is read.
 constexpr int64_t kReplayPayloadLimit = int64_t(64) << 20;
+// A read calls its pause point (CReplayInfo::readPause) after this many
+// elements of the payload.
+constexpr int32_t kReplayReadPauseSteps = 4096;
 // Stored version, build and text lengths are read as at most this.
 constexpr uint32_t kReplayTextLimit = 10000;
 constexpr uint32_t kReplayMagicLimit = 30;
@@ -388,6 +392,12 @@ public:
     attack_info* currentAttack = nullptr;
     ReplayAction::EffectList* currentDamageList = nullptr;
 
+    // Called at the pause points of a read (every kReplayReadPauseSteps
+    // elements of the payload) while it is set: false stops the read there,
+    // which refuses the payload as `stopped` (nothing logged as a fault).
+    std::function<bool()> readPause;
+    // The last read was stopped by readPause.
+    bool stopped = false;
     // Why the last parse refused its payload; whether for a newer version.
     std::string refusal;
     // The memory the record read by the last parse takes, counted as the

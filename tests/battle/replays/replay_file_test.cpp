@@ -486,6 +486,50 @@ TEST_F(ReplayFile, AListReadsTheHeaderOfALargeFileAndASmallOneWhole)
     EXPECT_FALSE(whole.loaded || whole.headerRead);
 }
 
+// A read calls its pause point after every 4096 elements of the payload
+// (here a collection of 65536 entries and the rest: at least 16 calls); a
+// pause point that says stop ends the read there, refused as stopped, and
+// the file's reader tells it as a trace, not as a fault.
+TEST_F(ReplayFile, AReadCallsItsPausePointAsItGoesAndStopsWhereItSaysSo)
+{
+    const auto replay = sampleReplay(true, 5);
+    for (int32_t k = 0; replay->internalArts.size() < size_t(kReplayMostNumbers); ++k)
+        replay->internalArts[100000.0 + k] = 1;
+    const std::string bytes = asText(replay->serialized());
+    struct Row {
+        int stopAt; // 0: never
+        bool read;
+    } rows[] = {{0, true}, {1, false}, {16, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stopAt);
+        CReplayInfo back;
+        int calls = 0;
+        back.readPause = [&] { return ++calls != row.stopAt; };
+        EXPECT_EQ(parseBytes(back, bytes) > 0, row.read);
+        EXPECT_EQ(back.stopped, !row.read);
+        if (row.read) {
+            EXPECT_GE(calls, 16);
+            EXPECT_TRUE(back.sameContents(*replay));
+        } else {
+            EXPECT_EQ(calls, row.stopAt);
+            EXPECT_EQ(back.refusal, "its read was stopped");
+            EXPECT_TRUE(back.internalArts.empty());
+        }
+    }
+
+    TempDir folder;
+    const std::string path = folder.file("long.zyrrep");
+    ASSERT_EQ(replay->saveToFile(path.c_str()), 0);
+    CReplayInfo back;
+    back.readPause = [] { return false; };
+    LoggedSince logged;
+    EXPECT_EQ(back.loadFromFile(path.c_str()), 0);
+    EXPECT_EQ(logged.consoleText(), "The read of replay " + path + " was stopped.\n");
+    back.readPause = nullptr;
+    EXPECT_GT(back.loadFromFile(path.c_str()), 0);
+    EXPECT_FALSE(back.stopped);
+}
+
 TEST_F(ReplayFile, EveryCutOfAPayloadIsRefused)
 {
     const std::string good = asText(sampleReplay(true, 4)->serialized());
