@@ -106,10 +106,6 @@ int32_t loadReplayFile(CReplayInfo& replay, const std::string& path)
     return loadAskingForTheLog(replay, path, &CReplayInfo::loadFromFile);
 }
 
-int32_t loadListedReplayFile(CReplayInfo& replay, const std::string& path)
-{
-    return loadAskingForTheLog(replay, path, &CReplayInfo::loadListedFromFile);
-}
 
 void makeReplayFolder()
 {

@@ -42,9 +42,6 @@ int removeReplayFile(const std::string& path);
 // result), and when the file's size disagreed with its record asks the
 // player on the status bar to send the log, which names the fault.
 int32_t loadReplayFile(CReplayInfo& replay, const std::string& path);
-// The same for a list of replays (CReplayInfo::loadListedFromFile): the whole
-// record of a small file, the header of a larger one.
-int32_t loadListedReplayFile(CReplayInfo& replay, const std::string& path);
 
 // Makes the folder "replay" (owner all, group and others search) when missing.
 void makeReplayFolder();

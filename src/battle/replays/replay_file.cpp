@@ -957,22 +957,12 @@ int32_t CReplayInfo::readFile(const char* path, bool* sizeFault, ReadExtent exte
     char* buffer = nullptr;
     uint32_t declared = 0;
     const uint32_t head = extent == ReadExtent::Whole ? UINT32_MAX : uint32_t(kReplayHeaderMostBytes);
-    int32_t size = readReplayDocument(path, buffer, head, declared, refusal);
+    const int32_t size = readReplayDocument(path, buffer, head, declared, refusal);
     if (size == 0) {
         logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
         return 0;
     }
-    bool whole = uint32_t(size) == declared;
-    if (extent == ReadExtent::WholeWhenSmall && !whole && declared <= kReplayListedWholeBytes) {
-        // Small enough to read whole after all.
-        deleteBuffer(buffer);
-        size = readReplayDocument(path, buffer, UINT32_MAX, declared, refusal);
-        if (size == 0) {
-            logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
-            return 0;
-        }
-        whole = true;
-    }
+    const bool whole = uint32_t(size) == declared;
     return readDocument(path, buffer, size, whole && extent != ReadExtent::Header, sizeFault);
 }
 
@@ -986,7 +976,3 @@ int32_t CReplayInfo::loadHeaderFromFile(const char* path)
     return readFile(path, nullptr, ReadExtent::Header);
 }
 
-int32_t CReplayInfo::loadListedFromFile(const char* path, bool* sizeFault)
-{
-    return readFile(path, sizeFault, ReadExtent::WholeWhenSmall);
-}

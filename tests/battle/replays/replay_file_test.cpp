@@ -441,17 +441,18 @@ TEST_F(ReplayFile, ARecordAtItsMemoryLimitHoldsNoMoreThanItCounted)
     }
 }
 
-// What a list of replays reads: the header of a large file alone (a cost
-// that stays small whatever its turns hold), a small one whole.
-TEST_F(ReplayFile, AListReadsTheHeaderOfALargeFileAndASmallOneWhole)
+// What a list of replays reads: the header of a file alone, small or large
+// (a cost that stays small whatever its turns hold), also of one whose turns
+// are cut short, which the whole read refuses.
+TEST_F(ReplayFile, AListReadsTheHeaderOfAFileAlone)
 {
     TempDir dir;
     ScopedChdir inside(dir.path());
     const auto small = sampleReplay(true, 5);
     small->saveToFile("small.zyrrep");
-    // Texts past the size a list reads whole.
+    // Texts of megabytes.
     const auto large = sampleReplay(true, 5);
-    for (int16_t k = 0; k <= int16_t(kReplayListedWholeBytes / kReplayTextLimit); ++k)
+    for (int16_t k = 0; k <= 1000; ++k)
         large->spareTexts1[k] = std::string(kReplayTextLimit, 't');
     large->saveToFile("large.zyrrep");
     // Its turns cut short: the header still reads.
@@ -459,27 +460,22 @@ TEST_F(ReplayFile, AListReadsTheHeaderOfALargeFileAndASmallOneWhole)
     bytes.resize(bytes.size() - 10);
     ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()), "cut.zyrrep", true, true), 0);
 
-    CReplayInfo listed;
-    EXPECT_EQ(listed.loadListedFromFile("small.zyrrep"), small->estimateSize());
-    EXPECT_TRUE(listed.loaded);
-    EXPECT_TRUE(listed.sameContents(*small));
-    for (const char* name : {"large.zyrrep", "cut.zyrrep"}) {
+    for (const char* name : {"small.zyrrep", "large.zyrrep", "cut.zyrrep"}) {
         SCOPED_TRACE(name);
         CReplayInfo header;
-        EXPECT_GT(header.loadListedFromFile(name), 0);
+        EXPECT_GT(header.loadHeaderFromFile(name), 0);
         EXPECT_FALSE(header.loaded);
         EXPECT_TRUE(header.headerRead);
+        EXPECT_EQ(header.recordedAt, large->recordedAt);
         EXPECT_EQ(header.roleCount, 2);
         EXPECT_EQ(header.rounds, 4);
         EXPECT_EQ(header.participantRecords.size(), 2u);
         EXPECT_EQ(header.team, large->team);
         EXPECT_TRUE(header.actions.empty() && header.itemRecords.empty());
-        CReplayInfo alone;
-        EXPECT_GT(alone.loadHeaderFromFile(name), 0);
-        EXPECT_FALSE(alone.loaded);
-        EXPECT_EQ(alone.recordedAt, large->recordedAt);
     }
     CReplayInfo whole;
+    EXPECT_EQ(whole.loadFromFile("small.zyrrep"), small->estimateSize());
+    EXPECT_TRUE(whole.sameContents(*small));
     EXPECT_EQ(whole.loadFromFile("large.zyrrep"), large->estimateSize());
     ExpectLogged refused("Replay cut.zyrrep is refused: ends inside its actions.");
     EXPECT_EQ(whole.loadFromFile("cut.zyrrep"), 0);
