@@ -16,8 +16,10 @@
 // (tests/tools/hostile_replays.h: every count at its bound, its record at the
 // 128 MiB a replay may take, 171,839 actions of 142 participants over 301
 // half-real-time rounds), each step a player can make of it on the demo,
-// headless: the replay panel's list reads its header (BM_WorstList), a play
-// reads it whole and checks it against the game (BM_WorstRead), the
+// headless: the replay panel's list reads its header (BM_WorstList; a
+// folder of a thousand of it, BM_WorstFolderOfAThousandListed), a play
+// reads it whole and checks it against the game, calling its pause points
+// (BM_WorstRead: the longest time between two, when Escape is not heard), the
 // playback sets up to its first pause point (BM_WorstToFirstPausePoint),
 // a seek from there to its last action runs the battle silently to its end
 // (BM_WorstSeekToItsEnd: "turns" played, "longest_step_ms" the longest time
@@ -26,8 +28,8 @@
 // (BM_WorstVerify).
 //
 // The automatic save after a live battle, beside ten long replays: each pass
-// scans the folder "replay" (every automatic replay loaded for its recording
-// time), deletes the oldest with its thumbnail and saves the new long replay,
+// scans the folder "replay" (the header of every automatic replay not read
+// by an earlier scan loaded for its recording time), deletes the oldest with its thumbnail and saves the new long replay,
 // so that ten stay, as after every battle once the folder is full.
 // BM_AutoSaveBesideTen reports "x_plain_save": its time over a plain save of
 // the same replay, measured in the same run.
@@ -61,6 +63,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -358,26 +361,82 @@ const std::string& worstReplayFile()
     return file;
 }
 
+// One item of the replay panel's list: the file's header read and checked
+// against the game, as the panel lists it.
+bool listWorst(const std::string& file)
+{
+    CReplayInfo replay;
+    std::string fault;
+    return replay.loadHeaderFromFile(file.c_str()) > 0 && !replay.loaded && replayHeaderFitsGame(replay, fault);
+}
+
 void BM_WorstList(benchmark::State& state)
 {
     const std::string& file = worstReplayFile();
-    for (auto _ : state) {
-        CReplayInfo replay;
-        if (replay.loadListedFromFile(file.c_str()) <= 0 || replay.loaded)
+    for (auto _ : state)
+        if (!listWorst(file))
             state.SkipWithError("the worst replay is not listed by its header");
-    }
 }
 BENCHMARK(BM_WorstList)->Unit(benchmark::kMillisecond);
 
-void BM_WorstRead(benchmark::State& state)
+// The panel's listing of a folder of a thousand files of the worst replay
+// (links of one file): "per_file_ms"; the panel lists them a slice at a
+// time between passes of its loop, so no pass waits longer than one file.
+void BM_WorstFolderOfAThousandListed(benchmark::State& state)
 {
     const std::string& file = worstReplayFile();
+    constexpr int kFiles = 1000;
+    std::vector<std::string> links;
+    for (int k = 0; k < kFiles; ++k) {
+        links.push_back("replay/link" + std::to_string(k) + ".zyrrep");
+        unlink(links.back().c_str());
+        if (link(file.c_str(), links.back().c_str()) != 0)
+            state.SkipWithError("no link to the worst replay");
+    }
+    for (auto _ : state)
+        for (const std::string& path : links)
+            if (!listWorst(path))
+                state.SkipWithError("the worst replay is not listed by its header");
+    for (const std::string& path : links)
+        unlink(path.c_str());
+    state.counters["per_file_ms"] =
+        benchmark::Counter(double(state.iterations()) * kFiles / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WorstFolderOfAThousandListed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A play or a keep reads the replay whole and checks it, calling its pause
+// point as it goes, where the panel looks at the input: "pause_points" and
+// "longest_gap_ms", the longest time between two of them (or from the start
+// to the first, or from the last to the end), which bounds the time before
+// Escape or the window's close is heard; the decoding of the file comes
+// before the first.
+void BM_WorstRead(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string& file = worstReplayFile();
+    double longest = 0;
+    int64_t points = 0;
     for (auto _ : state) {
         CReplayInfo replay;
+        Clock::time_point last = Clock::now();
+        const auto gap = [&last, &longest] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        };
+        replay.readPause = [&gap, &points] {
+            gap();
+            ++points;
+            return true;
+        };
         std::string fault;
         if (replay.loadFromFile(file.c_str()) <= 0 || !replayFitsGame(replay, fault))
             state.SkipWithError("the worst replay is refused");
+        gap();
     }
+    state.counters["pause_points"] = double(points) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["longest_gap_ms"] = longest;
 }
 BENCHMARK(BM_WorstRead)->Unit(benchmark::kMillisecond);
 
@@ -512,7 +571,7 @@ void BM_AutoSaveBesideTen(benchmark::State& state)
         replay->recordedAt = recordedAt++;
         autoSaves += secondsOf([&] {
             scanAutoReplays();
-            pruneAutoReplays();
+            pruneAutoReplays(time(nullptr));
             replay->saveToFile((autoReplayStem(recordedAt) + ".zyrrep").c_str());
         });
         state.PauseTiming();

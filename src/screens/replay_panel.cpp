@@ -11,12 +11,16 @@
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
+#include "graphics/bounded_picture.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
 #include "platform/audio.h"
+#include "platform/sdl_platform.h"
 #include "screens/screens_seams.h"
 #include "screens/start_menu.h"
+#include "ui/loop/input_look.h"
+#include "ui/loop/obj_timer.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_listbox.h"
@@ -69,13 +73,18 @@ std::string shownText(const std::string& text)
     return richTextLiteral(readableGbkText(text).c_str());
 }
 
-// Copies a whole file through the atomic writer: "", or the notice of the
-// failure ("文件打开失败" reading; writing, "文件创建失败" after its cause).
-std::string copyReplayFile(const std::string& from, const std::string& to)
+// The most bytes a replay file may hold: the reader opens no larger one
+// (even a stored payload makes a file hardly larger than itself).
+constexpr uint32_t kReplayFileBytes = uint32_t(2 * kReplayPayloadLimit);
+
+// Copies a whole file of at most `limit` bytes through the atomic writer:
+// "", or the notice of the failure ("文件打开失败" reading; writing,
+// "文件创建失败" after its cause).
+std::string copyReplayFile(const std::string& from, const std::string& to, uint32_t limit)
 {
     char* bytes = nullptr;
     int32_t length = 0;
-    if (readWholeFile(from.c_str(), bytes, &length) < 0 || !bytes) {
+    if (readWholeFileWithin(from.c_str(), limit, bytes, &length) != 0 || !bytes) {
         deleteBuffer(bytes);
         return "文件打开失败";
     }
@@ -148,6 +157,7 @@ CObjPanelReplay::CObjPanelReplay(ZYR_Object* parent) : CObjBoardPanel(parent)
 
 CObjPanelReplay::~CObjPanelReplay()
 {
+    listTimer.reset();
     delete surface_;
     surface_ = nullptr;
     delete listBox;
@@ -229,9 +239,8 @@ void CObjPanelReplay::build()
         tooltip->background = false;
     }
 
-    scan();
     current = -1;
-    sayWhenEmpty();
+    scan();
 }
 
 void CObjPanelReplay::sayWhenEmpty()
@@ -240,7 +249,7 @@ void CObjPanelReplay::sayWhenEmpty()
     // frame of its own: an empty list reads as a folder without replays, not
     // as a panel that failed to fill.  (The description's place below is the
     // commentary plate's, which has its own frame.)
-    if (!listBox || !paths.empty())
+    if (!listBox || !paths.empty() || !pending.empty())
         return;
     CObjMsgBox* note = listBox->getTooltipBox();
     if (!note)
@@ -259,13 +268,36 @@ void CObjPanelReplay::scan()
     makeReplayFolder();
     paths.clear();
     playable.clear();
+    accepted.clear();
+    pending.clear();
+    listedSoFar = 0;
+    listTimer.reset();
     // A replay folder leading out of the data folder lists nothing, and the
     // walk follows no link below it.
-    if (folderLeadsOutOfDataFolder(kReplayFolder))
+    if (!folderLeadsOutOfDataFolder(kReplayFolder))
+        for (std::string& path : listFilesInByteOrder(kReplayFolder, true, false))
+            if (isReplayFileName(path))
+                pending.push_back(std::move(path));
+    // The first slice at once (a folder of a few replays is listed before
+    // the panel shows), the rest at the loop's passes.
+    listSlice();
+    if (listedSoFar < pending.size())
+        listTimer = std::make_unique<CObjTimer>(1, this);
+}
+
+void CObjPanelReplay::listSlice()
+{
+    const uint32_t start = getTicks();
+    for (size_t n = 0; listedSoFar < pending.size() && n < kReplayListSliceFiles; ++n) {
+        if (n > 0 && getTicks() - start >= kReplayListSliceMs)
+            break;
+        listReplay(-1, pending[listedSoFar++]);
+    }
+    if (listedSoFar < pending.size())
         return;
-    for (const std::string& path : listFilesInByteOrder(kReplayFolder, true, false))
-        if (isReplayFileName(path))
-            listReplay(-1, path);
+    std::vector<std::string>().swap(pending);
+    listedSoFar = 0;
+    sayWhenEmpty();
 }
 
 void CObjPanelReplay::listReplay(int32_t index, const std::string& path)
@@ -274,12 +306,12 @@ void CObjPanelReplay::listReplay(int32_t index, const std::string& path)
     CReplayInfo replay;
     std::string text = "? " + name, tooltip = kUnknownReplayText;
     bool fits = false;
-    // A large file by its header alone, so that the list costs little
-    // whatever the files hold; its whole record is read and checked when it
-    // is played.
-    if (loadListedReplayFile(replay, path) > 0) {
+    // By its header alone, so that the list costs little whatever the files
+    // hold; its whole record is read and checked when it is played or kept.
+    const bool read = replay.loadHeaderFromFile(path.c_str()) > 0;
+    if (read) {
         std::string fault;
-        fits = replay.loaded ? replayFitsGame(replay, fault) : replayHeaderFitsGame(replay, fault);
+        fits = replayHeaderFitsGame(replay, fault);
         if (fits) {
             text = name;
             tooltip = replayDescription(name, replay, true);
@@ -292,11 +324,13 @@ void CObjPanelReplay::listReplay(int32_t index, const std::string& path)
     if (index >= 0 && size_t(index) < paths.size()) {
         paths[size_t(index)] = path;
         playable[size_t(index)] = fits;
+        accepted[size_t(index)] = read;
         listBox->setItem(index, text.c_str(), tooltip.c_str(), 1);
         return;
     }
     paths.push_back(path);
     playable.push_back(fits);
+    accepted.push_back(read);
     listBox->addItem(text.c_str(), tooltip.c_str(), 1);
 }
 
@@ -305,6 +339,7 @@ void CObjPanelReplay::markUnplayable(int32_t index)
     if (index < 0 || size_t(index) >= paths.size())
         return;
     playable[size_t(index)] = 0;
+    accepted[size_t(index)] = 0;
     listBox->setItem(index, ("? " + replayItemName(paths[size_t(index)])).c_str(), kUnknownReplayText, 1);
     if (index == current)
         listBox->select(index);
@@ -317,27 +352,60 @@ void CObjPanelReplay::readCurrent()
     if (playButton)
         playButton->set_enabled(any && isPlayable(current));
     if (keepButton)
-        keepButton->set_enabled(any);
+        keepButton->set_enabled(any && isAccepted(current));
     if (deleteButton)
         deleteButton->set_enabled(any);
     invalidate();
+}
+
+std::unique_ptr<CReplayInfo> CObjPanelReplay::readCurrentWhole(bool mustFit)
+{
+    const int32_t index = current;
+    const std::string path = paths[size_t(index)];
+    const uint32_t id = getId();
+    auto replay = std::make_unique<CReplayInfo>();
+    // The read and the check look at the input at their pause points:
+    // Escape stops them, the window's close asks the quit question.
+    bool escaped = false;
+    CInputLook look;
+    replay->readPause = [&look, &escaped] {
+        escaped = escaped || escapeAtPausePoint(look);
+        return !escaped;
+    };
+    std::string fault;
+    // The file may have changed since it was listed.
+    const bool read = loadReplayFile(*replay, path) > 0;
+    const bool fits = read && (!mustFit || replayFitsGame(*replay, fault));
+    replay->readPause = nullptr;
+    if (!is_object_alive(id) || index != current)
+        return nullptr;
+    if (escaped) {
+        writeLog("The read of replay %s was stopped.\n", path.c_str());
+        return nullptr;
+    }
+    if (fits)
+        return replay;
+    if (!fault.empty())
+        writeLog("Replay %s does not fit this game: %s.\n", path.c_str(), fault.c_str());
+    if (read) {
+        playable[size_t(index)] = 0;
+        listBox->setItem(index, ("? " + replayItemName(path)).c_str(), kUnknownReplayText, 1);
+        listBox->select(index);
+    } else {
+        markUnplayable(index);
+    }
+    readCurrent();
+    panelNotice(kUnknownReplayText);
+    return nullptr;
 }
 
 void CObjPanelReplay::playReplay()
 {
     if (!currentInList() || currentBattle || !isPlayable(current))
         return;
-    const std::string path = paths[size_t(current)];
-    auto replay = std::make_unique<CReplayInfo>();
-    std::string fault;
-    // The file may have changed since it was listed.
-    if (loadReplayFile(*replay, path) == 0 || !replayFitsGame(*replay, fault)) {
-        if (!fault.empty())
-            writeLog("Replay %s does not fit this game: %s.\n", path.c_str(), fault.c_str());
-        markUnplayable(current);
-        panelNotice(kUnknownReplayText);
+    std::unique_ptr<CReplayInfo> replay = readCurrentWhole(true);
+    if (!replay)
         return;
-    }
 
     // The place, the music, the screens and the title come back on every way out.
     struct Restore {
@@ -380,7 +448,10 @@ void CObjPanelReplay::playReplay()
 
 void CObjPanelReplay::keepReplay()
 {
-    if (!currentInList())
+    if (!currentInList() || !isAccepted(current))
+        return;
+    // Only a file the reader accepts whole is kept.
+    if (!readCurrentWhole(false))
         return;
     int number = 1;
     std::string kept;
@@ -392,13 +463,15 @@ void CObjPanelReplay::keepReplay()
     if (number >= kKeptReplayNumberLimit)
         return;
     const std::string from = paths[size_t(current)];
-    if (const std::string failure = copyReplayFile(from, kept); !failure.empty()) {
+    if (const std::string failure = copyReplayFile(from, kept, kReplayFileBytes); !failure.empty()) {
         panelNotice(failure.c_str());
         return;
     }
-    // A replay saved without a screenshot is kept without one.
-    if (replayPathTaken(replayPictureOf(from))) {
-        if (const std::string failure = copyReplayFile(replayPictureOf(from), replayPictureOf(kept));
+    // A replay saved without a screenshot is kept without one, and so is one
+    // whose picture the panel would not show (logged).
+    const std::string picture = replayPictureOf(from);
+    if (replayPathTaken(picture) && std::unique_ptr<CGraphInterface>(loadBoundedPng(picture.c_str(), kReplayPictureBounds))) {
+        if (const std::string failure = copyReplayFile(picture, replayPictureOf(kept), kReplayPictureBounds.fileBytes);
             !failure.empty()) {
             panelNotice(failure.c_str());
             return;
@@ -448,7 +521,7 @@ void CObjPanelReplay::draw()
         const std::string wanted = replayPictureOf(paths[size_t(current)]);
         if (wanted != screenshotPath) {
             delete screenshot;
-            screenshot = replayPathTaken(wanted) ? loadImageSurface(wanted.c_str()) : nullptr;
+            screenshot = replayPathTaken(wanted) ? loadBoundedPng(wanted.c_str(), kReplayPictureBounds) : nullptr;
             screenshotPath = wanted;
         }
         if (screenshot) {
@@ -474,6 +547,13 @@ int32_t CObjPanelReplay::handle_message(int32_t type, int32_t code, void* data)
         return answer;
     if (const int32_t keyAnswer = escapeOrChildren(type, code, data); keyAnswer >= 0)
         return keyAnswer;
+    if (type == MSG_TIMER && code == TIMER_TICK && listTimer && data == listTimer.get()) {
+        listSlice();
+        if (pending.empty())
+            listTimer.reset();
+        invalidate();
+        return 1;
+    }
     if (type != MSG_NOTICE || !data)
         return 0;
     if (code == NOTICE_LIST_SELECT && data == listBox) {

@@ -3,24 +3,42 @@
 // screenshot behind the panel, and three buttons: play it back, keep a lasting
 // copy "replay/rep<n>.zyrrep" (which the automatic clean-up leaves alone), and
 // delete it (one that cannot be deleted stays listed, and the player is told
-// why).  A replay is listed as playable only when it loads and fits the
-// running game (a large one by its header alone: its whole record is read
-// and checked when it is played); a newer game's replay and anything else are
-// marked "? " and say why.  The title runs the panel full screen; the picture main menu runs
-// it as its child, the text menu without a parent.
+// why).  A replay is listed by its header alone (what the list shows and
+// whether its battle fits the running game), so that the list costs little
+// whatever the files hold: its whole record is read and checked when it is
+// played or kept, a read that looks at the input as it goes (Escape stops it,
+// the window's close asks the quit question).  A newer game's replay and
+// anything else are marked "? " and say why; only what the reader accepts may
+// be kept, its picture with it when the panel would show it.  The folder is
+// listed a slice at a time between passes of the panel's loop, so that the
+// list grows as it is read and the panel answers its keys meanwhile.  The
+// title runs the panel full screen; the picture main menu runs it as its
+// child, the text menu without a parent.
 #pragma once
 
+#include "graphics/bounded_picture.h"
 #include "graphics/graph_interface.h"
 #include "screens/menus/panel_board.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CGraphInterface;
 class CObjButton;
 class CObjListBox;
+class CObjTimer;
 class CReplayInfo;
+
+// The picture beside a replay that the panel shows (and keeps with a kept
+// copy): a PNG of at most 16 MiB and 1280 x 960; the game writes the screen's
+// 640 x 480.
+inline constexpr PictureBounds kReplayPictureBounds = {16u << 20, 1280, 960, 1280 * 960};
+// The listing's slice between two passes of the panel's loop: files are read
+// until this many milliseconds have passed, or this many files are listed.
+constexpr uint32_t kReplayListSliceMs = 20;
+constexpr size_t kReplayListSliceFiles = 32;
 
 class CObjPanelReplay : public CObjBoardPanel {
 public:
@@ -50,6 +68,14 @@ public:
     {
         return index >= 0 && size_t(index) < playable.size() && playable[size_t(index)] != 0;
     }
+    // The reader accepted the item's file (a header that loads, whether or
+    // not it fits the running game): it may be kept.
+    bool isAccepted(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < accepted.size() && accepted[size_t(index)] != 0;
+    }
+    // Files of the folder still to be listed.
+    size_t unlisted() const { return pending.size() - listedSoFar; }
     int32_t getCurrent() const { return current; }
     const ZYR_RECT& getDescriptionRect() const { return descriptionRect; }
     CGraphInterface* getScreenshot() const { return screenshot; }
@@ -64,9 +90,18 @@ private:
     void composeBoard();
     // The commentary plate at the panel's bottom, where the description stands.
     void drawPlate() const;
+    // Finds the files of the folder and lists the first slice of them; the
+    // listing timer lists the rest.
     void scan();
-    // Reads the file and adds or (index inside the list) replaces its item.
+    // Lists the next slice of the files found; the end of the listing.
+    void listSlice();
+    // Reads the file's header and adds or (index inside the list) replaces its item.
     void listReplay(int32_t index, const std::string& path);
+    // Reads the whole record of the current item's file, looking at the
+    // input as it goes: the record, or null when it was refused (the item is
+    // marked, the player told) or Escape stopped the read.  `mustFit`: the
+    // record must also fit the running game.
+    std::unique_ptr<CReplayInfo> readCurrentWhole(bool mustFit);
     // The current item from the list box, the buttons after it.
     void readCurrent();
     void sayWhenEmpty();
@@ -79,6 +114,12 @@ private:
     CObjButton* deleteButton = nullptr;
     std::vector<std::string> paths;
     std::vector<uint8_t> playable;
+    std::vector<uint8_t> accepted;
+    // The files found by the scan and how many of them are listed; the
+    // timer that lists the rest, a slice at each pass of the loop.
+    std::vector<std::string> pending;
+    size_t listedSoFar = 0;
+    std::unique_ptr<CObjTimer> listTimer;
     int32_t current = -1;
     int16_t placeAtStart = 0;
     ZYR_RECT descriptionRect{0, 0, 382, 75};

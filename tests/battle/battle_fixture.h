@@ -50,6 +50,7 @@ inline void resetBattleLayerGlobals()
 {
     replayKeepsTables = true;
     autoReplayFailureTold.clear();
+    forgetAutoReplaysSeen();
     battleTraceSink = nullptr;
     battleCommandSource = nullptr;
     bindIdleBattleVariables();

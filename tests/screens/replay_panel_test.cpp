@@ -179,8 +179,9 @@ TEST_F(ReplayPanel, ListsEachReplayWithItsDescriptionAndWhetherItPlays)
 }
 
 // A replay file holding more than its record (a fault of the program that
-// wrote it) is listed and plays; the reader logs what it found and the panel
-// asks the player for the log on the status bar.
+// wrote it) is listed by its header and plays; the whole read when it is
+// played logs what it found and the panel asks the player for the log on
+// the status bar.
 TEST_F(ReplayPanel, AReplayLongerThanItsRecordIsListedAndThePlayerIsAskedForTheLog)
 {
     makeStatusBar();
@@ -188,11 +189,15 @@ TEST_F(ReplayPanel, AReplayLongerThanItsRecordIsListedAndThePlayerIsAskedForTheL
     const std::string bytes = std::string(payload.begin(), payload.end()) + "tail";
     folder().makeDir("replay");
     ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()), "replay/long.zyrrep", true, true), 0);
-    ExpectLogged larger("Warning: replay文件的实际大小与预估不同。");
     CObjPanelReplay panel(nullptr);
     after(10, [&] {
         EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"long"}));
         EXPECT_TRUE(panel.isPlayable(0));
+    });
+    ExpectLogged larger("Warning: replay文件的实际大小与预估不同。");
+    keys({SDLK_DOWN, '1'}, 30);
+    after(100, [&] {
+        EXPECT_EQ(played, (std::vector<int16_t>{1}));
         EXPECT_STREQ(statusMessageText(), "有错误，请将output.log发送给作者。");
         ui().tapKey(SDLK_ESCAPE);
     });
@@ -232,6 +237,117 @@ TEST_F(ReplayPanel, TheWalkFollowsNoLinkAndAFolderLinkLeadingOutListsNothing)
     });
     EXPECT_EQ(panel.run(), -1);
     EXPECT_TRUE(outside.exists("far.zyrrep"));
+}
+
+// A folder is listed a slice at a time: the first slice before the panel
+// shows, the rest at the passes of its loop, in byte order; the panel
+// answers Escape while the list is still growing, and says "暂无录像" only
+// once the whole folder is listed empty.
+TEST_F(ReplayPanel, AFolderIsListedASliceAtATimeAndThePanelAnswersMeanwhile)
+{
+    writeReplay("r000", {}, -1);
+    constexpr int kFiles = 100;
+    for (int k = 1; k < kFiles; ++k) {
+        char name[32];
+        snprintf(name, sizeof name, "replay/r%03d.zyrrep", k);
+        fs::create_hard_link(folder().file("replay/r000.zyrrep"), folder().file(name));
+    }
+    {
+        CObjPanelReplay panel(nullptr);
+        std::vector<int32_t> counts;
+        ui().clock().armWatchdog(60000);
+        at(1, [&] {
+            counts.push_back(panel.getListBox()->getItemCount());
+            EXPECT_EQ(size_t(counts.back()) + panel.unlisted(), size_t(kFiles));
+            ui().tapKey(SDLK_ESCAPE);
+        });
+        EXPECT_EQ(panel.run(), -1);
+        ASSERT_EQ(counts.size(), 1u);
+        EXPECT_GE(counts[0], int32_t(kReplayListSliceFiles));
+        EXPECT_LT(counts[0], kFiles);
+        EXPECT_GT(panel.unlisted(), 0u);
+    }
+    CObjPanelReplay panel(nullptr);
+    after(300, [&] {
+        const std::vector<std::string> texts = itemTexts(panel);
+        ASSERT_EQ(texts.size(), size_t(kFiles));
+        EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+        EXPECT_EQ(panel.unlisted(), 0u);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+// 永久保存 is offered only for a file the reader accepts, and keeps the
+// picture beside it only when the panel would show it: a PNG within the
+// replay picture's bounds, not another format named ".png" nor a PNG whose
+// header declares more.
+TEST_F(ReplayPanel, KeepingIsOfferedOnlyForWhatTheReaderAcceptsAndKeepsOnlyAPictureItWouldShow)
+{
+    writeReplay("a_bmp", {}, -1);
+    folder().write("replay/a_bmp.png", std::string("BM") + std::string(60, '\0'));
+    writeReplay("b_big", {}, -1);
+    // Signature, IHDR of 2000 x 2000 and its checksum, nothing after.
+    std::string big("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x07\xd0\0\0\x07\xd0\x08\x02\0\0\0\0\0\0\0", 33);
+    folder().write("replay/b_big.png", big);
+    writeReplay("c_png", {}, 120);
+    folder().write("replay/d_damaged.zyrrep", "no replay here");
+    folder().write("replay/d_damaged.png", "no picture");
+    ExpectLogged damaged("replay/d_damaged.zyrrep");
+    ExpectLogged bmp("Picture replay/a_bmp.png is no PNG picture; it is not shown.");
+    ExpectLogged tooLarge("Picture replay/b_big.png of 2000 x 2000 is outside");
+    CObjPanelReplay panel(nullptr);
+    // Each of the first three kept in turn (Return closes each notice), then
+    // the damaged one: its button is off and its key does nothing.
+    keys({SDLK_DOWN, '2', SDLK_RETURN, SDLK_DOWN, '2', SDLK_RETURN, SDLK_DOWN, '2', SDLK_RETURN, SDLK_DOWN});
+    after(300, [&] {
+        EXPECT_EQ(panel.getCurrent(), 3);
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, true}));
+        ui().tapKey('2');
+    });
+    after(340, [&] {
+        EXPECT_EQ(itemTexts(panel),
+                  (std::vector<std::string>{"a_bmp", "b_big", "c_png", "? d_damaged", "rep1", "rep2", "rep3"}));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(folder().read("replay/rep1.zyrrep"), folder().read("replay/a_bmp.zyrrep"));
+    EXPECT_FALSE(folder().exists("replay/rep1.png"));
+    EXPECT_FALSE(folder().exists("replay/rep2.png"));
+    EXPECT_EQ(folder().read("replay/rep3.png"), folder().read("replay/c_png.png"));
+    EXPECT_FALSE(folder().exists("replay/rep4.zyrrep"));
+}
+
+// Opening a large replay reads and checks its whole record looking at the
+// input as it goes: Escape given with the play key stops the read, nothing
+// plays, and the item stays playable; played again without it, it plays.
+TEST_F(ReplayPanel, EscapeStopsTheReadOfAReplayBeingOpened)
+{
+    writeReplay("large", [](CReplayInfo& r) {
+        for (int32_t k = INT16_MIN; k <= INT16_MAX; ++k)
+            r.itemsObtained.insert(int16_t(k));
+        for (VELTCollection* table : {&r.internalArts, &r.lightArts, &r.stateArts, &r.teamStateArts})
+            for (int32_t k = 0; table->size() < size_t(kReplayMostNumbers); ++k)
+                (*table)[100000.0 + k] = 1;
+    });
+    ExpectLogged stopped("The read of replay replay/large.zyrrep was stopped.");
+    CObjPanelReplay panel(nullptr);
+    keys({SDLK_DOWN});
+    after(40, [&] {
+        ui().tapKey('1');
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    after(100, [&] {
+        EXPECT_TRUE(played.empty());
+        EXPECT_TRUE(panel.isPlayable(0));
+        EXPECT_EQ(panel.getCurrent(), 0);
+        ui().tapKey('1');
+    });
+    after(160, [&] {
+        EXPECT_EQ(played, (std::vector<int16_t>{1}));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
 }
 
 TEST_F(ReplayPanel, IsLaidOutFullScreenWithTheDescriptionUnderTheList)
@@ -305,8 +421,9 @@ TEST_F(ReplayPanel, TheCurrentItemDecidesTheButtonsAndItsScreenshotIsReadOnce)
         ui().tapKey(SDLK_DOWN);
     });
     after(100, [&] {
+        // The damaged file the reader refused may be deleted, not kept.
         EXPECT_EQ(panel.getCurrent(), 1);
-        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, true, true}));
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, true}));
         ui().tapKey(SDLK_DOWN);
     });
     after(140, [&] {
@@ -457,7 +574,7 @@ TEST_F(ReplayPanel, DeletingTheLastItemMakesTheNewLastCurrentAndReadsItsButtons)
     after(200, [&] {
         EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"a", "? b"}));
         EXPECT_EQ(panel.getCurrent(), 1);
-        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, true, true}));
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, true}));
         EXPECT_FALSE(panel.isPlayable(1));
         EXPECT_TRUE(panel.isPlayable(0));
         EXPECT_FALSE(folder().exists("replay/c.zyrrep"));

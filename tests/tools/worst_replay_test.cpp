@@ -6,7 +6,8 @@
 // stops the playback, and battle_run verifies it: nothing ends the game, the
 // memory it adds stays under 256 MB (counted by the runners as the
 // sanitizers' hooks see every allocation: support/allocation_peak.h), and
-// the game answers a key at every step.
+// the game answers a key at every step.  A folder of a thousand of them is
+// listed as it comes, with the same bounds.
 #include "demo_folder_copy.h"
 #include "hostile_replays.h"
 #include "runner_lines.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +143,58 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
     const int64_t verifyAdded = addedOf(verified.output, "memory " + folder.file("replay/worst.zyrrep"));
     EXPECT_EQ(verifyAdded >= 0, AllocationPeak::available()) << verified.output;
     EXPECT_LT(verifyAdded, kMostAdded);
+}
+
+// A folder at the listing's bound: a thousand files of the worst replay
+// (packed as the game packs a replay, links of one file so that the disk
+// holds it once) beside a kept replay.  The title's replay panel shows what
+// it has listed as it comes, follows a key and Escape while it lists (back
+// to the title), and lists the whole folder when opened again: nothing ends
+// the game, no step waits past the stall limit (a
+// loop that stops passing for 10 s of processor time fails the run), and the
+// memory the folder adds stays under 256 MB.
+TEST_F(WorstReplayTest, AFolderOfAThousandIsListedAsItComesAndTheGameAnswersAtEveryStep)
+{
+    TempDir folder;
+    copyDemo(folder);
+    std::filesystem::create_directories(folder.file("replay"));
+    std::filesystem::copy_file(std::string(MIREL_TEST_FIXTURES) + "/replays/bandits_turns.zyrrep",
+                               folder.file("replay/bandits.zyrrep"));
+    hostile_replays::writeReplayDocument(worstAtTheMemoryLimit(artsOf(folder)), folder.file("replay/w0000.zyrrep"));
+    constexpr int kFiles = 1000;
+    for (int k = 1; k < kFiles; ++k) {
+        char name[40];
+        std::snprintf(name, sizeof name, "replay/w%04d.zyrrep", k);
+        std::filesystem::create_hard_link(folder.file("replay/w0000.zyrrep"), folder.file(name));
+    }
+
+    std::vector<std::string> argv = {kMapRunner, folder.path(), "--title", "--stall-limit", "10", "--keys"};
+    for (const char* step :
+         {"memory:start", "tap:right", "wait:100", "tap:return", "wait:focus=114", "screen:listing", "tap:down",
+          "wait:50", "screen:moved", "tap:escape", "wait:focus=123", "print:title", "tap:return", "wait:focus=114",
+          "wait:2000", "screen:listed", "tap:down", "wait:100", "screen:back", "memory:added", "tap:escape",
+          "wait:focus=123"})
+        argv.push_back(step);
+    const ProgramResult run = runProgram(argv, folder.path(), kHeadless, 600);
+    ASSERT_EQ(run.exitStatus, 0) << run.output.substr(0, 4000);
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output.substr(0, 4000);
+    // Listing: some of the folder shown, the key followed.
+    int listing = -1, current = -2;
+    ASSERT_EQ(std::sscanf(lineOf(run.output, "listing").c_str(), "replays %d current %d", &listing, &current), 2)
+        << run.output.substr(0, 4000);
+    EXPECT_GT(listing, 0);
+    EXPECT_LT(listing, kFiles + 1);
+    EXPECT_EQ(current, -1);
+    int moved = -1;
+    ASSERT_EQ(std::sscanf(lineOf(run.output, "moved").c_str(), "replays %*d current %d", &moved), 1) << run.output;
+    EXPECT_EQ(moved, 0);
+    EXPECT_NE(lineOf(run.output, "title").find(" focus 123 "), std::string::npos) << run.output;
+    // Listed whole when opened again, the key followed.
+    EXPECT_EQ(lineOf(run.output, "listed"), "replays 1001 current -1 playable 0 item -") << run.output;
+    EXPECT_EQ(lineOf(run.output, "back"), "replays 1001 current 0 playable 1 item bandits") << run.output;
+    const int64_t added = addedOf(run.output, "added");
+    EXPECT_EQ(added >= 0, AllocationPeak::available()) << run.output;
+    EXPECT_LT(added, kMostAdded);
 }
 
 } // namespace

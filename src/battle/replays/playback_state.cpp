@@ -227,8 +227,7 @@ void PlaybackState::stop()
 void PlaybackState::seek(int32_t action, int32_t attack, int32_t actionCount)
 {
     seeking = true;
-    seekLooked = false;
-    pointsSinceLook = 0;
+    seekLook.restart();
     seekAction = std::clamp(action, 0, std::max(actionCount - 1, 0));
     seekAttack = std::max(attack, -1);
     askForRewind();
@@ -263,18 +262,7 @@ bool PlaybackState::seekLookDue(uint32_t now)
 {
     if (!seeking)
         return false;
-    if (!seekLooked) {
-        // The seek's first pause point: its time starts here.
-        seekLooked = true;
-        seekLookedAt = now;
-        pointsSinceLook = 0;
-        return false;
-    }
-    if (++pointsSinceLook < kSeekLookPoints && now - seekLookedAt < kSeekLookMs)
-        return false;
-    seekLookedAt = now;
-    pointsSinceLook = 0;
-    return true;
+    return seekLook.due(now);
 }
 
 bool PlaybackState::takeRewind()

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "battle/replays/replay_ending.h"
+#include "ui/loop/input_look.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,6 @@ class CObjBattle;
 class CObjPlaybackCtrl;
 class ZYR_Object;
 struct PlaybackBackup;
-
-// How often a running seek looks at the input (PlaybackState::seekLookDue).
-constexpr uint32_t kSeekLookMs = 50;
-constexpr int32_t kSeekLookPoints = 64;
 
 class PlaybackState {
 public:
@@ -74,11 +71,9 @@ public:
     // A running seek whose target the replay's cursors have reached.
     bool seekReached(int32_t actionCursor, int32_t attackCursor) const;
     // A pause point of a running seek: whether it looks at the input now
-    // (clock time `now`).  A seek looks once kSeekLookMs of the game's clock
-    // have passed since it last looked (or since it began), or once it has
-    // passed kSeekLookPoints pause points without looking, on a clock that
-    // stands still; so no longer than one step of the battle between two
-    // pause points and those milliseconds pass before Escape is heard.
+    // (clock time `now`), at the pace of long work (CInputLook); so no
+    // longer than one step of the battle between two pause points and
+    // kInputLookMs pass before Escape is heard.
     bool seekLookDue(uint32_t now);
     // True (and no longer pending) when a rewind was asked for.
     bool takeRewind();
@@ -91,11 +86,9 @@ public:
     int32_t seekAttack = 0;
     // A stop or seek asked for a rewind, which the next pause point makes.
     bool rewindPending = false;
-    // When the running seek last looked at the input, and the pause points
-    // passed since (seekLookDue); a seek starts both anew.
-    bool seekLooked = false;
-    uint32_t seekLookedAt = 0;
-    int32_t pointsSinceLook = 0;
+    // When the running seek looks at the input (seekLookDue); a seek starts
+    // it anew.
+    CInputLook seekLook;
     // From the start until the first pass shows the replay's help: the
     // rewind of the set-up returns instead of restarting the loop.
     bool playbackStarting = false;

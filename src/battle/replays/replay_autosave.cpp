@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,10 +106,6 @@ int32_t loadReplayFile(CReplayInfo& replay, const std::string& path)
     return loadAskingForTheLog(replay, path, &CReplayInfo::loadFromFile);
 }
 
-int32_t loadListedReplayFile(CReplayInfo& replay, const std::string& path)
-{
-    return loadAskingForTheLog(replay, path, &CReplayInfo::loadListedFromFile);
-}
 
 void makeReplayFolder()
 {
@@ -116,18 +113,57 @@ void makeReplayFolder()
         logError("The folder replay cannot be created: %s\n", strerror(errno));
 }
 
+namespace {
+
+// What the scan read of a file, and the file as it was then.
+struct AutoReplaySeen {
+    off_t size = 0;
+    struct timespec modified = {};
+    ino_t inode = 0;
+    bool read = false;
+    bool accepted = false;
+    int32_t recordedAt = 0;
+    // Met by the running scan.
+    bool met = false;
+};
+std::map<std::string, AutoReplaySeen> autoReplaysSeen;
+
+bool sameFile(const AutoReplaySeen& seen, const struct stat& info)
+{
+    return seen.size == info.st_size && seen.inode == info.st_ino && seen.modified.tv_sec == info.st_mtim.tv_sec &&
+           seen.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+} // namespace
+
 void collectAutoReplay(const std::string& path)
 {
     if (path.size() < kAutoPrefixLength + kAutoSuffixLength || path.compare(0, kAutoPrefixLength, kAutoReplayPrefix) != 0 ||
         !isReplayFileName(path))
         return;
-    // Its header holds its recording time: the rest is not read, so that the
-    // scan after each battle costs little whatever the files hold.
-    CReplayInfo replay;
-    if (replay.loadHeaderFromFile(path.c_str()) == 0)
+    // A file read by an earlier scan and unchanged since (its size, its
+    // modification time and its inode) is not read again: a refused one is
+    // refused once, not after every battle.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return;
+    AutoReplaySeen& seen = autoReplaysSeen[path];
+    seen.met = true;
+    if (!seen.read || !sameFile(seen, info)) {
+        // Its header holds its recording time: the rest is not read, so that
+        // the scan after each battle costs little whatever the files hold.
+        CReplayInfo replay;
+        seen.accepted = replay.loadHeaderFromFile(path.c_str()) > 0;
+        seen.recordedAt = replay.recordedAt;
+        seen.size = info.st_size;
+        seen.inode = info.st_ino;
+        seen.modified = info.st_mtim;
+        seen.read = true;
+    }
+    if (!seen.accepted)
         return;
     autoReplayPaths.push_back(path);
-    autoReplayTimes.push_back(replay.recordedAt);
+    autoReplayTimes.push_back(seen.recordedAt);
 }
 
 bool compareReplayTime(int32_t a, int32_t b)
@@ -139,16 +175,34 @@ void scanAutoReplays()
 {
     autoReplayPaths.clear();
     autoReplayTimes.clear();
-    if (folderLeadsOutOfDataFolder(kReplayFolder))
-        return;
-    // In byte order, so that equal times keep one order on every file system;
-    // a link in the folder is no replay of this game.
-    for (const std::string& path : listFilesInByteOrder(kReplayFolder, false, false))
-        collectAutoReplay(path);
+    for (auto& [path, seen] : autoReplaysSeen)
+        seen.met = false;
+    if (!folderLeadsOutOfDataFolder(kReplayFolder)) {
+        // In byte order, so that equal times keep one order on every file
+        // system; a link in the folder is no replay of this game.
+        for (const std::string& path : listFilesInByteOrder(kReplayFolder, false, false))
+            collectAutoReplay(path);
+    }
+    // Files gone are forgotten.
+    std::erase_if(autoReplaysSeen, [](const auto& entry) { return !entry.second.met; });
 }
 
-void pruneAutoReplays()
+void forgetAutoReplaysSeen()
 {
+    autoReplaysSeen.clear();
+}
+
+void pruneAutoReplays(int64_t now)
+{
+    // A replay recorded later than now was not written by this game, which
+    // stamps each with the time it saves it: it is neither counted nor
+    // deleted, so that files handed over with a time far ahead never push
+    // the game's own out.
+    for (size_t k = autoReplayPaths.size(); k-- > 0;)
+        if (int64_t(autoReplayTimes[k]) > now) {
+            autoReplayPaths.erase(autoReplayPaths.begin() + ptrdiff_t(k));
+            autoReplayTimes.erase(autoReplayTimes.begin() + ptrdiff_t(k));
+        }
     if (autoReplayPaths.size() <= kKeptAutoReplays)
         return;
     std::vector<int32_t> order(autoReplayPaths.size());
@@ -206,7 +260,7 @@ void CObjBattle::autoSaveReplay()
         return;
     }
     scanAutoReplays();
-    pruneAutoReplays();
+    pruneAutoReplays(time(nullptr));
     const std::string stem = autoReplayStem(time(nullptr));
     const std::string path = stem + kAutoReplaySuffix;
     bool sizeFault = false;

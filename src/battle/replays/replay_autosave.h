@@ -2,8 +2,8 @@
 // "replay/auto<time>.zyrrep" with a thumbnail "replay/auto<time>.png" of the
 // screen as the battle began.  Of the automatic replays already there only the
 // nine newest by their recording time stay; a file named like one whose
-// header does not load is never counted and never deleted, and replays the player named
-// are never touched.
+// header does not load, or recorded later than now, is never counted and
+// never deleted, and replays the player named are never touched.
 #pragma once
 
 #include <cstdint>
@@ -42,21 +42,26 @@ int removeReplayFile(const std::string& path);
 // result), and when the file's size disagreed with its record asks the
 // player on the status bar to send the log, which names the fault.
 int32_t loadReplayFile(CReplayInfo& replay, const std::string& path);
-// The same for a list of replays (CReplayInfo::loadListedFromFile): the whole
-// record of a small file, the header of a larger one.
-int32_t loadListedReplayFile(CReplayInfo& replay, const std::string& path);
 
 // Makes the folder "replay" (owner all, group and others search) when missing.
 void makeReplayFolder();
 // The walk's visit: a path "replay/auto...zyrrep" whose header loads
-// (CReplayInfo::loadHeaderFromFile) joins the lists.
+// (CReplayInfo::loadHeaderFromFile) joins the lists.  What was read of each
+// file is remembered by its path, size, modification time and inode: a file
+// unchanged since an earlier scan is not read again (a refused one stays
+// refused without a word).
 void collectAutoReplay(const std::string& path);
 // List position a before b: a was recorded later (newest first).
 bool compareReplayTime(int32_t a, int32_t b);
-// Empties the lists and fills them from the folder "replay" (not below it).
+// Empties the lists and fills them from the folder "replay" (not below it);
+// the files no longer there are forgotten.
 void scanAutoReplays();
-// Deletes the automatic replays (and their thumbnails) after the nine newest.
-void pruneAutoReplays();
+// Forgets what the scans read (a new data folder, a test).
+void forgetAutoReplaysSeen();
+// Deletes the automatic replays (and their thumbnails) after the nine newest
+// recorded up to `now` (seconds since the epoch); one recorded later than
+// `now` is no replay this game wrote, and is neither counted nor deleted.
+void pruneAutoReplays(int64_t now);
 // "replay/auto%Y%m%d_%H%M%S" for that time (local), made unique with "_2",
 // "_3" ... when a replay of that name exists already.
 std::string autoReplayStem(int64_t when);

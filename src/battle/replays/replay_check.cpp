@@ -145,8 +145,21 @@ bool replayFitsGame(const CReplayInfo& replay, std::string& fault)
     // A battle that lasted rounds had turns.
     if (replay.actions.empty() && replay.rounds > 0)
         return fail(fault, "the record holds no turns for its %d rounds", replay.rounds);
+    // The record's pause point (CReplayInfo::readPause) after every
+    // kReplayReadPauseSteps commands and effects checked.
+    size_t sincePause = 0;
     for (size_t a = 0; a < replay.actions.size(); ++a) {
         const ReplayAction& action = replay.actions[a];
+        sincePause += 1 + action.attacks.size() + action.baseStates.size();
+        for (const ReplayAction::EffectList& list : action.damageLists)
+            sincePause += list.size();
+        if (sincePause >= size_t(kReplayReadPauseSteps) && replay.readPause) {
+            sincePause = 0;
+            if (!replay.readPause()) {
+                fault = "its check was stopped";
+                return false;
+            }
+        }
         // -1 marks a round.
         if (action.actor < -1)
             return fail(fault, "action %d is the turn of battle role %d, which no battle has", int(a), action.actor);

@@ -21,7 +21,9 @@ class CReplayInfo;
 // false, and `fault` says what is wrong.  Battle indexes of roles are not
 // held against the participants here: roles may join a battle while it runs;
 // a playback that meets one the field does not have stops there
-// (CReplayInfo::throwStrayRole).  Changes nothing.
+// (CReplayInfo::throwStrayRole).  The record's pause point
+// (CReplayInfo::readPause) is called as the turns are checked: when it says
+// stop, false with the fault "its check was stopped".  Changes nothing.
 bool replayFitsGame(const CReplayInfo& replay, std::string& fault);
 // The same for the record's header alone (its battle, battle map,
 // participants, bag, crafted item and armour arts and party), read by a full

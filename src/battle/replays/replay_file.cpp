@@ -211,6 +211,11 @@ struct PayloadReader {
     // The memory the record read so far takes, and the most it may take.
     int64_t memory = 0;
     int64_t memoryLimit = kReplayRecordMemoryLimit;
+    // The pause point of the read, the elements read since it was last
+    // called, and whether it stopped the read.
+    const std::function<bool()>* pause = nullptr;
+    int32_t sincePause = 0;
+    bool stopped = false;
 
     size_t left() const { return size_t(end - at); }
     // Memory about to be set aside, within the record's limit.
@@ -225,6 +230,19 @@ struct PayloadReader {
     }
     // Memory counted that is no longer held.
     void release(int64_t size) { memory -= size; }
+    // One element read: the pause point comes after every
+    // kReplayReadPauseSteps, and may stop the read.
+    bool step()
+    {
+        if (++sincePause < kReplayReadPauseSteps || !pause || !*pause)
+            return true;
+        sincePause = 0;
+        if ((*pause)())
+            return true;
+        stopped = true;
+        bound = "its read was stopped";
+        return false;
+    }
     bool bytes(void* out, size_t size)
     {
         if (left() < size)
@@ -440,7 +458,7 @@ bool walkRun(Io& io, Container& container, size_t each, One one, Keep keep, cons
             perElement = kTreeNodeBytes<typename Container::value_type>;
         }
         for (int32_t i = 0; i < n; ++i) {
-            if (!io.spend(perElement))
+            if (!io.spend(perElement) || !io.step())
                 return false;
             Element element{};
             if (!one(io, element))
@@ -725,6 +743,7 @@ int32_t CReplayInfo::parsePayload(const uint8_t*& cursor, const uint8_t* end, bo
     loaded = false;
     headerRead = false;
     newerVersion = false;
+    stopped = false;
     refusal.clear();
     rewind();
     if (end - cursor > kReplayPayloadLimit) {
@@ -795,10 +814,15 @@ bool CReplayInfo::parseBody(const uint8_t*& cursor, const uint8_t* end, bool who
     PayloadReader in{cursor, end};
     in.memoryLimit = memoryLimit;
     in.memory = memorySpent;
+    in.pause = &readPause;
     struct Counted {
         CReplayInfo& record;
         const PayloadReader& reader;
-        ~Counted() { record.memoryCounted = reader.memory; }
+        ~Counted()
+        {
+            record.memoryCounted = reader.memory;
+            record.stopped = reader.stopped;
+        }
     } counted{*this, in};
     const auto ended = [this, &in](const char* where) { return refuse(in.bound.empty() ? where : in.bound.c_str()); };
     bool headerDone = false;
@@ -901,11 +925,16 @@ int32_t readReplayDocument(const char* path, char*& buffer, uint32_t headLimit, 
 
 int32_t CReplayInfo::readDocument(const char* path, char* buffer, int32_t size, bool whole, bool* sizeFault)
 {
+    // The buffer goes however the read ends (the game's quit leaves a read
+    // stopped at a pause point by its exception).
+    const std::unique_ptr<char[]> bytes(buffer);
     const uint8_t* cursor = reinterpret_cast<const uint8_t*>(buffer);
     const int32_t consumed = whole ? parse(cursor, cursor + size) : parseHeader(cursor, cursor + size);
-    deleteBuffer(buffer);
     if (consumed == 0) {
-        logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
+        if (stopped)
+            writeLog("The read of replay %s was stopped.\n", path);
+        else
+            logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
         return 0;
     }
     if (!whole)
@@ -928,22 +957,12 @@ int32_t CReplayInfo::readFile(const char* path, bool* sizeFault, ReadExtent exte
     char* buffer = nullptr;
     uint32_t declared = 0;
     const uint32_t head = extent == ReadExtent::Whole ? UINT32_MAX : uint32_t(kReplayHeaderMostBytes);
-    int32_t size = readReplayDocument(path, buffer, head, declared, refusal);
+    const int32_t size = readReplayDocument(path, buffer, head, declared, refusal);
     if (size == 0) {
         logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
         return 0;
     }
-    bool whole = uint32_t(size) == declared;
-    if (extent == ReadExtent::WholeWhenSmall && !whole && declared <= kReplayListedWholeBytes) {
-        // Small enough to read whole after all.
-        deleteBuffer(buffer);
-        size = readReplayDocument(path, buffer, UINT32_MAX, declared, refusal);
-        if (size == 0) {
-            logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
-            return 0;
-        }
-        whole = true;
-    }
+    const bool whole = uint32_t(size) == declared;
     return readDocument(path, buffer, size, whole && extent != ReadExtent::Header, sizeFault);
 }
 
@@ -957,7 +976,3 @@ int32_t CReplayInfo::loadHeaderFromFile(const char* path)
     return readFile(path, nullptr, ReadExtent::Header);
 }
 
-int32_t CReplayInfo::loadListedFromFile(const char* path, bool* sizeFault)
-{
-    return readFile(path, sizeFault, ReadExtent::WholeWhenSmall);
-}

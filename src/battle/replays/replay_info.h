@@ -41,6 +41,7 @@
 #include "world/records/game_data.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -83,6 +84,9 @@ constexpr int32_t kReplayStateBytes = ReplayStateOffset::End;
 constexpr int32_t kReplayReservedBytes = 400;
 // A payload larger than this is refused before it is read.
 constexpr int64_t kReplayPayloadLimit = int64_t(64) << 20;
+// A read calls its pause point (CReplayInfo::readPause) after this many
+// elements of the payload.
+constexpr int32_t kReplayReadPauseSteps = 4096;
 // Stored version, build and text lengths are read as at most this.
 constexpr uint32_t kReplayTextLimit = 10000;
 constexpr uint32_t kReplayMagicLimit = 30;
@@ -116,9 +120,6 @@ constexpr int32_t kReplayMostNumbers = 65536;
 // (a bare turn of 17 bytes is a record of 80).  A reader refuses a record
 // past it before it sets the memory aside.
 constexpr int64_t kReplayRecordMemoryLimit = int64_t(128) << 20;
-// A list of replays reads a payload up to this size whole, of a larger one
-// only its header.
-constexpr int64_t kReplayListedWholeBytes = int64_t(8) << 20;
 // The header: the payload up to its participants, the part a list of replays
 // reads (CReplayInfo::loadHeaderFromFile).  Its largest size: the magic, the
 // two version texts, the state block, every item number obtained, a full
@@ -319,10 +320,6 @@ public:
     // cost that stays small whatever the file holds after it.  The header's
     // bytes (> 0), or 0 (logged) when the file or its header is refused.
     int32_t loadHeaderFromFile(const char* path);
-    // What a list of replays reads of a file: the whole record (as
-    // loadFromFile, and `loaded` then) when its payload is at most
-    // kReplayListedWholeBytes, else its header alone (as loadHeaderFromFile).
-    int32_t loadListedFromFile(const char* path, bool* sizeFault = nullptr);
 
     // --- The state block ------------------------------------------------------------
     void writeStateBlock(uint8_t* block) const;
@@ -388,6 +385,12 @@ public:
     attack_info* currentAttack = nullptr;
     ReplayAction::EffectList* currentDamageList = nullptr;
 
+    // Called at the pause points of a read (every kReplayReadPauseSteps
+    // elements of the payload) while it is set: false stops the read there,
+    // which refuses the payload as `stopped` (nothing logged as a fault).
+    std::function<bool()> readPause;
+    // The last read was stopped by readPause.
+    bool stopped = false;
     // Why the last parse refused its payload; whether for a newer version.
     std::string refusal;
     // The memory the record read by the last parse takes, counted as the
@@ -444,7 +447,7 @@ private:
     int32_t snapshotPendingEffects(ReplayAction::EffectList& out) const;
     // Appends a set to a place, behind a separator when one is there already.
     void appendSet(ReplayPlace place, ReplayAction::EffectList& list, const ReplayAction::EffectList& set);
-    enum class ReadExtent { Whole, Header, WholeWhenSmall };
+    enum class ReadExtent { Whole, Header };
     int32_t readFile(const char* path, bool* sizeFault, ReadExtent extent);
     // Parses the buffer read from the file (and frees it): its size, or the
     // header's bytes, or 0 (logged) when refused.

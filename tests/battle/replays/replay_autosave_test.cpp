@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -154,6 +156,69 @@ TEST_F(ReplayAutoSave, TheScanReadsTheHeadersAlone)
     scanAutoReplays();
     EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_turns_cut.zyrrep"});
     EXPECT_EQ(autoReplayTimes, std::vector<int32_t>{7000});
+}
+
+// Nine automatic replays handed over with a recording time far ahead (the
+// last second a recording time holds, in 2038) are no replays this game
+// wrote: the game's own are counted and pruned among themselves, and the
+// handed-over ones are neither counted nor deleted.
+TEST_F(ReplayAutoSave, ReplaysRecordedLaterThanNowNeverPushTheGamesOwnOut)
+{
+    const int32_t now = int32_t(time(nullptr));
+    for (int k = 0; k < 9; ++k)
+        writeReplay("auto2038_" + std::to_string(k), INT32_MAX - k);
+    // The game's own, auto_own0 the newest; the tenth is one too many.
+    for (int k = 0; k < 10; ++k)
+        writeReplay("auto_own" + std::to_string(k), now - 1000 - k);
+    fieldWithRecord().autoSaveReplay();
+
+    const std::set<std::string> files = replayFiles();
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_TRUE(files.count("auto2038_" + std::to_string(k) + ".zyrrep")) << k;
+        EXPECT_TRUE(files.count("auto_own" + std::to_string(k) + ".zyrrep")) << k;
+        EXPECT_TRUE(files.count("auto_own" + std::to_string(k) + ".png")) << k;
+    }
+    EXPECT_FALSE(files.count("auto_own9.zyrrep"));
+    EXPECT_FALSE(files.count("auto_own9.png"));
+}
+
+// The scan after each battle reads a file once: one it refused is not read
+// (nor logged) again while it stays as it was, and is read again once it
+// changes; a file gone is forgotten.
+TEST_F(ReplayAutoSave, TheScanReadsEachFileOnceUntilItChanges)
+{
+    writeReplay("auto_good", 7000);
+    folder().write("replay/auto_bad.zyrrep", "not a replay at all");
+    {
+        ExpectLogged refused("replay/auto_bad.zyrrep");
+        scanAutoReplays();
+    }
+    EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_good.zyrrep"});
+    EXPECT_EQ(autoReplayTimes, std::vector<int32_t>{7000});
+    for (int pass = 0; pass < 3; ++pass) {
+        LoggedSince logged;
+        scanAutoReplays();
+        EXPECT_EQ(logged.consoleText(), "") << pass;
+        EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_good.zyrrep"});
+        EXPECT_EQ(autoReplayTimes, std::vector<int32_t>{7000});
+    }
+
+    // Written anew (a new file in its place): read again.
+    const auto replay = sampleReplay(false, 3);
+    replay->recordedAt = 8000;
+    replay->saveToFile("replay/auto_bad.zyrrep");
+    writeReplay("auto_good", 7001);
+    scanAutoReplays();
+    EXPECT_EQ(autoReplayPaths, (std::vector<std::string>{"replay/auto_bad.zyrrep", "replay/auto_good.zyrrep"}));
+    EXPECT_EQ(autoReplayTimes, (std::vector<int32_t>{8000, 7001}));
+
+    // Gone, and a refused file of that name again: read again.
+    removeReplayFile("replay/auto_bad.zyrrep");
+    scanAutoReplays();
+    EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_good.zyrrep"});
+    folder().write("replay/auto_bad.zyrrep", "not a replay at all");
+    ExpectLogged refusedAgain("replay/auto_bad.zyrrep");
+    scanAutoReplays();
 }
 
 // A replay folder that is a link out of the data folder is not followed: the

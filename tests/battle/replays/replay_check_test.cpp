@@ -73,6 +73,32 @@ TEST_F(ReplayCheck, ARecordOfThisGamesBattleFits)
 // Counts no battle records: more participants than the field has cells
 // (the last would find no cell and end the set-up), an effect of more new
 // buffs than there are states and arts.
+// The check calls the record's pause point as it goes through the turns
+// (after every 4096 turns, commands and effects): one that says stop ends
+// the check, and the record does not pass.
+TEST_F(ReplayCheck, ThePausePointOfTheRecordCanStopTheCheck)
+{
+    auto replay = sampleReplay(true, 5);
+    CReplayInfo& back = *replay;
+    std::string fault;
+    back.loaded = true; // as a read leaves it
+    ASSERT_TRUE(replayFitsGame(back, fault)) << fault;
+    // Far more turns than a battle of its rounds takes, which only the
+    // reader holds against it.
+    const std::vector<ReplayAction> turns = back.actions;
+    for (int k = 0; back.actions.size() < 10000; ++k)
+        back.actions.push_back(turns[size_t(k) % turns.size()]);
+    int calls = 0;
+    back.readPause = [&calls] { return ++calls < 2; };
+    EXPECT_FALSE(replayFitsGame(back, fault));
+    EXPECT_EQ(fault, "its check was stopped");
+    EXPECT_EQ(calls, 2);
+    back.readPause = [&calls] { return ++calls > 0; };
+    calls = 0;
+    EXPECT_TRUE(replayFitsGame(back, fault)) << fault;
+    EXPECT_GE(calls, 2);
+}
+
 TEST_F(ReplayCheck, CountsNoBattleRecordsRefuseTheRecord)
 {
     std::string fault;

@@ -441,17 +441,18 @@ TEST_F(ReplayFile, ARecordAtItsMemoryLimitHoldsNoMoreThanItCounted)
     }
 }
 
-// What a list of replays reads: the header of a large file alone (a cost
-// that stays small whatever its turns hold), a small one whole.
-TEST_F(ReplayFile, AListReadsTheHeaderOfALargeFileAndASmallOneWhole)
+// What a list of replays reads: the header of a file alone, small or large
+// (a cost that stays small whatever its turns hold), also of one whose turns
+// are cut short, which the whole read refuses.
+TEST_F(ReplayFile, AListReadsTheHeaderOfAFileAlone)
 {
     TempDir dir;
     ScopedChdir inside(dir.path());
     const auto small = sampleReplay(true, 5);
     small->saveToFile("small.zyrrep");
-    // Texts past the size a list reads whole.
+    // Texts of megabytes.
     const auto large = sampleReplay(true, 5);
-    for (int16_t k = 0; k <= int16_t(kReplayListedWholeBytes / kReplayTextLimit); ++k)
+    for (int16_t k = 0; k <= 1000; ++k)
         large->spareTexts1[k] = std::string(kReplayTextLimit, 't');
     large->saveToFile("large.zyrrep");
     // Its turns cut short: the header still reads.
@@ -459,31 +460,70 @@ TEST_F(ReplayFile, AListReadsTheHeaderOfALargeFileAndASmallOneWhole)
     bytes.resize(bytes.size() - 10);
     ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(bytes.size()), "cut.zyrrep", true, true), 0);
 
-    CReplayInfo listed;
-    EXPECT_EQ(listed.loadListedFromFile("small.zyrrep"), small->estimateSize());
-    EXPECT_TRUE(listed.loaded);
-    EXPECT_TRUE(listed.sameContents(*small));
-    for (const char* name : {"large.zyrrep", "cut.zyrrep"}) {
+    for (const char* name : {"small.zyrrep", "large.zyrrep", "cut.zyrrep"}) {
         SCOPED_TRACE(name);
         CReplayInfo header;
-        EXPECT_GT(header.loadListedFromFile(name), 0);
+        EXPECT_GT(header.loadHeaderFromFile(name), 0);
         EXPECT_FALSE(header.loaded);
         EXPECT_TRUE(header.headerRead);
+        EXPECT_EQ(header.recordedAt, large->recordedAt);
         EXPECT_EQ(header.roleCount, 2);
         EXPECT_EQ(header.rounds, 4);
         EXPECT_EQ(header.participantRecords.size(), 2u);
         EXPECT_EQ(header.team, large->team);
         EXPECT_TRUE(header.actions.empty() && header.itemRecords.empty());
-        CReplayInfo alone;
-        EXPECT_GT(alone.loadHeaderFromFile(name), 0);
-        EXPECT_FALSE(alone.loaded);
-        EXPECT_EQ(alone.recordedAt, large->recordedAt);
     }
     CReplayInfo whole;
+    EXPECT_EQ(whole.loadFromFile("small.zyrrep"), small->estimateSize());
+    EXPECT_TRUE(whole.sameContents(*small));
     EXPECT_EQ(whole.loadFromFile("large.zyrrep"), large->estimateSize());
     ExpectLogged refused("Replay cut.zyrrep is refused: ends inside its actions.");
     EXPECT_EQ(whole.loadFromFile("cut.zyrrep"), 0);
     EXPECT_FALSE(whole.loaded || whole.headerRead);
+}
+
+// A read calls its pause point after every 4096 elements of the payload
+// (here a collection of 65536 entries and the rest: at least 16 calls); a
+// pause point that says stop ends the read there, refused as stopped, and
+// the file's reader tells it as a trace, not as a fault.
+TEST_F(ReplayFile, AReadCallsItsPausePointAsItGoesAndStopsWhereItSaysSo)
+{
+    const auto replay = sampleReplay(true, 5);
+    for (int32_t k = 0; replay->internalArts.size() < size_t(kReplayMostNumbers); ++k)
+        replay->internalArts[100000.0 + k] = 1;
+    const std::string bytes = asText(replay->serialized());
+    struct Row {
+        int stopAt; // 0: never
+        bool read;
+    } rows[] = {{0, true}, {1, false}, {16, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stopAt);
+        CReplayInfo back;
+        int calls = 0;
+        back.readPause = [&] { return ++calls != row.stopAt; };
+        EXPECT_EQ(parseBytes(back, bytes) > 0, row.read);
+        EXPECT_EQ(back.stopped, !row.read);
+        if (row.read) {
+            EXPECT_GE(calls, 16);
+            EXPECT_TRUE(back.sameContents(*replay));
+        } else {
+            EXPECT_EQ(calls, row.stopAt);
+            EXPECT_EQ(back.refusal, "its read was stopped");
+            EXPECT_TRUE(back.internalArts.empty());
+        }
+    }
+
+    TempDir folder;
+    const std::string path = folder.file("long.zyrrep");
+    ASSERT_EQ(replay->saveToFile(path.c_str()), 0);
+    CReplayInfo back;
+    back.readPause = [] { return false; };
+    LoggedSince logged;
+    EXPECT_EQ(back.loadFromFile(path.c_str()), 0);
+    EXPECT_EQ(logged.consoleText(), "The read of replay " + path + " was stopped.\n");
+    back.readPause = nullptr;
+    EXPECT_GT(back.loadFromFile(path.c_str()), 0);
+    EXPECT_FALSE(back.stopped);
 }
 
 TEST_F(ReplayFile, EveryCutOfAPayloadIsRefused)
