@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -247,6 +248,27 @@ TEST_F(UpdateDialogTest, TheLayoutAndTheKeysThatCloseIt)
     }
     // Never ticked: the file is as it was.
     EXPECT_EQ(folder().read("config.xml"), before);
+}
+
+// The report stands on a dense ground: the title menu's buttons under it
+// (here a white screen) do not read through its lines.
+TEST_F(UpdateDialogTest, TheReportStandsOnADenseGround)
+{
+    writeUpdate({newestPatch()});
+    CObjUpdateDlg dialog;
+    std::vector<int> ground;
+    at(50, [&] {
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        dialog.draw();
+        for (int y = 100; y < 350; y += 10)
+            for (int x = 300; x < 530; x += 10)
+                ground.push_back(pixel(x, y)[0]);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    dialog.run();
+    ASSERT_FALSE(ground.empty());
+    std::sort(ground.begin(), ground.end());
+    EXPECT_LT(ground[ground.size() / 2], 40) << "what is under the report shows through its ground";
 }
 
 TEST_F(UpdateDialogTest, TheRemindBoxShowsUntilThePlayerSilencedThisPatch)

@@ -181,6 +181,36 @@ TEST_F(MapRunReplayTest, AKeptReplayPlaysFromTheTitleAndASeekWhilePausedStaysPau
         EXPECT_EQ(yellowIn(shots[name], 0, 0, 120, 28), 0) << name << " keeps the playback's status line";
 }
 
+// The window closed while a seek runs: the quit question stands on the
+// field as the seek has left it, not on a black screen; answered 否, the
+// seek goes on to its action.
+TEST_F(MapRunReplayTest, TheQuitQuestionAskedDuringASeekStandsOnTheField)
+{
+    TempDir folder;
+    copyDemoWithReplay(folder);
+    std::filesystem::create_directories(folder.file("shots"));
+    const ProgramResult run = fromTitle(
+        folder, {"tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "tap:1",
+                 "wait:battle=1", "wait:held=1", "tap:space", "wait:focus=114", "tap:return", "wait:playing=1",
+                 "wait:500", "mclick:246:408", "wait:seeking=2", "close", "wait:focus=104", "playback:asked",
+                 "shot:asked", "tap:escape", "wait:seeking=0", "playback:after"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
+    EXPECT_NE(lineOf(run.output, "asked").find(" seeking 1 "), std::string::npos) << run.output;
+    EXPECT_NE(lineOf(run.output, "after").find(" seeking 0 "), std::string::npos) << run.output;
+    const Shot asked = loadShot(folder.file("shots/asked.png"));
+    ASSERT_FALSE(asked.empty());
+    // Above the question's box and between it and the playback bar.
+    int black = 0, all = 0;
+    for (const auto& [top, bottom] : {std::pair{0, 100}, std::pair{230, 390}})
+        for (int y = top; y < bottom; y += 2)
+            for (int x = 0; x < 640; x += 2, ++all) {
+                const ShotPixel& p = asked.at(x, y);
+                black += p.r < 8 && p.g < 8 && p.b < 8;
+            }
+    EXPECT_LT(black, all / 10) << "the question stands on a black screen";
+}
+
 // A seek asked for at the playback's first hold (the battle-start hook shows
 // its effects before the replay's help) runs to its action without waiting
 // for a key, and holds there paused.

@@ -13,6 +13,7 @@
 #include "graphics/picture_id.h"
 #include "graphics/rich_text.h"
 #include "graphics/rle8_picture.h"
+#include "ui/widgets/message_services.h"
 #include "world/bindings/script_skills.h"
 #include "world/records/game_data.h"
 
@@ -74,7 +75,11 @@ int32_t CObjBattle::previewHitRate(int16_t receiver)
 void CObjBattle::drawView()
 {
     CGraphInterface* screen = ScreenSurface;
-    if (!screen || gameData.GameStateWords[StateWord::currentPlace] != Place::Battle || (playback && playbackState.seeking))
+    // A seek runs without drawing the field, but a question asked while it
+    // runs (the quit question of a window closed) stands on the field as it
+    // is, not on a black screen.
+    if (!screen || gameData.GameStateWords[StateWord::currentPlace] != Place::Battle ||
+        (playback && playbackState.seeking && !isQuitQuestionOpen()))
         return;
     if (frozenScreenShown && frozenScreen) {
         frozenScreen->blitTo(screen, 0, 0);

@@ -1,7 +1,7 @@
 #include "screens/menus/role_list.h"
 
 #include "battle/field/obj_battle.h"
-#include "battle/roles/battle_role.h"
+#include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
 #include "screens/menus/member_order.h"
 #include "screens/status/status_ui.h"
@@ -30,6 +30,8 @@ namespace {
 constexpr int32_t kPlaceWord = StateWord::currentPlace;
 constexpr int32_t kListWidth = 100;
 constexpr size_t kListNameBytes = 8;
+// The ground of the 回家调养 caption: a dense pale plate for its blue text.
+const ZYR_COLOR kCaptionPlate(236, 236, 244, 235);
 
 struct SortButton {
     const char* pictures[3];
@@ -432,14 +434,22 @@ int32_t dismissChosenMembers()
         notice("只能在大地图上才能使用离队功能。");
         return 0;
     }
+    // The caption is laid out where it stands (centred at y 40), so that its
+    // text stays inside its plate, and its blue stands on a pale plate, as
+    // it could not on the map through the common dark shade; it stands over
+    // the chooser only, never over the farewell talk of the member who
+    // leaves.
     CObjMsgBox box(nullptr);
     const ZYR_COLOR blue(0, 0, 255, 255);
-    box.showText("选择离队队员", &blue, nullptr);
-    box.set_position((640 - int32_t(box.getWidth())) / 2, 40);
+    box.fill = kCaptionPlate;
+    const ZYR_RECT captionAt{-1, 40, 0, 0};
+    box.showText("选择离队队员", &blue, &captionAt);
     while (memberCount() > 1) {
+        box.set_visible(true);
         const int32_t slot = chooseTeamMember(-2, -1, 70);
         if (slot < 0 || slot >= memberCount())
             break;
+        box.set_visible(false);
         sendCompanionHome(gameData.TeamList[slot]);
     }
     return 0;

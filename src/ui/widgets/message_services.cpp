@@ -251,7 +251,7 @@ void clearStatusMessage()
         StatusMessageBar->close();
 }
 
-void showMessageList(const char* text)
+void showMessageList(const char* text, std::string (*shownAs)(const char* piece))
 {
     if (!text)
         return;
@@ -267,7 +267,9 @@ void showMessageList(const char* text)
         // last line.
         const size_t first = piece.find_first_not_of("\r\n");
         const size_t last = piece.find_last_not_of("\r\n");
-        const std::string shown = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+        std::string shown = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+        if (shownAs)
+            shown = shownAs(shown.c_str());
         showTimedMessage(shown.c_str(), &colorWhite, 0, 0);
         piece.clear();
     }

@@ -14,6 +14,7 @@
 #include "base/zyr_color.h"
 
 #include <cstdint>
+#include <string>
 
 class CObjButton;
 class CObjMsgBox;
@@ -63,8 +64,10 @@ void clearStatusMessage();
 // Each piece of the text that ends with '*' as its own showTimedMessage in
 // white, without time-out, one after another, without the line breaks at its
 // start and end (those after a '*' part the pieces in a file); text after the
-// last '*' is not shown.
-void showMessageList(const char* text);
+// last '*' is not shown.  With `shownAs` each piece is shown as it returns
+// it (a story text with the lead's name put in), once it is cut from the
+// rest, so that what it puts in never parts the pieces.
+void showMessageList(const char* text, std::string (*shownAs)(const char* piece) = nullptr);
 // Ctrl or the middle mouse button held, or the skip button pressed.
 bool isSkipRequested();
 // Waits for a key other than an arrow (its symbol), a left click (13), the

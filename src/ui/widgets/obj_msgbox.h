@@ -130,6 +130,10 @@ public:
     CObjButton* getConfirmButton() const { return confirmButton.get(); }
     CObjTimer* getTimer() const { return timer.get(); }
 
+protected:
+    // A floating box that waits unseen keeps its time to stay for later.
+    void postponeDeadline(uint32_t ms) { deadline += ms; }
+
 private:
     // The x that centres the box across its part of the screen.
     int32_t centredX() const;

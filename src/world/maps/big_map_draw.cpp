@@ -136,8 +136,9 @@ void drawBuildings(CGraphInterface* surface, int32_t lx, int32_t ly)
 }
 
 // Whether a message box that is not the map's own (a notice, a talk, the
-// status line) is drawn over the rectangle of the screen now: a box that is
-// hidden, in a hidden layer, or draws nothing at the moment covers nothing.
+// status line) or a menu (a chooser over the map) is drawn over the
+// rectangle of the screen now: a box that is hidden, in a hidden layer, or
+// draws nothing at the moment covers nothing.
 bool underAMessageBox(const ZYR_RECT& r)
 {
     for (const int32_t layer : {LAYER_DIALOGUE, LAYER_PANELS, LAYER_MENUS, LAYER_MSGBOXES}) {
@@ -146,25 +147,41 @@ bool underAMessageBox(const ZYR_RECT& r)
         const ObjectList& list = DrawLayer[layer];
         for (const ListNode* n = list.head.next; n != &list.tail; n = n->next) {
             const auto* object = static_cast<const ZYR_Object*>(n->data);
-            if (object->getKind() != KIND_MSGBOX || !object->isVisible())
+            if (!object->isVisible())
                 continue;
-            if (rectsMeet(static_cast<const CObjMsgBox*>(object)->coveredArea(), r))
+            if (object->getKind() == KIND_MSGBOX &&
+                rectsMeet(static_cast<const CObjMsgBox*>(object)->coveredArea(), r))
+                return true;
+            const ZYR_RECT menu{object->getX(), object->getY(), int32_t(object->getWidth()),
+                                int32_t(object->getHeight())};
+            if (object->getKind() == KIND_MENU && rectsMeet(menu, r))
                 return true;
         }
     }
     return false;
 }
 
+// The place moved onto the screen where it runs past an edge: a name at
+// the screen's edge is shown whole, not cut by it.
+ZYR_RECT onScreen(ZYR_RECT place)
+{
+    place.x = std::clamp(place.x, 0, std::max(kLogicalScreenWidth - place.w, 0));
+    place.y = std::clamp(place.y, 0, std::max(kLogicalScreenHeight - place.h, 0));
+    return place;
+}
+
 // Where a name of `height` pixels stands for its entrance cell at `point`:
-// upright just above the cell (below it when there is no room above); where
-// that would stand on the lead's figure, above his head, else below his
-// feet, else beside him.  The box holds the name and its shadow.
+// upright just above the cell (below it when there is no room above), on
+// the screen; where that would stand on the lead's figure, above his head,
+// else below his feet, else beside him.  The box holds the name and its
+// shadow.
 ZYR_RECT labelPlace(const GridPoint& point, int32_t height, const ZYR_RECT& figure)
 {
     const int32_t w = 25 + kShadowRoom, h = height + kShadowRoom;
     ZYR_RECT place{point.x, point.y - 18 - 3 - height, w, h};
     if (place.y < 0)
         place.y = point.y + 3;
+    place = onScreen(place);
     if (!rectsMeet(place, figure))
         return place;
     if (figure.y - 3 - height >= 0) {
@@ -174,15 +191,16 @@ ZYR_RECT labelPlace(const GridPoint& point, int32_t height, const ZYR_RECT& figu
     } else {
         place.x = figure.x + figure.w + 3;
     }
-    return place;
+    return onScreen(place);
 }
 
 // The place of a name clear of what it must not stand on besides the lead
 // (`taken`: the names placed before it, the outlines of the entrance cells):
 // its own place (labelPlace) where that is clear, else just below its cell
 // or just above it; else beside what it would stand on, to the right, or to
-// the left where the right runs off the screen.  Long names of entrances
-// close together would otherwise stand on each other and on their cells.
+// the left where the right runs off the screen or is not clear.  Long names
+// of entrances close together would otherwise stand on each other and on
+// their cells.  Whatever place it takes, the name stays whole on the screen.
 ZYR_RECT labelPlaceAmong(const GridPoint& point, int32_t height, const ZYR_RECT& figure,
                          const std::vector<ZYR_RECT>& taken)
 {
@@ -195,8 +213,8 @@ ZYR_RECT labelPlaceAmong(const GridPoint& point, int32_t height, const ZYR_RECT&
         return own;
     const int32_t w = own.w, h = own.h;
     for (const ZYR_RECT other : {ZYR_RECT{point.x, point.y + 3, w, h}, ZYR_RECT{point.x, point.y - 18 - 3 - height, w, h}})
-        if (other.y >= 0 && other.y + h <= kLogicalScreenHeight && clear(other))
-            return other;
+        if (other.y >= 0 && other.y + h <= kLogicalScreenHeight && clear(onScreen(other)))
+            return onScreen(other);
     // Step past what the place meets, one way, until it is clear.
     const auto stepAside = [&](int32_t direction) {
         ZYR_RECT place = own;
@@ -212,7 +230,12 @@ ZYR_RECT labelPlaceAmong(const GridPoint& point, int32_t height, const ZYR_RECT&
         return place;
     };
     const ZYR_RECT right = stepAside(1);
-    return right.x + w <= kLogicalScreenWidth || !clear(stepAside(-1)) ? right : stepAside(-1);
+    const ZYR_RECT left = stepAside(-1);
+    if (right.x + w <= kLogicalScreenWidth && clear(right))
+        return right;
+    if (left.x >= 0 && clear(left))
+        return left;
+    return onScreen(right.x + w <= kLogicalScreenWidth || !clear(left) ? right : left);
 }
 
 } // namespace
@@ -235,9 +258,9 @@ void CObjBigMap::drawView(CGraphInterface* surface)
     // outline and no figure is drawn through it (below the cell when there is
     // no room above), never on the lead (labelPlace) nor on another name or
     // entrance outline (labelPlaceAmong).  On the screen, a name that a message box
-    // drawn there covers in part or whole is left out while the box covers
-    // it: the box's frame never runs through it, and its text never stands
-    // over it.  The label font is set only when a label is drawn.
+    // or a menu drawn there covers in part or whole is left out while the box
+    // covers it: the box's frame never runs through it, and its text never
+    // stands over it.  The label font is set only when a label is drawn.
     const ZYR_COLOR outline = paletteColor(kEntranceColour, 255);
     std::vector<int16_t> labelled;
     std::vector<GridPoint> labelAt;

@@ -48,10 +48,12 @@ const SceneRecord* sceneRecord(int32_t n)
 }
 
 // The scene's name on arrival: it belongs to the scene itself, so it shows
-// only while the scene map holds the focus.  A talk box, a menu or a panel
-// that takes the focus within its time does not get the name laid over it;
-// the plate comes back when the scene has the focus again, while its time
-// lasts.  It floats and deletes itself as any floating box.
+// only while the scene map holds the focus and no notice floats on the
+// screen.  A talk box, a menu or a panel that takes the focus, and the
+// notices that float while talks are skipped, do not get the name laid over
+// them: the plate waits unseen, with its time stopped, and shows once the
+// scene is alone again, for the whole of its time.  It floats and deletes
+// itself as any floating box, at once when its scene is gone.
 class CScenePlate : public CObjMsgBox {
 public:
     explicit CScenePlate(const ZYR_Object* scene) : CObjMsgBox(nullptr), sceneId_(scene->getId()) {}
@@ -61,11 +63,47 @@ public:
             CObjMsgBox::draw();
     }
     ZYR_RECT coveredArea() const override { return shown() ? CObjMsgBox::coveredArea() : ZYR_RECT{}; }
+    int32_t handle_message(int32_t type, int32_t code, void* data) override
+    {
+        if (type != MSG_TIMER || code != TIMER_TICK || !getTimer() || data != getTimer())
+            return CObjMsgBox::handle_message(type, code, data);
+        const uint32_t now = getTicks();
+        const uint32_t since = now - lastTick_;
+        lastTick_ = now;
+        if (!is_object_alive(sceneId_)) {
+            close(); // deletes the plate
+            return 1;
+        }
+        if (shown())
+            return CObjMsgBox::handle_message(type, code, data);
+        // Unseen, it neither grows nor shrinks, and its time to stay waits.
+        postponeDeadline(since);
+        return 1;
+    }
 
 private:
-    bool shown() const { return currentFocusedObj && currentFocusedObj->getId() == sceneId_; }
+    bool shown() const
+    {
+        return currentFocusedObj && currentFocusedObj->getId() == sceneId_ && !aNoticeFloats();
+    }
+    // Another box floats in the boxes' layer (a notice shown while talks
+    // are skipped).
+    bool aNoticeFloats() const
+    {
+        const ObjectList& list = DrawLayer[LAYER_MSGBOXES];
+        for (const ListNode* n = list.head.next; n != &list.tail; n = n->next) {
+            const auto* object = static_cast<const ZYR_Object*>(n->data);
+            if (object == this || object->getKind() != KIND_MSGBOX || !object->isVisible())
+                continue;
+            const auto* box = static_cast<const CObjMsgBox*>(object);
+            if (box->getPhase() != 0 && !dynamic_cast<const CScenePlate*>(box))
+                return true;
+        }
+        return false;
+    }
 
     uint32_t sceneId_;
+    uint32_t lastTick_ = getTicks();
 };
 
 void showScenePlate(const ZYR_Object* scene, const char* name)

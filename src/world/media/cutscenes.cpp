@@ -12,6 +12,7 @@
 #include "ui/widgets/obj_picbox.h"
 #include "world/media/animation_script.h"
 #include "world/records/game_data.h"
+#include "world/records/lead_name.h"
 #include "world/maps/mode_switching.h"
 
 #include <memory>
@@ -53,8 +54,9 @@ private:
     OwnedObject<ZYR_Object> frame_;
 };
 
-// The text file shown piece by piece; a text that cannot be read is skipped.
-void showTextFile(const char* path)
+// The text file shown piece by piece (each as `shownAs` returns it, if
+// given); a text that cannot be read is skipped.
+void showTextFile(const char* path, std::string (*shownAs)(const char*) = nullptr)
 {
     char* text = nullptr;
     if (readWholeFile(path, text) != 0) {
@@ -62,7 +64,7 @@ void showTextFile(const char* path)
         return;
     }
     std::unique_ptr<char, void (*)(char*)> owned(text, [](char* buffer) { deleteBuffer(buffer); });
-    showMessageList(owned.get());
+    showMessageList(owned.get(), shownAs);
 }
 
 } // namespace
@@ -81,7 +83,9 @@ void playOpeningIntro()
     }
     picture->fillRect(0, 0, picture->width, picture->height, 1, 1, 1, 127);
     box->setPicture(picture.get());
-    showTextFile(kOpeningText);
+    // The opening names the lead as the story's talks do: '&', '$' and '%'
+    // become the parts of the name the player gave.
+    showTextFile(kOpeningText, expandLeadNameInRichText);
 }
 
 void playEnding(int32_t n)

@@ -117,6 +117,8 @@
 //                       root and the timers, in the order they were made
 //                       (shown_boxes.h); X and Y are percent of the box's
 //                       width and height from its top left corner
+//   close               the player closes the game's window (SDL's quit
+//                       event, as the window's close button gives it)
 //   busy:MS             holds the game for MS ms of processor time without a
 //                       pass of its loops, as a loop that never passes back
 //                       would (for the test of --stall-limit)
@@ -1528,6 +1530,10 @@ int32_t driveTick(CObjTimer*, uint32_t)
             std::fflush(stdout);
         } else if (step.kind == "busy") {
             busyStep(step.argument);
+        } else if (step.kind == "close") {
+            SDL_Event quit = {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
         } else if (step.kind == "taps") {
             if (!conditionHolds(step.argument)) {
                 if (elapsed > conditionLimit(step.argument)) {

@@ -10,6 +10,8 @@
 #include "world/rules/companions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -259,4 +261,74 @@ TEST_F(RoleListTest, SendingHomeOnlyOnTheWorldMap)
     dismissAllMembers();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "只能在大地图上才能使用离队功能。");
+}
+
+namespace {
+
+// The message box of a draw layer whose text is `text`, shown or not; null
+// when there is none.
+const CObjMsgBox* boxInLayer(int32_t layer, const char* text)
+{
+    for (const ListNode* n = DrawLayer[layer].head.next; n != &DrawLayer[layer].tail; n = n->next)
+        if (const auto* box = dynamic_cast<const CObjMsgBox*>(static_cast<ZYR_Object*>(n->data)))
+            if (box->getText() && std::string(box->getText()) == text)
+                return box;
+    return nullptr;
+}
+
+} // namespace
+
+// 回家调养 on the world map: the caption stands centred at y 40 with its text
+// inside its plate, in blue on a ground it reads on; while the member who
+// leaves says farewell the caption is not shown over the talk, and the
+// chooser ends when she was the last.
+TEST_F(RoleListTest, SendingAMemberHomeKeepsTheCaptionInItsPlateAndOffTheFarewell)
+{
+    header()[StateWord::currentPlace] = Place::WorldMap;
+    makeCompanion(1);
+    setRoleName(1, "阮青萝");
+    setParty({0, 1});
+    setTalks({{18, "我先回小屋去。"}});
+    setEvents({{100, {1, 18, 1, 0, 21, 1, -1}}});
+    bool choosing = false, talking = false;
+    after(200, [&] {
+        const CObjMsgBox* caption = boxInLayer(LAYER_MSGBOXES, "选择离队队员");
+        ASSERT_NE(caption, nullptr);
+        choosing = true;
+        EXPECT_TRUE(caption->isVisible());
+        const ZYR_RECT box{caption->getX(), caption->getY(), int32_t(caption->getWidth()),
+                           int32_t(caption->getHeight())};
+        const ZYR_RECT text = caption->getTextRect();
+        EXPECT_EQ(box.y, 40);
+        EXPECT_EQ(box.x, (640 - box.w) / 2);
+        EXPECT_GT(text.w, 0);
+        EXPECT_TRUE(text.x >= box.x && text.y >= box.y && text.x + text.w <= box.x + box.w &&
+                    text.y + text.h <= box.y + box.h)
+            << "text " << text.x << "," << text.y << " " << text.w << "x" << text.h << " in box " << box.x << ","
+            << box.y << " " << box.w << "x" << box.h;
+        // Pure blue on the plate: WCAG's ratio of blue (luminance 0.0722) to
+        // the plate's colour at least 4.5.
+        const auto channel = [](int c) {
+            const double s = c / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        const ZYR_COLOR ground = caption->fill;
+        const double lit = 0.2126 * channel(ground.red) + 0.7152 * channel(ground.green) + 0.0722 * channel(ground.blue);
+        EXPECT_EQ(caption->getTextColor().blue, 255);
+        EXPECT_GE(ground.alpha, 200) << "a ground the map does not read through";
+        EXPECT_GE((lit + 0.05) / (0.0722 + 0.05), 4.5);
+        ui().tapKey(kReturn);
+    });
+    after(800, [&] {
+        const CObjMsgBox* caption = boxInLayer(LAYER_MSGBOXES, "选择离队队员");
+        ASSERT_NE(caption, nullptr);
+        talking = boxInLayer(LAYER_DIALOGUE, "我先回小屋去。") != nullptr;
+        EXPECT_FALSE(caption->isVisible()) << "the caption stands over the farewell talk";
+        ui().tapKey(kReturn);
+    });
+    EXPECT_EQ(dismissChosenMembers(), 0);
+    EXPECT_TRUE(choosing);
+    EXPECT_TRUE(talking) << "the farewell talk was not reached";
+    EXPECT_EQ(gameData.teamMemberCount, 1);
+    EXPECT_EQ(boxInLayer(LAYER_MSGBOXES, "选择离队队员"), nullptr) << "the caption outlives the chooser";
 }

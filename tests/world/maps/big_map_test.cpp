@@ -10,6 +10,7 @@
 
 #include "graphics/graph_sdl.h"
 #include "platform/sdl_platform.h"
+#include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "ui/loop/tile_geometry.h"
 #include "world/events/event_state.h"
@@ -413,6 +414,65 @@ TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
     // The box gone, the name is back.
     notice.close();
     EXPECT_EQ(drawn().size(), 8u);
+}
+
+// A chooser over the map (a menu, as the 回家调养 member list) leaves out a
+// name it covers as a message box does: its frame never runs through the
+// name, and the name is back once it is gone.
+TEST_F(BigMapTest, ANameUnderAShownMenuIsLeftOutWhileTheMenuStands)
+{
+    makeScene(4, "甲乙", 103, 99, 1, 1);
+    makeScene(5, "丙丁", 97, 99, 1, 1);
+    enterWorld();
+    const GridPoint covered = tile_to_screen(103, 99, 100, 100);
+    RecordingSurface surface;
+    auto drawn = [&] { return glyphsOnTheScreen(surface).size(); };
+    ASSERT_EQ(drawn(), 8u);
+    {
+        CObjMenu menu(0);
+        menu.addItem("阮青萝", "", nullptr, 1);
+        menu.set_size(100, 0);
+        menu.set_position(covered.x - 50, covered.y - 40);
+        menu.show(true, false, false);
+        ASSERT_TRUE(menu.isVisible());
+        EXPECT_EQ(drawn(), 4u) << "the covered name is left out, the other stays";
+        menu.close();
+        EXPECT_EQ(drawn(), 8u) << "a closed menu covers nothing";
+    }
+    EXPECT_EQ(drawn(), 8u);
+}
+
+// A name at the screen's edge stands whole on the screen: that of an
+// entrance at the right edge stands left of the edge, that of one just above
+// the top edge comes down onto the screen.
+TEST_F(BigMapTest, ANameAtTheScreensEdgeStandsWholeOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        int scene, x, y;
+    };
+    const Case cases[] = {
+        {"at the right edge", 4, 109, 92},
+        {"just above the top edge", 5, 86, 86},
+        {"at the right edge near the top", 6, 96, 79},
+    };
+    const char* const names[] = {"云栖山", "澜州城", "青禾村"};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        makeScene(cases[i].scene, names[i], cases[i].x, cases[i].y, 1, 1);
+    enterWorld();
+    const GridPoint right = tile_to_screen(109, 92, 100, 100), top = tile_to_screen(86, 86, 100, 100);
+    ASSERT_GT(right.x + 25, 640) << "the name would run past the right edge where its cell is";
+    ASSERT_LT(top.y + 3, 0) << "the name would start above the top edge below its cell";
+    RecordingSurface surface;
+    const std::vector<RecordingSurface::Drawn> glyphs = glyphsOnTheScreen(surface);
+    EXPECT_EQ(glyphs.size(), 18u) << "three names of three characters, each with its shadow";
+    for (const RecordingSurface::Drawn& glyph : glyphs) {
+        SCOPED_TRACE(std::to_string(glyph.x) + ", " + std::to_string(glyph.y));
+        EXPECT_GE(glyph.x, 0);
+        EXPECT_LE(glyph.x + 25, 640);
+        EXPECT_GE(glyph.y, 0);
+        EXPECT_LE(glyph.y + 25, 480);
+    }
 }
 
 // A box that draws nothing where a name stands does not take the name away:

@@ -6,6 +6,7 @@
 
 #include "support/log_guard.h"
 #include "ui/loop/frame_render.h"
+#include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 #include "world/media/cutscenes.h"
 
@@ -119,6 +120,69 @@ TEST_F(ModeSwitchTest, TheScenesNameShowsOnlyWhileTheSceneHasTheFocus)
             EXPECT_STRNE(box->getText(), "青禾村");
         }
     }
+}
+
+// Whether a box with the scene's name is still in the boxes' layer.
+bool aPlateNamed(const char* name)
+{
+    for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next)
+        if (const auto* box = dynamic_cast<const CObjMsgBox*>(static_cast<ZYR_Object*>(n->data)))
+            if (box->getText() && std::string(box->getText()) == name)
+                return true;
+    return false;
+}
+
+// The name waits unseen while a notice floats (talks skipped) and while a
+// talk holds the focus (here longer than its whole time), and then shows for
+// its whole time: it never stands over a notice or a talk, and its time does
+// not run out where nobody sees it.
+TEST_F(ModeSwitchTest, TheScenesNameWaitsForTheNoticesAndTalksAndThenShowsItsWholeTime)
+{
+    makeScene(5, "青禾村", 120, 121, 10, 20);
+    enterScene(5);
+    ASSERT_NE(currentSceneMap, nullptr);
+    const ZYR_RECT top{-1, 112, 300, 28};
+    showFloatingMessage("新任务：去澜州城找陆辞远", &colorWhite, 1000, &top, TIP_PLAIN);
+    runFor(600);
+    EXPECT_EQ(scenePlatePixels(), 0) << "the name stands over the floating notice";
+    runFor(1000); // the notice has shrunk and gone
+    ASSERT_FALSE(aPlateNamed("新任务：去澜州城找陆辞远"));
+    {
+        ZYR_Object talk(KIND_HOLDER, nullptr);
+        talk.put_obj_to_layer(LAYER_DIALOGUE);
+        talk.set_enabled(true);
+        talk.set_visible(true);
+        ASSERT_EQ(talk.set_focus(true), 0);
+        runFor(3000);
+        EXPECT_EQ(scenePlatePixels(), 0);
+    }
+    currentSceneMap->set_focus(true);
+    runFor(400);
+    EXPECT_GT(scenePlatePixels(), 20) << "the name's time ran out while it waited";
+    runFor(1500);
+    EXPECT_GT(scenePlatePixels(), 20) << "the name's time ran while it waited";
+    runFor(1000);
+    EXPECT_EQ(scenePlatePixels(), 0);
+    EXPECT_FALSE(aPlateNamed("青禾村"));
+}
+
+// A name still waiting when its scene is left goes with the scene.
+TEST_F(ModeSwitchTest, ANameStillWaitingGoesWithItsScene)
+{
+    makeScene(5, "青禾村", 120, 121, 10, 20);
+    enterScene(5);
+    {
+        ZYR_Object talk(KIND_HOLDER, nullptr);
+        talk.put_obj_to_layer(LAYER_DIALOGUE);
+        talk.set_enabled(true);
+        talk.set_visible(true);
+        ASSERT_EQ(talk.set_focus(true), 0);
+        runFor(3000);
+    }
+    ASSERT_TRUE(aPlateNamed("青禾村"));
+    enterWorld();
+    runFor(200);
+    EXPECT_FALSE(aPlateNamed("青禾村"));
 }
 
 int gameMessagesSent = 0;

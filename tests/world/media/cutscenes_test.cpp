@@ -3,6 +3,7 @@
 #include "world/media/cutscenes.h"
 
 #include "support/log_guard.h"
+#include "support/small_game.h"
 #include "support/text.h"
 #include "world/world_widget_test.h"
 
@@ -188,6 +189,38 @@ TEST_F(CutSceneTest, TheOpeningDarkensItsPictureUnderTheText)
     EXPECT_EQ(shown, (std::vector<std::string>{"102,51,26: the river", "102,51,26: the ferry"}));
     EXPECT_EQ(layerSize(LAYER_SCREENS), 0u);
     EXPECT_EQ(layerSize(LAYER_MSGBOXES), 0u);
+}
+
+// The opening calls the lead by the name the player gave, as the talks do:
+// '&' the surname, '$' the given name, '%' the name's last character.  A
+// name is put in once its piece is cut, so that a '*' in it parts nothing,
+// and it is shown as it is, never read as the text's codes.
+class OpeningWithALead : public CutSceneTest, protected SmallGame {};
+
+TEST_F(OpeningWithALead, TheOpeningCallsTheLeadByTheNameThePlayerGave)
+{
+    struct Case {
+        const char* name;
+        std::string lead;
+        int surname;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"a two-character surname", "欧阳小舟子", 2,
+         {"102,51,26: 今天，欧阳小舟子十七岁了。", "102,51,26: 欧阳家的船。", "102,51,26: 子"}},
+        {"a name with a star", "叶*舟", 1, {"102,51,26: 今天，叶*舟十七岁了。", "102,51,26: 叶家的船。", "102,51,26: 舟"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGame();
+        setRoleName(0, c.lead);
+        header()[StateWord::surnameLength] = int16_t(c.surname);
+        solid("resource/open.png", 200, 100, 50);
+        folder().write("mirel/text/start.txt", "今天，&$十七岁了。*\r\n&家的船。*\r\n%*");
+        readAlong();
+        playOpeningIntro();
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST_F(CutSceneTest, WithoutItsPictureTheOpeningShowsItsTextOnBlack)
