@@ -9,9 +9,12 @@
 // are comes from the game itself: the runner records every glyph, line,
 // picture and box's fill the frame draws on the window (--text-boxes), the
 // picture says what the player sees around them.
+// Every panel, chooser, dialog and box of the code (screen_panels.h) is on
+// one of the pictures, or on the list of those the tour cannot show.
 // The pictures stay in the build folder, <build>/screen_shots/sw and .../gl.
 #include "demo_folder_copy.h"
 #include "playthrough_road.h"
+#include "screen_panels.h"
 #include "screen_tour.h"
 #include "shot_texts.h"
 #include "support/temp_dir.h"
@@ -19,13 +22,34 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // The grey of a menu's disabled entries.
 const std::vector<ShotPixel> kDisabledCaptions = {{159, 159, 159}};
+
+// ===== KNOWN FAULTS: being mended on other branches now =====
+// Faults the check finds on the pictures the tour newly reaches, whose
+// repairs are under way elsewhere: a picture and the start of the fault the
+// check reports there.  They are reported as known, not as failures; each
+// goes when its repair lands.
+const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
+};
+// ===== end of the known faults =====
+
+bool knownFault(const std::string& picture, const std::string& fault)
+{
+    for (const auto& [where, start] : kKnownFaults)
+        if (where == picture && fault.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
 
 class ScreenTexts : public ::testing::TestWithParam<int> {};
 
@@ -42,7 +66,10 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
     // Every menu function and title button the tour stands for is shot.
     for (const std::string& gap : screenTourGaps(road))
         ADD_FAILURE() << gap;
+    const PanelsInCode code = panelsInCode(std::string(MIREL_SOURCE_DIR) + "/src");
+    std::set<std::string> shownPanels;
     std::vector<std::string> faults;
+    std::vector<std::string> known;
     size_t pictures = 0;
     for (const PlaythroughStart& start : road) {
         SCOPED_TRACE(start.script);
@@ -50,7 +77,7 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
                                                {"AutoUpdate", 0},
                                                {"Audio", 0},
                                                {"OpenGL", openGL},
-                                               {"MenuStyle", start.script == "classic menu" ? 0 : 1}});
+                                               {"MenuStyle", start.script.rfind("classic menu", 0) == 0 ? 0 : 1}});
         const ProgramResult run = playThroughStart(
             folder.path(), start, {"--shots", shots.path(), "--point-shots", "--text-boxes", "--xwd-window"},
             capture.environment());
@@ -62,12 +89,19 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
             ASSERT_FALSE(shot.empty()) << name;
             ++pictures;
             const ShotMarks marks = loadShotMarks(shots.file(name + ".texts"));
-            for (const std::string& fault : shotTextFaults(shot, marks, 4.5, kDisabledCaptions))
-                faults.push_back(name + ": " + fault);
+            std::vector<std::string> found = shotTextFaults(shot, marks, 4.5, kDisabledCaptions);
             for (const std::string& plate : shotEmptyPlates(shot, marks))
-                faults.push_back(name + ": " + plate);
+                found.push_back(plate);
+            for (const std::string& fault : found)
+                (knownFault(name, fault) ? known : faults).push_back(name + ": " + fault);
+            const std::set<std::string> panels = panelsOfPicture(shots.file(name + ".panels"), code);
+            shownPanels.insert(panels.begin(), panels.end());
         }
     }
+    for (const std::string& gap : panelTourGaps(code, shownPanels))
+        ADD_FAILURE() << gap;
+    for (const std::string& fault : known)
+        std::printf("known fault: %s\n", fault.c_str());
     EXPECT_GT(pictures, 40u);
     std::string listed;
     for (const std::string& fault : faults)

@@ -95,6 +95,34 @@ std::vector<std::string> textMenuSteps()
     return steps;
 }
 
+// The second slot loaded (saved on 云栖山 past the bandits' chief, with
+// 阮青萝 in the party), with the text menu style: the text menu in the
+// scene with a companion in the party, the bag's member chooser from its 物品
+// submenu; out onto the world map: there the text menu's info box, the member
+// order of two, the members to send home (回家调养) and her farewell talk,
+// then the summons, which bring her back; last, the settings' menu style
+// switched to the picture menu (Q), and from the picture menu on the world
+// map the bag's member chooser.
+std::vector<std::string> partySteps()
+{
+    return {"tap:return", "wait:focus=112", "tap:down", "wait:300", "tap:return", "taps:return:menu=0",
+            "wait:500", "print:party-loaded", "tap:escape", "wait:800", "shot:party-scene-menu", "tap:e", "wait:600",
+            "tap:z", "wait:800", "tap:return", "wait:500", "shot:party-scene-bag-chooser", "taps:escape:focus=113",
+            // down the mountain road onto the world map
+            "hold:down:place=0", "wait:800", "print:party-world",
+            "tap:escape", "wait:800", "shot:party-world-menu",
+            "tap:a", "wait:600", "tap:d", "wait:800", "shot:party-member-order", "taps:escape:focus=113",
+            "tap:escape", "wait:800", "tap:a", "wait:600", "tap:a", "wait:800", "shot:party-send-home",
+            "tap:return", "wait:800", "shot:party-farewell", "tap:return", "wait:800", "taps:escape:focus=113",
+            "tap:escape", "wait:800", "tap:a", "wait:600", "tap:s", "wait:800", "shot:party-summon",
+            "tap:return", "wait:800", "shot:party-summoned", "tap:return", "wait:800", "taps:escape:focus=113",
+            // the picture menu from the settings page's menu style
+            "tap:escape", "wait:800", "tap:f", "wait:600", "tap:x", "wait:800", "tap:q", "wait:300",
+            "taps:escape:focus=113",
+            "tap:escape", "wait:focus=114", "wait:600", "shot:party-world-picture-menu", "tap:v", "wait:800",
+            "tap:return", "wait:500", "shot:party-world-bag-chooser", "taps:escape:focus=113"};
+}
+
 // The labels of the start's pictures (shot:, print:, state:) with the prefix.
 void prefixPictures(PlaythroughStart& start, const std::string& prefix)
 {
@@ -162,8 +190,18 @@ std::vector<PlaythroughStart> everyScreenRoad()
                  "wait:600", "tap:escape", "wait:focus=113"});
 
     std::vector<std::string>& second = road[1].steps;
-    insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {}));
-    insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {}));
+    // The shop and the pawnshop, each with its box for the number of pieces.
+    insertAfter(second, "wait:500", {"shot:shop-count"},
+                insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {})));
+    insertAfter(second, "wait:500", {"shot:pawnshop-count"},
+                insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {})));
+    // The bag's medicines (V) with a companion in the party: who eats the
+    // 干粮 (the member chooser), how many; who wears the 粗布衣 (X).
+    const size_t medicines = insertAfter(second, "wait:800", {}, insertAfter(second, "tap:v", {}));
+    insertAfter(second, "wait:500", {"shot:bag-count"},
+                insertAfter(second, "wait:500", {"shot:bag-chooser"}, medicines));
+    insertAfter(second, "wait:500", {"shot:bag-wear-chooser"},
+                insertAfter(second, "wait:800", {}, insertAfter(second, "tap:x", {}, medicines)));
     insertAfter(second, "state:pastchief", playthroughSteps("every_screen.txt"));
     // The battle's help as the fight starts; the item menu of the first
     // medicine (S).
@@ -228,6 +266,7 @@ std::vector<PlaythroughStart> everyScreenRoad()
                    {"tap:g", "wait:800", "tap:1", "wait:800", "tap:down", "wait:200", "tap:return", "wait:2000",
                     "shot:carriage-travelled"});
     road.push_back({"classic menu", {"--profile", "2:3:76@2"}, classic});
+    road.push_back({"classic menu with a companion", {}, partySteps()});
     // Last, as it saves over the first slot: the road once more with the
     // longest name.
     for (PlaythroughStart& start : longestNameRoad())
@@ -309,7 +348,16 @@ const std::vector<TouredScreen>& otherScreenTour()
 {
     static const std::vector<TouredScreen> table = {
         {"the opening", {"opening", "opening-text"}, {}},
-        {"the shop and the pawnshop", {"shop", "pawnshop"}, {}},
+        {"the shop and the pawnshop, each with its number box", {"shop", "shop-count", "pawnshop", "pawnshop-count"}, {}},
+        {"the bag's member chooser and number box, from both menu styles",
+         {"bag-chooser", "bag-count", "bag-wear-chooser", "party-scene-bag-chooser", "party-world-bag-chooser"},
+         {}},
+        {"the settings' dialogs", {"settings-colours", "settings-font-offset", "settings-font"}, {}},
+        {"the replay panel's notice of a replay kept", {"menu-replays-kept"}, {}},
+        {"both menus with a companion in the party, in a scene and on the world map",
+         {"party-scene-menu", "party-world-menu", "party-world-picture-menu", "party-member-order", "party-send-home",
+          "party-farewell", "party-summon", "party-summoned"},
+         {}},
         {"the carriage: its list, a greyed scene, an open one",
          {"world-carriage", "carriage-greyed", "carriage-travelled"},
          {}},
