@@ -150,6 +150,33 @@ const std::map<std::string, std::string>& panelsOffTheTour()
 {
     static const std::map<std::string, std::string> table = {
         {"CObjTimer", "a timer: never drawn"},
+        {"CObjWait", "the object of a key wait: it takes the focus and draws nothing"},
+        {"CObjRoundBox", "no screen of the game makes one"},
+        {"CObjMsgBox battle/bindings/battle_bindings.cpp:103",
+         "the battle scripts' 吃药并显示, which no script of the demo calls (its medicines are eaten through the "
+         "item menu)"},
+        {"CObjMsgBox battle/commands/action_effects.cpp:71",
+         "the talk that tells of a stolen art or talent: no art of the demo steals"},
+        {"CObjMsgBox world/bindings/system_functions.cpp:370",
+         "the scripts' 显示消息 with a text of its own and a portrait: the demo's scripts show talk texts by number "
+         "(the town's first visit, system_functions.cpp:361)"},
+        {"CObjMenu battle/screens/command_menu.cpp:347",
+         "the choice of a blow with all the charge, offered only when the attacker's charge has passed 9: no "
+         "picture of the road's fights is taken at such a blow"},
+        {"CObjMenu battle/screens/command_menu.cpp:374",
+         "the choice of the worn weapon's own art, offered only when the weapon carries one: the lead's weapons on "
+         "the road carry none (the refusal of key 0, battle-refusal)"},
+        {"CObjMenu battle/screens/item_menus.cpp:159",
+         "the battle's list of inner or light arts to change to, after 运功: the command is greyed for the road's "
+         "lead (battle-inner)"},
+        {"CObjMsgBox battle/screens/item_menus.cpp:179", "the caption of that list (item_menus.cpp:159)"},
+        {"CObjMsgBox screens/menus/panel_item.cpp:735",
+         "the smithy's chooser of what to forge with: the smith forges only for a lead of more than 5,000 most "
+         "life, which the demo's lead never has (smithy-refusal)"},
+        {"CObjRoleActionAni", "a battle role's move, figures without text: no panel, chooser, dialog or box"},
+        {"CObjSkillAni", "an art's effect in battle, figures without text: no panel, chooser, dialog or box"},
+        {"CObjMsgBox world/rules/role_growth.cpp:80",
+         "the talk of the lead's talent growing, from level 60 of the first playthrough on: past the demo's road"},
     };
     return table;
 }

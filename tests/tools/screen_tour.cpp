@@ -49,13 +49,14 @@ void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
 // in a box.  The cursor starts on the load button and ends there.
 std::vector<std::string> titleSteps()
 {
-    return {"shot:title",
+    return {"shot:title", "alt+v", "wait:800", "shot:title-update", "tap:escape", "wait:focus=123",
             // 1: load
             "tap:return", "wait:focus=112", "wait:300", "shot:title-load", "tap:escape", "wait:focus=123",
             // 2: replays, the first replay opened, played and ended
             "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "shot:title-replays",
             "tap:1", "wait:battle=1", "wait:500", "shot:playback", "tap:escape", "wait:800",
-            "shot:playback-end-question", "tap:n", "wait:500", "tap:space", "wait:playing=1", "wait:focus=114",
+            "shot:playback-end-question", "tap:n", "wait:500", "tap:q", "wait:500", "shot:playback-look", "tap:escape",
+            "wait:500", "tap:space", "wait:playing=1", "wait:focus=114",
             "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "tap:escape", "wait:800", "tap:y",
             "wait:battle=0", "wait:focus=114", "wait:300", "tap:escape", "wait:focus=123",
             // 3: credits
@@ -87,6 +88,7 @@ std::vector<std::string> textMenuSteps()
         steps.insert(steps.end(), then.begin(), then.end());
         steps.push_back("taps:escape:focus=113");
     };
+    open("r", "s", {"wait:800", "shot:classic-assign-points"});
     open("a", "d", {"wait:800", "shot:member-order"});
     open("a", "a", {"wait:800", "shot:send-home"});
     open("a", "s", {"wait:800", "shot:summon"});
@@ -195,6 +197,17 @@ std::vector<PlaythroughStart> everyScreenRoad()
                 insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {})));
     insertAfter(second, "wait:500", {"shot:pawnshop-count"},
                 insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {})));
+    // 陆辞远's sword play as his event starts: his blow, then its effect.
+    insertAfter(second, "wait:event=1", {"shot:sword-play", "wait:400", "shot:sword-effect"},
+                insertAfter(second, "hold:right:x=18", {}));
+    // From the pawnshop to the smithy (6, 14) and back: the smith refuses
+    // to forge for a lead of no more than 5,000 most life.
+    insertAfter(second, "state:sold",
+                {"hold:left:x=15", "hold:down:y=15", "hold:left:x=6", "hold:up:100", "tap:return", "wait:event=1",
+                 "wait:500", "tap:return", "wait:800", "shot:smithy-refusal", "taps:escape:event=0", "hold:right:x=15",
+                 "hold:up:y=6", "hold:right:x=21", "hold:up:100"});
+    // The town's first visit: the first of its two messages.
+    insertAfter(second, "wait:500", {"shot:town-message"}, insertAfter(second, "hold:right:place=1", {}));
     // The bag's medicines (V) with a companion in the party: who eats the
     // 干粮 (the member chooser), how many; who wears the 粗布衣 (X).
     const size_t medicines = insertAfter(second, "wait:800", {}, insertAfter(second, "tap:v", {}));
@@ -202,6 +215,9 @@ std::vector<PlaythroughStart> everyScreenRoad()
                 insertAfter(second, "wait:500", {"shot:bag-chooser"}, medicines));
     insertAfter(second, "wait:500", {"shot:bag-wear-chooser"},
                 insertAfter(second, "wait:800", {}, insertAfter(second, "tap:x", {}, medicines)));
+    // 运功 (4): the list of the inner arts the lead knows, to choose one.
+    insertAfter(second, "wait:500", {"shot:inner-art-choice"},
+                insertAfter(second, "tap:return", {}, insertAfter(second, "tap:4", {}, medicines)));
     insertAfter(second, "state:pastchief", playthroughSteps("every_screen.txt"));
     // The battle's help as the fight starts; the item menu of the first
     // medicine (S).
@@ -212,7 +228,9 @@ std::vector<PlaythroughStart> everyScreenRoad()
     const size_t blow = insertAfter(second, "tap:w", {});
     const size_t target = insertAfter(second, "wait:300", {"shot:target"},
                                       insertAfter(second, "wait:300", {"shot:artmenu"}, blow));
-    insertAfter(second, "tap:right", {"wait:300", "shot:aim"}, target);
+    // The blow itself, as the lead strikes: the art's banner over the field.
+    insertAfter(second, "tap:return", {"wait:strike=0", "shot:strike"},
+                insertAfter(second, "tap:right", {"wait:300", "shot:aim"}, target));
     insertAfter(second, "shot:monk", {"tap:y", "wait:1500", "shot:ending"});
     // The inserted "tap:y" stands for the road's.
     for (size_t i = 0; i + 1 < second.size(); ++i)
@@ -238,7 +256,8 @@ std::vector<PlaythroughStart> everyScreenRoad()
          "tap:f", "wait:300", "tap:s", "wait:500", "shot:battle-status-all", "tap:escape", "wait:300",
          "tap:f", "wait:300", "tap:d", "wait:500", "shot:battle-equipment", "tap:escape", "wait:300",
          "tap:c", "wait:300", "shot:battle-inner", "tap:escape", "wait:300",
-         "tap:v", "wait:300", "shot:battle-auto", "tap:escape", "wait:300",
+         "tap:v", "wait:300", "shot:battle-auto", "tap:return", "wait:300", "shot:battle-auto-modes",
+         "tap:escape", "wait:300",
          "tap:a", "wait:300", "shot:battle-heal", "tap:escape", "wait:300",
          "tap:e", "wait:300", "shot:battle-poison", "tap:escape", "wait:300",
          "tap:r", "wait:300", "shot:battle-detox", "tap:escape", "wait:300"});
