@@ -49,13 +49,14 @@ void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
 // in a box.  The cursor starts on the load button and ends there.
 std::vector<std::string> titleSteps()
 {
-    return {"shot:title",
+    return {"shot:title", "alt+v", "wait:800", "shot:title-update", "tap:escape", "wait:focus=123",
             // 1: load
             "tap:return", "wait:focus=112", "wait:300", "shot:title-load", "tap:escape", "wait:focus=123",
             // 2: replays, the first replay opened, played and ended
             "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200", "shot:title-replays",
             "tap:1", "wait:battle=1", "wait:500", "shot:playback", "tap:escape", "wait:800",
-            "shot:playback-end-question", "tap:n", "wait:500", "tap:space", "wait:playing=1", "wait:focus=114",
+            "shot:playback-end-question", "tap:n", "wait:500", "tap:q", "wait:500", "shot:playback-look", "tap:escape",
+            "wait:500", "tap:space", "wait:playing=1", "wait:focus=114",
             "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "tap:escape", "wait:800", "tap:y",
             "wait:battle=0", "wait:focus=114", "wait:300", "tap:escape", "wait:focus=123",
             // 3: credits
@@ -87,12 +88,41 @@ std::vector<std::string> textMenuSteps()
         steps.insert(steps.end(), then.begin(), then.end());
         steps.push_back("taps:escape:focus=113");
     };
+    open("r", "s", {"wait:800", "shot:classic-assign-points"});
     open("a", "d", {"wait:800", "shot:member-order"});
     open("a", "a", {"wait:800", "shot:send-home"});
     open("a", "s", {"wait:800", "shot:summon"});
     open("a", "f", {"wait:800", "shot:text-dismiss-all"});
     open("f", "c", {"wait:focus=114", "wait:300", "shot:menu-credits"});
     return steps;
+}
+
+// The second slot loaded (saved on 云栖山 past the bandits' chief, with
+// 阮青萝 in the party), with the text menu style: the text menu in the
+// scene with a companion in the party, the bag's member chooser from its 物品
+// submenu; out onto the world map: there the text menu's info box, the member
+// order of two, the members to send home (回家调养) and her farewell talk,
+// then the summons, which bring her back; last, the settings' menu style
+// switched to the picture menu (Q), and from the picture menu on the world
+// map the bag's member chooser.
+std::vector<std::string> partySteps()
+{
+    return {"tap:return", "wait:focus=112", "tap:down", "wait:300", "tap:return", "taps:return:menu=0",
+            "wait:500", "print:party-loaded", "tap:escape", "wait:800", "shot:party-scene-menu", "tap:e", "wait:600",
+            "tap:z", "wait:800", "tap:return", "wait:500", "shot:party-scene-bag-chooser", "taps:escape:focus=113",
+            // down the mountain road onto the world map
+            "hold:down:place=0", "wait:800", "print:party-world",
+            "tap:escape", "wait:800", "shot:party-world-menu",
+            "tap:a", "wait:600", "tap:d", "wait:800", "shot:party-member-order", "taps:escape:focus=113",
+            "tap:escape", "wait:800", "tap:a", "wait:600", "tap:a", "wait:800", "shot:party-send-home",
+            "tap:return", "wait:800", "shot:party-farewell", "tap:return", "wait:800", "taps:escape:focus=113",
+            "tap:escape", "wait:800", "tap:a", "wait:600", "tap:s", "wait:800", "shot:party-summon",
+            "tap:return", "wait:800", "shot:party-summoned", "tap:return", "wait:800", "taps:escape:focus=113",
+            // the picture menu from the settings page's menu style
+            "tap:escape", "wait:800", "tap:f", "wait:600", "tap:x", "wait:800", "tap:q", "wait:300",
+            "taps:escape:focus=113",
+            "tap:escape", "wait:focus=114", "wait:600", "shot:party-world-picture-menu", "tap:v", "wait:800",
+            "tap:return", "wait:500", "shot:party-world-bag-chooser", "taps:escape:focus=113"};
 }
 
 // The labels of the start's pictures (shot:, print:, state:) with the prefix.
@@ -162,8 +192,32 @@ std::vector<PlaythroughStart> everyScreenRoad()
                  "wait:600", "tap:escape", "wait:focus=113"});
 
     std::vector<std::string>& second = road[1].steps;
-    insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {}));
-    insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {}));
+    // The shop and the pawnshop, each with its box for the number of pieces.
+    insertAfter(second, "wait:500", {"shot:shop-count"},
+                insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {})));
+    insertAfter(second, "wait:500", {"shot:pawnshop-count"},
+                insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {})));
+    // 陆辞远's sword play as his event starts: his blow, then its effect.
+    insertAfter(second, "wait:event=1", {"shot:sword-play", "wait:400", "shot:sword-effect"},
+                insertAfter(second, "hold:right:x=18", {}));
+    // From the pawnshop to the smithy (6, 14) and back: the smith refuses
+    // to forge for a lead of no more than 5,000 most life.
+    insertAfter(second, "state:sold",
+                {"hold:left:x=15", "hold:down:y=15", "hold:left:x=6", "hold:up:100", "tap:return", "wait:event=1",
+                 "wait:500", "tap:return", "wait:800", "shot:smithy-refusal", "taps:escape:event=0", "hold:right:x=15",
+                 "hold:up:y=6", "hold:right:x=21", "hold:up:100"});
+    // The town's first visit: the first of its two messages.
+    insertAfter(second, "wait:500", {"shot:town-message"}, insertAfter(second, "hold:right:place=1", {}));
+    // The bag's medicines (V) with a companion in the party: who eats the
+    // 干粮 (the member chooser), how many; who wears the 粗布衣 (X).
+    const size_t medicines = insertAfter(second, "wait:800", {}, insertAfter(second, "tap:v", {}));
+    insertAfter(second, "wait:500", {"shot:bag-count"},
+                insertAfter(second, "wait:500", {"shot:bag-chooser"}, medicines));
+    insertAfter(second, "wait:500", {"shot:bag-wear-chooser"},
+                insertAfter(second, "wait:800", {}, insertAfter(second, "tap:x", {}, medicines)));
+    // 运功 (4): the list of the inner arts the lead knows, to choose one.
+    insertAfter(second, "wait:500", {"shot:inner-art-choice"},
+                insertAfter(second, "tap:return", {}, insertAfter(second, "tap:4", {}, medicines)));
     insertAfter(second, "state:pastchief", playthroughSteps("every_screen.txt"));
     // The battle's help as the fight starts; the item menu of the first
     // medicine (S).
@@ -174,7 +228,9 @@ std::vector<PlaythroughStart> everyScreenRoad()
     const size_t blow = insertAfter(second, "tap:w", {});
     const size_t target = insertAfter(second, "wait:300", {"shot:target"},
                                       insertAfter(second, "wait:300", {"shot:artmenu"}, blow));
-    insertAfter(second, "tap:right", {"wait:300", "shot:aim"}, target);
+    // The blow itself, as the lead strikes: the art's banner over the field.
+    insertAfter(second, "tap:return", {"wait:strike=0", "shot:strike"},
+                insertAfter(second, "tap:right", {"wait:300", "shot:aim"}, target));
     insertAfter(second, "shot:monk", {"tap:y", "wait:1500", "shot:ending"});
     // The inserted "tap:y" stands for the road's.
     for (size_t i = 0; i + 1 < second.size(); ++i)
@@ -200,7 +256,8 @@ std::vector<PlaythroughStart> everyScreenRoad()
          "tap:f", "wait:300", "tap:s", "wait:500", "shot:battle-status-all", "tap:escape", "wait:300",
          "tap:f", "wait:300", "tap:d", "wait:500", "shot:battle-equipment", "tap:escape", "wait:300",
          "tap:c", "wait:300", "shot:battle-inner", "tap:escape", "wait:300",
-         "tap:v", "wait:300", "shot:battle-auto", "tap:escape", "wait:300",
+         "tap:v", "wait:300", "shot:battle-auto", "tap:return", "wait:300", "shot:battle-auto-modes",
+         "tap:escape", "wait:300",
          "tap:a", "wait:300", "shot:battle-heal", "tap:escape", "wait:300",
          "tap:e", "wait:300", "shot:battle-poison", "tap:escape", "wait:300",
          "tap:r", "wait:300", "shot:battle-detox", "tap:escape", "wait:300"});
@@ -228,6 +285,7 @@ std::vector<PlaythroughStart> everyScreenRoad()
                    {"tap:g", "wait:800", "tap:1", "wait:800", "tap:down", "wait:200", "tap:return", "wait:2000",
                     "shot:carriage-travelled"});
     road.push_back({"classic menu", {"--profile", "2:3:76@2"}, classic});
+    road.push_back({"classic menu with a companion", {}, partySteps()});
     // Last, as it saves over the first slot: the road once more with the
     // longest name.
     for (PlaythroughStart& start : longestNameRoad())
@@ -309,7 +367,16 @@ const std::vector<TouredScreen>& otherScreenTour()
 {
     static const std::vector<TouredScreen> table = {
         {"the opening", {"opening", "opening-text"}, {}},
-        {"the shop and the pawnshop", {"shop", "pawnshop"}, {}},
+        {"the shop and the pawnshop, each with its number box", {"shop", "shop-count", "pawnshop", "pawnshop-count"}, {}},
+        {"the bag's member chooser and number box, from both menu styles",
+         {"bag-chooser", "bag-count", "bag-wear-chooser", "party-scene-bag-chooser", "party-world-bag-chooser"},
+         {}},
+        {"the settings' dialogs", {"settings-colours", "settings-font-offset", "settings-font"}, {}},
+        {"the replay panel's notice of a replay kept", {"menu-replays-kept"}, {}},
+        {"both menus with a companion in the party, in a scene and on the world map",
+         {"party-scene-menu", "party-world-menu", "party-world-picture-menu", "party-member-order", "party-send-home",
+          "party-farewell", "party-summon", "party-summoned"},
+         {}},
         {"the carriage: its list, a greyed scene, an open one",
          {"world-carriage", "carriage-greyed", "carriage-travelled"},
          {}},

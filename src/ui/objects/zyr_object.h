@@ -28,6 +28,7 @@
 #include "ui/objects/ui_messages.h"
 
 #include <cstdint>
+#include <source_location>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -144,6 +145,11 @@ public:
     const ListNode* childrenEnd() const { return &children_.tail; }
     // The ids of the children, in order.
     std::vector<uint32_t> childIds() const;
+    // Where a widget that many screens share (a menu, a box, a list, a text
+    // view) was made: the screen's own code that opened it, which names
+    // that menu or box among the others of its class (the screen tour
+    // lists them by it).  Empty for the other classes.
+    const std::source_location& madeAt() const { return madeAt_; }
 
 protected:
     // The opening of every handle_message override:
@@ -162,6 +168,7 @@ protected:
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     CGraphInterface* surface_ = nullptr;
+    std::source_location madeAt_;
 
 private:
     void leaveFocusChain();

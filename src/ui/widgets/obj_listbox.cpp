@@ -22,8 +22,9 @@ const ZYR_COLOR kDefaultBack[3] = {ZYR_COLOR(), ZYR_COLOR(95, 95, 95, 255), ZYR_
 
 } // namespace
 
-CObjListBox::CObjListBox(ZYR_Object* parent) : ZYR_Object(KIND_LISTBOX, parent)
+CObjListBox::CObjListBox(ZYR_Object* parent, std::source_location madeAt) : ZYR_Object(KIND_LISTBOX, parent)
 {
+    madeAt_ = madeAt;
     std::copy(std::begin(kDefaultText), std::end(kDefaultText), textColors);
     std::copy(std::begin(kDefaultBack), std::end(kDefaultBack), backColors);
     tooltipBox.reset(new CObjMsgBox(this));

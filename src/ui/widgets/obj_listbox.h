@@ -23,7 +23,7 @@ public:
     static constexpr int32_t kRowHeight = 22;
 
     // A child of the parent, 100 x 50, visible and enabled.
-    explicit CObjListBox(ZYR_Object* parent);
+    explicit CObjListBox(ZYR_Object* parent, std::source_location madeAt = std::source_location::current());
     ~CObjListBox() override;
 
     int32_t addItem(const char* text, const char* tooltip, int32_t enabled);

@@ -36,9 +36,10 @@ const ZYR_COLOR kPacked1(uint32_t(1)); // alpha 0: draws nothing
 // Construction and items
 
 CObjMenu::CObjMenu(int32_t count, const char* const* itemTexts, const char* const* itemTooltips,
-                   const ZYR_COLOR* itemColours, const uint8_t* enabledFlags)
+                   const ZYR_COLOR* itemColours, const uint8_t* enabledFlags, std::source_location madeAt)
     : ZYR_Object(KIND_MENU, nullptr)
 {
+    madeAt_ = madeAt;
     initMenu(count);
     for (int32_t i = 0; i < getItemCount(); ++i) {
         if (itemTexts && itemTexts[i])
@@ -52,8 +53,9 @@ CObjMenu::CObjMenu(int32_t count, const char* const* itemTexts, const char* cons
     }
 }
 
-CObjMenu::CObjMenu(int32_t count) : ZYR_Object(KIND_MENU, nullptr)
+CObjMenu::CObjMenu(int32_t count, std::source_location madeAt) : ZYR_Object(KIND_MENU, nullptr)
 {
+    madeAt_ = madeAt;
     initMenu(count);
 }
 

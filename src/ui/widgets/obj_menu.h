@@ -41,8 +41,8 @@ public:
     // tooltips, the style's item colour, every item enabled).  Draw layer 8,
     // 0 x 0 at (-1, -1), style 0.
     CObjMenu(int32_t count, const char* const* texts, const char* const* tooltips, const ZYR_COLOR* colours,
-             const uint8_t* enabledFlags);
-    explicit CObjMenu(int32_t count);
+             const uint8_t* enabledFlags, std::source_location madeAt = std::source_location::current());
+    explicit CObjMenu(int32_t count, std::source_location madeAt = std::source_location::current());
     ~CObjMenu() override;
 
     // Appends an item (colour packed 0: the style's item colour); returns the count.

@@ -87,8 +87,9 @@ std::string choiceButtonPicture(const char* label, char look)
 // ---------------------------------------------------------------------------
 // Construction
 
-CObjMsgBox::CObjMsgBox(ZYR_Object* parent) : ZYR_Object(KIND_MSGBOX, parent)
+CObjMsgBox::CObjMsgBox(ZYR_Object* parent, std::source_location madeAt) : ZYR_Object(KIND_MSGBOX, parent)
 {
+    madeAt_ = madeAt;
     if (!parent)
         put_obj_to_layer(LAYER_MSGBOXES);
 }

@@ -54,7 +54,7 @@ class CObjMsgBox : public ZYR_Object {
 public:
     // With a parent: its child (the parent draws it); without one: in draw
     // layer 9.  Background flag on, not visible.
-    explicit CObjMsgBox(ZYR_Object* parent);
+    explicit CObjMsgBox(ZYR_Object* parent, std::source_location madeAt = std::source_location::current());
     ~CObjMsgBox() override;
 
     // Sets colour (packed 0: white) and text, sizes and places the box, shows

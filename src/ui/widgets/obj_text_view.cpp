@@ -19,8 +19,10 @@ constexpr uint32_t kRollInterval = 50;
 
 } // namespace
 
-CObjTextView::CObjTextView(const char* initialText) : ZYR_Object(KIND_DIALOG, nullptr), textColor(colorWhite)
+CObjTextView::CObjTextView(const char* initialText, std::source_location madeAt)
+    : ZYR_Object(KIND_DIALOG, nullptr), textColor(colorWhite)
 {
+    madeAt_ = madeAt;
     put_obj_to_layer(LAYER_PANELS);
     setText(initialText);
 }

@@ -31,7 +31,7 @@ public:
     static constexpr size_t kFormatBufferSize = 10485760;
 
     // No parent, draw layer 7, hidden until shown.
-    explicit CObjTextView(const char* text);
+    explicit CObjTextView(const char* text, std::source_location madeAt = std::source_location::current());
     ~CObjTextView() override;
 
     void setText(const char* text);

@@ -253,7 +253,8 @@ int32_t chooseTeamMember(int32_t item, int32_t x, int32_t y)
     const int32_t members = std::min<int32_t>(gameData.teamMemberCount, kTeamSlots);
     if (members <= 0)
         return 0;
-    auto menu = std::make_unique<CObjMenu>(0);
+    // Made here, not in make_unique, so that the menu knows this place as its maker.
+    std::unique_ptr<CObjMenu> menu(new CObjMenu(0));
     const ZYR_COLOR styleColour;
     std::vector<int32_t> slots; // the team slot of each item
     for (int32_t slot = item == kNoItemNoLead ? 1 : 0; slot < members; ++slot) {

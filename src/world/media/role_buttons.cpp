@@ -140,6 +140,10 @@ bool chooseEquippedSkill(int32_t role, int32_t kind, int32_t x, int32_t y)
     if (int32_t(items.size()) > kMostRows)
         menu.visibleRows = kMostRows;
     menu.tooltipRect = ZYR_RECT{40, 385, 560, 90};
+    // The art's description (the tooltip, in the menu's fill) stands over
+    // the panel's light ground: the dense ground of the notices over menus,
+    // so that it reads.
+    menu.setStyleColor(CObjMenu::COLOUR_FILL, ZYR_COLOR(1, 1, 1, 230));
 
     CObjMsgBox title(nullptr);
     const ZYR_COLOR titleColour = paletteColor(33, 255);

@@ -144,7 +144,10 @@
 // for each picture or surface copied onto the screen (a panel's ground, a
 // button's picture), and "hotkey X Y W H" after the glyph line of a
 // control's hot-key letter; at the end "face X Y W H" for each control
-// shown: a check box's box, a picture button's picture.
+// shown: a check box's box, a picture button's picture.  And DIR/NAME.panels:
+// what the picture shows by the code that shows it, a line for each class of
+// the objects shown, with the place in src/ that made it where it keeps one
+// ("CObjMenu screens/menus/role_list.cpp:287"; shown_boxes.h).
 //
 // Conditions also take window=WxH: the size the screen surface knows for the
 // window it is shown in; ui=N: the running battle's uiState; item=N: the
@@ -1111,6 +1114,12 @@ void takeShot(const std::string& name)
         const std::string path = shotDir + "/" + name + ".texts";
         if (FILE* out = std::fopen(path.c_str(), "w")) {
             std::fputs(texts.c_str(), out);
+            std::fclose(out);
+        }
+        const std::string panelsPath = shotDir + "/" + name + ".panels";
+        if (FILE* out = std::fopen(panelsPath.c_str(), "w")) {
+            for (const std::string& panel : shownPanels())
+                std::fprintf(out, "%s\n", panel.c_str());
             std::fclose(out);
         }
     }

@@ -4,7 +4,12 @@
 #include "ui/objects/ui_messages.h"
 #include "ui/objects/zyr_object.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <typeinfo>
 
 bool shownOnScreen(const ZYR_Object& object)
 {
@@ -27,7 +32,38 @@ bool enabledWithItsParents(const ZYR_Object& object)
     return true;
 }
 
+// The class as the source names it, without its namespaces.
+std::string className(const ZYR_Object& object)
+{
+    const char* mangled = typeid(object).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    if (const size_t colons = name.rfind("::"); colons != std::string::npos)
+        name.erase(0, colons + 2);
+    return name;
+}
+
 } // namespace
+
+std::vector<std::string> shownPanels()
+{
+    std::set<std::string> panels;
+    for (const auto& [id, object] : ObjectRegistry) {
+        if (object->getKind() == KIND_SCREEN_ROOT || object->getKind() == KIND_TIMER || !shownOnScreen(*object))
+            continue;
+        std::string panel = className(*object);
+        if (const std::source_location& made = object->madeAt(); made.line() != 0) {
+            const std::string file = made.file_name();
+            const size_t src = file.rfind("/src/");
+            panel += " " + (src == std::string::npos ? file : file.substr(src + 5)) + ":" +
+                     std::to_string(made.line());
+        }
+        panels.insert(panel);
+    }
+    return {panels.begin(), panels.end()};
+}
 
 std::vector<ZYR_RECT> shownBoxes()
 {

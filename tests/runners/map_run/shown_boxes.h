@@ -3,6 +3,7 @@
 
 #include "graphics/graph_interface.h"
 
+#include <string>
 #include <vector>
 
 class ZYR_Object;
@@ -16,3 +17,9 @@ bool shownOnScreen(const ZYR_Object& object);
 // root and the timers, in the order the objects were made, each cut to the
 // screen.  The runner's poke: step clicks inside one.
 std::vector<ZYR_RECT> shownBoxes();
+
+// What the screen shows, by the code that shows it: a line for each class of
+// the objects shown (the screen root and the timers left out), with the place
+// in src/ that made it where it keeps one (a menu or a box that many screens
+// make: "CObjMenu screens/menus/role_list.cpp:287"), sorted, each once.
+std::vector<std::string> shownPanels();
