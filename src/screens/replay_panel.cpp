@@ -7,10 +7,12 @@
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_info.h"
+#include "files/player_file_gate.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
+#include "graphics/bounded_picture.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
@@ -75,7 +77,10 @@ std::string copyReplayFile(const std::string& from, const std::string& to)
 {
     char* bytes = nullptr;
     int32_t length = 0;
-    if (readWholeFile(from.c_str(), bytes, &length) < 0 || !bytes) {
+    const bool picture = from.size() >= 4 && from.compare(from.size() - 4, 4, ".png") == 0;
+    if (readPlayerFile(picture ? PlayerFileKind::ReplayPicture : PlayerFileKind::Replay, from.c_str(), bytes,
+                       &length) != 0 ||
+        !bytes) {
         deleteBuffer(bytes);
         return "文件打开失败";
     }
@@ -263,7 +268,7 @@ void CObjPanelReplay::scan()
     // walk follows no link below it.
     if (folderLeadsOutOfDataFolder(kReplayFolder))
         return;
-    for (const std::string& path : listFilesInByteOrder(kReplayFolder, true, false))
+    for (const std::string& path : listPlayerFolder(PlayerFileKind::ReplayFolder, kReplayFolder, true))
         if (isReplayFileName(path))
             listReplay(-1, path);
 }
@@ -448,7 +453,7 @@ void CObjPanelReplay::draw()
         const std::string wanted = replayPictureOf(paths[size_t(current)]);
         if (wanted != screenshotPath) {
             delete screenshot;
-            screenshot = replayPathTaken(wanted) ? loadImageSurface(wanted.c_str()) : nullptr;
+            screenshot = replayPathTaken(wanted) ? loadBoundedPng(wanted.c_str(), kReplayPictureBounds) : nullptr;
             screenshotPath = wanted;
         }
         if (screenshot) {
