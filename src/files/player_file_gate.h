@@ -37,8 +37,11 @@ enum class PlayerFileKind : uint8_t {
 inline constexpr size_t kPlayerFileKindCount = 12;
 
 // One kind's bounds.  `fileBytes` is checked before the file is read (a
-// larger one is refused by its size); `limits` says in words what the reader
-// holds while it decodes; `memoryBytes` is what one read may add to the
+// larger one is refused by its size): by readPlayerFile and the pictures'
+// and fonts' readers with this bound; the readers of slots, profiles and
+// replays check a bound of their own first, computed from the data folder
+// and never larger.  `limits` says in words what the reader holds while it
+// decodes; `memoryBytes` is what one read may add to the
 // memory at its peak, `answerMs` the longest it may hold the game before it
 // looks at the input again (the worst-files tests and benchmarks hold them).
 struct PlayerFileBounds {
@@ -60,8 +63,8 @@ inline constexpr std::array<PlayerFileBounds, kPlayerFileKindCount> kPlayerFiles
      256 * kMiB, 500},
     {PlayerFileKind::SlotPicture, "slot picture", "save/save<n>.png", "loadSlotPicture", 16 * kMiB,
      "PNG only, 1280 x 960, 4096 chunks, 8 MiB of ancillary chunks skipped unread", 64 * kMiB, 500},
-    {PlayerFileKind::Profile, "profile", "save/profile", "readGlobalProfile", 2 * kMiB,
-     "twice the 524,296 bytes of two number sets", 256 * kMiB, 500},
+    {PlayerFileKind::Profile, "profile", "save/profile", "readGlobalProfile", 2 * 262152,
+     "two number sets of 65,536 numbers (262,152 bytes)", 256 * kMiB, 500},
     {PlayerFileKind::CycleProfile, "new-game-plus profile", "save/profile2", "readCycleProfile", 64 * kMiB,
      "twice the profile bound of the data folder", 256 * kMiB, 500},
     {PlayerFileKind::Replay, "replay", "replay/*.zyrrep", "readReplayDocument", 128 * kMiB,

@@ -8,6 +8,7 @@
 // the same memory, and the panel answers its keys.
 #include "support/allocation_peak.h"
 #include "support/game_process.h"
+#include "support/log_guard.h"
 #include "support/worst_files.h"
 #include "world/world_widget_test.h"
 

@@ -321,6 +321,16 @@ std::vector<PictureOnePast> picturesOnePast(const PictureBounds& bounds, uint32_
     return files;
 }
 
+SettingKeys settingKeysOf(const std::string& storeText)
+{
+    pugi::xml_document document;
+    document.load_buffer(storeText.data(), storeText.size(), pugi::parse_default, pugi::encoding_utf8);
+    SettingKeys keys;
+    for (pugi::xml_node key : document.child(CXMLConfig::kRootName).children())
+        keys.emplace_back(key.name(), key.attribute("value").value());
+    return keys;
+}
+
 void writeWorstFiles(const std::string& root, const SettingKeys& userKeys, uint32_t seed)
 {
     writeBytes(root + "/config.xml", worstSettingsStore(userKeys, seed));
