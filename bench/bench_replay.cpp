@@ -34,6 +34,7 @@
 // BM_AutoSaveBesideTen reports "x_plain_save": its time over a plain save of
 // the same replay, measured in the same run.
 #include "game/engine_hooks.h"
+#include "files/player_file_gate.h"
 #include "battle/battle_seams.h"
 #include "../tests/runners/battle_run/battle_commands.h"
 #include "base/headless_mode.h"
@@ -191,6 +192,7 @@ void BM_ReplayContainerDecode(benchmark::State& state)
     const std::string& path = sample().path;
     for (auto _ : state) {
         char* buffer = nullptr;
+        PlayerFileRead pass(PlayerFileKind::Replay); // what the game wrote, read back
         benchmark::DoNotOptimize(readCompressedDocument(path.c_str(), buffer));
         deleteBuffer(buffer);
     }

@@ -4,6 +4,7 @@
 // compressed with the LZMA helper and written through the atomic writer, or
 // read and decompressed.  Also the new-game-plus profile with five snapshots
 // of 900 roles.
+#include "files/player_file_gate.h"
 #include "base/text_encoding.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
@@ -122,6 +123,7 @@ struct SaveBench {
     std::string archiveBlock(const char* path)
     {
         CFileCompress archive;
+        PlayerFileRead pass(PlayerFileKind::SaveSlot); // what the game wrote, read back
         archive.loadArchive(path);
         std::string block(4, '\0');
         uint32_t count = uint32_t(archive.count());
@@ -195,6 +197,7 @@ void BM_BaselineRead(benchmark::State& state)
     for (auto _ : state) {
         char* file = nullptr;
         int32_t size = 0;
+        PlayerFileRead pass(PlayerFileKind::SaveSlot);
         readWholeFile(state.range(0) ? "save/baseline.lz" : "save/baseline.bin", file, &size);
         if (state.range(0))
             lzmaUncompressBuffer(file, size_t(size), decoded.data(), decoded.size());

@@ -3,7 +3,8 @@
 // the game reads it, each next to the file of that kind the game itself
 // writes: the settings stores at start-up, the installed patch history with
 // its compatibility walk, the fetched description the title reads, a slot's
-// picture decoded and stretched for the load panel, and in a copy of the
+// picture decoded and stretched for the load panel, a replay's picture decoded
+// for the replay panel, each picture one past a bound refused, and in a copy of the
 // demo's data folder (MIREL_DEMO_DATA or the build's "demo": cmake --build
 // <build> --target demo) a save slot loaded with the two profiles (the worst:
 // every entry and every count at its bound, support/worst_saves.h; the game's:
@@ -12,6 +13,9 @@
 #include "base/product.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
+#include "files/player_file_gate.h"
+#include "graphics/bounded_picture.h"
+#include "graphics/graph_interface.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
@@ -63,9 +67,12 @@ struct Folders {
             patches.addPatch(patch);
         }
         const std::string picture = pngFile({640, 480}, 7);
-        FILE* out = fopen("save/save1.png", "wb");
-        fwrite(picture.data(), 1, picture.size(), out);
-        fclose(out);
+        fs::create_directories("replay");
+        for (const char* path : {"save/save1.png", "replay/worst.png"}) {
+            FILE* out = fopen(path, "wb");
+            fwrite(picture.data(), 1, picture.size(), out);
+            fclose(out);
+        }
         SettingKeys keys = settingKeysOf(readAll("config.xml"));
         keys.emplace_back("NotRemindVersion", "V0.01");
         writeWorstFiles(worst.string(), keys, kWorstFileSeed);
@@ -73,6 +80,7 @@ struct Folders {
     }
     static std::string readAll(const char* path)
     {
+        PlayerFileRead pass(storeKindOf(path));
         char* bytes = nullptr;
         int32_t length = 0;
         if (readWholeFile(path, bytes, &length) != 0)
@@ -148,6 +156,46 @@ void BM_SlotPictureInTheLoadPanel(benchmark::State& state)
                                   : "640 x 480 RGB as the game writes it");
 }
 BENCHMARK(BM_SlotPictureInTheLoadPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A replay's picture decoded, as the replay panel shows it behind its list.
+void BM_ReplayPictureInThePanel(benchmark::State& state)
+{
+    enter(state.range(0) != 0);
+    for (auto _ : state) {
+        std::unique_ptr<CGraphInterface> picture(loadBoundedPng("replay/worst.png", kReplayPictureBounds));
+        if (!picture)
+            state.SkipWithError("the picture was refused");
+    }
+    state.SetLabel(state.range(0) ? "worst: 1280 x 960, 8-bit RGBA, interlaced, 8 MiB"
+                                  : "640 x 480 RGB as the game writes it");
+}
+BENCHMARK(BM_ReplayPictureInThePanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Each picture one past a bound of its kind (0: a slot's, 1: a replay's),
+// refused: the file by its size, the header, the chunks' walk, the image
+// data unpacked into nothing up to a byte past the rows.
+void BM_PictureOnePastABound(benchmark::State& state)
+{
+    const PictureBounds& bounds = state.range(0) == 0 ? kSlotPictureBounds : kReplayPictureBounds;
+    static std::vector<PictureOnePast> files[2];
+    std::vector<PictureOnePast>& past = files[state.range(0)];
+    if (past.empty())
+        past = picturesOnePast(bounds, kWorstFileSeed);
+    const PictureOnePast& file = past[size_t(state.range(1)) % past.size()];
+    enter(true);
+    FILE* out = fopen("past.png", "wb");
+    fwrite(file.bytes.data(), 1, file.bytes.size(), out);
+    fclose(out);
+    for (auto _ : state) {
+        std::unique_ptr<CGraphInterface> picture(loadBoundedPng("past.png", bounds));
+        if (picture)
+            state.SkipWithError("the picture was not refused");
+    }
+    state.SetLabel(std::string(state.range(0) == 0 ? "slot: " : "replay: ") + file.what);
+}
+BENCHMARK(BM_PictureOnePastABound)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
+    ->Unit(benchmark::kMillisecond);
 
 // A copy of the demo's data folder with its saves: slot 1 the worst slot,
 // slot 2 the same one byte past its bound, slot 3 the new game saved with an

@@ -10,6 +10,7 @@
 // typed are the old and the new constant name.
 #include "fuzz_support.h"
 
+#include "files/player_file_gate.h"
 #include "base/zyr_exception.h"
 #include "devtools/constant_rename.h"
 #include "devtools/tool_input.h"
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What was converted holds the source's bytes.
     if (built && !history.empty()) {
         char* converted = nullptr;
+        PlayerFileRead pass(PlayerFileKind::InstalledPatches); // what the tool wrote, read back
         const int32_t length = readCompressedDocument("gamepatch.zml", converted);
         if (length < 0 || std::string(converted, size_t(length)) != history)
             abort();

@@ -272,6 +272,21 @@ void slotPictureSeeds()
     seed(target, "refused-no-pixels", pngHeaderOnly(64, 48));
     seed(target, "refused-cut", pngFile({64, 48}, 9).substr(0, 120));
     seed(target, "refused-no-png", "BM" + std::string(60, '\0'));
+    // The gate's walk: text chunks skipped, the walk's refusals, image data
+    // unpacking past the rows (a few KB of a stream of megabytes).
+    const std::string small = pngFile({64, 48}, 9);
+    std::string texts, chunks;
+    for (int i = 0; i < 100; ++i)
+        texts += pngChunk(i % 2 ? "zTXt" : "iTXt", std::string("Comment\0\0", 9) + std::string(200, char('a' + i % 26)));
+    for (uint32_t i = 0; i + 3 < kSlotPictureBounds.chunks + 1; ++i)
+        chunks += pngChunk("tEXt", "");
+    seed(target, "text-chunks-skipped", withChunksAfterHeader(small, texts + pngChunk("iCCP", std::string(300, 'c'))));
+    seed(target, "transparent-colour", withChunksAfterHeader(small, pngChunk("tRNS", std::string(6, '\0'))));
+    seed(target, "refused-a-chunk-past", withChunksAfterHeader(pngFile({1, 1}), chunks));
+    seed(target, "refused-unknown-critical-chunk", withChunksAfterHeader(small, pngChunk("ABCD", "x")));
+    seed(target, "refused-no-end", small.substr(0, small.size() - 12));
+    seed(target, "refused-image-data-past-the-rows", pngOfImageData(1280, 960, std::string(960 * 3841 + 1, '\0')));
+    seed(target, "refused-image-data-short", pngOfImageData(64, 48, std::string(48 * 193 - 1, '\0')));
 }
 
 // --- record files, talk texts, pictures ---------------------------------------------

@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "xml_tree_counts.h"
 
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 #include "files/xml_config.h"
 
@@ -38,6 +39,7 @@ bool documentBytes(bool compressed, std::string& bytes)
     if (!compressed)
         return fuzz::readFile("config.xml", bytes);
     char* buffer = nullptr;
+    PlayerFileRead pass(PlayerFileKind::UserSettings); // what the game wrote, read back
     const int32_t length = readCompressedDocument("config.xml", buffer, kSettingsStoreLimits.bytes);
     if (length >= 0)
         bytes.assign(buffer, size_t(length));

@@ -1,3 +1,4 @@
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 
 #include "files/atomic_file_writer.h"
@@ -132,6 +133,12 @@ int32_t readCompressedDocument(const char* path, char*& buffer, uint32_t limit)
 {
     uint32_t declared = 0;
     return readCompressedDocumentHead(path, buffer, limit, UINT32_MAX, declared);
+}
+
+int32_t readPlayerDocument(PlayerFileKind kind, const char* path, char*& buffer, uint32_t limit)
+{
+    PlayerFileRead pass(kind);
+    return readCompressedDocument(path, buffer, limit);
 }
 
 int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t limit, uint32_t headLimit,

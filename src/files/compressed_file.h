@@ -53,6 +53,11 @@ int32_t readCompressedDocument(const char* path, char*& buffer);
 // refused (logged) before anything is decoded.
 int32_t readCompressedDocument(const char* path, char*& buffer, uint32_t limit);
 
+// The same for a player's file of `kind`, inside a pass of its gate
+// (files/player_file_gate.h).
+enum class PlayerFileKind : uint8_t;
+int32_t readPlayerDocument(PlayerFileKind kind, const char* path, char*& buffer, uint32_t limit);
+
 // The first bytes of a CompressedDocument of at most `limit` bytes: at most
 // `headLimit` of them are unpacked, whatever the document declares (refused
 // as above).  Returns the bytes in the buffer (S + 1 bytes set aside, the

@@ -1,4 +1,5 @@
 #include "files/file_services.h"
+#include "files/player_file_gate.h"
 
 #include "files/pak_archive.h"
 #include "files/regular_file.h"
@@ -42,6 +43,7 @@ constexpr size_t kReadPiece = 256 * 1024;
 DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const ReadProgress& readSoFar,
                       uint32_t limit)
 {
+    checkPlayerFileRead(path, "read");
     struct stat info;
     FILE* file = openRegularFileStream(path, &info);
     if (!file) {

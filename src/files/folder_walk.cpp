@@ -1,5 +1,7 @@
 #include "files/folder_walk.h"
 
+#include "files/player_file_gate.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <memory>
@@ -51,6 +53,7 @@ void walkFolder(const std::string& folder, const std::function<void(const std::s
 void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
                    bool recursive, bool followLinks)
 {
+    checkPlayerFileRead(folder.c_str(), "walked");
     std::set<FolderId> visited;
     walkFolder(folder, visit, recursive, followLinks, visited);
 }

@@ -1,5 +1,7 @@
 #include "files/settings.h"
 
+#include "base/log.h"
+
 #include <algorithm>
 
 #include "files/xml_config.h"
@@ -59,6 +61,14 @@ int64_t picCacheLimitBytes;
 int64_t pngPicCacheLimitBytes;
 
 namespace {
+
+// A file name alone: not empty, no '/', not "." or "..".  (A backslash is a
+// letter here, and the second byte of many GBK characters.)
+bool isPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
 
 // One integer key of "config.xml": its name, default, comment and global.
 struct IntKey {
@@ -230,6 +240,13 @@ void loadSettings()
         bracketColors[i] = ZYR_COLOR(uint32_t(UserConfig->getInt(kColorKeys[i], int(bracketColors[i].packed), "")));
     readKeys(kKeysAfterColors);
     FontName = UserConfig->getString(kFontNameKey, kFontNameDefault, kFontNameComment);
+    if (!isPlainFileName(FontName)) {
+        // The font is a file of the data folder's font folder, never a path
+        // that leads out of it.
+        logWarning("config.xml: FontName %s is no file name in %s; %s is used.\n", FontName.c_str(), kFontFolder,
+                   kFontNameDefault);
+        FontName = kFontNameDefault;
+    }
     readKeys(kKeysAfterFont);
 
     // 4: saves and the profile are written compressed.

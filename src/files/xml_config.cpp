@@ -1,3 +1,4 @@
+#include "files/player_file_gate.h"
 #include "files/xml_config.h"
 
 #include "files/atomic_file_writer.h"
@@ -46,6 +47,7 @@ std::string newGbkDocumentText(const std::string& rootName)
 DocumentRead readDocumentBytes(const std::string& path, bool compressed, uint32_t limit, std::string& bytes)
 {
     bytes.clear();
+    PlayerFileRead pass(storeKindOf(path));
     // A file that is simply not there is no fault: a first run has no
     // settings yet, and the updater may not have fetched anything.
     if (!presentOnDisk(path) && !fileExistsNow(path.c_str()))

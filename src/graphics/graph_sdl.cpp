@@ -23,8 +23,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <set>
 #include <vector>
 
+#include "files/player_file_gate.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "graphics/pixel_ops.h"
@@ -76,12 +78,21 @@ std::vector<TTF_Font*> idleFonts; // given up by every surface, the most recent 
 // regular file (a FIFO or a device is never waited on).
 FontFile fontFile(const char* utf8Path)
 {
+    PlayerFileRead pass(PlayerFileKind::Font);
     char resolved[PATH_MAX];
     struct stat info = {};
     if (realpath(utf8Path, resolved) == nullptr || stat(resolved, &info) != 0)
         return {};
     if (!S_ISREG(info.st_mode))
         return {};
+    const uint64_t bound = playerFileBounds(PlayerFileKind::Font).fileBytes;
+    if (uint64_t(info.st_size) > bound) {
+        static std::set<std::string> refused; // told once a file
+        if (refused.insert(resolved).second)
+            logWarning("Font %s holds %lld bytes, more than the %llu a font may hold; it is not read.\n", utf8Path,
+                       static_cast<long long>(info.st_size), static_cast<unsigned long long>(bound));
+        return {};
+    }
     const std::string key = std::string(resolved) + ":" + std::to_string(info.st_size) + ":" +
                             std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
     for (const auto& [font, pooled] : pooledFonts)

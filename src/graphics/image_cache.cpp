@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "files/compressed_file.h"
+#include "graphics/bounded_picture.h"
 #include "graphics/graph_sdl.h"
 #include "files/file_services.h"
 #include "files/settings.h"
@@ -41,6 +42,9 @@ bool fileCacheable(const char* path)
 // be read or decoded.
 SDL_Surface* decodePictureFile(const char* path)
 {
+    // A player's picture, beside a slot or a replay, only through its gate.
+    if (const PictureBounds* bounds = playerPictureBounds(path))
+        return decodeBoundedPng(path, *bounds);
     char* bytes = nullptr;
     int32_t length = 0;
     if (readWholeFile(path, bytes, &length) != 0 || bytes == nullptr)

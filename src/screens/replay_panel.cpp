@@ -7,6 +7,7 @@
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_info.h"
+#include "files/player_file_gate.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
@@ -73,18 +74,18 @@ std::string shownText(const std::string& text)
     return richTextLiteral(readableGbkText(text).c_str());
 }
 
-// The most bytes a replay file may hold: the reader opens no larger one
-// (even a stored payload makes a file hardly larger than itself).
-constexpr uint32_t kReplayFileBytes = uint32_t(2 * kReplayPayloadLimit);
-
-// Copies a whole file of at most `limit` bytes through the atomic writer:
+// Copies a whole replay or picture, read through the gate of its kind, with
+// the atomic writer:
 // "", or the notice of the failure ("文件打开失败" reading; writing,
 // "文件创建失败" after its cause).
-std::string copyReplayFile(const std::string& from, const std::string& to, uint32_t limit)
+std::string copyReplayFile(const std::string& from, const std::string& to)
 {
     char* bytes = nullptr;
     int32_t length = 0;
-    if (readWholeFileWithin(from.c_str(), limit, bytes, &length) != 0 || !bytes) {
+    const bool picture = from.size() >= 4 && from.compare(from.size() - 4, 4, ".png") == 0;
+    if (readPlayerFile(picture ? PlayerFileKind::ReplayPicture : PlayerFileKind::Replay, from.c_str(), bytes,
+                       &length) != 0 ||
+        !bytes) {
         deleteBuffer(bytes);
         return "文件打开失败";
     }
@@ -275,7 +276,7 @@ void CObjPanelReplay::scan()
     // A replay folder leading out of the data folder lists nothing, and the
     // walk follows no link below it.
     if (!folderLeadsOutOfDataFolder(kReplayFolder))
-        for (std::string& path : listFilesInByteOrder(kReplayFolder, true, false))
+        for (std::string& path : listPlayerFolder(PlayerFileKind::ReplayFolder, kReplayFolder, true))
             if (isReplayFileName(path))
                 pending.push_back(std::move(path));
     // The first slice at once (a folder of a few replays is listed before
@@ -463,7 +464,7 @@ void CObjPanelReplay::keepReplay()
     if (number >= kKeptReplayNumberLimit)
         return;
     const std::string from = paths[size_t(current)];
-    if (const std::string failure = copyReplayFile(from, kept, kReplayFileBytes); !failure.empty()) {
+    if (const std::string failure = copyReplayFile(from, kept); !failure.empty()) {
         panelNotice(failure.c_str());
         return;
     }
@@ -471,7 +472,7 @@ void CObjPanelReplay::keepReplay()
     // whose picture the panel would not show (logged).
     const std::string picture = replayPictureOf(from);
     if (replayPathTaken(picture) && std::unique_ptr<CGraphInterface>(loadBoundedPng(picture.c_str(), kReplayPictureBounds))) {
-        if (const std::string failure = copyReplayFile(picture, replayPictureOf(kept), kReplayPictureBounds.fileBytes);
+        if (const std::string failure = copyReplayFile(picture, replayPictureOf(kept));
             !failure.empty()) {
             panelNotice(failure.c_str());
             return;

@@ -31,10 +31,6 @@ class CObjListBox;
 class CObjTimer;
 class CReplayInfo;
 
-// The picture beside a replay that the panel shows (and keeps with a kept
-// copy): a PNG of at most 16 MiB and 1280 x 960; the game writes the screen's
-// 640 x 480.
-inline constexpr PictureBounds kReplayPictureBounds = {16u << 20, 1280, 960, 1280 * 960};
 // The listing's slice between two passes of the panel's loop: files are read
 // until this many milliseconds have passed, or this many files are listed.
 constexpr uint32_t kReplayListSliceMs = 20;

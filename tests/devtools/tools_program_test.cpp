@@ -1,5 +1,6 @@
 // `mirel --tools` as a developer runs it: a child process in a folder, its
 // choices fed through standard input.
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 #include "files/pak_archive.h"
 #include "files/record_files.h"
@@ -64,6 +65,7 @@ bool contains(const std::string& text, const std::string& part)
 std::string documentPayload(const std::string& path)
 {
     char* buffer = nullptr;
+    PlayerFileRead pass(storeKindOf(path)); // what the tool wrote, read back
     const int32_t size = readCompressedDocument(path.c_str(), buffer);
     std::string bytes = size < 0 ? std::string("(unreadable)") : std::string(buffer, size_t(size));
     deleteBuffer(buffer);

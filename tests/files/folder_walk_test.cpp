@@ -1,4 +1,5 @@
 #include "files/folder_walk.h"
+#include "files/player_file_gate.h"
 
 #include "support/temp_dir.h"
 
@@ -26,6 +27,7 @@ TEST(WalkDirectory, ReportsFilesWithTheFolderPrefixAndSkipsHiddenNames)
 {
     TempDir dir;
     ScopedChdir inDir(dir.path());
+    PlayerFileRead pass(PlayerFileKind::ReplayFolder); // save/ is a player's folder
     dir.write("save/a.zx", "");
     dir.write("save/.hidden", "");
     dir.write("save/.dir/x", "");

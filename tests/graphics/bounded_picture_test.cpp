@@ -8,6 +8,8 @@
 #include "support/png_files.h"
 #include "support/temp_dir.h"
 
+#include <SDL/SDL.h>
+
 #include <memory>
 #include <optional>
 
@@ -89,6 +91,94 @@ TEST_F(BoundedPictureTest, OnlyAPictureWithinItsBoundsIsDecoded)
         EXPECT_EQ(picture->width, c.width);
         EXPECT_EQ(picture->getSDLSurface()->w, c.width);
     }
+}
+
+// The gate's walk: what the decoder is handed and what is refused before it
+// decodes anything.
+TEST_F(BoundedPictureTest, TheChunksAreWalkedAndOnlyThoseAPictureNeedsAreDecoded)
+{
+    const PictureBounds bounds = {200000, 64, 48, 2560, 20, 1000};
+    const std::string picture = pngFile({64, 40}); // IHDR, one IDAT, IEND
+    const auto text = [](const char* type, size_t bytes) { return pngChunk(type, std::string(bytes, 'z')); };
+    const auto repeated = [](const std::string& chunk, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += chunk;
+        return out;
+    };
+    const size_t rows = 40 * (1 + 64 * 3);
+    std::string cutChunk = picture;
+    cutChunk[33] = char(0x7F); // the image data's length runs past the file
+    struct Case {
+        const char* name;
+        std::string file;
+        bool decoded;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"text, compressed text and a colour profile, skipped",
+         withChunksAfterHeader(picture, text("zTXt", 300) + text("iTXt", 300) + text("tEXt", 200) + text("iCCP", 200)),
+         true, ""},
+        {"ancillary bytes one past their bound", withChunksAfterHeader(picture, repeated(text("zTXt", 500), 2) + text("tEXt", 1)),
+         false, "Picture p.png cannot be decoded (its ancillary chunks hold more than 1000 bytes); it is not shown."},
+        {"chunks at their bound", withChunksAfterHeader(picture, repeated(text("tEXt", 0), 17)), true, ""},
+        {"a chunk past their bound", withChunksAfterHeader(picture, repeated(text("tEXt", 0), 18)), false,
+         "Picture p.png cannot be decoded (it holds more than 20 chunks); it is not shown."},
+        {"a chunk past the end of the file", cutChunk, false, "runs past the end of the file); it is not shown."},
+        {"an unknown critical chunk", withChunksAfterHeader(picture, text("ABCD", 4)), false,
+         "(it holds the unknown or repeated critical chunk ABCD)"},
+        {"a second header", withChunksAfterHeader(picture, picture.substr(8, 25)), false,
+         "(it holds the unknown or repeated critical chunk IHDR)"},
+        {"no end chunk", picture.substr(0, picture.size() - 12), false, "(it ends before its end chunk)"},
+        {"bytes after the end chunk, not read", picture + "trailing bytes", true, ""},
+        {"image data of exactly its rows", pngOfImageData(64, 40, std::string(rows, '\0')), true, ""},
+        {"image data a byte past its rows", pngOfImageData(64, 40, std::string(rows + 1, '\0')), false,
+         "(its image data unpack to more than the 7720 bytes of its rows)"},
+        {"image data of 16 MiB in 16 KB", pngOfImageData(64, 40, std::string(16u << 20, '\0')), false,
+         "(its image data unpack to more than the 7720 bytes of its rows)"},
+        {"image data a byte short of its rows", pngOfImageData(64, 40, std::string(rows - 1, '\0')), false,
+         "(its image data end before its rows)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("p.png", c.file);
+        ExpectLogged refused(c.logged);
+        std::unique_ptr<CGraphInterface> decoded(loadBoundedPng("p.png", bounds));
+        EXPECT_EQ(decoded != nullptr, c.decoded);
+        if (decoded) {
+            EXPECT_EQ(decoded->getSDLSurface()->w, 64);
+            EXPECT_EQ(decoded->getSDLSurface()->h, 40);
+        }
+    }
+}
+
+TEST_F(BoundedPictureTest, ColoursAndTransparencyComeThroughTheDecoder)
+{
+    const PictureBounds bounds = {200000, 64, 48, 2560};
+    // One row: filter 0, then red, green and blue.
+    dir.write("p.png", pngOfImageData(3, 1, std::string("\0\xFF\0\0\0\xFF\0\0\0\xFF", 10)));
+    std::unique_ptr<CGraphInterface> opaque(loadBoundedPng("p.png", bounds));
+    ASSERT_NE(opaque, nullptr);
+    SDL_Surface* surface = opaque->getSDLSurface();
+    EXPECT_EQ(surface->format->BytesPerPixel, 3);
+    EXPECT_EQ(opaque->alphaFlag, 0);
+    for (int x = 0; x < 3; ++x) {
+        Uint8 rgb[3];
+        const auto* at = static_cast<const uint8_t*>(surface->pixels) + x * 3;
+        SDL_GetRGB(at[0] | at[1] << 8 | at[2] << 16, surface->format, &rgb[0], &rgb[1], &rgb[2]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(rgb[c], c == x ? 255 : 0) << x << " " << c;
+    }
+    // A transparent colour (black) makes a picture with alpha.
+    dir.write("p.png", withChunksAfterHeader(pngFile({4, 4}), pngChunk("tRNS", std::string(6, '\0'))));
+    std::unique_ptr<CGraphInterface> transparent(loadBoundedPng("p.png", bounds));
+    ASSERT_NE(transparent, nullptr);
+    EXPECT_EQ(transparent->getSDLSurface()->format->BytesPerPixel, 4);
+    EXPECT_EQ(transparent->alphaFlag, 1);
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(*static_cast<const Uint32*>(transparent->getSDLSurface()->pixels), transparent->getSDLSurface()->format,
+                &r, &g, &b, &a);
+    EXPECT_EQ(a, 0);
 }
 
 TEST_F(BoundedPictureTest, AZoomPastTheLongestSideIsRefusedAndLeavesTheSurfaceAsItIs)

@@ -1,5 +1,6 @@
 #include "patch/patch_documents.h"
 
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 #include "files/settings.h"
@@ -50,6 +51,7 @@ protected:
     {
         char* buffer = nullptr;
         testing::internal::CaptureStdout();
+        PlayerFileRead pass(storeKindOf(path)); // what the game wrote, read back
         const int32_t size = readCompressedDocument(path, buffer);
         testing::internal::GetCapturedStdout();
         if (size < 0)

@@ -1,11 +1,14 @@
 // The worst file of each kind that every bound lets through (support/
 // worst_files.h), loaded where the game loads it: the start-up reads the
 // settings stores and the installed patch history, the title the fetched
-// description, the load panel shows the slot's picture.  Nothing ends the
-// game, the memory each adds stays under 256 MB, and the game answers a key
-// afterwards.
+// description, the load panel shows the slot's picture, the replay panel a
+// replay's.  Nothing ends the game, the memory each document adds stays under
+// 256 MB and each picture's under 64 MB, and the game answers a key
+// afterwards.  Each picture one past a bound of its kind is refused, within
+// the same memory, and the panel answers its keys.
 #include "support/allocation_peak.h"
 #include "support/game_process.h"
+#include "support/log_guard.h"
 #include "support/worst_files.h"
 #include "world/world_widget_test.h"
 
@@ -14,6 +17,7 @@
 #include "files/settings.h"
 #include "files/xml_config.h"
 #include "patch/patch_config.h"
+#include "screens/replay_panel.h"
 #include "screens/save_load_panel.h"
 #include "screens/start_menu.h"
 #include "ui/widgets/message_services.h"
@@ -25,6 +29,7 @@
 namespace {
 
 constexpr int64_t kMemoryBound = int64_t(256) << 20;
+constexpr int64_t kPictureMemoryBound = int64_t(64) << 20;
 
 class WorstFilesTest : public WorldWidgetTest {
 protected:
@@ -64,14 +69,71 @@ protected:
 
     // The figure, recorded with the test, and its bound where there is
     // something to count with.
-    static int64_t expectWithinBound(const AllocationPeak& peak, const char* what)
+    static int64_t expectWithinBound(const AllocationPeak& peak, const std::string& what,
+                                     int64_t bound = kMemoryBound)
     {
         const int64_t added = peak.addedBytes();
         testing::Test::RecordProperty(what, std::to_string(added));
         if (AllocationPeak::available()) {
-            EXPECT_LT(added, kMemoryBound) << what;
+            EXPECT_LT(added, bound) << what;
         }
         return added;
+    }
+
+    // The slot's picture, the worst or one of those past a bound: the load
+    // panel opens on slot 1 and answers Down, Up and Escape, each the step
+    // after it came.
+    void openTheLoadPanel(bool shown)
+    {
+        CObjPanelSaveLoad panel(nullptr);
+        after(10, [&] {
+            EXPECT_EQ(panel.getScreenshot() != nullptr, shown);
+            if (shown) {
+                EXPECT_EQ(panel.getScreenshot()->width, 520);
+                EXPECT_EQ(panel.getScreenshot()->height, 390);
+            }
+            ui().tapKey(SDLK_DOWN);
+        });
+        after(40, [&] {
+            EXPECT_EQ(panel.getScreenshot(), nullptr); // slot 2 is empty
+            ui().tapKey(SDLK_UP);
+        });
+        after(60, [&] {
+            EXPECT_EQ(panel.getScreenshot() != nullptr, shown);
+            ui().tapKey(SDLK_ESCAPE);
+        });
+        EXPECT_EQ(panel.run(1, 1), -1);
+    }
+
+    // The replay panel on replay/worst.zyrrep (no replay the reader takes,
+    // listed all the same) beside its picture: Down makes it current, the
+    // panel draws its picture behind the list, Escape ends it.
+    void openTheReplayPanel(bool shown)
+    {
+        CObjPanelReplay panel(nullptr);
+        after(20, [&] { ui().tapKey(SDLK_DOWN); });
+        after(60, [&] {
+            EXPECT_EQ(panel.getCurrent(), 0);
+            panel.draw();
+            EXPECT_EQ(panel.getScreenshot() != nullptr, shown);
+            if (shown) {
+                EXPECT_EQ(panel.getScreenshot()->width, 1280);
+                EXPECT_EQ(panel.getScreenshot()->height, 960);
+            }
+            ui().tapKey(SDLK_ESCAPE);
+        });
+        EXPECT_EQ(panel.run(), -1);
+    }
+    void writeReplayPanelPictures()
+    {
+        const std::string root = folder().path() + "/mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/";
+        writeSolidPicture(root + "底图/队伍信息栏底板E2.png", 460, 480, 40, 40, 40);
+        writeSolidPicture(root + "标题贴图/logo-C25录像.png", 150, 34, 200, 0, 0);
+        writeSolidPicture(root + "底图/解说栏底板2.png", 390, 80, 0, 0, 200);
+        for (const char* button : {"1战斗播放", "2永久保存", "3战斗删除"})
+            for (char look : {'a', 'b'})
+                writeSolidPicture(root + "按键贴图/按键25-录像-" + button + look + ".png", 90, 32, 60, 80, 40);
+        folder().write("replay/worst.zyrrep", "no replay here");
     }
 };
 
@@ -137,23 +199,41 @@ TEST_F(WorstFilesTest, TheStartUpAndTheTitleReadTheWorstDocumentsAndTheTitleAnsw
 TEST_F(WorstFilesTest, TheLoadPanelShowsTheWorstSlotPictureAndAnswersItsKeys)
 {
     AllocationPeak peak;
-    CObjPanelSaveLoad panel(nullptr);
-    after(10, [&] {
-        ASSERT_NE(panel.getScreenshot(), nullptr);
-        EXPECT_EQ(panel.getScreenshot()->width, 520);
-        EXPECT_EQ(panel.getScreenshot()->height, 390);
-        ui().tapKey(SDLK_DOWN);
-    });
-    after(40, [&] {
-        EXPECT_EQ(panel.getScreenshot(), nullptr); // slot 2 is empty
-        ui().tapKey(SDLK_UP);
-    });
-    after(60, [&] {
-        EXPECT_NE(panel.getScreenshot(), nullptr);
-        ui().tapKey(SDLK_ESCAPE);
-    });
-    EXPECT_EQ(panel.run(1, 1), -1);
-    expectWithinBound(peak, "slot picture");
+    openTheLoadPanel(true);
+    expectWithinBound(peak, "slot picture", kPictureMemoryBound);
+}
+
+TEST_F(WorstFilesTest, TheLoadPanelRefusesEachSlotPictureOnePastItsBoundsAndAnswersItsKeys)
+{
+    for (const PictureOnePast& file : picturesOnePast(kSlotPictureBounds, kWorstFileSeed)) {
+        SCOPED_TRACE(file.what);
+        folder().write("save/save1.png", file.bytes);
+        ExpectLogged refused("save/save1.png" + file.refusal);
+        AllocationPeak peak;
+        openTheLoadPanel(false);
+        expectWithinBound(peak, "slot picture, " + file.what, kPictureMemoryBound);
+    }
+}
+
+TEST_F(WorstFilesTest, TheReplayPanelShowsTheWorstReplayPictureAndRefusesEachOnePastItsBounds)
+{
+    writeReplayPanelPictures();
+    const std::string worst = folder().read("replay/worst.png");
+    {
+        ExpectLogged damaged("replay/worst.zyrrep");
+        AllocationPeak peak;
+        openTheReplayPanel(true);
+        expectWithinBound(peak, "replay picture", kPictureMemoryBound);
+    }
+    for (const PictureOnePast& file : picturesOnePast(kReplayPictureBounds, kWorstFileSeed)) {
+        SCOPED_TRACE(file.what);
+        folder().write("replay/worst.png", file.bytes);
+        ExpectLogged damaged("replay/worst.zyrrep");
+        ExpectLogged refused("replay/worst.png" + file.refusal);
+        AllocationPeak peak;
+        openTheReplayPanel(false);
+        expectWithinBound(peak, "replay picture, " + file.what, kPictureMemoryBound);
+    }
 }
 
 } // namespace

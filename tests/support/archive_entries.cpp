@@ -1,3 +1,4 @@
+#include "files/player_file_gate.h"
 #include "support/archive_entries.h"
 
 #include "files/compressed_file.h"
@@ -15,6 +16,7 @@ ArchiveEntries entriesOf(const CFileCompress& archive)
 ArchiveEntries readArchiveEntries(const std::string& path)
 {
     CFileCompress archive;
+    PlayerFileRead pass(PlayerFileKind::SaveSlot); // what the game wrote, read back
     EXPECT_GE(archive.loadArchive(path.c_str()), 0) << path;
     return entriesOf(archive);
 }

@@ -1,6 +1,7 @@
 #include "support/png_files.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -40,8 +41,9 @@ uint32_t crc32Of(const std::string& bytes)
     return ~crc;
 }
 
-// A chunk with its length and checksum.
-std::string chunk(const char type[4], const std::string& data)
+} // namespace
+
+std::string pngChunk(const char type[4], const std::string& data)
 {
     std::string out;
     appendBe32(out, uint32_t(data.size()));
@@ -51,10 +53,39 @@ std::string chunk(const char type[4], const std::string& data)
     return out;
 }
 
+namespace {
+
+std::string chunk(const char type[4], const std::string& data)
+{
+    return pngChunk(type, data);
+}
+
 constexpr size_t kSignatureSize = 8;
 constexpr size_t kChunkFrame = 12; // length, type, checksum
+constexpr size_t kHeaderEnd = kSignatureSize + kChunkFrame + 13;
 
 } // namespace
+
+std::string withChunksAfterHeader(const std::string& png, const std::string& chunks)
+{
+    return png.substr(0, kHeaderEnd) + chunks + png.substr(kHeaderEnd);
+}
+
+std::string pngOfImageData(uint32_t width, uint32_t height, const std::string& unpacked)
+{
+    std::string header;
+    appendBe32(header, width);
+    appendBe32(header, height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    uLongf packedLength = compressBound(uLong(unpacked.size()));
+    std::string packed(packedLength, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
+                  reinterpret_cast<const Bytef*>(unpacked.data()), uLong(unpacked.size()), 9) != Z_OK)
+        throw std::runtime_error("zlib: cannot pack the image data");
+    packed.resize(packedLength);
+    return std::string("\x89PNG\r\n\x1A\n", kSignatureSize) + chunk("IHDR", header) + chunk("IDAT", packed) +
+           chunk("IEND", "");
+}
 
 std::string pngFile(const PngShape& shape, uint32_t seed)
 {
@@ -64,6 +95,8 @@ std::string pngFile(const PngShape& shape, uint32_t seed)
     try {
         png_set_write_fn(png, &out, appendBytes, noFlush);
         png_set_compression_level(png, shape.compression);
+        if (shape.dataChunk != 0)
+            png_set_compression_buffer_size(png, shape.dataChunk);
         png_set_IHDR(png, info, shape.width, shape.height, shape.bitDepth,
                      shape.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                      shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,

@@ -14,11 +14,23 @@ struct PngShape {
     bool interlaced = false;  // Adam7
     int compression = 9;      // zlib's level, 0 stores the pixels as they are
     uint32_t fileBytes = 0;   // when larger than the file, a private chunk pads it to this
+    uint32_t dataChunk = 0;   // the image data's chunks hold this many bytes (0: libpng's 8192)
 };
 
 // A whole PNG file of the shape.  Seed 0 paints every pixel black; any other
 // seed gives noise drawn from it (the same seed, the same bytes).
 std::string pngFile(const PngShape& shape, uint32_t seed = 0);
+
+// One chunk: its length, type, data and checksum.
+std::string pngChunk(const char type[4], const std::string& data);
+
+// The file with `chunks` inserted right after its header chunk (IHDR).
+std::string withChunksAfterHeader(const std::string& png, const std::string& chunks);
+
+// An 8-bit RGB file of width x height whose image data unpack to `unpacked`
+// (each row's filter byte and pixels, or whatever the test gives), packed by
+// zlib into one chunk.
+std::string pngOfImageData(uint32_t width, uint32_t height, const std::string& unpacked);
 
 // Only the signature, a header chunk declaring width x height (8-bit RGBA)
 // and the end chunk: no pixels at all.

@@ -3,6 +3,7 @@
 // and read as the game's data tools do.
 #pragma once
 
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ inline void writeDocument(const std::string& path, const std::string& text)
 inline std::string readDocument(const std::string& path)
 {
     char* buffer = nullptr;
+    PlayerFileRead pass(storeKindOf(path)); // what the game wrote, read back
     int32_t size = readCompressedDocument(path.c_str(), buffer);
     std::string text = size >= 0 ? std::string(buffer, size_t(size)) : "<unreadable>";
     deleteBuffer(buffer);

@@ -39,6 +39,16 @@ extern "C" int dlclose(void*)
     return 0;
 }
 
+#ifdef MIREL_LOG_GUARD
+// A read of a player's file past its gate (files/player_file_gate.h) is an
+// error line here, which fails the test, and the program goes on with the
+// next test; the runners, which have no log guard, end instead.
+extern "C" int mirelTestProgram()
+{
+    return 1;
+}
+#endif
+
 namespace {
 
 struct HeadlessEnvironment {

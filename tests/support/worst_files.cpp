@@ -10,6 +10,9 @@
 
 #include <pugixml.hpp>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -205,10 +208,117 @@ std::string worstPatchDescription(const std::string& newest, uint32_t seed)
     return document.finish();
 }
 
+namespace {
+
+// Ancillary chunks of `count` and `bytes` in all (frames included), the kinds
+// the gate skips in turn; the compressed text holds a stream that would
+// unpack to about a thousand times its size.
+std::string skippedChunks(uint32_t count, uint64_t bytes)
+{
+    static const char* const kKinds[] = {"zTXt", "iTXt", "tEXt", "iCCP", "prVt"};
+    std::string out;
+    out.reserve(size_t(bytes));
+    const uint64_t data = bytes - uint64_t(count) * 12;
+    std::string bomb;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t size = size_t(data / count + (i + 1 == count ? data % count : 0));
+        const char* kind = kKinds[i % 5];
+        std::string body;
+        if (std::strcmp(kind, "zTXt") == 0 && size > 32) {
+            if (bomb.size() != size - 9) {
+                uLongf packed = compressBound(uLong(size) * 1000);
+                bomb.assign(packed, '\0');
+                const std::string zeros(size_t(size) * 1000, '\0');
+                compress2(reinterpret_cast<Bytef*>(bomb.data()), &packed, reinterpret_cast<const Bytef*>(zeros.data()),
+                          uLong(zeros.size()), 9);
+                bomb.resize(std::min<size_t>(packed, size - 9));
+                bomb.resize(size - 9, '\0');
+            }
+            body = std::string("Comment\0\0", 9) + bomb;
+        } else {
+            body = std::string(size, 'a' + char(i % 26));
+        }
+        out += pngChunk(kind, body);
+    }
+    return out;
+}
+
+// The chunks of a file: their number.
+uint32_t chunkCount(const std::string& png)
+{
+    uint32_t count = 0;
+    for (size_t at = 8; at + 12 <= png.size(); ++count) {
+        const auto* b = reinterpret_cast<const uint8_t*>(png.data() + at);
+        at += 12 + (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+    }
+    return count;
+}
+
+} // namespace
+
+std::string worstPicture(const PictureBounds& bounds, uint32_t seed)
+{
+    const uint64_t rows16 = uint64_t(bounds.width) * bounds.height * 8 + bounds.height * 2;
+    const int depth = rows16 + rows16 / 8192 * 12 < uint64_t(bounds.fileBytes) * 3 / 4 ? 16 : 8;
+    const std::string image = pngFile({bounds.width, bounds.height, depth, true, true, 0, 0, 8192}, seed);
+    std::string palette;
+    for (int i = 0; i < 256; ++i)
+        palette += {char(i), char(255 - i), char(i * 7)};
+    const std::string needed = pngChunk("PLTE", palette) + pngChunk("tRNS", std::string(256, '\xFF'));
+    const uint32_t count = bounds.chunks - chunkCount(image) - 2;
+    const uint64_t bytes = uint64_t(bounds.fileBytes) - image.size() - needed.size();
+    if (bytes - uint64_t(count) * 12 > bounds.ancillaryBytes)
+        throw std::logic_error("the ancillary chunks would pass their bound");
+    return withChunksAfterHeader(image, skippedChunks(count, bytes) + needed);
+}
+
 std::string worstSlotPicture(uint32_t seed)
 {
-    const PictureBounds& bounds = kSlotPictureBounds;
-    return pngFile({bounds.width, bounds.height, 16, true, true, 0, bounds.fileBytes}, seed);
+    return worstPicture(kSlotPictureBounds, seed);
+}
+
+std::string worstReplayPicture(uint32_t seed)
+{
+    return worstPicture(kReplayPictureBounds, seed);
+}
+
+std::vector<PictureOnePast> picturesOnePast(const PictureBounds& bounds, uint32_t seed)
+{
+    const std::string small = pngFile({1, 1});
+    const uint32_t tallest = bounds.pixels / bounds.width;
+    const uint64_t rows = uint64_t(1 + bounds.width * 3) * tallest;
+    std::string ancillary;
+    for (uint64_t left = uint64_t(bounds.ancillaryBytes) + 1; left > 0;) {
+        const size_t piece = size_t(std::min<uint64_t>(left, 1u << 20));
+        ancillary += pngChunk("zTXt", std::string(piece, 'z'));
+        left -= piece;
+    }
+    std::string chunks;
+    for (uint32_t i = 0; i + 3 < bounds.chunks + 1; ++i)
+        chunks += pngChunk("tEXt", "");
+    const auto n = [](uint64_t value) { return std::to_string(value); };
+    const std::string outside = " is outside 1 x 1 to " + n(bounds.width) + " x " + n(bounds.height) + " and " +
+                                n(bounds.pixels) + " pixels; it is not shown.";
+    std::vector<PictureOnePast> files = {
+        {"a byte past the file", worstPicture(bounds, seed) + "x",
+         " holds " + n(uint64_t(bounds.fileBytes) + 1) + " bytes, more than the " + n(bounds.fileBytes) +
+             " it may have; it is not read."},
+        {"a column past", pngHeaderOnly(bounds.width + 1, 1), " of " + n(bounds.width + 1) + " x 1" + outside},
+        {"a row past", pngHeaderOnly(1, bounds.height + 1), " of 1 x " + n(bounds.height + 1) + outside},
+        {"a chunk past", withChunksAfterHeader(small, chunks),
+         " cannot be decoded (it holds more than " + n(bounds.chunks) + " chunks); it is not shown."},
+        {"an ancillary byte past", withChunksAfterHeader(small, ancillary),
+         " cannot be decoded (its ancillary chunks hold more than " + n(bounds.ancillaryBytes) +
+             " bytes); it is not shown."},
+        {"image data a byte past their rows", pngOfImageData(bounds.width, tallest, std::string(size_t(rows) + 1, '\0')),
+         " cannot be decoded (its image data unpack to more than the " + n(rows) + " bytes of its rows); it is not shown."},
+        {"another format", "BM" + std::string(size_t(bounds.width) * 3 * 64, '\x7F'),
+         " is no PNG picture; it is not shown."},
+    };
+    if (uint64_t(bounds.width) * bounds.height > bounds.pixels) // the pixels bind before the sides
+        files.push_back({"a pixel past", pngHeaderOnly(bounds.width, tallest + 1),
+                         " of " + n(bounds.width) + " x " + n(tallest + 1) + outside});
+    return files;
 }
 
 SettingKeys settingKeysOf(const std::string& storeText)
@@ -228,4 +338,5 @@ void writeWorstFiles(const std::string& root, const SettingKeys& userKeys, uint3
     writeDocument(root + "/gamepatch.zml", worstPatchDescription(GameVersion, seed + 2));
     writeDocument(root + "/updatepatch.zml", worstPatchDescription("V9.99", seed + 3));
     writeBytes(root + "/save/save1.png", worstSlotPicture(seed + 4));
+    writeBytes(root + "/replay/worst.png", worstReplayPicture(seed + 5));
 }

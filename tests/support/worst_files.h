@@ -5,6 +5,8 @@
 // seeds hold the same bytes for the same seed.
 #pragma once
 
+#include "graphics/bounded_picture.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,13 +34,34 @@ std::string worstSettingsStore(const SettingKeys& keys, uint32_t seed);
 // value as long as a value may be, and the descriptions filling the bytes.
 std::string worstPatchDescription(const std::string& newest, uint32_t seed);
 
-// A slot's picture at every bound of kSlotPictureBounds: 1280 x 960, 16-bit
-// RGBA, interlaced, noise stored uncompressed, padded to the file's bound.
+// A picture at every bound of `bounds` at once, each chunk kind the gate
+// lets through among them: the largest sides, RGBA interlaced noise stored
+// uncompressed (16-bit where the file's bound holds it, else 8-bit) in image
+// data chunks of 8 KiB, a palette of 256 and a transparency chunk, then
+// ancillary chunks the gate skips (compressed text that would unpack to
+// megabytes, international text, text, a colour profile, a private chunk)
+// up to the bound of chunks, filling the file to its bound.
+std::string worstPicture(const PictureBounds& bounds, uint32_t seed);
+// The same for a slot's picture (kSlotPictureBounds: 1280 x 960, 16 MiB) and
+// a replay's (kReplayPictureBounds: 1280 x 960, 8 MiB).
 std::string worstSlotPicture(uint32_t seed);
+std::string worstReplayPicture(uint32_t seed);
+
+// A file one past each bound of `bounds`, named by what it passes: the file
+// by a byte (the worst picture and one byte after its end), a side, the
+// pixels, the chunks, the ancillary bytes, and image data that unpack to a
+// byte more than the rows need; and a picture in another format.  Each with
+// the words of its refusal in the log, after the file's path.
+struct PictureOnePast {
+    std::string what;
+    std::string bytes;
+    std::string refusal;
+};
+std::vector<PictureOnePast> picturesOnePast(const PictureBounds& bounds, uint32_t seed);
 
 // Writes the five into the data folder at `root`: "config.xml" with the keys
 // given, "gamec.zml", "gamepatch.zml" (its newest patch the running version),
 // "updatepatch.zml" (newest V9.99, so that the title tells of it), each
-// document compressed and scrambled as the game writes them, and
-// "save/save1.png".
+// document compressed and scrambled as the game writes them,
+// "save/save1.png" and "replay/worst.png".
 void writeWorstFiles(const std::string& root, const SettingKeys& userKeys, uint32_t seed);

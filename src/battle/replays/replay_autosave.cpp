@@ -5,6 +5,7 @@
 #include "base/zyr_color.h"
 #include "battle/field/obj_battle.h"
 #include "battle/replays/replay_info.h"
+#include "files/player_file_gate.h"
 #include "files/atomic_file_writer.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
@@ -180,7 +181,7 @@ void scanAutoReplays()
     if (!folderLeadsOutOfDataFolder(kReplayFolder)) {
         // In byte order, so that equal times keep one order on every file
         // system; a link in the folder is no replay of this game.
-        for (const std::string& path : listFilesInByteOrder(kReplayFolder, false, false))
+        for (const std::string& path : listPlayerFolder(PlayerFileKind::ReplayFolder, kReplayFolder, false))
             collectAutoReplay(path);
     }
     // Files gone are forgotten.

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "battle/loop/round_limits.h"
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
 
@@ -906,6 +907,7 @@ int32_t readReplayDocument(const char* path, char*& buffer, uint32_t headLimit, 
     }
     int32_t size = -1;
     try {
+        PlayerFileRead pass(PlayerFileKind::Replay);
         size = readCompressedDocumentHead(path, buffer, uint32_t(kReplayPayloadLimit), headLimit, declared);
     } catch (const std::bad_alloc&) {
         deleteBuffer(buffer);

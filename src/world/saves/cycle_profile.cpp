@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/product.h"
 #include "base/zyr_color.h"
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 #include "files/atomic_file_writer.h"
 #include "files/file_services.h"
@@ -90,7 +91,7 @@ int32_t readBoundedCycleProfile()
         return refuseDamaged("the file holds " + std::to_string(info.st_size) + " bytes, more than twice the " +
                              std::to_string(limit) + " a profile can hold");
     char* buffer = nullptr;
-    const int32_t size = readCompressedDocument(kCycleProfilePath, buffer, limit);
+    const int32_t size = readPlayerDocument(PlayerFileKind::CycleProfile, kCycleProfilePath, buffer, limit);
     const std::unique_ptr<char[]> owner(buffer);
     if (size < 0)
         return refuseDamaged("not a compressed document of at most " + std::to_string(limit) + " bytes");

@@ -4,6 +4,7 @@
 #include "base/product.h"
 #include "base/zyr_color.h"
 #include "base/zyr_exception.h"
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
 #include "files/atomic_file_writer.h"
@@ -358,6 +359,7 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
         return refuseSlot(slot, {path, "the file holds " + std::to_string(info.st_size) +
                                            " bytes, more than twice the " + std::to_string(limit) +
                                            " a slot of this data folder can hold"});
+    PlayerFileRead pass(PlayerFileKind::SaveSlot);
     if (archive.loadArchive(path.c_str(), limit) < 0)
         return refuseSlot(slot, {path, "not a readable save archive"});
 
@@ -423,7 +425,7 @@ void readGlobalProfile(GlobalProfileLists& lists)
         fault = "the file holds " + std::to_string(info.st_size) + " bytes, more than twice the " +
                 std::to_string(kGlobalProfileByteLimit) + " a profile can hold";
     else
-        size = readCompressedDocument(kGlobalProfilePath, buffer, kGlobalProfileByteLimit);
+        size = readPlayerDocument(PlayerFileKind::Profile, kGlobalProfilePath, buffer, kGlobalProfileByteLimit);
     if (size == 0 || (size > 0 && decodeGlobalProfile(reinterpret_cast<const uint8_t*>(buffer), size_t(size),
                                                       lists, fault))) {
         deleteBuffer(buffer);

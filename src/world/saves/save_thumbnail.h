@@ -19,13 +19,7 @@ CGraphInterface* renderSaveThumbnail(bool withInfo, time_t when);
 // temporary file): 0, or -1 (logged) when it cannot be written.
 int32_t saveThumbnail(const char* path, bool withInfo);
 
-// What a slot's picture may be: the game writes 640 x 480 in 8-bit RGB (at
-// most 0.9 MB); a picture up to twice that each way is still shown, a larger
-// one is not decoded.  Bounded: the file (16 MiB, room for 1280 x 960 in
-// 16-bit RGBA stored uncompressed), the width (1280), the height (960) and
-// their product.  Read, decoded and stretched, such a picture takes about 23 MB
-// at the peak (the file, its pixels, the stretched copy).
-inline constexpr PictureBounds kSlotPictureBounds = {16u << 20, 1280, 960, 1280 * 960};
+// kSlotPictureBounds (graphics/bounded_picture.h) says what a slot's picture may be.
 
 // The picture of save slot `slot` ("save/save<slot>.png") stretched (smooth)
 // to width x height, as the save and load panel shows it; the caller owns it.

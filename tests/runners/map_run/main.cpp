@@ -260,6 +260,7 @@
 #include <vector>
 
 #include "base/zyr_exception.h"
+#include "files/player_file_gate.h"
 #include "files/file_services.h"
 #include "game/startup.h"
 #include "graphics/graph_interface.h"
@@ -1332,7 +1333,7 @@ bool replayAwaited = false;
 std::set<std::string> replayFiles()
 {
     std::set<std::string> files;
-    for (const std::string& path : listFilesInByteOrder(kReplayFolder, false))
+    for (const std::string& path : listPlayerFolder(PlayerFileKind::ReplayFolder, kReplayFolder, false))
         if (isReplayFileName(path))
             files.insert(path);
     return files;

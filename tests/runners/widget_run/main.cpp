@@ -75,6 +75,7 @@
 // Until the game loads its new-game data at start-up, the runner reads the
 // role table of "resource/mirel_save0.zx" itself, so that speakers have names
 // and portraits.
+#include "files/player_file_gate.h"
 #include "battle/screens/playback_ctrl.h"
 #include "platform/platform_seams.h"
 #include "ui/ui_callouts.h"
@@ -401,6 +402,7 @@ std::string fileText(const std::string& path)
 {
     char* buffer = nullptr;
     int32_t length = 0;
+    PlayerFileRead pass(storeKindOf(path)); // a file the widget wrote, read back
     readWholeFile(path.c_str(), buffer, &length);
     std::string text(buffer ? buffer : "", buffer ? size_t(length) : 0);
     deleteBuffer(buffer);

@@ -4,6 +4,7 @@
 // entries as named byte strings, read and written.
 #pragma once
 
+#include "files/player_file_gate.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
 #include "support/worst_saves.h"
@@ -202,6 +203,7 @@ inline std::map<std::string, std::string> slotEntries(const std::string& path)
 {
     CFileCompress archive;
     std::map<std::string, std::string> entries;
+    PlayerFileRead pass(PlayerFileKind::SaveSlot); // what the game wrote, read back
     if (archive.loadArchive(path.c_str()) < 0)
         return entries;
     for (int32_t i = 0; i < archive.count(); ++i)

@@ -1,6 +1,7 @@
 // Saving into a slot and loading it back: the round trip, refused slots that
 // leave the game as it was, versions, a full disk, the new game and the
 // manual collections.
+#include "files/player_file_gate.h"
 #include "support/file_size_limit.h"
 #include "world/world_callouts.h"
 #include "support/idx_grp_fill.h"
@@ -978,6 +979,7 @@ TEST_F(CycleProfileTest, AWrongMagicIsToldOnceAndADamagedProfileIsSetAside)
     // Truncated: refused and renamed; the next read gives the defaults.
     writeProfile("V3.30");
     char* buffer = nullptr;
+    PlayerFileRead pass(PlayerFileKind::CycleProfile); // what the game wrote, read back
     const int32_t size = readCompressedDocument("save/profile2", buffer);
     ASSERT_GT(size, 30);
     const std::string cut(buffer, size_t(size) - 3);
