@@ -36,9 +36,6 @@ constexpr uint32_t kSkipButtonLingerMs = 2000;
 constexpr uint32_t kNoticeBurstMs = 2999;
 constexpr int32_t kNoticeStep = 30;
 constexpr int32_t kNoticeMs = 2000;
-// A dense ground: a text behind it is no more than a trace (about 1.1:1
-// against the ground), the box's own white text stands at about 17:1.
-const ZYR_COLOR kDenseGround(1, 1, 1, 230);
 
 char statusText[kStatusTextSize];
 uint32_t lastNoticeTime = 0;
@@ -176,7 +173,7 @@ void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int
     box.tipKind = style;
     box.centredAcross = across;
     if (ground == MessageGround::Dense)
-        box.fill = kDenseGround;
+        box.fill = colorDenseShade;
     box.showAndWait(text, colour, ms, nullptr);
 }
 
@@ -210,7 +207,7 @@ void showFloatingMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, 
     box->tipKind = style;
     box->centredAcross = across;
     if (ground == MessageGround::Dense)
-        box->fill = kDenseGround;
+        box->fill = colorDenseShade;
     try {
         box->showFloating(text, colour, ms, rect);
     } catch (...) {
