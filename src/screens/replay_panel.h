@@ -64,6 +64,9 @@ private:
     void composeBoard();
     // The commentary plate at the panel's bottom, where the description stands.
     void drawPlate() const;
+    ZYR_RECT plateRect() const;
+    // A notice of the panel, on the commentary plate.
+    void plateNotice(const char* text) const;
     void scan();
     // Reads the file and adds or (index inside the list) replaces its item.
     void listReplay(int32_t index, const std::string& path);

@@ -163,7 +163,7 @@ int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton)
 }
 
 void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across,
-                      MessageGround ground)
+                      MessageGround ground, const ZYR_RECT* place)
 {
     if (headlessMode)
         addNominalWait(ms);
@@ -172,16 +172,19 @@ void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int
     CObjMsgBox box(nullptr);
     box.tipKind = style;
     box.centredAcross = across;
-    if (ground == MessageGround::Dense)
+    box.centredText = place != nullptr;
+    if (ground == MessageGround::Dense) {
         box.fill = colorDenseShade;
-    box.showAndWait(text, colour, ms, nullptr);
+        box.skippable = false;
+    }
+    box.showAndWait(text, colour, ms, place);
 }
 
 void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across,
-                       MessageGround ground)
+                       MessageGround ground, const ZYR_RECT* place)
 {
     if (headlessMode || !isSkipRequested()) {
-        showTimedMessage(text, colour, ms, style, across, ground);
+        showTimedMessage(text, colour, ms, style, across, ground, place);
         return;
     }
     const uint32_t now = getTicks();
