@@ -40,6 +40,9 @@ ZYR_COLOR paletteColor(int index, unsigned alpha);
 // Colours shared by the screens.  Black text is red 1, so that it stays apart
 // from the transparent colour key 0, 0, 0.
 extern const ZYR_COLOR colorShade;
+// The ground of a box or a list over other text: what is under it stays a
+// trace (about 1.1:1 against it), white on it stands at about 17:1.
+extern const ZYR_COLOR colorDenseShade;
 extern const ZYR_COLOR colorPaleGold;
 extern const ZYR_COLOR colorWhite;
 extern const ZYR_COLOR colorRed;

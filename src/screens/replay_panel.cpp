@@ -183,10 +183,27 @@ void CObjPanelReplay::composeBoard()
     surface_ = boardWithLogo(darkSideBoard(), kReplayTitle);
 }
 
+ZYR_RECT CObjPanelReplay::plateRect() const
+{
+    const int w = plate ? plate->width : kReplayPlateWidth, h = plate ? plate->height : kReplayPlateHeight;
+    return ZYR_RECT{getX() + (kWidth - w) / 2, getY() + kHeight - h - 5, w, h};
+}
+
 void CObjPanelReplay::drawPlate() const
 {
+    const ZYR_RECT place = plateRect();
     if (plate && ScreenSurface)
-        plate->blitTo(ScreenSurface, getX() + (kWidth - plate->width) / 2, getY() + kHeight - plate->height - 5);
+        plate->blitTo(ScreenSurface, place.x, place.y);
+}
+
+void CObjPanelReplay::plateNotice(const char* text) const
+{
+    // On the commentary plate, in its size, the text in its middle: inside
+    // the panel wherever the panel stands, its frame on the plate's own
+    // rather than across a row of the list or a line of the description.
+    // While skipping, the floating notice is centred across the panel.
+    const ZYR_RECT place = plateRect();
+    showNoticeMessage(text, &colorWhite, 0, TIP_PLAIN, 2 * getX() + kWidth, MessageGround::Dense, &place);
 }
 
 void CObjPanelReplay::build()
@@ -396,7 +413,7 @@ std::unique_ptr<CReplayInfo> CObjPanelReplay::readCurrentWhole(bool mustFit)
         markUnplayable(index);
     }
     readCurrent();
-    panelNotice(kUnknownReplayText);
+    plateNotice(kUnknownReplayText);
     return nullptr;
 }
 
@@ -465,7 +482,7 @@ void CObjPanelReplay::keepReplay()
         return;
     const std::string from = paths[size_t(current)];
     if (const std::string failure = copyReplayFile(from, kept); !failure.empty()) {
-        panelNotice(failure.c_str());
+        plateNotice(failure.c_str());
         return;
     }
     // A replay saved without a screenshot is kept without one, and so is one
@@ -474,7 +491,7 @@ void CObjPanelReplay::keepReplay()
     if (replayPathTaken(picture) && std::unique_ptr<CGraphInterface>(loadBoundedPng(picture.c_str(), kReplayPictureBounds))) {
         if (const std::string failure = copyReplayFile(picture, replayPictureOf(kept));
             !failure.empty()) {
-            panelNotice(failure.c_str());
+            plateNotice(failure.c_str());
             return;
         }
     }
@@ -482,7 +499,7 @@ void CObjPanelReplay::keepReplay()
     listReplay(-1, kept);
     char text[kReplayNoticeBytes];
     snprintf(text, sizeof text, "已将%s#永久保存为%s", shownText(from).c_str(), kept.c_str());
-    panelNotice(text);
+    plateNotice(text);
 }
 
 void CObjPanelReplay::deleteReplay()
@@ -497,7 +514,7 @@ void CObjPanelReplay::deleteReplay()
     // A replay that stays (a read-only folder) keeps its item and its picture.
     if (const int failure = removeReplayFile(path)) {
         clearFileExistsCache();
-        panelNotice((writeFailureCause(failure, "录像") + "，录像删除失败。").c_str());
+        plateNotice((writeFailureCause(failure, "录像") + "，录像删除失败。").c_str());
         return;
     }
     removeReplayFile(replayPictureOf(path));

@@ -86,6 +86,9 @@ private:
     void composeBoard();
     // The commentary plate at the panel's bottom, where the description stands.
     void drawPlate() const;
+    ZYR_RECT plateRect() const;
+    // A notice of the panel, on the commentary plate.
+    void plateNotice(const char* text) const;
     // Finds the files of the folder and lists the first slice of them; the
     // listing timer lists the rest.
     void scan();

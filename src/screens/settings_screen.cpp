@@ -1,6 +1,7 @@
 #include "screens/settings_screen.h"
 
 #include "base/text_encoding.h"
+#include "base/zyr_color.h"
 #include "files/folder_walk.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
@@ -242,6 +243,8 @@ void chooseFont()
     if (at == FontFileList.end())
         return;
     CObjMenu menu(0);
+    // The list drops over the page's digit rows: on a dense ground.
+    menu.setStyleColor(CObjMenu::COLOUR_FILL, colorDenseShade);
     const ZYR_COLOR unset;
     for (const std::string& name : FontFileList)
         menu.addItem(fontCaption(name).c_str(), nullptr, &unset, 1);

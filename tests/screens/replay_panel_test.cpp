@@ -528,6 +528,40 @@ TEST_F(ReplayPanel, KeepingCopiesTheReplayAndItsScreenshotToTheFirstFreeNumber)
     EXPECT_EQ(folder().read("replay/rep2.png"), folder().read("replay/auto3.png"));
 }
 
+// The kept replay's notice stands on the commentary plate, in its size:
+// inside the panel, full screen from the title or at the left under the
+// picture menu, and off the list's rows.
+TEST_F(ReplayPanel, TheKeptNoticeStandsOnThePlateInsideThePanel)
+{
+    writeReplay("auto3");
+    FakeObject menu("menu");
+    menu.onMessage = [](FakeObject& self, int32_t type, int32_t code, void* data) {
+        return self.send_message_to_children(type, code, data);
+    };
+    struct Case {
+        const char* name;
+        ZYR_Object* parent;
+        int plateX;
+    };
+    for (const Case& c : {Case{"title", nullptr, (640 - 460) / 2 + 35}, Case{"picture menu", &menu, 35}}) {
+        SCOPED_TRACE(c.name);
+        if (c.parent)
+            c.parent->set_focus(true);
+        CObjPanelReplay panel(c.parent);
+        std::vector<ZYR_RECT> shown;
+        keys({SDLK_DOWN, '2'});
+        after(150, [&] {
+            for (const CObjMsgBox* box : noticeBoxes())
+                shown.push_back(box->get_rect());
+            ui().tapKey(SDLK_RETURN);
+        });
+        keys({SDLK_ESCAPE}, 200);
+        EXPECT_EQ(panel.run(), -1);
+        EXPECT_EQ(shown, (std::vector<ZYR_RECT>{{c.plateX, 480 - 80 - 5, 390, 80}}));
+        runFor(100);
+    }
+}
+
 TEST_F(ReplayPanel, KeepingAReplayWithoutScreenshotKeepsItWithoutOne)
 {
     writeReplay("auto3", {}, -1);

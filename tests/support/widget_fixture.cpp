@@ -141,14 +141,22 @@ std::array<int, 3> WidgetTest::pixel(int x, int y) const
 std::vector<std::pair<std::string, int>> WidgetTest::notices()
 {
     std::vector<std::pair<std::string, int>> texts;
+    for (const CObjMsgBox* box : noticeBoxes())
+        texts.emplace_back(box->getText(), box->tipKind);
+    return texts;
+}
+
+std::vector<CObjMsgBox*> WidgetTest::noticeBoxes()
+{
+    std::vector<CObjMsgBox*> boxes;
     for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next) {
         auto* object = static_cast<ZYR_Object*>(n->data);
         if (object->getKind() != KIND_MSGBOX || !object->isVisible() || object == StatusMessageBar)
             continue;
-        if (const char* text = static_cast<CObjMsgBox*>(object)->getText())
-            texts.emplace_back(text, static_cast<CObjMsgBox*>(object)->tipKind);
+        if (static_cast<CObjMsgBox*>(object)->getText())
+            boxes.push_back(static_cast<CObjMsgBox*>(object));
     }
-    return texts;
+    return boxes;
 }
 
 void WidgetTest::at(uint32_t ms, std::function<void()> action)

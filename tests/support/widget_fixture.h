@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+class CObjMsgBox;
+
 class CObjTimer;
 
 // Colours and sizes of the test pictures.
@@ -69,6 +71,8 @@ public:
     // The texts of the message boxes shown now (draw layer 9, the status bar
     // left out) with their tip kinds, oldest first.
     static std::vector<std::pair<std::string, int>> notices();
+    // Those message boxes themselves, in the same order.
+    static std::vector<CObjMsgBox*> noticeBoxes();
     // Writes a picture file of one colour below the data folder.
     void writePicture(const TestPicture& picture) const;
     // Writes a w x h PNG with transparency: opaque (r, g, b) inside `inside`, clear elsewhere.

@@ -10,6 +10,7 @@
 #include "screens/settings_screen.h"
 #include "screens/screens_callouts.h"
 
+#include "base/zyr_color.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
@@ -141,10 +142,11 @@ bool runSubmenu(const std::vector<MenuEntry>& entries, const std::function<bool(
     }
 }
 
-// The playthrough's figures, over the map, on the text menus' board (the
-// plain box's veil would let the map's place names read through, across
-// the figures).  Its width leaves room past the laid-out lines for the
-// glyphs that reach beyond their cells (a closing "%").
+// The playthrough's figures, over the map, on the text menus' board laid on
+// the dense ground (on the board alone, a place name of the map under it
+// would still read through, across the figures).  Its width leaves room past
+// the laid-out lines for the glyphs that reach beyond their cells (a closing
+// "%").
 class FiguresBox : public CObjMsgBox {
 public:
     explicit FiguresBox(ZYR_Object* parent) : CObjMsgBox(parent) { background = false; }
@@ -157,9 +159,13 @@ public:
     }
     void draw() override
     {
-        if (ScreenSurface && getText() && *getText())
+        if (ScreenSurface && getText() && *getText()) {
+            const ZYR_COLOR noBorder;
+            ScreenSurface->drawRoundBox(getX(), getY(), int(getWidth()), int(getHeight()), &noBorder,
+                                        &colorDenseShade);
             ScreenSurface->drawRoundBox(getX(), getY(), int(getWidth()), int(getHeight()), &colorWhite,
                                         &kTextMenuBoard);
+        }
         CObjMsgBox::draw();
     }
 

@@ -1,5 +1,6 @@
 #include "screens/menus/panel_item.h"
 
+#include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "ui/loop/key_symbols.h"
@@ -574,7 +575,23 @@ void CObjPanelItem::draw()
         screen->drawBoldTextInRect(&detail, detailText().c_str(), &kWhite);
         screen->setDefaultFonts();
     }
+    drawChooserGround(screen);
     ZYR_Object::draw();
+}
+
+void CObjPanelItem::drawChooserGround(CGraphInterface* screen) const
+{
+    // The member chooser stands over the item's name and card: on its
+    // backdrop alone (a veil in most data) their text would read through
+    // the names.  Without a backdrop picture the list's own box is covered.
+    if (!chooserOpen || !memberChooser)
+        return;
+    const ZYR_Object* under = memberChooser;
+    if (chooserBackdrop && chooserBackdrop->isVisible())
+        under = chooserBackdrop;
+    const ZYR_COLOR noBorder;
+    screen->drawRoundBox(under->getX(), under->getY(), int(under->getWidth()), int(under->getHeight()), &noBorder,
+                         &colorDenseShade);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CGraphInterface;
 class CObjButton;
 class CObjMenu;
 class CObjMsgBox;
@@ -134,6 +135,8 @@ private:
     // The transactions' parts (item_transactions.cpp).
     void buildMemberChooser(int kind, int item);
     void closeChooser();
+    // The dense ground under the open member chooser.
+    void drawChooserGround(CGraphInterface* screen) const;
     void applyUse();
     void useMedicine(int role, int32_t entry);
     void showPromptAgain();

@@ -64,7 +64,8 @@ void CObjFontAdjust::run()
 void CObjFontAdjust::draw()
 {
     if (CGraphInterface* screen = ScreenSurface)
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
+        // Dense: the dialog stands over the settings page's digit rows.
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorDenseShade);
     ZYR_Object::draw();
 }
 

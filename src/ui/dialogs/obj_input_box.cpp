@@ -15,6 +15,10 @@ namespace {
 
 constexpr size_t kLineSize = 200;
 constexpr int32_t kDefaultY = 150;
+// The line stands this far below the box's top; the box is tall enough for
+// the "_" cursor, which hangs below the digits' line, to keep off its frame.
+constexpr int32_t kLineTop = 4;
+constexpr uint32_t kBoxHeight = 34;
 
 } // namespace
 
@@ -51,7 +55,7 @@ int32_t CObjInputBox::run(const char* text, int32_t initial, int32_t maximumValu
     value = std::clamp(initial, 0, maximum);
     const int32_t bytes = int32_t(std::strlen(prompt));
     width_ = uint32_t(10 * bytes + 90);
-    height_ = 26;
+    height_ = kBoxHeight;
     if (x == -1) {
         x = (550 - 10 * bytes) / 2;
         y = kDefaultY;
@@ -98,9 +102,10 @@ void CObjInputBox::draw()
 {
     if (!active || !ScreenSurface)
         return;
-    ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
+    // Dense: the box stands over the bag's grid and the item's card.
+    ScreenSurface->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorDenseShade);
     char line[kLineSize];
-    drawTextAt(ScreenSurface, x_ + 5, y_ + 3, shownLine(line, sizeof line), &colorWhite);
+    drawTextAt(ScreenSurface, x_ + 5, y_ + kLineTop, shownLine(line, sizeof line), &colorWhite);
 }
 
 int32_t CObjInputBox::handle_message(int32_t type, int32_t code, void* data)

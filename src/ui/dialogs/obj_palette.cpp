@@ -91,7 +91,8 @@ void CObjPalette::select(int32_t index)
 void CObjPalette::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorShade);
+        // Dense, as the colour dialog under it: no text shows between the swatches.
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorDenseShade);
         for (size_t i = 0; i < cells.size(); ++i) {
             const ZYR_COLOR swatch(paletteColors[i]);
             screen->fillRect(&cells[i], &swatch);
@@ -189,8 +190,8 @@ void CObjColorConfDlg::run()
 void CObjColorConfDlg::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
-        const ZYR_COLOR fill(0, 0, 0, 175);
-        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
+        // Dense: the dialog stands over the settings page's rows and plates.
+        screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorDenseShade);
         drawTextAt(screen, x_ + 5, y_ + 10, "剧情文字颜色配置", &colorYellow);
         for (int32_t k = 0; k < 4; ++k)
             if (changeButtons[k])

@@ -36,9 +36,6 @@ constexpr uint32_t kSkipButtonLingerMs = 2000;
 constexpr uint32_t kNoticeBurstMs = 2999;
 constexpr int32_t kNoticeStep = 30;
 constexpr int32_t kNoticeMs = 2000;
-// A dense ground: a text behind it is no more than a trace (about 1.1:1
-// against the ground), the box's own white text stands at about 17:1.
-const ZYR_COLOR kDenseGround(1, 1, 1, 230);
 
 char statusText[kStatusTextSize];
 uint32_t lastNoticeTime = 0;
@@ -166,7 +163,7 @@ int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton)
 }
 
 void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across,
-                      MessageGround ground)
+                      MessageGround ground, const ZYR_RECT* place)
 {
     if (headlessMode)
         addNominalWait(ms);
@@ -175,16 +172,19 @@ void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int
     CObjMsgBox box(nullptr);
     box.tipKind = style;
     box.centredAcross = across;
-    if (ground == MessageGround::Dense)
-        box.fill = kDenseGround;
-    box.showAndWait(text, colour, ms, nullptr);
+    box.centredText = place != nullptr;
+    if (ground == MessageGround::Dense) {
+        box.fill = colorDenseShade;
+        box.skippable = false;
+    }
+    box.showAndWait(text, colour, ms, place);
 }
 
 void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across,
-                       MessageGround ground)
+                       MessageGround ground, const ZYR_RECT* place)
 {
     if (headlessMode || !isSkipRequested()) {
-        showTimedMessage(text, colour, ms, style, across, ground);
+        showTimedMessage(text, colour, ms, style, across, ground, place);
         return;
     }
     const uint32_t now = getTicks();
@@ -210,7 +210,7 @@ void showFloatingMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, 
     box->tipKind = style;
     box->centredAcross = across;
     if (ground == MessageGround::Dense)
-        box->fill = kDenseGround;
+        box->fill = colorDenseShade;
     try {
         box->showFloating(text, colour, ms, rect);
     } catch (...) {

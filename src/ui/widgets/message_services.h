@@ -37,19 +37,22 @@ void showMessageBox(const char* text, const ZYR_COLOR* colour, const int32_t* po
 int32_t askYesNo(const char* text, int32_t questionKind, int32_t defaultButton);
 // The ground of a plain box (style 0): the common translucent shade, which
 // lets the map show through, or a dense one for a notice over a menu or a
-// panel, whose texts would otherwise read through the notice's own.
+// panel, whose texts would otherwise read through the notice's own.  A
+// notice over a menu or a panel is no talk: it does not bring up the skip
+// button, which would stand over the panel.
 enum class MessageGround { Shade, Dense };
 // A box of the style (0 plain, 1..5 tip bars) that waits for a key, a click or
 // the time-out (0 = none).  Nothing while a replay seeks or skipping is
 // requested; in the headless mode nothing but the time-out booked as nominal
 // time.  With `across` (> 0) the box is centred across the screen's left
-// part that wide instead of the whole screen (left of a side panel).
+// part that wide instead of the whole screen (left of a side panel).  With
+// `place` the box takes that rectangle and centres its text in it.
 void showTimedMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across = 0,
-                      MessageGround ground = MessageGround::Shade);
+                      MessageGround ground = MessageGround::Shade, const ZYR_RECT* place = nullptr);
 // As showTimedMessage, but while skipping is requested a 2-second floating
 // notice instead, stacked below the notices of the last 3 seconds.
 void showNoticeMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, int32_t style, int32_t across = 0,
-                       MessageGround ground = MessageGround::Shade);
+                       MessageGround ground = MessageGround::Shade, const ZYR_RECT* place = nullptr);
 // A self-deleting floating box, not modal; `across` as for showTimedMessage,
 // for a rectangle without an x.
 void showFloatingMessage(const char* text, const ZYR_COLOR* colour, int32_t ms, const ZYR_RECT* rect,

@@ -281,6 +281,8 @@ void CObjMsgBox::showText(const char* newText, const ZYR_COLOR* colour, const ZY
         // the lines the drawing makes.
         const ZYR_RECT laid = layoutRichText(text, fontSize ? fontSize : 20, w - 10);
         textRect = ZYR_RECT{x_ + 5, y_ + 3, laid.w, laid.h};
+        if (centredText && rect && rect->w > 0)
+            textRect = ZYR_RECT{x_ + std::max((w - laid.w) / 2, 5), y_ + std::max((h - laid.h) / 2, 3), laid.w, laid.h};
         if (laid.h > 0 && laid.h > h - 1 && !surface_) {
             // A text of more lines than the box was given makes it taller,
             // as one sized by its text, rather than lose its last lines.
@@ -348,7 +350,7 @@ void CObjMsgBox::showAndWait(const char* newText, const ZYR_COLOR* colour, int32
     if (!playbackKeepsFocus(ms))
         set_focus(true);
     const uint32_t id = getId();
-    waitForKey(true, ms);
+    waitForKey(skippable, ms);
     if (is_object_alive(id))
         close();
 }

@@ -111,6 +111,11 @@ public:
     // Placed without an x, the box is centred across the screen's left part
     // this wide (0: the whole screen), e.g. left of a side panel.
     int32_t centredAcross = 0;
+    // A plain box given its rectangle centres its text in it (a box laid over
+    // a plate of its size) instead of writing it from the top left corner.
+    bool centredText = false;
+    // showAndWait's wait may be skipped, and shows the skip button meanwhile.
+    bool skippable = true;
 
     const char* getText() const { return text; }
     const ZYR_COLOR& getTextColor() const { return textColor; }

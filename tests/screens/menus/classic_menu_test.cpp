@@ -10,6 +10,7 @@
 #include "ui/widgets/obj_msgbox.h"
 
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(ClassicMenuTest, TheMenuAndItsFiguresStandOnABoardThatHidesTheMap)
     // their own, off the highlight's frame.
     ZYR_RECT box{};
     ZYR_RECT laid{};
-    std::array<int, 3> inFigures{}, inMenu{}, outside{};
+    std::array<int, 3> inFigures{}, inMenu{}, outside{}, inFiguresOverBlack{};
     int32_t keyColumn = 0;
     after(100, [&] {
         ASSERT_NE(classicMenuObject, nullptr);
@@ -113,6 +114,9 @@ TEST_F(ClassicMenuTest, TheMenuAndItsFiguresStandOnABoardThatHidesTheMap)
         inFigures = pixel(box.x + box.w - 8, box.y + 8); // right of the short first line
         inMenu = pixel(menu.getX() + int(menu.getWidth()) - 6, menu.getY() + int(menu.getHeight()) - 6);
         outside = pixel(box.x - 4, box.y + 8);
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        menu.draw();
+        inFiguresOverBlack = pixel(box.x + box.w - 8, box.y + 8);
         ui().tapKey(SDLK_ESCAPE);
     });
     openClassicMenu();
@@ -122,6 +126,10 @@ TEST_F(ClassicMenuTest, TheMenuAndItsFiguresStandOnABoardThatHidesTheMap)
     for (const auto& inside : {inFigures, inMenu})
         for (int channel : inside)
             EXPECT_LT(channel, 80) << "the board hides what is under it";
+    // The figures stand on the dense ground: a white place name under them is
+    // no more than a trace against the board over the dark sea.
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_LE(std::abs(inFigures[c] - inFiguresOverBlack[c]), 3) << "channel " << c;
     EXPECT_EQ(outside, (std::array<int, 3>{255, 255, 255}));
 }
 

@@ -6,6 +6,7 @@
 #include "screens/menus/panel_item.h"
 #include "script/velt_test_support.h"
 #include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_picbox.h"
 #include "ui/widgets/obj_toggle_button.h"
 #include "world/events/event_state.h"
 #include "world/rules/bag.h"
@@ -218,6 +219,31 @@ TEST_F(TransactionTest, AMedicineKeepsTheChooserOpenUntilItsLastUnits)
     EXPECT_EQ(calls(log, 0, kGoods), 3);
     EXPECT_EQ(getBagItemCount(kGoods), 0);
     EXPECT_EQ(panel.count, 0);
+}
+
+// The chooser stands over the item's name and card: a white panel under it
+// stays a trace on the chooser's backdrop (or on its list, without one).
+TEST_F(TransactionTest, TheMemberChooserStandsOnADenseGround)
+{
+    setParty({0, 1});
+    fillBag({{kGoods, 3}});
+    CObjPanelItem panel(-1, nullptr);
+    keys({kReturn});
+    std::array<int, 3> ground{};
+    after(60, [this, &panel, &ground] {
+        ASSERT_NE(panel.memberChooser, nullptr);
+        const ZYR_Object* under = panel.memberChooser;
+        if (panel.chooserBackdrop && panel.chooserBackdrop->isVisible())
+            under = panel.chooserBackdrop;
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        panel.draw();
+        ground = pixel(under->getX() + int(under->getWidth()) - 5, under->getY() + int(under->getHeight()) - 5);
+        ui().tapKey(kEscape);
+    });
+    keys({kEscape}, 100);
+    panel.browse();
+    for (int value : ground)
+        EXPECT_LE(value, 40);
 }
 
 TEST_F(TransactionTest, AManualIsPractisedWhileTheBagHoldsIt)

@@ -3,6 +3,7 @@
 
 #include "ui/dialogs/obj_input_box.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ TEST_F(InputBoxTest, TheBoxIsSizedByThePromptAndShowsTheValue)
     EXPECT_EQ(box.getKind(), uint32_t(KIND_INPUTBOX));
     EXPECT_EQ(box.getLayer(), LAYER_INPUTBOX);
     at(5, [&] {
-        EXPECT_EQ(box.get_rect(), (ZYR_RECT{225, 150, 190, 26}));
+        EXPECT_EQ(box.get_rect(), (ZYR_RECT{225, 150, 190, 34}));
         char line[200];
         EXPECT_STREQ(box.shownLine(line, sizeof line), "0123456789: 12_");
         ui().tapKey(SDLK_BACKSPACE);
@@ -70,6 +71,32 @@ TEST_F(InputBoxTest, TheBoxIsSizedByThePromptAndShowsTheValue)
         ui().tapKey(SDLK_RETURN);
     });
     EXPECT_EQ(box.run("0123456789", 12, 100, -1, 0), 0);
+}
+
+// The box stands over the bag's grid and card: a white ground under it stays
+// a trace, and the "_" cursor, which hangs below the digits, keeps off the
+// bottom frame (the two rows above it hold no ink of the line).
+TEST_F(InputBoxTest, TheBoxIsDenseAndItsCursorKeepsOffTheFrame)
+{
+    CObjInputBox box;
+    std::array<int, 3> ground{};
+    int cursorInk = 0, inkOverFrame = 0;
+    at(5, [&] {
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        box.draw();
+        const int x = box.getX(), y = box.getY(), w = int(box.getWidth()), h = int(box.getHeight());
+        ground = pixel(x + w - 8, y + h / 2);
+        for (int row = y + h / 2; row < y + h - 1; ++row)
+            for (int column = x + 6; column < x + w - 6; ++column)
+                if (pixel(column, row)[0] > 128)
+                    ++(row >= y + h - 3 ? inkOverFrame : cursorInk);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(box.run("请输入想购买的数量", 1, 9, 100, 100), -1);
+    for (int value : ground)
+        EXPECT_LE(value, 40);
+    EXPECT_GT(cursorInk, 0) << "the line's lower half and the cursor are drawn";
+    EXPECT_EQ(inkOverFrame, 0);
 }
 
 TEST_F(InputBoxTest, ALongPromptIsCutAtACharacterBoundary)

@@ -19,6 +19,9 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,6 +147,48 @@ TEST_F(DialogTest, TheFontBarSetsTheOffsetAtBothEnds)
     EXPECT_EQ(saved("FontOffset"), "0");
     EXPECT_STREQ(dialog.getValueLabel()->getText(), "偏移值：00");
     glyphOffset = 0;
+}
+
+// The colour dialog, its palette and the font-offset dialog stand over the
+// settings page's rows: a white page under them stays a trace, at a point of
+// each clear of its texts, buttons and swatches.
+TEST_F(DialogTest, TheSettingsSubDialogsStandOnADenseGround)
+{
+    std::vector<std::pair<std::string, std::array<int, 3>>> grounds;
+    auto groundOverWhite = [&](const char* name, ZYR_Object& dialog, int x, int y) {
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        dialog.draw();
+        grounds.emplace_back(name, pixel(x, y));
+    };
+    {
+        CObjColorConfDlg dialog;
+        after(20, [&] {
+            groundOverWhite("colours", dialog, 195 + 10, 150 + 180 - 8);
+            ui().tapKey(SDLK_ESCAPE);
+        });
+        dialog.run();
+    }
+    {
+        CObjPalette palette;
+        after(20, [&] {
+            groundOverWhite("palette", palette, 110 + 37 + 5, 60 + 5); // between the first two swatches
+            ui().tapKey(SDLK_ESCAPE);
+        });
+        palette.run(ZYR_COLOR(0xFF123456u), 100, 50);
+    }
+    {
+        CObjFontAdjust dialog;
+        dialog.set_position(100, 100);
+        after(20, [&] {
+            groundOverWhite("font offset", dialog, 100 + 8, 100 + int(dialog.getHeight()) - 6); // below the value
+            ui().clickButton(3, 10, 10);
+        });
+        dialog.run();
+    }
+    ASSERT_EQ(grounds.size(), 3u);
+    for (const auto& [name, ground] : grounds)
+        for (int value : ground)
+            EXPECT_LE(value, 40) << name;
 }
 
 TEST_F(DialogTest, AnUnplacedHelpDialogIsCentred)

@@ -15,6 +15,8 @@
 #include "ui/objects/battle_view.h"
 #include "ui/ui_callouts.h"
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -420,18 +422,24 @@ TEST_F(WaitTest, TheStatusLineShowsTheFormattedTextAtTheTopLeft)
 }
 
 // A notice over a menu or a panel stands on a dense ground, through which
-// the texts under it no longer read (white under it stays a trace); other
-// plain boxes keep the common translucent shade, through which the map shows.
+// the texts under it no longer read (white under it stays a trace), and
+// brings up no skip button over the panel; other plain boxes keep the
+// common translucent shade, through which the map shows, and the button.
 TEST_F(WaitTest, ANoticeOverAPanelStandsOnADenseGround)
 {
+    EnableSkipButton = 1;
+    makeSkipButton();
     struct Case {
         MessageGround ground;
         int least, most; // the ground's channels over a white screen
+        bool skipButton;
     };
-    for (const Case c : {Case{MessageGround::Shade, 140, 175}, Case{MessageGround::Dense, 0, 40}}) {
+    for (const Case c : {Case{MessageGround::Shade, 140, 175, true}, Case{MessageGround::Dense, 0, 40, false}}) {
         SCOPED_TRACE(c.ground == MessageGround::Dense ? "dense" : "shade");
         std::array<int, 3> ground{-1, -1, -1};
+        bool skipShown = !c.skipButton;
         after(50, [&] {
+            skipShown = SkipDialogueButton->isVisible();
             const std::vector<CObjMsgBox*> boxes = shownBoxes();
             if (boxes.size() == 1) {
                 const CObjMsgBox* box = boxes[0];
@@ -447,6 +455,46 @@ TEST_F(WaitTest, ANoticeOverAPanelStandsOnADenseGround)
             EXPECT_GE(channel, c.least);
             EXPECT_LE(channel, c.most);
         }
+        EXPECT_EQ(skipShown, c.skipButton);
+        runFor(100);
+    }
+    EnableSkipButton = 0;
+}
+
+// A notice given its place (a panel's plate) takes that rectangle and
+// centres its lines in it; one that needs more lines than it holds grows.
+TEST_F(WaitTest, ANoticeGivenItsPlaceCentresItsTextThere)
+{
+    const ZYR_RECT plate{35, 395, 390, 80};
+    struct Case {
+        const char* text;
+        bool grows;
+    };
+    for (const Case c : {Case{"已将replay/auto.zyrrep#永久保存为replay/rep1.zyrrep", false},
+                         Case{"一#二#三#四#五", true}}) {
+        SCOPED_TRACE(c.text);
+        ZYR_RECT box{}, text{};
+        after(50, [&] {
+            const std::vector<CObjMsgBox*> boxes = shownBoxes();
+            if (boxes.size() == 1) {
+                box = boxes[0]->get_rect();
+                text = boxes[0]->getTextRect();
+            }
+            ui().tapKey(SDLK_SPACE);
+        });
+        showNoticeMessage(c.text, &colorWhite, 0, TIP_PLAIN, 0, MessageGround::Dense, &plate);
+        EXPECT_EQ(box.x, plate.x);
+        EXPECT_EQ(box.w, plate.w);
+        if (c.grows) {
+            EXPECT_GT(box.h, plate.h);
+            EXPECT_LE(box.y + box.h, 480);
+        } else {
+            EXPECT_EQ(box, plate);
+            EXPECT_LE(std::abs((text.x - box.x) - (box.x + box.w - text.x - text.w)), 1) << "as far from either side";
+            EXPECT_LE(std::abs((text.y - box.y) - (box.y + box.h - text.y - text.h)), 1) << "as far from top and bottom";
+        }
+        EXPECT_GE(text.y, box.y + 3);
+        EXPECT_LE(text.y + text.h, box.y + box.h);
         runFor(100);
     }
 }
