@@ -54,7 +54,8 @@ Commands (all take --runner MAP_RUN and --out DIR):
                                 finding is shrunk once.  Fails when a finding
                                 is not one that a kept script waits for.  The
                                 warning and error lines the game logged are
-                                no findings: DIR/logged-sSEED.txt lists them,
+                                no findings: DIR/logged-sSEED.txt lists them
+                                (DIR/logged-sSEED-hostile.txt on hostile folders),
                                 the errors are printed at the end.
   replay FILE...                plays kept scripts: one without a "pending:"
                                 line must run clean; one with it must still
@@ -834,6 +835,8 @@ def command_run(options):
         if options.hostile_tool:
             prepare_hostile(options.hostile_tool, options.out)
     folders = folder_names(options)
+    # The runs on hostile folders keep their findings and lines apart.
+    session = f"s{options.seed}" + ("-hostile" if folders else "")
     findings_folder = os.path.join(options.out, "findings")
     os.makedirs(findings_folder, exist_ok=True)
     known = {}
@@ -889,7 +892,7 @@ def command_run(options):
                     if not outcome.finding:
                         continue
                     script.header["finding"] = outcome.signature
-                    name = f"{slug(outcome.signature)}-s{options.seed}-r{n}"
+                    name = f"{slug(outcome.signature)}-{session}-r{n}"
                     path = os.path.join(findings_folder, name + ".txt")
                     write_script(path, script)
                     with open(os.path.join(findings_folder, name + ".output.txt"), "w", encoding="utf-8") as f:
@@ -926,13 +929,13 @@ def command_run(options):
           f"{len(seen)} kinds of finding, {len(new_findings)} not known")
     # What the game logged: no finding (a warning is often the game working
     # round a file as it should), but where a fault may show.
-    with open(os.path.join(options.out, f"logged-s{options.seed}.txt"), "w", encoding="utf-8") as f:
+    with open(os.path.join(options.out, f"logged-{session}.txt"), "w", encoding="utf-8") as f:
         for _, (line, n, runs) in sorted(logged.items()):
             f.write(f"{runs} runs, first run {n}: {line}\n")
     errors = sorted((line, n, runs) for line, n, runs in logged.values() if line.startswith("log error: "))
     if errors:
         print(f"monkey: the game logged {len(errors)} kinds of error (all it logged: "
-              f"{os.path.join(options.out, f'logged-s{options.seed}.txt')}):")
+              f"{os.path.join(options.out, f'logged-{session}.txt')}):")
         for line, n, runs in errors:
             print(f"  {runs} runs, first run {n}: {line[len('log error: '):]}")
     for signature, paths in sorted(seen.items()):
