@@ -13,7 +13,11 @@ from, and looks at how the run ended.  A finding is
   - a game that stops answering: no pass of its loops for ten seconds of
     processor time (the runner's --stall-limit), a game that runs on after its
     end, a step the game never lets finish ("stuck"), or, as a last guard, a
-    run still alive after WALL_LIMIT seconds on the wall.
+    run still alive after WALL_LIMIT seconds on the wall,
+  - a game that takes more memory than MEMORY_CEILING MiB (the runner's
+    --memory-limit: the allocation that passes it, with its stack),
+  - a game that ends when its steps neither ended it nor chose a quit (no
+    "done" nor "quit" line, status 0).
 
 A script is the runner's arguments and its steps (see Script); it starts from
 one of the STARTS: the title, a new game, the first slot loaded from the
@@ -22,20 +26,36 @@ the main road played from the first slot.  Run i of seed S is drawn from
 random.Random("S:i"), so a session is the same every time; how many runs a
 time limit lets through depends on the machine.
 
+Hostile folders: with --folders NAME,... the runs play on copies of the
+folders HOSTILE names (DIR/hostile-NAME: the base folder with the worst file
+of each kind a player can hand the game written into it by the hostile_folder
+runner: the settings stores and patch descriptions, slots, their pictures,
+profiles and replays at every bound the game checks, the files one past each
+bound, the pictures whose decoding costs what their headers do not say), and
+half the runs first mutate some of those files (flipped bytes, a cut, a
+truncation, a repeated part, a word set to an extreme), drawn with the run
+and written into its script ("# mutate:"), so that a kept script plays on the
+same files.
+
 Commands (all take --runner MAP_RUN and --out DIR):
 
-  base   --demo FOLDER          prepares DIR/base: a copy of the demo folder
+  base   --demo FOLDER [--hostile-tool HOSTILE_FOLDER]
+                                prepares DIR/base: a copy of the demo folder
                                 with the first slot saved (the playthrough's
-                                first start) and the kept replays
+                                first start) and the kept replays; with
+                                --hostile-tool also the hostile folders
+  hostile --hostile-tool HOSTILE_FOLDER
+                                prepares the hostile folders from DIR/base
   run    [--seconds S | --runs N] [--seed S] [--first I] [--jobs J]
-         [--shrink] [--kept DIR] [--demo FOLDER]
+         [--shrink] [--kept DIR] [--demo FOLDER] [--folders NAME,...]
                                 random runs; each finding goes to
                                 DIR/findings/ (its script and the run's
                                 output); with --shrink each new kind of
                                 finding is shrunk once.  Fails when a finding
                                 is not one that a kept script waits for.  The
                                 warning and error lines the game logged are
-                                no findings: DIR/logged-sSEED.txt lists them,
+                                no findings: DIR/logged-sSEED.txt lists them
+                                (DIR/logged-sSEED-hostile.txt on hostile folders),
                                 the errors are printed at the end.
   replay FILE...                plays kept scripts: one without a "pending:"
                                 line must run clean; one with it must still
@@ -44,7 +64,8 @@ Commands (all take --runner MAP_RUN and --out DIR):
   shrink FILE [--jobs J]        shrinks a finding's script to its fewest
                                 steps (delta debugging), kept beside it as
                                 NAME.shrunk.txt.
-  draw   [--seed S] [--first I] prints the script of run I of seed S.
+  draw   [--seed S] [--first I] [--folders NAME,...]
+                                prints the script of run I of seed S.
 """
 
 import argparse
@@ -76,6 +97,27 @@ STALL_LIMIT = 10
 WALL_LIMIT = 600
 # Processor seconds a run may take in all.
 CPU_LIMIT = 600
+# The most memory a run's game may hold, in MiB (the runner's --memory-limit,
+# counted on the sanitizers' allocation hooks): the demo's game holds some 20
+# MiB; a folder's worst files may add up to 256 MB by design, the worst
+# replay's record 128 MiB; and room to spare.
+MEMORY_CEILING = 512
+
+# The hostile folders: the kinds of files the hostile_folder runner writes
+# into each (tests/runners/hostile_folder/main.cpp says what each holds).
+HOSTILE = {
+    # Every kind at every bound at once; the slot and the replays one past
+    # theirs beside.
+    "worst": ["settings", "slots", "replays"],
+    # The patch descriptions and the settings store one byte past theirs.
+    "past": ["past"],
+    # Pictures within every bound of their headers that cost what the
+    # headers do not say.
+    "pictures": ["pictures"],
+    # A replay folder of 1000 copies of the worst replay.
+    "listing": ["listing"],
+}
+
 
 # ---- Scripts ---------------------------------------------------------------
 
@@ -83,8 +125,8 @@ CPU_LIMIT = 600
 @dataclass
 class Script:
     """The runner's arguments (before --keys) and its steps; the header's
-    "# key: value" lines (finding, pending, found, start) and its other
-    comment lines, kept as they are."""
+    "# key: value" lines (finding, pending, found, start, folder, mutate) and
+    its other comment lines, kept as they are."""
 
     arguments: list
     steps: list
@@ -93,7 +135,7 @@ class Script:
 
     def text(self):
         lines = ["# " + note if note else "#" for note in self.notes]
-        for key in ("finding", "pending", "start", "found"):
+        for key in ("finding", "pending", "start", "found", "folder", "mutate"):
             if key in self.header:
                 lines.append(f"# {key}: {self.header[key]}")
         lines.append("# arguments: " + shlex.join(self.arguments))
@@ -101,7 +143,7 @@ class Script:
         return "\n".join(lines) + "\n"
 
 
-HEADER_LINE = re.compile(r"^# ?(finding|pending|start|found|arguments): ?(.*)$")
+HEADER_LINE = re.compile(r"^# ?(finding|pending|start|found|folder|mutate|arguments): ?(.*)$")
 
 
 def read_script(path):
@@ -147,7 +189,8 @@ GAME_KEYS = ["tab", "44", ".", ";", "'", "-", "=", "[", "]", "p", "f1", "f2", "f
 MODIFIED = ["ctrl+left", "ctrl+right", "ctrl+up", "ctrl+down", "ctrl+return", "shift+up", "shift+return",
             "alt+s", "alt+return", "alt+v", "ctrl+space"]
 # Keys that end the game at once: rare, or every run would be short.
-ENDING = ["alt+f4", "alt+d"]
+# The window's close (the runner's close step) asks as alt+F4 does.
+ENDING = ["alt+f4", "alt+d", "close"]
 WAITS = [(40, 2), (100, 3), (300, 3), (500, 2), (1000, 2), (3000, 1)]
 
 
@@ -263,10 +306,85 @@ STARTS = {
 }
 
 
-def draw_script(seed, index, steps_per_run):
+# The starts of the runs on a hostile folder: mostly where its files are read
+# (the load panel, the replay panel), the other starts now and then.
+HOSTILE_STARTS = {
+    # The title's load panel open, its first slot lit.
+    "loadpanel": (4, lambda rng: ([], ["tap:return", "wait:focus=112"])),
+    # The title's replay panel listing the folder's replays.
+    "replays": (4, lambda rng: ([], ["tap:right", "wait:100", "tap:return", "wait:focus=114"])),
+    "title": (1, None),
+    "newgame": (1, None),
+    "slot": (2, None),
+    "battle": (1, None),
+}
+
+
+# The ways a file of a hostile folder is mutated: OPERATION:AT:AMOUNT, AT in
+# thousandths of the file's length.
+MUTATIONS = [("flip", 4), ("cut", 2), ("truncate", 2), ("repeat", 1), ("word", 2)]
+# The 32-bit words a "word" mutation writes (little-endian): the extremes a
+# count or a size may hold.
+WORDS = [0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000]
+
+
+def draw_mutations(rng, files):
+    """One to three mutations of the files given, "PATH:OP:AT:AMOUNT"."""
+    drawn = []
+    for _ in range(rng.randint(1, 3)):
+        operation = pick(rng, MUTATIONS)
+        amount = {"flip": rng.randint(1, 16), "cut": rng.choice([1, 4, 64, 4096]), "truncate": 0,
+                  "repeat": rng.choice([4, 64, 4096]), "word": rng.randrange(len(WORDS))}[operation]
+        drawn.append(f"{rng.choice(files)}:{operation}:{rng.randrange(1000)}:{amount}")
+    return drawn
+
+
+def mutate(folder, mutation):
+    """Applies one "PATH:OP:AT:AMOUNT" to the file PATH of the folder; the
+    bytes a flip changes are drawn from the mutation's own text."""
+    path, operation, at, amount = mutation.rsplit(":", 3)
+    at, amount = int(at), int(amount)
+    full = os.path.join(folder, path)
+    with open(full, "rb") as f:
+        data = bytearray(f.read())
+    where = len(data) * at // 1000
+    if operation == "flip":
+        rng = random.Random(mutation)
+        for _ in range(amount):
+            if data:
+                data[rng.randrange(len(data))] ^= 1 << rng.randrange(8)
+    elif operation == "cut":
+        del data[where:where + amount]
+    elif operation == "truncate":
+        del data[where:]
+    elif operation == "repeat":
+        data[where:where] = data[where:where + amount]
+    elif operation == "word":
+        data[where:where + 4] = WORDS[amount % len(WORDS)].to_bytes(4, "little")
+    else:
+        raise ValueError(f"unknown mutation {mutation}")
+    with open(full, "wb") as f:
+        f.write(data)
+
+
+def hostile_files(out, name):
+    """The files the hostile_folder runner wrote into DIR/hostile-NAME."""
+    listing = os.path.join(out, f"hostile-{name}.files")
+    if not os.path.exists(listing):
+        return []
+    with open(listing, encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip()]
+
+
+def draw_script(seed, index, steps_per_run, folders=None, out=None):
+    """Run `index` of `seed`; with `folders` (names of HOSTILE) on one of
+    them, half the time with some of its files mutated."""
     rng = random.Random(f"{seed}:{index}")
-    start = pick(rng, [(name, weight) for name, (weight, _) in STARTS.items()])
-    arguments, prefix = STARTS[start][1](rng)
+    folder = rng.choice(folders) if folders else None
+    starts = HOSTILE_STARTS if folder else STARTS
+    start = pick(rng, [(name, weight) for name, (weight, _) in starts.items()])
+    # The hostile starts that are the usual ones draw as those do.
+    arguments, prefix = (starts[start][1] or STARTS[start][1])(rng)
     if "--slot" not in arguments:
         arguments = ["--title"] + arguments
     # The main road holds to the rolls of its own seed (the runner's first).
@@ -275,7 +393,13 @@ def draw_script(seed, index, steps_per_run):
         for _ in range(rng.randint(0, 4)):
             arguments += ["--text", rng.choice(NAMES)]
     steps = prefix + draw_steps(rng, rng.randint(steps_per_run // 2, steps_per_run))
-    return Script(arguments, steps, {"start": start, "found": f"seed {seed} run {index}"})
+    header = {"start": start, "found": f"seed {seed} run {index}"}
+    if folder:
+        header["folder"] = folder
+        files = hostile_files(out, folder) if out else []
+        if files and rng.random() < 0.5:
+            header["mutate"] = "; ".join(draw_mutations(rng, files))
+    return Script(arguments, steps, header)
 
 
 # ---- Playing a script ------------------------------------------------------
@@ -290,10 +414,22 @@ class Outcome:
     pokes: list = field(default_factory=list)  # the clicks the poke: steps gave, in order
     logged: list = field(default_factory=list)  # the game's warning and error lines
     output: str = ""
+    stack: list = field(default_factory=list)  # a stall's or a memory finding's frames in the game
 
     @property
     def finding(self):
         return self.kind != "clean"
+
+    def shows(self, finding):
+        """Whether this is the finding a kept script names: its signature;
+        for a stall or the memory ceiling, a function anywhere on the game's
+        part of its stack (where the processor stood when the watch looked
+        varies from run to run, the caller that holds the game does not)."""
+        if self.signature == finding:
+            return True
+        match = re.match(r"^(stalled|memory past the ceiling) in (.+)$", finding)
+        return bool(match) and self.kind == {"stalled": "stall"}.get(match.group(1), "memory") and \
+            match.group(2) in self.stack
 
 
 class Player:
@@ -303,6 +439,8 @@ class Player:
     def __init__(self, runner, base):
         self.runner = os.path.abspath(runner)
         self.base = os.path.abspath(base)
+        # The hostile folders lie beside the base folder.
+        self.out = os.path.dirname(self.base)
         scratch_root = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
         self.scratch = tempfile.mkdtemp(prefix="monkey-", dir=scratch_root)
         self.bin = os.path.join(self.scratch, "bin")
@@ -334,8 +472,17 @@ class Player:
         with self.lock:
             self.counter += 1
             folder = os.path.join(self.scratch, f"run{self.counter}")
-        shutil.copytree(self.base, folder, symlinks=True)
-        command = [self.runner, folder, "--trace-steps", "--levels", "--stall-limit", str(STALL_LIMIT)]
+        base = self.base
+        if "folder" in script.header:
+            base = os.path.join(self.out, "hostile-" + script.header["folder"])
+            if not os.path.isdir(base):
+                raise SystemExit(f"monkey: no hostile folder {base}: make it with "
+                                 f"'base --hostile-tool' (tests/runners/hostile_folder)")
+        shutil.copytree(base, folder, symlinks=True)
+        for mutation in filter(None, (m.strip() for m in script.header.get("mutate", "").split(";"))):
+            mutate(folder, mutation)
+        command = [self.runner, folder, "--trace-steps", "--levels", "--stall-limit", str(STALL_LIMIT),
+                   "--memory-limit", str(MEMORY_CEILING)]
         command += script.arguments + ["--keys"] + script.steps
 
         def limits():
@@ -364,7 +511,8 @@ class Player:
 
 ALLOCATORS = re.compile(r"^(operator new|operator delete|malloc|calloc|realloc|strdup|strndup|__interceptor_|"
                         r"__asan_|__sanitizer_|posix_memalign|aligned_alloc|memalign)")
-FRAME = re.compile(r"^\s*#\d+ 0x[0-9a-f]+ in (.+)$")
+# A frame of a stack; one of a library without symbols has no "in NAME".
+FRAME = re.compile(r"^\s*#\d+ 0x[0-9a-f]+\s+(?:in )?(.+)$")
 
 
 def normalised(text):
@@ -441,8 +589,11 @@ def classify(status, output, timed_out=False):
             return found("sanitizer", f"UndefinedBehaviorSanitizer: {normalised(match.group(2))} in {where}", n)
     for n, line in enumerate(lines):
         if line.startswith("stalled: "):
-            stack = [name for name, source in frames(lines, n) if in_game(source)]
-            return found("stall", f"stalled in {stack[0] if stack else '?'}", n)
+            outcome.stack = [name for name, source in frames(lines, n) if in_game(source)]
+            return found("stall", f"stalled in {outcome.stack[0] if outcome.stack else '?'}", n)
+        if line.startswith("memory: the game holds "):
+            outcome.stack = [name for name, source in frames(lines, n) if in_game(source)]
+            return found("memory", f"memory past the ceiling in {outcome.stack[0] if outcome.stack else '?'}", n)
         if line.startswith("stuck: "):
             return found("stuck", normalised(line), n)
     if timed_out:
@@ -458,6 +609,10 @@ def classify(status, output, timed_out=False):
             if line.startswith("exception: "):
                 return found("error", "error: " + normalised(line[len("exception: "):]), n)
         return found("exit", f"exit status {status}", max(0, len(lines) - 12))
+    # The game ended by itself: neither the steps' end ("done") nor a quit
+    # they chose ("quit").
+    if not any(line in ("done", "quit") for line in lines):
+        return found("end", "the game ended with no quit asked for", max(0, len(lines) - 12))
     # A step the runner did not take: the monkey draws what the runner no
     # longer knows.
     for n, line in enumerate(lines):
@@ -488,7 +643,7 @@ class Shrinker:
         if key not in self.cache:
             self.runs += 1
             outcome = self.player.play(Script(script.arguments, list(steps)))
-            self.cache[key] = outcome.signature == self.signature
+            self.cache[key] = outcome.shows(self.signature)
             if self.cache[key] and (self.last is None or len(steps) <= self.last[0]):
                 self.last = (len(steps), outcome)
         return self.cache[key]
@@ -535,7 +690,7 @@ class Shrinker:
         if self.last is None or not any(s.startswith("poke:") for s in steps):
             return steps
         outcome = self.player.play(Script(script.arguments, steps))
-        if outcome.signature != self.signature:
+        if not outcome.shows(self.signature):
             return steps
         clicks = iter(outcome.pokes)
         rewritten = []
@@ -620,6 +775,34 @@ def prepare_base(runner, demo, out):
     return base
 
 
+def prepare_hostile(tool, out):
+    """DIR/hostile-NAME for each of HOSTILE: a copy of DIR/base with the files
+    of its kinds written by the hostile_folder runner, and beside it
+    DIR/hostile-NAME.files, the files written (the ones runs mutate)."""
+    base = os.path.join(out, "base")
+    for name, kinds in HOSTILE.items():
+        folder = os.path.join(out, f"hostile-{name}")
+        building = folder + ".part"
+        shutil.rmtree(building, ignore_errors=True)
+        shutil.copytree(base, building, symlinks=True)
+        result = subprocess.run([os.path.abspath(tool), building] + kinds, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=WALL_LIMIT)
+        output = result.stdout.decode("utf-8", errors="replace")
+        if result.returncode != 0:
+            sys.stdout.write(output[-4000:])
+            raise SystemExit(f"monkey: the hostile folder {name} could not be written")
+        files = sorted({line[len("wrote "):] for line in output.splitlines() if line.startswith("wrote ")})
+        shutil.rmtree(folder, ignore_errors=True)
+        os.replace(building, folder)
+        write_lines(os.path.join(out, f"hostile-{name}.files"), files)
+
+
+def write_lines(path, lines):
+    with open(path + ".part", "w", encoding="utf-8") as f:
+        f.writelines(line + "\n" for line in lines)
+    os.replace(path + ".part", path)
+
+
 def kept_scripts(folder):
     if not os.path.isdir(folder):
         return []
@@ -640,12 +823,20 @@ def print_finding(outcome, path):
 def command_base(options):
     base = prepare_base(options.runner, options.demo, options.out)
     print(f"monkey: base folder {base}")
+    if options.hostile_tool:
+        prepare_hostile(options.hostile_tool, options.out)
+        print(f"monkey: hostile folders {', '.join(HOSTILE)}")
 
 
 def command_run(options):
     base = os.path.join(options.out, "base")
     if options.demo:
         base = prepare_base(options.runner, options.demo, options.out)
+        if options.hostile_tool:
+            prepare_hostile(options.hostile_tool, options.out)
+    folders = folder_names(options)
+    # The runs on hostile folders keep their findings and lines apart.
+    session = f"s{options.seed}" + ("-hostile" if folders else "")
     findings_folder = os.path.join(options.out, "findings")
     os.makedirs(findings_folder, exist_ok=True)
     known = {}
@@ -663,7 +854,7 @@ def command_run(options):
     lock = threading.Lock()
 
     def one(index):
-        script = draw_script(options.seed, index, options.steps)
+        script = draw_script(options.seed, index, options.steps, folders, options.out)
         return index, script, player.play(script)
 
     def more(index):
@@ -691,7 +882,8 @@ def command_run(options):
                                   f"{time.monotonic() - started:.0f} s")
                         stats["steps"] += len(script.steps)
                         stats["played"] += outcome.last_step
-                        start = script.header["start"]
+                        start = script.header["start"] + (f" on {script.header['folder']}"
+                                                          if "folder" in script.header else "")
                         runs, played = per_start.get(start, (0, 0))
                         per_start[start] = (runs + 1, played + outcome.last_step)
                         for line in set(outcome.logged):
@@ -700,24 +892,27 @@ def command_run(options):
                     if not outcome.finding:
                         continue
                     script.header["finding"] = outcome.signature
-                    name = f"{slug(outcome.signature)}-s{options.seed}-r{n}"
+                    name = f"{slug(outcome.signature)}-{session}-r{n}"
                     path = os.path.join(findings_folder, name + ".txt")
                     write_script(path, script)
                     with open(os.path.join(findings_folder, name + ".output.txt"), "w", encoding="utf-8") as f:
                         f.write(outcome.output)
+                    kept = next((k for k in known if outcome.shows(k)), None)
+                    if kept:
+                        # Counted under the kept script's name.
+                        outcome.signature = kept
                     first = outcome.signature not in seen
                     seen.setdefault(outcome.signature, []).append(path)
-                    status = "known: " + known[outcome.signature] if outcome.signature in known else (
-                        "new" if first else "again")
+                    status = "known: " + known[kept] if kept else ("new" if first else "again")
                     print(f"monkey: run {n} ({start}, {len(script.steps)} steps): {outcome.kind} ({status})")
                     if first:
                         print_finding(outcome, path)
-                    if outcome.signature not in known and first:
+                    if not kept and first:
                         new_findings.append((outcome, path, script))
         if options.shrink:
             for outcome, path, script in new_findings:
                 print(f"monkey: shrinking {os.path.basename(path)} ({len(script.steps)} steps)")
-                if not player.play(script).signature == outcome.signature:
+                if not player.play(script).shows(outcome.signature):
                     print("  not reproduced: kept as found")
                     continue
                 shrunk, runs = shrink_finding(player, script, outcome, options.jobs,
@@ -734,13 +929,13 @@ def command_run(options):
           f"{len(seen)} kinds of finding, {len(new_findings)} not known")
     # What the game logged: no finding (a warning is often the game working
     # round a file as it should), but where a fault may show.
-    with open(os.path.join(options.out, f"logged-s{options.seed}.txt"), "w", encoding="utf-8") as f:
+    with open(os.path.join(options.out, f"logged-{session}.txt"), "w", encoding="utf-8") as f:
         for _, (line, n, runs) in sorted(logged.items()):
             f.write(f"{runs} runs, first run {n}: {line}\n")
     errors = sorted((line, n, runs) for line, n, runs in logged.values() if line.startswith("log error: "))
     if errors:
         print(f"monkey: the game logged {len(errors)} kinds of error (all it logged: "
-              f"{os.path.join(options.out, f'logged-s{options.seed}.txt')}):")
+              f"{os.path.join(options.out, f'logged-{session}.txt')}):")
         for line, n, runs in errors:
             print(f"  {runs} runs, first run {n}: {line[len('log error: '):]}")
     for signature, paths in sorted(seen.items()):
@@ -761,7 +956,7 @@ def command_replay(options):
             name = os.path.basename(path)
             pending = script.header.get("pending")
             expected = script.header.get("finding") if pending else None
-            if pending and outcome.signature == expected:
+            if pending and outcome.shows(expected):
                 print(f"{name}: still shows its finding; its fix waits on the branch {pending}")
             elif pending and not outcome.finding:
                 failed += 1
@@ -798,9 +993,20 @@ def command_shrink(options):
     return 0
 
 
+def folder_names(options):
+    """The hostile folders --folders names, None for the base folder."""
+    if not options.folders:
+        return None
+    names = [name for name in options.folders.split(",") if name]
+    unknown = [name for name in names if name not in HOSTILE]
+    if unknown:
+        raise SystemExit(f"monkey: no hostile folder {', '.join(unknown)} (of: {', '.join(HOSTILE)})")
+    return names
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("command", choices=["base", "run", "replay", "shrink", "draw"])
+    parser.add_argument("command", choices=["base", "hostile", "run", "replay", "shrink", "draw"])
     parser.add_argument("files", nargs="*")
     parser.add_argument("--runner", required=True, help="the map runner program")
     parser.add_argument("--out", required=True, help="the folder of the base folder, findings and summaries")
@@ -813,6 +1019,8 @@ def main(argv):
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--shrink", action="store_true")
     parser.add_argument("--kept", default=KEPT)
+    parser.add_argument("--hostile-tool", help="the hostile_folder runner, which writes the hostile folders")
+    parser.add_argument("--folders", help="the hostile folders the runs play on (of: " + ", ".join(HOSTILE) + ")")
     options = parser.parse_intermixed_args(argv)
     # A long run's lines as they come, also into a file.
     sys.stdout.reconfigure(line_buffering=True)
@@ -821,10 +1029,16 @@ def main(argv):
         if not options.demo:
             parser.error("base needs --demo")
         return command_base(options) or 0
+    if options.command == "hostile":
+        if not options.hostile_tool:
+            parser.error("hostile needs --hostile-tool")
+        prepare_hostile(options.hostile_tool, options.out)
+        return 0
     if options.command == "run":
         return command_run(options)
     if options.command == "draw":
-        sys.stdout.write(draw_script(options.seed, options.first, options.steps).text())
+        sys.stdout.write(draw_script(options.seed, options.first, options.steps, folder_names(options),
+                                     options.out).text())
         return 0
     if not options.files:
         parser.error(f"{options.command} needs a script")

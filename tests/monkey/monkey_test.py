@@ -47,6 +47,19 @@ stalled: no pass of the game's loops in 10 s of processor time (step 9 of 40: ta
     #4 0x57 in setUpNewGame ../src/screens/start_menu.cpp:330
 """
 
+MEMORY = """step 3: tap:down:3
+memory: the game holds 518 MiB, past the ceiling of 512 MiB (step 4 of 6: wait:300)
+    #0 0x7f7 in __sanitizer_print_stack_trace ../../../../src/libsanitizer/asan/asan_stack.cpp:87
+    #1 0x55f in onCeilingPassed /work/tests/runners/map_run/stall_watch.cpp:50
+    #2 0x55f in allocated /work/tests/support/allocation_peak.cpp:33
+    #3 0x7f7 in __sanitizer::RunMallocHooks(void const*, unsigned long) ../../../../src/libsanitizer/sanitizer_common/sanitizer_common.cpp:308
+    #4 0x7f7 in __interceptor_malloc ../../../../src/libsanitizer/asan/asan_malloc_linux.cpp:70
+    #5 0x7f7  (/lib/x86_64-linux-gnu/libpng16.so.16+0x19960)
+    #6 0x7f7 in png_read_info (/lib/x86_64-linux-gnu/libpng16.so.16+0xfb61)
+    #7 0x55f in loadBoundedPng(char const*, PictureBounds const&) /work/src/graphics/bounded_picture.cpp:68
+    #8 0x55f in loadSlotPicture(int, int, int) /work/src/world/saves/save_thumbnail.cpp:56
+"""
+
 TITLE_ERROR = """step 5: tap:return
 Error: Exception caught.
 Error number: 7.
@@ -60,7 +73,12 @@ class Classify(unittest.TestCase):
     def test_each_end_of_a_run_has_its_kind_and_signature(self):
         cases = [
             ("clean run", 0, "step 1: tap:up\ngame time: 10 ms\ndone\n", "clean", ""),
-            ("the keys quit", 0, "step 1: alt+f4\nPlatform closed.\n", "clean", ""),
+            ("the keys quit", 0, "step 1: alt+f4\nPlatform closed.\nquit\n", "clean", ""),
+            ("the window closed", 0, "step 1: close\nstep 2: tap:y\nquit\nPlatform closed.\n", "clean", ""),
+            ("an end no step chose", 0, "step 1: tap:up\nPlatform closed.\n", "end",
+             "the game ended with no quit asked for"),
+            ("memory past the ceiling", 1, MEMORY, "memory",
+             "memory past the ceiling in loadBoundedPng(char const*, PictureBounds const&)"),
             ("use after free", 1, ASAN_USE_AFTER_FREE, "sanitizer",
              "AddressSanitizer: heap-use-after-free in CObjStartMenu::runFunction(int)"),
             ("leak", 1, LEAK, "sanitizer", "LeakSanitizer: leak in createEventSource()"),
@@ -86,6 +104,19 @@ class Classify(unittest.TestCase):
                 self.assertEqual(outcome.signature, signature)
                 if kind != "clean":
                     self.assertTrue(outcome.report, "a finding shows the first lines of its report")
+
+    def test_a_kept_stall_or_memory_finding_is_shown_by_any_frame_of_the_games_stack(self):
+        outcome = monkey.classify(1, MEMORY)
+        for finding, shown in [
+            ("memory past the ceiling in loadBoundedPng(char const*, PictureBounds const&)", True),
+            ("memory past the ceiling in loadSlotPicture(int, int, int)", True),
+            ("stalled in loadSlotPicture(int, int, int)", False),
+            ("memory past the ceiling in CObjPanelReplay::draw()", False),
+            ("AddressSanitizer: heap-use-after-free in loadSlotPicture(int, int, int)", False),
+        ]:
+            with self.subTest(finding):
+                self.assertEqual(outcome.shows(finding), shown)
+        self.assertTrue(monkey.classify(1, STALLED).shows("stalled in setUpNewGame"))
 
     def test_a_run_past_the_wall_limit_is_a_hang(self):
         outcome = monkey.classify(-signal.SIGKILL, "step 3: wait:100\n", timed_out=True)
@@ -182,10 +213,56 @@ class Draw(unittest.TestCase):
         self.assertEqual(starts, set(monkey.STARTS))
 
 
+class Hostile(unittest.TestCase):
+    FILES = ["save/save2.png", "replay/worst.zyrrep", "config.xml"]
+
+    def draw(self, index):
+        with tempfile.TemporaryDirectory() as out:
+            for name in monkey.HOSTILE:
+                monkey.write_lines(os.path.join(out, f"hostile-{name}.files"), self.FILES)
+            return monkey.draw_script(2, index, 300, list(monkey.HOSTILE), out)
+
+    def test_runs_on_hostile_folders_name_their_folder_and_half_mutate_its_files(self):
+        scripts = [self.draw(index) for index in range(200)]
+        self.assertEqual({s.header["folder"] for s in scripts}, set(monkey.HOSTILE))
+        self.assertEqual({s.header["start"] for s in scripts}, set(monkey.HOSTILE_STARTS))
+        mutated = [s for s in scripts if "mutate" in s.header]
+        self.assertTrue(60 < len(mutated) < 140, len(mutated))
+        for script in mutated:
+            for mutation in script.header["mutate"].split("; "):
+                path, operation, at, amount = mutation.rsplit(":", 3)
+                self.assertIn(path, self.FILES)
+                self.assertIn(operation, dict(monkey.MUTATIONS))
+                self.assertTrue(0 <= int(at) < 1000)
+        self.assertEqual(self.draw(7).text(), self.draw(7).text())
+
+    def test_each_mutation_changes_the_file_the_same_way_every_time(self):
+        original = bytes(range(256)) * 4
+        cases = [
+            ("flip", "f:flip:500:3", lambda d: len(d) == 1024 and 1 <= sum(a != b for a, b in zip(d, original)) <= 3),
+            ("cut", "f:cut:500:4", lambda d: d == original[:512] + original[516:]),
+            ("truncate", "f:truncate:250:0", lambda d: d == original[:256]),
+            ("repeat", "f:repeat:0:4", lambda d: d == original[:4] + original),
+            ("word", "f:word:1000:4", lambda d: d == original + b"\xff\xff\xff\xff"),
+        ]
+        for name, mutation, holds in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                results = []
+                for _ in range(2):
+                    with open(os.path.join(folder, "f"), "wb") as f:
+                        f.write(original)
+                    monkey.mutate(folder, mutation)
+                    with open(os.path.join(folder, "f"), "rb") as f:
+                        results.append(f.read())
+                self.assertTrue(holds(results[0]), results[0][:16])
+                self.assertEqual(results[0], results[1])
+
+
 class Files(unittest.TestCase):
     def test_a_script_written_reads_back_the_same(self):
         script = monkey.Script(["--title", "--seed", "7", "--text", "林 小舟"], ["tap:left", "wait:100"],
-                               {"finding": "signal SIGSEGV", "pending": "lifetime", "found": "seed 1 run 4"},
+                               {"finding": "signal SIGSEGV", "pending": "lifetime", "found": "seed 1 run 4",
+                                "folder": "worst", "mutate": "config.xml:flip:10:3; save/save2.png:cut:5:64"},
                                ["Two lines", "of notes."])
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "a.txt")
@@ -211,6 +288,8 @@ class Files(unittest.TestCase):
                 self.assertTrue(script.steps)
                 if "pending" in script.header:
                     self.assertIn("finding", script.header)
+                if "folder" in script.header:
+                    self.assertIn(script.header["folder"], monkey.HOSTILE)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define MIREL_ALLOCATION_HOOKS 1
@@ -17,6 +18,8 @@ namespace {
 
 std::atomic<int64_t> held{0};
 std::atomic<int64_t> peak{0};
+std::atomic<int64_t> ceiling{INT64_MAX};
+std::atomic<void (*)(int64_t)> ceilingPassed{nullptr};
 
 #ifdef MIREL_ALLOCATION_HOOKS
 void allocated(const volatile void*, size_t size)
@@ -25,6 +28,9 @@ void allocated(const volatile void*, size_t size)
     int64_t highest = peak.load(std::memory_order_relaxed);
     while (now > highest && !peak.compare_exchange_weak(highest, now, std::memory_order_relaxed)) {
     }
+    if (now > ceiling.load(std::memory_order_relaxed))
+        if (void (*passed)(int64_t) = ceilingPassed.exchange(nullptr))
+            passed(now);
 }
 
 void released(const volatile void* block)
@@ -63,4 +69,11 @@ int64_t AllocationPeak::addedBytes() const
 bool AllocationPeak::available()
 {
     return installHooks();
+}
+
+void AllocationPeak::setCeiling(int64_t bytes, void (*passed)(int64_t held))
+{
+    installHooks();
+    ceilingPassed.store(passed);
+    ceiling.store(bytes);
 }

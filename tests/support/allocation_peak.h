@@ -25,6 +25,12 @@ public:
     // ThreadSanitizer.
     static bool available();
 
+    // Calls `passed` with the bytes held, once, in the allocation that first
+    // takes what the program holds (as counted here) past `bytes`: inside the
+    // allocator's hook, on the stack of the code that allocates.  Where
+    // nothing counts (available() false) it is never called.
+    static void setCeiling(int64_t bytes, void (*passed)(int64_t held));
+
 private:
     int64_t start_ = 0;
 };

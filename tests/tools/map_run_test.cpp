@@ -7,6 +7,7 @@
 // button.
 #include "demo_builder.h"
 #include "demo_folder_copy.h"
+#include "runner_lines.h"
 #include "shot_pixels.h"
 #include "files/pak_archive.h"
 #include "files/save_format.h"
@@ -930,6 +931,60 @@ TEST_F(TitleRunTest, TheTitlesReplayPanelPlaysAReplayWithPauseAndSeekOnTheBar)
     EXPECT_GT(fill("seek"), 150);
     EXPECT_LT(fill("seek"), 236);
     EXPECT_EQ(fill("back"), 0);
+}
+
+// The close step closes the window as its close button does: the quit
+// question comes in the title, in a game loaded by the runner and in the
+// middle of a replay's seek (which takes it at its pause points), yes ends the
+// run with "quit" and no lets it go on to "done".
+TEST_F(TitleRunTest, TheCloseStepAsksToQuitEverywhereAndAQuitItChoosesEndsWithQuit)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    std::filesystem::create_directories(folder.file("replay"));
+    std::filesystem::copy_file(std::string(MIREL_TEST_FIXTURES) + "/replays/bandits_turns.zyrrep",
+                               folder.file("replay/bandits.zyrrep"));
+    const std::vector<std::string> answered = {"wait:focus=104", "print:asked", "tap:y", "wait:500", "print:never"};
+    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> lines; // in this order
+    };
+    const Row rows[] = {
+        {"the title", with({"--title", "--keys", "close"}, answered), {"asked: ", "quit"}},
+        {"the title, answered no",
+         {"--title", "--keys", "close", "wait:focus=104", "tap:n", "wait:300", "print:goeson"},
+         {"goeson: ", "done"}},
+        {"a loaded game", with({"--keys", "wait:300", "close"}, answered), {"loaded: ", "asked: ", "quit"}},
+        {"a seek",
+         with({"--title", "--keys", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200",
+               "tap:1", "wait:battle=1", "wait:held=1", "tap:space", "wait:focus=114", "tap:return",
+               "wait:playing=1", "mclick:246:408", "wait:seeking=2", "close", "wait:focus=104",
+               "playback:inseek"},
+              answered),
+         {"inseek: playback 1 playing 1 seeking 1 ", "quit"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramResult run = walk(folder, row.args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        size_t at = 0;
+        for (const std::string& line : row.lines) {
+            at = run.output.find("\n" + line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
+            ++at;
+        }
+        if (row.lines.back() == "quit") {
+            EXPECT_NE(lineOf(run.output, "asked").find(" focus 104"), std::string::npos) << run.output;
+        }
+        EXPECT_EQ(run.output.find("\nnever: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("exception: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(TitleRunTest, TheRandomLegendAndTheCompanionCopyReachTheOpeningByTheOptionPages)

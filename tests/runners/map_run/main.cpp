@@ -4,7 +4,8 @@
 //         [--shots DIR]
 // map_run DATA_FOLDER --title [--seed N] [--text TEXT]... [--profile U:B:ROLE@D,...]
 //         [--keys STEP...] [--shots DIR [--point-shots] [--text-boxes]] [--xwd | --xwd-window] [--levels]
-// Each of them also takes --trace-steps and --stall-limit SECONDS (below).
+// Each of them also takes --trace-steps, --stall-limit SECONDS and
+// --memory-limit MB (below).
 //
 // Starts the game's real start-up on the data folder, loads save slot N (0,
 // the new game, by default) and enters the saved place as a load does, then
@@ -117,11 +118,15 @@
 //                       root and the timers, in the order they were made
 //                       (shown_boxes.h); X and Y are percent of the box's
 //                       width and height from its top left corner
-//   close               the player closes the game's window (SDL's quit
-//                       event, as the window's close button gives it)
 //   busy:MS             holds the game for MS ms of processor time without a
 //                       pass of its loops, as a loop that never passes back
 //                       would (for the test of --stall-limit)
+//   close               the window's close: a quit request (SDL_QUIT) queued
+//                       as the window manager's close button gives it, which
+//                       the game asks about ("确定要离开游戏么？") wherever it
+//                       waits, the busy work that looks for it (a replay's
+//                       seek, a long read) included; the keys that follow
+//                       answer the question
 //   ctrl+KEY, shift+KEY, alt+KEY
 //                       a tap of the key with that modifier held (the
 //                       modifier state the game polls, until the game has
@@ -167,8 +172,9 @@
 // Steps may also be given comma-separated in one argument.  At the end the
 // runner prints "done" and shuts the game down as by the signal SIGTERM; a
 // step the game never lets finish prints "stuck" and the exit status is 1; a
-// quit the steps choose before their end prints "quit" (status 0), a signal
-// from outside before their end "exception: 2 Game quit." (status 1).  Going
+// quit the steps choose before their end (a key, a menu, the close step)
+// prints "quit" (status 0), a signal from outside before their end
+// "exception: 2 Game quit." (status 1), in every mode.  Going
 // back to the title or loading a slot from an in-game menu works as in the
 // game, and the steps go on there.  A game that still runs 20 s of game time
 // after the steps ended it prints "stuck: the game runs on after its end"
@@ -184,6 +190,13 @@
 // clock and the steps where they are), it prints "stalled: no pass of the
 // game's loops in SECONDS s of processor time (step I of N: STEP)" and the
 // stack, and ends at once with status 1 (stall_watch.h).
+//
+// With --memory-limit MB the runner ends the game in the allocation that takes
+// what it holds past MB MiB (as the memory: steps count it): it prints
+// "memory: the game holds N MiB, past the ceiling of MB MiB (step I of N:
+// STEP)" and the stack of that allocation, and ends with status 1.  In a build
+// without a sanitizer to count with, the address space is limited instead (to
+// what the runner holds at its start and MB MiB more).
 //
 // With --event N the runner runs event N (offset 0) in the place entered, with
 // the game's log on the console (and the trace of a battle it starts).  The
@@ -240,8 +253,11 @@
 // left.  Before "done" the runner prints "game time: MS ms", the game's clock
 // from the title menu to the last step.
 // After the last step the game ends as by the signal SIGTERM; a quit chosen
-// by the keys ends it with the program's status.  A step that never ends
-// prints "stuck" and ends the process at once with status 1.
+// by the keys ends it with the program's status, and when that status is 0
+// the runner prints "quit" as the process ends ("exception: 2 Game quit."
+// when a signal from outside ended it; an error's status prints nothing, its
+// box says it).  A step that never ends prints "stuck" and ends the process at
+// once with status 1.
 #include "battle/battle_seams.h"
 #include "support/allocation_peak.h"
 
@@ -1449,6 +1465,18 @@ void busyStep(const std::string& argument)
         spins = spins + 1;
 }
 
+// The window's close button: the quit request the window manager's close
+// gives (SDL's x11 driver turns its message into this event), queued for
+// whatever loop or busy work takes it next.
+void closeStep()
+{
+    SDL_Event request = {};
+    request.type = SDL_QUIT;
+    request.quit.type = SDL_QUIT;
+    if (SDL_PushEvent(&request) != 0)
+        std::printf("close: not done\n");
+}
+
 // Advances the script; called on every pass of whatever loop runs.
 int32_t driveTick(CObjTimer*, uint32_t)
 {
@@ -1541,9 +1569,7 @@ int32_t driveTick(CObjTimer*, uint32_t)
         } else if (step.kind == "busy") {
             busyStep(step.argument);
         } else if (step.kind == "close") {
-            SDL_Event quit = {};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
+            closeStep();
         } else if (step.kind == "taps") {
             if (!conditionHolds(step.argument)) {
                 if (elapsed > conditionLimit(step.argument)) {
@@ -1681,6 +1707,21 @@ int endOfTheSteps()
     return stuck ? 1 : 0;
 }
 
+// How the --title mode ended when the steps did not end it, as the process
+// ends with the program's status: "quit" after a quit (status 0), the line of
+// a signal from outside; an error's status says nothing more (its box is on
+// the console).
+void noteTitleModeEnd(int status, void*)
+{
+    if (finished)
+        return;
+    if (quitSignalReceived)
+        std::printf("exception: %d Game quit.\n", int(ERR_GAME_QUIT));
+    else if (status == 0)
+        std::printf("quit\n");
+    std::fflush(stdout);
+}
+
 // Writes the profile of "U:B:ROLE@D,ROLE@D..." with the game's writer.
 bool writeProfile(const std::string& spec)
 {
@@ -1730,6 +1771,7 @@ int main(int argc, char** argv)
     }
     int slot = 0;
     double stallLimit = 0;
+    double memoryLimit = 0;
     std::vector<std::string> keyWords;
     for (int i = 2; i < argc; ++i) {
         const std::string word = argv[i];
@@ -1770,6 +1812,8 @@ int main(int argc, char** argv)
             traceSteps = true;
         } else if (word == "--stall-limit" && i + 1 < argc) {
             stallLimit = std::atof(argv[++i]);
+        } else if (word == "--memory-limit" && i + 1 < argc) {
+            memoryLimit = std::atof(argv[++i]);
         } else if (word == "--title") {
             titleMode = true;
         } else if (word == "--seed" && i + 1 < argc) {
@@ -1806,6 +1850,8 @@ int main(int argc, char** argv)
     }
     if (stallLimit > 0)
         startStallWatch(stallLimit, stepsWhere);
+    if (memoryLimit > 0)
+        startMemoryWatch(memoryLimit, stepsWhere);
     if (titleMode) {
         setInputTextHook([](const std::string& prompt, const std::string&) -> std::optional<std::string> {
             if (textAnswers.empty()) {
@@ -1825,6 +1871,7 @@ int main(int argc, char** argv)
         playbackPausePointHook = driveSeek;
         setPlatformClock(&fakeClock);
         setPlatformInput(&fakeInput);
+        on_exit(noteTitleModeEnd, nullptr);
         // The program's entry, as its own main calls it: it never returns.
         gameMain(1, argv);
     }

@@ -18,3 +18,12 @@ void startStallWatch(double seconds, std::string (*where)());
 
 // A pass of the game's loops: the steps can go on.
 void notePass();
+
+// Starts the watch on memory: in the allocation that takes what the game
+// holds past `megabytes` MiB (counted on the sanitizers' allocation hooks,
+// support/allocation_peak.h), the watch prints "memory: the game holds N MiB,
+// past the ceiling of M MiB (WHERE)" and the stack of that allocation, and
+// ends the process with status 1.  In a build without a sanitizer to count
+// with, the process's address space is limited instead to what it holds now
+// and `megabytes` more, and an allocation past it fails as the game's own.
+void startMemoryWatch(double megabytes, std::string (*where)());
