@@ -64,7 +64,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -382,8 +381,9 @@ void BM_WorstList(benchmark::State& state)
 BENCHMARK(BM_WorstList)->Unit(benchmark::kMillisecond);
 
 // The panel's listing of a folder of a thousand files of the worst replay
-// (links of one file): "per_file_ms"; the panel lists them a slice at a
-// time between passes of its loop, so no pass waits longer than one file.
+// (links of one file): "per_file_ms" and "longest_file_ms"; the panel lists
+// them a slice at a time between passes of its loop, so no pass waits longer
+// than its slice's 20 ms and one file.
 void BM_WorstFolderOfAThousandListed(benchmark::State& state)
 {
     const std::string& file = worstReplayFile();
@@ -395,15 +395,19 @@ void BM_WorstFolderOfAThousandListed(benchmark::State& state)
         if (link(file.c_str(), links.back().c_str()) != 0)
             state.SkipWithError("no link to the worst replay");
     }
-    for (auto _ : state)
-        for (const std::string& path : links)
+    double longest = 0;
+    const double mean = meanNanoseconds(state, [&] {
+        for (const std::string& path : links) {
+            const double start = nowNanoseconds();
             if (!listWorst(path))
                 state.SkipWithError("the worst replay is not listed by its header");
+            longest = std::max(longest, nowNanoseconds() - start);
+        }
+    });
     for (const std::string& path : links)
         unlink(path.c_str());
-    state.counters["per_file_ms"] =
-        benchmark::Counter(double(state.iterations()) * kFiles / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_file_ms"] = mean / kFiles / 1e6;
+    state.counters["longest_file_ms"] = longest / 1e6;
 }
 BENCHMARK(BM_WorstFolderOfAThousandListed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -415,16 +419,15 @@ BENCHMARK(BM_WorstFolderOfAThousandListed)->Unit(benchmark::kMillisecond)->Itera
 // before the first.
 void BM_WorstRead(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const std::string& file = worstReplayFile();
     double longest = 0;
     int64_t points = 0;
     for (auto _ : state) {
         CReplayInfo replay;
-        Clock::time_point last = Clock::now();
+        double last = nowNanoseconds();
         const auto gap = [&last, &longest] {
-            const Clock::time_point now = Clock::now();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            const double now = nowNanoseconds();
+            longest = std::max(longest, (now - last) / 1e6);
             last = now;
         };
         replay.readPause = [&gap, &points] {

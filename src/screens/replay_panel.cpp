@@ -566,6 +566,9 @@ int32_t CObjPanelReplay::handle_message(int32_t type, int32_t code, void* data)
     if (const int32_t keyAnswer = escapeOrChildren(type, code, data); keyAnswer >= 0)
         return keyAnswer;
     if (type == MSG_TIMER && code == TIMER_TICK && listTimer && data == listTimer.get()) {
+        // Not while a replay it opened plays.
+        if (!isVisible())
+            return 1;
         listSlice();
         if (pending.empty())
             listTimer.reset();

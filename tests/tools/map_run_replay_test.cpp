@@ -237,9 +237,10 @@ TEST_F(MapRunReplayTest, ASeekAtTheFirstHoldRunsToItsActionWithoutAKey)
 }
 
 // The kept bandit fight damaged in one field each, as a player's copy may
-// be, played through the panel on screen: each is either refused by the
-// panel's check (listed with "? ", play disabled) or played until its record
-// cannot go on, where the playback stops with its message; a key closes it
+// be, played through the panel on screen: each is listed by its header, and
+// either refused by the check when it is played (the notice of a replay the
+// panel cannot play, then marked "? ", play disabled) or played until its
+// record cannot go on, where the playback stops with its message; a key closes it
 // and the panel comes back.  None holds the game: every playback ends within
 // a bounded game time.
 TEST_F(MapRunReplayTest, EveryKindOfDamageIsRefusedOrEndsItsPlaybackOnScreen)
@@ -323,7 +324,11 @@ TEST_F(MapRunReplayTest, EveryKindOfDamageIsRefusedOrEndsItsPlaybackOnScreen)
             argv.push_back(step);
         const bool playable = i <= int(std::size(damages)) && *damages[i - 1].stop != '\0';
         if (!playable) {
-            argv.push_back("playback:not" + n);
+            // The notice of a replay the panel cannot play, which a key closes.
+            for (const std::string& step : {std::string("wait:focus=101"), "playback:not" + n,
+                                            std::string("tap:return"), std::string("wait:focus=114"),
+                                            "screen:after" + n})
+                argv.push_back(step);
             continue;
         }
         played.push_back(i);
@@ -344,11 +349,14 @@ TEST_F(MapRunReplayTest, EveryKindOfDamageIsRefusedOrEndsItsPlaybackOnScreen)
                                                                                            : "d13_team_states_3";
         SCOPED_TRACE(name);
         const bool playable = std::find(played.begin(), played.end(), i) != played.end();
+        // Listed by its header, which fits; the whole check comes with the play.
         EXPECT_EQ(lineOf(run.output, "item" + n), "replays " + std::to_string(listed) + " current " +
-                                                      std::to_string(i - 1) + " playable " + (playable ? "1 item " : "0 item ? ") + name)
+                                                      std::to_string(i - 1) + " playable 1 item " + name)
             << run.output;
         if (!playable) {
             EXPECT_EQ(lineOf(run.output, "not" + n), "no battle");
+            EXPECT_EQ(lineOf(run.output, "after" + n), "replays " + std::to_string(listed) + " current " +
+                                                           std::to_string(i - 1) + " playable 0 item ? " + name);
             continue;
         }
         EXPECT_EQ(lineOf(run.output, "after" + n), "replays " + std::to_string(listed) + " current " +

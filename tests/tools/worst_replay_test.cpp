@@ -32,7 +32,17 @@ const std::string kBattleRunner = std::string(MIREL_BINARY_DIR) + "/tests/runner
 const std::vector<std::string> kHeadless = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
 constexpr int64_t kMostAdded = int64_t(256) << 20;
 
-class WorstReplayTest : public DemoFolderSuite {};
+class WorstReplayTest : public DemoFolderSuite {
+protected:
+    // A copy of the demo whose replay folder holds the kept bandit fight.
+    static void copyDemoWithKeptReplay(const TempDir& folder)
+    {
+        copyDemo(folder);
+        std::filesystem::create_directories(folder.file("replay"));
+        std::filesystem::copy_file(std::string(MIREL_TEST_FIXTURES) + "/replays/bandits_turns.zyrrep",
+                                   folder.file("replay/bandits.zyrrep"));
+    }
+};
 
 // The arts of a data folder's game: its record sections' count.
 int32_t artsOf(const TempDir& folder)
@@ -82,10 +92,7 @@ int64_t addedOf(const std::string& output, const std::string& label)
 TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinItsMemory)
 {
     TempDir folder;
-    copyDemo(folder);
-    std::filesystem::create_directories(folder.file("replay"));
-    std::filesystem::copy_file(std::string(MIREL_TEST_FIXTURES) + "/replays/bandits_turns.zyrrep",
-                               folder.file("replay/bandits.zyrrep"));
+    copyDemoWithKeptReplay(folder);
     const std::string worst = worstAtTheMemoryLimit(artsOf(folder));
     ASSERT_LE(int64_t(worst.size()), kReplayPayloadLimit);
     // Stored as it is (no packing): the reader holds the file and its payload.
@@ -150,16 +157,13 @@ TEST_F(WorstReplayTest, IsListedPlayedSoughtStoppedWithEscapeAndVerifiedWithinIt
 // holds it once) beside a kept replay.  The title's replay panel shows what
 // it has listed as it comes, follows a key and Escape while it lists (back
 // to the title), and lists the whole folder when opened again: nothing ends
-// the game, no step waits past the stall limit (a
-// loop that stops passing for 10 s of processor time fails the run), and the
-// memory the folder adds stays under 256 MB.
+// the game, no step waits past the stall limit (a loop that stops passing
+// for 10 s of processor time fails the run), and the memory the folder adds
+// stays under 256 MB.
 TEST_F(WorstReplayTest, AFolderOfAThousandIsListedAsItComesAndTheGameAnswersAtEveryStep)
 {
     TempDir folder;
-    copyDemo(folder);
-    std::filesystem::create_directories(folder.file("replay"));
-    std::filesystem::copy_file(std::string(MIREL_TEST_FIXTURES) + "/replays/bandits_turns.zyrrep",
-                               folder.file("replay/bandits.zyrrep"));
+    copyDemoWithKeptReplay(folder);
     hostile_replays::writeReplayDocument(worstAtTheMemoryLimit(artsOf(folder)), folder.file("replay/w0000.zyrrep"));
     constexpr int kFiles = 1000;
     for (int k = 1; k < kFiles; ++k) {
