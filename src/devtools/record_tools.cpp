@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/zyr_exception.h"
+#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 #include "files/file_scrambler.h"
 #include "files/file_services.h"
@@ -32,6 +33,7 @@ std::vector<std::string> slotRecordNames(int slot)
 // Loads an archive and checks that it holds every entry the tool takes.
 bool loadWithEntries(CFileCompress& archive, const char* path, const std::vector<std::string>& names)
 {
+    PlayerFileRead pass(PlayerFileKind::SaveSlot); // a slot, or the new game
     if (archive.loadArchive(path) < 0) {
         logError("%s cannot be loaded; nothing is written.\n", path);
         return false;
@@ -75,6 +77,7 @@ bool readLooseRecord(const std::string& path, std::vector<char>& bytes)
 // A whole file from disk or the pack set; a missing one throws 4.
 std::vector<char> readWholeOrThrow(const char* path)
 {
+    PlayerFileRead pass(PlayerFileKind::SaveSlot); // a slot's entries lie loose in save/
     char* data = nullptr;
     int32_t length = 0;
     if (readWholeFile(path, data, &length) != 0)
@@ -99,6 +102,7 @@ bool findSlotArchive(int slot, std::string& path)
 
 void transformFileInPlace(const char* path, void (*transform)(void*, size_t))
 {
+    PlayerFileRead pass(PlayerFileKind::SaveSlot);
     char* data = nullptr;
     int32_t length = 0;
     if (readWholeFile(path, data, &length) != 0) {
@@ -209,7 +213,11 @@ bool packNewGameRecords()
 
     char* sectionIndex = nullptr;
     int32_t sectionIndexLength = 0;
-    if (readWholeFile(kLooseSectionIndexPath, sectionIndex, &sectionIndexLength) == 0) {
+    const int32_t read = [&] {
+        PlayerFileRead pass(PlayerFileKind::SaveSlot); // the index a slot's entries were written with
+        return readWholeFile(kLooseSectionIndexPath, sectionIndex, &sectionIndexLength);
+    }();
+    if (read == 0) {
         std::unique_ptr<char[]> bytes(sectionIndex);
         writeFileFromBuffer(kSectionIndexPath, bytes.get(), uint32_t(sectionIndexLength));
     }

@@ -1,4 +1,3 @@
-#include "files/player_file_gate.h"
 #include "files/compressed_file.h"
 
 #include "files/atomic_file_writer.h"
@@ -7,6 +6,7 @@
 #include "files/lzma_codec.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
+#include "files/player_file_gate.h"
 #include "base/log.h"
 #include "base/message_box.h"
 

@@ -1,9 +1,9 @@
-#include "files/player_file_gate.h"
 #include "files/xml_config.h"
 
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
+#include "files/player_file_gate.h"
 #include "base/log.h"
 #include "base/zyr_exception.h"
 

@@ -279,6 +279,21 @@ TEST_F(SettingsTest, FontFileDecidesTheGlyphOffset)
         releaseSettingStores();
         resetSettingsGlobals();
     }
+    // A name that leads out of the font folder: the game's font instead.
+    for (const char* name : {"../../etc/passwd", "/usr/share/fonts/a.ttf", "..", ".", "sub/a.ttf"}) {
+        SCOPED_TRACE(name);
+        ExpectLogged outside(std::string("config.xml: FontName ") + name + " is no file name in resource/; MSYH.TTF is used.");
+        loadWith(keyLine("FontName", name));
+        EXPECT_STREQ(fontPath, "resource/MSYH.TTF");
+        EXPECT_EQ(FontName, "MSYH.TTF");
+        releaseSettingStores();
+        resetSettingsGlobals();
+    }
+    // A backslash is the second byte of many GBK characters, and a letter.
+    loadWith(keyLine("FontName", "a\\b.ttf"));
+    EXPECT_STREQ(fontPath, "resource/a\\b.ttf");
+    releaseSettingStores();
+    resetSettingsGlobals();
     // A long name is cut to fit the 100-byte path.
     loadWith(keyLine("FontName", std::string(300, 'f')));
     EXPECT_EQ(std::string(fontPath), "resource/" + std::string(90, 'f'));

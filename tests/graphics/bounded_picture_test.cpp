@@ -1,6 +1,7 @@
 // Picture files held to bounds before they are decoded, the PNG header they
 // are judged by, and the zoom's refusal of sides it cannot take.
 #include "graphics/bounded_picture.h"
+#include "graphics/surface_factory.h"
 
 #include "graphics/surface_fixture.h"
 
@@ -179,6 +180,31 @@ TEST_F(BoundedPictureTest, ColoursAndTransparencyComeThroughTheDecoder)
     SDL_GetRGBA(*static_cast<const Uint32*>(transparent->getSDLSurface()->pixels), transparent->getSDLSurface()->format,
                 &r, &g, &b, &a);
     EXPECT_EQ(a, 0);
+}
+
+// Whatever loads a picture beside a slot or a replay (a rich text's picture,
+// a panel) reads it through the gate of its kind: PNG only, its chunks walked.
+TEST_F(BoundedPictureTest, APlayersPictureLoadedAsAnyPictureStillPassesItsGate)
+{
+    struct Case {
+        const char* path;
+        std::string file;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"replay/r.png", withChunksAfterHeader(pngFile({64, 40}), pngChunk("ABCD", "x")),
+         "Picture replay/r.png cannot be decoded (it holds the unknown or repeated critical chunk ABCD)"},
+        {"save/s.png", "BM" + std::string(100, '\0'), "Picture save/s.png is no PNG picture; it is not shown."},
+        {"./replay/big.png", pngHeaderOnly(1281, 10), "Picture ./replay/big.png of 1281 x 10 is outside"},
+        {"replay/good.png", pngFile({64, 40}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        dir.write(c.path, c.file);
+        ExpectLogged refused(c.logged);
+        std::unique_ptr<CGraphInterface> picture(loadImageSurface(c.path));
+        EXPECT_EQ(picture != nullptr, c.logged[0] == '\0');
+    }
 }
 
 TEST_F(BoundedPictureTest, AZoomPastTheLongestSideIsRefusedAndLeavesTheSurfaceAsItIs)

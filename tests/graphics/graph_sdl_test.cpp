@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "files/player_file_gate.h"
 #include "graphics/surface_factory.h"
 #include "base/zyr_exception.h"
 #include "support/child_call.h"
@@ -249,6 +250,20 @@ TEST_F(GlyphTest, NothingToDrawThrowsNothing)
     EXPECT_NO_THROW(sdl->renderText(0, 0, nullptr, nullptr, &white, nullptr));
     EXPECT_NO_THROW(sdl->renderText(0, 0, "A", nullptr, &white, nullptr));
     EXPECT_EQ(inkBox(s.get()).w, 0);
+}
+
+// The font config.xml names is read whole: one past the bound of its kind is
+// not read at all, and the game's font stands in for it.
+TEST_F(GlyphTest, AFontPastItsBoundIsNotReadAndTheGameFontStandsIn)
+{
+    const std::string big = dir_.file("resource/big.ttf");
+    dir_.write("resource/big.ttf", "x");
+    std::filesystem::resize_file(big, playerFileBounds(PlayerFileKind::Font).fileBytes + 1); // sparse
+    ExpectLogged refused("Font resource/big.ttf holds 67108865 bytes, more than the 67108864 a font may hold; it is "
+                         "not read.");
+    Surface s(createSurface(8, 8, 0));
+    s->setChineseFont("resource/big.ttf", 16);
+    EXPECT_STREQ(s->chineseFontPath, "resource/MSYH.TTF");
 }
 
 TEST_F(GlyphTest, MissingFontFallsBackOnceThenFails)
