@@ -1,7 +1,8 @@
 #include "screens/menus/role_list.h"
 
-#include "battle/field/obj_battle.h"
 #include "base/zyr_color.h"
+#include "battle/field/obj_battle.h"
+#include "battle/roles/battle_role.h"
 #include "graphics/graph_interface.h"
 #include "screens/menus/member_order.h"
 #include "screens/status/status_ui.h"

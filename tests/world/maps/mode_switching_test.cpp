@@ -122,6 +122,23 @@ TEST_F(ModeSwitchTest, TheScenesNameShowsOnlyWhileTheSceneHasTheFocus)
     }
 }
 
+// The scene's name while talks and notices come and go.
+class ScenePlateTest : public WorldMapTest {
+protected:
+    // A talk (a box in the talks' layer) holds the focus for `ms`; the
+    // scene's name pixels at its end.
+    int pixelsUnderATalk(uint32_t ms)
+    {
+        ZYR_Object talk(KIND_HOLDER, nullptr);
+        talk.put_obj_to_layer(LAYER_DIALOGUE);
+        talk.set_enabled(true);
+        talk.set_visible(true);
+        EXPECT_EQ(talk.set_focus(true), 0);
+        runFor(ms);
+        return scenePlatePixels();
+    }
+};
+
 // Whether a box with the scene's name is still in the boxes' layer.
 bool aPlateNamed(const char* name)
 {
@@ -136,7 +153,7 @@ bool aPlateNamed(const char* name)
 // talk holds the focus (here longer than its whole time), and then shows for
 // its whole time: it never stands over a notice or a talk, and its time does
 // not run out where nobody sees it.
-TEST_F(ModeSwitchTest, TheScenesNameWaitsForTheNoticesAndTalksAndThenShowsItsWholeTime)
+TEST_F(ScenePlateTest, TheScenesNameWaitsForTheNoticesAndTalksAndThenShowsItsWholeTime)
 {
     makeScene(5, "青禾村", 120, 121, 10, 20);
     enterScene(5);
@@ -147,15 +164,7 @@ TEST_F(ModeSwitchTest, TheScenesNameWaitsForTheNoticesAndTalksAndThenShowsItsWho
     EXPECT_EQ(scenePlatePixels(), 0) << "the name stands over the floating notice";
     runFor(1000); // the notice has shrunk and gone
     ASSERT_FALSE(aPlateNamed("新任务：去澜州城找陆辞远"));
-    {
-        ZYR_Object talk(KIND_HOLDER, nullptr);
-        talk.put_obj_to_layer(LAYER_DIALOGUE);
-        talk.set_enabled(true);
-        talk.set_visible(true);
-        ASSERT_EQ(talk.set_focus(true), 0);
-        runFor(3000);
-        EXPECT_EQ(scenePlatePixels(), 0);
-    }
+    EXPECT_EQ(pixelsUnderATalk(3000), 0);
     currentSceneMap->set_focus(true);
     runFor(400);
     EXPECT_GT(scenePlatePixels(), 20) << "the name's time ran out while it waited";
@@ -167,18 +176,11 @@ TEST_F(ModeSwitchTest, TheScenesNameWaitsForTheNoticesAndTalksAndThenShowsItsWho
 }
 
 // A name still waiting when its scene is left goes with the scene.
-TEST_F(ModeSwitchTest, ANameStillWaitingGoesWithItsScene)
+TEST_F(ScenePlateTest, ANameStillWaitingGoesWithItsScene)
 {
     makeScene(5, "青禾村", 120, 121, 10, 20);
     enterScene(5);
-    {
-        ZYR_Object talk(KIND_HOLDER, nullptr);
-        talk.put_obj_to_layer(LAYER_DIALOGUE);
-        talk.set_enabled(true);
-        talk.set_visible(true);
-        ASSERT_EQ(talk.set_focus(true), 0);
-        runFor(3000);
-    }
+    pixelsUnderATalk(3000);
     ASSERT_TRUE(aPlateNamed("青禾村"));
     enterWorld();
     runFor(200);
