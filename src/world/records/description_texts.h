@@ -38,7 +38,7 @@ void keepOwnRecordTexts(std::span<const ItemRecord> items, std::span<const Skill
 // Talk text n up to its NUL ("" for a number outside the talk texts).
 std::string talkString(int talk);
 
-// The art's name ("" for no art).
+// The art's name as artName shows it ("" for no art).
 const char* getSkillName(int art);
 // The suit row's name, rows 0..299 ("" otherwise).
 const char* getSuitName(int suit);

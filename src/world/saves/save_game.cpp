@@ -426,12 +426,11 @@ void readGlobalProfile(GlobalProfileLists& lists)
                 std::to_string(kGlobalProfileByteLimit) + " a profile can hold";
     else
         size = readPlayerDocument(PlayerFileKind::Profile, kGlobalProfilePath, buffer, kGlobalProfileByteLimit);
+    // Owned: a decoder that runs out of memory throws past this.
+    const std::unique_ptr<char[]> owner(buffer);
     if (size == 0 || (size > 0 && decodeGlobalProfile(reinterpret_cast<const uint8_t*>(buffer), size_t(size),
-                                                      lists, fault))) {
-        deleteBuffer(buffer);
+                                                      lists, fault)))
         return;
-    }
-    deleteBuffer(buffer);
     lists = {};
     const std::string aside = std::string(kGlobalProfilePath) + ".bad";
     logWarning("The profile %s cannot be read (%s); it is kept as %s and read as empty.\n", kGlobalProfilePath,

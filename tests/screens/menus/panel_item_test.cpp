@@ -2,13 +2,17 @@
 // pointer, its detail texts, and the panels of the event rows.
 #include "screens/menus/menus_fixture.h"
 
+#include "base/text_encoding.h"
 #include "base/zyr_exception.h"
+#include "files/file_services.h"
 #include "support/game_process.h"
 #include "screens/menus/panel_item.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_toggle_button.h"
 #include "world/events/event_state.h"
 #include "world/records/description_texts.h"
+#include "world/records/strike_frames.h"
+#include "world/saves/save_game.h"
 #include "world/records/text_building.h"
 #include "world/rules/bag.h"
 
@@ -602,25 +606,44 @@ TEST_F(PanelItemTest, ItemTextsFromAPlayersFileAreDrawnPlainAndReadNoPicture)
     keepOwnRecordTexts({gameData.ItemTable, gameData.itemCount}, {gameData.SkillTable, gameData.skillCount},
                        {gameData.SceneTable, gameData.sceneCount});
     fillBag({{5, 1}, {7, 1}});
+
+    // A slot saved with item names and a description naming the picture,
+    // loaded as a player would be handed it.
+    ASSERT_TRUE(openChineseConverters());
+    const std::vector<uint8_t> index = encodeRecordSections(gameData.roleCount, gameData.itemCount,
+                                                            gameData.sceneCount, gameData.skillCount,
+                                                            gameData.shopCount);
+    folder().write("resource/Ranger.idx", std::string(index.begin(), index.end()));
+    for (uint32_t n = 0; n < gameData.roleCount; ++n)
+        for (const std::string& file : {actionSetIndexFile(actionSetOf(role(int(n)))),
+                                        actionSetDataFile(actionSetOf(role(int(n))))})
+            folder().write(file, "");
+    writeScript(u8"加载存档后的处理", u8"$结果 <-- $参数1\n");
+    clearFileExistsCache();
+    setItemName(5, path);
+    const std::string description = "看`replay/b.png`";
+    std::memcpy(item(6).text(ItemField::Description), description.data(), description.size());
+    fillBag({{5, 1}, {6, 1}, {7, 1}});
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    setItemName(5, "饼");
+    ASSERT_EQ(loadGame(1, 1, 1), 0);
+    ASSERT_EQ(std::string(item(5).textOf(ItemField::Name, kItemNameBytes)), path);
+
     const struct {
         const char* what;
-        int item;            // the item selected when the bag is drawn
-        std::string name;    // what the running game's table holds
-        std::string description;
-        bool read;           // whether the picture is read
+        std::initializer_list<int> keys; // to the item selected when the bag is drawn
+        int item;
+        bool read; // whether the picture is read
     } cases[] = {
-        {"a slot's item name naming a picture", 5, path, "", false},
-        {"a slot's description naming a picture", 5, "饼", "看`replay/b.png`", false},
-        {"the data folder's own name naming a picture", 7, path, "", true},
+        {"the slot's item name naming a picture", {kEscape}, 5, false},
+        {"the slot's description naming a picture", {kRight, kEscape}, 6, false},
+        {"the data folder's own name naming a picture", {kRight, kRight, kEscape}, 7, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        setItemName(c.item, c.name);
-        std::memset(item(c.item).text(ItemField::Description), 0, kItemDescriptionBytes);
-        std::memcpy(item(c.item).text(ItemField::Description), c.description.data(), c.description.size());
         const OpenWatch watch(folder().file("replay/b.png"));
         CObjPanelItem panel(-1, nullptr);
-        keys(c.item == 7 ? std::initializer_list<int>{kRight, kEscape} : std::initializer_list<int>{kEscape});
+        keys(c.keys);
         panel.browse();
         ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
         panel.draw();
