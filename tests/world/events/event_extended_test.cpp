@@ -8,6 +8,7 @@
 #include "ui/ui_callouts.h"
 #include "world/world_callouts.h"
 
+#include "base/text_encoding.h"
 #include "base/zyr_exception.h"
 #include "platform/desktop.h"
 #include "platform/quit_signal.h"
@@ -337,6 +338,12 @@ std::vector<std::optional<std::string>> answers;
 
 TEST_F(EventTest, NamingTheLeadKeepsTwoSurnameCharactersAndCutsOnCharacters)
 {
+    // A save keeps a name in Big5 through the game's Chinese converters,
+    // which the game opens at its start: the prompt judges with them.
+    ASSERT_TRUE(openChineseConverters());
+    struct CloseConverters {
+        ~CloseConverters() { closeChineseConverters(); }
+    } closeConverters;
     asked.clear();
     // The dialogs speak UTF-8.
     answers = {utf8(u8"欧阳青"), utf8(u8"归舟长长长长长长长")};
@@ -375,6 +382,12 @@ TEST_F(EventTest, NamingAnItemKeepsTheOfferedNameOnACancelledDialog)
 // its place), is not kept, and the player is told why.
 TEST_F(EventTest, TypedNamesLoseControlBytesAndNamesThatCannotBeKeptAreSaidSo)
 {
+    // A save keeps a name in Big5 through the game's Chinese converters,
+    // which the game opens at its start: the prompt judges with them.
+    ASSERT_TRUE(openChineseConverters());
+    struct CloseConverters {
+        ~CloseConverters() { closeChineseConverters(); }
+    } closeConverters;
     struct Case {
         const char* what;
         std::string typed; // UTF-8, as the dialog gives it
