@@ -170,11 +170,14 @@ std::vector<PlaythroughStart> longestNameRoad()
 } // namespace
 
 // The new game's option pages and its attribute roll, the opening's texts,
-// the empty replay panel, the shop and the pawnshop, the menus' panels and
-// status pages and the settings (every_screen.txt after the pawnshop), the
-// battle's help, item menu, art menu and target choice, the ending; then
-// the title's buttons, the text menu and the carriage; last, the screens
-// that show the lead's name once more with the longest name.
+// the empty replay panel, the shop and the pawnshop with their number boxes,
+// the bag's member choosers with 阮青萝 in the party, the menus' panels and
+// status pages and the settings with their dialogs (every_screen.txt past
+// the bandits' chief, which also saves the second slot), the battle's help,
+// item menu, art menu, target choice and a blow, the ending; then the
+// title's buttons, the text menu and the carriage; then, from the second
+// slot, both menus with a companion in a scene and on the world map; last,
+// the screens that show the lead's name once more with the longest name.
 std::vector<PlaythroughStart> everyScreenRoad()
 {
     std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
@@ -305,13 +308,13 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
           {"menu-equipment", "equipment-list", "equipment-armour", "equipment-mount", "equipment-name",
            "equipment-status", "equipment-skills"},
           {}}},
-        {F::SkillEquip, {"inner arts", {"menu-inner"}, {}}},
+        {F::SkillEquip, {"inner arts", {"menu-inner", "inner-art-choice"}, {}}},
         {F::LevelUp, {"level up", {"menu-breath"}, {}}},
         {F::DismissAll, {"every companion leaves", {"menu-dismiss-all", "text-dismiss-all"}, {}}},
         {F::Summon, {"summon", {"menu-summon", "summon"}, {}}},
         {F::Status,
          {"status pages", {"status-attributes", "status-skills", "status-skills-left", "status-skills-arts"}, {}}},
-        {F::AssignPoints, {"attribute points", {"menu-assign-points"}, {}}},
+        {F::AssignPoints, {"attribute points", {"menu-assign-points", "classic-assign-points"}, {}}},
         {F::Rest, {"rest at home", {"menu-rest"}, {}}},
         {F::Settings, {"settings", {"menu-settings", "settings-renderer", "settings-renderer-back"}, {}}},
         {F::Carriage, {"carriage", {"menu-carriage", "world-carriage", "carriage-greyed"}, {}}},
@@ -337,8 +340,8 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
           "switches between the window and the full screen at once; a picture of it would be a picture of "
           "the X server's screen, not of the game"}},
         {F::Credits, {"credits", {"menu-credits"}, {}}},
-        {F::MemberOrder, {"member order", {"member-order"}, {}}},
-        {F::SendHome, {"send members home", {"send-home"}, {}}},
+        {F::MemberOrder, {"member order", {"member-order", "party-member-order"}, {}}},
+        {F::SendHome, {"send members home", {"send-home", "party-send-home", "party-farewell"}, {}}},
     };
     return table;
 }
@@ -352,7 +355,8 @@ const std::map<std::string, TouredScreen>& titleButtonTour()
            "opening-text"},
           {}}},
         {"loadgame", {"load", {"title-load"}, {}}},
-        {"playreplay", {"replays", {"title-replays", "playback", "playback-help", "playback-end-question"}, {}}},
+        {"playreplay",
+         {"replays", {"title-replays", "playback", "playback-look", "playback-help", "playback-end-question"}, {}}},
         {"authors", {"credits", {"title-credits"}, {}}},
         {"quitgame", {"quit", {}, "ends the program at once, with no question asked"}},
         {"teammember", {"companion cards", {"title-cards"}, {}}},
@@ -373,6 +377,11 @@ const std::vector<TouredScreen>& otherScreenTour()
          {}},
         {"the settings' dialogs", {"settings-colours", "settings-font-offset", "settings-font"}, {}},
         {"the replay panel's notice of a replay kept", {"menu-replays-kept"}, {}},
+        {"the update report at the title (alt+v)", {"title-update"}, {}},
+        {"the town's first message, 陆辞远's sword play, the smith's refusal",
+         {"town-message", "sword-play", "sword-effect", "smithy-refusal"},
+         {}},
+        {"a blow with its banner, the automatic fight's modes", {"strike", "battle-auto-modes"}, {}},
         {"both menus with a companion in the party, in a scene and on the world map",
          {"party-scene-menu", "party-world-menu", "party-world-picture-menu", "party-member-order", "party-send-home",
           "party-farewell", "party-summon", "party-summoned"},

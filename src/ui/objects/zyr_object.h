@@ -148,7 +148,8 @@ public:
     // Where a widget that many screens share (a menu, a box, a list, a text
     // view) was made: the screen's own code that opened it, which names
     // that menu or box among the others of its class (the screen tour
-    // lists them by it).  Empty for the other classes.
+    // lists them by it).  A class derived from one of them keeps its own
+    // constructor's place; the other classes keep none.
     const std::source_location& madeAt() const { return madeAt_; }
 
 protected:
