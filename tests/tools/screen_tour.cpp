@@ -43,10 +43,12 @@ void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
 // menu's run (the profile given to that start offers all nine): the load
 // panel, the replay panel with the bandit fight's replay listed and that
 // replay opened (its playback bar, the question Escape asks before it
-// ends, answered no while paused at its start, and the help its first play
+// ends, answered no while paused at its start, the paused bar's look-up
+// menu (Q), and the help its first play
 // brings; then ended by Escape), the credits, the companion cards and
 // the three buttons the design leaves without a function, each saying so
-// in a box.  The cursor starts on the load button and ends there.
+// in a box.  The update report comes first (alt+v), the credits with their
+// logo's animation.  The cursor starts on the load button and ends there.
 std::vector<std::string> titleSteps()
 {
     return {"shot:title", "alt+v", "wait:800", "shot:title-update", "tap:escape", "wait:focus=123",
@@ -60,7 +62,8 @@ std::vector<std::string> titleSteps()
             "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "tap:escape", "wait:800", "tap:y",
             "wait:battle=0", "wait:focus=114", "wait:300", "tap:escape", "wait:focus=123",
             // 3: credits
-            "tap:right", "wait:100", "tap:return", "wait:focus=114", "wait:300", "shot:title-credits",
+            "tap:right", "wait:100", "tap:return", "wait:1500", "shot:title-logo", "wait:focus=114", "wait:300",
+            "shot:title-credits",
             "tap:escape", "wait:focus=123",
             // 7, 6: the equipment and the martial-arts book, without a function
             "tap:down", "wait:100", "tap:return", "wait:600", "shot:title-equipment", "tap:return", "wait:600",
@@ -357,7 +360,7 @@ const std::map<std::string, TouredScreen>& titleButtonTour()
         {"loadgame", {"load", {"title-load"}, {}}},
         {"playreplay",
          {"replays", {"title-replays", "playback", "playback-look", "playback-help", "playback-end-question"}, {}}},
-        {"authors", {"credits", {"title-credits"}, {}}},
+        {"authors", {"credits", {"title-logo", "title-credits"}, {}}},
         {"quitgame", {"quit", {}, "ends the program at once, with no question asked"}},
         {"teammember", {"companion cards", {"title-cards"}, {}}},
         {"kongfubook", {"martial-arts book, without a function", {"title-book"}, {}}},
