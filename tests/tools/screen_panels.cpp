@@ -146,7 +146,7 @@ std::set<std::string> panelsOfPicture(const std::string& panelsFile, const Panel
             if (!isSharedWidget(kind))
                 shown.insert(kind);
     }
-    // The object tree's root class and the runner's own are no panel.
+    // A plain object without the place that made it names no panel.
     shown.erase("ZYR_Object");
     return shown;
 }
