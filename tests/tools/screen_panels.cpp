@@ -7,9 +7,11 @@
 
 namespace {
 
-// The widgets that many screens make for menus and boxes of their own: the
-// list names each place that makes one instead of the class.
-const std::vector<std::string> kSharedWidgets = {"CObjMenu", "CObjMsgBox", "CObjListBox", "CObjTextView"};
+// The plain object a screen builds its page on and the widgets that many
+// screens make for menus and boxes of their own: the list names each place
+// that makes one instead of the class.
+const std::vector<std::string> kSharedWidgets = {"ZYR_Object", "CObjMenu", "CObjMsgBox", "CObjListBox",
+                                                 "CObjTextView"};
 
 bool isSharedWidget(const std::string& name)
 {
@@ -116,8 +118,11 @@ PanelsInCode panelsInCode(const std::string& sourceRoot)
         const std::regex made("(?:\\bnew\\s+" + widget + "\\s*\\(|make_unique<" + widget + ">|(?:^|[^\\w:])" +
                               widget + "\\s+\\w+\\s*[({;])");
         for (const SourceLine& line : lines)
-            if (line.text.find(widget) != std::string::npos && std::regex_search(line.text, made))
-                code.panels.push_back(widget + " " + line.file + ":" + std::to_string(line.number));
+            if (line.text.find(widget) != std::string::npos && std::regex_search(line.text, made)) {
+                const std::string panel = widget + " " + line.file + ":" + std::to_string(line.number);
+                code.panels.push_back(panel);
+                code.lineText[panel] = line.text;
+            }
     }
     std::sort(code.panels.begin(), code.panels.end());
     return code;
@@ -141,7 +146,7 @@ std::set<std::string> panelsOfPicture(const std::string& panelsFile, const Panel
             if (!isSharedWidget(kind))
                 shown.insert(kind);
     }
-    // The object tree's root class and the runner's own are no panel.
+    // A plain object without the place that made it names no panel.
     shown.erase("ZYR_Object");
     return shown;
 }
@@ -152,33 +157,47 @@ const std::map<std::string, std::string>& panelsOffTheTour()
         {"CObjTimer", "a timer: never drawn"},
         {"CObjWait", "the object of a key wait: it takes the focus and draws nothing"},
         {"CObjRoundBox", "no screen of the game makes one"},
-        {"CObjMsgBox battle/bindings/battle_bindings.cpp:103",
+        {"ZYR_Object game/startup.cpp: ScreenRoot =", "the screen root, under everything: no panel of its own"},
+        {"ZYR_Object battle/replays/replay_control.cpp: holder = new",
+         "the object whose loop holds a paused replay: never shown, it draws nothing"},
+        {"CObjMsgBox battle/bindings/battle_bindings.cpp: CObjMsgBox box(",
          "the battle scripts' 吃药并显示, which no script of the demo calls (its medicines are eaten through the "
          "item menu)"},
-        {"CObjMsgBox battle/commands/action_effects.cpp:71",
+        {"CObjMsgBox battle/commands/action_effects.cpp: CObjMsgBox box(",
          "the talk that tells of a stolen art or talent: no art of the demo steals"},
-        {"CObjMsgBox world/bindings/system_functions.cpp:370",
+        {"CObjMsgBox world/bindings/system_functions.cpp: CObjMsgBox> dialogue(",
          "the scripts' 显示消息 with a text of its own and a portrait: the demo's scripts show talk texts by number "
-         "(the town's first visit, system_functions.cpp:361)"},
-        {"CObjMenu battle/screens/command_menu.cpp:347",
+         "(the town's first visit)"},
+        {"CObjMenu battle/screens/command_menu.cpp: CObjMenu strike(",
          "the choice of a blow with all the charge, offered only when the attacker's charge has passed 9: no "
          "picture of the road's fights is taken at such a blow"},
-        {"CObjMenu battle/screens/command_menu.cpp:374",
+        {"CObjMenu battle/screens/command_menu.cpp: CObjMenu which(",
          "the choice of the worn weapon's own art, offered only when the weapon carries one: the lead's weapons on "
          "the road carry none (the refusal of key 0, battle-refusal)"},
-        {"CObjMenu battle/screens/item_menus.cpp:159",
+        {"CObjMenu battle/screens/item_menus.cpp: CObjMenu list(",
          "the battle's list of inner or light arts to change to, after 运功: the command is greyed for the road's "
          "lead (battle-inner)"},
-        {"CObjMsgBox battle/screens/item_menus.cpp:179", "the caption of that list (item_menus.cpp:159)"},
-        {"CObjMsgBox screens/menus/panel_item.cpp:735",
+        {"CObjMsgBox battle/screens/item_menus.cpp: CObjMsgBox title(", "the caption of that list"},
+        {"CObjMsgBox screens/menus/panel_item.cpp: box.reset(",
          "the smithy's chooser of what to forge with: the smith forges only for a lead of more than 5,000 most "
          "life, which the demo's lead never has (smithy-refusal)"},
         {"CObjRoleActionAni", "a battle role's move, figures without text: no panel, chooser, dialog or box"},
         {"CObjSkillAni", "an art's effect in battle, figures without text: no panel, chooser, dialog or box"},
-        {"CObjMsgBox world/rules/role_growth.cpp:80",
+        {"CObjMsgBox world/rules/role_growth.cpp: CObjMsgBox box(",
          "the talk of the lead's talent growing, from level 60 of the first playthrough on: past the demo's road"},
     };
     return table;
+}
+
+bool isOffTheTour(const std::string& panel, const std::string& entry, const PanelsInCode& code)
+{
+    const size_t colon = entry.find(": ");
+    if (colon == std::string::npos)
+        return panel == entry;
+    const size_t line = panel.rfind(':');
+    const auto text = code.lineText.find(panel);
+    return line != std::string::npos && panel.compare(0, line, entry, 0, colon) == 0 && line == colon &&
+           text != code.lineText.end() && text->second.find(entry.substr(colon + 2)) != std::string::npos;
 }
 
 std::vector<std::string> panelTourGaps(const PanelsInCode& code, const std::set<std::string>& shown)
@@ -186,15 +205,22 @@ std::vector<std::string> panelTourGaps(const PanelsInCode& code, const std::set<
     const std::map<std::string, std::string>& off = panelsOffTheTour();
     const std::set<std::string> listed(code.panels.begin(), code.panels.end());
     std::vector<std::string> gaps;
-    for (const std::string& panel : code.panels)
-        if (!shown.count(panel) && !off.count(panel))
-            gaps.push_back(panel + " is shown on no picture of the tour");
-    for (const auto& [panel, reason] : off) {
-        if (!listed.count(panel))
-            gaps.push_back(panel + " is off the tour (" + reason + "), but the code no longer has it");
-        else if (shown.count(panel))
-            gaps.push_back(panel + " is off the tour (" + reason + "), but a picture shows it");
+    std::set<std::string> offEntriesFound;
+    for (const std::string& panel : code.panels) {
+        const auto entry = std::find_if(off.begin(), off.end(),
+                                        [&](const auto& row) { return isOffTheTour(panel, row.first, code); });
+        if (entry == off.end()) {
+            if (!shown.count(panel))
+                gaps.push_back(panel + " is shown on no picture of the tour");
+            continue;
+        }
+        offEntriesFound.insert(entry->first);
+        if (shown.count(panel))
+            gaps.push_back(panel + " is off the tour (" + entry->second + "), but a picture shows it");
     }
+    for (const auto& [entry, reason] : off)
+        if (!offEntriesFound.count(entry))
+            gaps.push_back(entry + " is off the tour (" + reason + "), but the code no longer has it");
     for (const std::string& panel : shown)
         if (!listed.count(panel))
             gaps.push_back(panel + " is shown on a picture, but the list from the code does not know it");

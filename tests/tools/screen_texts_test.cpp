@@ -79,6 +79,10 @@ const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
     {"party-member-order", utf8(u8"[云]")},
     {"classic-assign-points", utf8(u8"[青]")},
     {"classic-assign-points", utf8(u8"[林小舟]")},
+    // The in-game replay panel's notice of a kept replay, past the panel's
+    // frame.
+    {"menu-replays-kept", utf8(u8"[已将replay/")},
+    {"menu-replays-kept", utf8(u8"[永久保存为replay/")},
     // The update report at the title, drawn under the title's buttons.
     {"title-update", utf8(u8"[不再提示本补丁]")},
     // Not being mended elsewhere, left for the lead: in the 运功 panel the

@@ -43,10 +43,12 @@ void nameEveryPictureOnce(std::vector<PlaythroughStart>& road)
 // menu's run (the profile given to that start offers all nine): the load
 // panel, the replay panel with the bandit fight's replay listed and that
 // replay opened (its playback bar, the question Escape asks before it
-// ends, answered no while paused at its start, and the help its first play
+// ends, answered no while paused at its start, the paused bar's look-up
+// menu (Q), and the help its first play
 // brings; then ended by Escape), the credits, the companion cards and
 // the three buttons the design leaves without a function, each saying so
-// in a box.  The cursor starts on the load button and ends there.
+// in a box.  The update report comes first (alt+v), the credits with their
+// logo's animation.  The cursor starts on the load button and ends there.
 std::vector<std::string> titleSteps()
 {
     return {"shot:title", "alt+v", "wait:800", "shot:title-update", "tap:escape", "wait:focus=123",
@@ -60,7 +62,8 @@ std::vector<std::string> titleSteps()
             "wait:2500", "shot:playback-help", "tap:return", "wait:focus=113", "tap:escape", "wait:800", "tap:y",
             "wait:battle=0", "wait:focus=114", "wait:300", "tap:escape", "wait:focus=123",
             // 3: credits
-            "tap:right", "wait:100", "tap:return", "wait:focus=114", "wait:300", "shot:title-credits",
+            "tap:right", "wait:100", "tap:return", "wait:1500", "shot:title-logo", "wait:focus=114", "wait:300",
+            "shot:title-credits",
             "tap:escape", "wait:focus=123",
             // 7, 6: the equipment and the martial-arts book, without a function
             "tap:down", "wait:100", "tap:return", "wait:600", "shot:title-equipment", "tap:return", "wait:600",
@@ -170,11 +173,14 @@ std::vector<PlaythroughStart> longestNameRoad()
 } // namespace
 
 // The new game's option pages and its attribute roll, the opening's texts,
-// the empty replay panel, the shop and the pawnshop, the menus' panels and
-// status pages and the settings (every_screen.txt after the pawnshop), the
-// battle's help, item menu, art menu and target choice, the ending; then
-// the title's buttons, the text menu and the carriage; last, the screens
-// that show the lead's name once more with the longest name.
+// the empty replay panel, the shop and the pawnshop with their number boxes,
+// the bag's member choosers with 阮青萝 in the party, the menus' panels and
+// status pages and the settings with their dialogs (every_screen.txt past
+// the bandits' chief, which also saves the second slot), the battle's help,
+// item menu, art menu, target choice and a blow, the ending; then the
+// title's buttons, the text menu and the carriage; then, from the second
+// slot, both menus with a companion in a scene and on the world map; last,
+// the screens that show the lead's name once more with the longest name.
 std::vector<PlaythroughStart> everyScreenRoad()
 {
     std::vector<PlaythroughStart> road = playthroughRoad("bandit_fight.txt");
@@ -305,13 +311,13 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
           {"menu-equipment", "equipment-list", "equipment-armour", "equipment-mount", "equipment-name",
            "equipment-status", "equipment-skills"},
           {}}},
-        {F::SkillEquip, {"inner arts", {"menu-inner"}, {}}},
+        {F::SkillEquip, {"inner arts", {"menu-inner", "inner-art-choice"}, {}}},
         {F::LevelUp, {"level up", {"menu-breath"}, {}}},
         {F::DismissAll, {"every companion leaves", {"menu-dismiss-all", "text-dismiss-all"}, {}}},
         {F::Summon, {"summon", {"menu-summon", "summon"}, {}}},
         {F::Status,
          {"status pages", {"status-attributes", "status-skills", "status-skills-left", "status-skills-arts"}, {}}},
-        {F::AssignPoints, {"attribute points", {"menu-assign-points"}, {}}},
+        {F::AssignPoints, {"attribute points", {"menu-assign-points", "classic-assign-points"}, {}}},
         {F::Rest, {"rest at home", {"menu-rest"}, {}}},
         {F::Settings, {"settings", {"menu-settings", "settings-renderer", "settings-renderer-back"}, {}}},
         {F::Carriage, {"carriage", {"menu-carriage", "world-carriage", "carriage-greyed"}, {}}},
@@ -337,8 +343,8 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
           "switches between the window and the full screen at once; a picture of it would be a picture of "
           "the X server's screen, not of the game"}},
         {F::Credits, {"credits", {"menu-credits"}, {}}},
-        {F::MemberOrder, {"member order", {"member-order"}, {}}},
-        {F::SendHome, {"send members home", {"send-home"}, {}}},
+        {F::MemberOrder, {"member order", {"member-order", "party-member-order"}, {}}},
+        {F::SendHome, {"send members home", {"send-home", "party-send-home", "party-farewell"}, {}}},
     };
     return table;
 }
@@ -352,8 +358,9 @@ const std::map<std::string, TouredScreen>& titleButtonTour()
            "opening-text"},
           {}}},
         {"loadgame", {"load", {"title-load"}, {}}},
-        {"playreplay", {"replays", {"title-replays", "playback", "playback-help", "playback-end-question"}, {}}},
-        {"authors", {"credits", {"title-credits"}, {}}},
+        {"playreplay",
+         {"replays", {"title-replays", "playback", "playback-look", "playback-help", "playback-end-question"}, {}}},
+        {"authors", {"credits", {"title-logo", "title-credits"}, {}}},
         {"quitgame", {"quit", {}, "ends the program at once, with no question asked"}},
         {"teammember", {"companion cards", {"title-cards"}, {}}},
         {"kongfubook", {"martial-arts book, without a function", {"title-book"}, {}}},
@@ -373,6 +380,11 @@ const std::vector<TouredScreen>& otherScreenTour()
          {}},
         {"the settings' dialogs", {"settings-colours", "settings-font-offset", "settings-font"}, {}},
         {"the replay panel's notice of a replay kept", {"menu-replays-kept"}, {}},
+        {"the update report at the title (alt+v)", {"title-update"}, {}},
+        {"the town's first message, 陆辞远's sword play, the smith's refusal",
+         {"town-message", "sword-play", "sword-effect", "smithy-refusal"},
+         {}},
+        {"a blow with its banner, the automatic fight's modes", {"strike", "battle-auto-modes"}, {}},
         {"both menus with a companion in the party, in a scene and on the world map",
          {"party-scene-menu", "party-world-menu", "party-world-picture-menu", "party-member-order", "party-send-home",
           "party-farewell", "party-summon", "party-summoned"},

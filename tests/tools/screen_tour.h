@@ -1,7 +1,8 @@
 // The tour of every screen a player can open, as the screen-text test plays
 // it (the demo's main road with a picture at every screen it passes, then
-// the title's buttons and the text menu, and the screens that show the
-// lead's name once more with a five-character one), and the table of what
+// the title's buttons and the text menu, both menus with a companion in the
+// party, and the screens that show the lead's name once more with a
+// five-character one), and the table of what
 // it shows: every main-menu function and every title button with the
 // pictures of the tour that show what it opens, or the reason it opens no
 // screen of its own.

@@ -50,7 +50,8 @@ TEST(ScreenTour, TheCheckNamesWhatIsMissing)
 // The scan of src/ finds the classes of the object tree however deep (a
 // class of a file's own namespace too) and each place that makes a shared
 // widget, the bag's member chooser and the message services' boxes among
-// them; the shared widgets and the tree's root are no panel of their own,
+// them, and each place that builds a page on a plain object (the settings
+// page); the shared widgets and the tree's root are no panel of their own,
 // and every panel off the tour is one of the code.
 TEST(ScreenTour, TheListFromTheCodeHoldsEveryPanelTheGameMakes)
 {
@@ -68,12 +69,14 @@ TEST(ScreenTour, TheListFromTheCodeHoldsEveryPanelTheGameMakes)
     for (const char* place : {"CObjMenu screens/menus/item_transactions.cpp:", "CObjMenu screens/menus/role_list.cpp:",
                               "CObjMenu screens/settings_screen.cpp:", "CObjMsgBox ui/widgets/message_services.cpp:",
                               "CObjMenu battle/screens/target_choice.cpp:", "CObjListBox screens/replay_panel.cpp:",
-                              "CObjTextView screens/menus/panel_help.cpp:"})
+                              "CObjTextView screens/menus/panel_help.cpp:", "ZYR_Object screens/settings_screen.cpp:"})
         EXPECT_TRUE(hasPlace(place)) << place;
     for (const char* none : {"CObjMenu", "CObjMsgBox", "CObjListBox", "CObjTextView", "ZYR_Object"})
         EXPECT_FALSE(has(none)) << none;
-    for (const auto& [panel, reason] : panelsOffTheTour())
-        EXPECT_TRUE(has(panel)) << panel << " is off the tour (" << reason << ") but not in the code";
+    for (const auto& [entry, reason] : panelsOffTheTour())
+        EXPECT_TRUE(std::any_of(code.panels.begin(), code.panels.end(),
+                                [&](const std::string& panel) { return isOffTheTour(panel, entry, code); }))
+            << entry << " is off the tour (" << reason << ") but not in the code";
 }
 
 // A picture's panels in the list's terms, and the gaps the check names: a
@@ -96,6 +99,15 @@ TEST(ScreenTour, ThePanelCheckNamesWhatNoPictureShowed)
                       "not know it"));
     for (const std::string& gap : gaps)
         EXPECT_EQ(gap.find("CObjTimer"), std::string::npos) << gap;
+    // A place off the tour is named by its file and a part of its line,
+    // whatever the line's number.
+    const auto strike = std::find_if(code.panels.begin(), code.panels.end(), [&](const std::string& panel) {
+        return panel.rfind("CObjMenu battle/screens/command_menu.cpp:", 0) == 0 &&
+               isOffTheTour(panel, "CObjMenu battle/screens/command_menu.cpp: CObjMenu strike(", code);
+    });
+    ASSERT_NE(strike, code.panels.end());
+    EXPECT_FALSE(isOffTheTour(*strike, "CObjMenu battle/screens/command_menu.cpp: no such line", code));
+    EXPECT_FALSE(isOffTheTour(*strike, "CObjMenu battle/screens/other.cpp: CObjMenu", code));
 }
 
 } // namespace

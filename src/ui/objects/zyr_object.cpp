@@ -91,7 +91,8 @@ ListNode* ObjectList::append(void* data)
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-ZYR_Object::ZYR_Object(uint32_t kind, ZYR_Object* parent) : kind_(kind)
+ZYR_Object::ZYR_Object(uint32_t kind, ZYR_Object* parent, std::source_location madeAt)
+    : madeAt_(madeAt), kind_(kind)
 {
     id_ = takeFreeId();
     ObjectRegistry[id_] = this;

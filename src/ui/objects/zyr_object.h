@@ -56,7 +56,7 @@ struct ObjectList {
 
 class ZYR_Object {
 public:
-    ZYR_Object(uint32_t kind, ZYR_Object* parent);
+    ZYR_Object(uint32_t kind, ZYR_Object* parent, std::source_location madeAt = std::source_location::current());
     virtual ~ZYR_Object();
     ZYR_Object(const ZYR_Object&) = delete;
     ZYR_Object& operator=(const ZYR_Object&) = delete;
@@ -145,10 +145,12 @@ public:
     const ListNode* childrenEnd() const { return &children_.tail; }
     // The ids of the children, in order.
     std::vector<uint32_t> childIds() const;
-    // Where a widget that many screens share (a menu, a box, a list, a text
-    // view) was made: the screen's own code that opened it, which names
-    // that menu or box among the others of its class (the screen tour
-    // lists them by it).  Empty for the other classes.
+    // Where the object was made.  For a plain object (a holder a screen
+    // builds its page on) and the widgets that many screens share (a menu,
+    // a box, a list, a text view) that is the screen's own code that opened
+    // it, which names that page, menu or box among the others of its class
+    // (the screen tour lists them by it); for the other classes, their own
+    // constructor.
     const std::source_location& madeAt() const { return madeAt_; }
 
 protected:

@@ -367,8 +367,8 @@ void showMessage(SystemCall& call)
         showTimedMessage(text.c_str(), &colorWhite, wait, 0);
         return;
     }
-    std::unique_ptr<CObjMsgBox> box(new CObjMsgBox(nullptr));
-    runDialogue(*box, text.c_str(), portrait, 0, wait);
+    std::unique_ptr<CObjMsgBox> dialogue(new CObjMsgBox(nullptr));
+    runDialogue(*dialogue, text.c_str(), portrait, 0, wait);
 }
 
 void video(SystemCall& call)
