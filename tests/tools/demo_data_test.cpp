@@ -943,7 +943,8 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
 TEST_F(DemoFolder, TheTalkFramesNameTabKeepsItsDotsOutsideTheNamesRoom)
 {
     int w = 0, h = 0;
-    const std::vector<ZYR_COLOR> pixels = packedPicturePixels(folder->path(), "mirel/pic/各种流程菜单/底图/图框a.png", w, h);
+    const std::vector<ZYR_COLOR> pixels =
+        packedPicturePixels(folder->path(), "mirel/pic/各种流程菜单/底图/图框a.png", w, h);
     ASSERT_EQ(w, 640);
     ASSERT_GE(h, 36);
     int dots = 0;

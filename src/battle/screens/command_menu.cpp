@@ -126,8 +126,8 @@ void dressBattleMenu(CObjMenu& menu)
     // The tooltip (a command's use, or why it is greyed) keeps above the
     // half-real-time bar: at the screen's foot it would hide the heads.
     if (currentBattle && currentBattle->showProgress && menu.tooltipRect.y < 0)
-        menu.tooltipRect = ZYR_RECT{kLogicalScreenWidth - kTooltipWidth - 10, kProgressBandTop - kTooltipGap - kTooltipHeight,
-                                    kTooltipWidth, kTooltipHeight};
+        menu.tooltipRect = ZYR_RECT{kLogicalScreenWidth - kTooltipWidth - 10,
+                                    kProgressBandTop - kTooltipGap - kTooltipHeight, kTooltipWidth, kTooltipHeight};
 }
 
 void showMenuRefusal(const CObjMenu& menu, const char* text)
