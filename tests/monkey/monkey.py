@@ -307,7 +307,9 @@ STARTS = {
 
 
 # The starts of the runs on a hostile folder: mostly where its files are read
-# (the load panel, the replay panel), the other starts now and then.
+# (the load panel, the replay panel), the other starts from the title now and
+# then; each first answers what the start may tell of a damaged file (a box
+# before the title).
 HOSTILE_STARTS = {
     # The title's load panel open, its first slot lit.
     "loadpanel": (4, lambda rng: ([], ["tap:return", "wait:focus=112"])),
@@ -316,8 +318,8 @@ HOSTILE_STARTS = {
     "title": (1, None),
     "newgame": (1, None),
     "slot": (2, None),
-    "battle": (1, None),
 }
+BEFORE_THE_TITLE = ["taps:return:title=1"]
 
 
 # The ways a file of a hostile folder is mutated: OPERATION:AT:AMOUNT, AT in
@@ -385,6 +387,8 @@ def draw_script(seed, index, steps_per_run, folders=None, out=None):
     start = pick(rng, [(name, weight) for name, (weight, _) in starts.items()])
     # The hostile starts that are the usual ones draw as those do.
     arguments, prefix = (starts[start][1] or STARTS[start][1])(rng)
+    if folder:
+        prefix = BEFORE_THE_TITLE + prefix
     if "--slot" not in arguments:
         arguments = ["--title"] + arguments
     # The main road holds to the rolls of its own seed (the runner's first).
