@@ -55,8 +55,8 @@ Commands (all take --runner MAP_RUN and --out DIR):
                                 is not one that a kept script waits for.  The
                                 warning and error lines the game logged are
                                 no findings: DIR/logged-sSEED.txt lists them
-                                (DIR/logged-sSEED-hostile.txt on hostile folders),
-                                the errors are printed at the end.
+                                (DIR/logged-sSEED-hostile.txt on hostile
+                                folders), the errors are printed at the end.
   replay FILE...                plays kept scripts: one without a "pending:"
                                 line must run clean; one with it must still
                                 show its "finding:" (its fix is on the branch
@@ -109,7 +109,9 @@ HOSTILE = {
     # Every kind at every bound at once; the slot and the replays one past
     # theirs beside.
     "worst": ["settings", "slots", "replays"],
-    # The patch descriptions and the settings store one byte past theirs.
+    # gamec.zml and the patch descriptions one byte past their bound, the
+    # profiles one number or byte past theirs, a slot's picture one byte
+    # past its size.
     "past": ["past"],
     # Pictures within every bound of their headers that cost what the
     # headers do not say.
