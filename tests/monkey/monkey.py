@@ -55,8 +55,8 @@ Commands (all take --runner MAP_RUN and --out DIR):
                                 is not one that a kept script waits for.  The
                                 warning and error lines the game logged are
                                 no findings: DIR/logged-sSEED.txt lists them
-                                (DIR/logged-sSEED-hostile.txt on hostile folders),
-                                the errors are printed at the end.
+                                (DIR/logged-sSEED-hostile.txt on hostile
+                                folders), the errors are printed at the end.
   replay FILE...                plays kept scripts: one without a "pending:"
                                 line must run clean; one with it must still
                                 show its "finding:" (its fix is on the branch
@@ -109,7 +109,9 @@ HOSTILE = {
     # Every kind at every bound at once; the slot and the replays one past
     # theirs beside.
     "worst": ["settings", "slots", "replays"],
-    # The patch descriptions and the settings store one byte past theirs.
+    # gamec.zml and the patch descriptions one byte past their bound, the
+    # profiles one number or byte past theirs, a slot's picture one byte
+    # past its size.
     "past": ["past"],
     # Pictures within every bound of their headers that cost what the
     # headers do not say.
@@ -307,7 +309,9 @@ STARTS = {
 
 
 # The starts of the runs on a hostile folder: mostly where its files are read
-# (the load panel, the replay panel), the other starts now and then.
+# (the load panel, the replay panel), the other starts from the title now and
+# then; each first answers what the start may tell of a damaged file (a box
+# before the title).
 HOSTILE_STARTS = {
     # The title's load panel open, its first slot lit.
     "loadpanel": (4, lambda rng: ([], ["tap:return", "wait:focus=112"])),
@@ -316,8 +320,8 @@ HOSTILE_STARTS = {
     "title": (1, None),
     "newgame": (1, None),
     "slot": (2, None),
-    "battle": (1, None),
 }
+BEFORE_THE_TITLE = ["taps:return:title=1"]
 
 
 # The ways a file of a hostile folder is mutated: OPERATION:AT:AMOUNT, AT in
@@ -385,6 +389,8 @@ def draw_script(seed, index, steps_per_run, folders=None, out=None):
     start = pick(rng, [(name, weight) for name, (weight, _) in starts.items()])
     # The hostile starts that are the usual ones draw as those do.
     arguments, prefix = (starts[start][1] or STARTS[start][1])(rng)
+    if folder:
+        prefix = BEFORE_THE_TITLE + prefix
     if "--slot" not in arguments:
         arguments = ["--title"] + arguments
     # The main road holds to the rolls of its own seed (the runner's first).

@@ -83,6 +83,27 @@ protected:
         argv.insert(argv.end(), extra.begin(), extra.end());
         return runProgram(argv, folder.path(), environment);
     }
+    // A run that ended with status 0, its output holding `lines` in this
+    // order (each at a line's start), no "never:" checkpoint, no exception and
+    // no leak.
+    static void expectEndedCleanly(const ProgramResult& run, const std::vector<std::string>& lines)
+    {
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            at = run.output.find("\n" + line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
+            ++at;
+        }
+        EXPECT_EQ(run.output.find("\nnever: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("exception: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
+    }
+    static std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
     // The fields of a checkpoint line "LABEL: place P scene S world X Y
     // scene-cell X Y facing W S map M slot11 B record EX EY SX SY title T
     // buttons N focus K slots N".
@@ -327,17 +348,13 @@ TEST_F(MapRunTest, KeysThatEndTheGameEndTheRunCleanlyInEveryMode)
     copyDemo(folder, 0);
     const std::vector<std::string> quit = {"tap:escape", "wait:500", "tap:r",     "wait:500",
                                            "tap:left",   "wait:100", "tap:return", "wait:500", "print:never"};
-    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     struct Row {
         std::vector<std::string> args;
         std::vector<std::string> lines; // in this order
     };
     const Row rows[] = {
-        {with({"--keys"}, quit), {"loaded: ", "quit"}},
-        {with({"--battle", "2", "--ai", "--seed", "1", "--keys", "wait:500", "tap:escape", "taps:return:battle=0"},
+        {joined({"--keys"}, quit), {"loaded: ", "quit"}},
+        {joined({"--battle", "2", "--ai", "--seed", "1", "--keys", "wait:500", "tap:escape", "taps:return:battle=0"},
               quit),
          {"loaded: ", "Enter battle 2.", "quit"}},
         {{"--keys", "tap:escape", "wait:500", "tap:e", "wait:300", "tap:y", "wait:title=1", "tap:left", "wait:100",
@@ -348,16 +365,7 @@ TEST_F(MapRunTest, KeysThatEndTheGameEndTheRunCleanlyInEveryMode)
     for (const Row& row : rows) {
         const ProgramResult run = walk(folder, row.args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
         SCOPED_TRACE(row.lines.back() + " after " + row.args.back());
-        EXPECT_EQ(run.exitStatus, 0) << run.output;
-        size_t at = 0;
-        for (const std::string& line : row.lines) {
-            at = run.output.find("\n" + line, at);
-            ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
-            ++at;
-        }
-        EXPECT_EQ(run.output.find("\nnever: "), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("exception: "), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
+        expectEndedCleanly(run, row.lines);
     }
 }
 
@@ -945,23 +953,19 @@ TEST_F(TitleRunTest, TheCloseStepAsksToQuitEverywhereAndAQuitItChoosesEndsWithQu
     std::filesystem::copy_file(std::string(MIREL_TEST_FIXTURES) + "/replays/bandits_turns.zyrrep",
                                folder.file("replay/bandits.zyrrep"));
     const std::vector<std::string> answered = {"wait:focus=104", "print:asked", "tap:y", "wait:500", "print:never"};
-    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     struct Row {
         const char* name;
         std::vector<std::string> args;
         std::vector<std::string> lines; // in this order
     };
     const Row rows[] = {
-        {"the title", with({"--title", "--keys", "close"}, answered), {"asked: ", "quit"}},
+        {"the title", joined({"--title", "--keys", "close"}, answered), {"asked: ", "quit"}},
         {"the title, answered no",
          {"--title", "--keys", "close", "wait:focus=104", "tap:n", "wait:300", "print:goeson"},
          {"goeson: ", "done"}},
-        {"a loaded game", with({"--keys", "wait:300", "close"}, answered), {"loaded: ", "asked: ", "quit"}},
+        {"a loaded game", joined({"--keys", "wait:300", "close"}, answered), {"loaded: ", "asked: ", "quit"}},
         {"a seek",
-         with({"--title", "--keys", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200",
+         joined({"--title", "--keys", "tap:right", "wait:100", "tap:return", "wait:focus=114", "tap:down", "wait:200",
                "tap:1", "wait:battle=1", "wait:held=1", "tap:space", "wait:focus=114", "tap:return",
                "wait:playing=1", "mclick:246:408", "wait:seeking=2", "close", "wait:focus=104",
                "playback:inseek"},
@@ -971,19 +975,10 @@ TEST_F(TitleRunTest, TheCloseStepAsksToQuitEverywhereAndAQuitItChoosesEndsWithQu
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ProgramResult run = walk(folder, row.args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
-        EXPECT_EQ(run.exitStatus, 0) << run.output;
-        size_t at = 0;
-        for (const std::string& line : row.lines) {
-            at = run.output.find("\n" + line, at);
-            ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
-            ++at;
-        }
+        expectEndedCleanly(run, row.lines);
         if (row.lines.back() == "quit") {
             EXPECT_NE(lineOf(run.output, "asked").find(" focus 104"), std::string::npos) << run.output;
         }
-        EXPECT_EQ(run.output.find("\nnever: "), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("exception: "), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
     }
 }
 

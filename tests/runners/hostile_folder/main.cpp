@@ -22,7 +22,10 @@
 //   listing    1000 copies of the worst replay, replay/worst_NNNN.zyrrep: a
 //              folder the replay panel lists
 //   past       gamec.zml, gamepatch.zml and updatepatch.zml one byte past
-//              their bound
+//              their bound, the profiles one number or byte past theirs
+//              (the global profile's item set, the cycle profile's build
+//              text), and slot 5 (a copy of slot 1) with a picture one byte
+//              past a slot picture's file size
 //   pictures   pictures whose headers are within every bound checked: slot
 //              4 (a copy of slot 1) with a 640 x 480 picture of 100
 //              compressed text chunks of 7.9 MB each, and beside the replay
@@ -31,6 +34,7 @@
 // S (kWorstFileSeed by default) draws the noise and letters of the files.
 // Exit status 0 when every file was written, 1 when one was not, 2 for bad
 // arguments.
+#include "support/archive_entries.h"
 #include "support/worst_files.h"
 #include "support/worst_saves.h"
 #include "tools/hostile_replays.h"
@@ -94,6 +98,19 @@ RecordSections dataFolderSections()
     if (!parseRecordSections(reinterpret_cast<const uint8_t*>(index.data()), index.size(), sections, fault))
         throw std::runtime_error(std::string(kSectionIndexPath) + ": " + fault);
     return sections;
+}
+
+// Slot 1 of the folder saved again as slot `to` (its entries renamed).
+void copySlotOne(int to)
+{
+    const ArchiveEntries entries = readArchiveEntries(root + "/save/mirel_save1.zx");
+    if (entries.empty())
+        throw std::runtime_error("cannot read save/mirel_save1.zx");
+    const std::string path = "save/mirel_save" + std::to_string(to) + ".zx";
+    if (!worst_saves::writeSlot(root + "/" + path,
+                                worst_saves::asSlot(worst_saves::Entries(entries.begin(), entries.end()), to), true))
+        throw std::runtime_error("cannot write " + path);
+    wrote(path);
 }
 
 void writeSettings(uint32_t seed)
@@ -189,6 +206,25 @@ void writePast(uint32_t seed)
     writeDocument("gamec.zml", onePast(worstSettingsStore({{"RemindIncompatible", "1"}}, seed + 1)));
     writeDocument("gamepatch.zml", onePast(worstPatchDescription(GameVersion, seed + 2)));
     writeDocument("updatepatch.zml", onePast(worstPatchDescription("V9.99", seed + 3)));
+
+    if (!worst_saves::writeProfile(root + "/" + kGlobalProfilePath, worst_saves::globalProfile(kNumberSetLimit + 1)))
+        throw std::runtime_error(std::string("cannot write ") + kGlobalProfilePath);
+    wrote(kGlobalProfilePath);
+    const RecordSections dataFolder = dataFolderSections();
+    CFileCompress newGame;
+    if (newGame.loadArchive((root + "/" + kNewGameArchivePath).c_str()) < 0)
+        throw std::runtime_error(std::string("cannot read ") + kNewGameArchivePath);
+    const uint32_t roles = dataFolder.count(1);
+    worst_saves::CycleCounts cycles = worst_saves::worstCycles({300, roles});
+    ++cycles.buildText;
+    const std::vector<RoleRecord> records =
+        worst_saves::slotRoles(worst_saves::newGameAsSlot(newGame, dataFolder, 1), 1, dataFolder);
+    if (!worst_saves::writeProfile(root + "/" + kCycleProfilePath, worst_saves::cycleProfile(cycles, records)))
+        throw std::runtime_error(std::string("cannot write ") + kCycleProfilePath);
+    wrote(kCycleProfilePath);
+
+    copySlotOne(5);
+    writeBytes("save/save5.png", worstSlotPicture(seed) + std::string(1, '\0'));
 }
 
 // ---- Pictures ---------------------------------------------------------------
@@ -247,9 +283,7 @@ void writePictures()
     std::string texts;
     for (int k = 0; k < 100; ++k)
         texts += chunk("zTXt", text);
-    std::filesystem::copy_file(root + "/save/mirel_save1.zx", root + "/save/mirel_save4.zx",
-                               std::filesystem::copy_options::overwrite_existing);
-    wrote("save/mirel_save4.zx");
+    copySlotOne(4);
     writeBytes("save/save4.png", blackPicture(640, 480, texts));
     writeBytes("replay/bandits_turns.png", blackPicture(16383, 16383, ""));
 }

@@ -238,7 +238,9 @@
 // With --title the runner runs the program's own entry, the whole way a
 // player starts the game: start-up, the title sequence, the title menu and
 // whatever the keys choose there, to the shutdown and its exit status.  The
-// steps start once the title menu is up, where the random numbers are seeded
+// steps start once the title menu is up (or a box waits before it, such as
+// the notice of a damaged profile: taps:return:title=1 answers it and comes to
+// the title), where the random numbers are seeded
 // with N (--seed, 1 by default), so that a new game rolls the same every run;
 // they are driven from the clock, which every pass of every loop waits on.
 // The text-input window answers with the --text texts in order (cancelled
@@ -673,7 +675,10 @@ public:
         if (!titleMode || driving)
             return;
         if (!titleSeen) {
-            if (!StartMenu)
+            // A box that waits before the title (a notice of the start, a
+            // damaged profile's) is the steps' to answer too.
+            const bool boxWaits = currentFocusedObj && currentFocusedObj->getKind() == KIND_MSGBOX;
+            if (!StartMenu && !boxWaits)
                 return;
             titleSeen = true;
             titleSeenAt = getTicks();
