@@ -41,54 +41,6 @@ const std::vector<ShotPixel> kDisabledCaptions = {{159, 159, 159}};
 // check reports there (in UTF-8, as it reports them).  They are printed as known, not failed; each line
 // goes when its repair lands.
 const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
-    // The world map's 回家调养 chooser: its caption below its empty plate,
-    // both left over the farewell talk.
-    {"party-send-home", utf8(u8"[云]")},
-    {"party-send-home", utf8(u8"[选择离队队员]")},
-    {"party-send-home", utf8(u8"empty plate at 255,40")},
-    {"party-farewell", utf8(u8"[阮青萝：我先回小屋去")},
-    {"party-farewell", utf8(u8"[选择离队队员]")},
-    {"party-farewell", utf8(u8"empty plate at 255,40")},
-    // Boxes and lists over text without a dense ground: the settings
-    // page's dialogs (the talk's colours with its palette, whose colour
-    // chips the check takes for empty plates; the font's offset; the font),
-    // and lists over the world map's names (the member order, the text
-    // menu's attribute points).
-    {"settings-colours", utf8(u8"[自动保存战斗录像]")},
-    {"settings-colours", utf8(u8"[0123]")},
-    {"settings-colours", utf8(u8"[4]")},
-    {"settings-colours", utf8(u8"[5678]")},
-    {"settings-colours", utf8(u8"[【角色姓名的颜色】]")},
-    {"settings-colours", utf8(u8"[更改]")},
-    {"settings-palette", utf8(u8"[r]")},
-    {"settings-palette", utf8(u8"[g]")},
-    {"settings-palette", utf8(u8"[切换至繁体中文]")},
-    {"settings-palette", utf8(u8"[0123]")},
-    {"settings-palette", utf8(u8"[4]")},
-    {"settings-palette", utf8(u8"[5678]")},
-    {"settings-palette", utf8(u8"[【角色姓名的颜色】]")},
-    {"settings-palette", utf8(u8"empty plate at ")},
-    {"settings-font-offset", utf8(u8"[5678]")},
-    {"settings-font-offset", utf8(u8"[拖动右侧滚动]")},
-    {"settings-font-offset", utf8(u8"[条使本段文字]")},
-    {"settings-font-offset", utf8(u8"[处于文字框的]")},
-    {"settings-font-offset", utf8(u8"[中央]")},
-    {"settings-font-offset", utf8(u8"[偏移值：00]")},
-    {"settings-font", utf8(u8"[0123]")},
-    {"settings-font", utf8(u8"[qinghe]")},
-    {"party-member-order", utf8(u8"[云]")},
-    {"classic-assign-points", utf8(u8"[青]")},
-    {"classic-assign-points", utf8(u8"[林小舟]")},
-    // The in-game replay panel's notice of a kept replay, past the panel's
-    // frame.
-    {"menu-replays-kept", utf8(u8"[已将replay/")},
-    {"menu-replays-kept", utf8(u8"[永久保存为replay/")},
-    // The update report at the title, drawn under the title's buttons.
-    {"title-update", utf8(u8"[不再提示本补丁]")},
-    // Not being mended elsewhere, left for the lead: in the 运功 panel the
-    // lit cell's frame runs through the foot of the parentheses of "(无)",
-    // which reach a pixel below the menu button's frame.
-    {"inner-art-choice", utf8(u8"[(无)]")},
 };
 // ===== end of the known faults =====
 
