@@ -135,28 +135,36 @@ void drawBuildings(CGraphInterface* surface, int32_t lx, int32_t ly)
     marks.clear();
 }
 
+// Whether a shown object, or a child it draws itself (a panel's own menu,
+// out of the layers), is a message box or a menu over the rectangle.
+bool coversAsBoxOrMenu(const ZYR_Object* object, const ZYR_RECT& r)
+{
+    if (!object->isVisible())
+        return false;
+    if (object->getKind() == KIND_MSGBOX && rectsMeet(static_cast<const CObjMsgBox*>(object)->coveredArea(), r))
+        return true;
+    const ZYR_RECT menu{object->getX(), object->getY(), int32_t(object->getWidth()), int32_t(object->getHeight())};
+    if (object->getKind() == KIND_MENU && rectsMeet(menu, r))
+        return true;
+    for (const ListNode* n = object->firstChildNode(); n != object->childrenEnd(); n = n->next)
+        if (coversAsBoxOrMenu(static_cast<const ZYR_Object*>(n->data), r))
+            return true;
+    return false;
+}
+
 // Whether a message box that is not the map's own (a notice, a talk, the
-// status line) or a menu (a chooser over the map) is drawn over the
-// rectangle of the screen now: a box that is hidden, in a hidden layer, or
-// draws nothing at the moment covers nothing.
+// status line) or a menu (a chooser over the map, also one a panel draws
+// itself) is drawn over the rectangle of the screen now: a box that is
+// hidden, in a hidden layer, or draws nothing at the moment covers nothing.
 bool underAMessageBox(const ZYR_RECT& r)
 {
     for (const int32_t layer : {LAYER_DIALOGUE, LAYER_PANELS, LAYER_MENUS, LAYER_MSGBOXES}) {
         if (!layerShown[layer])
             continue;
         const ObjectList& list = DrawLayer[layer];
-        for (const ListNode* n = list.head.next; n != &list.tail; n = n->next) {
-            const auto* object = static_cast<const ZYR_Object*>(n->data);
-            if (!object->isVisible())
-                continue;
-            if (object->getKind() == KIND_MSGBOX &&
-                rectsMeet(static_cast<const CObjMsgBox*>(object)->coveredArea(), r))
+        for (const ListNode* n = list.head.next; n != &list.tail; n = n->next)
+            if (coversAsBoxOrMenu(static_cast<const ZYR_Object*>(n->data), r))
                 return true;
-            const ZYR_RECT menu{object->getX(), object->getY(), int32_t(object->getWidth()),
-                                int32_t(object->getHeight())};
-            if (object->getKind() == KIND_MENU && rectsMeet(menu, r))
-                return true;
-        }
     }
     return false;
 }

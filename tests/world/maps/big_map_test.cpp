@@ -440,6 +440,23 @@ TEST_F(BigMapTest, ANameUnderAShownMenuIsLeftOutWhileTheMenuStands)
         EXPECT_EQ(drawn(), 8u) << "a closed menu covers nothing";
     }
     EXPECT_EQ(drawn(), 8u);
+    {
+        // A panel that draws its own menu, out of the layers (the member
+        // order's list): the menu covers as well.
+        ZYR_Object panel(KIND_DIALOG, nullptr);
+        panel.put_obj_to_layer(LAYER_PANELS);
+        panel.set_visible(true);
+        CObjMenu menu(0);
+        menu.set_parent(&panel);
+        menu.remove_from_layer();
+        menu.addItem("阮青萝", "", nullptr, 1);
+        menu.set_size(100, 0);
+        menu.set_position(covered.x - 50, covered.y - 40);
+        menu.show(true, false, false);
+        EXPECT_EQ(drawn(), 4u) << "the name under the panel's own menu is left out";
+        panel.set_visible(false);
+        EXPECT_EQ(drawn(), 8u) << "a hidden panel's menu covers nothing";
+    }
 }
 
 // A name at the screen's edge stands whole on the screen: that of an
