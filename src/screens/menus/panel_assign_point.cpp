@@ -27,6 +27,9 @@ constexpr int32_t kCaptionMarginX = 6, kCaptionMarginY = 2;
 // panel's right edge, clear of its frame; the first keeps 10 from the
 // allocation's number.
 constexpr int32_t kStepX[4] = {190, 215, 250, 275};
+// Between the two marks of "++": their ink is wider than their half-width
+// cells, and closer they run together as one mark.
+constexpr int32_t kDoubleStepSpacing = 4;
 
 // The number right-aligned in `width` characters (0: as long as it is).
 std::string number(int width, int32_t value)
@@ -128,6 +131,13 @@ void CObjPanelAssignPoint::buildContents()
         allocationLabels.push_back(new CObjLabel(this, "   0", x + 140, y + 160 + 25 * i));
         for (int32_t k = 0; k < 4; ++k) {
             auto* button = new CObjButton(this, kStepCaptions[k]);
+            if (k == 1) {
+                // The two marks set apart in the room the caption had.
+                const uint32_t w = button->getWidth(), h = button->getHeight();
+                button->setCaption("++");
+                button->setCaptionSpacing(kDoubleStepSpacing);
+                button->set_size(w, h);
+            }
             button->setColorStyle(1);
             button->set_position(x + kStepX[k], y + 157 + 25 * i);
             button->set_visible(true);

@@ -20,7 +20,12 @@ namespace {
 constexpr const char* kBoard = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/队伍信息栏底板B.png";
 constexpr const char* kTitle = "mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/标题贴图/logo-C14运功.png";
 constexpr const char* kNoArt = "(无)";
-constexpr int32_t kMostRows = 11;
+// The rows shown at once, above the hint's box.
+constexpr int32_t kMostRows = 9;
+// The larger single-byte font's parentheses of "(无)" reach 3 pixels below
+// an 18-pixel caption's size: cells this much taller keep them off the lit
+// cell's frame.
+constexpr int32_t kCellReach = 4;
 constexpr int32_t kSmallestSize = 14;
 
 void showMapLayers(bool shown)
@@ -95,6 +100,7 @@ void CObjPanelEquipSkill::buildTable()
     skillMenu->setStyle(1);
     skillMenu->remove_from_layer();
     skillMenu->setFontSize(18);
+    skillMenu->extraButtonHeight = kCellReach;
     const int32_t members = std::clamp(gameData.teamMemberCount, 0, kTeamSlots);
     const ZYR_COLOR unset;
     for (int32_t m = 0; m < members; ++m) {

@@ -11,6 +11,7 @@
 #include "ui/widgets/message_services.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -268,14 +269,57 @@ void CObjButton::setColorStyle(int32_t style)
     borderColors[STATE_PRESSED] = border;
 }
 
+namespace {
+
+// The caption cut where spacing goes: every single-byte character alone, a
+// run of multi-byte ones kept whole.
+std::vector<std::string> spacedPieces(const std::string& caption)
+{
+    std::vector<std::string> pieces;
+    for (const char c : caption) {
+        const bool single = static_cast<unsigned char>(c) < 0x80;
+        if (single || pieces.empty() || static_cast<unsigned char>(pieces.back().back()) < 0x80)
+            pieces.emplace_back();
+        pieces.back() += c;
+    }
+    return pieces;
+}
+
+// The spacing after piece i: between two pieces that are not blanks.
+int32_t gapAfter(const std::vector<std::string>& pieces, size_t i, int32_t spacing)
+{
+    return i + 1 < pieces.size() && pieces[i] != " " && pieces[i + 1] != " " ? spacing : 0;
+}
+
+// The width the spacing adds to a caption laid out in one line.
+int32_t addedSpacing(const std::string& caption, int32_t spacing)
+{
+    if (spacing <= 0)
+        return 0;
+    const std::vector<std::string> pieces = spacedPieces(caption);
+    int32_t added = 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        added += gapAfter(pieces, i, spacing);
+    return added;
+}
+
+} // namespace
+
 void CObjButton::fitToCaption()
 {
     if (!autoSize)
         return;
     const ZYR_RECT laid =
         layoutRichText(caption.c_str(), fontSize != 0 ? fontSize : kDefaultCaptionSize, kCaptionWrap);
-    width_ = uint32_t(laid.w + 4 + hotKeyRoom());
+    width_ = uint32_t(laid.w + addedSpacing(caption, captionSpacing) + 4 + hotKeyRoom());
     height_ = uint32_t(laid.h + 6);
+}
+
+void CObjButton::setCaptionSpacing(int32_t pixels)
+{
+    captionSpacing = std::max(pixels, 0);
+    fitToCaption();
+    invalidate();
 }
 
 int32_t CObjButton::set_size(uint32_t w, uint32_t h)
@@ -346,11 +390,25 @@ void CObjButton::paintCaption(CGraphInterface* target)
         const int w = int(width_) - room, h = int(height_);
         const ZYR_RECT laid = layoutRichText(caption.c_str(), size, w - 4);
         const bool oneLine = laid.h / (size + 2) == 1;
-        const int left = x_ + room + (oneLine ? (w - laid.w) / 2 : std::max(4 - room, 0));
+        const bool spaced = oneLine && captionSpacing > 0;
+        const int wide = laid.w + (spaced ? addedSpacing(caption, captionSpacing) : 0);
+        const int left = x_ + room + (oneLine ? (w - wide) / 2 : std::max(4 - room, 0));
         const int top = oneLine ? y_ + (h - size) / 2 : y_ + 3;
-        const ZYR_RECT box{left, top, laid.w, laid.h};
         const ZYR_RECT clip{x_ + room, y_, w - 4, h};
-        drawRichText(target, &box, caption.c_str(), &clip, &colour, true);
+        if (spaced) {
+            // Piece by piece, with the spacing between marks.
+            const std::vector<std::string> pieces = spacedPieces(caption);
+            int x = left;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                const ZYR_RECT pieceLaid = layoutRichText(pieces[i].c_str(), size, kCaptionWrap);
+                const ZYR_RECT box{x, top, pieceLaid.w, laid.h};
+                drawRichText(target, &box, pieces[i].c_str(), &clip, &colour, true);
+                x += pieceLaid.w + gapAfter(pieces, i, captionSpacing);
+            }
+        } else {
+            const ZYR_RECT box{left, top, laid.w, laid.h};
+            drawRichText(target, &box, caption.c_str(), &clip, &colour, true);
+        }
     }
     if (switched)
         target->setDefaultFonts();

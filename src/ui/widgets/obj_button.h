@@ -62,6 +62,11 @@ public:
     void setColorStyle(int32_t style);
     // With auto size: the caption laid out (wrap 640) + 4 wide and + 6 high.
     void fitToCaption();
+    // Pixels set between the caption's single-byte characters, for a
+    // caption of marks that would run together as one ("++"); 0 none.  A
+    // button sized by its caption grows by them.
+    void setCaptionSpacing(int32_t pixels);
+    int32_t getCaptionSpacing() const { return captionSpacing; }
     // Draws the button onto any surface.
     void paint(CGraphInterface* target);
 
@@ -113,6 +118,7 @@ private:
     ZYR_COLOR fillColors[3];
     ZYR_COLOR borderColors[3];
     std::string caption;
+    int32_t captionSpacing = 0;
     std::string tooltip;
     CGraphInterface* stateSurfaces[3] = {};
     int32_t statePictureIds[3] = {};

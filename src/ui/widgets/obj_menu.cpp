@@ -215,7 +215,8 @@ void CObjMenu::buildButtons()
         width_ = uint32_t(std::max(cols() * (widestText * asked / 2 + 20 + room), 0));
     const int32_t fs = widthSet ? fittedFontSize(asked, room) : asked;
     if (height_ == 0) {
-        int32_t h = visibleRows > 0 ? (visibleRows + 1) * (fs + 5) : (count / cols() + 1) * (fs + 5);
+        const int32_t pitch = fs + 5 + std::max(extraButtonHeight, 0);
+        int32_t h = visibleRows > 0 ? (visibleRows + 1) * pitch : (count / cols() + 1) * pitch;
         if (h > kBottomLimit - y_)
             h = kBottomLimit - y_;
         height_ = uint32_t(std::max(h, 0));
@@ -225,7 +226,7 @@ void CObjMenu::buildButtons()
     if (y_ < 0)
         y_ = (kLogicalScreenHeight - int32_t(height_)) / 2;
     if (visibleRows < 0)
-        visibleRows = int32_t(height_) / (fs + 5);
+        visibleRows = int32_t(height_) / (fs + 5 + std::max(extraButtonHeight, 0));
 
     totalRows = totalRowsFor(count);
     visibleRows = std::max(std::min(visibleRows, totalRows), 1);
@@ -247,7 +248,7 @@ void CObjMenu::buildButtons()
     ensureCurrentVisible();
 
     clearButtonGrid();
-    const int32_t bw = widestText * fs / 2 + 10, bh = fs + 6;
+    const int32_t bw = widestText * fs / 2 + 10, bh = fs + 6 + std::max(extraButtonHeight, 0);
     const int32_t cw = (int32_t(width_) - 40) / cols(), ch = (int32_t(height_) - 10) / rows();
     const ZYR_COLOR& highlight = styleColours[COLOUR_HIGHLIGHT];
     const ZYR_COLOR& border = styleColours[COLOUR_BORDER];

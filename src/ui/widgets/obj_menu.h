@@ -121,6 +121,10 @@ public:
     // take a smaller size, down to this one, rather than lie on each other or
     // past the menu's edge.  0: never.
     int32_t smallestFontSize = 0;
+    // Pixels each button and row is taller than the items' size asks, for
+    // items whose marks reach below it (the larger single-byte font's
+    // parentheses), which the highlight's frame would run through.  0: none.
+    int32_t extraButtonHeight = 0;
     ZYR_RECT tooltipRect{-1, -1, 0, 0};
     int32_t scrollOffset = 0;  // first visible row; set by callers after the first show
 

@@ -138,6 +138,14 @@ public:
 protected:
     // A floating box that waits unseen keeps its time to stay for later.
     void postponeDeadline(uint32_t ms) { deadline += ms; }
+    // Moves the box to (x, y), its text with it.
+    void moveTo(int32_t x, int32_t y)
+    {
+        textRect.x += x - x_;
+        textRect.y += y - y_;
+        x_ = x;
+        y_ = y;
+    }
 
 private:
     // The x that centres the box across its part of the screen.

@@ -20,8 +20,10 @@
 #include "world/maps/scene_map.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 CObjBattle* currentBattle = nullptr;
 
@@ -53,13 +55,19 @@ const SceneRecord* sceneRecord(int32_t n)
 // notices that float while talks are skipped, do not get the name laid over
 // them: the plate waits unseen, with its time stopped, and shows once the
 // scene is alone again, for the whole of its time.  It floats and deletes
-// itself as any floating box, at once when its scene is gone.
+// itself as any floating box, at once when its scene is gone.  Each time it
+// comes into sight it takes a place that covers none of the scene's figures
+// (the lead and the people drawn in the view).
 class CScenePlate : public CObjMsgBox {
 public:
     explicit CScenePlate(const ZYR_Object* scene) : CObjMsgBox(nullptr), sceneId_(scene->getId()) {}
     void draw() override
     {
-        if (shown())
+        const bool now = shown();
+        if (now && !inSight_)
+            keepOffFigures();
+        inSight_ = now;
+        if (now)
             CObjMsgBox::draw();
     }
     ZYR_RECT coveredArea() const override { return shown() ? CObjMsgBox::coveredArea() : ZYR_RECT{}; }
@@ -82,6 +90,44 @@ public:
     }
 
 private:
+    // Its own place when that covers no figure; else, at the same x, the
+    // free place just above or below a figure it meets that lies nearest to
+    // its own.  Where no place is free it keeps its own.
+    void keepOffFigures()
+    {
+        if (!currentSceneMap || currentSceneMap->getId() != sceneId_)
+            return;
+        if (homeY_ < 0)
+            homeY_ = y_;
+        const int32_t w = int32_t(width_), h = int32_t(height_);
+        const std::vector<ZYR_RECT> figures = currentSceneMap->figureRects();
+        auto freeAt = [&](int32_t y) {
+            if (y < 0 || y + h > kLogicalScreenHeight)
+                return false;
+            const ZYR_RECT place{x_, y, w, h};
+            for (const ZYR_RECT& figure : figures)
+                if (rectsMeet(place, figure))
+                    return false;
+            return true;
+        };
+        int32_t best = homeY_;
+        if (!freeAt(homeY_)) {
+            int32_t bestDistance = -1;
+            for (const ZYR_RECT& figure : figures) {
+                if (figure.x >= x_ + w || figure.x + figure.w <= x_)
+                    continue;
+                for (const int32_t y : {figure.y - h - kPlateGap, figure.y + figure.h + kPlateGap}) {
+                    const int32_t distance = std::abs(y - homeY_);
+                    if (freeAt(y) && (bestDistance < 0 || distance < bestDistance)) {
+                        best = y;
+                        bestDistance = distance;
+                    }
+                }
+            }
+        }
+        moveTo(x_, best);
+    }
+
     bool shown() const
     {
         return currentFocusedObj && currentFocusedObj->getId() == sceneId_ && !aNoticeFloats();
@@ -102,8 +148,14 @@ private:
         return false;
     }
 
+    // Between the plate and a figure it is moved off.
+    static constexpr int32_t kPlateGap = 2;
+
     uint32_t sceneId_;
     uint32_t lastTick_ = getTicks();
+    // Its place as laid out, and whether it was in sight at the last frame.
+    int32_t homeY_ = -1;
+    bool inSight_ = false;
 };
 
 void showScenePlate(const ZYR_Object* scene, const char* name)

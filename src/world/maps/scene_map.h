@@ -74,6 +74,9 @@ public:
     void rebuildExitMarkers();
     // Outlines the exit markers on the surface (the ScreenSurface for null).
     void drawExitMarkers(CGraphInterface* surface);
+    // The screen rectangles of the figures drawn in the view: the lead's
+    // (while shown) and every event picture's, cut to the screen.
+    std::vector<ZYR_RECT> figureRects();
     // One step of the event animation (every tick of animationTimer).
     void animateEvents();
 

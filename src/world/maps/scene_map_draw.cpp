@@ -161,6 +161,31 @@ void CObjSceneMap::drawView(CGraphInterface* surface)
     drawExitMarkers(surface);
 }
 
+std::vector<ZYR_RECT> CObjSceneMap::figureRects()
+{
+    std::vector<ZYR_RECT> rects;
+    auto add = [&rects](const ZYR_RECT& r) {
+        const ZYR_RECT cut = intersectRect(&r, &kScreenRect);
+        if (!isEmpty(cut))
+            rects.push_back(cut);
+    };
+    if (leadShown && lead)
+        add(lead->figureRect());
+    const int16_t* words = gameData.GameStateWords;
+    const int32_t vx = words[StateWord::sceneViewX];
+    const int32_t vy = words[StateWord::sceneViewY];
+    for (int32_t y = 0; y < kSceneMapSize; ++y) {
+        for (int32_t x = 0; x < kSceneMapSize; ++x) {
+            const int32_t n = eventPictures[y][x];
+            if (n < 0 || !validPicture(n))
+                continue;
+            const GridPoint p = CObjMap::tileToScreen(x, y, vx, vy);
+            add(scenePictureRect(n, p.x, p.y - layerValue(SceneLayer::BuildingHeight, x, y)));
+        }
+    }
+    return rects;
+}
+
 void CObjSceneMap::redrawArea(int32_t x, int32_t y, const ZYR_RECT* given)
 {
     if (x < 0 || x >= kSceneMapSize || y < 0 || y >= kSceneMapSize)

@@ -175,3 +175,40 @@ TEST_F(EquipSkillTest, ThirteenMembersBelowTheLeadShowTwelveRows)
     screen.run();
     EXPECT_EQ(rows, 12);
 }
+
+// Lit, every cell keeps its caption inside its frame with a pixel to spare:
+// the parentheses of "(无)", which reach below the captions' size, run
+// neither through the frame's foot nor past it.
+TEST_F(EquipSkillTest, ALitCellKeepsItsCaptionInsideItsFrame)
+{
+    CObjPanelEquipSkill panel(nullptr);
+    int cells = 0;
+    after(20, [&] {
+        const CObjMenu* table = panel.getTable();
+        ASSERT_NE(table, nullptr);
+        for (const auto& row : table->getButtonGrid())
+            for (CObjButton* button : row) {
+                SCOPED_TRACE(button->getCaption());
+                ++cells;
+                button->setState(CObjButton::STATE_HOVER);
+                ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+                button->draw();
+                const auto inked = [this](int x, int y) { return pixel(x, y)[0] < 100; };
+                const int x0 = button->getX(), y0 = button->getY();
+                const int w = int(button->getWidth()), h = int(button->getHeight());
+                int caption = 0, nearFrame = 0;
+                for (int y = y0 + 1; y < y0 + h + 3; ++y)
+                    for (int x = x0 + 4; x < x0 + w - 4; ++x) {
+                        if (y == y0 + h - 1 || !inked(x, y)) // the frame's foot
+                            continue;
+                        ++(y <= y0 + 1 || y >= y0 + h - 2 ? nearFrame : caption);
+                    }
+                EXPECT_GT(caption, 20);
+                EXPECT_EQ(nearFrame, 0);
+                button->setState(CObjButton::STATE_NORMAL);
+            }
+        ui().tapKey(kEscape);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(cells, 6);
+}

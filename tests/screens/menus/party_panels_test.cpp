@@ -152,6 +152,44 @@ TEST_F(PartyPanelsTest, TheBottomButtonsKeepTheirCaptionsOffTheirFrames)
     }
 }
 
+// Each row's "++" reads as two marks: a column of no ink parts them along
+// their bars, and the button keeps clear of the "-" beside it.
+TEST_F(PartyPanelsTest, TheDoubleStepShowsTwoMarks)
+{
+    CObjPanelAssignPoint panel(0, nullptr);
+    panel.layout();
+    ASSERT_EQ(panel.attrButtons.size(), 32u);
+    for (size_t row = 0; row < 8; ++row) {
+        SCOPED_TRACE(row);
+        CObjButton& button = *panel.attrButtons[4 * row + 1];
+        const CObjButton& minus = *panel.attrButtons[4 * row + 2];
+        EXPECT_LE(button.getX() + int(button.getWidth()), minus.getX());
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        button.draw();
+        // Ink runs along the row where the most ink is (the marks' bars).
+        const int x0 = button.getX() + 1, x1 = button.getX() + int(button.getWidth()) - 1;
+        int barY = -1, most = 0;
+        for (int y = button.getY() + 1; y < button.getY() + int(button.getHeight()) - 1; ++y) {
+            int ink = 0;
+            for (int x = x0; x < x1; ++x)
+                ink += pixel(x, y)[0] < 100;
+            if (ink > most) {
+                most = ink;
+                barY = y;
+            }
+        }
+        ASSERT_GE(barY, 0) << "no caption drawn";
+        int runs = 0;
+        bool inRun = false;
+        for (int x = x0; x < x1; ++x) {
+            const bool ink = pixel(x, barY)[0] < 100;
+            runs += ink && !inRun;
+            inRun = ink;
+        }
+        EXPECT_EQ(runs, 2) << "the two marks' bars at y " << barY;
+    }
+}
+
 TEST_F(PartyPanelsTest, ConfirmWritesAndEscapeLeavesTheRole)
 {
     role(0)[RoleField::AttributePoints] = 10;

@@ -4,7 +4,11 @@
 // picture.
 #include "world/world_map_fixture.h"
 
+#include "support/idx_grp_fill.h"
 #include "support/log_guard.h"
+#include "support/picture_bytes.h"
+#include "graphics/picture_id.h"
+#include "graphics/rle8_picture.h"
 #include "ui/loop/frame_render.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -185,6 +189,112 @@ TEST_F(ScenePlateTest, ANameStillWaitingGoesWithItsScene)
     enterWorld();
     runFor(200);
     EXPECT_FALSE(aPlateNamed("青禾村"));
+}
+
+// The box with the given text in the boxes' layer, null when none.
+const CObjMsgBox* boxNamed(const char* name)
+{
+    for (const ListNode* n = DrawLayer[LAYER_MSGBOXES].head.next; n != &DrawLayer[LAYER_MSGBOXES].tail; n = n->next)
+        if (const auto* box = dynamic_cast<const CObjMsgBox*>(static_cast<ZYR_Object*>(n->data)))
+            if (box->getText() && std::string(box->getText()) == name)
+                return box;
+    return nullptr;
+}
+
+// The scene's name on arrival stands on none of the scene's figures: where
+// villagers stand at its place it moves, at the same x, just above or below
+// them, whole on the screen and readable; where nobody stands it keeps its
+// place.
+TEST_F(ScenePlateTest, TheScenesNameStandsOnNoFigure)
+{
+    // Scene picture 1: a villager 20 x 60 drawn from its top-left corner.
+    fillIdxGrp(gameData.ScenePictures, {std::string(), datafolder::makePicture(20, 60, 3)});
+    pictureTables = PictureTables{nullptr, &gameData.ScenePictures, nullptr, nullptr, nullptr};
+    // Where the villager's picture stands from its drawing point.
+    const ZYR_RECT figure = pictureRect(findPicture(kScenePictureBase + 1));
+    ASSERT_EQ(figure.h, 60);
+    enum Side { Above = -1, Stays = 0, Below = 1 };
+    struct Case {
+        const char* what;
+        // The villagers' top-left corners relative to the name's own place's.
+        std::vector<std::pair<int, int>> villagers;
+        Side side;
+    };
+    const Case cases[] = {
+        {"nobody near", {{-120, 0}, {160, 40}}, Stays},
+        {"one standing low on its place", {{10, 10}}, Above},
+        {"one standing high on its place", {{10, -40}}, Below},
+        {"one low on its place and one just above it", {{10, 10}, {40, -60}}, Below},
+        {"a crowd over its place and below it", {{10, -20}, {-10, 30}, {40, 60}, {60, 100}}, Above},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& row : gameData.SceneLayerTable[5][3])
+            std::fill(std::begin(row), std::end(row), int16_t(-1));
+        makeScene(5, "青禾村", 120, 121, 32, 32);
+        enterScene(5);
+        ASSERT_NE(currentSceneMap, nullptr);
+        const CObjMsgBox* plate = boxNamed("青禾村");
+        ASSERT_NE(plate, nullptr);
+        const ZYR_RECT own{plate->getX(), plate->getY(), int(plate->getWidth()), int(plate->getHeight())};
+        // A villager on the cell whose drawing point is nearest to each wished one.
+        int e = 1;
+        for (const auto& [dx, dy] : c.villagers) {
+            int bestCell[2] = {0, 0};
+            int bestDistance = -1;
+            for (int r = 0; r < kSceneMapSize; ++r)
+                for (int q = 0; q < kSceneMapSize; ++q) {
+                    const GridPoint p = currentSceneMap->tileToScreen(q, r, 32, 32);
+                    const int distance = std::abs(p.x + figure.x - own.x - dx) + std::abs(p.y + figure.y - own.y - dy);
+                    if (bestDistance < 0 || distance < bestDistance) {
+                        bestDistance = distance;
+                        bestCell[0] = q;
+                        bestCell[1] = r;
+                    }
+                }
+            gameData.SceneLayerTable[5][3][bestCell[1]][bestCell[0]] = int16_t(e);
+            gameData.SceneEventTable[5][e][SceneEventField::Picture] = 2;
+            currentSceneMap->redrawArea(bestCell[0], bestCell[1], nullptr);
+            ++e;
+        }
+        const std::vector<ZYR_RECT> figures = currentSceneMap->figureRects();
+        ASSERT_GE(figures.size(), c.villagers.size()) << "the villagers are not drawn";
+        bool ownPlaceTaken = false;
+        for (const ZYR_RECT& f : figures)
+            ownPlaceTaken = ownPlaceTaken || rectsMeet(own, f);
+
+        runFor(400); // grown
+        plate = boxNamed("青禾村");
+        ASSERT_NE(plate, nullptr);
+        ScreenSurface->fillRect(0, 0, 640, 480, 1, 1, 1, 255);
+        forceRedraw(); // a frame places it
+        const ZYR_RECT placed = plate->coveredArea();
+        int yellow = 0;
+        for (int y = std::max(placed.y, 0); y < std::min(placed.y + placed.h, 480); ++y)
+            for (int x = placed.x; x < placed.x + placed.w; ++x) {
+                const ZYR_COLOR px = ScreenSurface->getPixel(x, y);
+                yellow += px.red == 255 && px.green == 255 && px.blue == 0;
+            }
+        EXPECT_GT(yellow, 20) << "the name is not read";
+        EXPECT_EQ(placed.x, own.x);
+        EXPECT_EQ(placed.w, own.w);
+        EXPECT_EQ(placed.h, own.h);
+        EXPECT_GE(placed.y, 0);
+        EXPECT_LE(placed.y + placed.h, 480);
+        for (const ZYR_RECT& f : figures)
+            EXPECT_FALSE(rectsMeet(placed, f)) << "on the figure at " << f.x << ", " << f.y;
+        EXPECT_EQ(ownPlaceTaken, c.side != Stays) << "the villagers are not where the case wants them";
+        if (c.side == Stays) {
+            EXPECT_EQ(placed.y, own.y) << "moved though nobody stands on its place";
+        } else {
+            EXPECT_EQ(placed.y < own.y ? Above : Below, c.side) << "not the nearest free place";
+        }
+        // Its text moved with it.
+        EXPECT_TRUE(rectsMeet(plate->getTextRect(), placed));
+        enterWorld();
+        runFor(200);
+    }
+    pictureTables = PictureTables{};
 }
 
 int gameMessagesSent = 0;
