@@ -194,6 +194,7 @@ int32_t CObjNewGameUI::run()
 
     descriptionBox.reset(new CObjMsgBox(this));
     descriptionBox->fontSize = kOptionFontSize;
+    descriptionBox->centredText = true; // two lines or three, in the middle of the box
     selection = 0;
     page = PAGE_PLAYTHROUGH;
     buttonNormal = loadImageSurface(kNewGameButtonNormal);

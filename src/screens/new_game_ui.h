@@ -121,7 +121,9 @@ private:
     int32_t page = 0;
     std::vector<std::vector<CObjButton*>> pages;
     OwnedObject<CObjMsgBox> descriptionBox;
-    ZYR_RECT descriptionRect{91, 397, 455, 82};
+    // Below the talents, 8 pixels clear of them and of the screen's bottom;
+    // its width wraps every description between words (性别 stays whole).
+    ZYR_RECT descriptionRect{91, 394, 435, 78};
     ZYR_COLOR textColor;
     CGraphInterface* buttonNormal = nullptr;
     CGraphInterface* buttonHover = nullptr;

@@ -4,11 +4,15 @@
 #include "screens/screens_fixture.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/obj_button.h"
+#include "ui/widgets/obj_msgbox.h"
+#include "graphics/rich_text.h"
 #include "ui/widgets/widget_input.h"
 #include "world/records/game_data.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -237,6 +241,51 @@ TEST_F(NewGameScreenTest, DifficultyAndLeadKindTextsAreTheGamesOwn)
     EXPECT_EQ(talentDescription(10), "");
 }
 
+// The description box wraps its texts between words (a word split across
+// two lines reads as two), stands clear of the screen's bottom and keeps
+// its lines in its middle rather than in its top left corner.
+TEST_F(NewGameScreenTest, TheDescriptionsWrapBetweenWordsInTheMiddleOfTheirBox)
+{
+    writeProfile(1, {});
+    CObjNewGameUI screen;
+    const ZYR_RECT place = screen.getDescriptionRect();
+    EXPECT_LE(place.y + place.h, 480 - 8);
+    const struct {
+        std::string text;
+        const char* word;
+    } cases[] = {
+        {leadKindDescription(1), "性别"},
+        {difficultyDescription(1), "选择"},
+        {difficultyDescription(4), "挑战"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        layoutRichText(c.text.c_str(), 15, place.w - 10); // as the box lays it out
+        std::vector<std::string> lines;
+        for (size_t l = 0; l < richTextLines.size(); ++l) {
+            const size_t from = size_t(richTextLines[l].startOffset);
+            const size_t to = l + 1 < richTextLines.size() ? size_t(richTextLines[l + 1].startOffset) : c.text.size();
+            lines.push_back(c.text.substr(from, to - from));
+        }
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(c.word) != std::string::npos; }));
+    }
+    ZYR_RECT box{}, text{};
+    after(5, [&] {
+        pressKeyOn(&screen, R); // to the difficulties, the first described
+        if (const CObjMsgBox* shown = screen.getDescriptionBox(); shown && shown->isVisible()) {
+            box = shown->get_rect();
+            text = shown->getTextRect();
+        }
+        pressKeyOn(&screen, SDLK_ESCAPE);
+        pressKeyOn(&screen, SDLK_ESCAPE);
+    });
+    EXPECT_EQ(screen.run(), 1);
+    EXPECT_EQ(box, place);
+    EXPECT_LE(std::abs((text.y - place.y) - (place.y + place.h - text.y - text.h)), 1) << "as far from top and bottom";
+    EXPECT_LE(std::abs((text.x - place.x) - (place.x + place.w - text.x - text.w)), 1) << "as far from either side";
+}
+
 TEST_F(NewGameScreenTest, TheTalentTextNamesBothArtsWithTheirPassiveEffects)
 {
     setArt(867, "铁拳诀", 12);
@@ -300,7 +349,7 @@ TEST_F(NewGameScreenTest, TheDescriptionBoxFollowsThePage)
         pressKeyOn(&screen, R);
         pressKeyOn(&screen, RT);
         look(); // talent 1
-        EXPECT_EQ(screen.getDescriptionBox()->get_rect(), (ZYR_RECT{91, 397, 455, 82}));
+        EXPECT_EQ(screen.getDescriptionBox()->get_rect(), (ZYR_RECT{91, 394, 435, 78}));
         EXPECT_EQ(screen.getDescriptionBox()->getTextColor().packed, ZYR_COLOR(255, 255, 0, 255).packed);
         EXPECT_EQ(screen.getDescriptionBox()->fontSize, 15);
         pressKeyOn(&screen, R);

@@ -936,6 +936,32 @@ TEST(DemoData, TheGameStartsOnTheDemoFolderAndQuitsCleanly)
     }
 }
 
+// The talk frame's name tab: the game centres the speaker's name on x 60
+// in at most 96 pixels (x 12 to 107, a five-character name drawn smaller);
+// the tab's gold dots stand outside that room, so that no name runs into
+// them.
+TEST_F(DemoFolder, TheTalkFramesNameTabKeepsItsDotsOutsideTheNamesRoom)
+{
+    int w = 0, h = 0;
+    const std::vector<ZYR_COLOR> pixels =
+        packedPicturePixels(folder->path(), "mirel/pic/各种流程菜单/底图/图框a.png", w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_GE(h, 36);
+    int dots = 0;
+    for (int y = 5; y < 29; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const ZYR_COLOR& p = pixels[size_t(y * w + x)];
+            if (p.red < 150 || p.green < 150 || p.alpha < 128)
+                continue; // the tab's dark red
+            const bool border = x < 5 || x >= 115;
+            if (!border) {
+                ++dots;
+                EXPECT_TRUE(x < 12 - 2 || x >= 108 + 2) << "gold at " << x << "," << y;
+            }
+        }
+    EXPECT_GT(dots, 0) << "the dots are drawn";
+}
+
 TEST_F(DemoFolder, HoldsTheWidgetPicturesPortraitsAndButtonSoundsInThePack)
 {
     ScopedChdir inFolder(folder->path());

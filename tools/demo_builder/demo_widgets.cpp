@@ -215,10 +215,12 @@ void dialogueFrame(Writer& out, bool namePlate)
     for (int x = 14; x < w - 14; ++x)
         image.blend(x, 33, {214, 176, 92, 90});
     if (namePlate) {
-        // The name is drawn centred on x 60 at y 5, 24 pixels high.
+        // The name is drawn centred on x 60 at y 5, 24 pixels high, in at
+        // most 96 pixels (x 12 to 107): the dots stand outside them, inside
+        // the border, so that a name of that width keeps off them.
         image.panel(2, 0, 116, 36, 6, {120, 40, 30, 250}, {80, 22, 16, 250}, kPaleGold, 2);
-        image.disc(10, 18, 3, 3, kPaleGold);
-        image.disc(110, 18, 3, 3, kPaleGold);
+        image.disc(7, 18, 2, 2, kPaleGold);
+        image.disc(113, 18, 2, 2, kPaleGold);
     } else {
         // A scroll knot on each side instead of the name plate.
         image.disc(18, 26, 8, 8, kGold);

@@ -180,7 +180,7 @@ void cancelAutoBattle(CObjBattle& field)
 void showBattleHelp(const CObjBattle& field)
 {
     const bool replay = field.playback;
-    CObjHelpDlg dialog(nullptr, replay ? "&A进入replay时自动显示本帮助" : "&A进入战斗时自动显示本帮助",
+    CObjHelpDlg dialog(nullptr, replay ? "&A进入 replay 时自动显示本帮助" : "&A进入战斗时自动显示本帮助",
                        replay ? "ShowHelpWhenReplay" : "ShowHelpWhenBattle", 1);
     dialog.loadText(replay ? "mirel/text/replay_help.txt" : "mirel/text/battle_help.txt");
     dialog.fill = kBattleBoardFill;

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The top of the half-real-time bar's band: its team-0 markers and heads
+// stand from here down over the bar to its team-1 heads near the screen's
+// bottom.  What the field lays over the screen while the bar shows keeps
+// above it.
+inline constexpr int32_t kProgressBandTop = 355;
+
 // a goes before b: a's action value is greater.
 bool compareActionValue(int16_t a, int16_t b);
 // a goes before b: a's time slice is smaller.

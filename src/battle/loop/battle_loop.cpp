@@ -110,7 +110,7 @@ void CObjBattle::runBattleLoop()
         showBattleTip("mirel/text/battle_help.txt", "&A进入战斗时自动显示本帮助", "ShowHelpWhenBattle");
     } else if (playbackState.playbackStarting) {
         playbackState.playbackStarting = false;
-        showBattleTip("mirel/text/replay_help.txt", "&A进入replay时自动显示本帮助", "ShowHelpWhenReplay");
+        showBattleTip("mirel/text/replay_help.txt", "&A进入 replay 时自动显示本帮助", "ShowHelpWhenReplay");
     }
     writeLog("battle starts\n");
 

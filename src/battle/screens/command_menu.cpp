@@ -8,6 +8,7 @@
 
 #include "base/zyr_color.h"
 #include "battle/commands/command_dispatch.h"
+#include "battle/loop/action_order.h"
 #include "battle/loop/battle_scripts.h"
 #include "battle/rules/art_records.h"
 #include "battle/screens/battle_input_hooks.h"
@@ -20,6 +21,7 @@
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_menu.h"
 #include "world/bindings/script_skills.h"
+#include "world/maps/mode_switching.h"
 #include "world/records/description_texts.h"
 #include "world/records/game_data.h"
 #include "world/rules/item_use.h"
@@ -41,6 +43,11 @@ constexpr int32_t kTwoColumnWidth = 540;
 constexpr int32_t kRefusalMs = 2000;
 // The gap between a menu and the refusal notice under it.
 constexpr int32_t kRefusalGap = 6;
+// A menu's tooltip box, its common size; above the half-real-time bar it
+// keeps this gap to the bar's band and stands at the screen's right, clear
+// of the menus at the left.
+constexpr int32_t kTooltipWidth = 500, kTooltipHeight = 54;
+constexpr int32_t kTooltipGap = 4;
 constexpr int32_t kNoviceArt = 881;
 constexpr const char* kTargetScript = "使用武功时的处理";
 
@@ -116,6 +123,11 @@ void dressBattleMenu(CObjMenu& menu)
 {
     menu.setStyleColor(CObjMenu::COLOUR_FILL, kBattleBoardFill);
     menu.keyColumn = kBattleKeyColumn;
+    // The tooltip (a command's use, or why it is greyed) keeps above the
+    // half-real-time bar: at the screen's foot it would hide the heads.
+    if (currentBattle && currentBattle->showProgress && menu.tooltipRect.y < 0)
+        menu.tooltipRect = ZYR_RECT{kLogicalScreenWidth - kTooltipWidth - 10,
+                                    kProgressBandTop - kTooltipGap - kTooltipHeight, kTooltipWidth, kTooltipHeight};
 }
 
 void showMenuRefusal(const CObjMenu& menu, const char* text)

@@ -21,6 +21,8 @@ namespace {
 const char* const kRowNames[CObjPanelAssignPoint::kRows] = {"攻击", "防御", "轻功", "拳掌",
                                                              "御剑", "兵器", "指腿", "暗毒"};
 const char* const kStepCaptions[4] = {"+ ", "++ ", "- ", "C "};
+// The bottom buttons hold their captions this far inside their frames.
+constexpr int32_t kCaptionMarginX = 6, kCaptionMarginY = 2;
 // The step buttons' places in a row: the last, "C ", ends 9 short of the
 // panel's right edge, clear of its frame; the first keeps 10 from the
 // allocation's number.
@@ -148,7 +150,8 @@ void CObjPanelAssignPoint::buildContents()
         auto* button = new CObjButton(this, captions[b]);
         button->setColorStyle(1);
         button->setBorderColors(dark, dark, dark);
-        button->set_position(x + (b + 1) * w / 4 - int32_t(button->getWidth()) / 2, y + h - 47);
+        button->set_size(button->getWidth() + 2 * kCaptionMarginX, button->getHeight() + 2 * kCaptionMarginY);
+        button->set_position(x + (b + 1) * w / 4 - int32_t(button->getWidth()) / 2, y + h - 47 - kCaptionMarginY);
         button->set_visible(true);
         button->set_enabled(true);
         *bottom[b] = button;

@@ -17,8 +17,10 @@ namespace {
 
 const ZYR_COLOR kNoColour;
 constexpr uint32_t kGrowTick = 100;
-// The check box at the dialog's bottom left.
+// The check box at the dialog's bottom left, the close button at its right,
+// this high above its bottom: a caption's descenders keep off the frame.
 constexpr int32_t kCheckBoxLeft = 5;
+constexpr int32_t kBottomRowRise = 29;
 
 } // namespace
 
@@ -77,10 +79,10 @@ void CObjHelpDlg::run(bool grow)
     textView.reset(makeDialogTextView(this, text.c_str()));
 
     if (checkBox)
-        checkBox->set_position(x_ + kCheckBoxLeft, y_ + h - 27);
+        checkBox->set_position(x_ + kCheckBoxLeft, y_ + h - kBottomRowRise);
 
     closeButton.reset(new CObjButton(this, "关闭"));
-    closeButton->set_position(x_ + w - 57, y_ + h - 27);
+    closeButton->set_position(x_ + w - 57, y_ + h - kBottomRowRise);
     closeButton->setBorderColors(kNoColour, colorWhite, colorWhite);
 
     if (grow) {

@@ -1,5 +1,7 @@
 #include "battle/screens/menu_fixture.h"
 
+#include "battle/loop/action_order.h"
+
 #include "base/zyr_color.h"
 #include "battle/screens/battle_menus.h"
 #include "battle/screens/mini_status_page.h"
@@ -452,6 +454,32 @@ TEST_F(CommandMenu, ARefusalStandsUnderItsMenuClearOfTheCardAndTheTooltip)
         EXPECT_EQ(dispatched(), (std::vector<std::string>{"9 a0 art -1 at -1,-1"}));
         EXPECT_TRUE(allStepsTaken());
     }
+}
+
+// In the half-real-time battle a menu's tooltip (why a command is greyed)
+// stands above the bar's band, where it hides none of the heads, and right
+// of the menus at the left; the turn-based battle keeps it at the foot.
+TEST_F(CommandMenu, WhileTheBarShowsTheTooltipsStandAboveItsBand)
+{
+    ASSERT_EQ(currentBattle, &field());
+    for (const bool bar : {false, true}) {
+        SCOPED_TRACE(bar);
+        field().showProgress = bar;
+        CObjMenu menu(0);
+        menu.set_position(10, 20);
+        dressBattleMenu(menu);
+        if (!bar) {
+            EXPECT_EQ(menu.tooltipRect.y, -1);
+            continue;
+        }
+        const ZYR_RECT& tip = menu.tooltipRect;
+        EXPECT_GT(tip.h, 0);
+        EXPECT_LE(tip.y + tip.h, kProgressBandTop);
+        EXPECT_GE(tip.y, 200);
+        EXPECT_LE(tip.x + tip.w, 640);
+        EXPECT_GE(tip.x, 120) << "clear of the command menu's column";
+    }
+    field().showProgress = false;
 }
 
 // The player's menus stand on the battle's dark board, their tooltips too,

@@ -10,9 +10,11 @@
 #include "ui/widgets/obj_label.h"
 #include "ui/widgets/obj_menu.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -117,6 +119,36 @@ TEST_F(PartyPanelsTest, TheStepButtonsStandClearOfThePanelsEdge)
             const CObjLabel& allocation = *panel.allocationLabels[i / 4];
             EXPECT_GE(button.getX(), allocation.getX() + 40 + 8) << "after the number's four places";
         }
+    }
+}
+
+// 确定, 清零 and 取消 keep their captions off their frames by two pixels at
+// least.
+TEST_F(PartyPanelsTest, TheBottomButtonsKeepTheirCaptionsOffTheirFrames)
+{
+    CObjPanelAssignPoint panel(0, nullptr);
+    panel.layout();
+    const auto inked = [this](int x, int y) { return pixel(x, y)[0] < 100; }; // dark text on white
+    const auto drawAlone = [this](CObjButton& button) {
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        button.draw();
+    };
+    for (CObjButton* button : {panel.okButton, panel.resetButton, panel.cancelButton}) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->getCaption());
+        drawAlone(*button);
+        const int x0 = button->getX(), y0 = button->getY();
+        const int w = int(button->getWidth()), h = int(button->getHeight());
+        int caption = 0, nearFrame = 0;
+        for (int y = y0 + 1; y < y0 + h - 1; ++y)
+            for (int x = x0 + 1; x < x0 + w - 1; ++x) {
+                const int dx = std::min(x - x0, x0 + w - 1 - x), dy = std::min(y - y0, y0 + h - 1 - y);
+                if (!inked(x, y) || (dx < 4 && dy < 4)) // the frame's cut corners
+                    continue;
+                ++(dx < 3 || dy < 3 ? nearFrame : caption);
+            }
+        EXPECT_GT(caption, 30);
+        EXPECT_EQ(nearFrame, 0);
     }
 }
 

@@ -209,7 +209,7 @@ TEST_F(DialogTest, AnUnplacedHelpDialogIsCentred)
     EXPECT_EQ(dialog.getTextView()->getText(), "帮助的文字");
     EXPECT_EQ(dialog.getCheckBox()->getX(), 85);
     EXPECT_EQ(dialog.getCheckBox()->boxRect().x, 85 + 14); // room for its letter left of the box
-    EXPECT_EQ(dialog.getCheckBox()->getY(), 363);
+    EXPECT_EQ(dialog.getCheckBox()->getY(), 361);
     EXPECT_EQ(dialog.getCloseButton()->getX(), 80 + 480 - 57);
     EXPECT_EQ(dialog.getCloseButton()->getCaption(), "关闭");
     EXPECT_FALSE(dialog.getCheckBox()->getValue());
@@ -217,6 +217,29 @@ TEST_F(DialogTest, AnUnplacedHelpDialogIsCentred)
 
     // Now off: runIfEnabled shows nothing (no key is queued, a run would hang).
     dialog.runIfEnabled(false);
+}
+
+// The check box's caption stands high enough that the descenders of its
+// Latin letters ("replay") keep off the dialog's bottom frame.
+TEST_F(DialogTest, TheCheckBoxsCaptionKeepsOffTheBottomFrame)
+{
+    CObjHelpDlg dialog("帮助", "&A进入 replay 时自动显示本帮助", "ShowHelpWhenReplay", 1);
+    dialog.fill = ZYR_COLOR(1, 1, 1, 255);
+    int captionInk = 0, inkOnFrame = 0;
+    at(20, [&] {
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        dialog.draw();
+        const CObjCheckBox* box = dialog.getCheckBox();
+        const int bottom = dialog.getY() + int(dialog.getHeight()) - 1; // the frame's row
+        for (int y = box->getY(); y < bottom; ++y)
+            for (int x = box->boxRect().x + box->boxRect().w; x < box->getX() + int(box->getWidth()); ++x)
+                if (pixel(x, y)[0] > 100)
+                    ++(y >= bottom - 2 ? inkOnFrame : captionInk);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    dialog.run(false);
+    EXPECT_GT(captionInk, 50);
+    EXPECT_EQ(inkOnFrame, 0) << "nothing of the caption in the two rows above the frame";
 }
 
 // The help's board is the fill its caller gives it; the check box's letter

@@ -491,7 +491,8 @@ TEST_F(WaitTest, ANoticeGivenItsPlaceCentresItsTextThere)
         } else {
             EXPECT_EQ(box, plate);
             EXPECT_LE(std::abs((text.x - box.x) - (box.x + box.w - text.x - text.w)), 1) << "as far from either side";
-            EXPECT_LE(std::abs((text.y - box.y) - (box.y + box.h - text.y - text.h)), 1) << "as far from top and bottom";
+            EXPECT_LE(std::abs((text.y - box.y) - (box.y + box.h - text.y - text.h)), 1)
+                << "as far from top and bottom";
         }
         EXPECT_GE(text.y, box.y + 3);
         EXPECT_LE(text.y + text.h, box.y + box.h);
