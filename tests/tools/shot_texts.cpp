@@ -179,6 +179,10 @@ std::vector<char> lineMask(const Shot& shot, const std::vector<ShotStroke>& stro
     return mask;
 }
 
+// The contrast at which a glyph in its own colours stands plainly on what is
+// around it.
+constexpr double kPlainlyShown = 3.0;
+
 // The contrast at which what is left of a covered glyph still reads on its
 // ground: a dense ground (alpha 230 and more) leaves far less.
 constexpr double kReadThroughContrast = 1.4;
@@ -346,11 +350,12 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
         if (c.shadow >= 0 && shown)
             checked[size_t(c.shadow)].shown = true;
     }
-    // What the picture still shows in the glyph's own colours is not behind
-    // a ground laid over it (a snapshot of the screen copied back over it).
+    // What the picture still shows in the glyph's own colours, standing out
+    // from what is around it, is not behind a ground laid over it (a
+    // snapshot of the screen copied back over it).
     std::vector<char> inOwnColours(glyphs.size(), 0);
     for (size_t i = 0; i < glyphs.size(); ++i)
-        inOwnColours[i] = checked[i].shown ? 1 : 0;
+        inOwnColours[i] = checked[i].shown && underKnown[i] && contrastRatio(landed[i], under[i]) >= kPlainlyShown;
     // A glyph that a box copied over the screen after it covers, whole or in
     // part, where the box holds a text of its own (a message shown over a
     // screen), is the screen's behind that box: left out.

@@ -368,8 +368,8 @@ TEST(ShotTexts, LeavesOutATextBehindAMessageLaidOverTheScreen)
 // A box laid over a text (a fill, a veil picture, a picture copied there)
 // that holds a text of its own must hide the text under it: one that lets
 // the text read through its ground is a fault, whether its own text stands
-// beside the one under it or on it; a dense ground (a notice's) and a veil
-// with no text of its own are not.
+// beside the one under it or on it; a dense ground (a notice's), a veil
+// with no text of its own and the screen copied back unchanged are not.
 TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
 {
     struct Case {
@@ -378,6 +378,7 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
         char laid;       // 'f': a box's fill, 'c': a picture copied there, 'p': a picture by number
         int ownTextAt;   // where the box's own text stands (x, y); 0: none
         bool fault;
+        ShotPixel screen = kNavy, text = kPale;
     };
     const std::vector<Case> cases = {
         {"a dense ground", 235, 'f', 150, false},
@@ -389,6 +390,9 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
         {"a veil with no text of its own", 175, 'f', 0, false},
         {"a veil picture with no text of its own", 175, 'p', 0, false},
         {"a dense picture copied over the text", 240, 'c', 150, false},
+        {"dark text on a pale card under a see-through veil picture", 175, 'c', 150, true, kParchment, kBlack},
+        {"dark text on a pale card under a dense ground", 235, 'f', 150, false, kParchment, kBlack},
+        {"the screen copied back over its text, unchanged", 0, 'c', 150, false},
     };
     const PixelBox box{80, 90, 260, 160};
     for (const Case& c : cases) {
@@ -404,7 +408,8 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
             drawn.fill(box);
         if (c.ownTextAt > 0)
             drawn.glyph(glyph(c.ownTextAt, c.ownTextAt, {250, 250, 120}, "阮"));
-        Shot shot = filledShot(kNavy);
+        drawn.marks.glyphs[0].colour = drawn.marks.glyphs[1].colour = c.text;
+        Shot shot = filledShot(c.screen);
         paint(shot, drawn.marks.glyphs[0]);
         paint(shot, drawn.marks.glyphs[1]);
         for (int y = box.top; y <= box.bottom; ++y)
