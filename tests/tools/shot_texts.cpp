@@ -123,6 +123,122 @@ bool lineCrosses(const Shot& shot, const ShotStroke& line, const PixelBox& ink, 
     return inside >= 2 && shows;
 }
 
+// A ground laid over what was drawn before it: a box's fill, a picture by
+// number (a veil picture) or a picture or surface copied onto the screen,
+// where it stands in the frame's order.
+struct Ground {
+    PixelBox box;
+    size_t seq = 0;
+};
+
+std::vector<Ground> groundsOf(const ShotMarks& marks)
+{
+    std::vector<Ground> grounds;
+    for (const ShotPicture& picture : marks.pictures)
+        grounds.push_back({picture.box, picture.seq});
+    for (const ShotArea& copy : marks.copies)
+        grounds.push_back({copy.box, copy.seq});
+    return grounds;
+}
+
+bool holdsMiddle(const PixelBox& box, const PixelBox& ink)
+{
+    return box.has((ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2);
+}
+
+// The ground drawn last before `seq` that holds the middle of the ink; -1
+// when none.
+int topGround(const std::vector<Ground>& grounds, const PixelBox& ink, size_t seq)
+{
+    int top = -1;
+    for (size_t k = 0; k < grounds.size(); ++k)
+        if (grounds[k].seq < seq && holdsMiddle(grounds[k].box, ink) &&
+            (top < 0 || grounds[k].seq > grounds[size_t(top)].seq))
+            top = int(k);
+    return top;
+}
+
+// The pixels of the shot on the lines drawn or next to them (a box's frame,
+// a highlight's rule): what the box draws on its ground, or what it covers.
+std::vector<char> lineMask(const Shot& shot, const std::vector<ShotStroke>& strokes)
+{
+    std::vector<char> mask(size_t(shot.width) * size_t(shot.height), 0);
+    const double sx = shot.width / 640.0, sy = shot.height / 480.0;
+    for (const ShotStroke& line : strokes) {
+        const int dx = line.x2 - line.x1, dy = line.y2 - line.y1;
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        for (int k = 0; k <= steps; ++k) {
+            const double x = steps == 0 ? line.x1 : line.x1 + double(dx) * k / steps;
+            const double y = steps == 0 ? line.y1 : line.y1 + double(dy) * k / steps;
+            for (int py = int(std::floor((y - 1) * sy)); py <= int(std::ceil((y + 2) * sy)) - 1; ++py)
+                for (int px = int(std::floor((x - 1) * sx)); px <= int(std::ceil((x + 2) * sx)) - 1; ++px)
+                    if (px >= 0 && py >= 0 && px < shot.width && py < shot.height)
+                        mask[size_t(py) * size_t(shot.width) + size_t(px)] = 1;
+        }
+    }
+    return mask;
+}
+
+// The contrast at which a glyph in its own colours stands plainly on what is
+// around it.
+constexpr double kPlainlyShown = 3.0;
+
+// The contrast at which what is left of a covered glyph still reads on its
+// ground: a dense ground (alpha 230 and more) leaves far less.
+constexpr double kReadThroughContrast = 1.4;
+
+// Whether a glyph covered by `ground` still shows through it in the picture:
+// a twentieth of its box within the ground's inside (past a frame), clear of
+// what is drawn on the ground after it (glyphs, pictures, buttons, boxes) and
+// of the lines, stands apart from the ground around the glyph (the median of
+// a ring 1 to 2 pixels off its box, within the ground, clear of any glyph)
+// by at least kReadThroughContrast.
+bool readsThrough(const Shot& shot, const ShotMarks& marks, const std::vector<Ground>& grounds, const PixelBox& box,
+                  const Ground& ground, const std::vector<char>& inked, const std::vector<char>& lined)
+{
+    const double sx = shot.width / 640.0, sy = shot.height / 480.0;
+    // The ground's inside, within its frame.
+    const PixelBox laid{int(std::floor((ground.box.left + kFrameDepth) * sx)),
+                        int(std::floor((ground.box.top + kFrameDepth) * sy)),
+                        int(std::ceil((ground.box.right - kFrameDepth + 1) * sx)) - 1,
+                        int(std::ceil((ground.box.bottom - kFrameDepth + 1) * sy)) - 1};
+    const PixelBox covered = commonPart(box, laid);
+    if (covered.width() < 1 || covered.height() < 1)
+        return false;
+    std::vector<PixelBox> onTop;
+    const auto scaled = [&](const PixelBox& b, int by) {
+        return PixelBox{int(std::floor((b.left - by) * sx)), int(std::floor((b.top - by) * sy)),
+                        int(std::ceil((b.right + by + 1) * sx)) - 1, int(std::ceil((b.bottom + by + 1) * sy)) - 1};
+    };
+    for (const ShotGlyph& g : marks.glyphs)
+        if (g.seq > ground.seq)
+            onTop.push_back(scaled(g.ink, 1));
+    for (const Ground& laidOn : grounds)
+        if (laidOn.seq > ground.seq)
+            onTop.push_back(scaled(laidOn.box, 0));
+    const auto isOnTop = [&](int x, int y) {
+        return lined[size_t(y) * size_t(shot.width) + size_t(x)] ||
+               std::any_of(onTop.begin(), onTop.end(), [&](const PixelBox& b) { return b.has(x, y); });
+    };
+    std::vector<ShotPixel> around;
+    const PixelBox ring = commonPart(grown(box, 2), laid);
+    for (int y = std::max(ring.top, 0); y <= std::min(ring.bottom, shot.height - 1); ++y)
+        for (int x = std::max(ring.left, 0); x <= std::min(ring.right, shot.width - 1); ++x)
+            if (!box.has(x, y) && !inked[size_t(y) * size_t(shot.width) + size_t(x)] && !isOnTop(x, y))
+                around.push_back(shot.at(x, y));
+    if (around.size() < 8)
+        return false;
+    std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end(),
+                     [](const ShotPixel& a, const ShotPixel& b) { return luminance(a) < luminance(b); });
+    const ShotPixel groundColour = around[around.size() / 2];
+    int apart = 0;
+    for (int y = std::max(covered.top, 0); y <= std::min(covered.bottom, shot.height - 1); ++y)
+        for (int x = std::max(covered.left, 0); x <= std::min(covered.right, shot.width - 1); ++x)
+            if (!isOnTop(x, y) && contrastRatio(shot.at(x, y), groundColour) >= kReadThroughContrast)
+                ++apart;
+    return apart >= std::max(3, covered.width() * covered.height() / 20);
+}
+
 struct Checked {
     PixelBox box;        // in the shot's pixels
     int text = -1;       // the run it belongs to
@@ -234,6 +350,12 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
         if (c.shadow >= 0 && shown)
             checked[size_t(c.shadow)].shown = true;
     }
+    // What the picture still shows in the glyph's own colours, standing out
+    // from what is around it, is not behind a ground laid over it (a
+    // snapshot of the screen copied back over it).
+    std::vector<char> inOwnColours(glyphs.size(), 0);
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        inOwnColours[i] = checked[i].shown && underKnown[i] && contrastRatio(landed[i], under[i]) >= kPlainlyShown;
     // A glyph that a box copied over the screen after it covers, whole or in
     // part, where the box holds a text of its own (a message shown over a
     // screen), is the screen's behind that box: left out.
@@ -252,6 +374,34 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
         if (runFaults[size_t(run)].empty())
             runFaults[size_t(run)] = what;
     };
+    // A text that a ground laid after it covers (a box's fill, a veil
+    // picture or a surface copied over it), where the ground holds a text of
+    // its own, must not read through that ground, dimmed by it.
+    const std::vector<Ground> grounds = groundsOf(marks);
+    const std::vector<char> lined = lineMask(shot, marks.strokes);
+    std::vector<char> heldText(grounds.size(), 0);
+    for (const ShotGlyph& g : glyphs) {
+        const int ground = topGround(grounds, g.ink, g.seq);
+        if (ground >= 0)
+            heldText[size_t(ground)] = 1;
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const ShotGlyph& g = glyphs[i];
+        int ground = -1;
+        for (size_t k = 0; k < grounds.size(); ++k)
+            if (heldText[k] && grounds[k].seq > g.seq && holdsMiddle(grounds[k].box, g.ink) &&
+                (ground < 0 || grounds[k].seq > grounds[size_t(ground)].seq))
+                ground = int(k);
+        if (ground < 0 || inOwnColours[i])
+            continue;
+        const Ground& over = grounds[size_t(ground)];
+        const bool drawnAgain = std::any_of(glyphs.begin(), glyphs.end(), [&](const ShotGlyph& later) {
+            return later.seq > over.seq && sameGlyphTwice(later, g);
+        });
+        if (!drawnAgain && readsThrough(shot, marks, grounds, checked[i].box, over, inked, lined))
+            fault(checked[i].text, "reads through the box at " + std::to_string(over.box.left) + "," +
+                                       std::to_string(over.box.top) + " laid over it");
+    }
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const Checked& c = checked[i];
         const ShotGlyph& g = glyphs[i];

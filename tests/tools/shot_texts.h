@@ -87,6 +87,12 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 //   its inked pixels while the rest still shows;
 // - "under a box": a box's fill laid after it (a plate, a panel) covers
 //   part of its inked pixels, not all of them, while the rest still shows;
+// - "reads through the box laid over it": a ground laid after it (a box's
+//   fill, a picture or surface copied there) that holds a text of its own
+//   covers the middle of its ink, and in the picture its glyphs still stand
+//   apart from that ground (a twentieth of its box, clear of what the box
+//   draws on it, at a contrast of 1.4 or more): a see-through box over text.
+//   A dense ground, and a veil with no text of its own, leave it alone;
 // - "past the edge": its inked pixels reach beyond the screen;
 // - "laid out past its box's last line": lines of it that its box left out
 //   (a line of its own for each such text, with what was left out);
@@ -95,7 +101,7 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 // A glyph that the finished picture no longer shows (a panel drawn over it),
 // and one behind a box copied over the screen after it that holds a text of
 // its own (a message shown over a screen, whose edge may cut it), is left
-// out.  The shot may be larger than 640 x 480 (a window shown
+// out of the other checks.  The shot may be larger than 640 x 480 (a window shown
 // larger): the boxes are scaled to it.
 // Captions in one of the `inactive` colours (a menu's disabled entries)
 // are not held to the contrast, as WCAG leaves inactive controls out.

@@ -317,6 +317,7 @@ struct Drawn {
     void figure(const PixelBox& box) { marks.figures.push_back({box, seq++}); }
     void copy(const PixelBox& box) { marks.copies.push_back({box, seq++}); }
     void fill(const PixelBox& box) { marks.pictures.push_back({box, marks.glyphs.size(), true, seq++}); }
+    void picture(const PixelBox& box) { marks.pictures.push_back({box, marks.glyphs.size(), false, seq++}); }
 };
 
 // The faults of the marks over a navy screen with the glyphs painted, and
@@ -360,6 +361,68 @@ TEST(ShotTexts, LeavesOutATextBehindAMessageLaidOverTheScreen)
         ASSERT_EQ(faults.size(), withText ? 0u : 1u) << (faults.empty() ? "" : faults[0]);
         if (!withText) {
             EXPECT_NE(faults[0].find("[5] at 100,100: faint"), std::string::npos) << faults[0];
+        }
+    }
+}
+
+// A box laid over a text (a fill, a veil picture, a picture copied there)
+// that holds a text of its own must hide the text under it: one that lets
+// the text read through its ground is a fault, whether its own text stands
+// beside the one under it or on it; a dense ground (a notice's), a veil
+// with no text of its own and the screen copied back unchanged are not.
+TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
+{
+    struct Case {
+        const char* name;
+        int alpha;       // of the box's black ground
+        char laid;       // 'f': a box's fill, 'c': a picture copied there, 'p': a picture by number
+        int ownTextAt;   // where the box's own text stands (x, y); 0: none
+        bool fault;
+        ShotPixel screen = kNavy, text = kPale;
+    };
+    const std::vector<Case> cases = {
+        {"a dense ground", 235, 'f', 150, false},
+        {"a solid ground", 255, 'f', 150, false},
+        {"a see-through ground", 175, 'f', 150, true},
+        {"a see-through picture copied over the text", 175, 'c', 150, true},
+        {"a see-through veil picture under a list", 175, 'p', 150, true},
+        {"a see-through ground with its text on the text under", 175, 'f', 104, true},
+        {"a veil with no text of its own", 175, 'f', 0, false},
+        {"a veil picture with no text of its own", 175, 'p', 0, false},
+        {"a dense picture copied over the text", 240, 'c', 150, false},
+        {"dark text on a pale card under a see-through veil picture", 175, 'c', 150, true, kParchment, kBlack},
+        {"dark text on a pale card under a dense ground", 235, 'f', 150, false, kParchment, kBlack},
+        {"the screen copied back over its text, unchanged", 0, 'c', 150, false},
+    };
+    const PixelBox box{80, 90, 260, 160};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn drawn;
+        drawn.glyph(glyph(100, 100, kPale, "持"));
+        drawn.glyph(glyph(113, 100, kPale, "有"));
+        if (c.laid == 'c')
+            drawn.copy(box);
+        else if (c.laid == 'p')
+            drawn.picture(box);
+        else
+            drawn.fill(box);
+        if (c.ownTextAt > 0)
+            drawn.glyph(glyph(c.ownTextAt, c.ownTextAt, {250, 250, 120}, "阮"));
+        drawn.marks.glyphs[0].colour = drawn.marks.glyphs[1].colour = c.text;
+        Shot shot = filledShot(c.screen);
+        paint(shot, drawn.marks.glyphs[0]);
+        paint(shot, drawn.marks.glyphs[1]);
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x) {
+                ShotPixel& p = shot.pixels[size_t(y * 640 + x)];
+                p = {p.r * (255 - c.alpha) / 255, p.g * (255 - c.alpha) / 255, p.b * (255 - c.alpha) / 255};
+            }
+        if (c.ownTextAt > 0)
+            paint(shot, drawn.marks.glyphs[2]);
+        const std::vector<std::string> faults = shotTextFaults(shot, drawn.marks);
+        ASSERT_EQ(faults.size(), c.fault ? 1u : 0u) << (faults.empty() ? "" : faults[0]);
+        if (c.fault) {
+            EXPECT_EQ(faults[0].rfind("[持有] at 100,100: reads through the box at 80,90", 0), 0u) << faults[0];
         }
     }
 }
