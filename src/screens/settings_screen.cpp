@@ -245,6 +245,9 @@ void chooseFont()
     CObjMenu menu(0);
     // The list drops over the page's digit rows: on a dense ground.
     menu.setStyleColor(CObjMenu::COLOUR_FILL, colorDenseShade);
+    // Font file names are Latin letters: room for their descenders inside
+    // the lit item's frame.
+    menu.extraButtonHeight = 8;
     const ZYR_COLOR unset;
     for (const std::string& name : FontFileList)
         menu.addItem(fontCaption(name).c_str(), nullptr, &unset, 1);

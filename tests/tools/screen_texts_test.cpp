@@ -24,9 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,23 +33,6 @@ namespace {
 
 // The grey of a menu's disabled entries.
 const std::vector<ShotPixel> kDisabledCaptions = {{159, 159, 159}};
-
-// ===== KNOWN FAULTS: being mended on other branches now =====
-// Faults the check finds on the pictures the tour newly reaches, whose
-// repairs are under way elsewhere: a picture and the start of the fault the
-// check reports there (in UTF-8, as it reports them).  They are printed as known, not failed; each line
-// goes when its repair lands.
-const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
-};
-// ===== end of the known faults =====
-
-bool knownFault(const std::string& picture, const std::string& fault)
-{
-    for (const auto& [where, start] : kKnownFaults)
-        if (where == picture && fault.rfind(start, 0) == 0)
-            return true;
-    return false;
-}
 
 class ScreenTexts : public ::testing::TestWithParam<int> {};
 
@@ -71,7 +52,6 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
     const PanelsInCode code = panelsInCode(std::string(MIREL_SOURCE_DIR) + "/src");
     std::set<std::string> shownPanels;
     std::vector<std::string> faults;
-    std::vector<std::string> known;
     size_t pictures = 0;
     for (const PlaythroughStart& start : road) {
         SCOPED_TRACE(start.script);
@@ -95,15 +75,13 @@ TEST_P(ScreenTexts, EveryScreenOfTheRoadAndTheMenusHasReadableTextsInPlace)
             for (const std::string& plate : shotEmptyPlates(shot, marks))
                 found.push_back(plate);
             for (const std::string& fault : found)
-                (knownFault(name, fault) ? known : faults).push_back(name + ": " + fault);
+                faults.push_back(name + ": " + fault);
             const std::set<std::string> panels = panelsOfPicture(shots.file(name + ".panels"), code);
             shownPanels.insert(panels.begin(), panels.end());
         }
     }
     for (const std::string& gap : panelTourGaps(code, shownPanels))
         ADD_FAILURE() << gap;
-    for (const std::string& fault : known)
-        std::printf("known fault: %s\n", fault.c_str());
     EXPECT_GT(pictures, 40u);
     std::string listed;
     for (const std::string& fault : faults)

@@ -23,8 +23,10 @@ ShotMarks loadShotMarks(const std::string& path)
             std::string word;
             ShotStroke stroke;
             if (fields >> word >> stroke.x1 >> stroke.y1 >> stroke.x2 >> stroke.y2 >> stroke.colour.r >>
-                stroke.colour.g >> stroke.colour.b >> stroke.alpha)
+                stroke.colour.g >> stroke.colour.b >> stroke.alpha) {
+                stroke.seq = seq;
                 marks.strokes.push_back(stroke);
+            }
             continue;
         }
         if (line.rfind("cut ", 0) == 0) {
@@ -359,14 +361,40 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
     // A glyph that a box copied over the screen after it covers, whole or in
     // part, where the box holds a text of its own (a message shown over a
     // screen), is the screen's behind that box: left out.
+    // The boxes laid over the screen with a text or plates of their own:
+    // where, and the marks before them.
+    std::vector<std::pair<PixelBox, size_t>> panels;
     for (const ShotArea& copy : marks.copies) {
         const bool holdsText = std::any_of(glyphs.begin(), glyphs.end(), [&](const ShotGlyph& g) {
             return g.seq > copy.seq && copy.box.has((g.ink.left + g.ink.right) / 2, (g.ink.top + g.ink.bottom) / 2);
         });
         if (!holdsText)
             continue;
+        panels.emplace_back(copy.box, copy.seq);
         for (size_t i = 0; i < glyphs.size(); ++i)
             if (glyphs[i].seq < copy.seq && boxesCross(copy.box, glyphs[i].ink, 1))
+                checked[i].shown = false;
+    }
+    // So is one behind a panel's fill laid after it (a dialog standing over
+    // a page, taller than any plate) that holds a text or plates of its own:
+    // the dialog's edge may cut the page's rows.  A plate over a text is still
+    // judged, and so is a text that reads through the panel (below).
+    for (const ShotPicture& panel : marks.pictures) {
+        if (!panel.fill || panel.box.height() <= 64)
+            continue;
+        const bool holdsText = std::any_of(glyphs.begin(), glyphs.end(), [&](const ShotGlyph& g) {
+            return g.seq > panel.seq && holdsMiddle(panel.box, g.ink);
+        });
+        // Or plates of its own (a palette's swatches).
+        const bool holdsPlates = std::any_of(marks.pictures.begin(), marks.pictures.end(), [&](const ShotPicture& p) {
+            return p.fill && p.seq > panel.seq && panel.box.has(p.box.left, p.box.top) &&
+                   panel.box.has(p.box.right, p.box.bottom);
+        });
+        if (!holdsText && !holdsPlates)
+            continue;
+        panels.emplace_back(panel.box, panel.seq);
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            if (glyphs[i].seq < panel.seq && boxesCross(panel.box, glyphs[i].ink, 1))
                 checked[i].shown = false;
     }
     std::vector<std::string> runFaults(runText.size());
@@ -415,8 +443,15 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
                 boxesCross(glyphs[j].ink, g.ink, 2))
                 fault(c.text, "over [" + runText[size_t(checked[j].text)] + "]");
         // A line through it that still shows where it meets the glyph.
+        // A line of the page that a box laid over it covers is no line
+        // through the box's own text, whatever the pixels of that text.
+        auto coveredLine = [&](const ShotStroke& stroke) {
+            return std::any_of(panels.begin(), panels.end(), [&](const std::pair<PixelBox, size_t>& panel) {
+                return stroke.seq <= panel.second && panel.second < g.seq && holdsMiddle(panel.first, g.ink);
+            });
+        };
         for (const ShotStroke& stroke : marks.strokes)
-            if (lineCrosses(shot, stroke, g.ink, underKnown[i] ? &under[i] : nullptr))
+            if (!coveredLine(stroke) && lineCrosses(shot, stroke, g.ink, underKnown[i] ? &under[i] : nullptr))
                 fault(c.text, "crossed by a line " + hex(stroke.colour) + " from " + std::to_string(stroke.x1) + "," +
                                   std::to_string(stroke.y1) + " to " + std::to_string(stroke.x2) + "," +
                                   std::to_string(stroke.y2));

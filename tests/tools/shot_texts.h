@@ -29,6 +29,7 @@ struct ShotStroke {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     ShotPixel colour;
     int alpha = 255;
+    size_t seq = 0; // the glyphs, pictures and boxes of the file before it
 };
 
 // A picture by number the frame drew after some of its glyphs (a figure):

@@ -342,12 +342,21 @@ std::vector<std::string> layoutFaultsOf(const Drawn& drawn, const std::vector<Pi
 TEST(ShotTexts, LeavesOutATextBehindAMessageLaidOverTheScreen)
 {
     const ShotPixel gold{248, 208, 128};
+    // The box copied over the screen, or a panel's fill (a dialog over a
+    // page, taller than a plate), with a line of the page under it: the
+    // dialog's edge cuts the page's text, which is no fault.
+    for (const bool copied : {true, false})
     for (const bool withText : {false, true}) {
-        SCOPED_TRACE(withText ? "the box holds a text" : "a bare box");
+        SCOPED_TRACE(std::string(copied ? "copied, " : "a panel's fill, ") +
+                     (withText ? "the box holds a text" : "a bare box"));
         Drawn drawn;
         drawn.glyph(glyph(100, 100, gold, "5"));
+        drawn.marks.strokes.push_back({125, 120, 125, 150, kBlack, 255, drawn.seq});
         const PixelBox box{60, 103, 260, 180};
-        drawn.copy(box);
+        if (copied)
+            drawn.copy(box);
+        else
+            drawn.fill(box);
         if (withText)
             drawn.glyph(glyph(120, 140, kBlack, "需"));
         Shot shot = filledShot(kNavy);
@@ -360,7 +369,9 @@ TEST(ShotTexts, LeavesOutATextBehindAMessageLaidOverTheScreen)
         const std::vector<std::string> faults = shotTextFaults(shot, drawn.marks);
         ASSERT_EQ(faults.size(), withText ? 0u : 1u) << (faults.empty() ? "" : faults[0]);
         if (!withText) {
-            EXPECT_NE(faults[0].find("[5] at 100,100: faint"), std::string::npos) << faults[0];
+            EXPECT_NE(faults[0].find(copied ? "[5] at 100,100: faint" : "[5] at 100,100: under a box"),
+                      std::string::npos)
+                << faults[0];
         }
     }
 }

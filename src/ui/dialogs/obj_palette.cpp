@@ -93,9 +93,14 @@ void CObjPalette::draw()
     if (CGraphInterface* screen = ScreenSurface) {
         // Dense, as the colour dialog under it: no text shows between the swatches.
         screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &colorDenseShade);
+        // Each swatch with a grey rule 2 pixels inside its edge, so that a
+        // dark one still shows where it is.
+        const ZYR_COLOR rule(128, 128, 128, 255);
         for (size_t i = 0; i < cells.size(); ++i) {
+            const ZYR_RECT& c = cells[i];
             const ZYR_COLOR swatch(paletteColors[i]);
-            screen->fillRect(&cells[i], &swatch);
+            screen->fillRect(&c, &swatch);
+            screen->drawRect(c.x + 2, c.y + 2, c.w - 4, c.h - 4, &rule);
         }
         const int32_t picked = selected();
         if (picked >= 0 && picked < int32_t(cells.size())) {
