@@ -101,8 +101,10 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 //   hot key over a control's face, across its own box's frame.
 // A glyph that the finished picture no longer shows (a panel drawn over it),
 // and one behind a box copied over the screen after it that holds a text of
-// its own (a message shown over a screen, whose edge may cut it), is left
-// out of the other checks.  The shot may be larger than 640 x 480 (a window shown
+// its own (a message shown over a screen, whose edge may cut it), or behind
+// a panel's fill taller than a plate that holds a text or plates of its own
+// (a dialog over a page), is left out of the other checks, and so is a line
+// such a box covers where it meets the box's own text.  The shot may be larger than 640 x 480 (a window shown
 // larger): the boxes are scaled to it.
 // Captions in one of the `inactive` colours (a menu's disabled entries)
 // are not held to the contrast, as WCAG leaves inactive controls out.
