@@ -41,6 +41,7 @@ ZYR_COLOR paletteColor(int index, unsigned alpha)
 
 const ZYR_COLOR colorShade(1, 1, 1, 95);
 const ZYR_COLOR colorDenseShade(1, 1, 1, 230);
+const ZYR_COLOR colorCaptionPlate(236, 236, 244, 235);
 const ZYR_COLOR colorPaleGold(207, 207, 175, 255);
 const ZYR_COLOR colorWhite(255, 255, 255, 255);
 const ZYR_COLOR colorRed(255, 0, 0, 255);

@@ -43,6 +43,9 @@ extern const ZYR_COLOR colorShade;
 // The ground of a box or a list over other text: what is under it stays a
 // trace (about 1.1:1 against it), white on it stands at about 17:1.
 extern const ZYR_COLOR colorDenseShade;
+// The dense pale plate of a caption in the choosers' pure blue over the map
+// or the field (about 8:1 for the blue on it).
+extern const ZYR_COLOR colorCaptionPlate;
 extern const ZYR_COLOR colorPaleGold;
 extern const ZYR_COLOR colorWhite;
 extern const ZYR_COLOR colorRed;

@@ -174,9 +174,12 @@ bool CObjBattle::changeArtMenu(int16_t i)
         list.visibleRows = kArtListRows;
     list.set_position(kSubMenuX, kArtListY);
 
+    // The caption's blue on a pale plate: on the common dark shade over the
+    // field it would hardly read.
     CObjMsgBox title(nullptr);
     const ZYR_COLOR blue(0, 0, 255, 255);
     const ZYR_RECT at{kSubMenuX, kSubMenuY, 0, 0};
+    title.fill = colorCaptionPlate;
     title.showText(light ? "选择轻功" : "选择内功", &blue, &at);
     const int32_t chosen = runBattleMenu(list);
     if (!is_object_alive(id) || chosen < 0 || chosen >= int32_t(listed.size()))

@@ -31,8 +31,6 @@ namespace {
 constexpr int32_t kPlaceWord = StateWord::currentPlace;
 constexpr int32_t kListWidth = 100;
 constexpr size_t kListNameBytes = 8;
-// The ground of the 回家调养 caption: a dense pale plate for its blue text.
-const ZYR_COLOR kCaptionPlate(236, 236, 244, 235);
 
 struct SortButton {
     const char* pictures[3];
@@ -442,7 +440,7 @@ int32_t dismissChosenMembers()
     // leaves.
     CObjMsgBox box(nullptr);
     const ZYR_COLOR blue(0, 0, 255, 255);
-    box.fill = kCaptionPlate;
+    box.fill = colorCaptionPlate;
     const ZYR_RECT captionAt{-1, 40, 0, 0};
     box.showText("选择离队队员", &blue, &captionAt);
     while (memberCount() > 1) {

@@ -185,6 +185,17 @@ TEST_F(ItemMenus, TheArtChangeListsTheLearntArtsOfTheKindUpToTheFirstEmptySlot)
         EXPECT_TRUE(menu.isItemEnabled(1));
         EXPECT_EQ(menu.getItemText(2), "卸下");
         EXPECT_EQ(menu.getItemTooltip(2), "");
+        // The caption's pure blue stands on the pale plate, not on the
+        // dark shade over the field.
+        const CObjMsgBox* caption = nullptr;
+        const ObjectList& boxes = DrawLayer[LAYER_MSGBOXES];
+        for (const ListNode* n = boxes.head.next; n != &boxes.tail; n = n->next)
+            if (const auto* box = dynamic_cast<const CObjMsgBox*>(static_cast<ZYR_Object*>(n->data)))
+                if (box->getText() && std::string(box->getText()) == "选择内功")
+                    caption = box;
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->getTextColor().blue, 255);
+        EXPECT_EQ(caption->fill.packed, colorCaptionPlate.packed);
     });
     key(SDLK_DOWN);
     key(SDLK_RETURN);
