@@ -28,9 +28,10 @@ static_assert(kindsInOrder(), "kPlayerFiles holds the kinds in their order");
 thread_local int openPasses = 0;
 std::atomic<uint32_t> bypasses{0};
 
-void reportOnly(const char*) {}
-
 std::atomic<GateBypassHandler> bypassHandler{nullptr};
+
+#ifdef MIREL_CHECK_PLAYER_FILES
+void reportOnly(const char*) {}
 
 // What a report does when nobody chose: a test program's environment
 // defines this (its log guard fails the test on the error line), any other
@@ -39,6 +40,7 @@ GateBypassHandler defaultHandler()
 {
     return &mirelTestProgram != nullptr && mirelTestProgram() ? reportOnly : gateBypassEndsProgram;
 }
+#endif
 
 bool hasPrefix(const char* text, const char* prefix)
 {
