@@ -17,6 +17,7 @@
 // the defaults): one turned away by a gate in front of the values (an empty
 // profile, one too old, one past its bounds) is named "refused...".
 #include "fuzz_support.h"
+#include "files/player_file_gate.h"
 
 #include "base/replay_flags.h"
 #include "files/compressed_file.h"
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)setUp;
+    // The reader answers within its kind's time budget, or the input is slow.
+    const fuzz::InputTimeLimit limit(playerFileBudgetMs(PlayerFileKind::CycleProfile));
     std::remove(kCycleProfilePath);
     std::remove("save/profile2.bad");
 

@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -7,7 +8,12 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
+
+// The gate of the player's files (files/player_file_gate.h), where the
+// target has one.
+extern "C" __attribute__((weak)) void mirelHarnessReads(int step);
 
 namespace fuzz {
 
@@ -24,7 +30,51 @@ std::string& folderToRemove()
 std::string watched;
 bool reachedLast = false;
 
+// The timer of InputTimeLimit: on this thread's processor time, its signal
+// one that neither runner uses.
+timer_t inputTimer;
+bool inputTimerMade = false;
+uint32_t inputLimitMs = 0;
+
+void onInputTooSlow(int)
+{
+    char message[96];
+    const int length = snprintf(message, sizeof message,
+                                "fuzz: an input ran past its limit of %u ms of processor time\n", unsigned(inputLimitMs));
+    if (length > 0 && write(STDERR_FILENO, message, size_t(length)) < 0) {
+    }
+    abort();
+}
+
+void armInputTimer(uint32_t milliseconds)
+{
+    if (!inputTimerMade) {
+        signal(SIGVTALRM, onInputTooSlow);
+        sigevent event = {};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGVTALRM;
+        if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &inputTimer) != 0)
+            abort();
+        inputTimerMade = true;
+    }
+    itimerspec span = {};
+    span.it_value.tv_sec = time_t(milliseconds / 1000);
+    span.it_value.tv_nsec = long(milliseconds % 1000) * 1000000;
+    timer_settime(inputTimer, 0, &span, nullptr);
+}
+
 } // namespace
+
+InputTimeLimit::InputTimeLimit(uint32_t milliseconds)
+{
+    inputLimitMs = milliseconds;
+    armInputTimer(milliseconds);
+}
+
+InputTimeLimit::~InputTimeLimit()
+{
+    armInputTimer(0);
+}
 
 const std::string& workFolder()
 {
@@ -34,6 +84,10 @@ const std::string& workFolder()
             abort();
         folderToRemove() = pattern;
         atexit([] {
+            // The target's own clearing, which the gate of the player's
+            // files passes by (its save/ and replay/ are walked).
+            if (mirelHarnessReads)
+                mirelHarnessReads(1);
             std::error_code ignored;
             fs::remove_all(folderToRemove(), ignored);
         });
@@ -108,6 +162,17 @@ void writeFile(const std::string& path, const void* bytes, size_t size)
 
 bool readFile(const std::string& path, std::string& bytes)
 {
+    // The target's own look at a file, not the reader's: the gate of the
+    // player's files passes it by.
+    if (mirelHarnessReads)
+        mirelHarnessReads(1);
+    struct HarnessDone {
+        ~HarnessDone()
+        {
+            if (mirelHarnessReads)
+                mirelHarnessReads(-1);
+        }
+    } done;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

@@ -43,7 +43,9 @@ inline void writeFile(const std::string& path, const std::string& bytes)
     writeFile(path, bytes.data(), bytes.size());
 }
 
-// Reads a whole file; false when it cannot be opened.
+// Reads a whole file; false when it cannot be opened.  The target's own look
+// at a file (what the game wrote), which the gate of the player's files
+// passes by.
 bool readFile(const std::string& path, std::string& bytes);
 
 // The lines of a text, split at '\n' (a text without one is one line).
@@ -64,6 +66,21 @@ void reached();
 // input run last reached it (the mark is cleared).
 const std::string& watchedCode();
 bool takeReached();
+
+// Holds one input's work to `milliseconds` of this thread's processor time:
+// past it the input is slow, and the run ends there ("fuzz: an input ran past
+// its limit of N ms of processor time", then abort(), which both runners keep
+// the input for).  The targets of the readers of the player's files make one
+// at their kind's time budget (playerFileBudgetMs of
+// files/player_file_gate.h) after their one-time set-up, so that an input the
+// reader takes longer over than the game may fails them.
+class InputTimeLimit {
+public:
+    explicit InputTimeLimit(uint32_t milliseconds);
+    ~InputTimeLimit();
+    InputTimeLimit(const InputTimeLimit&) = delete;
+    InputTimeLimit& operator=(const InputTimeLimit&) = delete;
+};
 
 // Cuts an input into parts from the front.  A part that asks for more than
 // is left gets what is left.

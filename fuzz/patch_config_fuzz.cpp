@@ -6,6 +6,7 @@
 // a description they let through must make a tree within them, and one
 // within them is what the target watches.
 #include "fuzz_support.h"
+#include "files/player_file_gate.h"
 #include "xml_tree_counts.h"
 
 #include "base/zyr_exception.h"
@@ -53,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enterWorkFolder();
     fuzz::watchReach("a description within its limits parsed into its tree");
+    // The reader answers within its kind's time budget, or the input is slow.
+    const fuzz::InputTimeLimit limit(playerFileBudgetMs(PlayerFileKind::InstalledPatches));
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     if (size > 0 && xmlLimitFault(bytes, kPatchDescriptionLimits).empty())
         checkTree(bytes);

@@ -5,6 +5,7 @@
 // and loaded again to the same record.  Nothing may change the game, crash,
 // trip a sanitizer or allocate more than the input can hold.
 #include "fuzz_support.h"
+#include "files/player_file_gate.h"
 #include "replay_fuzz_game.h"
 
 #include "battle/replays/replay_check.h"
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::watchReach("a record that fits the small game");
         return fuzz::gameTablesDigest();
     }();
+    // The reader answers within its kind's time budget, or the input is slow.
+    const fuzz::InputTimeLimit limit(playerFileBudgetMs(PlayerFileKind::Replay));
 
     fuzz::InputParts input(data, size);
     const uint8_t mode = input.byte() % 3;

@@ -4,6 +4,7 @@
 // may change the game, crash, trip a sanitizer or allocate more than the
 // input can hold.
 #include "fuzz_support.h"
+#include "files/player_file_gate.h"
 #include "replay_fuzz_game.h"
 
 #include "battle/replays/replay_check.h"
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::watchReach("a record that fits the small game");
         return fuzz::gameTablesDigest();
     }();
+    // The reader answers within its kind's time budget, or the input is slow.
+    const fuzz::InputTimeLimit limit(playerFileBudgetMs(PlayerFileKind::Replay));
 
     CReplayInfo replay;
     const uint8_t* cursor = data;

@@ -29,6 +29,7 @@
 // slot's version text at or below the running one (an empty text otherwise).
 #include "action_sets.h"
 #include "fuzz_support.h"
+#include "files/player_file_gate.h"
 
 #include "base/product.h"
 #include "base/replay_flags.h"
@@ -99,6 +100,8 @@ void removeFiles()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     setUpOnce();
+    // The reader answers within its kind's time budget, or the input is slow.
+    const fuzz::InputTimeLimit limit(playerFileBudgetMs(PlayerFileKind::SaveSlot));
     removeFiles();
 
     fuzz::InputParts input(data, size);

@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enterWorkFolder();
     fuzz::watchReach("a store within its limits parsed into its tree");
+    // The reader answers within its kind's time budget, or the input is slow.
+    const fuzz::InputTimeLimit limit(playerFileBudgetMs(PlayerFileKind::UserSettings));
     fuzz::InputParts input(data, size);
     const bool compressed = input.byte() & 1;
     remove("config.xml.bad");

@@ -10,6 +10,7 @@
 #include "files/save_format.h"
 #include "files/settings.h"
 #include "files/tool_archives.h"
+#include "world/saves/save_game.h"
 
 #include <memory>
 #include <string>
@@ -30,12 +31,19 @@ std::vector<std::string> slotRecordNames(int slot)
     return {slotEntryName('R', slot), slotEntryName('S', slot), slotEntryName('D', slot)};
 }
 
-// Loads an archive and checks that it holds every entry the tool takes.
+// Loads an archive and checks that it holds every entry the tool takes.  A
+// save slot is the player's: read through the gate with the slot's bound of
+// the data folder, as the game reads it.
 bool loadWithEntries(CFileCompress& archive, const char* path, const std::vector<std::string>& names)
 {
-    PlayerFileRead pass(PlayerFileKind::SaveSlot); // a slot, or the new game
-    if (archive.loadArchive(path) < 0) {
-        logError("%s cannot be loaded; nothing is written.\n", path);
+    std::string fault;
+    const bool slot = playerFileKindOf(path) == PlayerFileKind::SaveSlot;
+    if (slot ? archive.loadSlotArchive(path, slotArchiveByteLimit(dataFolderSections()), fault) < 0
+             : archive.loadArchive(path) < 0) {
+        if (fault.empty() || fault == "not a readable save archive")
+            logError("%s cannot be loaded; nothing is written.\n", path);
+        else
+            logError("%s cannot be loaded (%s); nothing is written.\n", path, fault.c_str());
         return false;
     }
     for (const std::string& name : names) {
@@ -63,6 +71,9 @@ void writeEntry(const CFileCompress& archive, const std::string& name, bool unsc
 // file throws 4; a larger one is logged and refused.
 bool readLooseRecord(const std::string& path, std::vector<char>& bytes)
 {
+    // A slot's entries lie loose in save/: the player's, read through the
+    // gate within the loose bound.
+    PlayerFileRead pass(PlayerFileKind::SaveSlot);
     bytes.resize(size_t(kLooseRecordLimit) + 1);
     const uint32_t size = readFileToBuffer(path.c_str(), bytes.data(), kLooseRecordLimit + 1);
     if (size > kLooseRecordLimit) {
@@ -93,6 +104,7 @@ bool findSlotArchive(int slot, std::string& path)
     if (slot < 1 || slot > kLastSlot)
         return false;
     path = slotArchivePath(slot);
+    PlayerFileRead pass(PlayerFileKind::SaveSlot); // whether it opens
     if (!fileExists(path.c_str())) {
         logError("新版存档文件不存在。Save file doesn't exists.\n");
         return false;

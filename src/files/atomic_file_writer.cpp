@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "files/data_folder.h"
+#include "files/player_file_gate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <optional>
 #include <vector>
 #include <cstdint>
 #include <ctime>
@@ -89,17 +91,24 @@ void removeStaleTemporaries(const std::string& folder, const char* what)
 {
     if (folderLeadsOutOfDataFolder(folder))
         return;
-    DIR* opened = opendir(folder.c_str());
-    if (!opened)
-        return;
     std::vector<std::string> stale;
-    while (const dirent* entry = readdir(opened)) {
-        const std::string path = folder + "/" + entry->d_name;
-        struct stat info;
-        if (isWriterTemporaryName(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            stale.push_back(path);
+    {
+        // The player's folders (save/, replay/) are listed through their gate.
+        const std::optional<PlayerFileKind> kind = playerFileKindOf(folder.c_str(), PlayerFileUse::Folder);
+        std::optional<PlayerFileRead> pass;
+        if (kind)
+            pass.emplace(*kind);
+        DIR* opened = opendir(folder.c_str());
+        if (!opened)
+            return;
+        while (const dirent* entry = readdir(opened)) {
+            const std::string path = folder + "/" + entry->d_name;
+            struct stat info;
+            if (isWriterTemporaryName(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                stale.push_back(path);
+        }
+        closedir(opened);
     }
-    closedir(opened);
     for (const std::string& path : stale) {
         if (unlink(path.c_str()) == 0)
             logWarning("The temporary file %s of an interrupted %s is removed.\n", path.c_str(), what);

@@ -411,6 +411,26 @@ int32_t CFileCompress::saveArchive(const char* path, bool compress, bool scrambl
     return int32_t(image.size());
 }
 
+int32_t CFileCompress::loadSlotArchive(const char* path, uint32_t slotLimit, std::string& fault)
+{
+    PlayerFileRead pass(PlayerFileKind::SaveSlot);
+    struct stat info;
+    if (!path || stat(path, &info) != 0) {
+        fault = "the file does not exist";
+        return -1;
+    }
+    if (uint64_t(info.st_size) > 2 * uint64_t(slotLimit)) {
+        fault = "the file holds " + std::to_string(info.st_size) + " bytes, more than twice the " +
+                std::to_string(slotLimit) + " a slot of this data folder can hold";
+        return -1;
+    }
+    if (loadArchive(path, slotLimit) < 0) {
+        fault = "not a readable save archive";
+        return -1;
+    }
+    return 0;
+}
+
 int32_t CFileCompress::loadArchive(const char* path, uint32_t dataLimit)
 {
     // A scrambled file is unscrambled piece by piece as it is read, while

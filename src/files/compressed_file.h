@@ -123,6 +123,15 @@ public:
     // more than kCompressedDataLimit) is damaged: refused before anything is
     // unpacked.
     int32_t loadArchive(const char* path, uint32_t dataLimit = kCompressedDataLimit);
+    // A save slot's archive, read through the gate of the player's files
+    // (files/player_file_gate.h) in a pass of its kind: a file of more than
+    // twice `slotLimit` (the slot bound of the data folder,
+    // slotArchiveByteLimit) is refused by its size before anything is read,
+    // entries declaring more than `slotLimit` before they are unpacked.
+    // 0, or -1 with why in `fault` ("the file does not exist", "the file
+    // holds N bytes, more than twice the L a slot of this data folder can
+    // hold", "not a readable save archive").
+    int32_t loadSlotArchive(const char* path, uint32_t slotLimit, std::string& fault);
 
 private:
     // Appends an entry whose bytes live in `bytes` (owned: null when they

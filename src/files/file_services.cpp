@@ -6,6 +6,7 @@
 #include "base/log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -36,19 +37,33 @@ void logTooLarge(const char* path, int64_t size, uint32_t limit)
 // Pieces small enough to stay in the cache until the caller has seen them.
 constexpr size_t kReadPiece = 256 * 1024;
 
+// How a path is opened: a file of the player's (playerFileKindOf) never
+// through a link, so that a link a player was handed beside his files reads
+// nothing it points to.
+LastLink linkRuleOf(const char* path)
+{
+    return isPlayerFilePath(path) ? LastLink::Refused : LastLink::Followed;
+}
+
 // Reads a regular file from disk into a new buffer of size + 1 bytes.  A path
 // that does not open or is no regular file is absent (a FIFO, a device or a
 // socket is logged, and never waited on); a file that opens but cannot be
-// read whole has failed; one larger than `limit` is not read.
+// read whole has failed, and so has a player's file that is a link (logged);
+// one larger than `limit` is not read.
 DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const ReadProgress& readSoFar,
                       uint32_t limit)
 {
-    checkPlayerFileRead(path, "read");
     struct stat info;
-    FILE* file = openRegularFileStream(path, &info);
+    const LastLink link = linkRuleOf(path);
+    FILE* file = openRegularFileStream(path, &info, link);
     if (!file) {
+        const int error = errno;
         if (isSpecialFile(info))
             logWarning("File %s is not a regular file; it is not read.\n", path);
+        if (link == LastLink::Refused && error == ELOOP) {
+            logWarning("The player's file %s is a symbolic link; it is not followed.\n", path);
+            return DiskRead::Failed;
+        }
         return DiskRead::Absent;
     }
     if (uint64_t(info.st_size) > limit) {
@@ -183,14 +198,9 @@ int32_t getFileSize(const char* path)
     struct stat info;
     if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
         return info.st_size > INT32_MAX ? -1 : int32_t(info.st_size);
-    if (!PackSet || !PackSet->contains(path))
-        return -1;
-    const char* packed = nullptr;
-    uint32_t packedSize = 0;
-    if (PackSet->readFile(path, packed, packedSize) != 0)
-        return -1;
-    PackSet->freeLastRead();
-    return packedSize > uint32_t(INT32_MAX) ? -1 : int32_t(packedSize);
+    // The pack's index says (the packs' entries lie inside their files).
+    const int64_t stored = PackSet ? PackSet->storedSize(path) : -1;
+    return stored > INT32_MAX ? -1 : int32_t(stored);
 }
 
 bool fileExistsNow(const char* path)
@@ -198,11 +208,15 @@ bool fileExistsNow(const char* path)
     if (!path)
         return false;
     // As readWholeFile finds it: a regular file that opens, else the packs.
-    const int fd = openRegularFile(path);
+    // A player's file that is a link is there (its read refuses it).
+    const LastLink link = linkRuleOf(path);
+    const int fd = openRegularFile(path, nullptr, link);
     if (fd >= 0) {
         close(fd);
         return true;
     }
+    if (link == LastLink::Refused && errno == ELOOP)
+        return true;
     return PackSet && PackSet->contains(path);
 }
 

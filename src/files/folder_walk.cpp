@@ -1,7 +1,5 @@
 #include "files/folder_walk.h"
 
-#include "files/player_file_gate.h"
-
 #include <algorithm>
 #include <dirent.h>
 #include <memory>
@@ -53,7 +51,6 @@ void walkFolder(const std::string& folder, const std::function<void(const std::s
 void walkDirectory(const std::string& folder, const std::function<void(const std::string& path)>& visit,
                    bool recursive, bool followLinks)
 {
-    checkPlayerFileRead(folder.c_str(), "walked");
     std::set<FolderId> visited;
     walkFolder(folder, visit, recursive, followLinks, visited);
 }

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/zyr_exception.h"
 #include "files/pak_name_hash.h"
+#include "files/player_file_gate.h"
 
 #include <cctype>
 #include <cstring>
@@ -221,6 +222,9 @@ int32_t CPakArchive::readFile(const char* path, const char*& data, uint32_t& siz
         logWarning("Error: Cannot find %s in PAK file.\n", path ? path : "(null)");
         return 1;
     }
+    // A name of the player's files is read through the gate wherever its
+    // bytes come from.
+    checkPlayerFileRead(path, "read from the packs");
     std::unique_ptr<char[]> bytes(new char[size_t(entry->size) + 1]);
     if (fseeko(pack->file, off_t(entry->offset), SEEK_SET) != 0 ||
         fread(bytes.get(), 1, entry->size, pack->file) != entry->size) {

@@ -15,14 +15,15 @@ int refuse(int fd, int why)
 
 } // namespace
 
-int openRegularFile(const char* path, struct stat* info)
+int openRegularFile(const char* path, struct stat* info, LastLink link)
 {
     struct stat found = {};
     if (info)
         *info = found;
     if (!path)
         return -1;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link == LastLink::Refused ? O_NOFOLLOW : 0));
     if (fd < 0)
         return -1;
     if (fstat(fd, &found) != 0)
@@ -37,9 +38,9 @@ int openRegularFile(const char* path, struct stat* info)
     return fd;
 }
 
-FILE* openRegularFileStream(const char* path, struct stat* info)
+FILE* openRegularFileStream(const char* path, struct stat* info, LastLink link)
 {
-    const int fd = openRegularFile(path, info);
+    const int fd = openRegularFile(path, info, link);
     if (fd < 0)
         return nullptr;
     FILE* file = fdopen(fd, "rb");

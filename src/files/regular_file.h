@@ -12,14 +12,18 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+// Whether the last step of the path may be a symbolic link.
+enum class LastLink { Followed, Refused };
+
 // A descriptor open for reading (close-on-exec), or -1 with errno set (EISDIR
-// for a folder, ENXIO for any other kind that is no regular file).  `info`,
-// when given, receives the status of what was found: the regular file's, that
-// of the folder or other kind refused, or st_mode 0 when nothing opened.
-int openRegularFile(const char* path, struct stat* info = nullptr);
+// for a folder, ENXIO for any other kind that is no regular file, ELOOP for a
+// link refused).  `info`, when given, receives the status of what was found:
+// the regular file's, that of the folder or other kind refused, or st_mode 0
+// when nothing opened.
+int openRegularFile(const char* path, struct stat* info = nullptr, LastLink link = LastLink::Followed);
 
 // The same as a stdio stream in mode "rb", or null.
-FILE* openRegularFileStream(const char* path, struct stat* info = nullptr);
+FILE* openRegularFileStream(const char* path, struct stat* info = nullptr, LastLink link = LastLink::Followed);
 
 // True when `info` (filled by the calls above) shows something that is
 // neither a regular file nor a folder: a FIFO, a device or a socket.

@@ -3,6 +3,7 @@
 #include "base/zyr_color.h"
 #include "base/zyr_exception.h"
 #include "files/file_services.h"
+#include "files/player_file_gate.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
 #include "platform/sdl_platform.h"
@@ -122,6 +123,7 @@ void CObjPanelSaveLoad::build()
         button->setPictures(normal.get(), lit.get(), lit.get());
         button->set_position(530, (normal->height + 6) * i + 80);
         button->resetOnLeave = false;
+        PlayerFileRead pass(PlayerFileKind::SaveSlot); // whether the slot opens
         emptySlots[i] = !fileExists(slotFile(i + 1).c_str());
     }
     group = new CObjRadioButton(this, buttons);

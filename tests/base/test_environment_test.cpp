@@ -64,6 +64,17 @@ TEST(TestEnvironment, TheLogGuardFailsATestForEachWarningOrErrorItDidNotAnnounce
         {"AnErrorWithoutItsEndOfLine", false, {utf8(u8"  error: 错误：变量 甲 已经存在。")}, {}},
         {"AnErrorUnderAComparisonInFull", true, {}, {"did not announce"}},
         {"AWarningOfASkippedTest", true, {}, {"did not announce"}},
+        // The gate's errors are covered by an announcement of the gate's
+        // own words alone: not by one of the file they name, nor by a
+        // comparison in full, and they fail a skipped test too.
+        {"AGateErrorUnderAnAnnouncementOfItsFile",
+         false,
+         {"  error: The player's file replay/worst.zyrrep is read outside the gate",
+          "  error: The replay read of replay/worst.zyrrep held the game 2400 ms"},
+         {"warning: Replay replay/worst.zyrrep is refused"}},
+        {"AGateErrorUnderAComparisonInFull", false, {"  error: The player's file replay/a.zyrrep is read outside"}, {}},
+        {"AGateErrorOfASkippedTest", false, {"  error: The replay read of replay/a.zyrrep held the game"}, {}},
+        {"AGateErrorUnderAnAnnouncementOfTheGate", true, {}, {"did not announce", "No log line held"}},
     };
     const std::string probe = std::string(MIREL_BINARY_DIR) + "/tests/runners/log_guard_probe/log_guard_probe";
     for (const Case& c : cases) {

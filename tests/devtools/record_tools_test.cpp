@@ -6,6 +6,7 @@
 #include "files/file_services.h"
 #include "files/settings.h"
 
+#include "support/allocation_peak.h"
 #include "support/archive_entries.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -99,6 +101,29 @@ TEST_F(RecordToolsTest, ASlotRoundTripsThroughLooseFilesAndKeepsItsOtherEntries)
     EXPECT_EQ(readArchive("save/mirel_save3.zx"), expected);
     // Stored as compressSaves says, scrambled always.
     EXPECT_EQ(dir.read("save/mirel_save3.zx").substr(0, 2), std::string("\x00\x01", 2));
+}
+
+// The tools read a slot as the game does, through the gate with the slot's
+// bound of the data folder: a sparse slot of 1.5 GB is refused by its size
+// before a byte of it is read, for taking it apart and for putting it back.
+TEST_F(RecordToolsTest, ASlotPastTheDataFoldersBoundIsRefusedByItsSize)
+{
+    writeArchive("save/mirel_save3.zx", slot3);
+    std::filesystem::resize_file("save/mirel_save3.zx", uint64_t(1536) << 20);
+    dir.write("save/R3.grp", "edited roles");
+    dir.write("save/S3.grp", "scene layers!");
+    dir.write("save/D3.grp", "scene events");
+    ExpectLogged refused("save/mirel_save3.zx cannot be loaded (the file holds 1610612736 bytes, more than twice the ");
+    for (const bool store : {false, true}) {
+        SCOPED_TRACE(store);
+        std::string output;
+        AllocationPeak peak;
+        EXPECT_FALSE(run([store] { return store ? storeSaveRecords(3) : extractSaveRecords(3); }, output));
+        ASSERT_TRUE(AllocationPeak::available());
+        EXPECT_LT(peak.addedBytes(), 1 << 20);
+    }
+    EXPECT_EQ(std::filesystem::file_size("save/mirel_save3.zx"), uint64_t(1536) << 20);
+    EXPECT_EQ(dir.read("save/R3.grp"), "edited roles");
 }
 
 TEST_F(RecordToolsTest, SlotsOutsideOneToElevenDoNothing)

@@ -1,4 +1,5 @@
 #include "files/file_services.h"
+#include "files/player_file_gate.h"
 
 #include "files/compressed_file.h"
 #include "files/pak_archive.h"
@@ -145,6 +146,9 @@ TEST_F(FileServicesTest, FileSizeFromDiskOrPack)
 
 TEST_F(FileServicesTest, ExistenceIsCachedExceptForSavesAndReplays)
 {
+    // Whether a player's file opens is asked through its gate.
+    PlayerFileRead slots(PlayerFileKind::SaveSlot);
+    PlayerFileRead replays(PlayerFileKind::Replay);
     EXPECT_TRUE(fileExists("both.txt"));
     EXPECT_TRUE(fileExists("PACKED.TXT"));
     EXPECT_FALSE(fileExists("later.txt"));

@@ -27,7 +27,7 @@ TEST(WalkDirectory, ReportsFilesWithTheFolderPrefixAndSkipsHiddenNames)
 {
     TempDir dir;
     ScopedChdir inDir(dir.path());
-    PlayerFileRead pass(PlayerFileKind::ReplayFolder); // save/ is a player's folder
+    PlayerFileRead pass(PlayerFileKind::SaveFolder); // save/ is a player's folder
     dir.write("save/a.zx", "");
     dir.write("save/.hidden", "");
     dir.write("save/.dir/x", "");

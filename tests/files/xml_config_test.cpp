@@ -267,8 +267,10 @@ TEST_F(XmlConfigTest, FailedSaveKeepsTheOldFileAndIsNeverReportedAsSaved)
 
 TEST_F(XmlConfigTest, AFileThatExistsButCannotBeReadIsKeptAsideToo)
 {
-    // A link that leads to itself: there, but never readable.
+    // A link that leads to itself: there, but never readable (and as a
+    // player's file, never followed).
     ASSERT_EQ(symlink("config.xml", dir.file("config.xml").c_str()), 0);
+    ExpectLogged link("The player's file config.xml is a symbolic link; it is not followed.");
     ExpectLogged keptAside("Settings file config.xml is damaged (unreadable); kept as config.xml.bad");
     {
         CXMLConfig config("config.xml", false);

@@ -227,7 +227,10 @@ TEST_F(ReplayPanel, TheWalkFollowsNoLinkAndAFolderLinkLeadingOutListsNothing)
     }
 
     // The whole folder a link out of the data folder.
-    fs::remove_all(folder().file("replay"));
+    {
+        HarnessReads harness; // the test's own clearing
+        fs::remove_all(folder().file("replay"));
+    }
     ASSERT_EQ(symlink(outside.path().c_str(), folder().file("replay").c_str()), 0);
     ExpectLogged notFollowed("The folder replay leads out of the data folder");
     CObjPanelReplay panel(nullptr);

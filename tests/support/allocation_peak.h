@@ -1,8 +1,10 @@
 // The memory a piece of code adds at its peak, counted on every allocation
-// and release of the program and its libraries through the sanitizers'
-// allocation hooks: the same figure on a busy machine as on an idle one, and
-// under AddressSanitizer, whose own reserve of address space rules out a
-// limit on it.
+// and release of the program and its libraries: through the sanitizers'
+// allocation hooks in their builds, and through the program's own allocator
+// functions standing in for the C library's elsewhere (a Release build of the
+// tests measures as well).  The same figure on a busy machine as on an idle
+// one, and under AddressSanitizer, whose own reserve of address space rules
+// out a limit on it.
 //
 //     AllocationPeak peak;
 //     loadSettings();
@@ -21,8 +23,8 @@ public:
     // then; -1 where there is nothing to count with.
     int64_t addedBytes() const;
 
-    // Whether the program counts: a build with AddressSanitizer or
-    // ThreadSanitizer.
+    // Whether the program counts: always, but in a build with a sanitizer
+    // that has no allocation hooks.
     static bool available();
 
     // Calls `passed` with the bytes held, once, in the allocation that first

@@ -37,6 +37,16 @@ Journal& journal()
     return journal;
 }
 
+// The gate's mark in a line of its errors (a read past the gate of the
+// player's files, a pass past its time budget), or null.
+const char* gateMarkOf(const std::string& text)
+{
+    for (const char* mark : kGateErrorMarks)
+        if (text.find(mark) != std::string::npos)
+            return mark;
+    return nullptr;
+}
+
 // The sink of the log.
 void recordLine(LogLevel level, const std::string& text)
 {
@@ -44,9 +54,14 @@ void recordLine(LogLevel level, const std::string& text)
     std::lock_guard<std::mutex> guard(j.lock);
     if (!j.testRunning)
         return;
-    bool announced = j.comparedInFull > 0;
+    // An error of the gate is announced only by an announcement that names
+    // it (the gate's own tests): a file's name or a word of the line is not
+    // enough, and a comparison in full does not take it.
+    const char* gateMark = gateMarkOf(text);
+    bool announced = j.comparedInFull > 0 && !gateMark;
     for (const auto& announcement : j.announcements) {
-        if (text.find(announcement->part) != std::string::npos) {
+        if (text.find(announcement->part) != std::string::npos &&
+            (!gateMark || announcement->part.find(gateMark) != std::string::npos)) {
             ++announcement->count;
             announced = true;
         }
@@ -77,17 +92,21 @@ class LogGuardListener : public testing::EmptyTestEventListener {
     {
         flushLogLine();
         std::string unannounced;
+        bool gateError = false;
         {
             Journal& j = journal();
             std::lock_guard<std::mutex> guard(j.lock);
             j.testRunning = false;
-            for (const RecordedLine& recorded : j.lines)
-                if (recorded.line.level != LogLevel::Info && !recorded.announced)
-                    unannounced += std::string("\n  ") + levelName(recorded.line.level) + ": " +
-                                   gbkToUtf8Escaped(recorded.line.text.c_str());
+            for (const RecordedLine& recorded : j.lines) {
+                if (recorded.line.level == LogLevel::Info || recorded.announced)
+                    continue;
+                unannounced += std::string("\n  ") + levelName(recorded.line.level) + ": " +
+                               gbkToUtf8Escaped(recorded.line.text.c_str());
+                gateError = gateError || gateMarkOf(recorded.line.text) != nullptr;
+            }
         }
-        // A skipped test pins nothing.
-        if (!unannounced.empty() && !test.result()->Skipped())
+        // A skipped test pins nothing, but the gate's errors fail it too.
+        if (!unannounced.empty() && (!test.result()->Skipped() || gateError))
             ADD_FAILURE() << "The test logged what it did not announce (ExpectLogged of support/log_guard.h):"
                           << unannounced;
     }

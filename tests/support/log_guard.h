@@ -6,9 +6,9 @@
 //     ExpectLogged refused("Game progress 3 cannot be loaded");
 //     EXPECT_EQ(loadGame(3, 1, 1), 1);
 //
-// An announcement covers every line holding its text, of whatever level,
-// while it lives, and fails the test if no such line came by the time it
-// goes: it checks what was logged as well.  Information lines never fail a
+// An announcement covers every line holding its text, of whatever level
+// (but the gate's errors, below), while it lives, and fails the test if no
+// such line came by the time it goes: it checks what was logged as well.  Information lines never fail a
 // test.  Installed by support/test_environment.cpp; a test program started as
 // a child process of a test keeps its own log, out of the guard's reach.
 #pragma once
@@ -19,6 +19,14 @@
 #include <source_location>
 #include <string>
 #include <vector>
+
+// The texts that mark the error lines of the gate of the player's files
+// (kGateBypassMark and kGateOverrunMark of files/player_file_gate.h): such a
+// line is covered only by an announcement that holds its mark, never by one
+// naming a file or a word of it, nor by a comparison in full; and it fails a
+// skipped test too.
+inline constexpr const char* kGateErrorMarks[] = {"outside the gate of the player's files",
+                                                   "without a look at the input, past its budget"};
 
 struct LoggedLine {
     LogLevel level;

@@ -25,5 +25,8 @@ bool buildTestPak(const std::string& stagingFolder, const std::string& pakPath, 
     std::ofstream(fs::path(stagingFolder) / "pack.lst", std::ios::binary) << list;
     ScopedChdir inStage(stagingFolder);
     clearFileExistsCache(); // the writer tests the listed paths with fileExists
+    // The staged files are the test's, whatever their names (a pack may hold
+    // a name of the player's files).
+    HarnessReads harness;
     return CPakArchive::buildPakFile("pack.lst", pak.string().c_str());
 }

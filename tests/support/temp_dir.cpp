@@ -17,6 +17,21 @@
 
 namespace fs = std::filesystem;
 
+// The gate of the player's files, where the program has one.
+extern "C" __attribute__((weak)) void mirelHarnessReads(int step);
+
+HarnessReads::HarnessReads()
+{
+    if (mirelHarnessReads)
+        mirelHarnessReads(1);
+}
+
+HarnessReads::~HarnessReads()
+{
+    if (mirelHarnessReads)
+        mirelHarnessReads(-1);
+}
+
 TempDir::TempDir()
 {
     std::string pattern = (fs::temp_directory_path() / "mirel-test-XXXXXX").string();
@@ -27,6 +42,7 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
+    HarnessReads harness;
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }
@@ -69,6 +85,7 @@ ScopedChdir::~ScopedChdir()
 
 std::string readFileBytes(const std::string& path)
 {
+    HarnessReads harness;
     // Whole, into a string of the file's size: the tests read fonts of several
     // megabytes, and in the sanitizer build a read character by character
     // takes seconds, and one through a growing string stream allocates,
@@ -98,6 +115,7 @@ std::string readFileBytes(const std::string& path)
 
 std::map<std::string, std::string> filesBelow(const std::string& root)
 {
+    HarnessReads harness;
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
         if (entry.is_regular_file())
@@ -107,6 +125,7 @@ std::map<std::string, std::string> filesBelow(const std::string& root)
 
 std::set<std::string> fileNamesBelow(const std::string& root)
 {
+    HarnessReads harness;
     std::set<std::string> names;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
         if (entry.is_regular_file())
@@ -116,6 +135,7 @@ std::set<std::string> fileNamesBelow(const std::string& root)
 
 bool sameFileBytes(const std::string& first, const std::string& second)
 {
+    HarnessReads harness;
     std::error_code error;
     const auto firstSize = fs::file_size(first, error);
     if (error)

@@ -7,6 +7,20 @@
 #include <string>
 #include <vector>
 
+// While one lives on a thread, the files that thread reads are the test
+// harness's own (a test's look at what the game wrote, a temporary folder
+// cleared), not the game's: the check of the gate of the player's files
+// (files/player_file_gate.h) passes them by.  The helpers below hold one for
+// every read they make; a test reading a player's file with the game's own
+// readers opens a pass of the gate instead.
+class HarnessReads {
+public:
+    HarnessReads();
+    ~HarnessReads();
+    HarnessReads(const HarnessReads&) = delete;
+    HarnessReads& operator=(const HarnessReads&) = delete;
+};
+
 class TempDir {
 public:
     TempDir();

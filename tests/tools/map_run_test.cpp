@@ -706,6 +706,27 @@ protected:
 // at (84, 272)) and opens the new game's options; counted round the five
 // buttons, the eighth thing shown is the third button, the replay panel's.
 // With --trace-steps each step and each poke's click are printed.
+// The runner's clock moves with the game, so a run is the same every time;
+// inside a read of a replay (a pass of its gate), which the game paces by its
+// clock, it moves with the processor time of the work as the game's clock
+// does, and the steps go on at the next pass.  Work outside a read moves it
+// not.
+TEST_F(TitleRunTest, TheClockFollowsTheWorkOfAReplaysReadAsTheGamesDoes)
+{
+    TempDir folder;
+    copyDemo(folder, 0);
+    const auto gameTime = [&folder](const char* busy) {
+        const ProgramResult run = fromTitle(folder, {}, {"wait:focus=123", busy, "wait:100"});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        const size_t at = run.output.find("game time: ");
+        return at == std::string::npos ? -1L : std::stol(run.output.substr(at + 11));
+    };
+    const long outside = gameTime("busy:300");
+    const long inside = gameTime("busy:300:read");
+    ASSERT_GT(outside, 0);
+    EXPECT_GE(inside - outside, 290) << outside << " ms, " << inside << " ms";
+}
+
 TEST_F(TitleRunTest, APokeClicksInsideTheNthThingShownCountedRound)
 {
     TempDir folder;

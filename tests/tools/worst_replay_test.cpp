@@ -176,7 +176,7 @@ TEST_F(WorstReplayTest, AFolderOfAThousandIsListedAsItComesAndTheGameAnswersAtEv
     for (const char* step :
          {"memory:start", "tap:right", "wait:100", "tap:return", "wait:focus=114", "screen:listing", "tap:down",
           "wait:50", "screen:moved", "tap:escape", "wait:focus=123", "print:title", "tap:return", "wait:focus=114",
-          "wait:2000", "screen:listed", "tap:down", "wait:100", "screen:back", "memory:added", "tap:escape",
+          "wait:replays=1001", "screen:listed", "tap:down", "wait:100", "screen:back", "memory:added", "tap:escape",
           "wait:focus=123"})
         argv.push_back(step);
     const ProgramResult run = runProgram(argv, folder.path(), kHeadless, 600);

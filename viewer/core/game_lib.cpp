@@ -3,7 +3,10 @@
 #include "game_path.h"
 
 #include "files/compressed_file.h"
+#include "base/log.h"
 #include "files/file_scrambler.h"
+#include "files/player_file_gate.h"
+#include "files/save_format.h"
 
 #include <strings.h>
 
@@ -11,18 +14,49 @@ namespace {
 
 GameLibFactory libraryFactory;
 
+// The most a slot of the game folder may hold, as the game bounds its own
+// (slotArchiveByteLimit): from the folder's section index, or from the row
+// limit of every table where it has none that reads.
+uint32_t slotLimitOf(const std::string& folder)
+{
+    RecordSections sections =
+        RecordSections::of(kRecordRowLimit, kRecordRowLimit, kRecordRowLimit, kRecordRowLimit, kRecordRowLimit);
+    std::string bytes, fault;
+    RecordSections read;
+    if (readGameFile(folder, kSectionIndexPath, bytes, 4096) &&
+        parseRecordSections(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read, fault,
+                            SectionCheck::Loose))
+        sections = read;
+    return slotArchiveByteLimit(sections.withinRowLimit());
+}
+
 } // namespace
 
-ArchiveGameLib::ArchiveGameLib(std::string gameFolder) : folder_(std::move(gameFolder)) {}
+ArchiveGameLib::ArchiveGameLib(std::string gameFolder) : folder_(std::move(gameFolder))
+{
+    // The player's files of the game folder are read through their gate, as
+    // the game reads its own.
+    guardDataFolder(folder_);
+}
 
 bool ArchiveGameLib::readEntry(const std::string& archivePath, const std::string& entryName)
 {
     buffer_.clear();
     if (!GameFileExists(folder_, archivePath))
         return false;
+    const std::string path = ResolveGamePath(folder_, archivePath);
     CFileCompress archive;
-    if (archive.loadArchive(ResolveGamePath(folder_, archivePath).c_str()) < 0)
+    // A save slot is the player's: read by the game's gate with the slot's
+    // bound, refused by its size before a byte of it is read.
+    if (playerFileKindOf(path.c_str()) == PlayerFileKind::SaveSlot) {
+        std::string fault;
+        if (archive.loadSlotArchive(path.c_str(), slotLimitOf(folder_), fault) < 0) {
+            logWarning("The save %s is not read: %s.\n", path.c_str(), fault.c_str());
+            return false;
+        }
+    } else if (archive.loadArchive(path.c_str()) < 0) {
         return false;
+    }
     for (int32_t i = 0; i < archive.count(); ++i) {
         if (strcasecmp(archive.entryName(i).c_str(), entryName.c_str()) == 0) {
             buffer_.assign(archive.entryData(i), archive.entrySize(i));

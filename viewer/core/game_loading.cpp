@@ -6,6 +6,7 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/file_scrambler.h"
+#include "files/player_file_gate.h"
 #include "files/regular_file.h"
 #include "files/save_format.h"
 
@@ -187,8 +188,10 @@ void DetectGameVersion(const std::string& folderGiven)
 {
     GameTables& t = gameTables;
     t.GameFolder = folderOf(folderGiven);
-    // The viewer's writes may follow links inside the game folder only.
+    // The viewer's writes may follow links inside the game folder only, and
+    // its player's files are read through their gate.
     setLinkDataFolder(t.GameFolder);
+    guardDataFolder(t.GameFolder);
     t.LayoutMode = NoGameData;
     if (GameFileExists(t.GameFolder, kPreviousMarker))
         t.LayoutMode = PreviousLayout;
@@ -244,6 +247,9 @@ GameDataResult LoadGameData()
 GameDataResult LoadGameDataOld()
 {
     GameTables& t = gameTables;
+    // The previous layout keeps its section index and saves loose in save/.
+    guardDataFolder(t.GameFolder);
+    PlayerFileRead pass(PlayerFileKind::SaveSlot);
     if (!GameFileExists(t.GameFolder, kPreviousMarker)) {
         ShowMsg(kNoGameDataPrevious);
         return GameDataResult::Missing;
@@ -304,6 +310,8 @@ bool LoadSave(int32_t slot)
 bool LoadSaveOld(int32_t slot)
 {
     GameTables& t = gameTables;
+    guardDataFolder(t.GameFolder);
+    PlayerFileRead pass(PlayerFileKind::SaveSlot); // loose in save/, within kSaveLimit
     const std::string name = slot == 0 ? std::string("ranger") : "R" + std::to_string(slot);
     const std::string relative = "save/" + name + ".grp";
     const std::string path = ResolveGamePath(t.GameFolder, relative);
@@ -341,6 +349,7 @@ uint16_t UnscrambleWord(uint16_t word)
 
 int32_t IsScrambledSave(const std::string& path)
 {
+    PlayerFileRead pass(PlayerFileKind::SaveSlot); // two bytes of a save laid out loose
     FILE* file = openRegularFileStream(path.c_str());
     if (!file)
         return -1;
@@ -355,6 +364,7 @@ int32_t IsScrambledSave(const std::string& path)
 
 int32_t UnscrambleFile(const std::string& path, int32_t mode)
 {
+    PlayerFileRead pass(PlayerFileKind::SaveSlot); // a save laid out loose, within kSaveLimit
     std::string bytes;
     if (!readWholeFileLimited(path, bytes, kSaveLimit))
         return -1;

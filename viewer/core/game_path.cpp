@@ -1,10 +1,12 @@
 #include "game_path.h"
 
+#include "files/player_file_gate.h"
 #include "files/regular_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -31,7 +33,13 @@ bool exists(const std::string& path)
 // in byte order when several do), or "" when none does.
 std::string findNoCase(const std::string& folder, const std::string& name)
 {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    // A look through the names of save/ or replay/ is a scan of the
+    // player's folder, through its gate.
+    const char* listed = folder.empty() ? "." : folder.c_str();
+    std::optional<PlayerFileRead> pass;
+    if (const std::optional<PlayerFileKind> kind = playerFileKindOf(listed, PlayerFileUse::Folder))
+        pass.emplace(*kind);
+    DIR* dir = opendir(listed);
     if (!dir)
         return {};
     std::vector<std::string> matches;

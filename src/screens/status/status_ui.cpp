@@ -2,6 +2,7 @@
 
 #include "battle/field/obj_battle.h"
 #include "files/file_services.h"
+#include "files/player_file_gate.h"
 #include "graphics/graph_interface.h"
 #include "graphics/picture_id.h"
 #include "graphics/rich_text.h"
@@ -187,7 +188,12 @@ void CObjStatusUI::drawCornerAndFigure()
 void CObjStatusUI::drawCornerName(int32_t figureLeft)
 {
     // The name in large letters; a game without the name font shows none.
-    if (!fileExists(kNameFont))
+    // Whether the font opens is asked through the gate of the fonts.
+    const bool nameFont = [] {
+        PlayerFileRead pass(PlayerFileKind::Font);
+        return fileExists(kNameFont);
+    }();
+    if (!nameFont)
         return;
     const std::string shown = shownRoleName(record);
     const NamePlace place = cornerNamePlace(shown, shownPage == 2, figureLeft);

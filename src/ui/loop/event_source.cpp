@@ -4,6 +4,7 @@
 #include "platform/quit_signal.h"
 #include "platform/sdl_platform.h"
 #include "base/zyr_exception.h"
+#include "files/player_file_gate.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/loop/obj_timer.h"
 #include "ui/objects/zyr_object.h"
@@ -194,6 +195,11 @@ void CZYREvent::run()
         }
     } forget{stop, this};
 
+    // A loop run from inside a read of a player's file (a question, the quit
+    // question at a pause point) is no part of that read: what it reads
+    // passes the gate on its own, and its time is no stretch of the read's.
+    PlayerFileReadsSuspended outsideReads;
+
     // A signal ends the game also while the game is already on its way out
     // (a loop entered while every loop unwinds would otherwise never see it).
     if (quitSignalReceived)
@@ -290,6 +296,9 @@ void CZYREvent::tickTimers(uint32_t now)
 
 int takeQuitRequests()
 {
+    // A look at the input: a read of a player's file in its pass has
+    // answered here.
+    notePlayerFileInputLook();
     // A signal ends the game without a question, as it does at a loop pass.
     if (quitSignalReceived)
         throwGameQuit();

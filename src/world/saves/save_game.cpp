@@ -350,18 +350,13 @@ int32_t decodeSavedSlot(int32_t slot, LoadedSlot& loaded)
     const std::string path = slotArchivePath(slot);
     const std::string recordName = slotEntryName('R', slot);
     CFileCompress& archive = loaded.archive;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return refuseSlot(slot, {path, "the file does not exist"});
     const RecordSections dataFolder = dataFolderSections();
-    const uint32_t limit = slotArchiveByteLimit(dataFolder);
-    if (uint64_t(info.st_size) > 2 * uint64_t(limit))
-        return refuseSlot(slot, {path, "the file holds " + std::to_string(info.st_size) +
-                                           " bytes, more than twice the " + std::to_string(limit) +
-                                           " a slot of this data folder can hold"});
+    // The questions and refusals below are modal loops, which the pass does
+    // not cover (the event loop suspends it).
     PlayerFileRead pass(PlayerFileKind::SaveSlot);
-    if (archive.loadArchive(path.c_str(), limit) < 0)
-        return refuseSlot(slot, {path, "not a readable save archive"});
+    std::string unread;
+    if (archive.loadSlotArchive(path.c_str(), slotArchiveByteLimit(dataFolder), unread) < 0)
+        return refuseSlot(slot, {path, unread});
 
     const char* data = nullptr;
     uint32_t size = 0;

@@ -55,9 +55,16 @@ protected:
         replay->saveToFile(("replay/" + name + ".zyrrep").c_str());
         folder().write("replay/" + name + ".png", "thumbnail");
     }
+    // The test's own clearing of the replay folder.
+    void clearReplayFolder()
+    {
+        HarnessReads harness;
+        fs::remove_all(folder().file("replay"));
+    }
     // The files under replay/, relative to it.
     std::set<std::string> replayFiles()
     {
+        HarnessReads harness; // the test's look at the folder
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(folder().file("replay")))
             if (entry.is_regular_file())
@@ -90,7 +97,7 @@ TEST_F(ReplayAutoSave, TheNineNewestByRecordingTimeStayBesideTheNewOne)
     } rows[] = {{0, 0}, {1, 0}, {9, 0}, {10, 1}, {12, 3}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.present << " present");
-        fs::remove_all(folder().file("replay"));
+        clearReplayFolder();
         // The names run against the times: auto00 is the newest.
         std::vector<std::string> byAge; // oldest first
         for (int k = 0; k < row.present; ++k) {
@@ -241,7 +248,7 @@ TEST_F(ReplayAutoSave, AReplayFolderLinkLeadingOutIsNotFollowed)
         return names;
     };
     const std::set<std::string> before = outsideFiles();
-    fs::remove_all(folder().file("replay"));
+    clearReplayFolder();
     ASSERT_EQ(symlink(outside.path().c_str(), folder().file("replay").c_str()), 0);
     {
         ExpectLogged notFollowed("The folder replay leads out of the data folder");
@@ -350,7 +357,7 @@ TEST_F(ReplayAutoSave, AReplayThatCannotBeSavedIsToldOnceForEachCause)
     }
     // Another cause is told too.
     TempDir outside;
-    fs::remove_all(folder().file("replay"));
+    clearReplayFolder();
     ASSERT_EQ(symlink(outside.path().c_str(), folder().file("replay").c_str()), 0);
     {
         ExpectLogged notFollowed("The folder replay leads out of the data folder");
@@ -378,6 +385,7 @@ TEST_F(LiveBattleAutoSave, ALiveBattleLeavesItsRecordAsAnAutomaticReplay)
     play(0, true, true); // no roles: won at once; saved without experience too
     AutoSaveReplay = 0;
     std::vector<std::string> saved;
+    HarnessReads harness; // the test's look at the folder
     for (const auto& entry : fs::directory_iterator(folder().file("replay")))
         saved.push_back(entry.path().filename().string());
     ASSERT_EQ(saved.size(), 1u); // headless: no thumbnail

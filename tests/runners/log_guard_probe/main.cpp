@@ -82,3 +82,38 @@ TEST(Probe, AWarningOfASkippedTest)
     logWarning("OpenGL cannot be used (%s); this run draws without it.\n", "no display");
     GTEST_SKIP() << "skipped on purpose";
 }
+
+// The gate of the player's files logs these (files/player_file_gate.h); the
+// probe writes the same lines.
+constexpr const char* kBypassLine =
+    "The player's file %s is read outside the gate of the player's files (a replay, in no pass of its kind).\n";
+constexpr const char* kOverrunLine = "The replay read of %s held the game %d ms of processor time without a look at "
+                                     "the input, past its budget of 2000 ms.\n";
+
+TEST(Probe, AGateErrorUnderAnAnnouncementOfItsFile)
+{
+    ExpectLogged refused("replay/worst.zyrrep");
+    logWarning("Replay %s is refused: %s.\n", "replay/worst.zyrrep", "too many rounds");
+    logError(kBypassLine, "replay/worst.zyrrep");
+    logError(kOverrunLine, "replay/worst.zyrrep", 2400);
+}
+
+TEST(Probe, AGateErrorUnderAComparisonInFull)
+{
+    LogComparedInFull compared;
+    logError(kBypassLine, "replay/a.zyrrep");
+}
+
+TEST(Probe, AGateErrorOfASkippedTest)
+{
+    logError(kOverrunLine, "replay/a.zyrrep", 2400);
+    GTEST_SKIP() << "skipped on purpose";
+}
+
+TEST(Probe, AGateErrorUnderAnAnnouncementOfTheGate)
+{
+    ExpectLogged caught("replay/a.zyrrep is read outside the gate of the player's files");
+    ExpectLogged overrun("without a look at the input, past its budget");
+    logError(kBypassLine, "replay/a.zyrrep");
+    logError(kOverrunLine, "replay/a.zyrrep", 2400);
+}

@@ -11,7 +11,11 @@
 // the new game, by default) and enters the saved place as a load does, then
 // plays the steps through the real input path: the key state the maps poll,
 // SDL key events for the focused object, and a clock that moves only with the
-// event loop's passes (8 ms each), so a run is the same every time.  Steps:
+// event loop's passes (8 ms each), so a run is the same every time; inside the
+// reads of the replays and the replay folder (passes of their gate) it moves
+// with the processor time of the work as well, as the game's clock does, so
+// that the replay panel, which slices its list and paces its reads by the
+// clock, slices and paces them as in the game.  Steps:
 //
 //   hold:KEY:MS         holds an arrow or other key for MS milliseconds
 //   hold:KEY:COND       holds it until COND: place=N, x=N or y=N (the lead's
@@ -33,9 +37,11 @@
 //                       playing=0|1, seeking=0|1: a replay plays on or is
 //                       paused, seeks or not (seeking=2: its seek runs, past
 //                       the rewind it begins with); held=1: a paused replay holds
-//                       at a pause point), at
-//                       most 20 s (the battle's conditions, also for hold: at
-//                       most 30 minutes)
+//                       at a pause point; replays=N: the replay panel has
+//                       listed N replays), at
+//                       most 20 s (the battle's conditions and replays=, whose
+//                       reads move the clock, also for hold: at most 30
+//                       minutes)
 //   print:LABEL         prints "LABEL: place P scene S world X Y scene-cell X Y
 //                       facing W S map M slot11 0|1 record X Y X Y title 0|1
 //                       buttons B focus K slots N", the record's four the
@@ -120,7 +126,10 @@
 //                       width and height from its top left corner
 //   busy:MS             holds the game for MS ms of processor time without a
 //                       pass of its loops, as a loop that never passes back
-//                       would (for the test of --stall-limit)
+//                       would (for the test of --stall-limit); busy:MS:read
+//                       the same inside a pass of the gate of a replay's
+//                       read, which moves the clock as the game's (for the
+//                       test of the clock)
 //   close               the window's close: a quit request (SDL_QUIT) queued
 //                       as the window manager's close button gives it, which
 //                       the game asks about ("确定要离开游戏么？") wherever it
@@ -665,9 +674,48 @@ std::unique_ptr<CObjTimer> driver;
 class DrivenClock : public ManualClock {
 public:
     using ManualClock::ManualClock;
+    // Inside the reads the game paces by its clock (the replay panel's list
+    // ends its slice when its time is up, a replay's whole read looks at the
+    // input every 50 ms) the game's clock moves with the work, so this one
+    // moves with the processor time of the work inside the gate's passes of
+    // the replays and the replay folder (countPlayerFileWorkOf, at the
+    // start).  Elsewhere it moves only with the game's waits, so that a run
+    // is the same every time (a font read does not shift the opening's
+    // timers).  A pass of a loop whose reads worked past its pacing waits for
+    // nothing, and the game reads its input at the next pass all the same:
+    // so do the steps, at its start.
+    uint32_t ticks() override
+    {
+        const int64_t work = playerFileWorkNs();
+        if (work > workSeen_) {
+            const int64_t ms = (work - workCounted_) / 1000000;
+            advance(uint32_t(ms));
+            workCounted_ += ms * 1000000;
+            workSeen_ = work;
+            workedInPass_ = workedInPass_ || ms > 0;
+        }
+        if (eventLoopPasses != passSeen_) {
+            const bool drive = !waitedInPass_ && workedInPass_;
+            passSeen_ = eventLoopPasses;
+            waitedInPass_ = false;
+            workedInPass_ = false;
+            if (drive)
+                driveSteps();
+        }
+        return ManualClock::ticks();
+    }
     void delay(uint32_t ms) override
     {
         ManualClock::delay(ms);
+        waitedInPass_ = true;
+        driveSteps();
+    }
+
+private:
+    // Where the steps go on: after a pass's wait, or at the start of a pass
+    // that follows one without.
+    void driveSteps()
+    {
         // Until the steps are driven, every pass of a loop counts for the
         // stall watch; then only the passes that reach the steps.
         if (!titleSeen && !driver)
@@ -688,6 +736,12 @@ public:
         driveTick(nullptr, 0);
         driving = false;
     }
+
+    int64_t workSeen_ = 0;    // the work clock when last looked at
+    int64_t workCounted_ = 0; // the part of it this clock has moved by
+    uint64_t passSeen_ = 0;   // the loops' pass the clock was last asked in
+    bool waitedInPass_ = true; // that pass waited (and the steps went on)
+    bool workedInPass_ = false; // the work of a read moved the clock in it
 };
 DrivenClock fakeClock(1000);
 
@@ -952,6 +1006,10 @@ bool conditionHolds(const std::string& condition)
         return currentBattle && currentBattle->playback &&
                (value == 2 ? currentBattle->playbackState.seeking && !currentBattle->playbackState.rewindPending
                            : currentBattle->playbackState.seeking == (value != 0));
+    if (what == "replays") {
+        const auto* replays = dynamic_cast<const CObjPanelReplay*>(currentFocusedObj);
+        return replays && replays->getListBox() && replays->getListBox()->getItemCount() == value;
+    }
     if (what == "held")
         return currentBattle && currentBattle->playback && (currentBattle->playbackState.pauseHolder != nullptr) == (value != 0);
     if (what == "strike")
@@ -969,7 +1027,7 @@ bool conditionHolds(const std::string& condition)
 uint32_t conditionLimit(const std::string& condition)
 {
     for (const char* what : {"battle=", "round=", "actor=", "turn=", "result=", "strike=", "effect=", "ui=",
-                             "playing=", "seeking=", "held="})
+                             "playing=", "seeking=", "held=", "replays="})
         if (condition.rfind(what, 0) == 0)
             return kBattleConditionLimitMs;
     return kConditionLimitMs;
@@ -1461,9 +1519,23 @@ void pokeStep(const std::string& argument)
     mouseStep("mclick", point);
 }
 
-// Holds the game for MS ms of processor time without a pass of its loops.
+// Holds the game for MS ms of processor time without a pass of its loops;
+// "MS:read" inside a pass of a replay's read, on this thread's time.
 void busyStep(const std::string& argument)
 {
+    if (argument.ends_with(":read")) {
+        PlayerFileRead pass(PlayerFileKind::Replay);
+        timespec now;
+        const auto threadMs = [&now] {
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+        };
+        const int64_t until = threadMs() + std::atol(argument.c_str()) + 1;
+        volatile unsigned spins = 0;
+        while (threadMs() < until)
+            spins = spins + 1;
+        return;
+    }
     const std::clock_t until = std::clock() + std::clock_t(std::atol(argument.c_str())) * CLOCKS_PER_SEC / 1000;
     volatile unsigned spins = 0;
     while (std::clock() < until)
@@ -1853,6 +1925,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "map_run: cannot enter %s\n", argv[1]);
         return 2;
     }
+    // The reads the game paces by its clock move this one (DrivenClock).
+    countPlayerFileWorkOf({PlayerFileKind::Replay, PlayerFileKind::ReplayFolder});
     if (stallLimit > 0)
         startStallWatch(stallLimit, stepsWhere);
     if (memoryLimit > 0)

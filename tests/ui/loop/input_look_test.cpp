@@ -1,12 +1,17 @@
 // The pace at which long work looks at the input from its pause points: not
 // at the first (its time starts there), then once 50 ms of the clock have
 // passed since the last look, or 64 pause points on a clock that stands
-// still; a new stretch starts the time again.
+// still; a new stretch starts the time again.  Each look ends a stretch of
+// a read of a player's file for the gate's time budget.
 #include "ui/loop/input_look.h"
+
+#include "files/player_file_gate.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -37,3 +42,62 @@ TEST(InputLook, LooksEvery50MsOrEvery64PausePointsOnAClockStandingStill)
 }
 
 } // namespace
+
+namespace {
+
+int64_t processorNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// One step of work between two pause points: `ms` of this thread's time.
+void stepOfWork(int64_t ms)
+{
+    const int64_t until = processorNs() + ms * 1000000;
+    volatile uint64_t sum = 0;
+    while (processorNs() < until)
+        for (int i = 0; i < 10000; ++i)
+            sum = sum + uint64_t(i);
+}
+
+} // namespace
+
+// A read of a player's file whose pause points look at the input holds its
+// time budget however long it works; the looks are the gate's to count (the
+// ui layer tells the files layer at each).
+TEST(InputLook, ALookAtAPausePointEndsTheStretchOfAPlayersFileRead)
+{
+    UiHarness ui;
+    const PlayerFileBudgetForTests shorter(60);
+    const uint32_t overrunsBefore = gateOverrunCount();
+    {
+        PlayerFileRead pass(PlayerFileKind::Replay);
+        CInputLook look;
+        for (int step = 0; step < 20; ++step) {
+            stepOfWork(10);
+            ui.advance(20); // a look is due every 50 ms of the clock: 30 ms of work apart
+            EXPECT_FALSE(escapeAtPausePoint(look));
+        }
+        EXPECT_LT(pass.longestStretchNs(), 60 * 1000000);
+    }
+    EXPECT_EQ(gateOverrunCount(), overrunsBefore);
+}
+
+// A modal loop run from inside a read (a question, the quit question at a
+// pause point) is no part of it: inside the loop no pass is open.
+TEST(InputLook, AModalLoopRunFromInsideAReadIsOutsideItsPass)
+{
+    UiHarness ui;
+    ui.makeScreenRoot();
+    PlayerFileRead pass(PlayerFileKind::SaveSlot);
+    bool insideInTheLoop = true;
+    int passes = 0;
+    ui.runUntil([&] {
+        insideInTheLoop = insidePlayerFileRead();
+        return ++passes > 1;
+    });
+    EXPECT_FALSE(insideInTheLoop);
+    EXPECT_TRUE(insidePlayerFileRead());
+}

@@ -1,6 +1,7 @@
 // Joining and leaving, learning, items carried by roles, tasks, forging and
 // the end of a playthrough.
 #include "support/log_guard.h"
+#include "support/temp_dir.h"
 #include "platform/platform_seams.h"
 #include "world/world_callouts.h"
 #include "world/event_fixture.h"
@@ -287,8 +288,8 @@ TEST_F(PlaythroughEnd, ThePlaythroughIsRecordedAndTheRoleFileHoldsTheRoleTable)
     EXPECT_EQ(values[1], 0); // 31 has sex 0
     EXPECT_EQ(gameData.CycleRoleSnapshots[1].size(), size_t(kRoles));
     // Read back byte by byte: 322 bytes per role, little-endian words, no header.
-    std::ifstream in("save/npc2.grp", std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = readFileBytes("save/npc2.grp");
+    const std::vector<unsigned char> bytes(file.begin(), file.end());
     ASSERT_EQ(bytes.size(), size_t(kRoles) * 322);
     const size_t at = 322 * 7 + 2 * RoleField::MaxLife;
     EXPECT_EQ(bytes[at], 0x34);

@@ -628,9 +628,41 @@ TEST_F(SaveGameTest, SaveVersionsAreComparedWithTheRunningAndTheEarliestRead)
     EXPECT_EQ(loadGame(1, 1, 1), 0);
 }
 
+// The slot's read holds a pass of the gate of the player's files, but the
+// questions and refusals it shows are modal loops outside it: what they
+// read passes the gate on its own, and their time is no part of the read's.
+TEST_F(SaveGameTest, TheQuestionsOfASlotsReadAreAskedOutsideItsPass)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    auto entries = slotEntries("save/mirel_save1.zx");
+    std::string plain = plainRecordSet(entries["save/R1.grp"]);
+    memset(plain.data() + 46, 0, 14);
+    memcpy(plain.data() + 46, "V3.4", 4);
+    entries["save/R1.grp"] = storedRecordSet(plain);
+    writeSlot(folder().file("save/mirel_save1.zx"), entries, true);
+    folder().write("save/mirel_save2.zx", "garbage");
+    std::vector<bool> inside;
+    at(100, [&] {
+        inside.push_back(insidePlayerFileRead());
+        ui().tapKey(SDLK_RIGHT);
+    });
+    at(150, [&] { ui().tapKey(SDLK_RETURN); });
+    EXPECT_EQ(loadGame(1, 1, 1), 1); // the newer version's question, answered no
+    ExpectLogged refused("Game progress 2 cannot be loaded: save/mirel_save2.zx: not a readable save archive.");
+    ExpectLogged unknownFormat("save/mirel_save2.zx 的格式未识别");
+    after(100, [&] {
+        inside.push_back(insidePlayerFileRead());
+        ui().tapKey(SDLK_RETURN);
+    });
+    EXPECT_EQ(loadGame(2, 1, 1), 1); // the refusal's message
+    EXPECT_EQ(inside, (std::vector<bool>{false, false}));
+}
+
 // Names of the files in a folder.
 std::vector<std::string> filesIn(const std::string& folder)
 {
+    HarnessReads harness; // the test's look at the folder
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir))
