@@ -34,7 +34,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -101,6 +103,18 @@ Folders& folders()
 void enter(bool worst)
 {
     fs::current_path(worst ? folders().worst : folders().usual);
+    resetPlayerFileStretches();
+}
+
+// The longest the reads of these kinds held the game between two looks at
+// the input (a pass of their gate), against the time budget of the first.
+void reportHeld(benchmark::State& state, std::initializer_list<PlayerFileKind> kinds)
+{
+    int64_t held = 0;
+    for (const PlayerFileKind kind : kinds)
+        held = std::max(held, longestPlayerFileStretchNs(kind));
+    state.counters["held_ms"] = double(held) / 1e6;
+    state.counters["budget_ms"] = double(playerFileBudgetMs(*kinds.begin()));
 }
 
 // loadSettings: "config.xml" and "gamec.zml", every key read.
@@ -111,6 +125,7 @@ void BM_SettingsAtStartUp(benchmark::State& state)
         loadSettings();
         releaseSettingStores();
     }
+    reportHeld(state, {PlayerFileKind::UserSettings, PlayerFileKind::GameSettings});
     resetSettingsGlobals();
     state.SetLabel(state.range(0) ? "worst" : "as the game writes it");
 }
@@ -124,6 +139,7 @@ void BM_InstalledHistoryAtStartUp(benchmark::State& state)
         loadInstalledPatches();
         benchmark::DoNotOptimize(SaveCompatibleVersion.size());
     }
+    reportHeld(state, {PlayerFileKind::InstalledPatches});
     delete InstalledPatches;
     InstalledPatches = nullptr;
     state.SetLabel(state.range(0) ? "worst" : "as the game writes it");
@@ -138,6 +154,7 @@ void BM_FetchedDescriptionAtTheTitle(benchmark::State& state)
         std::unique_ptr<CPatchConfig> fetched(openUpdatePatches());
         benchmark::DoNotOptimize(fetched->firstPatch().version.size());
     }
+    reportHeld(state, {PlayerFileKind::FetchedPatches});
     state.SetLabel(state.range(0) ? "worst" : "as the game writes it");
 }
 BENCHMARK(BM_FetchedDescriptionAtTheTitle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -152,6 +169,7 @@ void BM_SlotPictureInTheLoadPanel(benchmark::State& state)
         if (!picture)
             state.SkipWithError("the picture was refused");
     }
+    reportHeld(state, {PlayerFileKind::SlotPicture});
     state.SetLabel(state.range(0) ? "worst: 1280 x 960, 16-bit RGBA, interlaced, 16 MiB"
                                   : "640 x 480 RGB as the game writes it");
 }
@@ -166,6 +184,7 @@ void BM_ReplayPictureInThePanel(benchmark::State& state)
         if (!picture)
             state.SkipWithError("the picture was refused");
     }
+    reportHeld(state, {PlayerFileKind::ReplayPicture});
     state.SetLabel(state.range(0) ? "worst: 1280 x 960, 8-bit RGBA, interlaced, 8 MiB"
                                   : "640 x 480 RGB as the game writes it");
 }
@@ -259,6 +278,7 @@ struct SaveFolder {
                 fs::copy_file(fs::path(kind) / name, path);
         }
         clearFileExistsCache();
+        resetPlayerFileStretches();
     }
 
     fs::path folder;
@@ -281,6 +301,7 @@ void BM_SaveSlotWithTheProfiles(benchmark::State& state)
     for (auto _ : state)
         if (loadGame(slot, 1, 1) != 0)
             state.SkipWithError("the load was refused");
+    reportHeld(state, {PlayerFileKind::SaveSlot, PlayerFileKind::Profile, PlayerFileKind::CycleProfile});
     state.counters["slot_KiB"] = double(getFileSize(slotArchivePath(slot).c_str())) / 1024;
     state.SetLabel(worst ? "worst: every entry and count at its bound" : "the demo's new game as the game saves it");
     gameData.reset();
@@ -296,6 +317,7 @@ void BM_SaveSlotAlone(benchmark::State& state)
     for (auto _ : state)
         if (loadGame(slot, 1, 1) != 0)
             state.SkipWithError("the load was refused");
+    reportHeld(state, {PlayerFileKind::SaveSlot});
     state.SetLabel(worst ? "worst" : "as the game writes it");
     gameData.reset();
 }
@@ -309,6 +331,7 @@ void BM_CycleProfile(benchmark::State& state)
     for (auto _ : state)
         if (readCycleProfile() != 0)
             state.SkipWithError("the profile was refused");
+    reportHeld(state, {PlayerFileKind::CycleProfile});
     state.counters["file_KiB"] = double(getFileSize(kCycleProfilePath)) / 1024;
     state.SetLabel(worst ? "worst" : "as the game writes it");
     gameData.reset();

@@ -43,6 +43,7 @@ thread_local uint32_t budgetForTests = 0; // PlayerFileBudgetForTests, 0: none
 
 std::atomic<uint32_t> bypasses{0};
 std::atomic<uint32_t> overruns{0};
+std::array<std::atomic<int64_t>, kPlayerFileKindCount> longestStretches{};
 std::atomic<GateFaultHandler> faultHandler{nullptr};
 
 int64_t threadProcessorNs()
@@ -251,6 +252,10 @@ PlayerFileRead::~PlayerFileRead()
     innermost = outer_;
     if (counted_ && --countedOpen == 0)
         stopWork(now);
+    std::atomic<int64_t>& longest = longestStretches[size_t(kind_)];
+    int64_t held = longest.load();
+    while (longest_ > held && !longest.compare_exchange_weak(held, longest_)) {
+    }
 #ifdef MIREL_CHECK_PLAYER_FILES
     const uint32_t budget = playerFileBudgetMs(kind_);
     if (longest_ > int64_t(budget) * 1000000) {
@@ -290,6 +295,17 @@ PlayerFileReadsSuspended::~PlayerFileReadsSuspended()
         PassStack::restartStretch(pass, now);
     if (countedOpen > 0)
         startWork(now);
+}
+
+int64_t longestPlayerFileStretchNs(PlayerFileKind kind)
+{
+    return longestStretches[size_t(kind)].load();
+}
+
+void resetPlayerFileStretches()
+{
+    for (std::atomic<int64_t>& longest : longestStretches)
+        longest.store(0);
 }
 
 void notePlayerFileInputLook()

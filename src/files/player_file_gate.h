@@ -171,6 +171,12 @@ private:
     int counted_;
 };
 
+// The longest stretch (ns) a pass of `kind` held between two looks at the
+// input in this process since the last reset: the benchmarks' figure of the
+// time budget.
+int64_t longestPlayerFileStretchNs(PlayerFileKind kind);
+void resetPlayerFileStretches();
+
 // A look at the input (the ui layer's, at the pause points of long work and
 // at each pass of its loops): every open pass of this thread ends its
 // stretch here.

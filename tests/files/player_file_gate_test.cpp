@@ -32,13 +32,10 @@
 namespace {
 
 // A build with the tests that cannot see a read past the gate tests nothing
-// of it: the tests below fail there, they do not skip.
-void requireTheCheck()
-{
-    ASSERT_TRUE(playerFileReadsChecked())
-        << "This test build has no check of the gate of the player's files (MIREL_CHECK_PLAYER_FILES is off): "
-           "a read past the gate would pass every test.";
-}
+// of it: the tests of the check fail there, they do not skip.
+constexpr const char* kWithoutTheCheck =
+    "This test build has no check of the gate of the player's files (MIREL_CHECK_PLAYER_FILES is off): "
+    "a read past the gate would pass every test.";
 
 // This thread's processor time in ns.
 int64_t processorNs()
@@ -201,7 +198,7 @@ TEST_F(PlayerFileGateTest, AReadOfAKindIsRefusedPastItsBoundBeforeAnythingIsRead
 // the file's kind.
 TEST_F(PlayerFileGateTest, EveryWayInPastTheGateIsCaughtAndPassesInsideItsKindsPass)
 {
-    requireTheCheck();
+    ASSERT_TRUE(playerFileReadsChecked()) << kWithoutTheCheck;
     dir.write("save/save1.png", "bytes");
     dir.write("save/profile", "bytes");
     dir.write("replay/sub/a.zyrrep", "bytes");
@@ -303,7 +300,7 @@ TEST_F(PlayerFileGateTest, EveryWayInPastTheGateIsCaughtAndPassesInsideItsKindsP
 // own opens.
 TEST_F(PlayerFileGateTest, AWalkStartedAboveThePlayersFolderIsCaughtThere)
 {
-    requireTheCheck();
+    ASSERT_TRUE(playerFileReadsChecked()) << kWithoutTheCheck;
     dir.write("replay/a.zyrrep", "bytes");
     dir.write("resource/1.png", "bytes");
     {
@@ -318,7 +315,7 @@ TEST_F(PlayerFileGateTest, AWalkStartedAboveThePlayersFolderIsCaughtThere)
 // reads to its bounds.
 TEST_F(PlayerFileGateTest, APassAdmitsItsOwnKindOnly)
 {
-    requireTheCheck();
+    ASSERT_TRUE(playerFileReadsChecked()) << kWithoutTheCheck;
     dir.write("save/mirel_save1.zx", "slot");
     dir.write("save/profile", "profile");
     char* buffer = nullptr;
@@ -339,7 +336,7 @@ TEST_F(PlayerFileGateTest, APassAdmitsItsOwnKindOnly)
 // What a modal loop run from inside a read reads is no part of that read.
 TEST_F(PlayerFileGateTest, ASuspendedPassAdmitsNothingAndOpensAgainAfter)
 {
-    requireTheCheck();
+    ASSERT_TRUE(playerFileReadsChecked()) << kWithoutTheCheck;
     dir.write("save/profile", "profile");
     char* buffer = nullptr;
     PlayerFileRead pass(PlayerFileKind::Profile);
@@ -393,7 +390,7 @@ TEST_F(PlayerFileGateTest, APlayersFileThatIsALinkIsNotFollowed)
 // past its time budget: no harness can miss either.
 TEST_F(PlayerFileGateTest, AProgramWithoutTheLogGuardEndsAtAReadPastTheGateOrABudgetOverrun)
 {
-    requireTheCheck();
+    ASSERT_TRUE(playerFileReadsChecked()) << kWithoutTheCheck;
     dir.write("replay/a.zyrrep", "bytes");
     const int bypass = callInChild([] {
         setGateFaultHandler(gateFaultEndsProgram);
@@ -418,7 +415,7 @@ TEST_F(PlayerFileGateTest, AProgramWithoutTheLogGuardEndsAtAReadPastTheGateOrABu
 // stretch of it.
 TEST_F(PlayerFileGateTest, APassPastItsBudgetWithoutALookAtTheInputIsAnError)
 {
-    requireTheCheck();
+    ASSERT_TRUE(playerFileReadsChecked()) << kWithoutTheCheck;
     const PlayerFileBudgetForTests shorter(40);
     const int64_t budget = playerFileBudgetMs(PlayerFileKind::ReplayFolder);
     ASSERT_EQ(budget, 40);
