@@ -66,11 +66,12 @@ void logDamaged(const char* path, const char* fault)
 
 // An existing file that may not be written is not replaced: this process
 // has no write permission, or nobody has (a file its owner made read-only to
-// keep it, which stays kept whoever runs the game).
+// keep it, which stays kept whoever runs the game).  A link at the name is
+// no such file: the writer replaces the link, whatever it leads to.
 bool isWriteProtected(const char* path)
 {
     struct stat info;
-    if (stat(path, &info) != 0)
+    if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     return access(path, W_OK) != 0 || (info.st_mode & 0222) == 0;
 }
