@@ -30,6 +30,11 @@
 //              4 (a copy of slot 1) with a 640 x 480 picture of 100
 //              compressed text chunks of 7.9 MB each, and beside the replay
 //              bandits_turns.zyrrep a picture of 16383 x 16383 black pixels
+//   links      links in the place of the files the automatic save writes,
+//              as a save pack may carry them: save/save11.png to slot 1,
+//              save/mirel_save11.zx to the game's font resource/qinghe.ttf,
+//              save/profile to the pack pak/demo.pak; printed as "linked
+//              PATH -> TARGET" (no file of its own to mutate)
 //
 // S (kWorstFileSeed by default) draws the noise and letters of the files.
 // Exit status 0 when every file was written, 1 when one was not, 2 for bad
@@ -288,12 +293,34 @@ void writePictures()
     writeBytes("replay/bandits_turns.png", blackPicture(16383, 16383, ""));
 }
 
+// ---- Links ------------------------------------------------------------------
+
+void writeLinks()
+{
+    const struct {
+        const char* path;
+        const char* target; // relative to the folder of `path`
+    } links[] = {
+        {"save/save11.png", "mirel_save1.zx"},
+        {"save/mirel_save11.zx", "../resource/qinghe.ttf"},
+        {"save/profile", "../pak/demo.pak"},
+    };
+    for (const auto& link : links) {
+        const std::filesystem::path at = std::filesystem::path(root) / link.path;
+        if (!std::filesystem::is_regular_file(at.parent_path() / link.target))
+            throw std::runtime_error(std::string("no file ") + link.target + " beside " + link.path);
+        std::filesystem::remove(at);
+        std::filesystem::create_symlink(link.target, at);
+        std::printf("linked %s -> %s\n", link.path, link.target);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: hostile_folder FOLDER [--seed S] settings|slots|replays|listing|past|pictures...\n");
+        std::fprintf(stderr, "usage: hostile_folder FOLDER [--seed S] settings|slots|replays|listing|past|pictures|links...\n");
         return 2;
     }
     root = argv[1];
@@ -319,6 +346,8 @@ int main(int argc, char** argv)
                 writePast(seed);
             } else if (kind == "pictures") {
                 writePictures();
+            } else if (kind == "links") {
+                writeLinks();
             } else {
                 std::fprintf(stderr, "hostile_folder: unknown kind %s\n", kind.c_str());
                 return 2;
