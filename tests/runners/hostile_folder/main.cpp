@@ -28,8 +28,12 @@
 //              past a slot picture's file size
 //   pictures   pictures whose headers are within every bound checked: slot
 //              4 (a copy of slot 1) with a 640 x 480 picture of 100
-//              compressed text chunks of 7.9 MB each, and beside the replay
-//              bandits_turns.zyrrep a picture of 16383 x 16383 black pixels
+//              compressed text chunks of 7.9 MB each, beside the replay
+//              bandits_turns.zyrrep a picture of 16383 x 16383 black pixels;
+//              slot 6 (a copy of slot 1) and the replay
+//              bandits_half_real_time.zyrrep each with the slow picture of its
+//              kind, 640 x 480 whose image data begin with empty compressed
+//              blocks up to the file's bound
 //   links      links in the place of the files the automatic save writes,
 //              as a save pack may carry them: save/save11.png to slot 1,
 //              save/mirel_save11.zx to the game's font resource/qinghe.ttf,
@@ -291,6 +295,9 @@ void writePictures()
     copySlotOne(4);
     writeBytes("save/save4.png", blackPicture(640, 480, texts));
     writeBytes("replay/bandits_turns.png", blackPicture(16383, 16383, ""));
+    copySlotOne(6);
+    writeBytes("save/save6.png", slowPicture(kSlotPictureBounds));
+    writeBytes("replay/bandits_half_real_time.png", slowPicture(kReplayPictureBounds));
 }
 
 // ---- Links ------------------------------------------------------------------
