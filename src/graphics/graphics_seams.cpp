@@ -1,3 +1,4 @@
 #include "graphics/graphics_seams.h"
 
 TextDrawListener* textDrawListener = nullptr;
+double (*fontTrialClock)() = nullptr;

@@ -55,3 +55,7 @@ public:
     }
 };
 extern TextDrawListener* textDrawListener;
+
+// The processor clock of a font's trial (fonts.h), in seconds.  Null (the
+// default): this thread's processor time.
+extern double (*fontTrialClock)();

@@ -31,7 +31,8 @@ folders HOSTILE names (DIR/hostile-NAME: the base folder with the worst file
 of each kind a player can hand the game written into it by the hostile_folder
 runner: the settings stores and patch descriptions, slots, their pictures,
 profiles and replays at every bound the game checks, the files one past each
-bound, the pictures whose decoding costs what their headers do not say), and
+bound, the pictures whose decoding costs what their headers do not say, fonts
+the font library refuses or runs slowly), and
 half the runs first mutate some of those files (flipped bytes, a cut, a
 truncation, a repeated part, a word set to an extreme), drawn with the run
 and written into its script ("# mutate:"), so that a kept script plays on the
@@ -118,6 +119,9 @@ HOSTILE = {
     "pictures": ["pictures"],
     # A replay folder of 1000 copies of the worst replay.
     "listing": ["listing"],
+    # Fonts the settings' list offers: config.xml names one whose glyphs the
+    # font library refuses; another's glyph programs loop for seconds.
+    "fonts": ["fonts"],
 }
 
 
