@@ -2,3 +2,4 @@
 
 TextDrawListener* textDrawListener = nullptr;
 PictureDecoderWatch pictureDecoderWatch = nullptr;
+double (*fontTrialClock)() = nullptr;

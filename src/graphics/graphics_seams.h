@@ -64,3 +64,6 @@ extern TextDrawListener* textDrawListener;
 // default) costs nothing; tests set one to see what reaches the decoder.
 using PictureDecoderWatch = void (*)(const uint8_t* bytes, size_t length);
 extern PictureDecoderWatch pictureDecoderWatch;
+// The processor clock of a font's trial (fonts.h), in seconds.  Null (the
+// default): this thread's processor time.
+extern double (*fontTrialClock)();

@@ -32,7 +32,8 @@ of each kind a player can hand the game written into it by the hostile_folder
 runner: the settings stores and patch descriptions, slots, their pictures,
 profiles and replays at every bound the game checks, the files one past each
 bound, the pictures whose decoding costs what their headers do not say, links
-in the place of the files the game writes), and
+in the place of the files the game writes, fonts the font library refuses or
+runs slowly), and
 half the runs first mutate some of those files (flipped bytes, a cut, a
 truncation, a repeated part, a word set to an extreme), drawn with the run
 and written into its script ("# mutate:"), so that a kept script plays on the
@@ -122,6 +123,9 @@ HOSTILE = {
     # Links in the place of the automatic save's files, leading to slot 1,
     # the game's font and its pack.
     "links": ["links"],
+    # Fonts the settings' list offers: config.xml names one whose glyphs the
+    # font library refuses; another's glyph programs loop for seconds.
+    "fonts": ["fonts"],
 }
 
 

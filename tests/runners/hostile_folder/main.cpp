@@ -39,11 +39,16 @@
 //              save/mirel_save11.zx to the game's font resource/qinghe.ttf,
 //              save/profile to the pack pak/demo.pak; printed as "linked
 //              PATH -> TARGET" (no file of its own to mutate)
+//   fonts      two valid fonts the settings' font list offers
+//              (support/hostile_fonts.h): resource/cut.ttf, whose glyphs the
+//              font library refuses, named by config.xml's FontName, and
+//              resource/slow.ttf, whose glyph programs loop for seconds
 //
 // S (kWorstFileSeed by default) draws the noise and letters of the files.
 // Exit status 0 when every file was written, 1 when one was not, 2 for bad
 // arguments.
 #include "support/archive_entries.h"
+#include "support/hostile_fonts.h"
 #include "support/worst_files.h"
 #include "support/worst_saves.h"
 #include "tools/hostile_replays.h"
@@ -51,6 +56,7 @@
 #include "battle/replays/replay_info.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
+#include "files/xml_config.h"
 #include "files/save_format.h"
 #include "world/saves/cycle_profile.h"
 #include "world/saves/save_game.h"
@@ -322,12 +328,22 @@ void writeLinks()
     }
 }
 
+void writeFonts()
+{
+    writeBytes("resource/cut.ttf", refusingFont(u""));
+    writeBytes("resource/slow.ttf", slowFont());
+    CXMLConfig config(root + "/config.xml", false);
+    config.setString("FontName", "cut.ttf", "");
+    if (!config.trySave())
+        throw std::runtime_error("cannot write config.xml");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: hostile_folder FOLDER [--seed S] settings|slots|replays|listing|past|pictures|links...\n");
+        std::fprintf(stderr, "usage: hostile_folder FOLDER [--seed S] settings|slots|replays|listing|past|pictures|links|fonts...\n");
         return 2;
     }
     root = argv[1];
@@ -355,6 +371,8 @@ int main(int argc, char** argv)
                 writePictures();
             } else if (kind == "links") {
                 writeLinks();
+            } else if (kind == "fonts") {
+                writeFonts();
             } else {
                 std::fprintf(stderr, "hostile_folder: unknown kind %s\n", kind.c_str());
                 return 2;
