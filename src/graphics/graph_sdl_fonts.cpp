@@ -79,13 +79,14 @@ std::string utf8Of(const char* gbkPath)
 
 // The bytes of a font file, or null with why in `failure` when it cannot
 // be read, is no regular file (a FIFO or a device is never waited on), is
-// past the font's bound or failed before as it is now.
-FontFile fontFile(const char* utf8Path, FontTrial& failure)
+// past the font's bound or failed before as it is now.  The path is GBK, as
+// the names on disk are.
+FontFile fontFile(const char* gbkPath, FontTrial& failure)
 {
     PlayerFileRead pass(PlayerFileKind::Font);
     char resolved[PATH_MAX];
     struct stat info = {};
-    if (realpath(utf8Path, resolved) == nullptr || stat(resolved, &info) != 0) {
+    if (realpath(gbkPath, resolved) == nullptr || stat(resolved, &info) != 0) {
         failure = refusal(FontRefusal::Unreadable, "it cannot be found");
         return {};
     }
@@ -97,7 +98,7 @@ FontFile fontFile(const char* utf8Path, FontTrial& failure)
     if (uint64_t(info.st_size) > bound) {
         static std::set<std::string> refused; // told once a file
         if (refused.insert(resolved).second)
-            logWarning("Font %s holds %lld bytes, more than the %llu a font may hold; it is not read.\n", utf8Path,
+            logWarning("Font %s holds %lld bytes, more than the %llu a font may hold; it is not read.\n", gbkPath,
                        static_cast<long long>(info.st_size), static_cast<unsigned long long>(bound));
         failure = refusal(FontRefusal::Unreadable, "it holds " + std::to_string(info.st_size) +
                                                        " bytes, more than the " + std::to_string(bound) +
@@ -248,7 +249,7 @@ TTF_Font* openFont(const char* gbkPath, int size)
 {
     const std::string utf8Path = utf8Of(gbkPath);
     FontTrial failure;
-    const FontFile file = fontFile(utf8Path.c_str(), failure);
+    const FontFile file = fontFile(gbkPath, failure);
     if (!file.bytes) {
         SDL_SetError("Couldn't open %s", utf8Path.c_str());
         return nullptr;
@@ -313,9 +314,8 @@ SDL_Surface* renderGlyphs(TTF_Font* font, const uint16_t* units, const char* tex
 
 FontTrial tryFont(const char* gbkPath)
 {
-    const std::string utf8Path = utf8Of(gbkPath);
     FontTrial failure;
-    const FontFile file = fontFile(utf8Path.c_str(), failure);
+    const FontFile file = fontFile(gbkPath, failure);
     if (!file.bytes)
         return failure;
     const auto known = knownFontFiles.find(file.key);

@@ -136,6 +136,19 @@ TEST_F(FontFiles, TheTrialTakesAFontThatDrawsTheSampleAndSaysWhyItRefusesOne)
     }
 }
 
+// A font's name is GBK on disk, as every data file's: a font named in
+// Chinese (the name buttons' "resource/华文中宋.ttf") opens and is tried under
+// that name, and is no stand-in for the game's font.
+TEST_F(FontFiles, AFontNamedInChineseOpensUnderItsGbkName)
+{
+    const char* path = "resource/华文中宋.ttf";
+    dir_.write(path, boxFont());
+    EXPECT_TRUE(tryFont(path).taken());
+    CGraphSDL s(8, 8);
+    s.setChineseFont(path, 16);
+    EXPECT_STREQ(s.chineseFontPath, path);
+}
+
 // The trial's time bound is processor time, read after each glyph: the
 // first glyph past kFontTrialSeconds refuses the font.
 TEST_F(FontFiles, ATrialPastItsProcessorTimeRefusesTheFontAsSlow)
