@@ -87,26 +87,15 @@ int removeReplayFile(const std::string& path)
     return error;
 }
 
-namespace {
-
-// A read of the record whose size disagreed with its file asks for the log.
-int32_t loadAskingForTheLog(CReplayInfo& replay, const std::string& path,
-                            int32_t (CReplayInfo::*load)(const char*, bool*))
+int32_t loadReplayFile(CReplayInfo& replay, const std::string& path, const CReplayInfo::DocumentTaken& took)
 {
+    // A read of the record whose size disagreed with its file asks for the log.
     bool sizeFault = false;
-    const int32_t size = (replay.*load)(path.c_str(), &sizeFault);
+    const int32_t size = replay.loadFromFile(path.c_str(), &sizeFault, took);
     if (sizeFault)
         askForTheLog();
     return size;
 }
-
-} // namespace
-
-int32_t loadReplayFile(CReplayInfo& replay, const std::string& path)
-{
-    return loadAskingForTheLog(replay, path, &CReplayInfo::loadFromFile);
-}
-
 
 void makeReplayFolder()
 {

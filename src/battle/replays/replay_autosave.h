@@ -6,11 +6,11 @@
 // never deleted, and replays the player named are never touched.
 #pragma once
 
+#include "battle/replays/replay_info.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CReplayInfo;
 
 // The replay folder, made like "save" when missing.
 extern const char kReplayFolder[];
@@ -39,9 +39,10 @@ bool replayPathTaken(const std::string& path);
 int removeReplayFile(const std::string& path);
 
 // Reads a replay file as the game does (CReplayInfo::loadFromFile, its
-// result), and when the file's size disagreed with its record asks the
-// player on the status bar to send the log, which names the fault.
-int32_t loadReplayFile(CReplayInfo& replay, const std::string& path);
+// result; `took` as there), and when the file's size disagreed with its
+// record asks the player on the status bar to send the log, which names the
+// fault.
+int32_t loadReplayFile(CReplayInfo& replay, const std::string& path, const CReplayInfo::DocumentTaken& took = {});
 
 // Makes the folder "replay" (owner all, group and others search) when missing.
 void makeReplayFolder();
