@@ -108,6 +108,14 @@ inline std::string filledWithBareActions(const KeptPayload& kept, int16_t firstA
     return kept.withActions(count, actions);
 }
 
+// The kept payload recorded at that time: an automatic replay of that age.
+inline std::string keptPayloadRecordedAt(int32_t recordedAt)
+{
+    KeptPayload kept;
+    std::memcpy(kept.bytes.data() + kept.stateAt + ReplayStateOffset::RecordedAt, &recordedAt, 4);
+    return kept.bytes;
+}
+
 // Empty round markers after the recorded actions (3.9 million); with
 // `recordedAt`, the recording time set (an automatic replay's age).
 inline std::string markersPayload(int32_t recordedAt = 0)
