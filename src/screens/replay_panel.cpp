@@ -571,6 +571,7 @@ void CObjPanelReplay::deleteReplay()
     clearFileExistsCache();
     paths.erase(paths.begin() + index);
     playable.erase(playable.begin() + index);
+    accepted.erase(accepted.begin() + index);
     listBox->removeItem(index);
     if (!is_object_alive(id))
         return;

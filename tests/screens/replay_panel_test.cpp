@@ -805,7 +805,10 @@ TEST_F(ReplayPanel, DeletingTheLastItemMakesTheNewLastCurrentAndReadsItsButtons)
         EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"? b"}));
         EXPECT_EQ(panel.getCurrent(), 0);
         EXPECT_FALSE(panel.isPlayable(0));
-        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, true, true}));
+        // The damaged file moved up is still one the reader refused: it may
+        // be deleted, not kept.
+        EXPECT_FALSE(panel.isAccepted(0));
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, true}));
         ui().tapKey('3');
         ui().tapKey(SDLK_LEFT);
         ui().tapKey(SDLK_RETURN);
