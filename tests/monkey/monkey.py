@@ -120,6 +120,11 @@ HOSTILE = {
     "pictures": ["pictures"],
     # A replay folder of 1000 copies of the worst replay.
     "listing": ["listing"],
+    # Automatic replays a friend's folder brings, recorded now, and replays
+    # of the largest size that are a header and a hole.
+    "handed": ["handed", "sparse"],
+    # A replay folder of a million names (hard links of a few files).
+    "names": ["names"],
     # Links in the place of the automatic save's files, leading to slot 1,
     # the game's font and its pack.
     "links": ["links"],
@@ -375,6 +380,8 @@ def mutate(folder, mutation):
         data[where:where + 4] = WORDS[amount % len(WORDS)].to_bytes(4, "little")
     else:
         raise ValueError(f"unknown mutation {mutation}")
+    # A new file in its place: the other names of the file stay as they were.
+    os.unlink(full)
     with open(full, "wb") as f:
         f.write(data)
 
@@ -492,7 +499,10 @@ class Player:
             if not os.path.isdir(base):
                 raise SystemExit(f"monkey: no hostile folder {base}: make it with "
                                  f"'base --hostile-tool' (tests/runners/hostile_folder)")
-        shutil.copytree(base, folder, symlinks=True)
+        # As cp -a copies: links as links, the files of many names once (a
+        # folder of a million names would take 4 GB copied file by file) and
+        # holes as holes (a replay that is mostly a hole 128 MiB).
+        subprocess.run(["cp", "-a", base, folder], check=True, stdin=subprocess.DEVNULL)
         for mutation in filter(None, (m.strip() for m in script.header.get("mutate", "").split(";"))):
             mutate(folder, mutation)
         command = [self.runner, folder, "--trace-steps", "--levels", "--stall-limit", str(STALL_LIMIT),

@@ -43,6 +43,17 @@
 //              (support/hostile_fonts.h): resource/cut.ttf, whose glyphs the
 //              font library refuses, named by config.xml's FontName, and
 //              resource/slow.ttf, whose glyph programs loop for seconds
+//   handed     nine automatic replays a friend's folder brings, recorded
+//              now (replay/autoYYYYMMDD_HHMMSS_hN.zyrrep, the kept bandit
+//              fight, each with a picture): newer than the game's own
+//   sparse     ten files of the largest size a replay may have that are the
+//              header of a packed document and a hole
+//              (replay/auto_hole_N.zyrrep), and the kept bandit fight
+//              followed by a hole to that size (replay/holed.zyrrep): tiny on
+//              disk
+//   names      a million names in replay/, replay/mNNNNNNN.zyrrep, hard links
+//              of a few files of the kept bandit fight (only the first is
+//              printed)
 //
 // S (kWorstFileSeed by default) draws the noise and letters of the files.
 // Exit status 0 when every file was written, 1 when one was not, 2 for bad
@@ -66,11 +77,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -338,12 +351,69 @@ void writeFonts()
         throw std::runtime_error("cannot write config.xml");
 }
 
+// ---- Replays handed over ------------------------------------------------------
+
+void writeHanded()
+{
+    std::filesystem::create_directories(root + "/replay");
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char stem[64];
+    strftime(stem, sizeof stem, "replay/auto%Y%m%d_%H%M%S_h", &local);
+    const std::string picture = blackPicture(640, 480, "");
+    for (int k = 1; k <= 9; ++k) {
+        const std::string name = stem + std::to_string(k);
+        writeDocument(name + ".zyrrep", hostile_replays::keptPayloadRecordedAt(int32_t(now) + k));
+        writeBytes(name + ".png", picture);
+    }
+}
+
+void writeHoled(const std::string& path, const std::string& head)
+{
+    if (!hostile_replays::writeHoled(root + "/" + path, head, hostile_replays::kHoledReplayBytes))
+        throw std::runtime_error("cannot write " + path);
+    wrote(path);
+}
+
+void writeSparse()
+{
+    std::filesystem::create_directories(root + "/replay");
+    for (int k = 1; k <= 10; ++k)
+        writeHoled("replay/auto_hole_" + std::to_string(k) + ".zyrrep", hostile_replays::declaringHeader());
+    writeDocument("replay/holed.zyrrep", hostile_replays::keptBanditPayload());
+    writeHoled("replay/holed.zyrrep", readFile("replay/holed.zyrrep"));
+}
+
+void writeNames()
+{
+    std::filesystem::create_directories(root + "/replay");
+    constexpr int kNames = 1000000;
+    // A file takes no more than 60000 names (ext4 holds 65000 a file): a new
+    // copy after each 60000.
+    constexpr int kNamesAFile = 60000;
+    const std::string first = "replay/m0000000.zyrrep";
+    writeDocument(first, hostile_replays::keptBanditPayload());
+    std::string source = first;
+    for (int k = 1; k < kNames; ++k) {
+        char name[40];
+        std::snprintf(name, sizeof name, "replay/m%07d.zyrrep", k);
+        if (k % kNamesAFile == 0) {
+            std::filesystem::copy_file(root + "/" + first, root + "/" + name);
+            source = name;
+        } else if (link((root + "/" + source).c_str(), (root + "/" + name).c_str()) != 0) {
+            throw std::runtime_error(std::string("cannot link ") + name);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: hostile_folder FOLDER [--seed S] settings|slots|replays|listing|past|pictures|links|fonts...\n");
+        std::fprintf(stderr, "usage: hostile_folder FOLDER [--seed S] "
+                             "settings|slots|replays|listing|past|pictures|links|fonts|handed|sparse|names...\n");
         return 2;
     }
     root = argv[1];
@@ -373,6 +443,12 @@ int main(int argc, char** argv)
                 writeLinks();
             } else if (kind == "fonts") {
                 writeFonts();
+            } else if (kind == "handed") {
+                writeHanded();
+            } else if (kind == "sparse") {
+                writeSparse();
+            } else if (kind == "names") {
+                writeNames();
             } else {
                 std::fprintf(stderr, "hostile_folder: unknown kind %s\n", kind.c_str());
                 return 2;
