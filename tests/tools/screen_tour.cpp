@@ -304,7 +304,7 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
 {
     namespace F = MenuFunction;
     static const std::map<int32_t, TouredScreen> table = {
-        {F::Heal, {"heal", {"menu-heal"}, {}}},
+        {F::Heal, {"heal", {"menu-heal", "menu-heal-result"}, {}}},
         {F::Detox, {"detox", {"menu-detox"}, {}}},
         {F::Equipment,
          {"equipment",
@@ -312,7 +312,7 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
            "equipment-status", "equipment-skills"},
           {}}},
         {F::SkillEquip, {"inner arts", {"menu-inner", "inner-art-choice"}, {}}},
-        {F::LevelUp, {"level up", {"menu-breath"}, {}}},
+        {F::LevelUp, {"level up", {"menu-breath", "menu-breath-result"}, {}}},
         {F::DismissAll, {"every companion leaves", {"menu-dismiss-all", "text-dismiss-all"}, {}}},
         {F::Summon, {"summon", {"menu-summon", "summon"}, {}}},
         {F::Status,

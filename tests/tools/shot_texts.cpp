@@ -189,6 +189,11 @@ constexpr double kPlainlyShown = 3.0;
 // ground: a dense ground (alpha 230 and more) leaves far less.
 constexpr double kReadThroughContrast = 1.4;
 
+// How far past a glyph's box, on both sides, a line of the ground's picture
+// is looked for, and how near in colour it keeps.
+constexpr int kGroundLineReach = 3;
+constexpr int kGroundLineLikeness = 24;
+
 // Whether a glyph covered by `ground` still shows through it in the picture:
 // a twentieth of its box within the ground's inside (past a frame), clear of
 // what is drawn on the ground after it (glyphs, pictures, buttons, boxes) and
@@ -233,10 +238,25 @@ bool readsThrough(const Shot& shot, const ShotMarks& marks, const std::vector<Gr
     std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end(),
                      [](const ShotPixel& a, const ShotPixel& b) { return luminance(a) < luminance(b); });
     const ShotPixel groundColour = around[around.size() / 2];
+    // A line of the ground's own picture (a frame's band, a grid's rule)
+    // that runs through the glyph's box stands apart from the ground too; it
+    // runs on past the box on both sides, which no glyph under the ground
+    // does.
+    const auto groundLine = [&](int x, int y) {
+        const ShotPixel& p = shot.at(x, y);
+        const auto alike = [&](int ox, int oy) {
+            return ox >= 0 && oy >= 0 && ox < shot.width && oy < shot.height &&
+                   colourDistance(shot.at(ox, oy), p) <= kGroundLineLikeness;
+        };
+        const int left = box.left - kGroundLineReach, right = box.right + kGroundLineReach;
+        const int top = box.top - kGroundLineReach, bottom = box.bottom + kGroundLineReach;
+        return (alike(left, y) && alike(right, y)) || (alike(x, top) && alike(x, bottom));
+    };
     int apart = 0;
     for (int y = std::max(covered.top, 0); y <= std::min(covered.bottom, shot.height - 1); ++y)
         for (int x = std::max(covered.left, 0); x <= std::min(covered.right, shot.width - 1); ++x)
-            if (!isOnTop(x, y) && contrastRatio(shot.at(x, y), groundColour) >= kReadThroughContrast)
+            if (!isOnTop(x, y) && contrastRatio(shot.at(x, y), groundColour) >= kReadThroughContrast &&
+                !groundLine(x, y))
                 ++apart;
     return apart >= std::max(3, covered.width() * covered.height() / 20);
 }

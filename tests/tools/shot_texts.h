@@ -92,7 +92,9 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 //   fill, a picture or surface copied there) that holds a text of its own
 //   covers the middle of its ink, and in the picture its glyphs still stand
 //   apart from that ground (a twentieth of its box, clear of what the box
-//   draws on it, at a contrast of 1.4 or more): a see-through box over text.
+//   draws on it, at a contrast of 1.4 or more, and not on a line of the
+//   ground's own picture that runs on past the glyph on both sides): a
+//   see-through box over text.
 //   A dense ground, and a veil with no text of its own, leave it alone;
 // - "past the edge": its inked pixels reach beyond the screen;
 // - "laid out past its box's last line": lines of it that its box left out

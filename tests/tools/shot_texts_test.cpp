@@ -380,7 +380,9 @@ TEST(ShotTexts, LeavesOutATextBehindAMessageLaidOverTheScreen)
 // that holds a text of its own must hide the text under it: one that lets
 // the text read through its ground is a fault, whether its own text stands
 // beside the one under it or on it; a dense ground (a notice's), a veil
-// with no text of its own and the screen copied back unchanged are not.
+// with no text of its own and the screen copied back unchanged are not;
+// nor is a line of the box's own picture (a grid's rule, a frame's band)
+// that runs through the text under it and on past it.
 TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
 {
     struct Case {
@@ -390,6 +392,7 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
         int ownTextAt;   // where the box's own text stands (x, y); 0: none
         bool fault;
         ShotPixel screen = kNavy, text = kPale;
+        char line = ' '; // the box's picture has a gold rule through the text: '-' across, '|' down
     };
     const std::vector<Case> cases = {
         {"a dense ground", 235, 'f', 150, false},
@@ -404,6 +407,9 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
         {"dark text on a pale card under a see-through veil picture", 175, 'c', 150, true, kParchment, kBlack},
         {"dark text on a pale card under a dense ground", 235, 'f', 150, false, kParchment, kBlack},
         {"the screen copied back over its text, unchanged", 0, 'c', 150, false},
+        {"a solid picture whose grid's rule runs across the text", 255, 'c', 150, false, kNavy, kPale, '-'},
+        {"a solid picture whose grid's rule runs down the text", 255, 'c', 150, false, kNavy, kPale, '|'},
+        {"a see-through picture whose rule runs across the text", 175, 'c', 150, true, kNavy, kPale, '-'},
     };
     const PixelBox box{80, 90, 260, 160};
     for (const Case& c : cases) {
@@ -427,6 +433,8 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
             for (int x = box.left; x <= box.right; ++x) {
                 ShotPixel& p = shot.pixels[size_t(y * 640 + x)];
                 p = {p.r * (255 - c.alpha) / 255, p.g * (255 - c.alpha) / 255, p.b * (255 - c.alpha) / 255};
+                if ((c.line == '-' && (y == 104 || y == 105)) || (c.line == '|' && (x == 106 || x == 107)))
+                    p = {110, 90, 50};
             }
         if (c.ownTextAt > 0)
             paint(shot, drawn.marks.glyphs[2]);

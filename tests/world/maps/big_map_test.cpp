@@ -416,6 +416,21 @@ TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
     EXPECT_EQ(drawn().size(), 8u);
 }
 
+// A picture of the map laid under a screen that covers it all (the picture
+// menu's veil, the equipment board) shows no name: the screen's buttons,
+// rows and notices would cut it or let it read through.
+TEST_F(BigMapTest, APictureOfTheMapForAScreenOverItLeavesOutTheNames)
+{
+    makeScene(4, "甲乙", 103, 99, 1, 1);
+    enterWorld();
+    for (const bool names : {true, false}) {
+        SCOPED_TRACE(names ? "with the names" : "for a screen over the map");
+        RecordingSurface copy;
+        currentWorldMap->drawView(&copy, names);
+        EXPECT_EQ(copy.glyphs.size(), names ? 4u : 0u);
+    }
+}
+
 // A chooser over the map (a menu, as the 回家调养 member list) leaves out a
 // name it covers as a message box does: its frame never runs through the
 // name, and the name is back once it is gone.
