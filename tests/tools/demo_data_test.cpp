@@ -419,6 +419,24 @@ TEST_F(DemoFolder, TheEquipmentBoardVeilsTheMapUnderItsTable)
     }
 }
 
+// The list of a slot's equipment opens on its panel over the slots' three
+// columns: it covers their heads (兵器 防具 坐骑, the last to x 135) whole,
+// so that none stands half beside it, and leaves 人物 (from x 137) alone.
+TEST_F(DemoFolder, TheEquipmentListsPanelCoversTheSlotsHeadsWhole)
+{
+    int w = 0, h = 0;
+    const std::vector<ZYR_COLOR> list =
+        picturePixels(folder->file("mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/队伍信息栏底板Cb.png"), w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    for (const int y : {50, 62, 73})
+        for (int x = 10; x <= 135; ++x) {
+            const ZYR_COLOR& pixel = list[size_t(y * w + x)];
+            ASSERT_GE(pixel.alpha, 230u) << x << "," << y;
+        }
+    EXPECT_EQ(list[size_t(62 * w + 140)].alpha, 0u);
+}
+
 // The status pages put their corner picture in the screen's bottom-right
 // corner over the page: it stays right of the attribute table (to x 499 on a
 // decorated page) and under the portrait figure's sash (y 350 on the screen),
