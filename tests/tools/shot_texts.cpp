@@ -261,6 +261,20 @@ bool readsThrough(const Shot& shot, const ShotMarks& marks, const std::vector<Gr
     return apart >= std::max(3, covered.width() * covered.height() / 20);
 }
 
+// How near a box laid over a line of text may come to a glyph of it, above
+// or below, without covering it.
+constexpr int kCrowdingGap = 3;
+
+// Whether the ground is a lit row of the list the text is a row of: its own
+// text starts in the text's column.
+bool rowOfTheSameList(const ShotMarks& marks, const Ground& ground, const PixelBox& text)
+{
+    for (const ShotGlyph& own : marks.glyphs)
+        if (own.seq > ground.seq && holdsMiddle(ground.box, own.ink))
+            return std::abs(own.ink.left - text.left) <= 2;
+    return false;
+}
+
 struct Checked {
     PixelBox box;        // in the shot's pixels
     int text = -1;       // the run it belongs to
@@ -490,6 +504,24 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
             if (!drawnAgain)
                 fault(c.text, std::string(picture.fill ? "under a box at " : "under a picture at ") +
                                   std::to_string(b.left) + "," + std::to_string(b.top));
+        }
+        // A box with a text of its own laid after it whose top or bottom
+        // edge runs just past it (within kCrowdingGap, along the whole text):
+        // the box's frame lies along the line the text stands on, over the
+        // rest of that line (a label a picture holds, a name's other
+        // characters).  A lit row of the same list, its text in the text's
+        // column, is no box laid over the line.
+        const PixelBox& run = runBox[size_t(c.text)];
+        for (size_t k = 0; k < grounds.size(); ++k) {
+            const PixelBox& b = grounds[k].box;
+            if (!heldText[k] || grounds[k].seq < g.seq || boxesCross(b, g.ink, 1) || run.left < b.left ||
+                run.right > b.right)
+                continue;
+            const int gap = std::max(b.top - g.ink.bottom, g.ink.top - b.bottom);
+            if (gap < 1 || gap > kCrowdingGap || rowOfTheSameList(marks, grounds[k], run))
+                continue;
+            fault(c.text, "along the edge of the box at " + std::to_string(b.left) + "," + std::to_string(b.top) +
+                              " laid over its line");
         }
         for (const std::string& what : glyphLayoutFaults(shot, marks, i))
             fault(c.text, what);

@@ -446,6 +446,53 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
     }
 }
 
+// A box laid over the screen with a text of its own whose top or bottom edge
+// runs just past a text, along its whole width, lies along that text's line
+// (over a label of a picture beside it, a name's other characters): a fault.
+// A lit row of a list just under the row above it, a box farther off, and
+// one whose corner comes near the end of a longer text (a dialog over a
+// page) are not.
+TEST(ShotTexts, FindsABoxLaidAlongTheLineOfAText)
+{
+    struct Case {
+        const char* name;
+        PixelBox box;
+        int ownTextX; // where the box's own text starts
+        bool fault;
+    };
+    // The text: two glyphs at 100..124 x 100..111.
+    const std::vector<Case> cases = {
+        {"its bottom edge 2 pixels above the text", {60, 40, 200, 97}, 70, true},
+        {"its top edge 3 pixels below the text", {60, 114, 200, 170}, 70, true},
+        {"a lit row of the same list just below", {96, 114, 200, 140}, 100, false},
+        {"5 pixels off", {60, 40, 200, 95}, 70, false},
+        {"its corner near the text's end", {120, 40, 300, 97}, 130, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn drawn;
+        drawn.glyph(glyph(100, 100, kPale, "周"));
+        drawn.glyph(glyph(113, 100, kPale, "目"));
+        drawn.fill(c.box);
+        drawn.glyph(glyph(c.ownTextX, c.box.top + 4, kPale, "林"));
+        Shot shot = filledShot(kNavy);
+        for (int y = c.box.top; y <= c.box.bottom; ++y)
+            for (int x = c.box.left; x <= c.box.right; ++x)
+                shot.pixels[size_t(y * 640 + x)] = {10, 10, 10};
+        for (const ShotGlyph& g : drawn.marks.glyphs)
+            paint(shot, g);
+        const std::vector<std::string> faults = shotTextFaults(shot, drawn.marks);
+        ASSERT_EQ(faults.size(), c.fault ? 1u : 0u) << (faults.empty() ? "" : faults[0]);
+        if (c.fault) {
+            EXPECT_EQ(faults[0].rfind("[周目] at 100,100: along the edge of the box at " + std::to_string(c.box.left) +
+                                          "," + std::to_string(c.box.top) + " laid over its line",
+                                      0),
+                      0u)
+                << faults[0];
+        }
+    }
+}
+
 // A place's name on the lead's figure is a fault; one clear of him, one a
 // talk box laid over him holds, or a figure drawn over the text (which
 // hides it there) is not.

@@ -431,6 +431,28 @@ TEST_F(BigMapTest, APictureOfTheMapForAScreenOverItLeavesOutTheNames)
     }
 }
 
+// A talk over the map (a companion's farewell) leaves out a name its frame
+// at the screen's top covers in part or whole, and the name is back once the
+// talk is over.
+TEST_F(BigMapTest, ANameUnderATalksFrameIsLeftOutWhileTheTalkStands)
+{
+    makeScene(4, "甲乙", 95, 95, 1, 1);   // its name in the top third of the screen
+    makeScene(5, "丙丁", 104, 104, 1, 1); // its name in the lower half
+    enterWorld();
+    RecordingSurface surface;
+    auto drawn = [&] { return glyphsOnTheScreen(surface).size(); };
+    ASSERT_EQ(drawn(), 8u);
+    size_t duringTheTalk = 0;
+    after(20, [&] {
+        duringTheTalk = drawn();
+        ui().tapKey(SDLK_RETURN);
+    });
+    CObjMsgBox talk(nullptr);
+    talk.runDialogue("我先回小屋去。", -1, 0, 0);
+    EXPECT_EQ(duringTheTalk, 4u) << "the name under the frame is left out, the other stays";
+    EXPECT_EQ(drawn(), 8u);
+}
+
 // A chooser over the map (a menu, as the 回家调养 member list) leaves out a
 // name it covers as a message box does: its frame never runs through the
 // name, and the name is back once it is gone.
