@@ -506,16 +506,18 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
                                   std::to_string(b.left) + "," + std::to_string(b.top));
         }
         // A box with a text of its own laid after it whose top or bottom
-        // edge runs just past it (within kCrowdingGap, along the whole text):
-        // the box's frame lies along the line the text stands on, over the
-        // rest of that line (a label a picture holds, a name's other
-        // characters).  A lit row of the same list, its text in the text's
-        // column, is no box laid over the line.
+        // edge runs just past it (within kCrowdingGap), from the line's
+        // start or before it on to over the glyph: the box's frame lies along
+        // the line the text stands on, over what the line holds before it (a
+        // label a picture holds, a name's other characters).  A lit row of
+        // the same list, its text in the text's column, is no box laid over
+        // the line, nor is a dialog whose corner comes near the end of a
+        // longer text.
         const PixelBox& run = runBox[size_t(c.text)];
         for (size_t k = 0; k < grounds.size(); ++k) {
             const PixelBox& b = grounds[k].box;
-            if (!heldText[k] || grounds[k].seq < g.seq || boxesCross(b, g.ink, 1) || run.left < b.left ||
-                run.right > b.right)
+            if (!heldText[k] || grounds[k].seq < g.seq || boxesCross(b, g.ink, 1) || b.left > run.left ||
+                b.right < g.ink.left)
                 continue;
             const int gap = std::max(b.top - g.ink.bottom, g.ink.top - b.bottom);
             if (gap < 1 || gap > kCrowdingGap || rowOfTheSameList(marks, grounds[k], run))

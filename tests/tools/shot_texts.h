@@ -98,8 +98,9 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 //   A dense ground, and a veil with no text of its own, leave it alone;
 // - "along the edge of the box ... laid over its line": a box with a text
 //   of its own laid after it stops just short of it (its top or bottom edge
-//   within 3 pixels, along the text's whole width), its frame along the line
-//   the text stands on (a lit row of the same list is no such box);
+//   within 3 pixels, from the text's start or before it on to over the
+//   glyph), its frame along the line the text stands on (a lit row of the
+//   same list is no such box);
 // - "past the edge": its inked pixels reach beyond the screen;
 // - "laid out past its box's last line": lines of it that its box left out
 //   (a line of its own for each such text, with what was left out);

@@ -447,11 +447,11 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
 }
 
 // A box laid over the screen with a text of its own whose top or bottom edge
-// runs just past a text, along its whole width, lies along that text's line
-// (over a label of a picture beside it, a name's other characters): a fault.
-// A lit row of a list just under the row above it, a box farther off, and
-// one whose corner comes near the end of a longer text (a dialog over a
-// page) are not.
+// runs just past a text, from the text's start or before it on to over it,
+// lies along that text's line (over a label of a picture before it, a
+// name's other characters): a fault.  A lit row of a list just under the row above it, a
+// box farther off, and one whose corner comes near the end of a longer text
+// (a dialog over a page) are not.
 TEST(ShotTexts, FindsABoxLaidAlongTheLineOfAText)
 {
     struct Case {
@@ -464,6 +464,7 @@ TEST(ShotTexts, FindsABoxLaidAlongTheLineOfAText)
     const std::vector<Case> cases = {
         {"its bottom edge 2 pixels above the text", {60, 40, 200, 97}, 70, true},
         {"its top edge 3 pixels below the text", {60, 114, 200, 170}, 70, true},
+        {"its bottom edge above the text's start, ending over it", {60, 40, 104, 97}, 70, true},
         {"a lit row of the same list just below", {96, 114, 200, 140}, 100, false},
         {"5 pixels off", {60, 40, 200, 95}, 70, false},
         {"its corner near the text's end", {120, 40, 300, 97}, 130, false},
