@@ -139,6 +139,9 @@ CGraphInterface* CGraphSDL::clone()
         delete copy;
         throw;
     }
+    // A copy of every pixel: what was drawn on the original is on it too.
+    if (textDrawListener != nullptr)
+        textDrawListener->surfaceCopied(this, copy, bounds, 0, 0);
     return copy;
 }
 

@@ -34,6 +34,8 @@ namespace {
 constexpr const char* kResourcePrefix = "resource/";
 constexpr int32_t kRowY[4] = {90, 130, 170, 210};
 constexpr int32_t kKeyF = 'f';
+// Between the colour dialog's palette and the row below it.
+constexpr int32_t kPaletteGap = 5;
 
 struct Label {
     const char* text;
@@ -433,6 +435,10 @@ int32_t onSettingsMessage(int32_t type, int32_t code, void* data)
     if (code == NOTICE_CLICKED) {
         if (data == c.colourButton) {
             CObjColorConfDlg dialog;
+            // The palette's foot stays above the last row (the talk colours'
+            // and the language's buttons), whose captions it would run along.
+            if (c.language)
+                dialog.paletteFloor = c.language->getY() - kPaletteGap;
             dialog.run();
             return 1;
         }

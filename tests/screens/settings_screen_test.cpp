@@ -13,6 +13,7 @@
 #include "graphics/rich_text.h"
 #include "support/settings_documents.h"
 #include "ui/widgets/obj_button.h"
+#include "ui/dialogs/obj_palette.h"
 #include "ui/widgets/obj_toggle_button.h"
 
 #include <algorithm>
@@ -313,4 +314,35 @@ TEST_F(SettingsScreenTest, TheChosenNumberReadsOverADarkScreen)
     const double under = 0.2126 * channel(chip[0]) + 0.7152 * channel(chip[1]) + 0.0722 * channel(chip[2]);
     const double blue = 0.0722;
     EXPECT_GE((under + 0.05) / (blue + 0.05), 4.5) << chip[0] << "," << chip[1] << "," << chip[2];
+}
+
+// The talk colours' palette stands beside its 更改 button, but its foot stays
+// above the screen's last row of controls (the talk colours' and the
+// language's buttons): for the lower buttons it would otherwise lay its
+// frame along the top of the language's caption.
+TEST_F(SettingsScreenTest, TheColourPaletteStaysAboveTheLastRowOfControls)
+{
+    for (const int key : {'1', '2', '3', '4'}) {
+        SCOPED_TRACE(std::string(1, char(key)));
+        ZYR_RECT palette{};
+        int32_t lastRow = 0;
+        openWith([&] {
+            lastRow = settingsControls.language->getY();
+            after(20, [this, key] { ui().tapKey(key); });
+            after(60, [&] {
+                for (const ListNode* n = DrawLayer[LAYER_PANELS].head.next; n != &DrawLayer[LAYER_PANELS].tail;
+                     n = n->next)
+                    if (const auto* shown = dynamic_cast<const CObjPalette*>(static_cast<ZYR_Object*>(n->data)))
+                        palette = shown->get_rect();
+                ui().tapKey(kEscape);
+            });
+            after(100, [this] { ui().tapKey(kEscape); });
+            ui().tapKey('e');
+            runFor(200);
+        });
+        ASSERT_GT(palette.w, 0) << "the palette was shown";
+        EXPECT_LT(palette.y + palette.h, lastRow);
+        EXPECT_GE(palette.y, 0);
+        EXPECT_LE(palette.x + palette.w, 640);
+    }
 }

@@ -475,6 +475,43 @@ TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
     EXPECT_EQ(drawn().size(), 8u);
 }
 
+// A picture of the map laid under a screen that covers it all (the picture
+// menu's veil, the equipment board) shows no name: the screen's buttons,
+// rows and notices would cut it or let it read through.
+TEST_F(BigMapTest, APictureOfTheMapForAScreenOverItLeavesOutTheNames)
+{
+    makeScene(4, "甲乙", 103, 99, 1, 1);
+    enterWorld();
+    for (const bool names : {true, false}) {
+        SCOPED_TRACE(names ? "with the names" : "for a screen over the map");
+        RecordingSurface copy;
+        currentWorldMap->drawView(&copy, names);
+        EXPECT_EQ(copy.glyphs.size(), names ? 4u : 0u);
+    }
+}
+
+// A talk over the map (a companion's farewell) leaves out a name its frame
+// at the screen's top covers in part or whole, and the name is back once the
+// talk is over.
+TEST_F(BigMapTest, ANameUnderATalksFrameIsLeftOutWhileTheTalkStands)
+{
+    makeScene(4, "甲乙", 95, 95, 1, 1);   // its name in the top third of the screen
+    makeScene(5, "丙丁", 104, 104, 1, 1); // its name in the lower half
+    enterWorld();
+    RecordingSurface surface;
+    auto drawn = [&] { return glyphsOnTheScreen(surface).size(); };
+    ASSERT_EQ(drawn(), 8u);
+    size_t duringTheTalk = 0;
+    after(20, [&] {
+        duringTheTalk = drawn();
+        ui().tapKey(SDLK_RETURN);
+    });
+    CObjMsgBox talk(nullptr);
+    talk.runDialogue("我先回小屋去。", -1, 0, 0);
+    EXPECT_EQ(duringTheTalk, 4u) << "the name under the frame is left out, the other stays";
+    EXPECT_EQ(drawn(), 8u);
+}
+
 // A chooser over the map (a menu, as the 回家调养 member list) leaves out a
 // name it covers as a message box does: its frame never runs through the
 // name, and the name is back once it is gone.
