@@ -19,7 +19,8 @@
 // headless: the replay panel's list reads its header (BM_WorstList; a
 // folder of a thousand of it, BM_WorstFolderOfAThousandListed), a play
 // reads it whole and checks it against the game, calling its pause points
-// (BM_WorstRead: the longest time between two, when Escape is not heard), the
+// (BM_WorstRead: the longest time between two, when Escape is not heard, the
+// unpack included; "whole_unpack_ms" the unpack in one go), the
 // playback sets up to its first pause point (BM_WorstToFirstPausePoint),
 // a seek from there to its last action runs the battle silently to its end
 // (BM_WorstSeekToItsEnd: "turns" played, "longest_step_ms" the longest time
@@ -28,11 +29,18 @@
 // (BM_WorstVerify).
 //
 // The automatic save after a live battle, beside ten long replays: each pass
-// scans the folder "replay" (the header of every automatic replay not read
-// by an earlier scan loaded for its recording time), deletes the oldest with its thumbnail and saves the new long replay,
-// so that ten stay, as after every battle once the folder is full.
-// BM_AutoSaveBesideTen reports "x_plain_save": its time over a plain save of
-// the same replay, measured in the same run.
+// reads the game's list of its automatic replays (no replay file is read),
+// deletes the oldest and saves the new long replay, so that ten stay, as
+// after every battle once the folder is full.  BM_AutoSaveBesideTen reports
+// "x_plain_save": its time over a plain save of the same replay, measured in
+// the same run.
+//
+// Replays and folders handed over: the clean-up after a battle beside ten
+// replays that are a header and a hole and 100,000 small ones
+// (BM_CleanUpBesideHandedReplays), the header read of a replay followed by
+// a hole (BM_HeaderOfAHoledReplay), 永久保存 of one (BM_KeepOfAHoledReplay)
+// and the replay panel's walk of a folder of a million names
+// (BM_WalkOfAMillionNames), each beside what it cost before it was bounded.
 #include "game/engine_hooks.h"
 #include "files/player_file_gate.h"
 #include "battle/battle_seams.h"
@@ -55,10 +63,15 @@
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_check.h"
 #include "battle/replays/replay_info.h"
+#include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
+#include "files/file_services.h"
+#include "files/folder_slices.h"
+#include "files/folder_walk.h"
 #include "files/record_files.h"
 #include "hostile_replays.h"
 #include "world/records/game_data.h"
+#include "screens/replay_panel.h"
 
 
 #include <benchmark/benchmark.h>
@@ -336,6 +349,14 @@ BENCHMARK(BM_ArenaPlayback)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // The worst replay
 
+// The seconds a piece of work takes.
+double secondsOf(const std::function<void()>& work)
+{
+    const double start = nowNanoseconds();
+    work();
+    return (nowNanoseconds() - start) / 1e9;
+}
+
 // The worst replay's file in the demo folder, written once (the demo entered).
 const std::string& worstReplayFile()
 {
@@ -442,6 +463,15 @@ void BM_WorstRead(benchmark::State& state)
     }
     state.counters["pause_points"] = double(points) / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["longest_gap_ms"] = longest;
+    // The unpack in one go, before the read looked at the input while it
+    // unpacked.
+    state.counters["whole_unpack_ms"] = secondsOf([&file] {
+        char* buffer = nullptr;
+        uint32_t declared = 0;
+        PlayerFileRead pass(PlayerFileKind::Replay);
+        readCompressedDocumentHead(file.c_str(), buffer, uint32_t(kReplayPayloadLimit), UINT32_MAX, declared);
+        deleteBuffer(buffer);
+    }) * 1e3;
 }
 BENCHMARK(BM_WorstRead)->Unit(benchmark::kMillisecond);
 
@@ -550,47 +580,223 @@ BENCHMARK(BM_WorstVerify)->Unit(benchmark::kMillisecond)->Iterations(1);
 // ---------------------------------------------------------------------------
 // The automatic save beside ten long replays
 
-double secondsOf(const std::function<void()>& work)
+// What a live battle's end does with its record (CObjBattle::autoSaveReplay
+// without the field): the clean-up, the save and the game's list.
+void autoSave(CReplayInfo& replay, int32_t recordedAt)
 {
-    const double start = nowNanoseconds();
-    work();
-    return (nowNanoseconds() - start) / 1e9;
+    replay.recordedAt = recordedAt;
+    scanAutoReplays();
+    pruneAutoReplays(time(nullptr));
+    const std::string stem = autoReplayStem(recordedAt);
+    replay.saveToFile((stem + ".zyrrep").c_str());
+    recordAutoReplay(stem, recordedAt);
 }
+
+// A folder of the benchmark's own, the working folder while it lives.
+struct BenchFolder {
+    fs::path folder = fs::temp_directory_path() / ("bench_replays_" + std::to_string(getpid()));
+    fs::path previous = fs::current_path();
+    BenchFolder()
+    {
+        fs::create_directories(folder);
+        fs::current_path(folder);
+        makeReplayFolder();
+    }
+    ~BenchFolder()
+    {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+};
 
 void BM_AutoSaveBesideTen(benchmark::State& state)
 {
-    const fs::path folder = fs::temp_directory_path() / ("bench_autosave_" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    const BenchFolder inside;
     std::unique_ptr<CReplayInfo> replay = longReplay();
-    makeReplayFolder();
     int32_t recordedAt = 1000;
-    for (int k = 0; k < 10; ++k) {
-        replay->recordedAt = recordedAt++;
-        replay->saveToFile(("replay/auto_long" + std::to_string(k) + ".zyrrep").c_str());
-    }
+    for (int k = 0; k < 10; ++k)
+        autoSave(*replay, recordedAt++);
     double autoSaves = 0, plainSaves = 0;
     int64_t passes = 0;
     for (auto _ : state) {
-        replay->recordedAt = recordedAt++;
-        autoSaves += secondsOf([&] {
-            scanAutoReplays();
-            pruneAutoReplays(time(nullptr));
-            replay->saveToFile((autoReplayStem(recordedAt) + ".zyrrep").c_str());
-        });
+        autoSaves += secondsOf([&] { autoSave(*replay, recordedAt++); });
         state.PauseTiming();
         plainSaves += secondsOf([&] { replay->saveToFile("plain.zyrrep"); });
         ++passes;
         state.ResumeTiming();
     }
-    fs::current_path(previous);
-    fs::remove_all(folder);
     if (passes > 0 && plainSaves > 0) {
         state.counters["x_plain_save"] = autoSaves / plainSaves;
         state.counters["autosave_ms"] = autoSaves / double(passes) * 1e3;
     }
 }
 BENCHMARK(BM_AutoSaveBesideTen)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// ---------------------------------------------------------------------------
+// Replays and folders handed over
+
+// `count` names "PREFIX<k>.zyrrep" in replay/, hard links of copies of one
+// file (a file takes 60000 names at most).
+void linkNames(const std::string& file, const std::string& prefix, int count)
+{
+    std::string source;
+    for (int k = 0; k < count; ++k) {
+        const std::string name = "replay/" + prefix + std::to_string(k) + ".zyrrep";
+        if (k % 60000 == 0) {
+            fs::copy_file(file, name);
+            source = name;
+        } else if (link(source.c_str(), name.c_str()) != 0) {
+            abort();
+        }
+    }
+}
+
+// The clean-up after a battle beside the game's nine automatic replays, ten
+// handed ones of the largest size a replay may have (a header and a hole)
+// and 100,000 small ones, each pass as a battle's end: "cleanup_ms"; and,
+// once, the header read each of those files cost the clean-up that read
+// them ("header_reads_s": the whole file read and unscrambled).
+void BM_CleanUpBesideHandedReplays(benchmark::State& state)
+{
+    const BenchFolder inside;
+    std::unique_ptr<CReplayInfo> replay = longReplay();
+    int32_t recordedAt = 1000;
+    for (int k = 0; k < 9; ++k)
+        autoSave(*replay, recordedAt++);
+    for (int k = 0; k < 10; ++k)
+        if (!hostile_replays::writeHoled("replay/auto_hole" + std::to_string(k) + ".zyrrep",
+                                         hostile_replays::declaringHeader(), hostile_replays::kHoledReplayBytes))
+            abort();
+    writeCompressedDocument("small", 5, "small.zyrrep", true, true);
+    linkNames("small.zyrrep", "auto_small", 100000);
+    double cleanUps = 0;
+    int64_t passes = 0;
+    for (auto _ : state) {
+        cleanUps += secondsOf([&] { autoSave(*replay, recordedAt++); });
+        ++passes;
+    }
+    state.counters["cleanup_ms"] = cleanUps / double(std::max<int64_t>(passes, 1)) * 1e3;
+    const double headerReads = secondsOf([] {
+        for (const std::string& path : listPlayerFolder(PlayerFileKind::ReplayFolder, "replay", false)) {
+            if (path.find("/auto_") == std::string::npos)
+                continue;
+            char* buffer = nullptr;
+            uint32_t declared = 0;
+            PlayerFileRead pass(PlayerFileKind::Replay);
+            readCompressedDocumentHead(path.c_str(), buffer, uint32_t(kReplayPayloadLimit),
+                                       uint32_t(kReplayHeaderMostBytes), declared);
+            deleteBuffer(buffer);
+        }
+    });
+    state.counters["header_reads_s"] = headerReads;
+}
+BENCHMARK(BM_CleanUpBesideHandedReplays)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The kept bandit fight as the game writes a replay, followed by a hole to
+// the largest size a replay may have.
+void writeHoledKeptReplay(const std::string& path)
+{
+    const std::string kept = hostile_replays::keptBanditPayload();
+    writeCompressedDocument(kept.data(), int32_t(kept.size()), "kept.document", true, true);
+    char* bytes = nullptr;
+    int32_t length = 0;
+    readWholeFile("kept.document", bytes, &length);
+    hostile_replays::writeHoled(path, std::string(bytes, size_t(length)), hostile_replays::kHoledReplayBytes);
+    deleteBuffer(bytes);
+}
+
+// The header read of a replay of the largest size that is the header of a
+// packed document and a hole (Arg 0), and of the kept bandit fight followed
+// by such a hole (Arg 1), as the replay panel lists them; "whole_file_ms"
+// what a read of the whole file and its unscrambling cost the list before.
+void BM_HeaderOfAHoledReplay(benchmark::State& state)
+{
+    const BenchFolder inside;
+    const std::string path = "replay/holed.zyrrep";
+    if (state.range(0) == 0) {
+        hostile_replays::writeHoled(path, hostile_replays::declaringHeader(), hostile_replays::kHoledReplayBytes);
+    } else {
+        writeHoledKeptReplay(path);
+    }
+    for (auto _ : state) {
+        CReplayInfo header;
+        header.loadHeaderFromFile(path.c_str());
+    }
+    state.counters["whole_file_ms"] = secondsOf([&] {
+        char* buffer = nullptr;
+        uint32_t declared = 0;
+        PlayerFileRead pass(PlayerFileKind::Replay);
+        readCompressedDocumentHead(path.c_str(), buffer, uint32_t(kReplayPayloadLimit),
+                                   uint32_t(kReplayHeaderMostBytes), declared);
+        deleteBuffer(buffer);
+    }) * 1e3;
+}
+BENCHMARK(BM_HeaderOfAHoledReplay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 永久保存 of the kept bandit fight followed by a hole to the largest size a
+// replay may have: the whole read that the copy is made of, refused where the
+// document ends; "copied_ms" what the copy of the whole file cost before.
+void BM_KeepOfAHoledReplay(benchmark::State& state)
+{
+    const BenchFolder inside;
+    const std::string path = "replay/holed.zyrrep";
+    writeHoledKeptReplay(path);
+    int32_t length = 0;
+    size_t taken = 0;
+    for (auto _ : state) {
+        CReplayInfo whole;
+        whole.loadFromFile(path.c_str(), nullptr, [&taken](const char*, size_t size) { taken += size; });
+    }
+    state.counters["copied_ms"] = secondsOf([&] {
+        char* copy = nullptr;
+        readPlayerFile(PlayerFileKind::Replay, path.c_str(), copy, &length);
+        writeFileAtomically("replay/rep1.zyrrep", copy, size_t(length));
+        deleteBuffer(copy);
+    }) * 1e3;
+}
+BENCHMARK(BM_KeepOfAHoledReplay)->Unit(benchmark::kMillisecond);
+
+// The replay panel's walk of a folder of a million names (hard links of a few
+// files of the kept bandit fight), a slice of kReplayWalkSliceEntries
+// entries at a time as the panel walks it when the clock stands still:
+// "slices", "longest_slice_ms" (the longest time the walk holds a pass of the
+// panel's loop) and "walk_ms"; "whole_walk_ms" the walk of the whole folder
+// in one go, which held the panel before its first slice.
+void BM_WalkOfAMillionNames(benchmark::State& state)
+{
+    const BenchFolder inside;
+    const std::string kept = hostile_replays::keptBanditPayload();
+    writeCompressedDocument(kept.data(), int32_t(kept.size()), "kept.zyrrep", true, true);
+    linkNames("kept.zyrrep", "m", 1000000);
+    double longest = 0;
+    int64_t slices = 0;
+    const double walk = meanNanoseconds(state, [&] {
+        FolderSliceWalk folderWalk("replay", true);
+        std::vector<std::string> found;
+        bool over = false;
+        slices = 0;
+        while (!over) {
+            const double start = nowNanoseconds();
+            PlayerFileRead pass(PlayerFileKind::ReplayFolder);
+            over = folderWalk.step(kReplayWalkSliceEntries, [&found](std::string&& path) {
+                found.push_back(std::move(path));
+                std::push_heap(found.begin(), found.end());
+                if (found.size() > kReplayListMostFiles) {
+                    std::pop_heap(found.begin(), found.end());
+                    found.pop_back();
+                }
+            });
+            longest = std::max(longest, nowNanoseconds() - start);
+            ++slices;
+        }
+    });
+    state.counters["slices"] = double(slices);
+    state.counters["longest_slice_ms"] = longest / 1e6;
+    state.counters["walk_ms"] = walk / 1e6;
+    state.counters["whole_walk_ms"] = secondsOf([] {
+        benchmark::DoNotOptimize(listPlayerFolder(PlayerFileKind::ReplayFolder, "replay", true));
+    }) * 1e3;
+}
+BENCHMARK(BM_WalkOfAMillionNames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

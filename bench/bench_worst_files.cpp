@@ -4,7 +4,8 @@
 // writes: the settings stores at start-up, the installed patch history with
 // its compatibility walk, the fetched description the title reads, a slot's
 // picture decoded and stretched for the load panel, a replay's picture decoded
-// for the replay panel, each picture one past a bound refused, and in a copy of the
+// for the replay panel, each picture one past a bound refused, the slow pictures
+// of empty compressed blocks, and in a copy of the
 // demo's data folder (MIREL_DEMO_DATA or the build's "demo": cmake --build
 // <build> --target demo) a save slot loaded with the two profiles (the worst:
 // every entry and every count at its bound, support/worst_saves.h; the game's:
@@ -191,8 +192,8 @@ void BM_ReplayPictureInThePanel(benchmark::State& state)
 BENCHMARK(BM_ReplayPictureInThePanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Each picture one past a bound of its kind (0: a slot's, 1: a replay's),
-// refused: the file by its size, the header, the chunks' walk, the image
-// data unpacked into nothing up to a byte past the rows.
+// refused: the file by its size, the header, the chunks' walk (the image
+// data's size among it), the decoder a byte past the rows.
 void BM_PictureOnePastABound(benchmark::State& state)
 {
     const PictureBounds& bounds = state.range(0) == 0 ? kSlotPictureBounds : kReplayPictureBounds;
@@ -213,8 +214,40 @@ void BM_PictureOnePastABound(benchmark::State& state)
     state.SetLabel(std::string(state.range(0) == 0 ? "slot: " : "replay: ") + file.what);
 }
 BENCHMARK(BM_PictureOnePastABound)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->Unit(benchmark::kMillisecond);
+
+// A picture of range(1) (0: the slow picture, 640 x 480 whose image data
+// begin with empty compressed blocks up to the file's bound; 1: the slowest
+// the bounds let through, 1280 x 960 16-bit RGBA whose image data are empty
+// blocks up to what its rows pack into or the file's bound) of the kind of
+// range(0), read where the game reads it: a slot's by the load panel
+// (decoded and stretched), a replay's by the replay panel.  The slow picture
+// was unpacked twice and shown (16 MiB: 4.3 s a slot selected on the
+// reporter's machine); now the size of its image data refuses it.
+void BM_SlowPicture(benchmark::State& state)
+{
+    const bool slot = state.range(0) == 0;
+    const PictureBounds& bounds = slot ? kSlotPictureBounds : kReplayPictureBounds;
+    const std::string bytes = state.range(1) == 0 ? slowPicture(bounds) : slowestPicture(bounds);
+    enter(true);
+    const char* path = slot ? "save/save7.png" : "replay/slow.png";
+    FILE* out = fopen(path, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), out);
+    fclose(out);
+    bool shown = false;
+    for (auto _ : state) {
+        std::unique_ptr<CGraphInterface> picture(slot ? loadSlotPicture(7, 520, 390)
+                                                      : loadBoundedPng(path, kReplayPictureBounds));
+        shown = picture != nullptr;
+    }
+    remove(path);
+    state.counters["file_KiB"] = double(bytes.size()) / 1024;
+    state.SetLabel(std::string(slot ? "slot: " : "replay: ") +
+                   (state.range(1) == 0 ? "640 x 480, empty blocks first" : "1280 x 960, empty blocks to the bound") +
+                   (shown ? ", shown" : ", refused"));
+}
+BENCHMARK(BM_SlowPicture)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A copy of the demo's data folder with its saves: slot 1 the worst slot,
 // slot 2 the same one byte past its bound, slot 3 the new game saved with an

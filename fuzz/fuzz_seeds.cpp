@@ -287,6 +287,10 @@ void slotPictureSeeds()
     seed(target, "refused-no-end", small.substr(0, small.size() - 12));
     seed(target, "refused-image-data-past-the-rows", pngOfImageData(1280, 960, std::string(960 * 3841 + 1, '\0')));
     seed(target, "refused-image-data-short", pngOfImageData(64, 48, std::string(48 * 193 - 1, '\0')));
+    // Empty compressed blocks before the rows: within what the rows pack
+    // into, and past it.
+    seed(target, "empty-blocks-first", withEmptyBlocksFirst(pngFile({64, 48}), 4000, 1024));
+    seed(target, "refused-empty-blocks-past-the-rows", withEmptyBlocksFirst(pngFile({64, 48}), 20000));
 }
 
 // --- record files, talk texts, pictures ---------------------------------------------

@@ -188,12 +188,14 @@ bool AtomicFileWriter::open(const std::string& path)
         fail(EXDEV);
         return false;
     }
-    target_ = followLinks(path);
-    if (target_ != path && !leadsInsideFolder(target_, dataFolder)) {
-        logWarning("%s leads out of the data folder (to %s); the link itself is replaced.\n", path.c_str(),
-                 target_.c_str());
-        target_ = path;
-    }
+    // The name itself is what gets the new file: rename replaces a link, it
+    // never writes through one, wherever the link leads.
+    target_ = path;
+    struct stat old;
+    const bool exists = lstat(path.c_str(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode))
+        logWarning("%s is a link to %s; the link itself is replaced, the file it leads to is left as it is.\n",
+                   path.c_str(), followLinks(path).c_str());
     int fd = createTemporary(target_, temporary_);
     if (fd < 0) {
         fail(errno);
@@ -201,8 +203,7 @@ bool AtomicFileWriter::open(const std::string& path)
         return false;
     }
     // An existing file keeps its permissions.
-    struct stat old;
-    bool keepMode = stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool keepMode = exists && S_ISREG(old.st_mode);
     if ((keepMode && fchmod(fd, old.st_mode & 07777) != 0) || !(file_ = fdopen(fd, "wb"))) {
         fail(errno);
         if (!file_)

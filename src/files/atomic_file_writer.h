@@ -4,14 +4,19 @@
 // over the target and the folder is flushed, so that the new name survives a
 // power loss too.
 //
-// A target that is a symbolic link stays a link: the file it leads to is the
-// one replaced, as long as that lies inside the data folder.  A link leading
-// out of it (a data folder or a save pack from elsewhere may carry one) is
-// never written through: the link itself is replaced by the file, and a line
-// is logged.  A relative target whose folder leads out of the data folder
-// (a folder on the way is such a link, as a linked "save" or "replay") is not
-// written at all: the folder link is not followed, and a line is logged.  An
-// existing target keeps its permissions; a new file gets 0666
+// A target that is a symbolic link is never written through, wherever it
+// leads: a data folder or a save pack from elsewhere may carry links, and one
+// in the place of a file the game writes would have it overwrite another
+// slot, a font or a pack.  The link itself is replaced by the new file, a
+// line is logged, and the file it led to is left as it is.  The temporary
+// file is made with O_EXCL, which no link at its name passes.  (The removals
+// and renames of the player's files, a pruned replay or a damaged store set
+// aside as ".bad", act on the name the same way: unlink and rename never
+// follow a link at the name.)  A relative target whose folder leads out of
+// the data folder (a folder on the way is such a link, as a linked "save" or
+// "replay") is not written at all: the folder link is not followed, and a
+// line is logged; a folder link that stays inside the data folder is
+// followed.  An existing target keeps its permissions; a new file gets 0666
 // less the process's umask, as any file the program creates.
 #pragma once
 
@@ -27,8 +32,7 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file next to `path` (next to the file a link
-    // leads to); false when that fails.
+    // Creates the temporary file next to `path`; false when that fails.
     bool open(const std::string& path);
     // Appends bytes; false (and every later call false) when a write fails.
     bool write(const void* data, size_t size);

@@ -7,6 +7,7 @@
 #include "files/file_services.h"
 #include "files/folder_walk.h"
 #include "files/player_file_gate.h"
+#include "files/regular_file.h"
 #include "base/log.h"
 #include "base/message_box.h"
 
@@ -14,6 +15,7 @@
 #include <climits>
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,11 +68,12 @@ void logDamaged(const char* path, const char* fault)
 
 // An existing file that may not be written is not replaced: this process
 // has no write permission, or nobody has (a file its owner made read-only to
-// keep it, which stays kept whoever runs the game).
+// keep it, which stays kept whoever runs the game).  A link at the name is
+// no such file: the writer replaces the link, whatever it leads to.
 bool isWriteProtected(const char* path)
 {
     struct stat info;
-    if (stat(path, &info) != 0)
+    if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     return access(path, W_OK) != 0 || (info.st_mode & 0222) == 0;
 }
@@ -141,6 +144,54 @@ int32_t readPlayerDocument(PlayerFileKind kind, const char* path, char*& buffer,
     return readCompressedDocument(path, buffer, limit);
 }
 
+namespace {
+
+// What a document's first 24 bytes say.
+struct DocumentHeader {
+    bool compressed = false;
+    bool scrambled = false;
+    uint32_t size = 0;
+};
+
+// Checks the header at `bytes` (the first bytes of a file of `length`
+// bytes, 24 of them when it has them) against the file's length and the
+// limit: false (logged) when the document is refused.
+bool checkDocumentHeader(const char* path, const uint8_t* bytes, uint64_t length, uint32_t limit,
+                         DocumentHeader& header)
+{
+    // Flag bytes other than 0 and 1 are refused on purpose: no writer makes them, so they mean damage.
+    if (length < sizeof compressedFileMagic || memcmp(bytes, compressedFileMagic, sizeof compressedFileMagic) != 0 ||
+        length < kCompressedDocumentHeaderSize || bytes[18] > 1 || bytes[19] > 1) {
+        logError("文件 %s 不是可识别的压缩文档。\n", path);
+        return false;
+    }
+    header.compressed = bytes[18] == 1;
+    header.scrambled = bytes[19] == 1;
+    header.size = readLe32(bytes + 20);
+    const uint64_t payloadLength = length - kCompressedDocumentHeaderSize;
+    if (header.size > std::min(limit, kCompressedDataLimit)) {
+        logDamaged(path, "声明的数据大小超出上限");
+        return false;
+    }
+    if (!header.compressed && payloadLength < header.size) {
+        logDamaged(path, "数据比声明的大小短");
+        return false;
+    }
+    if (header.compressed && header.size > lzmaDecodedLimit(size_t(std::min<uint64_t>(payloadLength, SIZE_MAX)))) {
+        logDamaged(path, "声明的数据大小超出压缩数据所能容纳的大小");
+        return false;
+    }
+    return true;
+}
+
+// The longest file a document of at most `limit` bytes may be.
+uint64_t longestDocumentFile(uint32_t limit)
+{
+    return kCompressedDocumentHeaderSize + compressionRoom(std::min(limit, kCompressedDataLimit));
+}
+
+} // namespace
+
 int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t limit, uint32_t headLimit,
                                    uint32_t& declared)
 {
@@ -149,7 +200,7 @@ int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t lim
     char* file = nullptr;
     int32_t fileLength = 0;
     // No file longer than the packed form of `limit` bytes is read at all.
-    const uint64_t longest = kCompressedDocumentHeaderSize + compressionRoom(std::min(limit, kCompressedDataLimit));
+    const uint64_t longest = longestDocumentFile(limit);
     const int32_t read = readWholeFileWithin(path, uint32_t(std::min<uint64_t>(longest, INT32_MAX)), file, &fileLength);
     if (read == kFileTooLarge) {
         logDamaged(path, "文件比声明的数据上限所能占的还大");
@@ -163,34 +214,15 @@ int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t lim
     uint8_t* bytes = reinterpret_cast<uint8_t*>(file);
     size_t length = size_t(fileLength);
 
-    // Flag bytes other than 0 and 1 are refused on purpose: no writer makes them, so they mean damage.
-    if (length < sizeof compressedFileMagic || memcmp(bytes, compressedFileMagic, sizeof compressedFileMagic) != 0 ||
-        length < kCompressedDocumentHeaderSize || bytes[18] > 1 || bytes[19] > 1) {
+    DocumentHeader header;
+    if (!checkDocumentHeader(path, bytes, length, limit, header)) {
         deleteBuffer(file);
-        logError("文件 %s 不是可识别的压缩文档。\n", path);
         return -1;
     }
-    bool compressed = bytes[18] == 1;
-    bool scrambled = bytes[19] == 1;
-    uint32_t size = readLe32(bytes + 20);
+    uint32_t size = header.size;
     uint8_t* payload = bytes + kCompressedDocumentHeaderSize;
     size_t payloadLength = length - kCompressedDocumentHeaderSize;
-    if (size > std::min(limit, kCompressedDataLimit)) {
-        deleteBuffer(file);
-        logDamaged(path, "声明的数据大小超出上限");
-        return -1;
-    }
-    if (!compressed && payloadLength < size) {
-        deleteBuffer(file);
-        logDamaged(path, "数据比声明的大小短");
-        return -1;
-    }
-    if (compressed && size > lzmaDecodedLimit(payloadLength)) {
-        deleteBuffer(file);
-        logDamaged(path, "声明的数据大小超出压缩数据所能容纳的大小");
-        return -1;
-    }
-    if (scrambled)
+    if (header.scrambled)
         unscrambleBuffer(payload, payloadLength);
 
     declared = size;
@@ -198,7 +230,7 @@ int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t lim
     size = std::min(size, headLimit);
     char* out = new char[size_t(size) + 1];
     out[size] = 0;
-    if (compressed) {
+    if (header.compressed) {
         int32_t decoded = whole ? lzmaUncompressBuffer(payload, payloadLength, out, size)
                                 : lzmaUncompressHead(payload, payloadLength, out, size);
         if (decoded != int32_t(size)) {
@@ -213,6 +245,213 @@ int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t lim
     deleteBuffer(file);
     buffer = out;
     return int32_t(size);
+}
+
+namespace {
+
+// The bytes of a file read in order: from its descriptor on disk (closed at
+// the end), or from a copy in memory (a pack set's file).
+class FileBytes {
+public:
+    explicit FileBytes(int fd) : fd_(fd) {}
+    explicit FileBytes(std::unique_ptr<char[]> copy, size_t length)
+        : copy_(std::move(copy)), length_(length), taken_(length)
+    {
+    }
+    ~FileBytes()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    // The bytes read from the file so far.
+    uint64_t taken() const { return taken_; }
+    // The next `size` bytes, fewer only at the end of the file.
+    size_t read(void* into, size_t size)
+    {
+        if (fd_ < 0) {
+            const size_t n = std::min(size, length_ - at_);
+            if (n > 0)
+                memcpy(into, copy_.get() + at_, n);
+            at_ += n;
+            return n;
+        }
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd_, static_cast<char*>(into) + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        taken_ += got;
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+    std::unique_ptr<char[]> copy_;
+    size_t length_ = 0;
+    size_t at_ = 0;
+    uint64_t taken_ = 0;
+};
+
+// The pieces a document is read in: 64 KiB, an even count so that the
+// scrambled words never straddle two pieces.
+constexpr size_t kDocumentPiece = size_t(64) << 10;
+static_assert(kDocumentPiece % 2 == 0);
+
+enum class DocumentOpen { Opened, Absent, TooLarge };
+
+// The file at `path`, no longer than `longest`: opened on disk, else read
+// whole from the pack set.
+DocumentOpen openDocumentFile(const char* path, uint64_t longest, std::unique_ptr<FileBytes>& file, uint64_t& length)
+{
+    checkPlayerFileRead(path, "read");
+    struct stat info;
+    const int fd = openRegularFile(path, &info);
+    if (fd >= 0) {
+        if (uint64_t(info.st_size) > longest) {
+            logWarning("File %s holds %lld bytes, more than the %u it may have; it is not read.\n", path,
+                       (long long)info.st_size, unsigned(std::min<uint64_t>(longest, INT32_MAX)));
+            close(fd);
+            return DocumentOpen::TooLarge;
+        }
+        file = std::make_unique<FileBytes>(fd);
+        length = uint64_t(info.st_size);
+        return DocumentOpen::Opened;
+    }
+    // Not on disk (a special file is logged there): the pack set's copy.
+    char* whole = nullptr;
+    int32_t wholeLength = 0;
+    const uint32_t bound = uint32_t(std::min<uint64_t>(longest, INT32_MAX));
+    const int32_t read = readWholeFileWithin(path, bound, whole, &wholeLength);
+    if (read == kFileTooLarge)
+        return DocumentOpen::TooLarge;
+    if (read != 0) {
+        deleteBuffer(whole);
+        return DocumentOpen::Absent;
+    }
+    file = std::make_unique<FileBytes>(std::unique_ptr<char[]>(whole), size_t(wholeLength));
+    length = uint64_t(wholeLength);
+    return DocumentOpen::Opened;
+}
+
+} // namespace
+
+int32_t readCompressedDocument(const char* path, char*& buffer, CompressedDocumentRead& read)
+{
+    buffer = nullptr;
+    read.declared = 0;
+    read.stopped = false;
+    read.holdsMore = false;
+    read.fileBytesRead = 0;
+    std::unique_ptr<FileBytes> file;
+    // What was read, on every way out.
+    struct Counted {
+        CompressedDocumentRead& read;
+        const std::unique_ptr<FileBytes>& file;
+        ~Counted()
+        {
+            if (file)
+                read.fileBytesRead = file->taken();
+        }
+    } counted{read, file};
+    uint64_t length = 0;
+    switch (openDocumentFile(path, longestDocumentFile(read.limit), file, length)) {
+    case DocumentOpen::TooLarge: logDamaged(path, "文件比声明的数据上限所能占的还大"); return -1;
+    case DocumentOpen::Absent: writeLog("文件 %s 打开失败。\n", path); return -1;
+    case DocumentOpen::Opened: break;
+    }
+    if (length == 0) {
+        writeLog("文件 %s 打开失败。\n", path);
+        return -1;
+    }
+    uint8_t head[kCompressedDocumentHeaderSize] = {};
+    file->read(head, sizeof head);
+    DocumentHeader header;
+    if (!checkDocumentHeader(path, head, length, read.limit, header))
+        return -1;
+    const uint64_t payloadLength = length - kCompressedDocumentHeaderSize;
+    read.declared = header.size;
+    const bool whole = header.size <= read.headLimit;
+    const uint32_t wanted = std::min(header.size, read.headLimit);
+    const auto holdsMore = [path, &read] {
+        read.holdsMore = true;
+        logDamaged(path, "文档之后还有多余的数据");
+        return -1;
+    };
+    if (whole && read.exact && !header.compressed && payloadLength != header.size)
+        return holdsMore();
+    if (read.took)
+        read.took(reinterpret_cast<const char*>(head), sizeof head);
+
+    std::unique_ptr<char[]> out(new char[size_t(wanted) + 1]);
+    out[wanted] = 0;
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[kDocumentPiece]);
+    std::unique_ptr<uint8_t[]> plain(header.scrambled ? new uint8_t[kDocumentPiece] : nullptr);
+    // A piece as read, and as the payload holds it.
+    const auto nextPiece = [&](uint64_t left) -> std::span<const uint8_t> {
+        const size_t n = file->read(raw.get(), size_t(std::min<uint64_t>(kDocumentPiece, left)));
+        if (!header.scrambled)
+            return {raw.get(), n};
+        unscrambleInto(raw.get(), plain.get(), n);
+        return {plain.get(), n};
+    };
+    const auto stop = [&read] {
+        read.stopped = true;
+        return -1;
+    };
+
+    if (!header.compressed) {
+        for (uint64_t at = 0; at < wanted;) {
+            const std::span<const uint8_t> piece = nextPiece(payloadLength - at);
+            if (piece.empty()) {
+                logDamaged(path, "数据比声明的大小短");
+                return -1;
+            }
+            if (read.took)
+                read.took(reinterpret_cast<const char*>(raw.get()), piece.size());
+            memcpy(out.get() + at, piece.data(), size_t(std::min<uint64_t>(piece.size(), wanted - at)));
+            at += piece.size();
+            if (at < wanted && read.progress && !read.progress())
+                return stop();
+        }
+    } else {
+        // The pieces the decoder asks for; each it used up whole is the
+        // document's, the last one as far as it took it.
+        uint64_t given = 0;
+        size_t current = 0;
+        const LzmaPieces pieces = [&]() -> std::span<const uint8_t> {
+            if (read.took && current > 0)
+                read.took(reinterpret_cast<const char*>(raw.get()), current);
+            given += current;
+            const std::span<const uint8_t> piece = nextPiece(payloadLength - given);
+            current = piece.size();
+            return piece;
+        };
+        uint64_t consumed = 0;
+        const int32_t decoded = lzmaUncompressPieces(pieces, out.get(), wanted, whole, read.progress, consumed);
+        if (decoded == kLzmaStopped)
+            return stop();
+        if (decoded != int32_t(wanted)) {
+            logError("错误：解压%s后的数据与预估的大小不一样。\n", path);
+            return -1;
+        }
+        if (read.took && consumed > given)
+            read.took(reinterpret_cast<const char*>(raw.get()), size_t(consumed - given));
+        if (whole && read.exact && consumed != payloadLength)
+            return holdsMore();
+    }
+    // The file ends where the document does: it did not grow meanwhile.
+    uint8_t beyond = 0;
+    if (whole && read.exact && file->read(&beyond, 1) != 0)
+        return holdsMore();
+    buffer = out.release();
+    return int32_t(wanted);
 }
 
 // --- CFileCompress ----------------------------------------------------------------

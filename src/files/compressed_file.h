@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,40 @@ int32_t readPlayerDocument(PlayerFileKind kind, const char* path, char*& buffer,
 // buffer (logged) on failure.
 int32_t readCompressedDocumentHead(const char* path, char*& buffer, uint32_t limit, uint32_t headLimit,
                                    uint32_t& declared);
+
+// A CompressedDocument read from disk a piece at a time: no more of the file
+// than the document's header and what its unpack takes, so that what lies
+// after the document (or after the head asked for) is never read, and the
+// caller looks at the input between the pieces.  A file that is not on disk
+// is read whole from the pack set, as readCompressedDocument does.
+struct CompressedDocumentRead {
+    // Largest declared size accepted (never more than kCompressedDataLimit).
+    uint32_t limit = kCompressedDataLimit;
+    // At most this many bytes are unpacked: the document's head.
+    uint32_t headLimit = UINT32_MAX;
+    // A whole read refuses (logged) a file that holds more than its
+    // document: bytes after its stored payload or its packed stream.
+    bool exact = false;
+    // Called after each piece read or unpacked (about every 64 KiB): false
+    // stops the read, which then returns -1 with `stopped` and logs nothing.
+    std::function<bool()> progress;
+    // Receives the document's bytes as they were on disk, in order, as far
+    // as the read took them: its header, then its payload (a packed one as
+    // far as the unpack took it).  A whole read that succeeds has given every
+    // byte of its document.
+    std::function<void(const char* bytes, size_t size)> took;
+    // What the read found: the declared size, whether `progress` stopped
+    // it, whether an exact read found more than the document, and the bytes
+    // it read from the file (a file of the pack set counts whole).
+    uint32_t declared = 0;
+    bool stopped = false;
+    bool holdsMore = false;
+    uint64_t fileBytesRead = 0;
+};
+// Returns the bytes unpacked into a new buffer (their count + 1 bytes, the
+// last 0; free it with deleteBuffer), or -1 and a null buffer (logged unless
+// stopped).
+int32_t readCompressedDocument(const char* path, char*& buffer, CompressedDocumentRead& read);
 
 // Frees a buffer made by an array allocation (readWholeFile,
 // readCompressedDocument) and sets the pointer to null; null is fine.

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 // Compresses `sourceLength` bytes into `destination` (5 property bytes, then
 // the stream).  Returns 5 + stream length, or -1 (logged) when the block does
@@ -25,6 +27,25 @@ int32_t lzmaUncompressBuffer(const void* source, size_t sourceLength, void* dest
 // the block is damaged or decodes to fewer bytes.  Reads no more of the
 // source than those bytes need.
 int32_t lzmaUncompressHead(const void* source, size_t sourceLength, void* destination, size_t headLength);
+
+// A block decoded as its packed bytes come, a piece at a time, so that a
+// reader takes from disk no more than the decoder needs and the work can look
+// at the input as it goes.  `pieces` gives the next packed bytes (the 5
+// property bytes first), valid until its next call; an empty piece: there are
+// no more.  `progress`, when set, is called after about every
+// kLzmaProgressBytes decoded: false stops the decode.  Decodes exactly
+// `decodedLength` bytes into `destination`: with `whole` the stream must end
+// there (as lzmaUncompressBuffer), else it may go on (as
+// lzmaUncompressHead).  Returns decodedLength with the packed bytes the
+// decoder took in `consumed` (a whole block takes every byte of its stream);
+// -1 (logged) as the calls above; kLzmaStopped (nothing logged) when
+// `progress` stopped it.
+using LzmaPieces = std::function<std::span<const uint8_t>()>;
+using LzmaProgress = std::function<bool()>;
+inline constexpr size_t kLzmaProgressBytes = size_t(64) << 10;
+inline constexpr int32_t kLzmaStopped = -2;
+int32_t lzmaUncompressPieces(const LzmaPieces& pieces, void* destination, size_t decodedLength, bool whole,
+                             const LzmaProgress& progress, uint64_t& consumed);
 
 // The most bytes a block of `blockLength` bytes can decode to.  Every LZMA
 // symbol costs the range coder at least log2(2048 / 2017) bits (its most

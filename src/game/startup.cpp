@@ -12,6 +12,7 @@
 #include "devtools/developer_tools.h"
 #include "game/engine_hooks.h"
 #include "game/screen_root.h"
+#include "graphics/fonts.h"
 #include "graphics/graph_interface.h"
 #include "patch/patch_config.h"
 #include "platform/desktop.h"
@@ -78,6 +79,24 @@ int reportFailure(ZYR_Exception& failure)
     return 1;
 }
 
+// The Chinese font config.xml names is tried before the game takes it
+// (graphics/fonts.h).  One that is refused is logged and the game's own
+// font stands in for this run; config.xml keeps the name.
+void takeSettingsFont()
+{
+    if (std::strcmp(fontPath, kGameFontPath) == 0)
+        return;
+    const FontTrial trial = tryFont(fontPath);
+    if (trial.taken())
+        return;
+    logWarning("Font %s is refused: %s; the game's font %s stands in.\n", fontPath, trial.reason.c_str(),
+               kGameFontPath);
+    std::snprintf(fontPath, sizeof fontPath, "%s", kGameFontPath);
+    FontName = kFontNameDefault;
+    const int builtIn = fontOffsetFor(FontName);
+    glyphOffset = builtIn != -1 ? builtIn : FontOffset;
+}
+
 template <class Object>
 void deleteGlobal(Object*& object)
 {
@@ -140,8 +159,9 @@ void initGame()
     // 7: anti-aliasing off.
     AntiAlias = 0;
 
-    // 8: platform.
+    // 8: platform, then the font of the settings tried.
     initPlatform();
+    takeSettingsFont();
 
     // 9: key repeat.
     enableKeyRepeat(200, 50);

@@ -3,11 +3,11 @@
 #include "base/log.h"
 #include "files/file_services.h"
 #include "graphics/graph_sdl.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/image_cache.h"
 
 #include <SDL/SDL.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -80,123 +80,166 @@ int channelsOf(int colourType)
     }
 }
 
-// The bytes the image data unpacks to: each row of each pass with its filter
-// byte.
+// Adam7's passes: each one's first column and row and their steps.
+constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+// A picture not interlaced: one pass of every column and row.
+constexpr int kWholePicture[4] = {0, 0, 1, 1};
+
+// The columns (or rows) of `side` a pass holds, from `first` in steps of `step`.
+uint32_t passExtent(uint32_t side, int first, int step)
+{
+    return side > uint32_t(first) ? (side - uint32_t(first) + uint32_t(step) - 1) / uint32_t(step) : 0;
+}
+
+// The passes of a picture: Adam7's seven, or the whole picture.
+template <typename Visit>
+void forEachPass(uint32_t width, uint32_t height, bool interlaced, Visit visit)
+{
+    if (!interlaced) {
+        visit(width, height);
+        return;
+    }
+    for (const auto& pass : kAdam7)
+        visit(passExtent(width, pass[0], pass[2]), passExtent(height, pass[1], pass[3]));
+}
+
+// The bytes the image data unpack to.
 uint64_t imageDataBytes(const PngHeader& header)
 {
-    const uint64_t bitsPerPixel = uint64_t(channelsOf(header.colourType)) * uint64_t(header.bitDepth);
-    const auto rows = [&](uint64_t width, uint64_t height) {
-        return width == 0 || height == 0 ? 0 : height * (1 + (width * bitsPerPixel + 7) / 8);
-    };
-    if (header.interlace == 0)
-        return rows(header.width, header.height);
-    // Adam7: each pass's first column and row and its step.
-    static const int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    uint64_t total = 0;
-    for (const auto& pass : kPasses) {
-        const uint64_t width = header.width > uint32_t(pass[0]) ? (header.width - pass[0] + pass[2] - 1) / pass[2] : 0;
-        const uint64_t height =
-            header.height > uint32_t(pass[1]) ? (header.height - pass[1] + pass[3] - 1) / pass[3] : 0;
-        total += rows(width, height);
-    }
-    return total;
+    return pngRowBytes(header.width, header.height, channelsOf(header.colourType), header.bitDepth,
+                       header.interlace != 0);
 }
 
-// Unpacks the image data of the kept IDAT chunks into nothing, counting:
-// "" when it ends within the `expected` bytes the rows need, else why not.
-// The work stops one buffer past `expected`, whatever the data would give.
-std::string checkImageData(const uint8_t* bytes, const std::vector<PngSpan>& kept, uint64_t expected)
+// The picture's rows the decoder hands over, one per row of each pass that
+// holds pixels.
+uint32_t decodedRows(uint32_t width, uint32_t height, bool interlaced)
 {
-    z_stream stream = {};
-    if (inflateInit(&stream) != Z_OK)
-        return "its image data cannot be unpacked";
-    static thread_local uint8_t scratch[64 * 1024];
-    uint64_t produced = 0;
-    int result = Z_OK;
-    for (const PngSpan& span : kept) {
-        if (!typeIs(bytes + span.offset + 4, "IDAT"))
-            continue;
-        stream.next_in = const_cast<Bytef*>(bytes + span.offset + kChunkHead);
-        stream.avail_in = uInt(span.length - kChunkFrame);
-        // On while input is left or the last call filled the buffer (more
-        // may be pending).
-        bool more = stream.avail_in > 0;
-        while (more) {
-            stream.next_out = scratch;
-            stream.avail_out = sizeof scratch;
-            result = inflate(&stream, Z_NO_FLUSH);
-            produced += sizeof scratch - stream.avail_out;
-            const bool stuck = result == Z_BUF_ERROR; // nothing more from this piece
-            if (stuck)
-                result = Z_OK;
-            more = !stuck && result == Z_OK && produced <= expected &&
-                   (stream.avail_in > 0 || stream.avail_out == 0);
-        }
-        if (result != Z_OK || produced > expected)
-            break;
-    }
-    inflateEnd(&stream);
-    if (produced > expected)
-        return "its image data unpack to more than the " + std::to_string(expected) + " bytes of its rows";
-    if (result != Z_OK && result != Z_STREAM_END)
-        return "its image data are damaged";
-    if (result != Z_STREAM_END || produced < expected)
-        return "its image data end before its rows";
-    return "";
+    uint32_t rows = 0;
+    forEachPass(width, height, interlaced, [&](uint32_t passWidth, uint32_t passHeight) {
+        if (passWidth != 0)
+            rows += passHeight;
+    });
+    return rows;
 }
 
-// The decoder's input: the kept chunks one after the other.
-struct KeptReader {
-    const uint8_t* bytes;
-    const std::vector<PngSpan>* spans;
-    size_t span = 0, offset = 0;
-};
+// What went wrong in the image data, said as the walk says it.
+enum class ImageDataFault { None, Short, Damaged, Overlong };
 
 struct Decoding {
-    KeptReader reader;
+    const uint8_t* bytes;
     const PictureBounds* bounds;
     png_structp png = nullptr;
     png_infop info = nullptr;
     SDL_Surface* surface = nullptr;
+    bool interlaced = false;
+    int bytesPerPixel = 0;
+    bool inImageData = false;
+    uint32_t rowsWanted = 0, rowsDone = 0;
+    ImageDataFault fault = ImageDataFault::None;
     char why[200] = {};
 };
 
+Decoding& decodingOf(png_structp png)
+{
+    return *static_cast<Decoding*>(png_get_error_ptr(png));
+}
+
 void failDecoding(png_structp png, png_const_charp message)
 {
-    auto* decoding = static_cast<Decoding*>(png_get_error_ptr(png));
-    std::snprintf(decoding->why, sizeof decoding->why, "%s", message);
+    Decoding& decoding = decodingOf(png);
+    // The decoder's words for image data that end before the end of their
+    // stream, or that zlib cannot unpack.
+    if (decoding.inImageData && std::strstr(message, "Not enough compressed data"))
+        decoding.fault = ImageDataFault::Short;
+    else if (decoding.inImageData && std::strstr(message, "Decompression error"))
+        decoding.fault = ImageDataFault::Damaged;
+    std::snprintf(decoding.why, sizeof decoding.why, "%s", message);
     png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
-
-void readKept(png_structp png, png_bytep out, png_size_t count)
+// The decoder's warnings before the image data (a transparency chunk it
+// drops) are no fault.  In the image data, one says that they unpack past the
+// rows, one that bytes follow their end (harmless: they are not unpacked),
+// and every other that zlib found them damaged.
+void noteWarning(png_structp png, png_const_charp message)
 {
-    auto* decoding = static_cast<Decoding*>(png_get_error_ptr(png));
-    KeptReader& reader = decoding->reader;
-    while (count > 0) {
-        if (reader.span >= reader.spans->size())
-            png_error(png, "read past the picture's chunks");
-        const PngSpan& span = (*reader.spans)[reader.span];
-        const size_t taken = std::min(count, span.length - reader.offset);
-        std::memcpy(out, reader.bytes + span.offset + reader.offset, taken);
-        out += taken;
-        count -= taken;
-        reader.offset += taken;
-        if (reader.offset == span.length) {
-            ++reader.span;
-            reader.offset = 0;
-        }
-    }
+    Decoding& decoding = decodingOf(png);
+    if (!decoding.inImageData || decoding.fault != ImageDataFault::None ||
+        std::strstr(message, "Extra compression data"))
+        return;
+    decoding.fault =
+        std::strstr(message, "Extra compressed data") ? ImageDataFault::Overlong : ImageDataFault::Damaged;
 }
 
-// Decodes the kept chunks into an 8-bit RGB or RGBA surface (RGBA when the
-// picture has alpha or a transparent colour), or false with `why`.  Only
-// plain data lives in this frame: the decoder's errors jump back to it.
-bool decodeKept(Decoding& d)
+// The header and palette are read: sets the decoder's transformations to
+// 8-bit RGB or RGBA (RGBA when the picture has alpha or a transparent colour)
+// and makes the surface the rows go to.
+void headerRead(png_structp png, png_infop info)
 {
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, failDecoding, ignoreWarning);
+    Decoding& d = decodingOf(png);
+    const int colourType = png_get_color_type(png, info);
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_strip_16(png);
+    png_set_packing(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    // The passes come as they are, each row of one once: rowRead places
+    // their pixels.
+    png_read_update_info(png, info);
+
+    const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    d.bytesPerPixel = alpha ? 4 : 3;
+    if (png_get_rowbytes(png, info) != size_t(width) * size_t(d.bytesPerPixel))
+        png_error(png, "unexpected row layout");
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+    const Uint32 red = 0x000000FF, green = 0x0000FF00, blue = 0x00FF0000, opacity = alpha ? 0xFF000000 : 0;
+#else
+    const Uint32 red = alpha ? 0xFF000000 : 0xFF0000, green = alpha ? 0x00FF0000 : 0x00FF00,
+                 blue = alpha ? 0x0000FF00 : 0x0000FF, opacity = alpha ? 0x000000FF : 0;
+#endif
+    d.surface = SDL_CreateRGBSurface(SDL_SWSURFACE, int(width), int(height), d.bytesPerPixel * 8, red, green, blue,
+                                     opacity);
+    if (!d.surface)
+        png_error(png, "out of memory");
+    d.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    d.rowsWanted = decodedRows(width, height, d.interlaced);
+    d.inImageData = true;
+}
+
+// A row of a pass, unpacked and transformed: its pixels to their places.
+void rowRead(png_structp png, png_bytep row, png_uint_32 number, int pass)
+{
+    Decoding& d = decodingOf(png);
+    if (!row)
+        return;
+    const int* place = d.interlaced && pass >= 0 && pass < 7 ? kAdam7[pass] : kWholePicture;
+    const uint64_t y = uint64_t(place[1]) + uint64_t(number) * uint64_t(place[3]);
+    if (d.rowsDone >= d.rowsWanted || y >= uint64_t(d.surface->h))
+        png_error(png, "a row past the picture's");
+    ++d.rowsDone;
+    auto* out = static_cast<uint8_t*>(d.surface->pixels) + size_t(y) * size_t(d.surface->pitch);
+    const size_t pixel = size_t(d.bytesPerPixel);
+    if (place == kWholePicture) {
+        std::memcpy(out, row, size_t(d.surface->w) * pixel);
+        return;
+    }
+    for (size_t x = size_t(place[0]), from = 0; x < size_t(d.surface->w); x += size_t(place[2]), from += pixel)
+        std::memcpy(out + x * pixel, row + from, pixel);
+}
+
+// Hands the kept chunks to the decoder, which unpacks the image data once,
+// row by row, into the surface; false with `why` when it refuses them.  Only
+// plain data lives in this frame: the decoder's errors jump back to it.
+bool decodeKept(Decoding& d, const std::vector<PngSpan>& kept)
+{
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, failDecoding, noteWarning);
     if (!d.png || !(d.info = png_create_info_struct(d.png))) {
         std::snprintf(d.why, sizeof d.why, "out of memory");
         return false;
@@ -210,62 +253,60 @@ bool decodeKept(Decoding& d)
     png_set_chunk_cache_max(d.png, 4);
     png_set_chunk_malloc_max(d.png, 1u << 20);
     png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_read_fn(d.png, nullptr, readKept);
-    png_read_info(d.png, d.info);
-
-    const int colourType = png_get_color_type(d.png, d.info);
-    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(d.png, d.info, PNG_INFO_tRNS) != 0;
-    png_set_strip_16(d.png);
-    png_set_packing(d.png);
-    if (colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(d.png);
-    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(d.png, d.info) < 8)
-        png_set_expand_gray_1_2_4_to_8(d.png);
-    if (png_get_valid(d.png, d.info, PNG_INFO_tRNS))
-        png_set_tRNS_to_alpha(d.png);
-    if ((colourType & PNG_COLOR_MASK_COLOR) == 0)
-        png_set_gray_to_rgb(d.png);
-    const int passes = png_set_interlace_handling(d.png);
-    png_read_update_info(d.png, d.info);
-
-    const uint32_t width = png_get_image_width(d.png, d.info), height = png_get_image_height(d.png, d.info);
-    const int bytesPerPixel = alpha ? 4 : 3;
-    if (png_get_rowbytes(d.png, d.info) != size_t(width) * size_t(bytesPerPixel))
-        png_error(d.png, "unexpected row layout");
-#if SDL_BYTEORDER == SDL_LIL_ENDIAN
-    const Uint32 red = 0x000000FF, green = 0x0000FF00, blue = 0x00FF0000, opacity = alpha ? 0xFF000000 : 0;
-#else
-    const Uint32 red = alpha ? 0xFF000000 : 0xFF0000, green = alpha ? 0x00FF0000 : 0x00FF00,
-                 blue = alpha ? 0x0000FF00 : 0x0000FF, opacity = alpha ? 0x000000FF : 0;
-#endif
-    d.surface = SDL_CreateRGBSurface(SDL_SWSURFACE, int(width), int(height), bytesPerPixel * 8, red, green, blue,
-                                     opacity);
-    if (!d.surface)
-        png_error(d.png, "out of memory");
-    auto* pixels = static_cast<uint8_t*>(d.surface->pixels);
-    for (int pass = 0; pass < passes; ++pass)
-        for (uint32_t y = 0; y < height; ++y)
-            png_read_row(d.png, pixels + size_t(y) * size_t(d.surface->pitch), nullptr);
-    // Nothing after the rows is read: the end chunk holds nothing a picture shows.
-    return true;
+    png_set_progressive_read_fn(d.png, &d, headerRead, rowRead, nullptr);
+    for (const PngSpan& span : kept) {
+        if (pictureDecoderWatch)
+            pictureDecoderWatch(d.bytes + span.offset, span.length);
+        png_process_data(d.png, d.info, const_cast<png_bytep>(d.bytes + span.offset), span.length);
+    }
+    // The end chunk is read: the image data have ended (the decoder refuses
+    // data whose stream goes on to it), and have given every row or not.
+    if (d.fault == ImageDataFault::None && d.rowsDone < d.rowsWanted)
+        d.fault = ImageDataFault::Short;
+    return d.fault == ImageDataFault::None;
 }
 
 SDL_Surface* decodePicture(const uint8_t* bytes, const std::vector<PngSpan>& kept, const PictureBounds& bounds,
-                           std::string& why)
+                           uint64_t rowBytes, std::string& why)
 {
-    Decoding decoding{{bytes, &kept}, &bounds};
-    const bool decoded = decodeKept(decoding);
+    Decoding decoding{bytes, &bounds};
+    const bool decoded = decodeKept(decoding, kept);
     png_destroy_read_struct(decoding.png ? &decoding.png : nullptr, decoding.info ? &decoding.info : nullptr,
                             nullptr);
     if (decoded)
         return decoding.surface;
     if (decoding.surface)
         SDL_FreeSurface(decoding.surface);
-    why = decoding.why;
+    switch (decoding.fault) {
+    case ImageDataFault::Overlong:
+        why = "its image data unpack to more than the " + std::to_string(rowBytes) + " bytes of its rows";
+        break;
+    case ImageDataFault::Damaged: why = "its image data are damaged"; break;
+    case ImageDataFault::Short: why = "its image data end before its rows"; break;
+    case ImageDataFault::None: why = decoding.why; break;
+    }
     return nullptr;
 }
 
 } // namespace
+
+uint64_t pngRowBytes(uint32_t width, uint32_t height, int channels, int bitDepth, bool interlaced)
+{
+    const uint64_t bitsPerPixel = uint64_t(channels) * uint64_t(bitDepth);
+    uint64_t total = 0;
+    forEachPass(width, height, interlaced, [&](uint64_t passWidth, uint64_t passHeight) {
+        if (passWidth != 0 && passHeight != 0)
+            total += passHeight * (1 + (passWidth * bitsPerPixel + 7) / 8);
+    });
+    return total;
+}
+
+// Unpacking costs by what it reads: empty compressed blocks read for long and
+// give nothing.  Image data past this bound are not packed rows but work.
+uint64_t packedImageDataBound(uint64_t rowBytes)
+{
+    return rowBytes + (rowBytes >> 12) + (rowBytes >> 14) + (rowBytes >> 25) + 13 + rowBytes / 1024;
+}
 
 bool readPngSize(const uint8_t* bytes, size_t length, uint32_t& width, uint32_t& height)
 {
@@ -283,7 +324,12 @@ std::string walkPngChunks(const uint8_t* bytes, size_t length, const PictureBoun
     kept.clear();
     kept.push_back({0, kPngHeaderSize}); // the signature and IHDR, read by readPngSize
     uint32_t chunks = 1;
-    uint64_t ancillary = 0;
+    uint64_t ancillary = 0, imageData = 0;
+    // What the header's rows may be packed in (unbounded for a colour type
+    // PNG does not have: that is refused after the walk).
+    const PngHeader header = readHeader(bytes);
+    const uint64_t rows = imageDataBytes(header);
+    const uint64_t imageDataBound = channelsOf(header.colourType) != 0 ? packedImageDataBound(rows) : UINT64_MAX;
     bool palette = false, transparency = false, inImageData = false, imageDataEnded = false;
     size_t at = kPngHeaderSize;
     for (;;) {
@@ -313,6 +359,10 @@ std::string walkPngChunks(const uint8_t* bytes, size_t length, const PictureBoun
             if (imageDataEnded)
                 return "its image data are split by other chunks";
             inImageData = true;
+            imageData += dataLength;
+            if (imageData > imageDataBound)
+                return "its image data pass the " + std::to_string(imageDataBound) + " bytes its " +
+                       std::to_string(rows) + " bytes of rows pack into";
             kept.push_back(span);
         } else if (typeIs(type, "PLTE")) {
             if (palette || imageDataEnded || inImageData || transparency)
@@ -387,9 +437,7 @@ SDL_Surface* decodeBoundedPng(const char* path, const PictureBounds& bounds)
     const PngHeader header = readHeader(bytes);
     if (why.empty() && channelsOf(header.colourType) == 0)
         why = "its colour type " + std::to_string(header.colourType) + " is unknown";
-    if (why.empty())
-        why = checkImageData(bytes, kept, imageDataBytes(header));
-    SDL_Surface* decoded = why.empty() ? decodePicture(bytes, kept, bounds, why) : nullptr;
+    SDL_Surface* decoded = why.empty() ? decodePicture(bytes, kept, bounds, imageDataBytes(header), why) : nullptr;
     if (!decoded)
         logWarning("Picture %s cannot be decoded (%s); it is not shown.\n", path, why.c_str());
     return decoded;

@@ -6,11 +6,14 @@
 // chunks of megabytes each, or image data that unpacks to gigabytes.
 //
 // The file's chunks are walked first: their lengths, their order, their
-// number and the bytes of the ancillary ones.  Only the chunks a picture
-// needs (IHDR, PLTE, tRNS, IDAT, IEND) reach the decoder; text, colour
-// profile and every other ancillary chunk are skipped unread.  The image data
-// is then unpacked once into nothing, counted: data that unpacks to more than
-// the picture's rows need is refused before the decoder sees it, so decoding
+// number, the bytes of the ancillary ones and those of the image data.  Only
+// the chunks a picture needs (IHDR, PLTE, tRNS, IDAT, IEND) reach the
+// decoder; text, colour profile and every other ancillary chunk are skipped
+// unread.  Image data of more bytes than a real encoder packs the picture's
+// rows into are refused before a byte is unpacked: unpacking costs by what it
+// reads, and empty compressed blocks read for long and give nothing.  The
+// decoder then unpacks the image data once, row by row, and refuses data that
+// unpack to more than the rows, end before them or are damaged; so decoding
 // costs at most what the picture's own size costs.
 #pragma once
 
@@ -54,6 +57,18 @@ inline constexpr PictureBounds kReplayPictureBounds = {
 // chunk, IHDR.  False when the bytes begin with no such header.
 bool readPngSize(const uint8_t* bytes, size_t length, uint32_t& width, uint32_t& height);
 
+// The bytes a PNG picture's image data unpack to: each row of each pass
+// (Adam7's seven when `interlaced`) with its filter byte, for a colour type
+// of `channels` samples of `bitDepth` bits.
+uint64_t pngRowBytes(uint32_t width, uint32_t height, int channels, int bitDepth, bool interlaced);
+
+// The most image data a real encoder packs `rowBytes` bytes of rows into:
+// zlib's own bound (its header and checksum, and 5 bytes for each stored
+// block of 16 KiB where the rows do not pack), and a tenth of a percent more
+// for an encoder of smaller blocks or of Huffman codes alone.  More image data
+// than that are refused before a byte is unpacked.
+uint64_t packedImageDataBound(uint64_t rowBytes);
+
 // Where the chunks a picture needs lie in a PNG file, after the walk.
 struct PngSpan {
     size_t offset;
@@ -63,7 +78,8 @@ struct PngSpan {
 // Walks the chunks of a PNG file whose header is within `bounds`: "" and, in
 // `kept`, the signature and the chunks the decoder needs, or why the file is
 // refused (a chunk past the end of the file, chunks out of order, more
-// chunks or ancillary bytes than the bounds, no image data, no end).
+// chunks or ancillary bytes than the bounds, more image data than the rows
+// the header declares pack into, no image data, no end).
 std::string walkPngChunks(const uint8_t* bytes, size_t length, const PictureBounds& bounds,
                           std::vector<PngSpan>& kept);
 

@@ -9,6 +9,13 @@
 
 const char* const kFontProbeSample = "国大查囧清哈上";
 
+const char* const kGameFontPath = "resource/MSYH.TTF";
+
+const char* const kFontTrialSample =
+    "游戏字体战斗速度行走音乐效果自动保存录像菜单风格按钮显示跳过对话窗口模式大小确定取消是否读档开始新的离退"
+    "出人物状态武功装备队伍系统生命内力攻击防御经验等级金钱任务地图客栈商店药剑刀拳掌门派江湖侠天下第一中国查"
+    "囧清哈上你我他们这里有不了在和得来去说道看，。！？：；、“”‘’（）《》「」『』〈〉【】…—～·";
+
 namespace {
 
 // The shadow of a colour: near-black with its alpha.

@@ -1,8 +1,11 @@
 // The software drawing surface: construction, the window, presentation,
 // captions, copies, glyphs, fonts and PNG output.  The pixel operations,
-// blending and transforms are in pixel_ops.cpp.
+// blending and transforms are in pixel_ops.cpp; the font files, their pool
+// and the trial of a font in graph_sdl_fonts.cpp.
 #include "graphics/graph_sdl.h"
 
+#include "graphics/fonts.h"
+#include "graphics/graph_sdl_fonts.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/image_cache.h"
 #include "graphics/picture_id.h"
@@ -13,7 +16,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +23,13 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <unordered_map>
-#include <set>
 #include <vector>
 
-#include "files/player_file_gate.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "graphics/pixel_ops.h"
 #include "files/file_services.h"
-#include "files/regular_file.h"
 #include "base/log.h"
 #include "files/settings.h"
 #include "graphics/surface_factory.h"
@@ -41,7 +39,6 @@
 
 namespace {
 
-const char kFallbackChineseFont[] = "resource/MSYH.TTF";
 const char kDefaultEnglishFont[] = "resource/consola.ttf";
 constexpr int kDefaultChineseSize = 20;
 constexpr int kDefaultEnglishSize = 22;
@@ -52,124 +49,7 @@ void storeFontPath(char (&field)[100], const char* path)
     std::snprintf(field, sizeof field, "%s", path);
 }
 
-// Font files are read into memory once and the fonts opened from there:
-// SDL_ttf reading a file through stdio seeks and reads for every glyph it
-// draws.  A file is known by its real path, size and time of change; its
-// bytes stay while a font made from them is open.
-struct FontFile {
-    std::string key;
-    std::shared_ptr<const std::string> bytes;
-};
-
-// The fonts are shared: one font of a file at a size serves every surface that
-// asks for it, and the last fonts given up stay open for the next request, so
-// that a surface switching to another size and back (a caption, a name, a hot
-// key) opens nothing.  releaseFontPool closes the fonts no surface uses.
-struct PooledFont {
-    FontFile file;
-    int size = 0;
-    int users = 0;
-};
-constexpr size_t kIdleFonts = 8;
-std::unordered_map<TTF_Font*, PooledFont> pooledFonts;
-std::vector<TTF_Font*> idleFonts; // given up by every surface, the most recent last
-
-// The bytes of a font file, or null when it cannot be read or is no
-// regular file (a FIFO or a device is never waited on).
-FontFile fontFile(const char* utf8Path)
-{
-    PlayerFileRead pass(PlayerFileKind::Font);
-    char resolved[PATH_MAX];
-    struct stat info = {};
-    if (realpath(utf8Path, resolved) == nullptr || stat(resolved, &info) != 0)
-        return {};
-    if (!S_ISREG(info.st_mode))
-        return {};
-    const uint64_t bound = playerFileBounds(PlayerFileKind::Font).fileBytes;
-    if (uint64_t(info.st_size) > bound) {
-        static std::set<std::string> refused; // told once a file
-        if (refused.insert(resolved).second)
-            logWarning("Font %s holds %lld bytes, more than the %llu a font may hold; it is not read.\n", utf8Path,
-                       static_cast<long long>(info.st_size), static_cast<unsigned long long>(bound));
-        return {};
-    }
-    const std::string key = std::string(resolved) + ":" + std::to_string(info.st_size) + ":" +
-                            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-    for (const auto& [font, pooled] : pooledFonts)
-        if (pooled.file.key == key)
-            return pooled.file;
-    // One read of the size stat gave: a CJK font is several megabytes and
-    // every text widget opens one.
-    FILE* in = openRegularFileStream(resolved);
-    if (in == nullptr)
-        return {};
-    auto bytes = std::make_shared<std::string>(static_cast<size_t>(info.st_size), '\0');
-    const bool read = fread(bytes->data(), 1, bytes->size(), in) == bytes->size();
-    fclose(in);
-    if (!read)
-        return {};
-    return FontFile{key, std::move(bytes)};
-}
-
-void closePooledFont(TTF_Font* font)
-{
-    if (TTF_WasInit())
-        TTF_CloseFont(font);
-    pooledFonts.erase(font);
-}
-
-TTF_Font* openFont(const char* gbkPath, int size)
-{
-    const size_t length = std::strlen(gbkPath);
-    std::vector<char> utf8Path(3 * length + 1, '\0');
-    gbkToUtf8(gbkPath, utf8Path.data(), utf8Path.size());
-    const FontFile file = fontFile(utf8Path.data());
-    if (!file.bytes || file.bytes->empty()) {
-        SDL_SetError("Couldn't open %s", utf8Path.data());
-        return nullptr;
-    }
-    for (auto& [font, pooled] : pooledFonts) {
-        if (pooled.file.key != file.key || pooled.size != size)
-            continue;
-        if (pooled.users++ == 0)
-            idleFonts.erase(std::find(idleFonts.begin(), idleFonts.end(), font));
-        return font;
-    }
-    SDL_RWops* stream = SDL_RWFromConstMem(file.bytes->data(), int(file.bytes->size()));
-    if (stream == nullptr)
-        return nullptr;
-    TTF_Font* font = TTF_OpenFontRW(stream, 1, size);
-    if (font != nullptr)
-        pooledFonts[font] = PooledFont{file, size, 1};
-    return font;
-}
-
-void closeFont(TTF_Font* font)
-{
-    auto found = pooledFonts.find(font);
-    if (found == pooledFonts.end()) {
-        if (TTF_WasInit())
-            TTF_CloseFont(font);
-        return;
-    }
-    if (--found->second.users > 0)
-        return;
-    idleFonts.push_back(font);
-    if (idleFonts.size() > kIdleFonts) {
-        TTF_Font* oldest = idleFonts.front();
-        idleFonts.erase(idleFonts.begin());
-        closePooledFont(oldest);
-    }
-}
-
 } // namespace
-
-void releaseFontPool()
-{
-    for (TTF_Font* font : idleFonts)
-        closePooledFont(font);
-    idleFonts.clear();
-}
 
 CGraphSDL::CGraphSDL() = default;
 
@@ -259,6 +139,9 @@ CGraphInterface* CGraphSDL::clone()
         delete copy;
         throw;
     }
+    // A copy of every pixel: what was drawn on the original is on it too.
+    if (textDrawListener != nullptr)
+        textDrawListener->surfaceCopied(this, copy, bounds, 0, 0);
     return copy;
 }
 
@@ -415,10 +298,10 @@ void CGraphSDL::renderText(int x, int y, const char* text, const ZYR_RECT* clip,
         }
         return;
     }
-    SDL_Color fore{colour->red, colour->green, colour->blue, 0};
-    SDL_Surface* glyph = TTF_RenderUNICODE_Blended(font, units, fore);
+    // A glyph the font refuses is drawn by the game's font, or left out.
+    SDL_Surface* glyph = renderGlyphs(font, units, text, colour->red, colour->green, colour->blue);
     if (glyph == nullptr)
-        throw ZYR_Exception(ERR_TEXT, "Cannot draw text %s: %s", text, SDL_GetError());
+        return;
 
     if (colour->alpha != 255 && glyph->format->BytesPerPixel == 4 && glyph->format->Amask != 0 &&
         SDL_LockSurface(glyph) == 0) {
@@ -504,9 +387,9 @@ void CGraphSDL::setChineseFont(const char* path, int size)
     const int openSize = size != 0 ? size : kDefaultChineseSize;
     TTF_Font* font = openFont(tried, openSize);
     if (font == nullptr) {
-        if (std::strcmp(tried, kFallbackChineseFont) == 0)
+        if (std::strcmp(tried, kGameFontPath) == 0)
             throw ZYR_Exception(ERR_FONT, "Cannot set Chinese font: %s", SDL_GetError());
-        tried = kFallbackChineseFont;
+        tried = kGameFontPath;
         font = openFont(tried, openSize);
         if (font == nullptr)
             throw ZYR_Exception(ERR_FONT, "Cannot set Chinese font: %s", SDL_GetError());

@@ -73,7 +73,9 @@ public:
     int loadFile(const char* path) override;
 
     // One glyph in the font at (x, y), clipped to clip (and the surface) when
-    // one is given.  Nothing for an empty text or a null font.
+    // one is given.  Nothing for an empty text or a null font; a glyph the
+    // font refuses is drawn by the game's font, or left out when that refuses
+    // it too (graph_sdl_fonts.h).
     void renderText(int x, int y, const char* text, const ZYR_RECT* clip,
                     const ZYR_COLOR* colour, TTF_Font* font);
 

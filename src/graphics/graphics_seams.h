@@ -5,6 +5,9 @@
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
 
+#include <cstddef>
+#include <cstdint>
+
 // A listener told where texts go: every glyph a surface draws (the box of
 // its inked pixels as they landed, clipped; nothing for a glyph that left no
 // pixel; its colour and bytes), every part painted over whole, every box's
@@ -55,3 +58,12 @@ public:
     }
 };
 extern TextDrawListener* textDrawListener;
+
+// Told of each piece of a player's picture handed to the PNG decoder, in
+// order: the signature with the header chunk, then whole chunks.  Null (the
+// default) costs nothing; tests set one to see what reaches the decoder.
+using PictureDecoderWatch = void (*)(const uint8_t* bytes, size_t length);
+extern PictureDecoderWatch pictureDecoderWatch;
+// The processor clock of a font's trial (fonts.h), in seconds.  Null (the
+// default): this thread's processor time.
+extern double (*fontTrialClock)();

@@ -11,7 +11,7 @@
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
-#include "files/folder_walk.h"
+#include "files/folder_slices.h"
 #include "graphics/bounded_picture.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
@@ -63,6 +63,9 @@ constexpr int kKeptReplayNumberLimit = 1000000;
 constexpr int kPanelTitleMusic = 140;
 
 constexpr const char* kUnknownReplayText = "未识别的录像";
+constexpr const char* kLeftOutText = "录像文件过多，只列出了前%zu个。";
+// The walk reads this many entries between two looks at the clock.
+constexpr size_t kReplayWalkStep = 256;
 
 // Over a replay's screenshot, under the list's rows.
 const ZYR_COLOR kScreenshotVeil(4, 4, 8, 240);
@@ -74,27 +77,27 @@ std::string shownText(const std::string& text)
     return richTextLiteral(readableGbkText(text).c_str());
 }
 
-// Copies a whole replay or picture, read through the gate of its kind, with
-// the atomic writer:
-// "", or the notice of the failure ("文件打开失败" reading; writing,
-// "文件创建失败" after its cause).
-std::string copyReplayFile(const std::string& from, const std::string& to)
+// The notice of a kept copy that could not be written: its cause (an errno
+// as AtomicFileWriter::error gives it, 0 none known), "文件创建失败" after it.
+std::string notWrittenNotice(int error)
+{
+    return error != 0 ? writeFailureCause(error, "录像") + "，文件创建失败。" : "文件创建失败";
+}
+
+// Copies a replay's picture, read through the gate of its kind, with the
+// atomic writer: "", or the notice of the failure ("文件打开失败" reading).
+std::string copyReplayPicture(const std::string& from, const std::string& to)
 {
     char* bytes = nullptr;
     int32_t length = 0;
-    const bool picture = from.size() >= 4 && from.compare(from.size() - 4, 4, ".png") == 0;
-    if (readPlayerFile(picture ? PlayerFileKind::ReplayPicture : PlayerFileKind::Replay, from.c_str(), bytes,
-                       &length) != 0 ||
-        !bytes) {
+    if (readPlayerFile(PlayerFileKind::ReplayPicture, from.c_str(), bytes, &length) != 0 || !bytes) {
         deleteBuffer(bytes);
         return "文件打开失败";
     }
     int error = 0;
     const bool written = writeFileAtomically(to, bytes, size_t(length), &error);
     deleteBuffer(bytes);
-    if (written)
-        return "";
-    return error != 0 ? writeFailureCause(error, "录像") + "，文件创建失败。" : "文件创建失败";
+    return written ? "" : notWrittenNotice(error);
 }
 
 // Music of the place the game comes back to.
@@ -159,6 +162,7 @@ CObjPanelReplay::CObjPanelReplay(ZYR_Object* parent) : CObjBoardPanel(parent)
 CObjPanelReplay::~CObjPanelReplay()
 {
     listTimer.reset();
+    walk.reset();
     delete surface_;
     surface_ = nullptr;
     delete listBox;
@@ -267,7 +271,7 @@ void CObjPanelReplay::sayWhenEmpty()
     // frame of its own: an empty list reads as a folder without replays, not
     // as a panel that failed to fill.  (The description's place below is the
     // commentary plate's, which has its own frame.)
-    if (!listBox || !paths.empty() || !pending.empty())
+    if (!listBox || !paths.empty() || !pending.empty() || walk)
         return;
     CObjMsgBox* note = listBox->getTooltipBox();
     if (!note)
@@ -288,19 +292,60 @@ void CObjPanelReplay::scan()
     playable.clear();
     accepted.clear();
     pending.clear();
+    found.clear();
+    replaysLeftOut = 0;
     listedSoFar = 0;
     listTimer.reset();
+    walk.reset();
     // A replay folder leading out of the data folder lists nothing, and the
     // walk follows no link below it.
     if (!folderLeadsOutOfDataFolder(kReplayFolder))
-        for (std::string& path : listPlayerFolder(PlayerFileKind::ReplayFolder, kReplayFolder, true))
-            if (isReplayFileName(path))
-                pending.push_back(std::move(path));
+        walk = std::make_unique<FolderSliceWalk>(kReplayFolder, true);
     // The first slice at once (a folder of a few replays is listed before
     // the panel shows), the rest at the loop's passes.
-    listSlice();
-    if (listedSoFar < pending.size())
+    walkSlice();
+    if (!walk)
+        listSlice();
+    if (walk || listedSoFar < pending.size())
         listTimer = std::make_unique<CObjTimer>(1, this);
+}
+
+void CObjPanelReplay::walkSlice()
+{
+    if (!walk)
+        return;
+    // The replays first in byte order stay, the others are counted: the
+    // heap's top is the last of those kept.
+    const auto keep = [this](std::string&& path) {
+        if (!isReplayFileName(path))
+            return;
+        found.push_back(std::move(path));
+        std::push_heap(found.begin(), found.end());
+        if (found.size() > kReplayListMostFiles) {
+            std::pop_heap(found.begin(), found.end());
+            found.pop_back();
+            ++replaysLeftOut;
+        }
+    };
+    const uint32_t start = getTicks();
+    bool over = false;
+    for (size_t read = 0; !over && read < kReplayWalkSliceEntries; read += kReplayWalkStep) {
+        if (read > 0 && getTicks() - start >= kReplayListSliceMs)
+            break;
+        PlayerFileRead pass(PlayerFileKind::ReplayFolder);
+        over = walk->step(kReplayWalkStep, keep);
+    }
+    if (!over)
+        return;
+    walk.reset();
+    // std::string compares its bytes as unsigned char.
+    std::sort_heap(found.begin(), found.end());
+    pending.swap(found);
+    std::vector<std::string>().swap(found);
+    listedSoFar = 0;
+    if (replaysLeftOut > 0)
+        writeLog("The folder replay holds %zu replays more than the %zu the replay panel lists.\n", replaysLeftOut,
+                 kReplayListMostFiles);
 }
 
 void CObjPanelReplay::listSlice()
@@ -376,7 +421,8 @@ void CObjPanelReplay::readCurrent()
     invalidate();
 }
 
-std::unique_ptr<CReplayInfo> CObjPanelReplay::readCurrentWhole(bool mustFit)
+std::unique_ptr<CReplayInfo> CObjPanelReplay::readCurrentWhole(bool mustFit,
+                                                               const std::function<void(const char*, size_t)>& took)
 {
     const int32_t index = current;
     const std::string path = paths[size_t(index)];
@@ -392,7 +438,7 @@ std::unique_ptr<CReplayInfo> CObjPanelReplay::readCurrentWhole(bool mustFit)
     };
     std::string fault;
     // The file may have changed since it was listed.
-    const bool read = loadReplayFile(*replay, path) > 0;
+    const bool read = loadReplayFile(*replay, path, took) > 0;
     const bool fits = read && (!mustFit || replayFitsGame(*replay, fault));
     replay->readPause = nullptr;
     if (!is_object_alive(id) || index != current)
@@ -468,9 +514,6 @@ void CObjPanelReplay::keepReplay()
 {
     if (!currentInList() || !isAccepted(current))
         return;
-    // Only a file the reader accepts whole is kept.
-    if (!readCurrentWhole(false))
-        return;
     int number = 1;
     std::string kept;
     for (; number < kKeptReplayNumberLimit; ++number) {
@@ -481,16 +524,23 @@ void CObjPanelReplay::keepReplay()
     if (number >= kKeptReplayNumberLimit)
         return;
     const std::string from = paths[size_t(current)];
-    if (const std::string failure = copyReplayFile(from, kept); !failure.empty()) {
-        plateNotice(failure.c_str());
+    // The copy is what the whole read takes of the file, written as it
+    // comes; only a file the reader accepts whole, and that holds nothing
+    // after its document, is kept (else the copy is dropped).
+    AtomicFileWriter writer;
+    const bool opened = writer.open(kept);
+    const auto took = [&writer](const char* bytes, size_t size) { writer.write(bytes, size); };
+    if (!readCurrentWhole(false, opened ? took : std::function<void(const char*, size_t)>()))
+        return;
+    if (!opened || !writer.commit()) {
+        plateNotice(notWrittenNotice(writer.error()).c_str());
         return;
     }
     // A replay saved without a screenshot is kept without one, and so is one
     // whose picture the panel would not show (logged).
     const std::string picture = replayPictureOf(from);
     if (replayPathTaken(picture) && std::unique_ptr<CGraphInterface>(loadBoundedPng(picture.c_str(), kReplayPictureBounds))) {
-        if (const std::string failure = copyReplayFile(picture, replayPictureOf(kept));
-            !failure.empty()) {
+        if (const std::string failure = copyReplayPicture(picture, replayPictureOf(kept)); !failure.empty()) {
             plateNotice(failure.c_str());
             return;
         }
@@ -521,6 +571,7 @@ void CObjPanelReplay::deleteReplay()
     clearFileExistsCache();
     paths.erase(paths.begin() + index);
     playable.erase(playable.begin() + index);
+    accepted.erase(accepted.begin() + index);
     listBox->removeItem(index);
     if (!is_object_alive(id))
         return;
@@ -555,7 +606,19 @@ void CObjPanelReplay::draw()
     // screenshot or the menu's board alike.
     if (currentInList())
         drawPlate();
+    drawLeftOut();
     ZYR_Object::draw();
+}
+
+void CObjPanelReplay::drawLeftOut() const
+{
+    if (replaysLeftOut == 0 || !listBox || !ScreenSurface)
+        return;
+    char text[kReplayNoticeBytes];
+    snprintf(text, sizeof text, kLeftOutText, kReplayListMostFiles);
+    const ZYR_RECT laid = layoutRichText(text, kDefaultTextSize, kReplayListWidth);
+    ScreenSurface->drawShadowText(listBox->getX() + (kReplayListWidth - laid.w) / 2, listBox->getY() - laid.h - 2,
+                                  text, &colorYellow);
 }
 
 int32_t CObjPanelReplay::handle_message(int32_t type, int32_t code, void* data)
@@ -569,8 +632,10 @@ int32_t CObjPanelReplay::handle_message(int32_t type, int32_t code, void* data)
         // Not while a replay it opened plays.
         if (!isVisible())
             return 1;
-        listSlice();
-        if (pending.empty())
+        walkSlice();
+        if (!walk)
+            listSlice();
+        if (!walk && pending.empty())
             listTimer.reset();
         invalidate();
         return 1;

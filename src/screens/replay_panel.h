@@ -9,11 +9,14 @@
 // played or kept, a read that looks at the input as it goes (Escape stops it,
 // the window's close asks the quit question).  A newer game's replay and
 // anything else are marked "? " and say why; only what the reader accepts may
-// be kept, its picture with it when the panel would show it.  The folder is
-// listed a slice at a time between passes of the panel's loop, so that the
-// list grows as it is read and the panel answers its keys meanwhile.  The
-// title runs the panel full screen; the picture main menu runs it as its
-// child, the text menu without a parent.
+// be kept (the copy is the document the whole read took, nothing more), its
+// picture with it when the panel would show it.  The folder is walked and
+// then listed a slice at a time between passes of the panel's loop, so that
+// the list grows as it is read and the panel answers its keys meanwhile; it
+// lists no more than kReplayListMostFiles replays (the first in byte order)
+// and says so above the list when the folder holds more.  The title runs the
+// panel full screen; the picture main menu runs it as its child, the text
+// menu without a parent.
 #pragma once
 
 #include "graphics/bounded_picture.h"
@@ -21,11 +24,13 @@
 #include "screens/menus/panel_board.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CGraphInterface;
+class FolderSliceWalk;
 class CObjButton;
 class CObjListBox;
 class CObjTimer;
@@ -35,6 +40,11 @@ class CReplayInfo;
 // until this many milliseconds have passed, or this many files are listed.
 constexpr uint32_t kReplayListSliceMs = 20;
 constexpr size_t kReplayListSliceFiles = 32;
+// The walk of the folder before it: entries of the folder are read until the
+// slice's milliseconds have passed, or this many are read.
+constexpr size_t kReplayWalkSliceEntries = 4096;
+// The most replays the panel lists.
+constexpr size_t kReplayListMostFiles = 2000;
 
 class CObjPanelReplay : public CObjBoardPanel {
 public:
@@ -70,8 +80,12 @@ public:
     {
         return index >= 0 && size_t(index) < accepted.size() && accepted[size_t(index)] != 0;
     }
-    // Files of the folder still to be listed.
+    // Files of the folder still to be listed (the walk over).
     size_t unlisted() const { return pending.size() - listedSoFar; }
+    // The folder is still being walked.
+    bool walking() const { return walk != nullptr; }
+    // Replays of the folder left out of the list (past kReplayListMostFiles).
+    size_t leftOut() const { return replaysLeftOut; }
     int32_t getCurrent() const { return current; }
     const ZYR_RECT& getDescriptionRect() const { return descriptionRect; }
     CGraphInterface* getScreenshot() const { return screenshot; }
@@ -89,18 +103,25 @@ private:
     ZYR_RECT plateRect() const;
     // A notice of the panel, on the commentary plate.
     void plateNotice(const char* text) const;
-    // Finds the files of the folder and lists the first slice of them; the
-    // listing timer lists the rest.
+    // Starts the walk of the folder, walks and lists the first slice of it;
+    // the listing timer walks and lists the rest.
     void scan();
+    // Walks the next slice of the folder; at the walk's end the replays
+    // found are the files to list.
+    void walkSlice();
     // Lists the next slice of the files found; the end of the listing.
     void listSlice();
+    // The line above the list that says how many replays were left out.
+    void drawLeftOut() const;
     // Reads the file's header and adds or (index inside the list) replaces its item.
     void listReplay(int32_t index, const std::string& path);
     // Reads the whole record of the current item's file, looking at the
     // input as it goes: the record, or null when it was refused (the item is
     // marked, the player told) or Escape stopped the read.  `mustFit`: the
-    // record must also fit the running game.
-    std::unique_ptr<CReplayInfo> readCurrentWhole(bool mustFit);
+    // record must also fit the running game.  `took`, when set, receives the
+    // file's bytes as the read takes them (CReplayInfo::loadFromFile).
+    std::unique_ptr<CReplayInfo> readCurrentWhole(bool mustFit,
+                                                  const std::function<void(const char*, size_t)>& took = {});
     // The current item from the list box, the buttons after it.
     void readCurrent();
     void sayWhenEmpty();
@@ -114,8 +135,14 @@ private:
     std::vector<std::string> paths;
     std::vector<uint8_t> playable;
     std::vector<uint8_t> accepted;
-    // The files found by the scan and how many of them are listed; the
-    // timer that lists the rest, a slice at each pass of the loop.
+    // The walk while it runs, the replays it has found so far (a heap of the
+    // first kReplayListMostFiles in byte order) and those it left out.
+    std::unique_ptr<FolderSliceWalk> walk;
+    std::vector<std::string> found;
+    size_t replaysLeftOut = 0;
+    // The files found by the walk, in byte order, and how many of them are
+    // listed; the timer that walks and lists the rest, a slice at each pass
+    // of the loop.
     std::vector<std::string> pending;
     size_t listedSoFar = 0;
     std::unique_ptr<CObjTimer> listTimer;

@@ -5,6 +5,8 @@
 #include "files/folder_walk.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
+#include "base/log.h"
+#include "graphics/fonts.h"
 #include "graphics/graph_interface.h"
 #include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
@@ -32,6 +34,8 @@ namespace {
 constexpr const char* kResourcePrefix = "resource/";
 constexpr int32_t kRowY[4] = {90, 130, 170, 210};
 constexpr int32_t kKeyF = 'f';
+// Between the colour dialog's palette and the row below it.
+constexpr int32_t kPaletteGap = 5;
 
 struct Label {
     const char* text;
@@ -215,6 +219,19 @@ void collectFontFile(const std::string& path)
     FontFileList.push_back(name);
 }
 
+std::string refusedFontMessage(const std::string& fileName, FontRefusal refusal)
+{
+    const std::string font = "字体「" + fontCaption(fileName) + "」";
+    switch (refusal) {
+    case FontRefusal::GlyphRefused:
+        return font + "中有不能显示的字，原来的字体不变。";
+    case FontRefusal::Slow:
+        return font + "显示太慢，原来的字体不变。";
+    default:
+        return font + "无法打开，原来的字体不变。";
+    }
+}
+
 std::string fontCaption(const std::string& fileName)
 {
     if (fileName.size() <= 4)
@@ -257,7 +274,19 @@ void chooseFont()
     if (chosen < 0 || chosen >= int32_t(FontFileList.size()))
         return;
     const std::string name = FontFileList[size_t(chosen)];
-    std::snprintf(fontPath, sizeof fontPath, "%s%s", kResourcePrefix, name.c_str());
+    // The font is tried before it is taken; one that is refused is told and
+    // the font in use stays (the game's font always is taken).
+    const std::string path = kResourcePrefix + name;
+    if (path != kGameFontPath) {
+        const FontTrial trial = tryFont(path.c_str());
+        if (!trial.taken()) {
+            logWarning("Font %s is refused: %s; the font in use stays.\n", path.c_str(), trial.reason.c_str());
+            const ZYR_COLOR dark(1, 0, 0, 255);
+            showMessageBox(refusedFontMessage(name, trial.refusal).c_str(), &dark, nullptr);
+            return;
+        }
+    }
+    std::snprintf(fontPath, sizeof fontPath, "%s", path.c_str());
     FontName = name;
     if (ScreenSurface)
         ScreenSurface->setDefaultFonts();
@@ -406,6 +435,10 @@ int32_t onSettingsMessage(int32_t type, int32_t code, void* data)
     if (code == NOTICE_CLICKED) {
         if (data == c.colourButton) {
             CObjColorConfDlg dialog;
+            // The palette's foot stays above the last row (the talk colours'
+            // and the language's buttons), whose captions it would run along.
+            if (c.language)
+                dialog.paletteFloor = c.language->getY() - kPaletteGap;
             dialog.run();
             return 1;
         }

@@ -13,6 +13,7 @@ class CObjButton;
 class CObjRadioButton;
 class CObjToggleButton;
 class ZYR_Object;
+enum class FontRefusal;
 
 // The controls of the open screen (all null while it is closed).
 struct SettingsControls {
@@ -49,5 +50,9 @@ void collectFontFile(const std::string& path);
 // The caption of a font file: the name without its last four characters,
 // "MSYH" read as "微软雅黑".
 std::string fontCaption(const std::string& fileName);
-// The font chooser of the font button.
+// What the player is told of a chosen font its trial refused (GBK).
+std::string refusedFontMessage(const std::string& fileName, FontRefusal refusal);
+// The font chooser of the font button.  The font chosen is tried first
+// (graphics/fonts.h): one that is refused is logged and told, is not saved,
+// and the font in use stays.
 void chooseFont();

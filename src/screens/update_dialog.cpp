@@ -191,10 +191,10 @@ void CObjUpdateDlg::run()
 void CObjUpdateDlg::draw()
 {
     if (CGraphInterface* screen = ScreenSurface) {
-        // A dense ground: the report is opened over the title menu or the
-        // game, whose buttons and texts would otherwise read through its
-        // lines.
-        const ZYR_COLOR fill(1, 1, 1, 230);
+        // A solid ground: the report is opened over the title menu or the
+        // game, whose bright buttons and texts would otherwise read through
+        // its lines (on a dense one they still left traces under them).
+        const ZYR_COLOR fill(1, 1, 1, 255);
         screen->drawRoundBox(x_, y_, int(width_), int(height_), &colorWhite, &fill);
     }
     ZYR_Object::draw();

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,91 +91,86 @@ TEST(AtomicFileWriter, TheFileIsFlushedThenRenamedThenItsFolderIsFlushed)
     EXPECT_EQ(steps, (std::vector<std::string>{"file flushed", "renamed", "folder flushed"}));
 }
 
-TEST(AtomicFileWriter, ALinkStaysALinkAndTheFileItLeadsToIsReplaced)
+// A data folder or a save pack from elsewhere may carry links (tar and zip
+// keep them), where it leads into the data folder or out of it: a link at the
+// name written is never written through.  The link itself is replaced by a
+// new file with the usual permissions, the file it led to keeps its bytes and
+// permissions (or is still not made), and a line names the link.
+TEST(AtomicFileWriter, ALinkAtTheNameIsReplacedItselfWhereverItLeads)
 {
     struct Case {
         const char* what;
-        std::vector<std::pair<std::string, std::string>> links; // name, what it points to
-        const char* written;                                    // the path written
-        const char* replaced;                                   // the file that gets the bytes
-    };
-    const Case cases[] = {
-        {"a link into another folder", {{"config.xml", "real/config.xml"}}, "config.xml", "real/config.xml"},
-        {"a chain of two links", {{"a.cfg", "b.cfg"}, {"b.cfg", "real/c.cfg"}}, "a.cfg", "real/c.cfg"},
-        {"a link inside a folder, relative to it", {{"real/d.cfg", "e.cfg"}}, "real/d.cfg", "real/e.cfg"},
-        {"an absolute link", {{"f.cfg", "@real/g.cfg"}}, "f.cfg", "real/g.cfg"},
-        {"a link to a file not made yet", {{"h.cfg", "real/new.cfg"}}, "h.cfg", "real/new.cfg"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        ScopedChdir inData(dir.path()); // the data folder the links stay in
-        dir.makeDir("real");
-        for (const auto& [name, target] : c.links) {
-            std::string to = target[0] == '@' ? dir.file(target.substr(1)) : target;
-            ASSERT_EQ(symlink(to.c_str(), dir.file(name).c_str()), 0);
-        }
-        if (std::string(c.replaced) != "real/new.cfg") {
-            dir.write(c.replaced, "old");
-            ASSERT_EQ(chmod(dir.file(c.replaced).c_str(), 0640), 0);
-        }
-        ASSERT_TRUE(writeFileAtomically(dir.file(c.written), "new", 3));
-        EXPECT_TRUE(isLink(dir.file(c.written)));
-        EXPECT_EQ(dir.read(c.written), "new");
-        EXPECT_EQ(dir.read(c.replaced), "new");
-        if (std::string(c.replaced) != "real/new.cfg") {
-            EXPECT_EQ(modeOf(dir.file(c.replaced)), 0640u);
-        }
-        EXPECT_EQ(entriesIn(dir.file("real")), std::string(c.written) == "real/d.cfg" ? 2u : 1u)
-            << "no temporary file is left";
-    }
-}
-
-// A data folder or a save pack from elsewhere may carry links: a link whose
-// file lies outside the data folder (the working folder) is never written
-// through.  The link itself is replaced by the new file, and the file it led
-// to is neither changed nor made.
-TEST(AtomicFileWriter, ALinkLeadingOutOfTheDataFolderIsReplacedItself)
-{
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::string, std::string>> links; // name, where it leads (@: outside)
+        std::vector<std::pair<std::string, std::string>> links; // name, where it leads (@: the outside folder)
         const char* written;
-        const char* outsideFile; // in the outside folder; null: none was there
+        const char* target; // the file the last link leads to, in the data folder or (@) outside; null: none
     };
     const Case cases[] = {
-        {"a save slot leading to a file outside", {{"save/1.zx", "@victim"}}, "save/1.zx", "victim"},
-        {"the settings leading to a file not made yet", {{"config.xml", "@new.cfg"}}, "config.xml", nullptr},
+        {"the automatic save's picture leading to another slot", {{"save/save11.png", "mirel_save1.zx"}},
+         "save/save11.png", "save/mirel_save1.zx"},
+        {"a slot leading to the game's font", {{"save/mirel_save11.zx", "../resource/MSYH.TTF"}},
+         "save/mirel_save11.zx", "resource/MSYH.TTF"},
+        {"a picture leading to the game's pack", {{"save/save11.png", "../pak/demo.pak"}}, "save/save11.png",
+         "pak/demo.pak"},
+        {"a chain of two links", {{"a.cfg", "b.cfg"}, {"b.cfg", "resource/c.cfg"}}, "a.cfg", "resource/c.cfg"},
+        {"an absolute link inside", {{"config.xml", "=resource/kept.cfg"}}, "config.xml", "resource/kept.cfg"},
+        {"a link to a file not made yet", {{"save/profile", "../resource/new.cfg"}}, "save/profile", nullptr},
+        {"a link to itself", {{"save/profile2", "profile2"}}, "save/profile2", nullptr},
+        {"a slot leading to a file outside", {{"save/mirel_save1.zx", "@victim"}}, "save/mirel_save1.zx",
+         "@victim"},
+        {"the settings leading to a file outside not made yet", {{"config.xml", "@new.cfg"}}, "config.xml",
+         nullptr},
         {"a chain that leaves the folder at its second link", {{"a.cfg", "b.cfg"}, {"b.cfg", "@victim"}}, "a.cfg",
-         "victim"},
-        {"a relative link climbing out", {{"save/2.zx", "@victim"}}, "save/2.zx", "victim"},
+         "@victim"},
+        {"a relative link climbing out", {{"save/mirel_save2.zx", "^victim"}}, "save/mirel_save2.zx", "@victim"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir data, outside;
         ScopedChdir inData(data.path());
         data.makeDir("save");
-        if (c.outsideFile)
-            outside.write(c.outsideFile, "precious");
+        data.makeDir("resource");
+        data.makeDir("pak");
+        const auto where = [&](const std::string& name) {
+            return name[0] == '@' ? outside.file(name.substr(1)) : data.file(name);
+        };
+        if (c.target) {
+            std::filesystem::create_directories(std::filesystem::path(where(c.target)).parent_path());
+            std::ofstream(where(c.target), std::ios::binary) << "precious";
+            ASSERT_EQ(chmod(where(c.target).c_str(), 0640), 0);
+        }
         for (const auto& [name, target] : c.links) {
             std::string to = target;
             if (target[0] == '@')
-                to = std::string(c.written) == "save/2.zx"
-                         ? std::filesystem::relative(outside.file(target.substr(1)), data.file("save")).string()
-                         : outside.file(target.substr(1));
+                to = outside.file(target.substr(1));
+            else if (target[0] == '=')
+                to = data.file(target.substr(1));
+            else if (target[0] == '^')
+                to = std::filesystem::relative(outside.file(target.substr(1)), data.file("save")).string();
             ASSERT_EQ(symlink(to.c_str(), name.c_str()), 0);
         }
-        ExpectLogged replaced(std::string(c.written) + " leads out of the data folder");
+        const size_t outsideEntries = entriesIn(outside.path());
+        const std::string line = std::string(c.written) + " is a link to ";
+        ExpectLogged replaced(line);
         LoggedSince logged;
+        const mode_t mask = umask(022);
         EXPECT_TRUE(writeFileAtomically(c.written, "new", 3));
+        umask(mask);
         const std::string log = logged.consoleText();
+        HarnessReads harness; // the test's look at what was written
         EXPECT_FALSE(isLink(c.written));
         EXPECT_EQ(data.read(c.written), "new");
-        EXPECT_EQ(entriesIn(outside.path()), c.outsideFile ? 1u : 0u);
-        if (c.outsideFile) {
-            EXPECT_EQ(outside.read(c.outsideFile), "precious");
+        EXPECT_EQ(modeOf(c.written), 0644u) << "the new file's own permissions, not the target's";
+        if (c.target) {
+            std::ifstream in(where(c.target), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+            EXPECT_EQ(modeOf(where(c.target)), 0640u);
         }
-        EXPECT_NE(log.find(std::string(c.written) + " leads out of the data folder"), std::string::npos) << log;
+        EXPECT_FALSE(data.exists("resource/new.cfg"));
+        EXPECT_EQ(entriesIn(outside.path()), outsideEntries) << "nothing is made outside";
+        for (const char* folder : {"save", "resource", "pak"})
+            for (const auto& entry : std::filesystem::directory_iterator(data.file(folder)))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_NE(log.find(line), std::string::npos) << log;
     }
 }
 

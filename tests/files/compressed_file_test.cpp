@@ -15,7 +15,9 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -43,11 +45,13 @@ protected:
     void TearDown() override { clearFileExistsCache(); }
 
     // readCompressedDocument as a string, or nothing; `log` receives the log.
+    // With `inPieces` the read from disk a piece at a time.
     std::optional<std::string> readDocument(const char* path, std::string* log = nullptr)
     {
         char* buffer = reinterpret_cast<char*>(1);
         LoggedSince logged;
-        int32_t size = readCompressedDocument(path, buffer);
+        CompressedDocumentRead read;
+        int32_t size = inPieces ? readCompressedDocument(path, buffer, read) : readCompressedDocument(path, buffer);
         std::string captured = logged.consoleText();
         if (log)
             *log = captured;
@@ -75,7 +79,23 @@ protected:
 
     TempDir dir;
     std::optional<ScopedChdir> inDir;
+    bool inPieces = false;
 };
+
+const char* readerName(bool inPieces)
+{
+    return inPieces ? "read in pieces" : "read whole";
+}
+
+// `bytes`, then a hole up to `length` bytes.
+void writeHoled(const std::string& path, const std::string& bytes, off_t length)
+{
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    ASSERT_EQ(truncate(path.c_str(), length), 0);
+}
 
 } // namespace
 
@@ -91,8 +111,12 @@ TEST(CompressedFileMagic, IsTheGbkText)
 TEST_F(CompressedFileTest, DocumentsRoundTripInEveryForm)
 {
     const std::string text = "<config>\n  <Music>1</Music>\n</config>\n" + std::string(500, 'x') + "\xD6\xD0";
-    for (const Flags& flags : kAllFlags) {
-        SCOPED_TRACE(flagName(flags));
+    for (const auto& [flags, pieces] : {std::pair{kAllFlags[0], false}, std::pair{kAllFlags[1], false},
+                                        std::pair{kAllFlags[2], false}, std::pair{kAllFlags[3], false},
+                                        std::pair{kAllFlags[0], true}, std::pair{kAllFlags[1], true},
+                                        std::pair{kAllFlags[2], true}, std::pair{kAllFlags[3], true}}) {
+        SCOPED_TRACE(flagName(flags) + ", " + readerName(pieces));
+        inPieces = pieces;
         for (const std::string& data : {text, std::string(), std::string("a\0b", 3)}) {
             int32_t result = writeCompressedDocument(data.data(), int32_t(data.size()), "doc.zml", flags.compress,
                                                      flags.scramble);
@@ -204,13 +228,126 @@ TEST_F(CompressedFileTest, DamagedDocumentsAreRefused)
 
     ExpectLogged refused("bad.zml");
     ExpectLogged notDecoded("数据解压时出错。");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dir.write("bad.zml", c.bytes);
-        std::string log;
-        EXPECT_EQ(readDocument("bad.zml", &log), std::nullopt);
-        EXPECT_NE(log.find(utf8(c.log)), std::string::npos) << log;
-        EXPECT_NE(log.find("bad.zml"), std::string::npos) << log;
+    for (const bool pieces : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + ", " + readerName(pieces));
+            inPieces = pieces;
+            dir.write("bad.zml", c.bytes);
+            std::string log;
+            EXPECT_EQ(readDocument("bad.zml", &log), std::nullopt);
+            EXPECT_NE(log.find(utf8(c.log)), std::string::npos) << log;
+            EXPECT_NE(log.find("bad.zml"), std::string::npos) << log;
+        }
+}
+
+// A read in pieces takes from disk the document's header and what its unpack
+// needs, and no more: the head of a document of 300 KB followed by a hole to
+// 128 MiB costs a piece or two, whatever the file's size; a whole read stops
+// where the document ends, and an exact one then refuses the file for the
+// bytes after it, having read no more of them.  A read of every form gives
+// what a whole read gives.
+TEST_F(CompressedFileTest, AReadInPiecesTakesNoMoreOfTheFileThanItsUnpackNeeds)
+{
+    std::string data;
+    for (int k = 0; data.size() < 300000; ++k)
+        data += std::to_string(k * 7919 % 10007) + ",";
+    // An even size: a scrambled payload's odd last byte is paired with what
+    // follows it.
+    data.resize(300000);
+    constexpr off_t kHoled = off_t(128) << 20;
+    // What a read may take beyond what it needs: a piece or two.
+    constexpr uint64_t kPieces = uint64_t(128) << 10;
+    ExpectLogged holdsMore("doc.zml 已损坏：文档之后还有多余的数据。");
+    for (const Flags& flags : kAllFlags) {
+        SCOPED_TRACE(flagName(flags));
+        ASSERT_GT(writeCompressedDocument(data.data(), int32_t(data.size()), "doc.zml", flags.compress, flags.scramble),
+                  0);
+        const std::string document = dir.read("doc.zml");
+        writeHoled(dir.file("doc.zml"), document, kHoled);
+        struct Row {
+            const char* name;
+            uint32_t head;
+            bool exact;
+            int32_t result;
+        } rows[] = {
+            {"head", 4096, false, 4096},
+            {"whole", UINT32_MAX, false, int32_t(data.size())},
+            {"whole and exact", UINT32_MAX, true, -1},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            CompressedDocumentRead read;
+            read.limit = uint32_t(64) << 20;
+            read.headLimit = row.head;
+            read.exact = row.exact;
+            char* buffer = nullptr;
+            ASSERT_EQ(readCompressedDocument("doc.zml", buffer, read), row.result);
+            EXPECT_EQ(read.declared, uint32_t(data.size()));
+            // A stored document's payload is read as far as it is wanted.
+            const uint64_t needed = flags.compress || row.head < data.size() ? 0 : data.size();
+            EXPECT_LT(read.fileBytesRead, needed + kPieces);
+            EXPECT_EQ(read.holdsMore, row.result < 0);
+            if (buffer) {
+                EXPECT_EQ(std::string(buffer, size_t(row.result)), data.substr(0, size_t(row.result)));
+            }
+            deleteBuffer(buffer);
+        }
+        // Without the hole an exact read reads the file whole, and no more.
+        dir.write("doc.zml", document);
+        CompressedDocumentRead read;
+        read.exact = true;
+        char* buffer = nullptr;
+        ASSERT_EQ(readCompressedDocument("doc.zml", buffer, read), int32_t(data.size()));
+        EXPECT_EQ(std::string(buffer, data.size()), data);
+        EXPECT_EQ(read.fileBytesRead, document.size());
+        deleteBuffer(buffer);
+    }
+}
+
+// An exact read hands its caller the document's bytes as it takes them (all
+// of them, as they are on disk, when it succeeds), looks at the input after
+// each piece, and stops there when told to, logging nothing; one byte after
+// the document refuses the file.
+TEST_F(CompressedFileTest, AnExactReadGivesTheDocumentsBytesAndLooksAfterEachPiece)
+{
+    std::string data;
+    for (uint32_t k = 0; data.size() < (uint32_t(1) << 20); ++k)
+        data += char(k * 2654435761u >> 24) + std::string(k % 5, 'a');
+    for (const Flags& flags : kAllFlags) {
+        SCOPED_TRACE(flagName(flags));
+        ASSERT_GT(writeCompressedDocument(data.data(), int32_t(data.size()), "doc.zml", flags.compress, flags.scramble),
+                  0);
+        const std::string document = dir.read("doc.zml");
+        std::string taken;
+        int looks = 0;
+        CompressedDocumentRead read;
+        read.exact = true;
+        read.took = [&taken](const char* bytes, size_t size) { taken.append(bytes, size); };
+        read.progress = [&looks] { return ++looks > 0; };
+        char* buffer = nullptr;
+        ASSERT_EQ(readCompressedDocument("doc.zml", buffer, read), int32_t(data.size()));
+        deleteBuffer(buffer);
+        EXPECT_TRUE(taken == document) << "took " << taken.size() << " of " << document.size() << " bytes";
+        // A look after each 64 KiB read or unpacked, but the last.
+        EXPECT_EQ(looks, 15);
+
+        read.progress = [&looks] { return --looks > 13; };
+        LoggedSince logged;
+        EXPECT_EQ(readCompressedDocument("doc.zml", buffer, read), -1);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_TRUE(read.stopped);
+        EXPECT_EQ(logged.consoleText(), "");
+
+        // A scrambled stream's odd last byte pairs with a byte after it: that
+        // is damage (DamagedDocumentsAreRefused).
+        if (flags.scramble && (document.size() - 24) % 2 == 1)
+            continue;
+        dir.write("doc.zml", document + "!!");
+        read.progress = nullptr;
+        ExpectLogged holdsMore("doc.zml 已损坏：文档之后还有多余的数据。");
+        EXPECT_EQ(readCompressedDocument("doc.zml", buffer, read), -1);
+        EXPECT_TRUE(read.holdsMore);
+        EXPECT_FALSE(read.stopped);
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,17 @@ std::string compressed(const std::string& data)
 }
 
 const std::string kScript = std::string(MIREL_SOURCE_DIR) + "/tests/files/lzma_check.py";
+
+// The bytes given a piece at a time, `size` bytes each.
+LzmaPieces piecesOf(const std::string& bytes, size_t size)
+{
+    return [&bytes, size, at = size_t(0)]() mutable {
+        const size_t n = std::min(size, bytes.size() - at);
+        const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(bytes.data()) + at, n);
+        at += n;
+        return piece;
+    };
+}
 
 } // namespace
 
@@ -119,5 +132,80 @@ TEST(Lzma, AnIndependentDecoderReadsOurBlocksAndWeReadItsBlocks)
         std::string back(size, '\0');
         EXPECT_EQ(lzmaUncompressBuffer(theirs.data(), theirs.size(), back.data(), back.size()), int32_t(size));
         EXPECT_EQ(back, data);
+    }
+}
+
+// A block given a piece at a time decodes as it decodes whole, in pieces of
+// any size: a whole block takes every byte of its stream and none of what
+// follows it, a head no more than it needs.
+TEST(Lzma, PiecesDecodeAsTheWholeBlockAndTakeTheStreamAlone)
+{
+    const std::string data = sampleData(300000, 5);
+    const std::string block = compressed(data);
+    const std::string followed = block + std::string(100000, '\0');
+    for (const size_t size : {size_t(1), size_t(3), size_t(5), size_t(4096), followed.size()}) {
+        SCOPED_TRACE(size);
+        std::string out(data.size(), '\0');
+        uint64_t consumed = 0;
+        EXPECT_EQ(lzmaUncompressPieces(piecesOf(followed, size), out.data(), out.size(), true, {}, consumed),
+                  int32_t(data.size()));
+        EXPECT_EQ(out, data);
+        EXPECT_EQ(consumed, block.size());
+        std::string head(1000, '\0');
+        EXPECT_EQ(lzmaUncompressPieces(piecesOf(followed, size), head.data(), head.size(), false, {}, consumed), 1000);
+        EXPECT_EQ(head, data.substr(0, 1000));
+        EXPECT_LT(consumed, block.size() / 10);
+    }
+}
+
+// A long decode calls its progress after each 64 KiB but the last, and
+// stops where it answers false, logging nothing.
+TEST(Lzma, APieceDecodeLooksAfterEachStepAndStopsWhenTold)
+{
+    const std::string data = sampleData(size_t(1) << 20, 6);
+    const std::string block = compressed(data);
+    std::string out(data.size(), '\0');
+    uint64_t consumed = 0;
+    int looks = 0;
+    const auto looked = [&looks] { return ++looks > 0; };
+    EXPECT_EQ(lzmaUncompressPieces(piecesOf(block, 4096), out.data(), out.size(), true, looked, consumed),
+              int32_t(data.size()));
+    EXPECT_EQ(looks, 15);
+    LoggedSince logged;
+    const auto stopAtTwelve = [&looks] { return --looks > 12; };
+    EXPECT_EQ(lzmaUncompressPieces(piecesOf(block, 4096), out.data(), out.size(), true, stopAtTwelve, consumed),
+              kLzmaStopped);
+    EXPECT_EQ(looks, 12);
+    EXPECT_EQ(logged.consoleText(), "");
+}
+
+// Pieces that end early, damaged bytes and a stream that does not end where
+// asked are refused as the whole block's decode refuses them.
+TEST(Lzma, DamagedPiecesAreRefused)
+{
+    const std::string data = sampleData(20000, 7);
+    const std::string block = compressed(data);
+    std::string badProperties = block;
+    badProperties[0] = char(0xE1);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t length;
+        bool whole;
+    } cases[] = {
+        {"no properties", block.substr(0, 4), data.size(), true},
+        {"bad properties", badProperties, data.size(), true},
+        {"cut short", block.substr(0, block.size() / 2), data.size(), true},
+        {"noise", block.substr(0, 5) + std::string(200, '\x7F'), data.size(), true},
+        {"longer than asked", block, data.size() - 1, true},
+        {"shorter than asked", block, data.size() + 1, true},
+        {"a head past the end", block, data.size() + 1, false},
+    };
+    ExpectLogged notDecoded("数据解压时出错。");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out(c.length, '\0');
+        uint64_t consumed = 0;
+        EXPECT_EQ(lzmaUncompressPieces(piecesOf(c.bytes, 7), out.data(), out.size(), c.whole, {}, consumed), -1);
     }
 }

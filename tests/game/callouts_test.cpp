@@ -119,7 +119,8 @@ TEST(Callouts, TestSeamsAreNeverSetByTheEngine)
     // only places that name them on the left of an assignment.
     const std::vector<std::string> seams = {"battleCommandSource", "battleRandomSource", "battleTraceSink",
                                             "actionShownObserver", "playbackPausePointHook", "eventSourceFactory",
-                                            "textDrawListener", "menuScreens", "replayPlaybackRunner"};
+                                            "textDrawListener", "menuScreens", "replayPlaybackRunner",
+                                            "pictureDecoderWatch"};
     std::string names;
     for (const std::string& seam : seams)
         names += (names.empty() ? "" : "|") + seam;

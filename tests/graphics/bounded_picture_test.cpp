@@ -1,6 +1,7 @@
 // Picture files held to bounds before they are decoded, the PNG header they
 // are judged by, and the zoom's refusal of sides it cannot take.
 #include "graphics/bounded_picture.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/surface_factory.h"
 
 #include "graphics/surface_fixture.h"
@@ -11,8 +12,12 @@
 
 #include <SDL/SDL.h>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -21,6 +26,80 @@ protected:
     TempDir dir;
     ScopedChdir inDir{dir.path()};
 };
+
+// What reaches the PNG decoder while it lives: the pieces handed to it, one
+// after the other.
+class DecoderWatch {
+public:
+    DecoderWatch()
+    {
+        handed().clear();
+        pictureDecoderWatch = [](const uint8_t* bytes, size_t length) {
+            handed().append(reinterpret_cast<const char*>(bytes), length);
+        };
+    }
+    ~DecoderWatch() { pictureDecoderWatch = nullptr; }
+    DecoderWatch(const DecoderWatch&) = delete;
+    DecoderWatch& operator=(const DecoderWatch&) = delete;
+
+    // The types of the chunks handed over, in order, after the signature
+    // (a "?" for bytes that are no signature and chunks).
+    std::vector<std::string> chunkTypes() const
+    {
+        const std::string& bytes = handed();
+        std::vector<std::string> types;
+        if (bytes.empty())
+            return types;
+        if (bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0)
+            return {"?"};
+        size_t at = 8;
+        while (at + 12 <= bytes.size()) {
+            const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+            types.push_back(bytes.substr(at + 4, 4));
+            at += 12 + (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+        }
+        if (at != bytes.size())
+            types.push_back("?");
+        return types;
+    }
+    size_t bytesHanded() const { return handed().size(); }
+
+private:
+    static std::string& handed()
+    {
+        static std::string bytes;
+        return bytes;
+    }
+};
+
+using Types = std::vector<std::string>;
+
+// The image data of a file replaced by `data` (one chunk).
+std::string withImageData(const std::string& png, const std::string& data)
+{
+    const size_t at = png.find("IDAT") - 4;
+    const auto* b = reinterpret_cast<const uint8_t*>(png.data() + at);
+    const size_t length = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    return png.substr(0, at) + pngChunk("IDAT", data) + png.substr(at + 12 + length);
+}
+
+// `unpacked` packed by zlib as one stream: its header, its blocks, its
+// checksum; with `flush` the blocks end with an empty stored block and the
+// stream has no last block (nor checksum).
+std::string zlibStream(const std::string& unpacked, bool flush = false)
+{
+    z_stream stream = {};
+    deflateInit(&stream, 9);
+    std::string out(compressBound(uLong(unpacked.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(unpacked.data()));
+    stream.avail_in = uInt(unpacked.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, flush ? Z_SYNC_FLUSH : Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
 
 } // namespace
 
@@ -136,7 +215,7 @@ TEST_F(BoundedPictureTest, TheChunksAreWalkedAndOnlyThoseAPictureNeedsAreDecoded
         {"image data a byte past its rows", pngOfImageData(64, 40, std::string(rows + 1, '\0')), false,
          "(its image data unpack to more than the 7720 bytes of its rows)"},
         {"image data of 16 MiB in 16 KB", pngOfImageData(64, 40, std::string(16u << 20, '\0')), false,
-         "(its image data unpack to more than the 7720 bytes of its rows)"},
+         "(its image data pass the 7741 bytes its 7720 bytes of rows pack into)"},
         {"image data a byte short of its rows", pngOfImageData(64, 40, std::string(rows - 1, '\0')), false,
          "(its image data end before its rows)"},
     };
@@ -150,6 +229,172 @@ TEST_F(BoundedPictureTest, TheChunksAreWalkedAndOnlyThoseAPictureNeedsAreDecoded
             EXPECT_EQ(decoded->getSDLSurface()->w, 64);
             EXPECT_EQ(decoded->getSDLSurface()->h, 40);
         }
+    }
+}
+
+// Text, compressed text and colour profiles would be unpacked by the decoder
+// (megabytes each): none of them reaches it, nor any other chunk a picture
+// does not need.
+TEST_F(BoundedPictureTest, OnlyTheChunksAPictureNeedsReachTheDecoder)
+{
+    const PictureBounds bounds = {200000, 64, 48, 2560, 40, 100000};
+    const auto text = [](const char* type) { return pngChunk(type, std::string("Comment\0\0", 9) + "zzzz"); };
+    const std::string inChunks = pngFile({64, 40, 8, false, false, 0, 0, 1024});
+    Types chunked = {"IHDR"};
+    chunked.insert(chunked.end(), (imageDataSize(inChunks) + 1023) / 1024, "IDAT");
+    chunked.push_back("IEND");
+    const std::string ancillary = text("zTXt") + text("iTXt") + text("iCCP") + text("tEXt") + text("prVt") +
+                                  pngChunk("tRNS", std::string(6, '\0')) + text("sPLT");
+    struct Case {
+        const char* name;
+        std::string file;
+        Types handed;
+    };
+    const Case cases[] = {
+        {"a picture as the game writes it", pngFile({64, 40}), {"IHDR", "IDAT", "IEND"}},
+        {"text, compressed text, a colour profile and more around a transparency",
+         withChunksAfterHeader(pngFile({64, 40}), ancillary), {"IHDR", "tRNS", "IDAT", "IEND"}},
+        {"image data stored in chunks of 1 KiB, text before them", withChunksAfterHeader(inChunks, text("zTXt")),
+         chunked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("p.png", c.file);
+        DecoderWatch watch;
+        std::unique_ptr<CGraphInterface> decoded(loadBoundedPng("p.png", bounds));
+        EXPECT_NE(decoded, nullptr);
+        EXPECT_EQ(watch.chunkTypes(), c.handed);
+    }
+}
+
+// Image data that begin with megabytes of empty compressed blocks unpack to
+// the rows, slowly: they are refused before anything reaches the decoder when
+// they pass what a real encoder packs the rows into.
+TEST_F(BoundedPictureTest, ImageDataPastWhatTheirRowsPackIntoAreRefusedBeforeTheDecoderSeesThem)
+{
+    // 64 x 40 RGB: 7720 bytes of rows, packed into at most 7741.
+    EXPECT_EQ(pngRowBytes(64, 40, 3, 8, false), 7720u);
+    EXPECT_EQ(packedImageDataBound(7720), 7741u);
+    const PictureBounds bounds = {2u << 20, 64, 48, 2560};
+    const std::string black = pngFile({64, 40});
+    const size_t room = 7741 - imageDataSize(black);
+    const std::string noise = pngFile({64, 40, 8, false, false, 0}, 9); // stored: the rows and zlib's frame
+    struct Case {
+        const char* name;
+        std::string file;
+        bool decoded;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"empty blocks up to the bound, then the rows", withEmptyBlocksFirst(black, room), true, ""},
+        {"the same in chunks of 100 bytes", withEmptyBlocksFirst(black, room, 100), true, ""},
+        {"a byte past", withEmptyBlocksFirst(black, room + 1), false,
+         "Picture p.png cannot be decoded (its image data pass the 7741 bytes its 7720 bytes of rows pack into); "
+         "it is not shown."},
+        {"a byte past in chunks of 100 bytes", withEmptyBlocksFirst(black, room + 1, 100), false,
+         "(its image data pass the 7741 bytes"},
+        {"noise stored as it is", noise, true, ""},
+        {"noise stored, a megabyte of empty blocks first", withEmptyBlocksFirst(noise, 1u << 20), false,
+         "(its image data pass the 7741 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("p.png", c.file);
+        ExpectLogged refused(c.logged);
+        DecoderWatch watch;
+        std::unique_ptr<CGraphInterface> decoded(loadBoundedPng("p.png", bounds));
+        EXPECT_EQ(decoded != nullptr, c.decoded);
+        if (!c.decoded) {
+            EXPECT_EQ(watch.bytesHanded(), 0u);
+        }
+    }
+}
+
+// The image data are unpacked once, by the decoder, which refuses them as the
+// walk did before it: past the rows, short of them, damaged or never ending.
+// No unpack before its own refuses them: they reach it.
+TEST_F(BoundedPictureTest, TheDecoderRefusesImageDataThatDoNotGiveTheRowsExactly)
+{
+    const PictureBounds bounds = {200000, 64, 48, 2560};
+    const std::string rows(40 * (1 + 64 * 3), '\0');
+    const std::string picture = pngOfImageData(64, 40, rows);
+    std::string badChecksum = zlibStream(rows);
+    badChecksum.back() = char(badChecksum.back() ^ 1);
+    const std::string unended = zlibStream(rows, true);
+    // 13 x 11 RGB, interlaced: the seven passes' rows, of 2 x 2, 2 x 2, 4 x 1,
+    // 3 x 3, 7 x 3, 6 x 6 and 13 x 5 pixels.
+    const std::string interlaced(451, '\0');
+    EXPECT_EQ(pngRowBytes(13, 11, 3, 8, true), interlaced.size());
+    const std::string interlacedPicture =
+        std::string("\x89PNG\r\n\x1A\n", 8) +
+        pngChunk("IHDR", std::string("\0\0\0\x0D\0\0\0\x0B\x08\x02\x00\x00\x01", 13)) +
+        pngChunk("IDAT", zlibStream(interlaced)) + pngChunk("IEND", "");
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* logged; // "": decoded
+    };
+    const Case cases[] = {
+        {"exactly the rows", picture, ""},
+        {"exactly the rows, interlaced", interlacedPicture, ""},
+        {"bytes after the end of the stream, not unpacked", withImageData(picture, zlibStream(rows) + "more"), ""},
+        {"a byte past the rows", withImageData(picture, zlibStream(rows + '\0')),
+         "(its image data unpack to more than the 7720 bytes of its rows)"},
+        {"a byte past the rows, interlaced", withImageData(interlacedPicture, zlibStream(interlaced + '\0')),
+         "(its image data unpack to more than the 451 bytes of its rows)"},
+        {"a byte short of the rows", withImageData(picture, zlibStream(rows.substr(1))),
+         "(its image data end before its rows)"},
+        {"a byte short of the rows, interlaced", withImageData(interlacedPicture, zlibStream(interlaced.substr(1))),
+         "(its image data end before its rows)"},
+        {"the rows, and the stream never ends", withImageData(picture, unended),
+         "(its image data end before its rows)"},
+        {"the rows, then empty blocks, and the stream never ends",
+         withImageData(picture, unended + emptyDeflateBlocks(5000)), "(its image data end before its rows)"},
+        {"the rows, then a checksum that does not match", withImageData(picture, badChecksum),
+         "(its image data are damaged)"},
+        {"the rows, then a block of no known kind", withImageData(picture, unended + "\x07"),
+         "(its image data are damaged)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("p.png", c.file);
+        ExpectLogged refused(c.logged);
+        DecoderWatch watch;
+        std::unique_ptr<CGraphInterface> decoded(loadBoundedPng("p.png", bounds));
+        EXPECT_EQ(decoded != nullptr, c.logged[0] == '\0');
+        EXPECT_EQ(watch.chunkTypes(), (Types{"IHDR", "IDAT", "IEND"}));
+    }
+}
+
+// Each pass's pixels land where Adam7 puts them: an interlaced picture
+// decodes to the same pixels as the same picture not interlaced.
+TEST_F(BoundedPictureTest, AnInterlacedPictureDecodesToThePixelsOfTheSamePictureNotInterlaced)
+{
+    const PictureBounds bounds = {1u << 20, 64, 48, 3072};
+    struct Case {
+        uint32_t width, height;
+        int depth;
+        bool alpha;
+    };
+    const Case cases[] = {{1, 1, 8, false}, {2, 9, 8, true},  {9, 2, 16, false},
+                          {13, 11, 8, false}, {64, 48, 16, true}, {5, 5, 8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::unique_ptr<CGraphInterface> decoded[2];
+        for (int interlaced = 0; interlaced < 2; ++interlaced) {
+            dir.write("p.png", pngFile({c.width, c.height, c.depth, c.alpha, interlaced != 0}, 31));
+            decoded[interlaced].reset(loadBoundedPng("p.png", bounds));
+            ASSERT_NE(decoded[interlaced], nullptr);
+        }
+        SDL_Surface* plain = decoded[0]->getSDLSurface();
+        SDL_Surface* interlaced = decoded[1]->getSDLSurface();
+        ASSERT_EQ(plain->format->BytesPerPixel, interlaced->format->BytesPerPixel);
+        for (int y = 0; y < plain->h; ++y)
+            ASSERT_EQ(std::memcmp(static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch,
+                                  static_cast<const uint8_t*>(interlaced->pixels) + y * interlaced->pitch,
+                                  size_t(plain->w) * plain->format->BytesPerPixel),
+                      0)
+                << "row " << y;
     }
 }
 

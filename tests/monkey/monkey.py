@@ -31,7 +31,9 @@ folders HOSTILE names (DIR/hostile-NAME: the base folder with the worst file
 of each kind a player can hand the game written into it by the hostile_folder
 runner: the settings stores and patch descriptions, slots, their pictures,
 profiles and replays at every bound the game checks, the files one past each
-bound, the pictures whose decoding costs what their headers do not say), and
+bound, the pictures whose decoding costs what their headers do not say, links
+in the place of the files the game writes, fonts the font library refuses or
+runs slowly), and
 half the runs first mutate some of those files (flipped bytes, a cut, a
 truncation, a repeated part, a word set to an extreme), drawn with the run
 and written into its script ("# mutate:"), so that a kept script plays on the
@@ -118,6 +120,17 @@ HOSTILE = {
     "pictures": ["pictures"],
     # A replay folder of 1000 copies of the worst replay.
     "listing": ["listing"],
+    # Automatic replays a friend's folder brings, recorded now, and replays
+    # of the largest size that are a header and a hole.
+    "handed": ["handed", "sparse"],
+    # A replay folder of a million names (hard links of a few files).
+    "names": ["names"],
+    # Links in the place of the automatic save's files, leading to slot 1,
+    # the game's font and its pack.
+    "links": ["links"],
+    # Fonts the settings' list offers: config.xml names one whose glyphs the
+    # font library refuses; another's glyph programs loop for seconds.
+    "fonts": ["fonts"],
 }
 
 
@@ -367,6 +380,8 @@ def mutate(folder, mutation):
         data[where:where + 4] = WORDS[amount % len(WORDS)].to_bytes(4, "little")
     else:
         raise ValueError(f"unknown mutation {mutation}")
+    # A new file in its place: the other names of the file stay as they were.
+    os.unlink(full)
     with open(full, "wb") as f:
         f.write(data)
 
@@ -484,7 +499,10 @@ class Player:
             if not os.path.isdir(base):
                 raise SystemExit(f"monkey: no hostile folder {base}: make it with "
                                  f"'base --hostile-tool' (tests/runners/hostile_folder)")
-        shutil.copytree(base, folder, symlinks=True)
+        # As cp -a copies: links as links, the files of many names once (a
+        # folder of a million names would take 4 GB copied file by file) and
+        # holes as holes (a replay that is mostly a hole 128 MiB).
+        subprocess.run(["cp", "-a", base, folder], check=True, stdin=subprocess.DEVNULL)
         for mutation in filter(None, (m.strip() for m in script.header.get("mutate", "").split(";"))):
             mutate(folder, mutation)
         command = [self.runner, folder, "--trace-steps", "--levels", "--stall-limit", str(STALL_LIMIT),

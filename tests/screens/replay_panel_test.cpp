@@ -8,8 +8,10 @@
 #include "support/file_size_limit.h"
 #include "support/game_process.h"
 #include "support/log_guard.h"
+#include "support/allocation_peak.h"
 #include "support/temp_dir.h"
 #include "support/ui_harness.h"
+#include "tools/hostile_replays.h"
 
 #include "files/compressed_file.h"
 #include "files/settings.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +97,16 @@ protected:
             texts.push_back(panel.getListBox()->getItemText(i));
         return texts;
     }
+    // The names in replay/ (a temporary file left behind among them).
+    std::set<std::string> replayFolderNames()
+    {
+        HarnessReads harness; // the test's look at the folder
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder().file("replay")))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    static std::string asText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
     static std::vector<bool> buttons(const CObjPanelReplay& panel)
     {
         return {panel.getPlayButton()->isEnabled(), panel.getKeepButton()->isEnabled(),
@@ -350,6 +363,171 @@ TEST_F(ReplayPanel, EscapeStopsTheReadOfAReplayBeingOpened)
         EXPECT_EQ(played, (std::vector<int16_t>{1}));
         ui().tapKey(SDLK_ESCAPE);
     });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+// The unpack of a replay being opened looks at the input too: a replay of
+// ten megabytes of texts (a thousand of them, too few elements for the
+// parse's pause points) packed into a few kilobytes is stopped by Escape
+// given with the play key while it is unpacked.
+TEST_F(ReplayPanel, EscapeStopsTheUnpackOfAReplayBeingOpened)
+{
+    writeReplay("texts", [](CReplayInfo& r) {
+        for (int16_t k = 0; k <= 1000; ++k)
+            r.spareTexts1[k] = std::string(kReplayTextLimit, 't');
+    });
+    ExpectLogged stopped("The read of replay replay/texts.zyrrep was stopped.");
+    CObjPanelReplay panel(nullptr);
+    keys({SDLK_DOWN});
+    after(40, [&] {
+        ui().tapKey('1');
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    after(100, [&] {
+        EXPECT_TRUE(played.empty());
+        EXPECT_TRUE(panel.isPlayable(0));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+}
+
+// 永久保存 keeps what the whole read of the file takes, and only a file the
+// reader accepts whole: a replay whose header passes but whose body does
+// not, and one followed by a hole to the largest size a replay may be (which
+// the read refuses where its document ends, having read no more), are not
+// kept; the panel marks them and says so, and nothing is left in the folder.
+TEST_F(ReplayPanel, OnlyWhatTheReaderAcceptsWholeIsKept)
+{
+    const auto replay = sampleReplay(true, 5);
+    const std::string payload = asText(replay->serialized());
+    folder().makeDir("replay");
+    const std::string cut = payload.substr(0, payload.size() - 10);
+    ASSERT_GT(writeCompressedDocument(cut.data(), int32_t(cut.size()), "replay/a_cut.zyrrep", true, true), 0);
+    writeReplay("b_holed", {}, -1);
+    const std::string holed = folder().read("replay/b_holed.zyrrep");
+    ASSERT_TRUE(hostile_replays::writeHoled(folder().file("replay/b_holed.zyrrep"), holed,
+                                            hostile_replays::kHoledReplayBytes));
+    struct Case {
+        const char* name;
+        std::string refusal;
+    } cases[] = {
+        {"a_cut", "ends inside its actions"},
+        {"b_holed", "its file holds more than its document"},
+    };
+    ExpectLogged holdsMore("b_holed.zyrrep 已损坏：文档之后还有多余的数据。");
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        ExpectLogged refused("Replay replay/" + std::string(c.name) + ".zyrrep is refused: " + c.refusal + ".");
+        CObjPanelReplay panel(nullptr);
+        std::vector<std::pair<std::string, int>> told;
+        int64_t added = -1;
+        after(20, [&, k] {
+            EXPECT_TRUE(panel.isAccepted(int32_t(k)));
+            for (size_t down = 0; down <= k; ++down)
+                ui().tapKey(SDLK_DOWN);
+        });
+        after(60, [&] {
+            const AllocationPeak peak;
+            ui().tapKey('2');
+            after(40, [&, k] {
+                added = peak.addedBytes();
+                told = notices();
+                EXPECT_EQ(panel.getListBox()->getItemText(int32_t(k)), "? " + std::string(c.name));
+                EXPECT_FALSE(panel.isAccepted(int32_t(k)));
+                ui().tapKey(SDLK_RETURN);
+            });
+        });
+        keys({SDLK_ESCAPE}, 200);
+        EXPECT_EQ(panel.run(), -1);
+        EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{{"未识别的录像", TIP_PLAIN}}));
+        if (AllocationPeak::available()) {
+            EXPECT_LT(added, int64_t(16) << 20);
+        }
+        EXPECT_EQ(replayFolderNames(), (std::set<std::string>{"a_cut.zyrrep", "b_holed.zyrrep"}));
+    }
+}
+
+// Escape given with the keep key stops the read of the replay being kept:
+// nothing is kept (nothing is left in the folder) and the replay may still
+// be kept; kept without Escape it is copied whole.
+TEST_F(ReplayPanel, EscapeStopsAKeepAndNothingIsKept)
+{
+    writeReplay("large", [](CReplayInfo& r) {
+        for (int32_t k = INT16_MIN; k <= INT16_MAX; ++k)
+            r.itemsObtained.insert(int16_t(k));
+        for (VELTCollection* table : {&r.internalArts, &r.lightArts, &r.stateArts, &r.teamStateArts})
+            for (int32_t k = 0; table->size() < size_t(kReplayMostNumbers); ++k)
+                (*table)[100000.0 + k] = 1;
+    }, -1);
+    ExpectLogged stopped("The read of replay replay/large.zyrrep was stopped.");
+    CObjPanelReplay panel(nullptr);
+    keys({SDLK_DOWN});
+    after(40, [&] {
+        ui().tapKey('2');
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    after(100, [&] {
+        EXPECT_EQ(replayFolderNames(), std::set<std::string>{"large.zyrrep"});
+        EXPECT_EQ(itemTexts(panel), std::vector<std::string>{"large"});
+        EXPECT_TRUE(panel.isAccepted(0));
+        ui().tapKey('2');
+    });
+    after(200, [&] {
+        ui().tapKey(SDLK_RETURN); // the notice
+        EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"large", "rep1"}));
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(panel.run(), -1);
+    EXPECT_EQ(folder().read("replay/rep1.zyrrep"), folder().read("replay/large.zyrrep"));
+    EXPECT_EQ(replayFolderNames(), (std::set<std::string>{"large.zyrrep", "rep1.zyrrep"}));
+}
+
+// A folder of more replays than the panel lists (hard links of one file,
+// among more names of other files than one slice of the walk reads): the
+// walk goes a slice at a time, the panel answering meanwhile with nothing
+// listed and nothing said of an empty folder; the first replays in byte
+// order are listed, and the panel says above the list how many it lists.
+TEST_F(ReplayPanel, AFolderOfMoreReplaysThanItListsIsWalkedInSlicesAndSaysSo)
+{
+    writeReplay("r0000", {}, -1);
+    const size_t replays = kReplayListMostFiles + 40;
+    for (size_t k = 1; k < replays; ++k) {
+        char name[40];
+        snprintf(name, sizeof name, "replay/r%04zu.zyrrep", k);
+        fs::create_hard_link(folder().file("replay/r0000.zyrrep"), folder().file(name));
+    }
+    folder().write("replay/other", "");
+    for (size_t k = 0; k < kReplayWalkSliceEntries; ++k)
+        fs::create_hard_link(folder().file("replay/other"), folder().file("replay/other" + std::to_string(k)));
+    CObjPanelReplay panel(nullptr);
+    ui().clock().armWatchdog(600000);
+    at(1, [&] {
+        EXPECT_TRUE(panel.walking());
+        EXPECT_EQ(panel.getListBox()->getItemCount(), 0);
+        EXPECT_FALSE(panel.getListBox()->getTooltipBox()->isVisible());
+    });
+    after(5000, [&] {
+        EXPECT_FALSE(panel.walking());
+        EXPECT_EQ(panel.unlisted(), 0u);
+        const std::vector<std::string> texts = itemTexts(panel);
+        ASSERT_EQ(texts.size(), kReplayListMostFiles);
+        EXPECT_EQ(texts.front(), "r0000");
+        EXPECT_EQ(texts.back(), "r1999");
+        EXPECT_EQ(panel.leftOut(), 40u);
+        // The line above the list: yellow text between the title and the list.
+        ScreenSurface->fillRect(0, 0, 640, 480, 0, 0, 0, 255);
+        panel.draw();
+        int yellow = 0;
+        for (int y = 30; y < panel.getListBox()->getY(); ++y)
+            for (int x = panel.getListBox()->getX(); x < panel.getListBox()->getX() + 400; ++x) {
+                const ZYR_COLOR p = ScreenSurface->getPixel(x, y);
+                yellow += p.red > 200 && p.green > 200 && p.blue < 60;
+            }
+        EXPECT_GT(yellow, 100);
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    ExpectLogged leftOut("The folder replay holds 40 replays more than the 2000 the replay panel lists.");
     EXPECT_EQ(panel.run(), -1);
 }
 
@@ -631,7 +809,10 @@ TEST_F(ReplayPanel, DeletingTheLastItemMakesTheNewLastCurrentAndReadsItsButtons)
         EXPECT_EQ(itemTexts(panel), (std::vector<std::string>{"? b"}));
         EXPECT_EQ(panel.getCurrent(), 0);
         EXPECT_FALSE(panel.isPlayable(0));
-        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, true, true}));
+        // The damaged file moved up is still one the reader refused: it may
+        // be deleted, not kept.
+        EXPECT_FALSE(panel.isAccepted(0));
+        EXPECT_EQ(buttons(panel), (std::vector<bool>{false, false, true}));
         ui().tapKey('3');
         ui().tapKey(SDLK_LEFT);
         ui().tapKey(SDLK_RETURN);

@@ -1,16 +1,22 @@
 // The settings screen: what each toggle writes, the font files the chooser
-// offers, the OpenGL messages and the aspect toggle that follows it, the
+// offers and the trial of the one chosen, the OpenGL messages and the aspect toggle that follows it, the
 // hot-key letters clear of the captions and the chosen number readable.
 #include "screens/menus/menus_fixture.h"
 
 #include "files/settings.h"
 #include "files/xml_config.h"
+#include "graphics/fonts.h"
+#include "graphics/graphics_seams.h"
 #include "screens/settings_screen.h"
+#include "support/hostile_fonts.h"
+#include "support/log_guard.h"
 #include "graphics/rich_text.h"
 #include "support/settings_documents.h"
 #include "ui/widgets/obj_button.h"
+#include "ui/dialogs/obj_palette.h"
 #include "ui/widgets/obj_toggle_button.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -157,6 +163,68 @@ TEST_F(SettingsScreenTest, TheFontMenuLeavesEverythingOnEscape)
     EXPECT_EQ(FontFileList.size(), 2u);
 }
 
+// A font chosen in the list is tried before it is taken (graphics/fonts.h):
+// one whose glyphs the font library refuses, one that is slow to draw the
+// trial's sample (here on a processor clock that runs fast) and a file that
+// is no font are refused, logged and told, config.xml keeps its font, and
+// the font in use stays; a font that passes is taken and saved.
+TEST_F(SettingsScreenTest, AChosenFontIsTriedBeforeItIsTaken)
+{
+    struct Case {
+        const char* file;
+        std::string bytes;
+        bool fastClock;
+        const char* told; // "" when the font is taken
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"cut.ttf", refusingFont(u"中"), false, "字体「cut」中有不能显示的字，原来的字体不变。",
+         "Font resource/cut.ttf is refused: it cannot draw 游 at 14 px (Text has zero width); the font in use stays."},
+        {"slow.ttf", slowFont(), true, "字体「slow」显示太慢，原来的字体不变。",
+         "Font resource/slow.ttf is refused: 5 characters took more than 0.5 s of processor time; the font in use "
+         "stays."},
+        {"none.ttf", std::string(4096, 'x'), false, "字体「none」无法打开，原来的字体不变。",
+         "Font resource/none.ttf is refused: the font library does not open it at 14 px ("},
+        {"boxes.ttf", boxFont(), false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::snprintf(fontPath, sizeof fontPath, "resource/MSYH.TTF");
+        folder().write(std::string("resource/") + c.file, c.bytes);
+        static double now;
+        now = 0;
+        fontTrialClock = nullptr;
+        if (c.fastClock)
+            fontTrialClock = [] { return now += 0.125; };
+        ExpectLogged refused(c.logged);
+        std::vector<std::string> told;
+        openWith([&] {
+            after(20, [&] {
+                // The chooser lists the fonts of resource/, the one in use lit.
+                const auto at = [](const std::string& name) {
+                    return int(std::find(FontFileList.begin(), FontFileList.end(), name) - FontFileList.begin());
+                };
+                for (int k = at("MSYH.TTF"); k != at(c.file); k += at(c.file) > k ? 1 : -1)
+                    ui().tapKey(at(c.file) > k ? kDown : kUp);
+                ui().tapKey(kReturn);
+            });
+            after(60, [&] {
+                for (const auto& [text, kind] : notices())
+                    told.push_back(text);
+                if (!told.empty())
+                    ui().tapKey(kReturn);
+            });
+            ui().tapKey('f');
+            runFor(100);
+        });
+        fontTrialClock = nullptr;
+        const bool taken = c.told[0] == '\0';
+        EXPECT_EQ(told, taken ? std::vector<std::string>{} : std::vector<std::string>{c.told});
+        EXPECT_STREQ(fontPath, taken ? (std::string("resource/") + c.file).c_str() : "resource/MSYH.TTF");
+        EXPECT_EQ(configValue(readFileBytes("config.xml"), "FontName"), taken ? c.file : "<missing>");
+    }
+}
+
 TEST_F(SettingsScreenTest, HotKeyLettersStandClearOfTheCaptionsAndTheControlsOfTheirRow)
 {
     // The letter is drawn just inside the control's frame at its top left
@@ -246,4 +314,35 @@ TEST_F(SettingsScreenTest, TheChosenNumberReadsOverADarkScreen)
     const double under = 0.2126 * channel(chip[0]) + 0.7152 * channel(chip[1]) + 0.0722 * channel(chip[2]);
     const double blue = 0.0722;
     EXPECT_GE((under + 0.05) / (blue + 0.05), 4.5) << chip[0] << "," << chip[1] << "," << chip[2];
+}
+
+// The talk colours' palette stands beside its 更改 button, but its foot stays
+// above the screen's last row of controls (the talk colours' and the
+// language's buttons): for the lower buttons it would otherwise lay its
+// frame along the top of the language's caption.
+TEST_F(SettingsScreenTest, TheColourPaletteStaysAboveTheLastRowOfControls)
+{
+    for (const int key : {'1', '2', '3', '4'}) {
+        SCOPED_TRACE(std::string(1, char(key)));
+        ZYR_RECT palette{};
+        int32_t lastRow = 0;
+        openWith([&] {
+            lastRow = settingsControls.language->getY();
+            after(20, [this, key] { ui().tapKey(key); });
+            after(60, [&] {
+                for (const ListNode* n = DrawLayer[LAYER_PANELS].head.next; n != &DrawLayer[LAYER_PANELS].tail;
+                     n = n->next)
+                    if (const auto* shown = dynamic_cast<const CObjPalette*>(static_cast<ZYR_Object*>(n->data)))
+                        palette = shown->get_rect();
+                ui().tapKey(kEscape);
+            });
+            after(100, [this] { ui().tapKey(kEscape); });
+            ui().tapKey('e');
+            runFor(200);
+        });
+        ASSERT_GT(palette.w, 0) << "the palette was shown";
+        EXPECT_LT(palette.y + palette.h, lastRow);
+        EXPECT_GE(palette.y, 0);
+        EXPECT_LE(palette.x + palette.w, 640);
+    }
 }

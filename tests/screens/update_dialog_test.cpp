@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -250,25 +251,34 @@ TEST_F(UpdateDialogTest, TheLayoutAndTheKeysThatCloseIt)
     EXPECT_EQ(folder().read("config.xml"), before);
 }
 
-// The report stands on a dense ground: the title menu's buttons under it
-// (here a white screen) do not read through its lines.
-TEST_F(UpdateDialogTest, TheReportStandsOnADenseGround)
+// The report stands on a solid ground: the title menu's buttons under it
+// (here a white screen) leave no trace between its lines, where the same
+// report over a black screen shows the same ground.
+TEST_F(UpdateDialogTest, TheReportStandsOnASolidGround)
 {
     writeUpdate({newestPatch()});
     CObjUpdateDlg dialog;
-    std::vector<int> ground;
-    at(50, [&] {
-        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+    std::vector<std::array<int, 3>> overWhite, overBlack;
+    const auto groundOver = [&](uint8_t under, std::vector<std::array<int, 3>>& ground) {
+        ScreenSurface->fillRect(0, 0, 640, 480, under, under, under, 255);
         dialog.draw();
         for (int y = 100; y < 350; y += 10)
             for (int x = 300; x < 530; x += 10)
-                ground.push_back(pixel(x, y)[0]);
+                ground.push_back(pixel(x, y));
+    };
+    at(50, [&] {
+        groundOver(255, overWhite);
+        groundOver(0, overBlack);
         ui().tapKey(SDLK_ESCAPE);
     });
     dialog.run();
-    ASSERT_FALSE(ground.empty());
-    std::sort(ground.begin(), ground.end());
-    EXPECT_LT(ground[ground.size() / 2], 40) << "what is under the report shows through its ground";
+    ASSERT_FALSE(overWhite.empty());
+    EXPECT_EQ(overWhite, overBlack) << "what is under the report leaves a trace on its ground";
+    std::vector<int> reds;
+    for (const auto& p : overWhite)
+        reds.push_back(p[0]);
+    std::sort(reds.begin(), reds.end());
+    EXPECT_LT(reds[reds.size() / 2], 40) << "what is under the report shows through its ground";
 }
 
 TEST_F(UpdateDialogTest, TheRemindBoxShowsUntilThePlayerSilencedThisPatch)

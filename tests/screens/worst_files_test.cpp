@@ -16,6 +16,7 @@
 #include "base/zyr_exception.h"
 #include "files/settings.h"
 #include "files/xml_config.h"
+#include "graphics/graphics_seams.h"
 #include "patch/patch_config.h"
 #include "screens/replay_panel.h"
 #include "screens/save_load_panel.h"
@@ -234,6 +235,35 @@ TEST_F(WorstFilesTest, TheReplayPanelShowsTheWorstReplayPictureAndRefusesEachOne
         openTheReplayPanel(false);
         expectWithinBound(peak, "replay picture, " + file.what, kPictureMemoryBound);
     }
+}
+
+// The picture the game writes, its image data beginning with empty
+// compressed blocks up to the file's bound: within every other bound, it held
+// the load panel for seconds at each slot selected (the replay panel at each
+// replay), unpacked twice to give nothing.  Now the size of its image data
+// alone refuses it, and nothing of it reaches the decoder.
+TEST_F(WorstFilesTest, BothPanelsRefuseTheSlowPictureByTheSizeOfItsImageDataAlone)
+{
+    static size_t handed = 0;
+    handed = 0;
+    pictureDecoderWatch = [](const uint8_t*, size_t length) { handed += length; };
+    const std::string refusal =
+        " cannot be decoded (its image data pass the 923274 bytes its 922080 bytes of rows pack into); it is not "
+        "shown.";
+    folder().write("save/save1.png", slowPicture(kSlotPictureBounds));
+    {
+        ExpectLogged refused("Picture save/save1.png" + refusal);
+        openTheLoadPanel(false);
+    }
+    writeReplayPanelPictures();
+    folder().write("replay/worst.png", slowPicture(kReplayPictureBounds));
+    {
+        ExpectLogged damaged("replay/worst.zyrrep");
+        ExpectLogged refused("Picture replay/worst.png" + refusal);
+        openTheReplayPanel(false);
+    }
+    pictureDecoderWatch = nullptr;
+    EXPECT_EQ(handed, 0u);
 }
 
 } // namespace

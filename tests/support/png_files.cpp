@@ -140,3 +140,165 @@ std::string pngHeaderOnly(uint32_t width, uint32_t height)
     header += std::string("\x08\x06\x00\x00\x00", 5);
     return std::string("\x89PNG\r\n\x1A\n", kSignatureSize) + chunk("IHDR", header) + chunk("IEND", "");
 }
+
+namespace {
+
+// Deflate's bits, the first in each byte's lowest.
+class BitWriter {
+public:
+    void put(uint32_t value, int bits)
+    {
+        for (int i = 0; i < bits; ++i) {
+            pending_ |= ((value >> i) & 1u) << count_;
+            if (++count_ == 8)
+                flush();
+        }
+    }
+    void toByte()
+    {
+        if (count_ != 0)
+            flush();
+    }
+    std::string bytes;
+
+private:
+    void flush()
+    {
+        bytes += char(pending_);
+        pending_ = 0;
+        count_ = 0;
+    }
+    uint32_t pending_ = 0;
+    int count_ = 0;
+};
+
+// Four empty blocks of dynamic codes, 90 bits each: 45 bytes.  Each declares
+// the fewest codes: code lengths for "1" and "18" (a run of zeros), the end of
+// block alone among the literals and lengths, one distance code.
+std::string fourEmptyDynamicBlocks()
+{
+    static const int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    BitWriter out;
+    for (int block = 0; block < 4; ++block) {
+        out.put(0, 1);  // not the last
+        out.put(2, 2);  // dynamic codes
+        out.put(0, 5);  // 257 literal and length codes
+        out.put(0, 5);  // 1 distance code
+        out.put(14, 4); // 18 code length codes
+        for (int i = 0; i < 18; ++i)
+            out.put(kOrder[i] == 1 || kOrder[i] == 18 ? 1 : 0, 3);
+        // Code "1" is 0, code "18" is 1.  The literals 0-255: zeros, 138 and
+        // 118; the end of block and the distance: length 1 each.
+        out.put(1, 1);
+        out.put(138 - 11, 7);
+        out.put(1, 1);
+        out.put(118 - 11, 7);
+        out.put(0, 1);
+        out.put(0, 1);
+        out.put(0, 1); // the block's end
+    }
+    out.toByte();
+    if (out.bytes.size() != 45)
+        throw std::logic_error("four empty dynamic blocks are not 45 bytes");
+    return out.bytes;
+}
+
+// `fixed` empty blocks of fixed codes (10 bits each), then an empty stored
+// block, which ends on a byte.
+std::string emptyFixedThenStored(int fixed)
+{
+    BitWriter out;
+    for (int i = 0; i < fixed; ++i) {
+        out.put(0, 1);
+        out.put(1, 2);
+        out.put(0, 7); // the end of block
+    }
+    out.put(0, 1);
+    out.put(0, 2);
+    out.toByte();
+    out.bytes += std::string("\x00\x00\xFF\xFF", 4);
+    return out.bytes;
+}
+
+// The bytes of emptyFixedThenStored(fixed).
+size_t fixedThenStoredSize(int fixed)
+{
+    return size_t(10 * fixed + 3 + 7) / 8 + 4;
+}
+
+// Empty blocks of exactly `bytes` bytes, 5 or more but 8, of fixed codes
+// and stored ones.
+std::string emptySmallBlocks(size_t bytes)
+{
+    int fixed = 0;
+    while (fixedThenStoredSize(fixed) < bytes)
+        ++fixed;
+    if (fixedThenStoredSize(fixed) == bytes)
+        return emptyFixedThenStored(fixed);
+    if (bytes < 13)
+        throw std::invalid_argument("no empty blocks of " + std::to_string(bytes) + " bytes");
+    return emptyFixedThenStored(1) + emptySmallBlocks(bytes - fixedThenStoredSize(1));
+}
+
+uint32_t be32At(const std::string& bytes, size_t at)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+} // namespace
+
+std::string emptyDeflateBlocks(size_t bytes)
+{
+    if (bytes == 0)
+        return "";
+    size_t groups = bytes / 45, rest = bytes % 45;
+    if (rest != 0 && (rest < 5 || rest == 8)) {
+        if (groups == 0)
+            throw std::invalid_argument("no empty blocks of " + std::to_string(bytes) + " bytes");
+        --groups;
+        rest += 45;
+    }
+    const std::string group = fourEmptyDynamicBlocks();
+    std::string out;
+    out.reserve(bytes);
+    for (size_t i = 0; i < groups; ++i)
+        out += group;
+    if (rest != 0)
+        out += emptySmallBlocks(rest);
+    return out;
+}
+
+std::string withEmptyBlocksFirst(const std::string& png, size_t bytes, size_t chunkBytes)
+{
+    std::string data, before, after;
+    for (size_t at = kSignatureSize; at + kChunkFrame <= png.size();) {
+        const size_t length = be32At(png, at);
+        const std::string whole = png.substr(at, kChunkFrame + length);
+        if (whole.compare(4, 4, "IDAT") == 0)
+            data += whole.substr(8, length);
+        else
+            (data.empty() ? before : after) += whole;
+        at += kChunkFrame + length;
+    }
+    if (data.size() < 2)
+        throw std::invalid_argument("a file without image data");
+    data.insert(2, emptyDeflateBlocks(bytes));
+    std::string out = png.substr(0, kSignatureSize) + before;
+    const size_t piece = chunkBytes == 0 ? data.size() : chunkBytes;
+    for (size_t at = 0; at < data.size(); at += piece)
+        out += chunk("IDAT", data.substr(at, piece));
+    return out + after;
+}
+
+size_t imageDataSize(const std::string& png)
+{
+    size_t total = 0;
+    for (size_t at = kSignatureSize; at + kChunkFrame <= png.size();) {
+        const size_t length = be32At(png, at);
+        if (png.compare(at + 4, 4, "IDAT") == 0)
+            total += length;
+        at += kChunkFrame + length;
+    }
+    return total;
+}

@@ -35,3 +35,18 @@ std::string pngOfImageData(uint32_t width, uint32_t height, const std::string& u
 // Only the signature, a header chunk declaring width x height (8-bit RGBA)
 // and the end chunk: no pixels at all.
 std::string pngHeaderOnly(uint32_t width, uint32_t height);
+
+// Deflate blocks that give nothing, `bytes` bytes of them (0, 5 to 7, or 9
+// and more), ending on a byte: mostly blocks of Huffman codes of their own
+// (the costliest to unpack for their size: each builds its tables), then a
+// few of fixed codes and an empty stored block for the last bytes.
+std::string emptyDeflateBlocks(size_t bytes);
+
+// The file with `bytes` bytes of empty deflate blocks at the start of its
+// image data (after the zlib header), which are cut again into chunks of
+// `chunkBytes` (0: one chunk).  The picture is the same; what unpacks it
+// reads longer.
+std::string withEmptyBlocksFirst(const std::string& png, size_t bytes, size_t chunkBytes = 0);
+
+// The bytes of the image data (IDAT) chunks of a file together.
+size_t imageDataSize(const std::string& png);

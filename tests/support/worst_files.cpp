@@ -260,7 +260,10 @@ std::string worstPicture(const PictureBounds& bounds, uint32_t seed)
 {
     const uint64_t rows16 = uint64_t(bounds.width) * bounds.height * 8 + bounds.height * 2;
     const int depth = rows16 + rows16 / 8192 * 12 < uint64_t(bounds.fileBytes) * 3 / 4 ? 16 : 8;
-    const std::string image = pngFile({bounds.width, bounds.height, depth, true, true, 0, 0, 8192}, seed);
+    const std::string stored = pngFile({bounds.width, bounds.height, depth, true, true, 0, 0, 8192}, seed);
+    // Its image data at their bound: empty blocks before the stored rows.
+    const uint64_t packed = packedImageDataBound(pngRowBytes(bounds.width, bounds.height, 4, depth, true));
+    const std::string image = withEmptyBlocksFirst(stored, size_t(packed - imageDataSize(stored)), 8192);
     std::string palette;
     for (int i = 0; i < 256; ++i)
         palette += {char(i), char(255 - i), char(i * 7)};
@@ -282,6 +285,21 @@ std::string worstReplayPicture(uint32_t seed)
     return worstPicture(kReplayPictureBounds, seed);
 }
 
+std::string slowPicture(const PictureBounds& bounds)
+{
+    const std::string picture = pngFile({640, 480});
+    return withEmptyBlocksFirst(picture, bounds.fileBytes - withEmptyBlocksFirst(picture, 0).size());
+}
+
+std::string slowestPicture(const PictureBounds& bounds)
+{
+    const std::string picture = pngFile({bounds.width, bounds.height, 16, true, true});
+    const uint64_t packed = packedImageDataBound(pngRowBytes(bounds.width, bounds.height, 4, 16, true));
+    const uint64_t room = std::min<uint64_t>(packed - imageDataSize(picture),
+                                             bounds.fileBytes - withEmptyBlocksFirst(picture, 0).size());
+    return withEmptyBlocksFirst(picture, size_t(room));
+}
+
 std::vector<PictureOnePast> picturesOnePast(const PictureBounds& bounds, uint32_t seed)
 {
     const std::string small = pngFile({1, 1});
@@ -297,6 +315,11 @@ std::vector<PictureOnePast> picturesOnePast(const PictureBounds& bounds, uint32_
     for (uint32_t i = 0; i + 3 < bounds.chunks + 1; ++i)
         chunks += pngChunk("tEXt", "");
     const auto n = [](uint64_t value) { return std::to_string(value); };
+    // The largest RGB picture, black, its image data beginning with empty
+    // blocks up to a byte past what its rows pack into.
+    const uint64_t packed = packedImageDataBound(rows);
+    const std::string black = pngFile({bounds.width, tallest});
+    const std::string packedOnePast = withEmptyBlocksFirst(black, size_t(packed + 1 - imageDataSize(black)));
     const std::string outside = " is outside 1 x 1 to " + n(bounds.width) + " x " + n(bounds.height) + " and " +
                                 n(bounds.pixels) + " pixels; it is not shown.";
     std::vector<PictureOnePast> files = {
@@ -312,6 +335,9 @@ std::vector<PictureOnePast> picturesOnePast(const PictureBounds& bounds, uint32_
              " bytes); it is not shown."},
         {"image data a byte past their rows", pngOfImageData(bounds.width, tallest, std::string(size_t(rows) + 1, '\0')),
          " cannot be decoded (its image data unpack to more than the " + n(rows) + " bytes of its rows); it is not shown."},
+        {"image data a byte past what their rows pack into", packedOnePast,
+         " cannot be decoded (its image data pass the " + n(packed) + " bytes its " + n(rows) +
+             " bytes of rows pack into); it is not shown."},
         {"another format", "BM" + std::string(size_t(bounds.width) * 3 * 64, '\x7F'),
          " is no PNG picture; it is not shown."},
     };

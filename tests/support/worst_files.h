@@ -36,7 +36,8 @@ std::string worstPatchDescription(const std::string& newest, uint32_t seed);
 
 // A picture at every bound of `bounds` at once, each chunk kind the gate
 // lets through among them: the largest sides, RGBA interlaced noise stored
-// uncompressed (16-bit where the file's bound holds it, else 8-bit) in image
+// uncompressed (16-bit where the file's bound holds it, else 8-bit) after
+// empty blocks that fill the image data to what the rows pack into, in image
 // data chunks of 8 KiB, a palette of 256 and a transparency chunk, then
 // ancillary chunks the gate skips (compressed text that would unpack to
 // megabytes, international text, text, a colour profile, a private chunk)
@@ -47,11 +48,25 @@ std::string worstPicture(const PictureBounds& bounds, uint32_t seed);
 std::string worstSlotPicture(uint32_t seed);
 std::string worstReplayPicture(uint32_t seed);
 
+// The slow picture of a handed folder: the picture the game writes (640 x
+// 480, black) whose image data begin with empty compressed blocks up to the
+// file's bound.  Within every other bound, it unpacked for seconds to give
+// nothing; its image data pass what its rows pack into, and it is refused
+// before a byte is unpacked.
+std::string slowPicture(const PictureBounds& bounds);
+
+// The picture whose image data cost the most to unpack that every bound
+// lets through: the largest sides in 16-bit RGBA, interlaced, black, its
+// image data empty blocks before the rows up to what the rows pack into or
+// to the file's bound, whichever comes first.
+std::string slowestPicture(const PictureBounds& bounds);
+
 // A file one past each bound of `bounds`, named by what it passes: the file
 // by a byte (the worst picture and one byte after its end), a side, the
-// pixels, the chunks, the ancillary bytes, and image data that unpack to a
-// byte more than the rows need; and a picture in another format.  Each with
-// the words of its refusal in the log, after the file's path.
+// pixels, the chunks, the ancillary bytes, image data that unpack to a byte
+// more than the rows need, and image data (empty blocks first) a byte past
+// what the rows pack into; and a picture in another format.  Each with the
+// words of its refusal in the log, after the file's path.
 struct PictureOnePast {
     std::string what;
     std::string bytes;

@@ -221,11 +221,13 @@ ProgramResult playBanditFight(const std::string& folder)
 }
 
 // The files below replay/ of a folder, by name.
+// The replays and their pictures under replay/ (the game's list of its
+// automatic replays, which each battle rewrites, left out).
 std::map<std::string, std::string> replayFilesOf(const std::string& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& [name, bytes] : filesBelow(folder))
-        if (name.rfind("replay/", 0) == 0)
+        if (name.rfind("replay/", 0) == 0 && name != "replay/.autoreplays")
             files[name] = bytes;
     return files;
 }

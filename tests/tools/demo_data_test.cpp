@@ -22,6 +22,7 @@
 #include "graphics/rle8_picture.h"
 #include "base/text_encoding.h"
 #include "support/log_guard.h"
+#include "support/small_game.h"
 #include "support/archive_entries.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
@@ -33,6 +34,7 @@
 #include "world/rules/bag.h"
 #include "world/rules/companions.h"
 #include "world/records/description_texts.h"
+#include "world/records/lead_name.h"
 #include "world/events/event_callouts.h"
 #include "world/events/event_interpreter.h"
 #include "world/events/event_variables.h"
@@ -417,6 +419,24 @@ TEST_F(DemoFolder, TheEquipmentBoardVeilsTheMapUnderItsTable)
         EXPECT_GE(pixel.alpha, 150u);
         EXPECT_LE(pixel.red + pixel.green + pixel.blue, 3u * 40);
     }
+}
+
+// The list of a slot's equipment opens on its panel over the slots' three
+// columns: it covers their heads (兵器 防具 坐骑, the last to x 135) whole,
+// so that none stands half beside it, and leaves 人物 (from x 137) alone.
+TEST_F(DemoFolder, TheEquipmentListsPanelCoversTheSlotsHeadsWhole)
+{
+    int w = 0, h = 0;
+    const std::vector<ZYR_COLOR> list =
+        picturePixels(folder->file("mirel/pic/主菜单界面及其子界面/C11-45子界面贴图/底图/队伍信息栏底板Cb.png"), w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    for (const int y : {50, 62, 73})
+        for (int x = 10; x <= 135; ++x) {
+            const ZYR_COLOR& pixel = list[size_t(y * w + x)];
+            ASSERT_GE(pixel.alpha, 230u) << x << "," << y;
+        }
+    EXPECT_EQ(list[size_t(62 * w + 140)].alpha, 0u);
 }
 
 // The status pages put their corner picture in the screen's bottom-right
@@ -1691,6 +1711,30 @@ TEST_F(DemoEvents, TheOpeningMovesTheOldBoatmanGivesTheOarAndTheTask)
     EXPECT_EQ(gameData.SceneLayerTable[70][3][22][14], 0);
     EXPECT_EQ(gameData.SceneLayerTable[70][3][24][13], -1);
     EXPECT_EQ(gameData.GameStateWords[StateWord::sceneViewX], 13);
+}
+
+// The opening and the talks that name the lead's family call it by the
+// surname the player typed, as they call him by his name: none keeps the
+// table lead's own family (叶家).
+TEST_F(DemoEvents, TheTextsNameTheLeadsFamilyByTheSurnameTyped)
+{
+    SmallGame::setRoleName(0, "欧阳小舟子");
+    gameData.GameStateWords[StateWord::surnameLength] = 2;
+    // The opening's text, from the pack.
+    CPakArchive packs("pak/pak.txt");
+    const char* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(packs.readFile("mirel/text/start.txt", data, size), 0);
+    const std::string opening = expandLeadNameInRichText(std::string(data, size).c_str());
+    EXPECT_NE(opening.find("撑船的是欧阳家。"), std::string::npos) << gbkToUtf8Escaped(opening.c_str());
+    EXPECT_NE(opening.find("欧阳家的老船夫"), std::string::npos) << gbkToUtf8Escaped(opening.c_str());
+    EXPECT_NE(expandLeadNameInRichText(talkString(12).c_str()).find("你是欧阳家的孩子？"), std::string::npos);
+    EXPECT_NE(expandLeadNameInRichText(talkString(86).c_str()).find("这是欧阳家的桨。"), std::string::npos);
+    EXPECT_EQ(opening.find("叶家"), std::string::npos);
+    for (int32_t talk = 0; talk < gameData.TalkTexts.count; ++talk) {
+        const std::string shown = expandLeadNameInRichText(talkString(talk).c_str());
+        EXPECT_EQ(shown.find("叶家"), std::string::npos) << talk << ": " << gbkToUtf8Escaped(shown.c_str());
+    }
 }
 
 TEST_F(DemoEvents, TheBoatmanCountsVisitsAndOpensTheFenceOnTheThird)

@@ -3,7 +3,8 @@
 // so that none of them is ever held as a record here: a crowd of more
 // participants than the field has cells, and payloads of a few KB packed
 // that unpack to millions of round markers, of turns, or of buffs of one
-// effect.
+// effect; and files that are mostly a hole: tiny on disk, as large as a
+// replay may be.
 #pragma once
 
 #include "battle/loop/round_limits.h"
@@ -13,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace hostile_replays {
@@ -103,6 +106,14 @@ inline std::string filledWithBareActions(const KeptPayload& kept, int16_t firstA
     for (int32_t k = 1; k < count; ++k)
         actions += each;
     return kept.withActions(count, actions);
+}
+
+// The kept payload recorded at that time: an automatic replay of that age.
+inline std::string keptPayloadRecordedAt(int32_t recordedAt)
+{
+    KeptPayload kept;
+    std::memcpy(kept.bytes.data() + kept.stateAt + ReplayStateOffset::RecordedAt, &recordedAt, 4);
+    return kept.bytes;
 }
 
 // Empty round markers after the recorded actions (3.9 million); with
@@ -260,6 +271,31 @@ inline std::string worstPayload(int32_t arts, int32_t fillers)
 inline void writeReplayDocument(const std::string& payload, const std::string& path)
 {
     ASSERT_GT(writeCompressedDocument(payload.data(), int32_t(payload.size()), path.c_str(), true, true), 0) << path;
+}
+
+// The largest file a replay may be (the reader opens none past twice the
+// payload's bound).
+constexpr off_t kHoledReplayBytes = off_t(2 * kReplayPayloadLimit);
+
+// A file of `length` bytes: `head`, then a hole to its end, which takes no
+// room on disk.  False when it cannot be written.
+inline bool writeHoled(const std::string& path, const std::string& head, off_t length)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, head.data(), head.size()) == ssize_t(head.size()) && ftruncate(fd, length) == 0;
+    return close(fd) == 0 && written;
+}
+
+// The 24-byte header of a packed, scrambled document that declares the most
+// a replay's payload may hold, and nothing after it: with a hole after it, a
+// replay whose header a reader once read and unscrambled whole.
+inline std::string declaringHeader()
+{
+    std::string header(compressedFileMagic, sizeof compressedFileMagic);
+    header += std::string("\x01\x01", 2);
+    return header + le32(int32_t(kReplayPayloadLimit));
 }
 
 } // namespace hostile_replays

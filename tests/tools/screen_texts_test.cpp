@@ -4,7 +4,8 @@
 // under it (a contrast ratio of at least 4.5:1), no text is drawn over
 // another, no line (a rule, a frame, its box's border) runs through one, no
 // figure or plate drawn after it covers part of it, no box or list laid
-// over it with a text of its own lets it read through its ground, none runs
+// over it with a text of its own lets it read through its ground or lays
+// its frame along its line, none runs
 // past the screen's edge or is laid out past its box's last line; and no plate the
 // game lays shows empty.  Where the texts
 // are comes from the game itself: the runner records every glyph, line,

@@ -4,6 +4,8 @@
 #include "screens/start_menu.h"
 #include "support/text.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -140,7 +142,8 @@ void prefixPictures(PlaythroughStart& start, const std::string& prefix)
 // The road once more with a lead of the longest name the game takes (five
 // characters, 10 bytes: 欧阳 and 小舟子), only as far as the screens that
 // show it, its pictures named "name-...": the first start's new game with
-// its roll, the lead's own line in the opening (his name on the talk
+// its roll, the opening's first text (his family, 欧阳家), the lead's own
+// line in the opening (his name on the talk
 // frame), the main menu's screens in the village (longest_name_menus.txt),
 // then on to the tablet's save; from that save, the bandit fight as the
 // runner starts it, with its choice of fighters and the battle's screens
@@ -152,6 +155,7 @@ std::vector<PlaythroughStart> longestNameRoad()
                            playthroughSteps("new_game_to_the_tablet.txt")};
     std::vector<std::string>& steps = first.steps;
     insertAfter(steps, "wait:400", {"shot:roll"});
+    insertAfter(steps, "tap:y", {"wait:1500", "shot:opening-family"});
     insertAfter(steps, "shot:opening", {"tap:return", "wait:800", "shot:opening-lead"});
     insertAfter(steps, "shot:village", playthroughSteps("longest_name_menus.txt"));
     // The first road's own pictures of these steps show no name but the
@@ -190,9 +194,11 @@ std::vector<PlaythroughStart> everyScreenRoad()
         at = insertAfter(first, "wait:100", {"shot:newgame-" + std::to_string(page)}, at);
     // The lead's rolled attributes, with the red question whether to keep them.
     at = insertAfter(first, "wait:400", {"shot:newgame-roll"}, at);
-    // The opening's second text (after a '*' and a line break), and, once
+    // The opening's first two texts, which name the lead's family by the
+    // surname typed (the second after a '*' and a line break), and, once
     // the game is saved at the tablet, the replay panel with no replay yet.
-    insertAfter(first, "tap:y", {"wait:1500", "tap:return", "wait:800", "shot:opening-text"}, at);
+    insertAfter(first, "tap:y", {"wait:1500", "shot:opening-first", "tap:return", "wait:800", "shot:opening-text"},
+                at);
     insertAfter(first, "state:saved",
                 {"tap:escape", "wait:focus=114", "wait:600", "tap:j", "wait:800", "shot:replays-empty", "tap:escape",
                  "wait:600", "tap:escape", "wait:focus=113"});
@@ -203,8 +209,10 @@ std::vector<PlaythroughStart> everyScreenRoad()
                 insertAfter(second, "wait:300", {"shot:shop"}, insertAfter(second, "tap:right:3", {})));
     insertAfter(second, "wait:500", {"shot:pawnshop-count"},
                 insertAfter(second, "wait:300", {"shot:pawnshop"}, insertAfter(second, "tap:right:2", {})));
-    // 陆辞远's sword play as his event starts: his blow, then its effect.
-    insertAfter(second, "wait:event=1", {"shot:sword-play", "wait:400", "shot:sword-effect"},
+    // 陆辞远's sword play as his event starts: his blow, then its effect;
+    // then his first words, which know the lead's family by the oar.
+    insertAfter(second, "wait:event=1",
+                {"shot:sword-play", "wait:400", "shot:sword-effect", "wait:2500", "shot:oar-talk"},
                 insertAfter(second, "hold:right:x=18", {}));
     // From the pawnshop to the smithy (6, 14) and back: the smith refuses
     // to forge for a lead of no more than 5,000 most life.
@@ -237,6 +245,14 @@ std::vector<PlaythroughStart> everyScreenRoad()
     // The blow itself, as the lead strikes: the art's banner over the field.
     insertAfter(second, "tap:return", {"wait:strike=0", "shot:strike"},
                 insertAfter(second, "tap:right", {"wait:300", "shot:aim"}, target));
+    // The monk's second text, which names the oar's family: two steps past
+    // the wait for his event and its first text's Return.
+    {
+        const auto monk = std::find(second.begin(), second.end(), std::string("shot:monk"));
+        const auto event = std::find(std::make_reverse_iterator(monk), second.rend(), std::string("wait:event=1"));
+        if (event != second.rend() && event.base() + 3 <= monk)
+            second.insert(event.base() + 3, "shot:monk-oar");
+    }
     insertAfter(second, "shot:monk", {"tap:y", "wait:1500", "shot:ending"});
     // The inserted "tap:y" stands for the road's.
     for (size_t i = 0; i + 1 < second.size(); ++i)
@@ -304,7 +320,7 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
 {
     namespace F = MenuFunction;
     static const std::map<int32_t, TouredScreen> table = {
-        {F::Heal, {"heal", {"menu-heal"}, {}}},
+        {F::Heal, {"heal", {"menu-heal", "menu-heal-result"}, {}}},
         {F::Detox, {"detox", {"menu-detox"}, {}}},
         {F::Equipment,
          {"equipment",
@@ -312,7 +328,7 @@ const std::map<int32_t, TouredScreen>& menuFunctionTour()
            "equipment-status", "equipment-skills"},
           {}}},
         {F::SkillEquip, {"inner arts", {"menu-inner", "inner-art-choice"}, {}}},
-        {F::LevelUp, {"level up", {"menu-breath"}, {}}},
+        {F::LevelUp, {"level up", {"menu-breath", "menu-breath-result"}, {}}},
         {F::DismissAll, {"every companion leaves", {"menu-dismiss-all", "text-dismiss-all"}, {}}},
         {F::Summon, {"summon", {"menu-summon", "summon"}, {}}},
         {F::Status,
@@ -373,7 +389,7 @@ const std::map<std::string, TouredScreen>& titleButtonTour()
 const std::vector<TouredScreen>& otherScreenTour()
 {
     static const std::vector<TouredScreen> table = {
-        {"the opening", {"opening", "opening-text"}, {}},
+        {"the opening", {"opening", "opening-first", "opening-text"}, {}},
         {"the shop and the pawnshop, each with its number box", {"shop", "shop-count", "pawnshop", "pawnshop-count"}, {}},
         {"the bag's member chooser and number box, from both menu styles",
          {"bag-chooser", "bag-count", "bag-wear-chooser", "party-scene-bag-chooser", "party-world-bag-chooser"},
@@ -383,6 +399,9 @@ const std::vector<TouredScreen>& otherScreenTour()
         {"the update report at the title (alt+v)", {"title-update"}, {}},
         {"the town's first message, 陆辞远's sword play, the smith's refusal",
          {"town-message", "sword-play", "sword-effect", "smithy-refusal"},
+         {}},
+        {"the texts that name the lead's family by the surname typed: the opening's, 陆辞远's, the monk's",
+         {"opening-first", "opening-text", "oar-talk", "monk-oar", "name-opening-family"},
          {}},
         {"a blow with its banner, the automatic fight's modes", {"strike", "battle-auto-modes"}, {}},
         {"both menus with a companion in the party, in a scene and on the world map",

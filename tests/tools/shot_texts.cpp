@@ -189,6 +189,11 @@ constexpr double kPlainlyShown = 3.0;
 // ground: a dense ground (alpha 230 and more) leaves far less.
 constexpr double kReadThroughContrast = 1.4;
 
+// How far past a glyph's box, on both sides, a line of the ground's picture
+// is looked for, and how near in colour it keeps.
+constexpr int kGroundLineReach = 3;
+constexpr int kGroundLineLikeness = 24;
+
 // Whether a glyph covered by `ground` still shows through it in the picture:
 // a twentieth of its box within the ground's inside (past a frame), clear of
 // what is drawn on the ground after it (glyphs, pictures, buttons, boxes) and
@@ -233,12 +238,41 @@ bool readsThrough(const Shot& shot, const ShotMarks& marks, const std::vector<Gr
     std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end(),
                      [](const ShotPixel& a, const ShotPixel& b) { return luminance(a) < luminance(b); });
     const ShotPixel groundColour = around[around.size() / 2];
+    // A line of the ground's own picture (a frame's band, a grid's rule)
+    // that runs through the glyph's box stands apart from the ground too; it
+    // runs on past the box on both sides, which no glyph under the ground
+    // does.
+    const auto groundLine = [&](int x, int y) {
+        const ShotPixel& p = shot.at(x, y);
+        const auto alike = [&](int ox, int oy) {
+            return ox >= 0 && oy >= 0 && ox < shot.width && oy < shot.height &&
+                   colourDistance(shot.at(ox, oy), p) <= kGroundLineLikeness;
+        };
+        const int left = box.left - kGroundLineReach, right = box.right + kGroundLineReach;
+        const int top = box.top - kGroundLineReach, bottom = box.bottom + kGroundLineReach;
+        return (alike(left, y) && alike(right, y)) || (alike(x, top) && alike(x, bottom));
+    };
     int apart = 0;
     for (int y = std::max(covered.top, 0); y <= std::min(covered.bottom, shot.height - 1); ++y)
         for (int x = std::max(covered.left, 0); x <= std::min(covered.right, shot.width - 1); ++x)
-            if (!isOnTop(x, y) && contrastRatio(shot.at(x, y), groundColour) >= kReadThroughContrast)
+            if (!isOnTop(x, y) && contrastRatio(shot.at(x, y), groundColour) >= kReadThroughContrast &&
+                !groundLine(x, y))
                 ++apart;
     return apart >= std::max(3, covered.width() * covered.height() / 20);
+}
+
+// How near a box laid over a line of text may come to a glyph of it, above
+// or below, without covering it.
+constexpr int kCrowdingGap = 3;
+
+// Whether the ground is a lit row of the list the text is a row of: its own
+// text starts in the text's column.
+bool rowOfTheSameList(const ShotMarks& marks, const Ground& ground, const PixelBox& text)
+{
+    for (const ShotGlyph& own : marks.glyphs)
+        if (own.seq > ground.seq && holdsMiddle(ground.box, own.ink))
+            return std::abs(own.ink.left - text.left) <= 2;
+    return false;
 }
 
 struct Checked {
@@ -470,6 +504,26 @@ std::vector<std::string> shotTextFaults(const Shot& shot, const ShotMarks& marks
             if (!drawnAgain)
                 fault(c.text, std::string(picture.fill ? "under a box at " : "under a picture at ") +
                                   std::to_string(b.left) + "," + std::to_string(b.top));
+        }
+        // A box with a text of its own laid after it whose top or bottom
+        // edge runs just past it (within kCrowdingGap), from the line's
+        // start or before it on to over the glyph: the box's frame lies along
+        // the line the text stands on, over what the line holds before it (a
+        // label a picture holds, a name's other characters).  A lit row of
+        // the same list, its text in the text's column, is no box laid over
+        // the line, nor is a dialog whose corner comes near the end of a
+        // longer text.
+        const PixelBox& run = runBox[size_t(c.text)];
+        for (size_t k = 0; k < grounds.size(); ++k) {
+            const PixelBox& b = grounds[k].box;
+            if (!heldText[k] || grounds[k].seq < g.seq || boxesCross(b, g.ink, 1) || b.left > run.left ||
+                b.right < g.ink.left)
+                continue;
+            const int gap = std::max(b.top - g.ink.bottom, g.ink.top - b.bottom);
+            if (gap < 1 || gap > kCrowdingGap || rowOfTheSameList(marks, grounds[k], run))
+                continue;
+            fault(c.text, "along the edge of the box at " + std::to_string(b.left) + "," + std::to_string(b.top) +
+                              " laid over its line");
         }
         for (const std::string& what : glyphLayoutFaults(shot, marks, i))
             fault(c.text, what);

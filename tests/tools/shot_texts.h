@@ -92,8 +92,15 @@ double contrastRatio(const ShotPixel& a, const ShotPixel& b);
 //   fill, a picture or surface copied there) that holds a text of its own
 //   covers the middle of its ink, and in the picture its glyphs still stand
 //   apart from that ground (a twentieth of its box, clear of what the box
-//   draws on it, at a contrast of 1.4 or more): a see-through box over text.
+//   draws on it, at a contrast of 1.4 or more, and not on a line of the
+//   ground's own picture that runs on past the glyph on both sides): a
+//   see-through box over text.
 //   A dense ground, and a veil with no text of its own, leave it alone;
+// - "along the edge of the box ... laid over its line": a box with a text
+//   of its own laid after it stops just short of it (its top or bottom edge
+//   within 3 pixels, from the text's start or before it on to over the
+//   glyph), its frame along the line the text stands on (a lit row of the
+//   same list is no such box);
 // - "past the edge": its inked pixels reach beyond the screen;
 // - "laid out past its box's last line": lines of it that its box left out
 //   (a line of its own for each such text, with what was left out);

@@ -380,7 +380,9 @@ TEST(ShotTexts, LeavesOutATextBehindAMessageLaidOverTheScreen)
 // that holds a text of its own must hide the text under it: one that lets
 // the text read through its ground is a fault, whether its own text stands
 // beside the one under it or on it; a dense ground (a notice's), a veil
-// with no text of its own and the screen copied back unchanged are not.
+// with no text of its own and the screen copied back unchanged are not;
+// nor is a line of the box's own picture (a grid's rule, a frame's band)
+// that runs through the text under it and on past it.
 TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
 {
     struct Case {
@@ -390,6 +392,7 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
         int ownTextAt;   // where the box's own text stands (x, y); 0: none
         bool fault;
         ShotPixel screen = kNavy, text = kPale;
+        char line = ' '; // the box's picture has a gold rule through the text: '-' across, '|' down
     };
     const std::vector<Case> cases = {
         {"a dense ground", 235, 'f', 150, false},
@@ -404,6 +407,9 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
         {"dark text on a pale card under a see-through veil picture", 175, 'c', 150, true, kParchment, kBlack},
         {"dark text on a pale card under a dense ground", 235, 'f', 150, false, kParchment, kBlack},
         {"the screen copied back over its text, unchanged", 0, 'c', 150, false},
+        {"a solid picture whose grid's rule runs across the text", 255, 'c', 150, false, kNavy, kPale, '-'},
+        {"a solid picture whose grid's rule runs down the text", 255, 'c', 150, false, kNavy, kPale, '|'},
+        {"a see-through picture whose rule runs across the text", 175, 'c', 150, true, kNavy, kPale, '-'},
     };
     const PixelBox box{80, 90, 260, 160};
     for (const Case& c : cases) {
@@ -427,6 +433,8 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
             for (int x = box.left; x <= box.right; ++x) {
                 ShotPixel& p = shot.pixels[size_t(y * 640 + x)];
                 p = {p.r * (255 - c.alpha) / 255, p.g * (255 - c.alpha) / 255, p.b * (255 - c.alpha) / 255};
+                if ((c.line == '-' && (y == 104 || y == 105)) || (c.line == '|' && (x == 106 || x == 107)))
+                    p = {110, 90, 50};
             }
         if (c.ownTextAt > 0)
             paint(shot, drawn.marks.glyphs[2]);
@@ -434,6 +442,54 @@ TEST(ShotTexts, FindsATextReadingThroughTheBoxLaidOverIt)
         ASSERT_EQ(faults.size(), c.fault ? 1u : 0u) << (faults.empty() ? "" : faults[0]);
         if (c.fault) {
             EXPECT_EQ(faults[0].rfind("[持有] at 100,100: reads through the box at 80,90", 0), 0u) << faults[0];
+        }
+    }
+}
+
+// A box laid over the screen with a text of its own whose top or bottom edge
+// runs just past a text, from the text's start or before it on to over it,
+// lies along that text's line (over a label of a picture before it, a
+// name's other characters): a fault.  A lit row of a list just under the row above it, a
+// box farther off, and one whose corner comes near the end of a longer text
+// (a dialog over a page) are not.
+TEST(ShotTexts, FindsABoxLaidAlongTheLineOfAText)
+{
+    struct Case {
+        const char* name;
+        PixelBox box;
+        int ownTextX; // where the box's own text starts
+        bool fault;
+    };
+    // The text: two glyphs at 100..124 x 100..111.
+    const std::vector<Case> cases = {
+        {"its bottom edge 2 pixels above the text", {60, 40, 200, 97}, 70, true},
+        {"its top edge 3 pixels below the text", {60, 114, 200, 170}, 70, true},
+        {"its bottom edge above the text's start, ending over it", {60, 40, 104, 97}, 70, true},
+        {"a lit row of the same list just below", {96, 114, 200, 140}, 100, false},
+        {"5 pixels off", {60, 40, 200, 95}, 70, false},
+        {"its corner near the text's end", {120, 40, 300, 97}, 130, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn drawn;
+        drawn.glyph(glyph(100, 100, kPale, "周"));
+        drawn.glyph(glyph(113, 100, kPale, "目"));
+        drawn.fill(c.box);
+        drawn.glyph(glyph(c.ownTextX, c.box.top + 4, kPale, "林"));
+        Shot shot = filledShot(kNavy);
+        for (int y = c.box.top; y <= c.box.bottom; ++y)
+            for (int x = c.box.left; x <= c.box.right; ++x)
+                shot.pixels[size_t(y * 640 + x)] = {10, 10, 10};
+        for (const ShotGlyph& g : drawn.marks.glyphs)
+            paint(shot, g);
+        const std::vector<std::string> faults = shotTextFaults(shot, drawn.marks);
+        ASSERT_EQ(faults.size(), c.fault ? 1u : 0u) << (faults.empty() ? "" : faults[0]);
+        if (c.fault) {
+            EXPECT_EQ(faults[0].rfind("[周目] at 100,100: along the edge of the box at " + std::to_string(c.box.left) +
+                                          "," + std::to_string(c.box.top) + " laid over its line",
+                                      0),
+                      0u)
+                << faults[0];
         }
     }
 }

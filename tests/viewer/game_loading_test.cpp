@@ -486,10 +486,10 @@ TEST(SaveScrambler, UnscrambleFileUndoesTheScramblerInPlace)
     }
 }
 
-// The game folder is the data folder of the viewer's writes, wherever the
-// viewer runs: a save that is a link inside it stays a link, one leading out
-// of it is replaced itself.
-TEST(SaveScrambler, LinksAreFollowedInsideTheGameFolderOnly)
+// The viewer's writes follow no link, wherever it leads: a save that is a
+// link inside the game folder or out of it is replaced itself, and the file it
+// led to keeps its bytes.
+TEST(SaveScrambler, ALinkedSaveIsReplacedItselfAndWhatItLedToKept)
 {
     TempDir folder, outside;
     const std::string plain("\x01\x00\x02\x00", 4);
@@ -505,8 +505,9 @@ TEST(SaveScrambler, LinksAreFollowedInsideTheGameFolderOnly)
     EXPECT_EQ(UnscrambleFile(folder.file("save/R1.grp"), 4), 1);
     EXPECT_EQ(UnscrambleFile(folder.file("save/R2.grp"), 4), 1);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(fs::is_symlink(folder.file("save/R1.grp")));
-    EXPECT_EQ(folder.read("real/R1.grp"), plain);
+    EXPECT_FALSE(fs::is_symlink(folder.file("save/R1.grp")));
+    EXPECT_EQ(folder.read("save/R1.grp"), plain);
+    EXPECT_EQ(folder.read("real/R1.grp"), scrambled);
     EXPECT_FALSE(fs::is_symlink(folder.file("save/R2.grp")));
     EXPECT_EQ(folder.read("save/R2.grp"), plain);
     EXPECT_EQ(outside.read("R2.grp"), scrambled);

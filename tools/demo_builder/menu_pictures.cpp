@@ -299,8 +299,11 @@ void equipmentBoard(MenuPainter& p)
     s->drawRoundBox(226, 430, 408, 30, &kThinLine, &kDeepInk);
     p.save(std::string(kBoards) + "队伍信息栏底板Ca.png", *s);
 
+    // The list's panel covers the three slots' columns whole, their heads
+    // among them (坐骑 ends at 136, where 人物 begins): no head of them is
+    // left standing half beside it.
     auto list = MenuPainter::blank(640, 480);
-    list->drawRoundBox(0, 34, 114, 440, &kGold, &kPanelInk);
+    list->drawRoundBox(0, 34, 137, 440, &kGold, &kPanelInk);
     p.save(std::string(kBoards) + "队伍信息栏底板Cb.png", *list);
 }
 

@@ -172,9 +172,11 @@ uint32_t CObjBattle::chooseFighters()
     if (menu->getItemCount() > kFighterRows)
         menu->visibleRows = kFighterRows;
     std::unique_ptr<CObjLabel> title(new CObjLabel(menu.get(), "选择出战队员", 0, 0));
-    // It stands straight on the battle's map (trees, rocks): a shadow keeps
-    // it readable there.
+    // It stands straight on the battle's map (grass, roofs, trees), where
+    // its pale gold reads at 3:1 at best even with a shadow: on a dense
+    // plate framed as the menu under it.
     title->shadowed = true;
+    title->setPlate(colorDenseShade, colorPaleGold);
     title->set_position((kScreenWidth - int32_t(title->getWidth())) / 2, kFighterTitleY);
     menu->set_position(title->getX(), title->getY() + kFighterMenuGap);
     const int32_t answer = menu->show(false, true, true);

@@ -8,7 +8,6 @@
 #include "files/player_file_gate.h"
 #include "files/atomic_file_writer.h"
 #include "files/file_services.h"
-#include "files/folder_walk.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/surface_factory.h"
@@ -20,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +30,7 @@ std::string autoReplayFailureTold;
 
 namespace {
 
-constexpr const char kAutoReplayPrefix[] = "replay/auto";
 constexpr const char kAutoReplaySuffix[] = ".zyrrep";
-constexpr size_t kAutoPrefixLength = sizeof kAutoReplayPrefix - 1;
 constexpr size_t kAutoSuffixLength = sizeof kAutoReplaySuffix - 1;
 constexpr int32_t kAskForLogMs = 3000;
 
@@ -87,26 +83,15 @@ int removeReplayFile(const std::string& path)
     return error;
 }
 
-namespace {
-
-// A read of the record whose size disagreed with its file asks for the log.
-int32_t loadAskingForTheLog(CReplayInfo& replay, const std::string& path,
-                            int32_t (CReplayInfo::*load)(const char*, bool*))
+int32_t loadReplayFile(CReplayInfo& replay, const std::string& path, const CReplayInfo::DocumentTaken& took)
 {
+    // A read of the record whose size disagreed with its file asks for the log.
     bool sizeFault = false;
-    const int32_t size = (replay.*load)(path.c_str(), &sizeFault);
+    const int32_t size = replay.loadFromFile(path.c_str(), &sizeFault, took);
     if (sizeFault)
         askForTheLog();
     return size;
 }
-
-} // namespace
-
-int32_t loadReplayFile(CReplayInfo& replay, const std::string& path)
-{
-    return loadAskingForTheLog(replay, path, &CReplayInfo::loadFromFile);
-}
-
 
 void makeReplayFolder()
 {
@@ -116,55 +101,138 @@ void makeReplayFolder()
 
 namespace {
 
-// What the scan read of a file, and the file as it was then.
-struct AutoReplaySeen {
-    off_t size = 0;
-    struct timespec modified = {};
-    ino_t inode = 0;
-    bool read = false;
-    bool accepted = false;
-    int32_t recordedAt = 0;
-    // Met by the running scan.
-    bool met = false;
-};
-std::map<std::string, AutoReplaySeen> autoReplaysSeen;
+constexpr const char kAutoReplayListHeading[] = "mirel automatic replays 1";
+constexpr size_t kAutoStemMostLength = 40;
 
-bool sameFile(const AutoReplaySeen& seen, const struct stat& info)
+// The entries of the list the last scan found still as the game wrote them
+// (and the prune left), in the list's order, and whether they differ from
+// the list on disk.
+std::vector<AutoReplayMade> autoReplaysListed;
+bool autoReplayListChanged = false;
+
+// A name autoReplayStem gives, without "replay/": "auto", then digits and
+// '_' only.
+bool isAutoReplayStem(const std::string& stem)
 {
-    return seen.size == info.st_size && seen.inode == info.st_ino && seen.modified.tv_sec == info.st_mtim.tv_sec &&
-           seen.modified.tv_nsec == info.st_mtim.tv_nsec;
+    if (stem.size() <= 4 || stem.size() > kAutoStemMostLength || stem.compare(0, 4, "auto") != 0)
+        return false;
+    return std::all_of(stem.begin() + 4, stem.end(), [](char c) { return (c >= '0' && c <= '9') || c == '_'; });
+}
+
+std::string replayPathOf(const std::string& stem)
+{
+    return std::string(kReplayFolder) + "/" + stem + kAutoReplaySuffix;
+}
+
+// One line of the list: the stem, the recording time, the replay's stamp and
+// its picture's.
+bool parseListLine(const std::string& line, AutoReplayMade& made)
+{
+    char stem[kAutoStemMostLength + 2] = {};
+    long long recordedAt = 0;
+    long long numbers[6] = {};
+    int end = 0;
+    if (sscanf(line.c_str(), "%41s %lld %lld %lld %lld %lld %lld %lld%n", stem, &recordedAt, &numbers[0], &numbers[1],
+               &numbers[2], &numbers[3], &numbers[4], &numbers[5], &end) != 8 ||
+        size_t(end) != line.size())
+        return false;
+    made.stem = stem;
+    if (!isAutoReplayStem(made.stem) || recordedAt < INT32_MIN || recordedAt > INT32_MAX || numbers[0] < 0 ||
+        numbers[3] < -1)
+        return false;
+    made.recordedAt = int32_t(recordedAt);
+    made.replay = {numbers[0], numbers[1], numbers[2]};
+    made.picture = {numbers[3], numbers[4], numbers[5]};
+    return true;
 }
 
 } // namespace
 
-void collectAutoReplay(const std::string& path)
+const char kAutoReplayList[] = "replay/.autoreplays";
+
+AutoReplayStamp stampOf(const std::string& path)
 {
-    if (path.size() < kAutoPrefixLength + kAutoSuffixLength || path.compare(0, kAutoPrefixLength, kAutoReplayPrefix) != 0 ||
-        !isReplayFileName(path))
-        return;
-    // A file read by an earlier scan and unchanged since (its size, its
-    // modification time and its inode) is not read again: a refused one is
-    // refused once, not after every battle.
     struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return;
-    AutoReplaySeen& seen = autoReplaysSeen[path];
-    seen.met = true;
-    if (!seen.read || !sameFile(seen, info)) {
-        // Its header holds its recording time: the rest is not read, so that
-        // the scan after each battle costs little whatever the files hold.
-        CReplayInfo replay;
-        seen.accepted = replay.loadHeaderFromFile(path.c_str()) > 0;
-        seen.recordedAt = replay.recordedAt;
-        seen.size = info.st_size;
-        seen.inode = info.st_ino;
-        seen.modified = info.st_mtim;
-        seen.read = true;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return {int64_t(info.st_size), int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
+}
+
+std::vector<AutoReplayMade> readAutoReplayList()
+{
+    std::vector<AutoReplayMade> list;
+    struct stat info;
+    if (lstat(kAutoReplayList, &info) != 0)
+        return list; // none yet
+    if (!S_ISREG(info.st_mode)) {
+        logWarning("The list of automatic replays %s is no regular file; the game deletes none of the replays it "
+                   "named.\n",
+                   kAutoReplayList);
+        return list;
     }
-    if (!seen.accepted)
-        return;
-    autoReplayPaths.push_back(path);
-    autoReplayTimes.push_back(seen.recordedAt);
+    char* bytes = nullptr;
+    int32_t length = 0;
+    int32_t read = 0;
+    {
+        PlayerFileRead pass(PlayerFileKind::ReplayFolder);
+        read = readWholeFileWithin(kAutoReplayList, kAutoReplayListBytes, bytes, &length);
+    }
+    const std::unique_ptr<char[]> owner(bytes);
+    if (read != 0 || !bytes) {
+        logWarning("The list of automatic replays %s cannot be read; the game deletes none of the replays it named.\n",
+                   kAutoReplayList);
+        return list;
+    }
+    const std::string text(bytes, size_t(length));
+    size_t at = 0;
+    bool heading = true;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (heading) {
+            heading = false;
+            if (line == kAutoReplayListHeading)
+                continue;
+        } else {
+            AutoReplayMade made;
+            if (list.size() < kAutoReplayListMost && parseListLine(line, made)) {
+                list.push_back(std::move(made));
+                continue;
+            }
+        }
+        logWarning("The list of automatic replays %s is damaged; the game deletes none of the replays it named.\n",
+                   kAutoReplayList);
+        return {};
+    }
+    return list;
+}
+
+bool writeAutoReplayList(const std::vector<AutoReplayMade>& list)
+{
+    std::string text = std::string(kAutoReplayListHeading) + "\n";
+    const size_t first = list.size() > kAutoReplayListMost ? list.size() - kAutoReplayListMost : 0;
+    for (size_t k = first; k < list.size(); ++k) {
+        const AutoReplayMade& made = list[k];
+        char line[200];
+        snprintf(line, sizeof line, "%s %d %lld %lld %lld %lld %lld %lld\n", made.stem.c_str(), made.recordedAt,
+                 (long long)made.replay.size, (long long)made.replay.seconds, (long long)made.replay.nanoseconds,
+                 (long long)made.picture.size, (long long)made.picture.seconds, (long long)made.picture.nanoseconds);
+        text += line;
+    }
+    // The list's own name is the game's: a link there is replaced, never
+    // written through.
+    struct stat info;
+    if (lstat(kAutoReplayList, &info) == 0 && S_ISLNK(info.st_mode))
+        unlink(kAutoReplayList);
+    int error = 0;
+    if (!writeFileAtomically(kAutoReplayList, text.data(), text.size(), &error)) {
+        logWarning("The list of automatic replays %s cannot be written: %s\n", kAutoReplayList, strerror(error));
+        return false;
+    }
+    return true;
 }
 
 bool compareReplayTime(int32_t a, int32_t b)
@@ -176,29 +244,36 @@ void scanAutoReplays()
 {
     autoReplayPaths.clear();
     autoReplayTimes.clear();
-    for (auto& [path, seen] : autoReplaysSeen)
-        seen.met = false;
-    if (!folderLeadsOutOfDataFolder(kReplayFolder)) {
-        // In byte order, so that equal times keep one order on every file
-        // system; a link in the folder is no replay of this game.
-        for (const std::string& path : listPlayerFolder(PlayerFileKind::ReplayFolder, kReplayFolder, false))
-            collectAutoReplay(path);
+    autoReplaysListed.clear();
+    autoReplayListChanged = false;
+    if (folderLeadsOutOfDataFolder(kReplayFolder))
+        return;
+    // The list alone says which replays are the game's; a replay changed
+    // since it was written (a file handed over in its place) is one no more.
+    for (AutoReplayMade& made : readAutoReplayList()) {
+        const std::string path = replayPathOf(made.stem);
+        if (stampOf(path) != made.replay) {
+            autoReplayListChanged = true;
+            continue;
+        }
+        autoReplayPaths.push_back(path);
+        autoReplayTimes.push_back(made.recordedAt);
+        autoReplaysListed.push_back(std::move(made));
     }
-    // Files gone are forgotten.
-    std::erase_if(autoReplaysSeen, [](const auto& entry) { return !entry.second.met; });
 }
 
 void forgetAutoReplaysSeen()
 {
-    autoReplaysSeen.clear();
+    autoReplayPaths.clear();
+    autoReplayTimes.clear();
+    autoReplaysListed.clear();
+    autoReplayListChanged = false;
 }
 
 void pruneAutoReplays(int64_t now)
 {
-    // A replay recorded later than now was not written by this game, which
-    // stamps each with the time it saves it: it is neither counted nor
-    // deleted, so that files handed over with a time far ahead never push
-    // the game's own out.
+    // A replay recorded later than now (the clock was set back since) is
+    // neither counted nor deleted.
     for (size_t k = autoReplayPaths.size(); k-- > 0;)
         if (int64_t(autoReplayTimes[k]) > now) {
             autoReplayPaths.erase(autoReplayPaths.begin() + ptrdiff_t(k));
@@ -211,9 +286,34 @@ void pruneAutoReplays(int64_t now)
     std::stable_sort(order.begin(), order.end(), compareReplayTime);
     for (size_t k = kKeptAutoReplays; k < order.size(); ++k) {
         const std::string& path = autoReplayPaths[size_t(order[k])];
-        removeReplayFile(path);
-        removeReplayFile(replayPictureOf(path));
+        const auto made = std::find_if(autoReplaysListed.begin(), autoReplaysListed.end(),
+                                       [&path](const AutoReplayMade& m) { return replayPathOf(m.stem) == path; });
+        if (made == autoReplaysListed.end())
+            continue; // not the game's (a work list filled by hand)
+        // One that stays (a read-only folder) stays listed, to go later.
+        if (removeReplayFile(path) != 0)
+            continue;
+        const std::string picture = replayPictureOf(path);
+        if (made->picture.size >= 0 && stampOf(picture) == made->picture)
+            removeReplayFile(picture);
+        autoReplaysListed.erase(made);
+        autoReplayListChanged = true;
     }
+}
+
+void recordAutoReplay(const std::string& stem, int32_t recordedAt)
+{
+    AutoReplayMade made;
+    made.stem = stem.substr(std::min(stem.size(), sizeof kReplayFolder));
+    made.recordedAt = recordedAt;
+    made.replay = stampOf(stem + kAutoReplaySuffix);
+    made.picture = stampOf(stem + ".png");
+    std::vector<AutoReplayMade> list = autoReplaysListed;
+    if (made.replay.size >= 0 && isAutoReplayStem(made.stem))
+        list.push_back(std::move(made));
+    else if (!autoReplayListChanged)
+        return; // nothing saved, nothing forgotten
+    writeAutoReplayList(list);
 }
 
 std::string autoReplayStem(int64_t when)
@@ -264,6 +364,7 @@ void CObjBattle::autoSaveReplay()
     pruneAutoReplays(time(nullptr));
     const std::string stem = autoReplayStem(time(nullptr));
     const std::string path = stem + kAutoReplaySuffix;
+    const int32_t recordedAt = replay->recordedAt;
     bool sizeFault = false;
     int writeError = 0;
     const bool saved = replay->saveToFile(path.c_str(), &sizeFault, &writeError) == 0;
@@ -272,10 +373,13 @@ void CObjBattle::autoSaveReplay()
     deleteReplay(replay);
     if (!saved) {
         tellAutoReplayNotSaved(writeError);
+        // The list keeps only what the prune left.
+        recordAutoReplay(stem, recordedAt);
         return;
     }
     autoReplayFailureTold.clear();
     if (snapshotPicture && snapshotPicture->savePNG((stem + ".png").c_str()) != 0)
         logWarning("The thumbnail of the automatic replay %s cannot be written.\n", path.c_str());
+    recordAutoReplay(stem, recordedAt);
     clearFileExistsCache();
 }

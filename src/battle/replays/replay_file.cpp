@@ -892,11 +892,10 @@ int32_t CReplayInfo::saveToFile(const char* path, bool* sizeFault, int* writeErr
 
 namespace {
 
-// The document's payload, or its first `headLimit` bytes (UINT32_MAX: all):
-// their count (the buffer the caller's) and the payload's declared size, or
-// 0 with the refusal in `why`.
-int32_t readReplayDocument(const char* path, char*& buffer, uint32_t headLimit, uint32_t& declared,
-                           std::string& why)
+// The document's payload, or its first `read.headLimit` bytes, read inside
+// the replay's pass: their count (the buffer the caller's), or 0 with the
+// refusal in `why`.
+int32_t readReplayDocument(const char* path, char*& buffer, CompressedDocumentRead& read, std::string& why)
 {
     buffer = nullptr;
     // Even a stored payload makes a file hardly larger than itself; a file
@@ -906,9 +905,10 @@ int32_t readReplayDocument(const char* path, char*& buffer, uint32_t headLimit, 
         return 0;
     }
     int32_t size = -1;
+    read.limit = uint32_t(kReplayPayloadLimit);
     try {
         PlayerFileRead pass(PlayerFileKind::Replay);
-        size = readCompressedDocumentHead(path, buffer, uint32_t(kReplayPayloadLimit), headLimit, declared);
+        size = readCompressedDocument(path, buffer, read);
     } catch (const std::bad_alloc&) {
         deleteBuffer(buffer);
         why = "its payload does not fit in the memory left";
@@ -917,7 +917,10 @@ int32_t readReplayDocument(const char* path, char*& buffer, uint32_t headLimit, 
     if (size <= 0) {
         deleteBuffer(buffer);
         // The reader has logged what it found.
-        why = size == 0 ? "empty" : "its compressed document cannot be read (missing, damaged or cut short)";
+        why = read.stopped     ? "its read was stopped"
+              : read.holdsMore ? "its file holds more than its document"
+              : size == 0      ? "empty"
+                               : "its compressed document cannot be read (missing, damaged or cut short)";
         return 0;
     }
     return size;
@@ -949,32 +952,44 @@ int32_t CReplayInfo::readDocument(const char* path, char* buffer, int32_t size, 
     return size;
 }
 
-int32_t CReplayInfo::readFile(const char* path, bool* sizeFault, ReadExtent extent)
+int32_t CReplayInfo::readFile(const char* path, bool* sizeFault, ReadExtent extent, const DocumentTaken& took)
 {
     loaded = false;
     headerRead = false;
+    stopped = false;
     if (sizeFault)
         *sizeFault = false;
     refusal.clear();
     char* buffer = nullptr;
-    uint32_t declared = 0;
-    const uint32_t head = extent == ReadExtent::Whole ? UINT32_MAX : uint32_t(kReplayHeaderMostBytes);
-    const int32_t size = readReplayDocument(path, buffer, head, declared, refusal);
+    CompressedDocumentRead read;
+    read.headLimit = extent == ReadExtent::Whole ? UINT32_MAX : uint32_t(kReplayHeaderMostBytes);
+    // A whole read takes the file's bytes up to the document's end, and no
+    // file that holds more: what it read is what is kept.
+    read.exact = extent == ReadExtent::Whole;
+    read.took = took;
+    // The unpack looks at the input at the read's pause point too.
+    if (readPause)
+        read.progress = [this] { return readPause(); };
+    const int32_t size = readReplayDocument(path, buffer, read, refusal);
     if (size == 0) {
-        logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
+        stopped = read.stopped;
+        if (stopped)
+            writeLog("The read of replay %s was stopped.\n", path);
+        else
+            logWarning("Replay %s is refused: %s.\n", path, refusal.c_str());
         return 0;
     }
-    const bool whole = uint32_t(size) == declared;
+    const bool whole = uint32_t(size) == read.declared;
     return readDocument(path, buffer, size, whole && extent != ReadExtent::Header, sizeFault);
 }
 
-int32_t CReplayInfo::loadFromFile(const char* path, bool* sizeFault)
+int32_t CReplayInfo::loadFromFile(const char* path, bool* sizeFault, const DocumentTaken& took)
 {
-    return readFile(path, sizeFault, ReadExtent::Whole);
+    return readFile(path, sizeFault, ReadExtent::Whole, took);
 }
 
 int32_t CReplayInfo::loadHeaderFromFile(const char* path)
 {
-    return readFile(path, nullptr, ReadExtent::Header);
+    return readFile(path, nullptr, ReadExtent::Header, {});
 }
 

@@ -311,14 +311,20 @@ public:
     // is not `loaded` (it cannot be played) but `headerRead`.
     int32_t parseHeader(const uint8_t*& cursor, const uint8_t* end);
     // The payload size (> 0) when the file was loaded, else 0 (logged).
-    // `sizeFault`, when given, tells whether the file's payload differed in
-    // size from the record read from it (logged; the record stays usable),
-    // which the caller tells the player of.
-    int32_t loadFromFile(const char* path, bool* sizeFault = nullptr);
-    // Reads the header of a file (parseHeader), unpacking no more of it than
-    // the largest header: what a list of replays shows and sorts by, at a
-    // cost that stays small whatever the file holds after it.  The header's
-    // bytes (> 0), or 0 (logged) when the file or its header is refused.
+    // A file that holds more than its document is refused.  `sizeFault`,
+    // when given, tells whether the file's payload differed in size from the
+    // record read from it (logged; the record stays usable), which the
+    // caller tells the player of.  `took`, when set, receives the document's
+    // bytes as they are read from the file (CompressedDocumentRead::took):
+    // when the record loads, it has had them all, the file's whole.  The
+    // read and the unpack call readPause, as the parse does.
+    using DocumentTaken = std::function<void(const char* bytes, size_t size)>;
+    int32_t loadFromFile(const char* path, bool* sizeFault = nullptr, const DocumentTaken& took = {});
+    // Reads the header of a file (parseHeader), reading from the disk and
+    // unpacking no more of it than the largest header needs: what a list of
+    // replays shows and sorts by, at a cost that stays small whatever the
+    // file holds after it.  The header's bytes (> 0), or 0 (logged) when the
+    // file or its header is refused.
     int32_t loadHeaderFromFile(const char* path);
 
     // --- The state block ------------------------------------------------------------
@@ -386,8 +392,9 @@ public:
     ReplayAction::EffectList* currentDamageList = nullptr;
 
     // Called at the pause points of a read (every kReplayReadPauseSteps
-    // elements of the payload) while it is set: false stops the read there,
-    // which refuses the payload as `stopped` (nothing logged as a fault).
+    // elements of the payload, and of a file's read about every 64 KiB read
+    // or unpacked) while it is set: false stops the read there, which refuses
+    // the payload as `stopped` (nothing logged as a fault).
     std::function<bool()> readPause;
     // The last read was stopped by readPause.
     bool stopped = false;
@@ -448,7 +455,7 @@ private:
     // Appends a set to a place, behind a separator when one is there already.
     void appendSet(ReplayPlace place, ReplayAction::EffectList& list, const ReplayAction::EffectList& set);
     enum class ReadExtent { Whole, Header };
-    int32_t readFile(const char* path, bool* sizeFault, ReadExtent extent);
+    int32_t readFile(const char* path, bool* sizeFault, ReadExtent extent, const DocumentTaken& took);
     // Parses the buffer read from the file (and frees it): its size, or the
     // header's bytes, or 0 (logged) when refused.
     int32_t readDocument(const char* path, char* buffer, int32_t size, bool whole, bool* sizeFault);

@@ -145,8 +145,8 @@ bool runSubmenu(const std::vector<MenuEntry>& entries, const std::function<bool(
 // The playthrough's figures, over the map, on the text menus' board laid on
 // the dense ground (on the board alone, a place name of the map under it
 // would still read through, across the figures).  Its width leaves room past
-// the laid-out lines for the glyphs that reach beyond their cells (a closing
-// "%").
+// the laid-out lines for the glyphs that reach beyond their cells (a wide
+// digit at a line's end).
 class FiguresBox : public CObjMsgBox {
 public:
     explicit FiguresBox(ZYR_Object* parent) : CObjMsgBox(parent) { background = false; }
@@ -184,7 +184,9 @@ std::string classicMenuInformation()
 {
     const CompletionFigures completion = completionFigures();
     char text[200];
-    std::snprintf(text, sizeof text, "当前周目：%u#当前难度：%d#本周目完成度：%u%%#全周目累计完成度%u%%",
+    // The full-width percent sign keeps a cell of its own: the half-width
+    // one, wider than its cell at the box's size, would stand on the digit.
+    std::snprintf(text, sizeof text, "当前周目：%u#当前难度：%d#本周目完成度：%u％#全周目累计完成度%u％",
                   gameData.playthrough, gameData.difficulty, completion.thisPlaythrough, completion.allPlaythroughs);
     return text;
 }
@@ -415,10 +417,15 @@ bool openSystemMenu()
 
 int chooseMemberForPoints()
 {
+    // The list and its caption stand over the map like the text menus, on
+    // their dark board: on the common shade a place's name or the peaks
+    // would read through them.
     CObjMsgBox title(nullptr);
+    title.fill = kTextMenuBoard;
     const ZYR_RECT titleRect{255, 80, 130, 30};
     for (;;) {
         CObjMenu list(0);
+        list.setStyleColor(CObjMenu::COLOUR_FILL, kTextMenuBoard);
         const ZYR_COLOR styleColour;
         std::vector<int16_t> roles;
         for (int32_t slot = 0; slot < std::clamp(gameData.teamMemberCount, 0, kTeamSlots); ++slot) {

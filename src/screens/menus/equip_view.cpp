@@ -120,8 +120,8 @@ CObjEquipView::CObjEquipView() : ZYR_Object(KIND_STATUS_PAGE, nullptr)
     mapSnapshot->fillRect(0, 0, 640, 480, scene || world ? &kWhite : &kBlack);
     if (scene)
         currentSceneMap->drawView(mapSnapshot);
-    else if (world)
-        currentWorldMap->drawView(mapSnapshot);
+    else if (world) // without the places' names, which the table's rows would cut
+        currentWorldMap->drawView(mapSnapshot, false);
 }
 
 CObjEquipView::~CObjEquipView()

@@ -2,12 +2,29 @@
 
 #include "files/file_services.h"
 #include "graphics/graph_interface.h"
+#include "graphics/rich_text.h"
 #include "graphics/surface_factory.h"
+#include "platform/sdl_platform.h"
 #include "ui/loop/key_symbols.h"
 #include "ui/widgets/message_services.h"
 #include "ui/widgets/obj_msgbox.h"
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+// The size and the wrap of a plain box's text; the screen's margins that a
+// panel's notice keeps clear: a pixel at the sides, where the panels stand
+// flush with the screen's edge and a notice as wide as its panel stays
+// within it, more above and below.
+constexpr int32_t kNoticeTextSize = 20, kNoticeWrap = 600;
+constexpr int32_t kSideMargin = 1, kEndMargin = 10;
+// Above a panel's rows, where a result too tall for the room below them
+// starts.
+constexpr int32_t kRowsGap = 4;
+
+} // namespace
 
 std::string panelPicture(const char* relative)
 {
@@ -44,6 +61,26 @@ void panelNotice(const char* text)
 {
     const ZYR_COLOR white(255, 255, 255, 255);
     showNoticeMessage(text, &white, 0, TIP_PLAIN, 0, MessageGround::Dense);
+}
+
+ZYR_RECT panelNoticePlace(const char* text, const ZYR_RECT& freeArea, int32_t rowsTop)
+{
+    // As a plain box sizes itself by its text: 5 pixels of ground beside
+    // the lines, 3 above and below them.
+    const ZYR_RECT laid = layoutRichText(text ? text : "", kNoticeTextSize, kNoticeWrap);
+    const int32_t w = std::min(laid.w + 10, kLogicalScreenWidth - 2 * kSideMargin);
+    const int32_t h = std::min(laid.h + 6, kLogicalScreenHeight - 2 * kEndMargin);
+    const int32_t x = freeArea.x + (freeArea.w - w) / 2;
+    const int32_t y = h <= freeArea.h ? freeArea.y + (freeArea.h - h) / 2 : rowsTop - kRowsGap;
+    return ZYR_RECT{std::clamp(x, kSideMargin, kLogicalScreenWidth - kSideMargin - w),
+                    std::clamp(y, kEndMargin, kLogicalScreenHeight - kEndMargin - h), w, h};
+}
+
+void panelNotice(const char* text, const ZYR_RECT& freeArea, int32_t rowsTop)
+{
+    const ZYR_COLOR white(255, 255, 255, 255);
+    const ZYR_RECT place = panelNoticePlace(text, freeArea, rowsTop);
+    showNoticeMessage(text, &white, 0, TIP_PLAIN, 0, MessageGround::Dense, &place);
 }
 
 CObjBoardPanel::CObjBoardPanel(ZYR_Object* parent) : ZYR_Object(KIND_DIALOG, parent)

@@ -2,6 +2,7 @@
 // its title logo, and the run that tells whether the panel outlived its loop.
 #pragma once
 
+#include "graphics/graph_interface.h"
 #include "ui/objects/zyr_object.h"
 
 #include <cstdint>
@@ -21,6 +22,17 @@ CGraphInterface* boardWithLogo(const char* board, const char* logo);
 int32_t runPanelLoop(ZYR_Object* panel, const int32_t& result);
 // Rich-text messages of the panels, in white.
 void panelNotice(const char* text);
+// The result of a panel's action (a treatment, a level-up), in white on a
+// dense ground, shown over the panel's own column rather than the menu
+// beside it, so that it cuts none of the menu's pictures: centred in
+// `freeArea` (the part of the panel below its rows and above its foot's
+// plate) where it fits there, else standing from `rowsTop` (where the
+// panel's rows begin) over them whole; centred across the area's width (a
+// result wider than the panel reaches past it on both sides), always
+// within the screen's margins.
+void panelNotice(const char* text, const ZYR_RECT& freeArea, int32_t rowsTop);
+// Where panelNotice lays its box.
+ZYR_RECT panelNoticePlace(const char* text, const ZYR_RECT& freeArea, int32_t rowsTop);
 
 // The common shape of the panels: kind 114, in draw layer 7 without a
 // parent (drawn by the parent with one), a composed board as its own

@@ -24,6 +24,9 @@ constexpr int32_t kRightRoom = 4;
 constexpr int32_t kPanelWidth = 181;
 // The top of the hint's plate, at the board's foot.
 constexpr int32_t kHintPlateY = 432;
+// The slash of a patient's "life/most" reaches 2 pixels below a row's size:
+// rows this much taller keep it off the lit row's frame.
+constexpr int32_t kRowReach = 4;
 
 int32_t memberCount()
 {
@@ -113,6 +116,7 @@ CObjMenu* newMemberMenu(ZYR_Object* panel, int32_t x, int32_t y)
     auto* menu = new CObjMenu(0);
     menu->setStyle(1);
     menu->background = false;
+    menu->extraButtonHeight = kRowReach;
     menu->set_position(x, y);
     menu->set_parent(panel);
     menu->remove_from_layer();
@@ -265,7 +269,15 @@ void CObjPanelHeal::applyHeal(int32_t h, int32_t p)
     std::string text;
     appendFormat(text, "%s\033%c生命增加\033%c%d#\033%c受伤程序减少\033%c%d", memberName(*patient).c_str(), 6, 240,
                  life - oldLife, 6, 240, injury - newInjury);
-    panelNotice(text.c_str());
+    showResult(text.c_str());
+}
+
+void CObjPanelHeal::showResult(const char* text) const
+{
+    const CObjMenu* rows = patientMenu ? patientMenu : healerMenu;
+    const int32_t top = rows ? rows->getY() : getY();
+    const int32_t bottom = rows ? top + int32_t(rows->getHeight()) : getY();
+    panelNotice(text, ZYR_RECT{getX(), bottom, kPanelWidth, getY() + kHintPlateY - bottom}, top);
 }
 
 void CObjPanelHeal::draw()
@@ -370,5 +382,5 @@ void CObjPanelHealPoison::applyDetox(int32_t h, int32_t p)
     }
     std::string text;
     appendFormat(text, "\033%c中毒减少\033%c%d", 6, 240, before - after);
-    panelNotice(text.c_str());
+    showResult(text.c_str());
 }

@@ -46,6 +46,9 @@ protected:
     virtual int32_t patientMenuX() const { return getX() - 3; }
     virtual bool scrollBarLeftOfMenu() const { return true; }
     void placeScrollBar(CObjMenu* menu, bool leftOfMenu);
+    // A treatment's result over the panel (panelNotice): below the rows
+    // shown and above the hint's plate where it fits.
+    void showResult(const char* text) const;
 
     // The half-width columns of the rows' names: the widest member's.
     int32_t nameWidth = 0;

@@ -86,6 +86,17 @@ void CObjPanelLevelUp::buildMemberMenu()
     invalidate();
 }
 
+int32_t CObjPanelLevelUp::rowsTop() const
+{
+    return memberMenu ? memberMenu->getY() : getY();
+}
+
+ZYR_RECT CObjPanelLevelUp::belowRows() const
+{
+    const int32_t bottom = memberMenu ? memberMenu->getY() + int32_t(memberMenu->getHeight()) : getY();
+    return ZYR_RECT{getX(), bottom, int32_t(getWidth()), getY() + int32_t(getHeight()) - bottom};
+}
+
 int32_t CObjPanelLevelUp::handle_message(int32_t type, int32_t code, void* data)
 {
     int32_t answer = 0;
@@ -100,17 +111,27 @@ int32_t CObjPanelLevelUp::handle_message(int32_t type, int32_t code, void* data)
     if (row < 0 || row > members)
         return 1;
     const uint32_t id = getId();
+    // Each result over the panel's column: over the menu beside the panel
+    // it would cut the menu's pictures.  Its place is taken first: a raise
+    // may run scripts, which may end the panel.
+    const ZYR_RECT below = belowRows();
+    const int32_t top = rowsTop();
+    const auto raise = [&below, top](int16_t role) {
+        const std::string changes = raiseRoleAndDescribe(role, -1);
+        if (!changes.empty())
+            panelNotice(changes.c_str(), below, top);
+    };
     if (row == members) {
         result = -1;
         // Copied first: a raise may run scripts that change the party.
         int16_t team[kTeamSlots];
         std::copy(gameData.TeamList, gameData.TeamList + kTeamSlots, team);
         for (int32_t m = 0; m < members; ++m)
-            raiseRoleToLevel(team[m], -1);
-        showNoticeMessage("所有队友升到最高级", nullptr, 0, TIP_OTHER);
+            raise(team[m]);
+        panelNotice("所有队友升到最高级", below, top);
     } else {
         result = row;
-        raiseRoleToLevel(gameData.TeamList[row], -1);
+        raise(gameData.TeamList[row]);
     }
     if (is_object_alive(id))
         end_modal_loop();

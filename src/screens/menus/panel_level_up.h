@@ -1,6 +1,6 @@
 // The level-up panel (吐纳): raises one team member, or every member, to
 // the level cap of the playthrough.  A member at the cap cannot be chosen;
-// a choice raises at once and closes the panel.
+// a choice raises at once, shows what changed over the panel and closes it.
 #pragma once
 
 #include "screens/menus/panel_board.h"
@@ -25,4 +25,10 @@ public:
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
     CObjMenu* memberMenu = nullptr;
+
+private:
+    // The part of the panel below its rows, where a level-up's result
+    // stands where it fits (panelNotice), and the rows' top.
+    ZYR_RECT belowRows() const;
+    int32_t rowsTop() const;
 };

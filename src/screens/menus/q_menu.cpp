@@ -266,7 +266,9 @@ void CObjNewQMenu::run()
         currentSceneMap->drawView(background);
         map = currentSceneMap;
     } else if (place == Place::WorldMap && currentWorldMap) {
-        currentWorldMap->drawView(background);
+        // Without the places' names: the menu's buttons, pictures and
+        // notices stand all over the map under its veil.
+        currentWorldMap->drawView(background, false);
         map = currentWorldMap;
     }
     AfterMenu after{this, getId()};

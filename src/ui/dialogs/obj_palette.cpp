@@ -22,6 +22,8 @@ uint32_t paletteColors[kPaletteColorCount] = {
 namespace {
 
 const ZYR_COLOR kNoFill;
+// The palette is a square of this side.
+constexpr int32_t kPaletteSide = 200;
 
 const char* const kBracketLabels[4] = {"〈人物动作的颜色〉", "「内心活动的颜色」", "『诗词歌赋的颜色』",
                                        "【角色姓名的颜色】"};
@@ -44,7 +46,7 @@ ZYR_COLOR CObjPalette::run(const ZYR_COLOR& currentColour, int32_t x, int32_t y)
 {
     paletteColors[0] = currentColour.packed;
     colorCount = kPaletteColorCount;
-    width_ = height_ = 200;
+    width_ = height_ = kPaletteSide;
     if (x < 0)
         x = (kLogicalScreenWidth - int32_t(width_)) / 2;
     if (y < 0)
@@ -217,8 +219,8 @@ int32_t CObjColorConfDlg::handle_message(int32_t type, int32_t code, void* data)
             if (!button || data != button)
                 continue;
             CObjPalette palette;
-            const ZYR_COLOR picked =
-                palette.run(bracketColors[k], button->getX() + int32_t(button->getWidth()), button->getY());
+            const int32_t top = std::max(std::min(button->getY(), paletteFloor - kPaletteSide), 0);
+            const ZYR_COLOR picked = palette.run(bracketColors[k], button->getX() + int32_t(button->getWidth()), top);
             if (is_object_alive(id) && picked.packed != bracketColors[k].packed) {
                 bracketColors[k] = picked;
                 char key[24];

@@ -6,6 +6,7 @@
 
 #include "base/zyr_color.h"
 #include "graphics/graph_interface.h"
+#include "platform/sdl_platform.h"
 #include "ui/objects/zyr_object.h"
 
 #include <cstdint>
@@ -57,6 +58,11 @@ public:
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
 
     CObjButton* getChangeButton(int32_t k) const { return changeButtons[k]; }
+
+    // The palette stands right of its 更改 button, level with it, but its
+    // foot no lower than this: the page under the dialog keeps it off a row
+    // of its own that the palette's edge would run along.
+    int32_t paletteFloor = kLogicalScreenHeight;
 
 private:
     void deleteButtons();

@@ -10,6 +10,8 @@ namespace {
 constexpr int8_t kDefaultSize = 20;
 constexpr int32_t kWrapWidth = 600;
 constexpr int kDefaultColour = 33;
+// The plate's margins past the text.
+constexpr int32_t kPlateSides = 5, kPlateEnds = 3;
 
 char* copyText(const char* text)
 {
@@ -61,8 +63,18 @@ void CObjLabel::setFont(const char* path, int32_t size)
 void CObjLabel::fitToText()
 {
     const ZYR_RECT laid = layoutRichText(text, fontSize, kWrapWidth);
-    width_ = uint32_t(laid.w);
-    height_ = uint32_t(laid.h);
+    const bool plate = !plateFill.isUnset();
+    width_ = uint32_t(laid.w + (plate ? 2 * kPlateSides : 0));
+    height_ = uint32_t(laid.h + (plate ? 2 * kPlateEnds : 0));
+}
+
+void CObjLabel::setPlate(const ZYR_COLOR& fill, const ZYR_COLOR& border)
+{
+    plateFill = fill;
+    plateBorder = border;
+    if (text)
+        fitToText();
+    invalidate();
 }
 
 void CObjLabel::draw()
@@ -75,7 +87,12 @@ void CObjLabel::draw()
         }
         const ZYR_COLOR colour = textColor.isUnset() ? paletteColor(kDefaultColour, 255) : textColor;
         if (text && *text) {
-            const ZYR_RECT box = get_rect();
+            ZYR_RECT box = get_rect();
+            if (!plateFill.isUnset()) {
+                screen->drawRoundBox(box.x, box.y, box.w, box.h, &plateBorder, &plateFill);
+                box = ZYR_RECT{box.x + kPlateSides, box.y + kPlateEnds, box.w - 2 * kPlateSides,
+                               box.h - 2 * kPlateEnds};
+            }
             if (bold)
                 screen->drawBoldTextInRect(&box, text, &colour);
             else if (shadowed)

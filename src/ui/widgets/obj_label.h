@@ -23,8 +23,15 @@ public:
     void setFont(const char* path, int32_t size);
     // Packed 0 draws in palette colour 33.
     void setColor(const ZYR_COLOR& colour) { textColor = colour; }
-    // Width and height of the text laid out at the font size, wrapped at 600.
+    // Width and height of the text laid out at the font size, wrapped at 600,
+    // and the plate's margins where it has one.
     void fitToText();
+    // A plate under the text: a round box of `fill` in `border`, 5 pixels
+    // past the text at the sides and 3 above and below it, as a plain
+    // message box lays its text; the label grows by it.  For a caption that
+    // stands straight on the map or the field, whose grass, roofs and trees
+    // no colour of text reads on everywhere.  An unset fill: no plate.
+    void setPlate(const ZYR_COLOR& fill, const ZYR_COLOR& border);
 
     void draw() override;
 
@@ -41,4 +48,5 @@ private:
     char* fontFile = nullptr;
     int8_t fontSize = 0;
     ZYR_COLOR textColor;
+    ZYR_COLOR plateFill, plateBorder;
 };

@@ -42,6 +42,9 @@ constexpr int32_t kNameTop = 5;
 constexpr ZYR_RECT kPortraitSource{100, 0, 460, 400};
 constexpr ZYR_RECT kPortraitPlace{135, 80, 460, 400};
 constexpr ZYR_RECT kDialogueTextBox{110, 60, 480, 100};
+// What the talk's frame covers: its picture at the screen's top left, the
+// text box within its border.
+constexpr ZYR_RECT kDialogueFrameArea{0, 0, 640, 172};
 
 const char* const kTipBarNames[] = {"2任务类", "1物品类", "3能力类", "4战斗类", "5其他类"};
 
@@ -554,6 +557,9 @@ ZYR_RECT CObjMsgBox::coveredArea() const
 {
     if (!isVisible())
         return ZYR_RECT{};
+    // A talk draws its frame at the screen's top, whatever box it was given.
+    if (dialogue)
+        return kDialogueFrameArea;
     if (!dialogue && (phase == 1 || phase == 3))
         return ZYR_RECT{x_, y_, int(int64_t(width_) * step / kFloatingSteps),
                         int(int64_t(height_) * step / kFloatingSteps)};

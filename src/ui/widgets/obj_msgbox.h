@@ -96,10 +96,11 @@ public:
 
     void draw() override;
     int32_t handle_message(int32_t type, int32_t code, void* data) override;
-    // The part of the screen the box covers as it is drawn now: its box, the
-    // part grown so far while it grows or shrinks, nothing while it is hidden
-    // or has nothing to draw (no picture, no background, no text).  A box
-    // that draws only at times says so here too.
+    // The part of the screen the box covers as it is drawn now: its box (a
+    // talk's frame at the screen's top), the part grown so far while it
+    // grows or shrinks, nothing while it is hidden or has nothing to draw (no
+    // picture, no background, no text).  A box that draws only at times says
+    // so here too.
     virtual ZYR_RECT coveredArea() const;
 
     // Set by callers before showing.

@@ -47,8 +47,11 @@ public:
 
     // Paints the world map around the lead onto a 640 x 480 surface
     // (big_map_draw.cpp): ground, buildings, entrances with their labels and
-    // the lead at the centre.
-    void drawView(CGraphInterface* surface);
+    // the lead at the centre.  Without `names` the entrances' labels are left
+    // out: a picture of the map laid under a screen that covers it all (the
+    // picture menu's veil, the equipment board) shows no name that its
+    // buttons, rows and notices would cut or read through.
+    void drawView(CGraphInterface* surface, bool names = true);
 
     CObjLeadRole* lead = nullptr;
     // getTicks at the last step, move or idle frame.

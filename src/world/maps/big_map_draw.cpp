@@ -248,7 +248,7 @@ ZYR_RECT labelPlaceAmong(const GridPoint& point, int32_t height, const ZYR_RECT&
 
 } // namespace
 
-void CObjBigMap::drawView(CGraphInterface* surface)
+void CObjBigMap::drawView(CGraphInterface* surface, bool names)
 {
     if (!surface)
         return;
@@ -295,7 +295,7 @@ void CObjBigMap::drawView(CGraphInterface* surface)
 
     lead->drawFigure(surface);
 
-    if (labelled.empty())
+    if (labelled.empty() || !names)
         return;
     const ZYR_RECT figure = lead->figureRect();
     surface->setChineseFont(kLabelFont, kLabelFontSize);

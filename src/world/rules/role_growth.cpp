@@ -191,15 +191,22 @@ void levelUpRoleTo(int role, int level)
         levelUpRole(role);
 }
 
-void raiseRoleToLevel(int role, int level)
+std::string raiseRoleAndDescribe(int role, int level)
 {
     const RoleRecord* record = gameData.role(role);
     if (!record || (*record)[RoleField::Level] >= targetLevel(level))
-        return;
+        return std::string();
     const RoleRecord before = *record;
     levelUpRoleTo(role, level);
-    if (const RoleRecord* after = gameData.role(role))
-        showRoleChanges(before, *after, 0);
+    const RoleRecord* after = gameData.role(role);
+    return after ? describeRoleChanges(before, *after) : std::string();
+}
+
+void raiseRoleToLevel(int role, int level)
+{
+    const std::string changes = raiseRoleAndDescribe(role, level);
+    if (!changes.empty())
+        showTimedMessage(changes.c_str(), &colorWhite, 0, 0);
 }
 
 std::string describeRoleChanges(const RoleRecord& before, const RoleRecord& after)

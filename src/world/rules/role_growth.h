@@ -22,6 +22,10 @@ void levelUpRole(int role);
 void levelUpRoleTo(int role, int level);
 // levelUpRoleTo, then the message of what changed.
 void raiseRoleToLevel(int role, int level);
+// levelUpRoleTo, and the text of what changed (describeRoleChanges) for the
+// caller to show where it wants it; empty when the role was not raised (no
+// such role, or at `level` already).
+std::string raiseRoleAndDescribe(int role, int level);
 
 // The text of the changes between two records of one role: the level, the 23
 // attributes, the MP nature, the double attack and the arts learnt, or "...

@@ -9,6 +9,7 @@
 
 #include <SDL/SDL.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -250,6 +251,9 @@ protected:
         int menuX = 0, menuY = 0;
         std::string title;
         int titleX = 0, titleY = 0, titleWidth = 0;
+        // Where the caption's text stops short of its label: over a white
+        // field, and over a black one.
+        std::array<int, 3> besideTitleOverWhite{}, besideTitleOverBlack{};
     } seen;
     void lookAtTheMenu()
     {
@@ -262,11 +266,17 @@ protected:
             seen.menuX = menu->getX();
             seen.menuY = menu->getY();
             for (uint32_t id : menu->childIds())
-                if (const auto* label = dynamic_cast<const CObjLabel*>(get_object_by_id(id))) {
+                if (auto* label = dynamic_cast<CObjLabel*>(get_object_by_id(id))) {
                     seen.title = label->getText();
                     seen.titleX = label->getX();
                     seen.titleY = label->getY();
                     seen.titleWidth = int(label->getWidth());
+                    const int x = label->getX() + 2, y = label->getY() + int(label->getHeight()) / 2;
+                    for (const uint8_t under : {uint8_t(255), uint8_t(0)}) {
+                        ScreenSurface->fillRect(0, 0, 640, 480, under, under, under, 255);
+                        label->draw();
+                        (under ? seen.besideTitleOverWhite : seen.besideTitleOverBlack) = pixel(x, y);
+                    }
                 }
         });
     }
@@ -296,6 +306,12 @@ TEST_F(FighterChoice, TheChosenMembersTakeThePlayerCellsInPartyOrder)
     EXPECT_EQ(seen.titleY, 20);
     EXPECT_EQ(seen.menuX, seen.titleX);
     EXPECT_EQ(seen.menuY, 50);
+    // The caption stands on a dense plate, not straight on the field: the
+    // grass or a roof under it is no more than a trace beside its text.
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_LE(seen.besideTitleOverWhite[c], 40) << "channel " << c;
+        EXPECT_LE(std::abs(seen.besideTitleOverWhite[c] - seen.besideTitleOverBlack[c]), 30) << "channel " << c;
+    }
 }
 
 // Escape does not leave the menu, nor does starting with nobody chosen:

@@ -1,14 +1,18 @@
-// The automatic replays after a live battle: the nine newest by recording
-// time stay beside the new one, whatever the file names say; files that do
-// not load, replays named by the player and sub-folders are never touched;
-// the thumbnail of the battle's start goes beside the new replay.
+// The automatic replays after a live battle: the game keeps a list of those
+// it wrote, and of those the nine newest by recording time stay beside the
+// new one, whatever the file names say; a file it did not write (handed
+// over, damaged, of any size, changed since it was written), replays named
+// by the player and sub-folders are never read, counted or deleted; the
+// thumbnail of the battle's start goes beside the new replay.
 #include "battle/battle_fixture.h"
 #include "battle/replays/replay_autosave.h"
 #include "battle/replays/replay_sample.h"
 #include "files/compressed_file.h"
+#include "support/allocation_peak.h"
 #include "support/file_size_limit.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
+#include "tools/hostile_replays.h"
 
 #include "files/settings.h"
 
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -46,7 +51,8 @@ protected:
         autoReplayTimes.clear();
         BattleWorld::TearDown();
     }
-    // replay/<name>.zyrrep recorded at that time, with a thumbnail.
+    // replay/<name>.zyrrep recorded at that time, with a thumbnail, written
+    // as a player hands it over: no replay the game wrote.
     void writeReplay(const std::string& name, int32_t recordedAt)
     {
         const auto replay = sampleReplay(false, 3);
@@ -61,13 +67,15 @@ protected:
         HarnessReads harness;
         fs::remove_all(folder().file("replay"));
     }
-    // The files under replay/, relative to it.
+    // The files under replay/, relative to it (the game's list left out).
     std::set<std::string> replayFiles()
     {
         HarnessReads harness; // the test's look at the folder
         std::set<std::string> names;
+        if (!fs::exists(folder().file("replay")))
+            return names;
         for (const auto& entry : fs::recursive_directory_iterator(folder().file("replay")))
-            if (entry.is_regular_file())
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
                 names.insert(fs::relative(entry.path(), folder().file("replay")).string());
         return names;
     }
@@ -85,153 +93,227 @@ protected:
                 return name;
         return "";
     }
+    // A live battle recorded at that time ends, the game saves its replay
+    // (with the picture of its start when asked): the replay's name.
+    std::string battleEnds(int32_t recordedAt, bool picture = false)
+    {
+        CObjBattle& f = fieldWithRecord();
+        f.replay->recordedAt = recordedAt;
+        if (picture)
+            f.makeSnapshotPicture();
+        f.autoSaveReplay();
+        // The game's list names it last (a name the clean-up freed may come
+        // again).
+        const std::vector<AutoReplayMade> list = readAutoReplayList();
+        if (list.empty() || list.back().recordedAt != recordedAt) {
+            ADD_FAILURE() << "no replay saved";
+            return "";
+        }
+        return list.back().stem;
+    }
+    // The files of those replays and of their pictures (where asked).
+    static std::set<std::string> filesOf(const std::vector<std::string>& names, bool pictures = false)
+    {
+        std::set<std::string> files;
+        for (const std::string& name : names) {
+            files.insert(name + ".zyrrep");
+            if (pictures)
+                files.insert(name + ".png");
+        }
+        return files;
+    }
 
     int savedSetting = 0;
 };
 
+// The battles' recording times run against the order the game wrote them:
+// the one written first is the newest.  Each battle's replay is saved after
+// the clean-up of those before it.
 TEST_F(ReplayAutoSave, TheNineNewestByRecordingTimeStayBesideTheNewOne)
 {
-    struct Row {
-        int present;
-        int deleted; // the oldest ones
-    } rows[] = {{0, 0}, {1, 0}, {9, 0}, {10, 1}, {12, 3}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.present << " present");
+    for (const int present : {0, 1, 9, 10, 12}) {
+        SCOPED_TRACE(testing::Message() << present << " present");
         clearReplayFolder();
-        // The names run against the times: auto00 is the newest.
-        std::vector<std::string> byAge; // oldest first
-        for (int k = 0; k < row.present; ++k) {
-            const std::string name = "auto" + std::string(k < 10 ? "0" : "") + std::to_string(k);
-            writeReplay(name, 1000000 - 37 * k);
-            byAge.insert(byAge.begin(), name);
-        }
-        CObjBattle& f = fieldWithRecord();
-        f.autoSaveReplay();
-        EXPECT_EQ(f.replay, nullptr);
-
-        const std::set<std::string> files = replayFiles();
-        const std::string added = newReplayIn(files);
-        ASSERT_FALSE(added.empty());
-        std::set<std::string> expected = {added};
-        for (size_t k = size_t(row.deleted); k < byAge.size(); ++k) {
-            expected.insert(byAge[k] + ".zyrrep");
-            expected.insert(byAge[k] + ".png");
-        }
-        // No screen picture was taken: no thumbnail.
-        EXPECT_EQ(files, expected);
+        std::vector<std::string> own;
+        for (int k = 0; k < present; ++k)
+            own.push_back(battleEnds(1000000 - 37 * k, true));
+        const std::string added = battleEnds(1700000000);
+        // The nine newest by their time, their pictures with them.
+        own.resize(std::min<size_t>(own.size(), kKeptAutoReplays));
+        std::set<std::string> expected = filesOf(own, true);
+        expected.insert(added + ".zyrrep");
+        EXPECT_EQ(replayFiles(), expected);
         CReplayInfo back;
-        EXPECT_GT(back.loadFromFile(("replay/" + added).c_str()), 0);
+        EXPECT_GT(back.loadFromFile(("replay/" + added + ".zyrrep").c_str()), 0);
         EXPECT_EQ(back.recordedAt, 1700000000);
+        EXPECT_EQ(autoReplayPaths.size(), std::min<size_t>(size_t(present), kKeptAutoReplays + 1));
     }
 }
 
-TEST_F(ReplayAutoSave, DamagedFilesNamedReplaysAndSubFoldersAreNeverDeleted)
-{
-    for (int k = 0; k < 10; ++k)
-        writeReplay("auto" + std::to_string(k), 5000 + k); // auto0 is the oldest
-    folder().write("replay/auto_damaged.zyrrep", "not a replay at all");
-    writeReplay("rep1", 1);                // the player's, oldest of all
-    writeReplay("old/auto_below", 2);      // in a sub-folder
-    folder().write("replay/auto_note.txt", "x");
-    ExpectLogged refused("replay/auto_damaged.zyrrep");
-    fieldWithRecord().autoSaveReplay();
-
-    const std::set<std::string> files = replayFiles();
-    EXPECT_FALSE(files.count("auto0.zyrrep"));
-    EXPECT_FALSE(files.count("auto0.png"));
-    for (const char* kept : {"auto1.zyrrep", "auto9.zyrrep", "auto_damaged.zyrrep", "rep1.zyrrep", "rep1.png",
-                             "old/auto_below.zyrrep", "auto_note.txt"})
-        EXPECT_TRUE(files.count(kept)) << kept;
-    EXPECT_EQ(autoReplayPaths.size(), 10u); // the damaged one not counted
-}
-
-// The scan after each battle reads each file's header alone (its recording
-// time): the turns after it are never unpacked, whatever they hold, so a
-// replay whose turns are cut is counted by its time like any other, while
-// one whose header is cut is not.
-TEST_F(ReplayAutoSave, TheScanReadsTheHeadersAlone)
-{
-    const auto replay = sampleReplay(false, 3);
-    replay->recordedAt = 7000;
-    const std::vector<uint8_t> payload = replay->serialized();
-    const std::string bytes(payload.begin(), payload.end());
-    folder().makeDir("replay");
-    for (const auto& [name, size] : {std::pair{"replay/auto_turns_cut.zyrrep", bytes.size() - 3},
-                                     std::pair{"replay/auto_header_cut.zyrrep", size_t(3000)}})
-        ASSERT_GT(writeCompressedDocument(bytes.data(), int32_t(size), name, true, true), 0);
-    ExpectLogged refused("Replay replay/auto_header_cut.zyrrep is refused: ends inside its state block.");
-    scanAutoReplays();
-    EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_turns_cut.zyrrep"});
-    EXPECT_EQ(autoReplayTimes, std::vector<int32_t>{7000});
-}
-
-// Nine automatic replays handed over with a recording time far ahead (the
-// last second a recording time holds, in 2038) are no replays this game
-// wrote: the game's own are counted and pruned among themselves, and the
-// handed-over ones are neither counted nor deleted.
-TEST_F(ReplayAutoSave, ReplaysRecordedLaterThanNowNeverPushTheGamesOwnOut)
+// Nine automatic replays handed over (a friend's folder copied in), recorded
+// today, later than every one of the game's: they are no replays the game
+// wrote, and push none of the game's own out; neither are they deleted, nor
+// is anything else the game did not write (a damaged file named like an
+// automatic replay, the player's kept replays, a sub-folder's, a picture
+// beside one of the game's replays saved without one).
+TEST_F(ReplayAutoSave, NineHandedAutomaticReplaysRecordedTodayNeverPushTheGamesOwnOut)
 {
     const int32_t now = int32_t(time(nullptr));
-    for (int k = 0; k < 9; ++k)
-        writeReplay("auto2038_" + std::to_string(k), INT32_MAX - k);
-    // The game's own, auto_own0 the newest; the tenth is one too many.
-    for (int k = 0; k < 10; ++k)
-        writeReplay("auto_own" + std::to_string(k), now - 1000 - k);
-    fieldWithRecord().autoSaveReplay();
-
-    const std::set<std::string> files = replayFiles();
+    std::vector<std::string> own;
+    for (int k = 0; k < 5; ++k)
+        own.push_back(battleEnds(now - 1000 - k));
+    std::set<std::string> handed;
     for (int k = 0; k < 9; ++k) {
-        EXPECT_TRUE(files.count("auto2038_" + std::to_string(k) + ".zyrrep")) << k;
-        EXPECT_TRUE(files.count("auto_own" + std::to_string(k) + ".zyrrep")) << k;
-        EXPECT_TRUE(files.count("auto_own" + std::to_string(k) + ".png")) << k;
+        const std::string name = "auto_today" + std::to_string(k);
+        writeReplay(name, now - 10 + k);
+        handed.insert(name + ".zyrrep");
+        handed.insert(name + ".png");
     }
-    EXPECT_FALSE(files.count("auto_own9.zyrrep"));
-    EXPECT_FALSE(files.count("auto_own9.png"));
+    folder().write("replay/auto_damaged.zyrrep", "not a replay at all");
+    writeReplay("rep1", 1);
+    writeReplay("old/auto_below", 2);
+    folder().write("replay/" + own[4] + ".png", "a picture the game did not write");
+    handed.insert({"auto_damaged.zyrrep", "rep1.zyrrep", "rep1.png", "old/auto_below.zyrrep", "old/auto_below.png",
+                   own[4] + ".png"});
+
+    // Six more battles: the game's own come to eleven, and the last one's
+    // clean-up deletes the oldest of them.
+    for (int k = 0; k < 6; ++k)
+        own.push_back(battleEnds(now - 900 + k));
+    std::set<std::string> expected = filesOf({own.begin(), own.begin() + 4});
+    for (size_t k = 5; k < own.size(); ++k)
+        expected.insert(own[k] + ".zyrrep");
+    expected.insert(handed.begin(), handed.end());
+    EXPECT_EQ(replayFiles(), expected);
+    EXPECT_EQ(autoReplayPaths.size(), 10u);
 }
 
-// The scan after each battle reads a file once: one it refused is not read
-// (nor logged) again while it stays as it was, and is read again once it
-// changes; a file gone is forgotten.
-TEST_F(ReplayAutoSave, TheScanReadsEachFileOnceUntilItChanges)
+// The clean-up after a battle reads no replay file: not the game's own (its
+// list holds their recording times), nor those it did not write, however
+// large.  Ten files of the largest size a replay may have, each the header of
+// a packed document and a hole, and a hundred small damaged ones cost the
+// battle's end nothing: nothing of them is read (nor logged), and the memory
+// the clean-up adds stays small.
+TEST_F(ReplayAutoSave, TheCleanUpReadsNoReplayFile)
 {
-    writeReplay("auto_good", 7000);
-    folder().write("replay/auto_bad.zyrrep", "not a replay at all");
-    {
-        ExpectLogged refused("replay/auto_bad.zyrrep");
-        scanAutoReplays();
+    const int32_t now = int32_t(time(nullptr));
+    std::vector<std::string> own;
+    for (int k = 0; k < 3; ++k)
+        own.push_back(battleEnds(now - 100 + k));
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(hostile_replays::writeHoled(folder().file("replay/auto_holed" + std::to_string(k) + ".zyrrep"),
+                                                hostile_replays::declaringHeader(),
+                                                hostile_replays::kHoledReplayBytes));
+    for (int k = 0; k < 100; ++k)
+        folder().write("replay/auto_small" + std::to_string(k) + ".zyrrep", "not a replay at all");
+    LoggedSince logged;
+    const AllocationPeak peak;
+    own.push_back(battleEnds(now));
+    // The packing of the new replay's record takes some; a file read whole
+    // would take 128 MiB.
+    if (AllocationPeak::available()) {
+        EXPECT_LT(peak.addedBytes(), int64_t(64) << 20);
     }
-    EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_good.zyrrep"});
-    EXPECT_EQ(autoReplayTimes, std::vector<int32_t>{7000});
-    for (int pass = 0; pass < 3; ++pass) {
-        LoggedSince logged;
-        scanAutoReplays();
-        EXPECT_EQ(logged.consoleText(), "") << pass;
-        EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_good.zyrrep"});
-        EXPECT_EQ(autoReplayTimes, std::vector<int32_t>{7000});
+    EXPECT_EQ(logged.consoleText(), "");
+    EXPECT_EQ(autoReplayPaths.size(), 3u);
+    EXPECT_EQ(replayFiles().size(), 4u + 10 + 100);
+}
+
+// A replay of the game's list that changed since the game wrote it (another
+// file of its name handed over in its place) or that is gone is no longer
+// the game's: it is never deleted, and the list no longer names it.
+TEST_F(ReplayAutoSave, AReplayChangedSinceTheGameWroteItIsNeverDeleted)
+{
+    std::vector<std::string> own;
+    for (int k = 0; k < 10; ++k)
+        own.push_back(battleEnds(5000 + k));
+    // The oldest replaced by a file of its own (the same size, another
+    // time), the second oldest gone.
+    const std::string replaced = "replay/" + own[0] + ".zyrrep";
+    const std::string bytes = folder().read(replaced);
+    ASSERT_EQ(unlink(folder().file(replaced).c_str()), 0);
+    folder().write(replaced, bytes);
+    struct timespec times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder().file(replaced).c_str(), times, 0), 0);
+    ASSERT_EQ(unlink(folder().file("replay/" + own[1] + ".zyrrep").c_str()), 0);
+
+    own.push_back(battleEnds(6000));
+    std::set<std::string> expected = filesOf({own.begin() + 2, own.end()});
+    expected.insert(own[0] + ".zyrrep");
+    EXPECT_EQ(replayFiles(), expected);
+    std::vector<std::string> listed;
+    for (const AutoReplayMade& made : readAutoReplayList())
+        listed.push_back(made.stem);
+    EXPECT_EQ(listed, std::vector<std::string>(own.begin() + 2, own.end()));
+}
+
+// The game's list is read within its bound, as its writer writes it: one
+// past the bound, damaged, naming a file that is no automatic replay's, or
+// that is no regular file is logged and read as empty, and the battle deletes
+// nothing (the replays it named stay on disk); the list is then written anew.
+TEST_F(ReplayAutoSave, AListTheGameCannotReadDeletesNothing)
+{
+    const std::string heading = "mirel automatic replays 1\n";
+    struct Case {
+        const char* name;
+        std::string list; // "" a link to another list; "/" a folder
+        const char* logged;
+    } cases[] = {
+        {"past its bound", heading + std::string(kAutoReplayListBytes, '#'), "cannot be read"},
+        {"no heading", "auto1 1 2 3 4 -1 0 0\n", "is damaged"},
+        {"a kept replay's name", heading + "rep1 1 2 3 4 -1 0 0\n", "is damaged"},
+        {"a name out of the folder", heading + "auto/../../save/mirel_save1 1 2 3 4 -1 0 0\n", "is damaged"},
+        {"a line cut short", heading + "auto1 1 2 3\n", "is damaged"},
+        {"a link", "", "is no regular file"},
+        {"a folder", "/", "is no regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearReplayFolder();
+        std::vector<std::string> own;
+        for (int k = 0; k < 10; ++k)
+            own.push_back(battleEnds(5000 + k));
+        const std::string list = folder().file(kAutoReplayList);
+        fs::remove(list);
+        if (c.list.empty()) {
+            folder().write("elsewhere.lst", heading);
+            ASSERT_EQ(symlink("../elsewhere.lst", list.c_str()), 0);
+        } else if (c.list == "/") {
+            folder().makeDir(kAutoReplayList);
+        } else {
+            folder().write(kAutoReplayList, c.list);
+        }
+        {
+            ExpectLogged refused(std::string("The list of automatic replays replay/.autoreplays ") + c.logged);
+            // A folder where the list belongs cannot be written over either;
+            // the reader says what is too large.
+            std::unique_ptr<ExpectLogged> also;
+            if (c.list == "/")
+                also = std::make_unique<ExpectLogged>(
+                    "The list of automatic replays replay/.autoreplays cannot be written: Is a directory");
+            else if (c.list.size() > kAutoReplayListBytes)
+                also = std::make_unique<ExpectLogged>("File replay/.autoreplays holds 65562 bytes, more than the 65536 "
+                                                      "it may have; it is not read.");
+            fieldWithRecord().autoSaveReplay();
+        }
+        // Every one of the game's replays stays, the new one beside them.
+        const std::set<std::string> files = replayFiles();
+        EXPECT_EQ(files.size(), own.size() + 1);
+        for (const std::string& name : filesOf(own))
+            EXPECT_TRUE(files.count(name)) << name;
+        if (c.list == "/")
+            continue;
+        EXPECT_EQ(readAutoReplayList().size(), 1u);
+        if (c.list.empty()) {
+            EXPECT_EQ(folder().read("elsewhere.lst"), heading); // a link is replaced, not written through
+        }
     }
-
-    // Written anew (a new file in its place): read again.
-    const auto replay = sampleReplay(false, 3);
-    replay->recordedAt = 8000;
-    replay->saveToFile("replay/auto_bad.zyrrep");
-    writeReplay("auto_good", 7001);
-    scanAutoReplays();
-    EXPECT_EQ(autoReplayPaths, (std::vector<std::string>{"replay/auto_bad.zyrrep", "replay/auto_good.zyrrep"}));
-    EXPECT_EQ(autoReplayTimes, (std::vector<int32_t>{8000, 7001}));
-
-    // Gone, and a refused file of that name again: read again.
-    removeReplayFile("replay/auto_bad.zyrrep");
-    scanAutoReplays();
-    EXPECT_EQ(autoReplayPaths, std::vector<std::string>{"replay/auto_good.zyrrep"});
-    folder().write("replay/auto_bad.zyrrep", "not a replay at all");
-    ExpectLogged refusedAgain("replay/auto_bad.zyrrep");
-    scanAutoReplays();
 }
 
 // A replay folder that is a link out of the data folder is not followed: the
-// battle leaves no replay there (and says so) and the prune deletes nothing
-// there; a link
-// inside the folder is no replay of this game and is never counted.
+// battle leaves no replay there (and says so) and the clean-up deletes nothing
+// there; a replay of the game's that became a link is no longer its own: it
+// is not counted, and what it leads to is never deleted.
 TEST_F(ReplayAutoSave, AReplayFolderLinkLeadingOutIsNotFollowed)
 {
     TempDir outside;
@@ -263,18 +345,22 @@ TEST_F(ReplayAutoSave, AReplayFolderLinkLeadingOutIsNotFollowed)
     }
     EXPECT_EQ(outsideFiles(), before);
 
-    // A real folder holding links to replays outside: they are not counted,
-    // and what they lead to is never deleted.
+    // A real folder where the game's replays became links to replays
+    // outside: they are not counted, and what they lead to stays.
     fs::remove(folder().file("replay"));
-    for (int k = 0; k < 9; ++k)
-        writeReplay("auto" + std::to_string(k), 5000 + k);
-    for (int k = 0; k < 12; ++k)
-        ASSERT_EQ(symlink(outside.file("auto" + std::to_string(k) + ".zyrrep").c_str(),
-                          folder().file("replay/autolink" + std::to_string(k) + ".zyrrep").c_str()),
-                  0);
-    fieldWithRecord().autoSaveReplay();
-    EXPECT_EQ(autoReplayPaths.size(), 9u);
+    std::vector<std::string> own;
+    for (int k = 0; k < 10; ++k)
+        own.push_back(battleEnds(5000 + k));
+    for (int k = 0; k < 3; ++k) {
+        const std::string path = folder().file("replay/" + own[size_t(k)] + ".zyrrep");
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(symlink(outside.file("auto" + std::to_string(k) + ".zyrrep").c_str(), path.c_str()), 0);
+    }
+    battleEnds(6000);
+    EXPECT_EQ(autoReplayPaths.size(), 7u);
     EXPECT_EQ(outsideFiles(), before);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(fs::is_symlink(folder().file("replay/" + own[size_t(k)] + ".zyrrep"))) << k;
 }
 
 TEST_F(ReplayAutoSave, ListPositionsSortNewestFirst)
@@ -387,7 +473,8 @@ TEST_F(LiveBattleAutoSave, ALiveBattleLeavesItsRecordAsAnAutomaticReplay)
     std::vector<std::string> saved;
     HarnessReads harness; // the test's look at the folder
     for (const auto& entry : fs::directory_iterator(folder().file("replay")))
-        saved.push_back(entry.path().filename().string());
+        if (entry.path().filename() != ".autoreplays")
+            saved.push_back(entry.path().filename().string());
     ASSERT_EQ(saved.size(), 1u); // headless: no thumbnail
     CReplayInfo back;
     ASSERT_GT(back.loadFromFile(("replay/" + saved[0]).c_str()), 0);

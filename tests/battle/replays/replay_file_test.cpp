@@ -10,6 +10,7 @@
 #include "support/allocation_peak.h"
 #include "support/log_guard.h"
 #include "support/temp_dir.h"
+#include "tools/hostile_replays.h"
 #include "world/rules_fixture.h"
 
 #include <gtest/gtest.h>
@@ -524,6 +525,93 @@ TEST_F(ReplayFile, AReadCallsItsPausePointAsItGoesAndStopsWhereItSaysSo)
     back.readPause = nullptr;
     EXPECT_GT(back.loadFromFile(path.c_str()), 0);
     EXPECT_FALSE(back.stopped);
+}
+
+// The unpack of a file looks at the input too: a payload of 8 MiB packed
+// into a few bytes calls the pause point as it is unpacked, before anything
+// of it is parsed, and stops there when told to.
+TEST_F(ReplayFile, TheUnpackOfAFileCallsThePausePointToo)
+{
+    TempDir dir;
+    const std::string zeros(size_t(8) << 20, '\0');
+    const std::string path = dir.file("zeros.zyrrep");
+    ASSERT_GT(writeCompressedDocument(zeros.data(), int32_t(zeros.size()), path.c_str(), true, true), 0);
+    CReplayInfo back;
+    int calls = 0;
+    back.readPause = [&calls] { return ++calls < 0; };
+    {
+        LoggedSince logged;
+        EXPECT_EQ(back.loadFromFile(path.c_str()), 0);
+        EXPECT_EQ(logged.consoleText(), "The read of replay " + path + " was stopped.\n");
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(back.stopped);
+    // Unpacked whole, it is no replay.
+    calls = 0;
+    back.readPause = [&calls] { return ++calls > 0; };
+    ExpectLogged refused("Replay " + path + " is refused: not a replay (magic).");
+    EXPECT_EQ(back.loadFromFile(path.c_str()), 0);
+    EXPECT_EQ(calls, 8 * 16 - 1);
+    EXPECT_FALSE(back.stopped);
+}
+
+// A replay file that holds more than its document (one byte after it, or a
+// hole to the largest size a replay may be) is listed by its header, read
+// from the disk no further than the header needs, and refused when it is
+// read whole, as soon as its document ends: only a file that is its document
+// alone is read whole, and what the read took of it is the file's whole.  A
+// header and a hole is refused by its header.
+TEST_F(ReplayFile, AFileHoldingMoreThanItsDocumentIsListedAndRefusedWhole)
+{
+    TempDir dir;
+    ScopedChdir inside(dir.path());
+    const auto replay = sampleReplay(true, 5);
+    ASSERT_EQ(replay->saveToFile("kept.zyrrep"), 0);
+    const std::string document = dir.read("kept.zyrrep");
+    dir.write("more.zyrrep", document + std::string(2, '\0'));
+    ASSERT_TRUE(hostile_replays::writeHoled("holed.zyrrep", document, hostile_replays::kHoledReplayBytes));
+    ASSERT_TRUE(hostile_replays::writeHoled("declared.zyrrep", hostile_replays::declaringHeader(),
+                                            hostile_replays::kHoledReplayBytes));
+    const int64_t kSmall = int64_t(16) << 20;
+
+    for (const char* name : {"kept.zyrrep", "more.zyrrep", "holed.zyrrep"}) {
+        SCOPED_TRACE(name);
+        const AllocationPeak peak;
+        CReplayInfo header;
+        EXPECT_GT(header.loadHeaderFromFile(name), 0);
+        EXPECT_EQ(header.roleCount, 2);
+        if (AllocationPeak::available()) {
+            EXPECT_LT(peak.addedBytes(), kSmall);
+        }
+    }
+    {
+        ExpectLogged refused("Replay declared.zyrrep is refused: its compressed document cannot be read");
+        ExpectLogged damaged("declared.zyrrep");
+        ExpectLogged notDecoded("数据解压时出错。");
+        const AllocationPeak peak;
+        CReplayInfo header;
+        EXPECT_EQ(header.loadHeaderFromFile("declared.zyrrep"), 0);
+        if (AllocationPeak::available()) {
+            EXPECT_LT(peak.addedBytes(), kSmall);
+        }
+    }
+
+    std::string taken;
+    const auto took = [&taken](const char* bytes, size_t size) { taken.append(bytes, size); };
+    CReplayInfo whole;
+    EXPECT_EQ(whole.loadFromFile("kept.zyrrep", nullptr, took), replay->estimateSize());
+    EXPECT_TRUE(taken == document);
+    ExpectLogged holdsMore("已损坏：文档之后还有多余的数据。");
+    for (const char* name : {"more.zyrrep", "holed.zyrrep"}) {
+        SCOPED_TRACE(name);
+        ExpectLogged refused(std::string("Replay ") + name + " is refused: its file holds more than its document.");
+        const AllocationPeak peak;
+        EXPECT_EQ(whole.loadFromFile(name, nullptr, took), 0);
+        EXPECT_FALSE(whole.loaded);
+        if (AllocationPeak::available()) {
+            EXPECT_LT(peak.addedBytes(), kSmall);
+        }
+    }
 }
 
 TEST_F(ReplayFile, EveryCutOfAPayloadIsRefused)

@@ -28,13 +28,38 @@
 //              past a slot picture's file size
 //   pictures   pictures whose headers are within every bound checked: slot
 //              4 (a copy of slot 1) with a 640 x 480 picture of 100
-//              compressed text chunks of 7.9 MB each, and beside the replay
-//              bandits_turns.zyrrep a picture of 16383 x 16383 black pixels
+//              compressed text chunks of 7.9 MB each, beside the replay
+//              bandits_turns.zyrrep a picture of 16383 x 16383 black pixels;
+//              slot 6 (a copy of slot 1) and the replay
+//              bandits_half_real_time.zyrrep each with the slow picture of its
+//              kind, 640 x 480 whose image data begin with empty compressed
+//              blocks up to the file's bound
+//   links      links in the place of the files the automatic save writes,
+//              as a save pack may carry them: save/save11.png to slot 1,
+//              save/mirel_save11.zx to the game's font resource/qinghe.ttf,
+//              save/profile to the pack pak/demo.pak; printed as "linked
+//              PATH -> TARGET" (no file of its own to mutate)
+//   fonts      two valid fonts the settings' font list offers
+//              (support/hostile_fonts.h): resource/cut.ttf, whose glyphs the
+//              font library refuses, named by config.xml's FontName, and
+//              resource/slow.ttf, whose glyph programs loop for seconds
+//   handed     nine automatic replays a friend's folder brings, recorded
+//              now (replay/autoYYYYMMDD_HHMMSS_hN.zyrrep, the kept bandit
+//              fight, each with a picture): newer than the game's own
+//   sparse     ten files of the largest size a replay may have that are the
+//              header of a packed document and a hole
+//              (replay/auto_hole_N.zyrrep), and the kept bandit fight
+//              followed by a hole to that size (replay/holed.zyrrep): tiny on
+//              disk
+//   names      a million names in replay/, replay/mNNNNNNN.zyrrep, hard links
+//              of a few files of the kept bandit fight (only the first is
+//              printed)
 //
 // S (kWorstFileSeed by default) draws the noise and letters of the files.
 // Exit status 0 when every file was written, 1 when one was not, 2 for bad
 // arguments.
 #include "support/archive_entries.h"
+#include "support/hostile_fonts.h"
 #include "support/worst_files.h"
 #include "support/worst_saves.h"
 #include "tools/hostile_replays.h"
@@ -42,6 +67,7 @@
 #include "battle/replays/replay_info.h"
 #include "files/atomic_file_writer.h"
 #include "files/compressed_file.h"
+#include "files/xml_config.h"
 #include "files/save_format.h"
 #include "world/saves/cycle_profile.h"
 #include "world/saves/save_game.h"
@@ -51,11 +77,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -286,6 +314,97 @@ void writePictures()
     copySlotOne(4);
     writeBytes("save/save4.png", blackPicture(640, 480, texts));
     writeBytes("replay/bandits_turns.png", blackPicture(16383, 16383, ""));
+    copySlotOne(6);
+    writeBytes("save/save6.png", slowPicture(kSlotPictureBounds));
+    writeBytes("replay/bandits_half_real_time.png", slowPicture(kReplayPictureBounds));
+}
+
+// ---- Links ------------------------------------------------------------------
+
+void writeLinks()
+{
+    const struct {
+        const char* path;
+        const char* target; // relative to the folder of `path`
+    } links[] = {
+        {"save/save11.png", "mirel_save1.zx"},
+        {"save/mirel_save11.zx", "../resource/qinghe.ttf"},
+        {"save/profile", "../pak/demo.pak"},
+    };
+    for (const auto& link : links) {
+        const std::filesystem::path at = std::filesystem::path(root) / link.path;
+        if (!std::filesystem::is_regular_file(at.parent_path() / link.target))
+            throw std::runtime_error(std::string("no file ") + link.target + " beside " + link.path);
+        std::filesystem::remove(at);
+        std::filesystem::create_symlink(link.target, at);
+        std::printf("linked %s -> %s\n", link.path, link.target);
+    }
+}
+
+void writeFonts()
+{
+    writeBytes("resource/cut.ttf", refusingFont(u""));
+    writeBytes("resource/slow.ttf", slowFont());
+    CXMLConfig config(root + "/config.xml", false);
+    config.setString("FontName", "cut.ttf", "");
+    if (!config.trySave())
+        throw std::runtime_error("cannot write config.xml");
+}
+
+// ---- Replays handed over ------------------------------------------------------
+
+void writeHanded()
+{
+    std::filesystem::create_directories(root + "/replay");
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char stem[64];
+    strftime(stem, sizeof stem, "replay/auto%Y%m%d_%H%M%S_h", &local);
+    const std::string picture = blackPicture(640, 480, "");
+    for (int k = 1; k <= 9; ++k) {
+        const std::string name = stem + std::to_string(k);
+        writeDocument(name + ".zyrrep", hostile_replays::keptPayloadRecordedAt(int32_t(now) + k));
+        writeBytes(name + ".png", picture);
+    }
+}
+
+void writeHoled(const std::string& path, const std::string& head)
+{
+    if (!hostile_replays::writeHoled(root + "/" + path, head, hostile_replays::kHoledReplayBytes))
+        throw std::runtime_error("cannot write " + path);
+    wrote(path);
+}
+
+void writeSparse()
+{
+    std::filesystem::create_directories(root + "/replay");
+    for (int k = 1; k <= 10; ++k)
+        writeHoled("replay/auto_hole_" + std::to_string(k) + ".zyrrep", hostile_replays::declaringHeader());
+    writeDocument("replay/holed.zyrrep", hostile_replays::keptBanditPayload());
+    writeHoled("replay/holed.zyrrep", readFile("replay/holed.zyrrep"));
+}
+
+void writeNames()
+{
+    std::filesystem::create_directories(root + "/replay");
+    constexpr int kNames = 1000000;
+    // A file takes no more than 60000 names (ext4 holds 65000 a file): a new
+    // copy after each 60000.
+    constexpr int kNamesAFile = 60000;
+    const std::string first = "replay/m0000000.zyrrep";
+    writeDocument(first, hostile_replays::keptBanditPayload());
+    std::string source = first;
+    for (int k = 1; k < kNames; ++k) {
+        char name[40];
+        std::snprintf(name, sizeof name, "replay/m%07d.zyrrep", k);
+        if (k % kNamesAFile == 0) {
+            std::filesystem::copy_file(root + "/" + first, root + "/" + name);
+            source = name;
+        } else if (link((root + "/" + source).c_str(), (root + "/" + name).c_str()) != 0) {
+            throw std::runtime_error(std::string("cannot link ") + name);
+        }
+    }
 }
 
 } // namespace
@@ -293,7 +412,8 @@ void writePictures()
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: hostile_folder FOLDER [--seed S] settings|slots|replays|listing|past|pictures...\n");
+        std::fprintf(stderr, "usage: hostile_folder FOLDER [--seed S] "
+                             "settings|slots|replays|listing|past|pictures|links|fonts|handed|sparse|names...\n");
         return 2;
     }
     root = argv[1];
@@ -319,6 +439,16 @@ int main(int argc, char** argv)
                 writePast(seed);
             } else if (kind == "pictures") {
                 writePictures();
+            } else if (kind == "links") {
+                writeLinks();
+            } else if (kind == "fonts") {
+                writeFonts();
+            } else if (kind == "handed") {
+                writeHanded();
+            } else if (kind == "sparse") {
+                writeSparse();
+            } else if (kind == "names") {
+                writeNames();
             } else {
                 std::fprintf(stderr, "hostile_folder: unknown kind %s\n", kind.c_str());
                 return 2;

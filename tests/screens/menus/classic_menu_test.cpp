@@ -5,6 +5,7 @@
 #include "base/zyr_exception.h"
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/rich_text.h"
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_msgbox.h"
@@ -133,6 +134,43 @@ TEST_F(ClassicMenuTest, TheMenuAndItsFiguresStandOnABoardThatHidesTheMap)
     EXPECT_EQ(outside, (std::array<int, 3>{255, 255, 255}));
 }
 
+// The figures' glyphs stand apart: no two of them share a pixel (a
+// half-width percent sign, wider than its cell at the box's size, stood 2
+// pixels into the digit before it).
+TEST_F(ClassicMenuTest, TheFiguresGlyphsStandApart)
+{
+    struct Ink : TextDrawListener {
+        std::vector<std::pair<ZYR_RECT, std::string>> glyphs;
+        void glyphDrawn(const CGraphInterface*, const ZYR_RECT& ink, const ZYR_COLOR&, const char* text) override
+        {
+            glyphs.emplace_back(ink, text);
+        }
+        void surfaceCopied(const CGraphInterface*, const CGraphInterface*, const ZYR_RECT&, int, int) override {}
+        void surfaceFreed(const CGraphInterface*) override {}
+    };
+    Ink ink;
+    after(100, [&] {
+        ASSERT_NE(classicMenuObject, nullptr);
+        for (uint32_t id : classicMenuObject->childIds())
+            if (auto* box = dynamic_cast<CObjMsgBox*>(get_object_by_id(id));
+                box && box != classicMenuObject->getTooltipBox() && box->getText()) {
+                textDrawListener = &ink;
+                box->draw();
+                textDrawListener = nullptr;
+            }
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    openClassicMenu();
+    ASSERT_GT(ink.glyphs.size(), 20u);
+    for (size_t i = 0; i < ink.glyphs.size(); ++i)
+        for (size_t j = i + 1; j < ink.glyphs.size(); ++j) {
+            const ZYR_RECT common = intersectRect(&ink.glyphs[i].first, &ink.glyphs[j].first);
+            EXPECT_FALSE(common.w > 0 && common.h > 0)
+                << ink.glyphs[i].second << " at " << ink.glyphs[i].first.x << " and " << ink.glyphs[j].second
+                << " at " << ink.glyphs[j].first.x << " share " << common.w << " x " << common.h;
+        }
+}
+
 TEST_F(ClassicMenuTest, F1WhileHealingIsOpenOpensNoSecondPanel)
 {
     // 帮助 opens the healing panel; F1 inside it asks again.
@@ -253,6 +291,32 @@ TEST_F(ClassicMenuTest, AMemberWithoutPointsKeepsTheListOpen)
     EXPECT_EQ(lines, (std::vector<std::string>{std::string("叶归舟") + std::string(4 + 1 + 2, ' ') + "0",
                                                std::string("贺伯") + std::string(6 + 1 + 2, ' ') + "3"}));
     EXPECT_EQ(journal(), (std::vector<std::string>{"make points 1 parent none", "points 1 -1"}));
+}
+
+// The member list of the attribute points and its caption stand on the
+// text menus' board: a white map under them (a place's name, snowy peaks)
+// does not read through their grounds.
+TEST_F(ClassicMenuTest, ThePointsListAndItsCaptionHideTheMapUnderThem)
+{
+    setRoleName(0, "叶归舟");
+    setParty({0});
+    std::array<int, 3> inList{}, inCaption{};
+    after(100, [&] {
+        CObjMenu* list = focusedMenu();
+        ASSERT_NE(list, nullptr);
+        ScreenSurface->fillRect(0, 0, 640, 480, 255, 255, 255, 255);
+        list->draw();
+        for (CObjMsgBox* caption : noticeBoxes())
+            caption->draw();
+        inList = pixel(list->getX() + int(list->getWidth()) - 6, list->getY() + int(list->getHeight()) - 6);
+        inCaption = pixel(255 + 126, 80 + 15); // right of the caption's text, inside its box
+        ui().tapKey(SDLK_ESCAPE);
+    });
+    chooseMemberForPoints();
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_LT(inList[c], 80) << "the list's ground, channel " << c;
+        EXPECT_LT(inCaption[c], 80) << "the caption's ground, channel " << c;
+    }
 }
 
 TEST_F(ClassicMenuTest, TheFunctionMenuEndsOnlyAfterTheCarriageRan)

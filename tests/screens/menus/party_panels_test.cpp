@@ -6,9 +6,11 @@
 #include "screens/menus/panel_heal.h"
 #include "screens/menus/panel_level_up.h"
 #include "graphics/rich_text.h"
+#include "screens/menus/panel_board.h"
 #include "ui/widgets/obj_button.h"
 #include "ui/widgets/obj_label.h"
 #include "ui/widgets/obj_menu.h"
+#include "ui/widgets/obj_msgbox.h"
 
 #include <algorithm>
 #include <functional>
@@ -418,4 +420,129 @@ TEST_F(PartyPanelsTest, EscapeLeavesTheLevelUpPanel)
     CObjPanelLevelUp panel(nullptr);
     keys({kEscape});
     EXPECT_EQ(panel.run(), -1);
+}
+
+// Where a panel's result box goes, sized as a plain box sizes itself by its
+// text: centred in the room below the panel's rows where it fits there;
+// else from just above the rows' top, over them whole; centred across the
+// room, and kept a pixel off the screen's sides and ten off its top and
+// bottom.
+TEST(PanelNoticePlace, StandsBelowTheRowsOrOverThemWholeWithinTheScreensMargins)
+{
+    const ZYR_RECT column{459, 170, 181, 310}; // the picture menu's side panel, its rows from 70 to 170
+    const int32_t rowsTop = 70;
+    struct Case {
+        const char* what;
+        std::string text;
+        ZYR_RECT room;
+        std::function<int32_t(int32_t w)> x;
+        std::function<int32_t(int32_t h)> y;
+    };
+    const auto centredX = [&](int32_t w) { return column.x + (column.w - w) / 2; };
+    const auto centredY = [&](int32_t h) { return column.y + (column.h - h) / 2; };
+    std::string tall, taller, wide;
+    for (int k = 0; k < 16; ++k)
+        tall += "甲#";
+    for (int k = 0; k < 40; ++k)
+        taller += "乙#";
+    for (int k = 0; k < 14; ++k)
+        wide += "丙";
+    const Case cases[] = {
+        {"two short lines below the rows", "甲乙丙#丁戊", column, centredX, centredY},
+        {"taller than the room: from the rows' top", tall, column, centredX, [&](int32_t) { return rowsTop - 4; }},
+        {"wider than the panel: past both its sides, on the screen", wide, column,
+         [](int32_t w) { return 640 - 1 - w; }, centredY},
+        {"taller than the screen: within its margins", taller, column, centredX, [](int32_t) { return 10; }},
+        {"at the screen's left edge", wide, ZYR_RECT{-50, 100, 100, 100}, [](int32_t) { return 1; },
+         [](int32_t h) { return 100 + (100 - h) / 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ZYR_RECT laid = layoutRichText(c.text.c_str(), 20, 600);
+        const int32_t w = std::min(laid.w + 10, 638), h = std::min(laid.h + 6, 460);
+        const ZYR_RECT place = panelNoticePlace(c.text.c_str(), c.room, rowsTop);
+        EXPECT_EQ(place.w, w);
+        EXPECT_EQ(place.h, h);
+        EXPECT_EQ(place.x, c.x(w));
+        EXPECT_EQ(place.y, c.y(h));
+    }
+}
+
+// A treatment's or a level-up's result stands over its own panel on a dense
+// ground: in the picture menu the panel is the side column at 459, and a
+// result laid over the menu beside it would cut the menu's pictures and let
+// them read through.  It is kept within the screen's margins and cuts none
+// of the panel's rows: below them where it fits, else over all of them.
+TEST_F(PartyPanelsTest, TheResultsStandOverTheirPanelOnADenseGround)
+{
+    struct Seen {
+        ZYR_RECT box{};
+        ZYR_COLOR fill;
+        ZYR_RECT panel{};
+        int rowsTop = 0, rowsBottom = 0;
+        size_t shown = 0;
+    };
+    // The box shown, its panel and its panel's rows, then Return closes it.
+    const auto seenAt = [this](uint32_t ms, Seen& seen, ZYR_Object& panel, CObjMenu* const& rows) {
+        after(ms, [&seen, &panel, &rows, this] {
+            const std::vector<CObjMsgBox*> boxes = noticeBoxes();
+            seen.shown = boxes.size();
+            if (!boxes.empty()) {
+                const CObjMsgBox& b = *boxes.back();
+                seen.box = {b.getX(), b.getY(), int32_t(b.getWidth()), int32_t(b.getHeight())};
+                seen.fill = b.fill;
+            }
+            seen.panel = {panel.getX(), panel.getY(), int32_t(panel.getWidth()), int32_t(panel.getHeight())};
+            if (rows) {
+                seen.rowsTop = rows->getY();
+                seen.rowsBottom = rows->getY() + int32_t(rows->getHeight());
+            }
+            ui().tapKey(kReturn);
+        });
+    };
+    const auto expectOverItsPanel = [](const Seen& seen) {
+        ASSERT_EQ(seen.shown, 1u);
+        EXPECT_EQ(seen.fill.packed, colorDenseShade.packed);
+        EXPECT_GE(seen.box.x, seen.panel.x);
+        EXPECT_LE(seen.box.x + seen.box.w, seen.panel.x + seen.panel.w);
+        EXPECT_GE(seen.box.y, 10);
+        EXPECT_LE(seen.box.y + seen.box.h, 470);
+        const bool belowTheRows = seen.box.y >= seen.rowsBottom;
+        const bool overAllRows = seen.box.y <= seen.rowsTop && seen.box.y + seen.box.h >= seen.rowsBottom;
+        EXPECT_TRUE(belowTheRows || overAllRows)
+            << "at " << seen.box.y << ", " << seen.box.h << " high; rows " << seen.rowsTop << ".." << seen.rowsBottom;
+    };
+    setParty({0, 3});
+    gameData.levelCap = 20;
+    role(0)[RoleField::Healing] = 50;
+    role(3)[RoleField::Life] = 10;
+    role(3)[RoleField::MaxLife] = 900;
+    // The picture menu passes its keys to the panel it runs.
+    ZYR_Object menu(KIND_HOLDER, nullptr);
+    const auto focus = [this](ZYR_Object& panel) { after(5, [&panel] { panel.set_focus(true); }); };
+    {
+        SCOPED_TRACE("医疗: the lead treats 林青禾");
+        CObjPanelHeal heal(&menu);
+        Seen seen;
+        focus(heal);
+        keys({kReturn, kDown, kReturn});
+        seenAt(100, seen, heal, heal.patientMenu);
+        keys({kEscape, kEscape}, 140);
+        heal.run();
+        expectOverItsPanel(seen);
+        EXPECT_EQ(seen.panel.x, 459);
+    }
+    for (const bool inThePictureMenu : {true, false}) {
+        SCOPED_TRACE(inThePictureMenu ? "吐纳 in the picture menu" : "吐纳 of the text menu");
+        role(3)[RoleField::Level] = 1;
+        CObjPanelLevelUp levelUp(inThePictureMenu ? &menu : nullptr);
+        Seen seen;
+        focus(levelUp);
+        keys({kDown, kReturn});
+        seenAt(100, seen, levelUp, levelUp.memberMenu);
+        levelUp.run();
+        expectOverItsPanel(seen);
+        EXPECT_EQ(seen.panel.x, inThePictureMenu ? 459 : 229);
+        EXPECT_EQ(role(3)[RoleField::Level], 20);
+    }
 }

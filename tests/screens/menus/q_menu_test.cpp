@@ -650,7 +650,7 @@ TEST_F(QMenuTest, CompletionIsZeroWithoutItemsAndCompanionsAndTruncatesOtherwise
     gameData.ItemsObtained.allPlaythroughs = {1, 2, 3, 4};
     EXPECT_EQ(completionFigures().thisPlaythrough, 22u); // 200 / 9
     EXPECT_EQ(completionFigures().allPlaythroughs, 55u); // 500 / 9
-    EXPECT_EQ(classicMenuInformation(), "当前周目：1#当前难度：1#本周目完成度：22%#全周目累计完成度55%");
+    EXPECT_EQ(classicMenuInformation(), "当前周目：1#当前难度：1#本周目完成度：22％#全周目累计完成度55％");
 
     // Numbers past the item table (or below it) are not items; more
     // companions than there are stop the figure at 100.

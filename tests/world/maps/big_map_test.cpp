@@ -8,6 +8,9 @@
 #include "support/log_guard.h"
 #include "world/world_callouts.h"
 
+#include "files/pak_archive.h"
+#include "world/saves/save_game.h"
+
 #include "graphics/graph_sdl.h"
 #include "platform/sdl_platform.h"
 #include "ui/widgets/obj_menu.h"
@@ -19,9 +22,11 @@
 #include "world/standing_figure.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +143,60 @@ TEST_F(BigMapTest, AnEntranceInFrontIsEnteredAfterTheAutomaticSave)
     EXPECT_EQ(word(StateWord::sceneY), 20);
     EXPECT_TRUE(fileThere(folder().file("save/mirel_save11.zx")));
     EXPECT_NE(log.find("Enter scene 5.\n"), std::string::npos) << log;
+}
+
+// A save folder handed from elsewhere may carry links in the place of the
+// automatic save's files (tar and zip keep them).  Entering a scene saves
+// through none of them: each link is replaced by the file the save writes, and
+// what it led to (the player's slot 1, the game's fonts, its pack) keeps its
+// bytes.
+TEST_F(BigMapTest, TheAutomaticSaveReplacesTheLinksInItsPlaceAndLeavesWhatTheyLeadTo)
+{
+    ASSERT_EQ(writeSaveSlot(1), 0);
+    folder().write("pak/sounds/ring.wav", std::string(4096, 'w'));
+    folder().write("pak/list.txt", "pak/sounds\n");
+    ASSERT_TRUE(CPakArchive::buildPakFile("pak/list.txt", "pak/demo.pak"));
+    std::map<std::string, std::string> kept;
+    for (const char* path : {"save/mirel_save1.zx", "resource/MSYH.TTF", "resource/consola.ttf", "pak/demo.pak"})
+        kept[path] = folder().read(path);
+
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, where it leads
+    } cases[] = {
+        {"another slot", {{"save/save11.png", "mirel_save1.zx"}, {"save/mirel_save11.zx", "mirel_save1.zx"}}},
+        {"the game's fonts",
+         {{"save/mirel_save11.zx", "../resource/MSYH.TTF"}, {"save/save11.png", "../resource/consola.ttf"}}},
+        {"the game's pack", {{"save/save11.png", "../pak/demo.pak"}, {"save/profile", "../pak/demo.pak"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"save/mirel_save11.zx", "save/save11.png", "save/profile"})
+            std::remove(folder().file(name).c_str());
+        std::vector<std::unique_ptr<ExpectLogged>> replaced;
+        for (const auto& [name, target] : c.links) {
+            ASSERT_EQ(symlink(target.c_str(), folder().file(name).c_str()), 0);
+            replaced.push_back(std::make_unique<ExpectLogged>(name + " is a link to "));
+        }
+        gameData.GameStateWords[StateWord::currentPlace] = Place::WorldMap;
+        gameData.GameStateWords[StateWord::worldX] = 100;
+        gameData.GameStateWords[StateWord::worldFacing] = 1;
+        makeScene(5, "青禾村", 101, 100, 10, 20);
+        enterWorld();
+        currentWorldMap->justEntered = 0;
+        EXPECT_TRUE(currentWorldMap->onArrive(100, 100));
+        ASSERT_NE(currentSceneMap, nullptr);
+        deleteCurrentMaps();
+
+        for (const auto& [name, target] : c.links) {
+            struct stat info;
+            ASSERT_EQ(lstat(folder().file(name).c_str(), &info), 0) << name;
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << name << " is the file the save wrote";
+        }
+        EXPECT_EQ(folder().read("save/save11.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        for (const auto& [path, bytes] : kept)
+            EXPECT_TRUE(folder().read(path) == bytes) << path << " is left as it was";
+    }
 }
 
 TEST_F(BigMapTest, FrontAndUnderfootEntrancesAndTheEntryCondition)
@@ -414,6 +473,43 @@ TEST_F(BigMapTest, ANameUnderAShownMessageBoxIsLeftOutWhileTheBoxStands)
     // The box gone, the name is back.
     notice.close();
     EXPECT_EQ(drawn().size(), 8u);
+}
+
+// A picture of the map laid under a screen that covers it all (the picture
+// menu's veil, the equipment board) shows no name: the screen's buttons,
+// rows and notices would cut it or let it read through.
+TEST_F(BigMapTest, APictureOfTheMapForAScreenOverItLeavesOutTheNames)
+{
+    makeScene(4, "甲乙", 103, 99, 1, 1);
+    enterWorld();
+    for (const bool names : {true, false}) {
+        SCOPED_TRACE(names ? "with the names" : "for a screen over the map");
+        RecordingSurface copy;
+        currentWorldMap->drawView(&copy, names);
+        EXPECT_EQ(copy.glyphs.size(), names ? 4u : 0u);
+    }
+}
+
+// A talk over the map (a companion's farewell) leaves out a name its frame
+// at the screen's top covers in part or whole, and the name is back once the
+// talk is over.
+TEST_F(BigMapTest, ANameUnderATalksFrameIsLeftOutWhileTheTalkStands)
+{
+    makeScene(4, "甲乙", 95, 95, 1, 1);   // its name in the top third of the screen
+    makeScene(5, "丙丁", 104, 104, 1, 1); // its name in the lower half
+    enterWorld();
+    RecordingSurface surface;
+    auto drawn = [&] { return glyphsOnTheScreen(surface).size(); };
+    ASSERT_EQ(drawn(), 8u);
+    size_t duringTheTalk = 0;
+    after(20, [&] {
+        duringTheTalk = drawn();
+        ui().tapKey(SDLK_RETURN);
+    });
+    CObjMsgBox talk(nullptr);
+    talk.runDialogue("我先回小屋去。", -1, 0, 0);
+    EXPECT_EQ(duringTheTalk, 4u) << "the name under the frame is left out, the other stays";
+    EXPECT_EQ(drawn(), 8u);
 }
 
 // A chooser over the map (a menu, as the 回家调养 member list) leaves out a

@@ -246,6 +246,29 @@ TEST_F(SaveGameTest, AReadOnlySlotIsKept)
     EXPECT_EQ(gameData.playthrough, 7u);
 }
 
+// A slot that is a link is not the file it leads to: the save replaces the
+// link, and the read-only slot it led to is neither written nor the reason to
+// refuse the save.
+TEST_F(SaveGameTest, ASlotLinkedToAReadOnlySlotIsReplacedAndTheReadOnlySlotKept)
+{
+    fillGame();
+    ASSERT_EQ(writeSaveSlot(3), 0);
+    ASSERT_EQ(chmod(folder().file("save/mirel_save3.zx").c_str(), 0444), 0);
+    const std::string kept = folder().read("save/mirel_save3.zx");
+    ASSERT_EQ(symlink("mirel_save3.zx", folder().file("save/mirel_save4.zx").c_str()), 0);
+    gameData.playthrough = 7;
+
+    ExpectLogged replaced("save/mirel_save4.zx is a link to save/mirel_save3.zx; the link itself is replaced");
+    ASSERT_EQ(writeSaveSlot(4), 0);
+    struct stat info;
+    ASSERT_EQ(lstat(folder().file("save/mirel_save4.zx").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_TRUE(folder().read("save/mirel_save3.zx") == kept);
+    gameData.reset();
+    ASSERT_EQ(loadGame(4, 1, 1), 0);
+    EXPECT_EQ(gameData.playthrough, 7u);
+}
+
 // What the writer writes the loader must accept: a place the loader refuses
 // is not saved, and the slot there before stays.
 TEST_F(SaveGameTest, APlaceTheLoaderWouldRefuseIsNotSaved)
