@@ -101,7 +101,14 @@ void removeStaleTemporaries(const std::string& folder, const char* what)
         DIR* opened = opendir(folder.c_str());
         if (!opened)
             return;
+        size_t read = 0;
         while (const dirent* entry = readdir(opened)) {
+            if (++read > kStaleTemporaryEntries) {
+                writeLog("The folder %s holds more than %zu names; the temporaries of interrupted writes past them "
+                         "stay.\n",
+                         folder.c_str(), kStaleTemporaryEntries);
+                break;
+            }
             const std::string path = folder + "/" + entry->d_name;
             struct stat info;
             if (isWriterTemporaryName(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))

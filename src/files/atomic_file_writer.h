@@ -83,7 +83,11 @@ bool fileFolderLeadsOutOfDataFolder(const std::string& path);
 // Removes the temporary files a writer killed or crashed while it wrote left
 // in `folder` (regular files named "<file>.tmp-XXXXXX", not below it), one
 // log line each: "The temporary file F of an interrupted WHAT is removed.".
-// A folder leading out of the data folder is left alone.
+// A folder leading out of the data folder is left alone.  At most
+// kStaleTemporaryEntries of the folder's entries are read (a folder of a
+// million names handed over holds the start no longer than those take); the
+// temporaries past them stay, and the log says so.
+inline constexpr size_t kStaleTemporaryEntries = 16384;
 void removeStaleTemporaries(const std::string& folder, const char* what);
 
 // The file a path leads to: the path itself, or, when it is a symbolic link,

@@ -312,7 +312,12 @@ DocumentOpen openDocumentFile(const char* path, uint64_t longest, std::unique_pt
 {
     checkPlayerFileRead(path, "read");
     struct stat info;
-    const int fd = openRegularFile(path, &info);
+    const LastLink link = lastLinkRuleOf(path);
+    const int fd = openRegularFile(path, &info, link);
+    if (fd < 0 && link == LastLink::Refused && errno == ELOOP) {
+        logWarning("The player's file %s is a symbolic link; it is not followed.\n", path);
+        return DocumentOpen::Absent;
+    }
     if (fd >= 0) {
         if (uint64_t(info.st_size) > longest) {
             logWarning("File %s holds %lld bytes, more than the %u it may have; it is not read.\n", path,

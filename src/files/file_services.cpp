@@ -37,13 +37,6 @@ void logTooLarge(const char* path, int64_t size, uint32_t limit)
 // Pieces small enough to stay in the cache until the caller has seen them.
 constexpr size_t kReadPiece = 256 * 1024;
 
-// How a path is opened: a file of the player's (playerFileKindOf) never
-// through a link, so that a link a player was handed beside his files reads
-// nothing it points to.
-LastLink linkRuleOf(const char* path)
-{
-    return isPlayerFilePath(path) ? LastLink::Refused : LastLink::Followed;
-}
 
 // Reads a regular file from disk into a new buffer of size + 1 bytes.  A path
 // that does not open or is no regular file is absent (a FIFO, a device or a
@@ -54,7 +47,7 @@ DiskRead readDiskFile(const char* path, char*& buffer, int32_t& length, const Re
                       uint32_t limit)
 {
     struct stat info;
-    const LastLink link = linkRuleOf(path);
+    const LastLink link = lastLinkRuleOf(path);
     FILE* file = openRegularFileStream(path, &info, link);
     if (!file) {
         const int error = errno;
@@ -191,12 +184,19 @@ void prefaultBuffer(void* buffer, size_t length)
 #endif
 }
 
+LastLink lastLinkRuleOf(const char* path)
+{
+    return isPlayerFilePath(path) ? LastLink::Refused : LastLink::Followed;
+}
+
 int32_t getFileSize(const char* path)
 {
     if (!path)
         return -1;
+    // A player's file that is a link has no size: its read refuses it.
     struct stat info;
-    if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
+    const int found = lastLinkRuleOf(path) == LastLink::Refused ? lstat(path, &info) : stat(path, &info);
+    if (found == 0 && S_ISREG(info.st_mode))
         return info.st_size > INT32_MAX ? -1 : int32_t(info.st_size);
     // The pack's index says (the packs' entries lie inside their files).
     const int64_t stored = PackSet ? PackSet->storedSize(path) : -1;
@@ -209,7 +209,7 @@ bool fileExistsNow(const char* path)
         return false;
     // As readWholeFile finds it: a regular file that opens, else the packs.
     // A player's file that is a link is there (its read refuses it).
-    const LastLink link = linkRuleOf(path);
+    const LastLink link = lastLinkRuleOf(path);
     const int fd = openRegularFile(path, nullptr, link);
     if (fd >= 0) {
         close(fd);

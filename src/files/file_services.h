@@ -5,6 +5,8 @@
 // to the working folder, passed to the file system as they are.
 #pragma once
 
+#include "files/regular_file.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +38,13 @@ int32_t readWholeFileWithin(const char* path, uint32_t limit, char*& buffer, int
 // Buffers under 256 KiB, and systems without the request, are left alone.
 void prefaultBuffer(void* buffer, size_t length);
 
-// Size in bytes of a file on disk or in the pack set, -1 when absent.
+// How a path is opened for reading: a player's file (isPlayerFilePath)
+// never through a link, so that a link handed beside a player's files reads
+// nothing it points to.
+LastLink lastLinkRuleOf(const char* path);
+
+// Size in bytes of a file on disk or in the pack set, -1 when absent (a
+// player's file that is a link is not followed: -1 unless the packs hold it).
 int32_t getFileSize(const char* path);
 
 // True when readWholeFile would read it: a regular file opens on disk or the

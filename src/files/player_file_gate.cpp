@@ -146,7 +146,9 @@ std::optional<PlayerFileKind> kindInDataFolder(const std::string& inside, Player
         return PlayerFileKind::SaveSlot; // the slots and their entries laid out loose
     }
     if (top == "replay") {
-        if (use == PlayerFileUse::Folder || slash == std::string::npos)
+        // The game's own list of its automatic replays is read with the
+        // folder's scan, in its pass.
+        if (use == PlayerFileUse::Folder || slash == std::string::npos || inside == "replay/.autoreplays")
             return PlayerFileKind::ReplayFolder;
         if (endsWithIgnoringCase(name, ".png"))
             return PlayerFileKind::ReplayPicture;

@@ -41,7 +41,7 @@ enum class PlayerFileKind : uint8_t {
     CycleProfile,     // save/profile2
     Replay,           // replay/*.zyrrep
     ReplayPicture,    // replay/<name>.png
-    ReplayFolder,     // the scans of replay/ (the panel's list, the automatic replays')
+    ReplayFolder,     // the scans of replay/ (the panel's list, the automatic replays' list .autoreplays)
     UserSettings,     // config.xml
     GameSettings,     // gamec.zml
     InstalledPatches, // gamepatch.zml
@@ -86,8 +86,9 @@ inline constexpr std::array<PlayerFileBounds, kPlayerFileKindCount> kPlayerFiles
      "64 MiB of payload, 128 MiB of records", 256 * kMiB, 500},
     {PlayerFileKind::ReplayPicture, "replay picture", "replay/<name>.png", "loadReplayPicture", 8 * kMiB,
      "PNG only, 1280 x 960, 4096 chunks, 4 MiB of ancillary chunks skipped unread", 64 * kMiB, 500},
-    {PlayerFileKind::ReplayFolder, "replay folder", "replay/", "listFilesInByteOrder", 0,
-     "regular files only, no links followed", 256 * kMiB, 500},
+    {PlayerFileKind::ReplayFolder, "replay folder", "replay/, replay/.autoreplays", "listFilesInByteOrder", 0,
+     "regular files only, no links followed; the game's list of its automatic replays within 64 KiB", 256 * kMiB,
+     500},
     {PlayerFileKind::UserSettings, "settings store", "config.xml", "CXMLConfig", 256 * 1024,
      "1024 elements, 8 levels, 4096 attributes, 4096 bytes a value", 256 * kMiB, 500},
     {PlayerFileKind::GameSettings, "settings store", "gamec.zml", "CXMLConfig", 256 * 1024,
@@ -99,7 +100,7 @@ inline constexpr std::array<PlayerFileBounds, kPlayerFileKindCount> kPlayerFiles
     {PlayerFileKind::Font, "font", "resource/<FontName>", "openFont", 64 * kMiB,
      "a plain file name inside resource/", 128 * kMiB, 500},
     {PlayerFileKind::SaveFolder, "save folder", "save/", "removeStaleTemporaries", 0,
-     "the temporaries of interrupted writes only, no links followed", 256 * kMiB, 500},
+     "the temporaries of interrupted writes only, no links followed, 16,384 names", 256 * kMiB, 500},
 }};
 
 constexpr const PlayerFileBounds& playerFileBounds(PlayerFileKind kind)
@@ -221,9 +222,9 @@ enum class PlayerFileUse : uint8_t { File, Folder };
 // against the working folder and plain (no ".", "..", or empty steps), lies
 // under save/ (slots and their loose entries, save<n>.png pictures, profile,
 // profile2; the folder itself: SaveFolder) or replay/ (pictures *.png, the
-// rest replays; its folders: ReplayFolder) of the working folder or of a
-// guarded data folder, is one of the four stores there, or is a font file
-// (.ttf, .ttc, .otf) in its resource/.
+// rest replays; its folders and the game's list .autoreplays: ReplayFolder)
+// of the working folder or of a guarded data folder, is one of the four
+// stores there, or is a font file (.ttf, .ttc, .otf) in its resource/.
 std::optional<PlayerFileKind> playerFileKindOf(const char* path, PlayerFileUse use = PlayerFileUse::File);
 bool isPlayerFilePath(const char* path);
 

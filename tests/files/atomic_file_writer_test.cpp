@@ -240,6 +240,30 @@ TEST(AtomicFileWriter, StaleTemporariesAreRemovedOnlyInsideTheDataFolder)
     EXPECT_TRUE(outside.exists("b.zyrrep.tmp-Ab3dEf"));
 }
 
+// A folder of more names than the start reads (handed over full) holds the
+// start only for its first kStaleTemporaryEntries entries: the scan stops
+// there and says so.  Below the bound every temporary goes.
+TEST(AtomicFileWriter, TheScanForStaleTemporariesReadsAFolderOnlyUpToItsBound)
+{
+    TempDir data;
+    ScopedChdir inData(data.path());
+    data.write("save/mirel_save1.zx.tmp-Ab3dEf", "x");
+    for (size_t k = 0; k < kStaleTemporaryEntries; ++k)
+        data.write("replay/r" + std::to_string(k), "");
+    const std::string stopped = "holds more than " + std::to_string(kStaleTemporaryEntries) + " names";
+    {
+        ExpectLogged removed("The temporary file save/mirel_save1.zx.tmp-Ab3dEf of an interrupted save is removed.");
+        LoggedSince logged;
+        removeStaleTemporaries("save", "save");
+        EXPECT_EQ(logged.text().find(stopped), std::string::npos);
+    }
+    EXPECT_FALSE(data.exists("save/mirel_save1.zx.tmp-Ab3dEf"));
+    // ".", ".." and the names: past the bound.
+    LoggedSince logged;
+    removeStaleTemporaries("replay", "replay save");
+    EXPECT_NE(logged.text().find("The folder replay " + stopped), std::string::npos) << logged.text();
+}
+
 TEST(AtomicFileWriter, TheUmaskIsLeftAloneAndStillAppliesToANewFile)
 {
     // The umask is the whole process's: changing it, even for a moment, races

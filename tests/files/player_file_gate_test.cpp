@@ -109,6 +109,8 @@ TEST_F(PlayerFileGateTest, EveryPathIsClassifiedAbsoluteAndPlainToItsKind)
         {"replay/a.zyrrep", K::Replay},
         {"replay/sub/b.zyrrep", K::Replay},
         {"replay/a.png", K::ReplayPicture},
+        {"replay/.autoreplays", K::ReplayFolder}, // the game's list, read with the folder's scan
+        {"replay/sub/.autoreplays", K::Replay},
         {"config.xml", K::UserSettings},
         {"gamec.zml", K::GameSettings},
         {"gamepatch.zml", K::InstalledPatches},
@@ -376,10 +378,26 @@ TEST_F(PlayerFileGateTest, APlayersFileThatIsALinkIsNotFollowed)
         EXPECT_LT(readPlayerDocument(PlayerFileKind::Profile, "save/profile", buffer, 1000), 0);
     }
     {
+        // The piece reader of replays hands on no byte of what it leads to.
+        ASSERT_GT(writeCompressedDocument("a document", 10, "elsewhere.zyrrep", true, true), 0);
+        ASSERT_EQ(symlink("../elsewhere.zyrrep", dir.file("replay/linked.zyrrep").c_str()), 0);
+        ExpectLogged refused("The player's file replay/linked.zyrrep is a symbolic link; it is not followed.");
+        PlayerFileRead pass(PlayerFileKind::Replay);
+        CompressedDocumentRead read;
+        size_t taken = 0;
+        read.took = [&taken](const char*, size_t size) { taken += size; };
+        EXPECT_LT(readCompressedDocument("replay/linked.zyrrep", buffer, read), 0);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(taken, 0u);
+    }
+    {
         // There, as a read would find it: and the read refuses it.
         PlayerFileRead pass(PlayerFileKind::ReplayPicture);
         EXPECT_TRUE(fileExistsNow("replay/a.png"));
     }
+    // Its size is not the target's: a link has none.
+    EXPECT_EQ(getFileSize("save/profile"), -1);
+    EXPECT_EQ(getFileSize("resource/link.png"), 9);
     EXPECT_EQ(readWholeFile("resource/link.png", buffer), 0);
     EXPECT_STREQ(buffer, "a picture");
     deleteBuffer(buffer);

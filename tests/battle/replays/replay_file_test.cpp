@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -481,6 +482,34 @@ TEST_F(ReplayFile, AListReadsTheHeaderOfAFileAlone)
     ExpectLogged refused("Replay cut.zyrrep is refused: ends inside its actions.");
     EXPECT_EQ(whole.loadFromFile("cut.zyrrep"), 0);
     EXPECT_FALSE(whole.loaded || whole.headerRead);
+}
+
+// A replay that is a link (handed beside the listed ones, or put in the
+// place of one since the list was read) is not read: neither its header nor
+// its whole, and no byte of what it leads to is handed on to be kept.
+TEST_F(ReplayFile, AReplayThatIsALinkIsNotReadAndHandsOnNoByte)
+{
+    TempDir dir;
+    ScopedChdir inside(dir.path());
+    dir.makeDir("replay");
+    const auto replay = sampleReplay(true, 5);
+    replay->saveToFile("elsewhere.zyrrep");
+    ASSERT_EQ(symlink("../elsewhere.zyrrep", "replay/linked.zyrrep"), 0);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole" : "header");
+        ExpectLogged notFollowed("The player's file replay/linked.zyrrep is a symbolic link; it is not followed.");
+        ExpectLogged refused("Replay replay/linked.zyrrep is refused");
+        size_t taken = 0;
+        CReplayInfo read;
+        const int32_t size = whole ? read.loadFromFile("replay/linked.zyrrep", nullptr,
+                                                       [&taken](const char*, size_t n) { taken += n; })
+                                   : read.loadHeaderFromFile("replay/linked.zyrrep");
+        EXPECT_EQ(size, 0);
+        EXPECT_FALSE(read.loaded || read.headerRead);
+        EXPECT_EQ(taken, 0u);
+    }
+    CReplayInfo byItsName;
+    EXPECT_EQ(byItsName.loadFromFile("elsewhere.zyrrep"), replay->estimateSize());
 }
 
 // A read calls its pause point after every 4096 elements of the payload
