@@ -11,6 +11,7 @@
 // every entry and every count at its bound, support/worst_saves.h; the game's:
 // its new game saved with an empty story state, no profiles), the cycle
 // profile read alone, and the slot one byte past its bound refused.
+#include "base/base_callouts.h"
 #include "base/product.h"
 #include "files/compressed_file.h"
 #include "files/file_services.h"
@@ -30,6 +31,7 @@
 #include "world/saves/cycle_profile.h"
 #include "world/saves/save_game.h"
 #include "world/saves/save_thumbnail.h"
+#include "ui/loop/input_look.h"
 
 #include "widget_scene.h"
 
@@ -236,11 +238,17 @@ void BM_SlowPicture(benchmark::State& state)
     fwrite(bytes.data(), 1, bytes.size(), out);
     fclose(out);
     bool shown = false;
+    // The game's pause point, as the game installs it: the decoder's pieces
+    // end the stretches the gate measures.
+    baseCallouts.pausePoint = quitRequestsAtPausePoint;
+    resetPlayerFileStretches();
     for (auto _ : state) {
         std::unique_ptr<CGraphInterface> picture(slot ? loadSlotPicture(7, 520, 390)
                                                       : loadBoundedPng(path, kReplayPictureBounds));
         shown = picture != nullptr;
     }
+    baseCallouts.pausePoint = nullptr;
+    reportHeld(state, {slot ? PlayerFileKind::SlotPicture : PlayerFileKind::ReplayPicture});
     remove(path);
     state.counters["file_KiB"] = double(bytes.size()) / 1024;
     state.SetLabel(std::string(slot ? "slot: " : "replay: ") +

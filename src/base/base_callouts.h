@@ -9,6 +9,13 @@ struct BaseCallouts {
     // tests of the low layers): the text goes to standard error.
     void (*messageBox)(const char* text, const char* title) = nullptr;
 
+    // A pause point of work in the low layers that can run long on the
+    // game's thread (a player's picture unpacking): the game looks at its
+    // input there now and then (ui/loop/input_look.h), so that the window's
+    // close and the quit signal are answered while it works.  May throw the
+    // game's quit.  Empty (the tools, the tests of the low layers): nothing.
+    void (*pausePoint)() = nullptr;
+
     // Every slot empty again.
     void reset() { *this = BaseCallouts(); }
 };

@@ -45,6 +45,7 @@
 #include "script/velt_parser.h"
 #include "ui/loop/busy_guard.h"
 #include "ui/loop/event_source.h"
+#include "ui/loop/input_look.h"
 #include "ui/objects/battle_view.h"
 #include "ui/widgets/message_services.h"
 #include "ui/objects/owned_object.h"
@@ -186,6 +187,9 @@ void installEngineHooks()
     // ---- base: the file layer's errors (a save that cannot be written, a
     // compression that failed) go to the desktop's information box.
     baseCallouts.messageBox = showSystemMessage;
+    // ---- base: the low layers' long work (a player's picture unpacking)
+    // answers the window's close and the quit signal at its pause points.
+    baseCallouts.pausePoint = quitRequestsAtPausePoint;
 
     // ---- graphics (graphics/picture_id.h): picture ids are looked up in the
     // game data's picture sets and the battle's action frame lists.

@@ -1,5 +1,6 @@
 #include "graphics/bounded_picture.h"
 
+#include "base/base_callouts.h"
 #include "base/log.h"
 #include "files/file_services.h"
 #include "graphics/graph_sdl.h"
@@ -9,10 +10,12 @@
 #include <SDL/SDL.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,9 @@ constexpr size_t kChunkFrame = 12;
 constexpr size_t kPngHeaderSize = kSignatureSize + kChunkFrame + 13;
 // A palette's transparency: one byte per entry at most.
 constexpr uint32_t kTransparencyLimit = 256;
+// The decoder is handed its bytes in pieces of this size at most, with a
+// pause point after each (a few milliseconds of the slowest image data).
+constexpr size_t kDecoderPiece = 64 * 1024;
 
 bool withinBounds(uint32_t width, uint32_t height, const PictureBounds& bounds)
 {
@@ -254,10 +260,21 @@ bool decodeKept(Decoding& d, const std::vector<PngSpan>& kept)
     png_set_chunk_malloc_max(d.png, 1u << 20);
     png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_progressive_read_fn(d.png, &d, headerRead, rowRead, nullptr);
+    // The decoder is handed the chunks a piece at a time, with a pause point
+    // after each: image data within their bound can still unpack slowly
+    // (megabytes of empty compressed blocks take most of a second), and the
+    // game answers its input meanwhile.  The pause point is called between
+    // the decoder's calls, never inside one, so the game's quit it may throw
+    // passes no frame of the decoder.
     for (const PngSpan& span : kept) {
         if (pictureDecoderWatch)
             pictureDecoderWatch(d.bytes + span.offset, span.length);
-        png_process_data(d.png, d.info, const_cast<png_bytep>(d.bytes + span.offset), span.length);
+        for (size_t from = 0; from < span.length; from += kDecoderPiece) {
+            png_process_data(d.png, d.info, const_cast<png_bytep>(d.bytes + span.offset + from),
+                             std::min(kDecoderPiece, span.length - from));
+            if (baseCallouts.pausePoint)
+                baseCallouts.pausePoint();
+        }
     }
     // The end chunk is read: the image data have ended (the decoder refuses
     // data whose stream goes on to it), and have given every row or not.
@@ -270,13 +287,19 @@ SDL_Surface* decodePicture(const uint8_t* bytes, const std::vector<PngSpan>& kep
                            uint64_t rowBytes, std::string& why)
 {
     Decoding decoding{bytes, &bounds};
-    const bool decoded = decodeKept(decoding, kept);
-    png_destroy_read_struct(decoding.png ? &decoding.png : nullptr, decoding.info ? &decoding.info : nullptr,
-                            nullptr);
-    if (decoded)
-        return decoding.surface;
-    if (decoding.surface)
-        SDL_FreeSurface(decoding.surface);
+    // The decoder and a surface half made go also when a pause point throws
+    // the game's quit.
+    struct Release {
+        Decoding& d;
+        ~Release()
+        {
+            png_destroy_read_struct(d.png ? &d.png : nullptr, d.info ? &d.info : nullptr, nullptr);
+            if (d.surface)
+                SDL_FreeSurface(d.surface);
+        }
+    } release{decoding};
+    if (decodeKept(decoding, kept))
+        return std::exchange(decoding.surface, nullptr);
     switch (decoding.fault) {
     case ImageDataFault::Overlong:
         why = "its image data unpack to more than the " + std::to_string(rowBytes) + " bytes of its rows";

@@ -22,10 +22,12 @@
 #include "files/settings.h"
 #include "graphics/graph_interface.h"
 #include "graphics/graph_sdl.h"
+#include "graphics/bounded_picture.h"
 #include "graphics/image_cache.h"
 #include "graphics/picture_id.h"
 #include "graphics/surface_factory.h"
 #include "platform/desktop.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl_platform.h"
 #include "screens/menus/panel_item.h"
 #include "script/script_runner.h"
@@ -43,6 +45,7 @@
 
 #include "runners/velt_run/velt_run_core.h"
 #include "script/velt_test_support.h"
+#include "support/png_files.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "support/ui_harness.h"
@@ -51,6 +54,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -376,3 +380,23 @@ TEST_F(LoopThatNeverWaits, ALoopThatEndsIsNeverCutShort)
 }
 
 } // namespace
+
+// A player's picture that unpacks for most of a second answers the quit
+// signal while it unpacks: the decoder's pause points look at the input.
+TEST_F(EngineHooksTest, APicturesSlowUnpackAnswersTheQuitSignal)
+{
+    TempDir dir;
+    ScopedChdir inDir(dir.path());
+    const std::string black = pngFile({512, 512});
+    const uint64_t rows = pngRowBytes(512, 512, 3, 8, false);
+    dir.write("replay/slow.png", withEmptyBlocksFirst(black, packedImageDataBound(rows) - imageDataSize(black), 1000));
+    quitSignalReceived = 1;
+    try {
+        std::unique_ptr<CGraphInterface> picture(loadBoundedPng("replay/slow.png", kReplayPictureBounds));
+        ADD_FAILURE() << "the picture was unpacked whole past the quit signal";
+    } catch (ZYR_Exception& e) {
+        EXPECT_EQ(e.errorNumber(), ERR_GAME_QUIT);
+    }
+    quitSignalReceived = 0;
+}
+

@@ -1,6 +1,7 @@
 // Picture files held to bounds before they are decoded, the PNG header they
 // are judged by, and the zoom's refusal of sides it cannot take.
 #include "graphics/bounded_picture.h"
+#include "base/base_callouts.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/surface_factory.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -307,6 +309,60 @@ TEST_F(BoundedPictureTest, ImageDataPastWhatTheirRowsPackIntoAreRefusedBeforeThe
         if (!c.decoded) {
             EXPECT_EQ(watch.bytesHanded(), 0u);
         }
+    }
+}
+
+// Image data within their bound still unpack slowly when they are mostly
+// empty blocks: the decoder is handed them in pieces with the game's pause
+// point between (64 KiB at most from one to the next, the chunks cut or
+// not), and a quit the pause point throws leaves the picture half decoded
+// with nothing held (the sanitizer's leak check) and the next one whole.
+TEST_F(BoundedPictureTest, TheDecoderPausesBetweenPiecesOfTheImageDataAndAQuitThereHoldsNothing)
+{
+    static int pauses = 0;
+    static int quitAt = 0;
+    struct PausePoint {
+        PausePoint()
+        {
+            pauses = 0;
+            baseCallouts.pausePoint = [] {
+                if (++pauses == quitAt)
+                    throw std::runtime_error("quit");
+            };
+        }
+        ~PausePoint() { baseCallouts.pausePoint = nullptr; }
+    };
+    const uint64_t rows = pngRowBytes(512, 512, 3, 8, false);
+    const PictureBounds bounds = {4u << 20, 512, 512, 512 * 512};
+    const std::string black = pngFile({512, 512});
+    const size_t room = packedImageDataBound(rows) - imageDataSize(black);
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"one chunk of image data", withEmptyBlocksFirst(black, room)},
+        {"chunks of 1000 bytes", withEmptyBlocksFirst(black, room, 1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("p.png", c.file);
+        quitAt = 0;
+        {
+            PausePoint pausePoint;
+            std::unique_ptr<CGraphInterface> decoded(loadBoundedPng("p.png", bounds));
+            ASSERT_NE(decoded, nullptr);
+            EXPECT_GE(size_t(pauses), imageDataSize(c.file) / (64 * 1024));
+        }
+        quitAt = 3;
+        {
+            PausePoint pausePoint;
+            EXPECT_THROW(loadBoundedPng("p.png", bounds), std::runtime_error);
+            EXPECT_EQ(pauses, 3);
+        }
+        quitAt = 0;
+        std::unique_ptr<CGraphInterface> again(loadBoundedPng("p.png", bounds));
+        EXPECT_NE(again, nullptr);
     }
 }
 

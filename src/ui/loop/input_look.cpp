@@ -22,3 +22,12 @@ bool escapeAtPausePoint(CInputLook& look)
 {
     return look.due(getTicks()) && takeEscapeWhileBusy();
 }
+
+void quitRequestsAtPausePoint()
+{
+    // One look for all such work: its first pause point after a while looks
+    // at once.
+    static CInputLook look;
+    if (look.due(getTicks()))
+        takeQuitRequests();
+}

@@ -35,3 +35,9 @@ private:
 // A pause point of long work: when a look is due (on getTicks), takes the
 // input as above.  True when an Escape without Alt or Ctrl was pressed.
 bool escapeAtPausePoint(CInputLook& look);
+
+// The pause point of the low layers' long work (baseCallouts.pausePoint, a
+// player's picture unpacking): when a look is due (on getTicks), takes the
+// quit requests as takeQuitRequests does and leaves every other input queued
+// for the loop that comes next: the work does not stop for a key.
+void quitRequestsAtPausePoint();
