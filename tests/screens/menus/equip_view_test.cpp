@@ -1,8 +1,10 @@
 // The equipment screen: its rows and their lines, the sums with the talent
 // multipliers, the list of a slot (usable first, then by name), the
 // comparison while it is open, taking an item off, moving over more rows
-// than fit, and the name button's status page.
+// than fit, the name button's status page, and the map's picture under the
+// board over the world map.
 #include "screens/menus/menus_fixture.h"
+#include "world/world_map_fixture.h"
 
 #include "base/zyr_exception.h"
 #include "screens/menus/equip_view.h"
@@ -10,12 +12,14 @@
 #include "ui/widgets/obj_menu.h"
 #include "ui/widgets/obj_scrollbar.h"
 #include "graphics/rich_text.h"
+#include "graphics/surface_factory.h"
 #include "world/records/text_building.h"
 #include "world/rules/bag.h"
 
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -313,4 +317,38 @@ TEST_F(EquipViewTest, TheNameOpensTheStatusPageAndTheScreenComesBack)
     EXPECT_TRUE(pageShown);
     EXPECT_TRUE(viewHidden);
     EXPECT_TRUE(viewBack);
+}
+
+// Over the world map the board stands on a picture of the map without the
+// places' names: its rows and heads would cut a name, and the name would
+// read through the board's veil between them.
+class EquipViewOverTheWorldMap : public WorldMapTest {};
+
+TEST_F(EquipViewOverTheWorldMap, ThePictureUnderTheBoardLeavesOutThePlacesNames)
+{
+    makeScene(4, "甲乙", 103, 99, 1, 1);
+    enterWorld();
+    ASSERT_NE(currentWorldMap, nullptr);
+    const ZYR_COLOR white(255, 255, 255, 255);
+    std::unique_ptr<CGraphInterface> named(createSurface(640, 480, 0)), bare(createSurface(640, 480, 0));
+    for (const bool names : {true, false}) {
+        CGraphInterface* surface = names ? named.get() : bare.get();
+        surface->fillRect(0, 0, 640, 480, &white);
+        currentWorldMap->drawView(surface, names);
+    }
+    CObjEquipView view;
+    ASSERT_NE(view.mapSnapshot, nullptr);
+    // Where the name's pixels lie, the board's picture shows the map bare.
+    int nameMarks = 0, marksUnderTheBoard = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const ZYR_COLOR withName = named->getPixel(x, y);
+            const ZYR_COLOR without = bare->getPixel(x, y);
+            if (withName == without)
+                continue;
+            ++nameMarks;
+            marksUnderTheBoard += !(view.mapSnapshot->getPixel(x, y) == without);
+        }
+    ASSERT_GT(nameMarks, 0) << "the name is drawn on the map";
+    EXPECT_EQ(marksUnderTheBoard, 0);
 }
