@@ -260,15 +260,16 @@ TEST_F(MapRunTest, AStepThatNeverEndsIsReportedStuck)
 // A game held without a pass of its loops (here by the busy: step) is
 // reported by the stall watch, counted on the process's processor time, with
 // the step it stands at; the run ends with status 1 without waiting for the
-// step's end.
+// step's end.  The limit leaves the load of the slot before the first step
+// room to spare on a loaded machine under the sanitizers.
 TEST_F(MapRunTest, AGameHeldWithoutAPassOfItsLoopsIsReportedStalled)
 {
     TempDir folder;
     copyDemo(folder, 0);
-    const ProgramResult run = walk(folder, {"--stall-limit", "1", "--keys", "wait:100", "busy:600000", "wait:100"},
+    const ProgramResult run = walk(folder, {"--stall-limit", "5", "--keys", "wait:100", "busy:600000", "wait:100"},
                                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
-    EXPECT_NE(run.output.find("\nstalled: no pass of the game's loops in 1 s of processor time (step 2 of 3: "
+    EXPECT_NE(run.output.find("\nstalled: no pass of the game's loops in 5 s of processor time (step 2 of 3: "
                               "busy:600000)\n"),
               std::string::npos)
         << run.output;
