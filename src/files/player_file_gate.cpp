@@ -1,6 +1,7 @@
 #include "files/player_file_gate.h"
 
 #include "base/log.h"
+#include "base/processor_clock.h"
 #include "files/file_services.h"
 #include "files/folder_walk.h"
 
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 extern "C" __attribute__((weak)) int mirelTestProgram();
@@ -45,14 +45,6 @@ std::atomic<uint32_t> bypasses{0};
 std::atomic<uint32_t> overruns{0};
 std::array<std::atomic<int64_t>, kPlayerFileKindCount> longestStretches{};
 std::atomic<GateFaultHandler> faultHandler{nullptr};
-
-int64_t threadProcessorNs()
-{
-    timespec now;
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
-        return 0;
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 void startWork(int64_t now)
 {

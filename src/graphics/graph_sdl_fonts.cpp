@@ -2,6 +2,7 @@
 // refused glyph and the trial of a font.
 #include "graphics/graph_sdl_fonts.h"
 
+#include "base/processor_clock.h"
 #include "graphics/fonts.h"
 #include "graphics/graph_sdl.h"
 #include "graphics/graphics_seams.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -196,9 +196,7 @@ double processorSeconds()
 {
     if (fontTrialClock != nullptr)
         return fontTrialClock();
-    timespec now = {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    return double(threadProcessorNs()) * 1e-9;
 }
 
 // The trial's sample drawn at each of its sizes: stops at the first size

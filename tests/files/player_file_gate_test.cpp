@@ -13,6 +13,7 @@
 
 #include "support/child_call.h"
 #include "support/log_guard.h"
+#include "support/processor_work.h"
 #include "support/pak_builder.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -36,24 +36,6 @@ namespace {
 constexpr const char* kWithoutTheCheck =
     "This test build has no check of the gate of the player's files (MIREL_CHECK_PLAYER_FILES is off): "
     "a read past the gate would pass every test.";
-
-// This thread's processor time in ns.
-int64_t processorNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Work for the processor (no clock on the wall), `ms` of this thread's time.
-void workFor(int64_t ms)
-{
-    const int64_t until = processorNs() + ms * 1000000;
-    volatile uint64_t sum = 0;
-    while (processorNs() < until)
-        for (int i = 0; i < 10000; ++i)
-            sum = sum + uint64_t(i);
-}
 
 class PlayerFileGateTest : public testing::Test {
 protected:
@@ -422,7 +404,7 @@ TEST_F(PlayerFileGateTest, AProgramWithoutTheLogGuardEndsAtAReadPastTheGateOrABu
         setGateFaultHandler(gateFaultEndsProgram);
         const PlayerFileBudgetForTests shorter(40);
         PlayerFileRead pass(PlayerFileKind::Replay);
-        workFor(60);
+        spendProcessorTime(60);
         return 0;
     });
     EXPECT_EQ(overrun, -1);
@@ -441,14 +423,14 @@ TEST_F(PlayerFileGateTest, APassPastItsBudgetWithoutALookAtTheInputIsAnError)
     {
         PlayerFileRead pass(PlayerFileKind::ReplayFolder);
         for (int i = 0; i < 3; ++i) {
-            workFor(budget * 2 / 5);
+            spendProcessorTime(budget * 2 / 5);
             notePlayerFileInputLook();
         }
         {
             PlayerFileReadsSuspended loop;
-            workFor(budget * 2 / 5);
+            spendProcessorTime(budget * 2 / 5);
         }
-        workFor(budget * 2 / 5);
+        spendProcessorTime(budget * 2 / 5);
         EXPECT_LT(pass.longestStretchNs(), budget * 1000000);
     }
     EXPECT_EQ(gateOverrunCount(), before);
@@ -456,9 +438,9 @@ TEST_F(PlayerFileGateTest, APassPastItsBudgetWithoutALookAtTheInputIsAnError)
     {
         ExpectLogged overrun(std::string(kGateOverrunMark) + " of 40 ms.");
         PlayerFileRead pass(PlayerFileKind::ReplayFolder);
-        workFor(budget / 2);
+        spendProcessorTime(budget / 2);
         notePlayerFileInputLook();
-        workFor(budget + 20);
+        spendProcessorTime(budget + 20);
     }
     EXPECT_EQ(gateOverrunCount(), before + 1);
     EXPECT_TRUE(logged.text().starts_with("The replay folder read of no file held the game ")) << logged.text();
@@ -468,37 +450,37 @@ TEST_F(PlayerFileGateTest, APassPastItsBudgetWithoutALookAtTheInputIsAnError)
 TEST(PlayerFileWork, TheWorkClockCountsTheProcessorTimeInsidePassesOnly)
 {
     const int64_t start = playerFileWorkNs();
-    workFor(20);
+    spendProcessorTime(20);
     EXPECT_EQ(playerFileWorkNs(), start);
     {
         PlayerFileRead outer(PlayerFileKind::Replay);
-        workFor(20);
+        spendProcessorTime(20);
         {
             PlayerFileRead inner(PlayerFileKind::ReplayPicture);
-            workFor(20);
+            spendProcessorTime(20);
         }
         {
             PlayerFileReadsSuspended loop;
-            workFor(50);
+            spendProcessorTime(50);
         }
     }
     const int64_t counted = playerFileWorkNs() - start;
     EXPECT_GE(counted, 40 * 1000000);
     EXPECT_LT(counted, 90 * 1000000);
-    workFor(20);
+    spendProcessorTime(20);
     EXPECT_EQ(playerFileWorkNs() - start, counted);
 
     // Of the kinds asked for alone (the map runner's: the replay panel's).
     countPlayerFileWorkOf({PlayerFileKind::Replay});
     {
         PlayerFileRead font(PlayerFileKind::Font);
-        workFor(20);
+        spendProcessorTime(20);
     }
     EXPECT_EQ(playerFileWorkNs() - start, counted);
     {
         PlayerFileRead font(PlayerFileKind::Font);
         PlayerFileRead replay(PlayerFileKind::Replay);
-        workFor(20);
+        spendProcessorTime(20);
     }
     EXPECT_GE(playerFileWorkNs() - start, counted + 20 * 1000000);
     countPlayerFileWorkOf({PlayerFileKind::SaveSlot,       PlayerFileKind::SlotPicture,  PlayerFileKind::Profile,

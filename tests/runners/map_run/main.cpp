@@ -308,6 +308,7 @@
 #include "ui/widgets/obj_check_box.h"
 #include "base/base_seams.h"
 #include "base/log.h"
+#include "base/processor_clock.h"
 #include "base/text_encoding.h"
 #include "../battle_run/battle_commands.h"
 #include "screens/menus/main_menu.h"
@@ -1525,14 +1526,9 @@ void busyStep(const std::string& argument)
 {
     if (argument.ends_with(":read")) {
         PlayerFileRead pass(PlayerFileKind::Replay);
-        timespec now;
-        const auto threadMs = [&now] {
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-            return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-        };
-        const int64_t until = threadMs() + std::atol(argument.c_str()) + 1;
+        const int64_t until = threadProcessorNs() + (int64_t(std::atol(argument.c_str())) + 1) * 1000000;
         volatile unsigned spins = 0;
-        while (threadMs() < until)
+        while (threadProcessorNs() < until)
             spins = spins + 1;
         return;
     }

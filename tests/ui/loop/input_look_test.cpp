@@ -6,12 +6,12 @@
 #include "ui/loop/input_look.h"
 
 #include "files/player_file_gate.h"
+#include "support/processor_work.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -43,27 +43,6 @@ TEST(InputLook, LooksEvery50MsOrEvery64PausePointsOnAClockStandingStill)
 
 } // namespace
 
-namespace {
-
-int64_t processorNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// One step of work between two pause points: `ms` of this thread's time.
-void stepOfWork(int64_t ms)
-{
-    const int64_t until = processorNs() + ms * 1000000;
-    volatile uint64_t sum = 0;
-    while (processorNs() < until)
-        for (int i = 0; i < 10000; ++i)
-            sum = sum + uint64_t(i);
-}
-
-} // namespace
-
 // A read of a player's file whose pause points look at the input holds its
 // time budget however long it works; the looks are the gate's to count (the
 // ui layer tells the files layer at each).
@@ -76,7 +55,7 @@ TEST(InputLook, ALookAtAPausePointEndsTheStretchOfAPlayersFileRead)
         PlayerFileRead pass(PlayerFileKind::Replay);
         CInputLook look;
         for (int step = 0; step < 20; ++step) {
-            stepOfWork(10);
+            spendProcessorTime(10);
             ui.advance(20); // a look is due every 50 ms of the clock: 30 ms of work apart
             EXPECT_FALSE(escapeAtPausePoint(look));
         }
