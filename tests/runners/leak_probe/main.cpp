@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -21,10 +22,20 @@ int leakInADriver()
     return 0;
 }
 
-void leakHere()
+__attribute__((noinline)) void leakHere()
 {
     kept = new char[128];
     kept = nullptr;
+}
+
+// The allocation leaves copies of the lost pointer in the stack below the
+// caller, and the leak check at exit counts every word of the stack it
+// scans as a reference: wiped, no stale copy can hide the leak.
+__attribute__((noinline)) void wipeTheStackBelow()
+{
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof area; ++i)
+        area[i] = 0;
 }
 
 } // namespace
@@ -35,6 +46,7 @@ int main(int argc, char** argv)
         return leakInADriver();
     if (argc == 2 && std::strcmp(argv[1], "own") == 0) {
         leakHere();
+        wipeTheStackBelow();
         return 0;
     }
     std::fprintf(stderr, "usage: leak_probe driver|own\n");
